@@ -1,0 +1,223 @@
+#include "lib/zcore/log.h"
+
+#include <execinfo.h>
+
+#include <array>
+#include <chrono>
+#include <cxxabi.h>
+#include <memory>
+#include <vector>
+
+namespace zcore {
+
+namespace {
+
+struct LogState {
+  std::deque<std::unique_ptr<Logger>> loggers;  // every logger ever made lives to the end
+  std::map<std::string, Logger*, std::less<>> registry;
+  std::map<std::string, int, std::less<>> default_level_by_name;
+  std::deque<std::string> last_log_msgs;
+  std::FILE* output = nullptr;
+  Logger* root = nullptr;
+};
+
+LogState& state() {
+  static LogState* s = new LogState;  // never destroyed: loggers are used from static destructors
+  return *s;
+}
+
+const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
+
+constexpr std::array<std::string_view, 14> kReserved = {
+    "DEBUG_LEVEL", "ERROR_LEVEL", "INFO_LEVEL", "OFF_LEVEL", "PARANOID_LEVEL",
+    "TODO_LEVEL",  "WARNING_LEVEL", "debug",    "error",     "info",
+    "new",         "paranoid",    "todo",       "warning"};
+
+Logger& make_root() {
+  LogState& s = state();
+  auto r = std::make_unique<Logger>();
+  r->name = "root";
+  r->level = log::ERROR_LEVEL;
+  s.root = r.get();
+  s.registry["root"] = r.get();
+  s.loggers.push_back(std::move(r));
+  return *s.root;
+}
+
+std::string stack_listing(int skip, std::optional<int> depth) {
+  void* frames[64];
+  int n = backtrace(frames, 64);
+  char** syms = backtrace_symbols(frames, n);
+  std::string out;
+  int shown = 0;
+  for (int i = skip; i < n; ++i) {
+    if (depth && shown >= *depth) break;
+    ++shown;
+    std::string sym = syms ? syms[i] : "";
+    // "binary(mangled+0x12) [0xaddr]": demangle the middle part where possible.
+    std::string name = "C function ";
+    auto open = sym.find('('), plus = sym.find('+', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+      std::string mangled = sym.substr(open + 1, plus - open - 1);
+      int status = 0;
+      char* dem = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+      std::string fn = status == 0 && dem ? dem : mangled;
+      std::free(dem);
+      out += fmt::sprintf("    %2i - [%s]:%d at %s: %s\n", shown, sym.substr(0, open), 0,
+                          "function", fn);
+      continue;
+    }
+    out += fmt::sprintf("    %2i - %s\n", shown, name);
+  }
+  std::free(syms);
+  return out;
+}
+
+}  // namespace
+
+std::string function_short_name(std::string_view sig) {
+  if (sig.empty()) return "-";
+  if (sig.find("<lambda") != std::string_view::npos) return "-";
+  // Cut the parameter list: the last '(' at template depth 0.
+  size_t paren = std::string_view::npos;
+  int depth = 0;
+  for (size_t i = 0; i < sig.size(); ++i) {
+    char c = sig[i];
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (c == '(' && depth == 0) {
+      paren = i;
+      break;
+    }
+  }
+  std::string_view head = paren == std::string_view::npos ? sig : sig.substr(0, paren);
+  // Drop template arguments at the end of the name ("f<int>").
+  while (!head.empty() && head.back() == '>') {
+    int d = 0;
+    size_t i = head.size();
+    while (i > 0) {
+      --i;
+      if (head[i] == '>') ++d;
+      if (head[i] == '<' && --d == 0) break;
+    }
+    head = head.substr(0, i);
+  }
+  size_t start = head.find_last_of(": *&");
+  std::string_view name = start == std::string_view::npos ? head : head.substr(start + 1);
+  if (name.empty()) return "-";
+  return std::string(name);
+}
+
+Logger& Logger::child(std::optional<std::string> child_name, std::optional<int> child_level) {
+  LogState& s = state();
+  if (child_name) {
+    for (auto r : kReserved) {
+      if (*child_name == r) {
+        throw std::logic_error("Can't use name " + *child_name + " for a zlogger. It's reserved!");
+      }
+    }
+  }
+  auto c = std::make_unique<Logger>();
+  c->parent = this;
+  auto def = child_name ? s.default_level_by_name.find(*child_name) : s.default_level_by_name.end();
+  if (def != s.default_level_by_name.end()) {
+    c->level = def->second;
+  } else if (child_level) {
+    c->level = *child_level;
+  } else {
+    c->level = level;
+  }
+  // A child copies the print function its parent has now; one made earlier keeps following
+  // its parent through effective_print_fn.
+  c->print_fn = effective_print_fn();
+  c->name = child_name;
+  Logger& ref = *c;
+  if (child_name) s.registry[*child_name] = &ref;
+  s.loggers.push_back(std::move(c));
+  return ref;
+}
+
+const std::string& Logger::effective_name() const {
+  static const std::string kNone;
+  for (const Logger* l = this; l; l = l->parent) {
+    if (l->name) return *l->name;
+  }
+  return kNone;
+}
+
+Logger::PrintFn Logger::effective_print_fn() const {
+  for (const Logger* l = this; l; l = l->parent) {
+    if (l->print_fn) return l->print_fn;
+  }
+  return {};
+}
+
+void Logger::write_line(std::string_view tag, std::string_view function,
+                        std::string_view message) {
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
+  std::string line = fmt::sprintf("[%.4f] %s.%s %s() - %s\n", t, effective_name(), tag,
+                                  function, message);
+  LogState& s = state();
+  if (tag == "ERROR   ") {
+    s.last_log_msgs.push_front(line);
+    while (s.last_log_msgs.size() > log::last_log_count) s.last_log_msgs.pop_back();
+  }
+  if (PrintFn fn = effective_print_fn()) {
+    fn(line);
+    return;
+  }
+  std::FILE* out = s.output ? s.output : stdout;
+  std::fwrite(line.data(), 1, line.size(), out);
+  if (out == stdout) std::fflush(out);
+}
+
+void Logger::mismatch(const LogFormat& f) {
+  write_line("ERROR   ", function_short_name(f.where.function_name()),
+             "format does not match its arguments: " + std::string(f.text));
+}
+
+void Logger::trace(std::optional<int> depth, std::source_location w) {
+  if (level < log::DEBUG_LEVEL) return;
+  write_line("TRACE   ", function_short_name(w.function_name()), "\n" + stack_listing(1, depth));
+}
+
+void Logger::traceall(std::string_view msg, std::source_location w) {
+  write_line("TRACEBACK  ", function_short_name(w.function_name()),
+             "\n" + std::string(msg) + "\nstack traceback:\n" + stack_listing(2, std::nullopt));
+}
+
+namespace log {
+
+Logger& root() {
+  LogState& s = state();
+  return s.root ? *s.root : make_root();
+}
+
+Logger* find(std::string_view name) {
+  root();
+  auto it = state().registry.find(name);
+  return it == state().registry.end() ? nullptr : it->second;
+}
+
+std::map<std::string, int, std::less<>>& default_level_by_name() {
+  return state().default_level_by_name;
+}
+
+const std::deque<std::string>& last_log_msgs() { return state().last_log_msgs; }
+
+void set_output(std::FILE* file) { state().output = file; }
+std::FILE* output() { return state().output ? state().output : stdout; }
+
+void reset_for_tests() {
+  LogState& s = state();
+  // Old loggers stay alive (modules hold references); they just leave the registry.
+  s.registry.clear();
+  s.default_level_by_name.clear();
+  s.last_log_msgs.clear();
+  s.root = nullptr;
+  make_root();
+}
+
+}  // namespace log
+
+}  // namespace zcore

@@ -1,0 +1,29 @@
+#include "lib/zcore/random.h"
+
+#include <random>
+
+namespace zcore {
+
+namespace {
+std::mt19937_64& engine() {
+  static std::mt19937_64 e(0x5eed);
+  return e;
+}
+}  // namespace
+
+void random_seed(uint64_t seed) { engine().seed(seed); }
+
+double random() {
+  // 53 random bits give every double in [0, 1) the same chance, on every platform.
+  return static_cast<double>(engine()() >> 11) * 0x1.0p-53;
+}
+
+int random(int m) { return random(1, m); }
+
+int random(int lo, int hi) {
+  if (hi <= lo) return lo;
+  uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
+  return lo + static_cast<int>(static_cast<uint64_t>(random() * static_cast<double>(span)));
+}
+
+}  // namespace zcore

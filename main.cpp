@@ -1,0 +1,2 @@
+// Start-up lives in the libraries; this only hands over to it.
+int main(int argc, char** argv) { return 0; }

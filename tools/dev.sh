@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The project's one entry point:
+#   tools/dev.sh run [game options]   set up, build and start the game
+#   tools/dev.sh test                 set up, build and run every test (normal and sanitizer builds)
+#   tools/dev.sh build [config]       build one configuration: default | asan | fuzz
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+configure() { # name, extra cmake args...
+  local name=$1; shift
+  if [ ! -f "build/$name/build.ninja" ]; then
+    cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
+  fi
+}
+
+build() {
+  case "${1:-default}" in
+    default) configure default -DCMAKE_BUILD_TYPE=RelWithDebInfo; cmake --build build/default -j "$jobs" ;;
+    asan) configure asan -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1; cmake --build build/asan -j "$jobs" ;;
+    fuzz) configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVH_FUZZ=ON -DVH_BENCH=OFF \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++; cmake --build build/fuzz -j "$jobs" ;;
+    *) echo "unknown configuration $1" >&2; exit 2 ;;
+  esac
+}
+
+cmd=${1:-}; shift || true
+case "$cmd" in
+  run)
+    bash tools/setup.sh
+    build default
+    exec build/default/vh2 "$@"
+    ;;
+  test)
+    bash tools/setup.sh
+    build default
+    build asan
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    status=0
+    echo "== sanitizer build"
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
+    echo "== default build"
+    ctest --test-dir build/default --output-on-failure -j "$jobs" || status=1
+    exit $status
+    ;;
+  build)
+    bash tools/setup.sh
+    build "${1:-default}"
+    ;;
+  *)
+    sed -n '2,5p' "$0"; exit 2 ;;
+esac
