@@ -186,7 +186,7 @@ class Reader {
               v = Value(read_lp_string(pos));
               break;
             default:
-              log_.error("member value parsing not implemented for primitive type %s at offset %s",
+              log_.error("member value parsing not implemented for primitive type %d at offset %d",
                          prim, static_cast<long long>(pos));
           }
           break;
@@ -273,7 +273,7 @@ class Reader {
         rec.set("ObjectId", id);
         rec.set("MetadataId", meta);
         Value cls = library_[meta];
-        if (!cls.is_table()) fail("No class in _library matches MetadataId %s", meta);
+        if (!cls.is_table()) fail("No class in _library matches MetadataId %d", meta);
         object_index_.set(Value(id), rec);
         rec.set("member_values", read_member_values(pos, cls, depth));
         return rec;
@@ -328,7 +328,7 @@ class Reader {
       }
       default:
         if (is_unread_type(type)) {
-          log_.error("ReadRecord not implemented for type %s", type);
+          log_.error("ReadRecord not implemented for type %d", type);
           return Value();
         }
         // Nothing tells how long an unknown record is: the top level stops here, and a
