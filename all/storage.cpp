@@ -23,9 +23,15 @@ using zcore::Value;
 
 Storage storage;
 
+// The one "storage" logger, shared with the import code.
+zcore::Logger& storage_logger() {
+  static zcore::Logger& log = zcore::log::root().child("storage");
+  return log;
+}
+
 namespace {
 
-zcore::Logger& log_ = zcore::log::root().child("storage");
+zcore::Logger& log_ = storage_logger();
 
 constexpr int GAME_MODE_CAMPAIGN = 1;
 constexpr int DIFFICULTY_EASY = 1;
@@ -48,7 +54,9 @@ std::set<std::string>& protected_files() {
   return s;
 }
 
-const char* flag_text(bool b) { return b ? "true" : "false"; }
+const char* flag_text(bool b) {
+  return b ? "true" : "false";
+}
 
 // A key as log text.
 std::string key_text(const Value& k) {
@@ -64,7 +72,8 @@ double finite_or(const Value& v, double def) {
 }
 
 bool is_whole(const Value& v) {
-  return v.is_number() && std::isfinite(v.as_number()) && std::floor(v.as_number()) == v.as_number();
+  return v.is_number() && std::isfinite(v.as_number()) &&
+         std::floor(v.as_number()) == v.as_number();
 }
 
 // A table whose entries are exactly its list 1..n.
@@ -137,7 +146,9 @@ void Storage::register_layer(const std::string& name, LayerFactory factory) {
   layer_factories()[name] = std::move(factory);
 }
 
-void Storage::set_template_loader(TemplateLoader loader) { template_loader() = std::move(loader); }
+void Storage::set_template_loader(TemplateLoader loader) {
+  template_loader() = std::move(loader);
+}
 
 void Storage::init(std::shared_ptr<storage_io::SaveFileSystem> files, StorageConfig config) {
   config_ = std::move(config);
@@ -166,15 +177,21 @@ bool Storage::ready() const {
   return false;
 }
 
-std::string Storage::get_settings_name() const { return SETTINGS_FILE + config_.extension; }
+std::string Storage::get_settings_name() const {
+  return SETTINGS_FILE + config_.extension;
+}
 
-std::string Storage::slot_file(int idx) const { return get_slot_name(idx); }
+std::string Storage::slot_file(int idx) const {
+  return get_slot_name(idx);
+}
 
 std::string Storage::get_slot_name(int idx) const {
   return fmt::sprintf(SLOT_FILE_FMT, idx) + config_.extension;
 }
 
-bool Storage::is_busy() const { return layer_ && layer_->is_busy(); }
+bool Storage::is_busy() const {
+  return layer_ && layer_->is_busy();
+}
 
 void Storage::update(double dt) {
   if (layer_) layer_->update(dt);
@@ -328,7 +345,9 @@ const Value& Storage::slot_template() {
   return template_;
 }
 
-Value Storage::new_slot(int idx) { return zcore::deep_copy(slot_template()); }
+Value Storage::new_slot(int idx) {
+  return zcore::deep_copy(slot_template());
+}
 
 Value Storage::load_slot(std::optional<int> idx, bool force) {
   if (!idx) idx = active_slot_idx;
@@ -486,7 +505,8 @@ double Storage::get_challenge_progress(const Value& slot) const {
   double total = 0;
   const Value& done = slot["challenges_completed"];
   if (done.is_table()) {
-    done.as_table()->for_each([&](const Value&, const Value& c) { total += finite_or(c["stars"], 0); });
+    done.as_table()->for_each(
+        [&](const Value&, const Value& c) { total += finite_or(c["stars"], 0); });
   }
   return total;
 }
@@ -536,7 +556,8 @@ Value Storage::restore_slot(const Value& record) {
       for (int i = 1; i <= achievements.length(); ++i) {
         const Value& id = achievements[i];
         if (!id.is_string() || id.as_string().empty()) {
-          refuse("restore_achievements", "entry " + std::to_string(i) + " is not an id: " + id.describe());
+          refuse("restore_achievements",
+                 "entry " + std::to_string(i) + " is not an id: " + id.describe());
           continue;
         }
         mine.set(id, true);
@@ -559,8 +580,8 @@ Value Storage::restore_slot(const Value& record) {
             d_value.as_number() <= DIFFICULTY_HARD) {
           d = static_cast<int>(d_value.as_number());
         } else {
-          refuse("restore_levels.difficulty", "not a difficulty: " + d_value.describe() +
-                                                  "; the normal difficulty is recorded");
+          refuse("restore_levels.difficulty",
+                 "not a difficulty: " + d_value.describe() + "; the normal difficulty is recorded");
         }
       }
       double s = 3;
@@ -569,8 +590,8 @@ Value Storage::restore_slot(const Value& record) {
         if (is_whole(s_value) && s_value.as_number() >= 1 && s_value.as_number() <= 3) {
           s = s_value.as_number();
         } else {
-          refuse("restore_levels.stars", "not 1 to 3 stars: " + s_value.describe() +
-                                             "; 3 stars are recorded");
+          refuse("restore_levels.stars",
+                 "not 1 to 3 stars: " + s_value.describe() + "; 3 stars are recorded");
         }
       }
       double n = n_value.as_number();
@@ -600,8 +621,9 @@ Value Storage::restore_slot(const Value& record) {
           continue;
         }
         if (!(is_whole(level) && level.as_number() >= 0)) {
-          refuse("restore_hero_levels", "level of " + hero.as_string() +
-                                            " is not a whole number of at least 0: " + level.describe());
+          refuse("restore_hero_levels",
+                 "level of " + hero.as_string() +
+                     " is not a whole number of at least 0: " + level.describe());
           continue;
         }
         const Value& hs = status.get(hero);
@@ -646,24 +668,34 @@ int json_depth(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-    else if (c == ']' || c == '}') --depth;
+    if (c == '"')
+      in_string = true;
+    else if (c == '[' || c == '{')
+      deepest = std::max(deepest, ++depth);
+    else if (c == ']' || c == '}')
+      --depth;
   }
   return deepest;
 }
 
 Value from_json(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(static_cast<double>(j.get<int64_t>()));
-    case nlohmann::json::value_t::number_unsigned: return Value(static_cast<double>(j.get<uint64_t>()));
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+    case nlohmann::json::value_t::boolean:
+      return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return Value(static_cast<double>(j.get<int64_t>()));
+    case nlohmann::json::value_t::number_unsigned:
+      return Value(static_cast<double>(j.get<uint64_t>()));
+    case nlohmann::json::value_t::number_float:
+      return Value(j.get<double>());
+    case nlohmann::json::value_t::string:
+      return Value(j.get<std::string>());
     case nlohmann::json::value_t::array: {
       Value t = Value::table();
       double i = 1;
@@ -678,7 +710,8 @@ Value from_json(const nlohmann::json& j) {
       for (auto it = j.begin(); it != j.end(); ++it) t.set(Value(it.key()), from_json(it.value()));
       return t;
     }
-    default: return Value();
+    default:
+      return Value();
   }
 }
 

@@ -90,8 +90,8 @@ class Storage {
   storage_io::FileLayer* layer() { return layer_.get(); }
 
   // A file layer that the features table may name (the platform services register theirs).
-  using LayerFactory =
-      std::function<std::unique_ptr<storage_io::FileLayer>(std::shared_ptr<storage_io::SaveFileSystem>)>;
+  using LayerFactory = std::function<std::unique_ptr<storage_io::FileLayer>(
+      std::shared_ptr<storage_io::SaveFileSystem>)>;
   static void register_layer(const std::string& name, LayerFactory factory);
 
   // The slot template, loaded once from this game's data on first use.

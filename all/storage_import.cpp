@@ -12,9 +12,11 @@
 
 using zcore::Value;
 
+zcore::Logger& storage_logger();
+
 namespace {
 
-zcore::Logger& log_ = zcore::log::root().child("storage");
+zcore::Logger& log_ = storage_logger();
 
 // An older save is a few kilobytes; anything far larger is not one.
 constexpr size_t max_older_file_size = 16u << 20;
@@ -48,13 +50,15 @@ const char* game_key(const std::string& game) {
 }
 
 const std::set<std::string>& hero_key_patch_versions() {
-  static const std::set<std::string> v = {"vh2-phone-3.0.19", "vh2-phone-3.0.20", "vh2-phone-3.0.21",
-                                          "vh2-phone-3.0.22", "vh2-phone-3.0.23"};
+  static const std::set<std::string> v = {"vh2-phone-3.0.19", "vh2-phone-3.0.20",
+                                          "vh2-phone-3.0.21", "vh2-phone-3.0.22",
+                                          "vh2-phone-3.0.23"};
   return v;
 }
 
 const std::set<std::string>& gyro_patch_versions() {
-  static const std::set<std::string> v = {"vh3-phone-4.0.09", "vh3-phone-4.0.08", "vh3-phone-4.0.07"};
+  static const std::set<std::string> v = {"vh3-phone-4.0.09", "vh3-phone-4.0.08",
+                                          "vh3-phone-4.0.07"};
   return v;
 }
 
@@ -137,8 +141,9 @@ void Storage::import_plist(const std::string& file) {
     std::optional<std::string> got;
     if (config_.user_defaults_reader) got = config_.user_defaults_reader();
     if (!got) {
-      log_.error("error loading plist from ns_userdefaults: %s",
-                 config_.user_defaults_reader ? "no text" : "no user-defaults store on this platform");
+      log_.error(
+          "error loading plist from ns_userdefaults: %s",
+          config_.user_defaults_reader ? "no text" : "no user-defaults store on this platform");
       return;
     }
     text = std::move(*got);

@@ -18,7 +18,9 @@ namespace {
 
 zcore::Logger& log_ = zcore::log::root().child("storage_io_generic");
 
-std::string errno_text(int e) { return std::strerror(e); }
+std::string errno_text(int e) {
+  return std::strerror(e);
+}
 
 // A plain file name: no folder steps, so a name can never leave the save directory.
 bool plain_name(const std::string& name) {
@@ -57,7 +59,7 @@ FileRead DirectoryFileSystem::read(const std::string& name) {
   auto st = std::filesystem::status(p, ec);
   if (ec || !std::filesystem::exists(st)) {
     r.status = ec && ec != std::errc::no_such_file_or_directory ? FileRead::Status::failed
-                                                                 : FileRead::Status::missing;
+                                                                : FileRead::Status::missing;
     r.message = ec ? ec.message() : errno_text(ENOENT);
     return r;
   }
@@ -187,7 +189,9 @@ bool DirectoryFileSystem::exists(const std::string& name) {
 // ---------------------------------------------------------------------------------------
 // StorageIoGeneric
 
-std::string temporary_name(const std::string& name) { return name + ".tmp"; }
+std::string temporary_name(const std::string& name) {
+  return name + ".tmp";
+}
 
 StorageIoGeneric::StorageIoGeneric(std::shared_ptr<SaveFileSystem> files)
     : files_(std::move(files)) {}

@@ -44,7 +44,9 @@ std::optional<int> new_difficulty(const Value& code) {
 }
 
 // Marks a mode, a flag or a state: present and not false (0 counts).
-bool marked(const Value& v) { return v.truthy(); }
+bool marked(const Value& v) {
+  return v.truthy();
+}
 
 std::vector<Row> pp_token_rows() {
   std::vector<Row> rows;
@@ -154,8 +156,10 @@ std::vector<Row> slot_vh2_rows() {
   };
   std::vector<Row> rows;
   for (const auto& [src, dst] : counters) {
-    rows.push_back({std::string("achievements.") + src, std::string("achievement_counters.") + dst,
-                    nullptr, {}});
+    rows.push_back({std::string("achievements.") + src,
+                    std::string("achievement_counters.") + dst,
+                    nullptr,
+                    {}});
   }
   rows.push_back({"achievements.svPredator1Found", "achievement_counters.YOUAREONEUGLYMOTHERFUCKER",
                   set_flag, Value(1)});
@@ -275,7 +279,8 @@ void do_row(const Row& row, const Value& src, const Value& dst) {
   Value val = src;
   for (const std::string& step : steps) {
     if (!val.is_table()) {
-      log_.error("error evaluating source key %s expresion %s", row.src_k, "return src." + row.src_k);
+      log_.error("error evaluating source key %s expresion %s", row.src_k,
+                 "return src." + row.src_k);
       return;
     }
     val = val.get(Value(step));
@@ -345,7 +350,9 @@ void append_slot(const Value& old_slot, const Value& slot) {
   apply("slot_" + rules().game + "_endless", old_slot, slot);
 }
 
-void append_global(const Value& old_global, const Value& global) { apply("global", old_global, global); }
+void append_global(const Value& old_global, const Value& global) {
+  apply("global", old_global, global);
+}
 
 void append_pp_token(const Value& old_token, const Value& global) {
   apply("pp_token", old_token, global);
@@ -455,20 +462,20 @@ Value table_append(const Value& src, const Value& current, const Value& arg) {
 
 Value hero_code_to_name(const Value& src, const Value&, const Value&) {
   static const std::map<int, const char*> heroes = {
-      {1, "hero_gerald"},      {2, "hero_alleria"},      {3, "hero_bolin"},
-      {4, "hero_magnus"},      {5, "hero_malik"},        {6, "hero_ignus"},
-      {7, "hero_denas"},       {8, "hero_elora"},        {9, "hero_ingvar"},
-      {10, "hero_oni"},        {11, "hero_hacksaw"},     {12, "hero_thor"},
-      {20, "hero_alric"},      {21, "hero_mirage"},      {22, "hero_pirate"},
-      {23, "hero_priest"},     {24, "hero_beastmaster"}, {25, "hero_giant"},
-      {26, "hero_wizard"},     {27, "hero_alien"},       {28, "hero_dragon"},
-      {29, "hero_crab"},       {30, "hero_monk"},        {31, "hero_van_helsing"},
+      {1, "hero_gerald"},      {2, "hero_alleria"},       {3, "hero_bolin"},
+      {4, "hero_magnus"},      {5, "hero_malik"},         {6, "hero_ignus"},
+      {7, "hero_denas"},       {8, "hero_elora"},         {9, "hero_ingvar"},
+      {10, "hero_oni"},        {11, "hero_hacksaw"},      {12, "hero_thor"},
+      {20, "hero_alric"},      {21, "hero_mirage"},       {22, "hero_pirate"},
+      {23, "hero_priest"},     {24, "hero_beastmaster"},  {25, "hero_giant"},
+      {26, "hero_wizard"},     {27, "hero_alien"},        {28, "hero_dragon"},
+      {29, "hero_crab"},       {30, "hero_monk"},         {31, "hero_van_helsing"},
       {32, "hero_dracolich"},  {33, "hero_voodoo_witch"}, {34, "hero_minotaur"},
       {35, "hero_monkey_god"}, {60, "hero_elves_archer"}, {61, "hero_arivan"},
-      {62, "hero_catha"},      {63, "hero_regson"},      {64, "hero_elves_denas"},
-      {65, "hero_bravebark"},  {66, "hero_faustus"},     {67, "hero_didadi"},
-      {71, "hero_xin"},        {72, "hero_rag"},         {73, "hero_phoenix"},
-      {75, "hero_durax"},      {76, "hero_lynn"},        {77, "hero_bruce"},
+      {62, "hero_catha"},      {63, "hero_regson"},       {64, "hero_elves_denas"},
+      {65, "hero_bravebark"},  {66, "hero_faustus"},      {67, "hero_didadi"},
+      {71, "hero_xin"},        {72, "hero_rag"},          {73, "hero_phoenix"},
+      {75, "hero_durax"},      {76, "hero_lynn"},         {77, "hero_bruce"},
       {78, "hero_lilith"},     {79, "hero_wilbur"},
   };
   if (!src.is_integer()) return Value();

@@ -45,14 +45,18 @@ void append_global(const zcore::Value& old_global, const zcore::Value& global);
 void append_pp_token(const zcore::Value& old_token, const zcore::Value& global);
 
 // Converters.
-zcore::Value map_difficulty(const zcore::Value& src, const zcore::Value& current, const zcore::Value& arg);
-zcore::Value parse_levels(const zcore::Value& src, const zcore::Value& current, const zcore::Value& arg);
+zcore::Value map_difficulty(const zcore::Value& src, const zcore::Value& current,
+                            const zcore::Value& arg);
+zcore::Value parse_levels(const zcore::Value& src, const zcore::Value& current,
+                          const zcore::Value& arg);
 zcore::Value parse_endless_levels(const zcore::Value& src, const zcore::Value& current,
                                   const zcore::Value& arg);
-zcore::Value set_flag(const zcore::Value& src, const zcore::Value& current, const zcore::Value& arg);
+zcore::Value set_flag(const zcore::Value& src, const zcore::Value& current,
+                      const zcore::Value& arg);
 zcore::Value to_bool(const zcore::Value& src, const zcore::Value& current, const zcore::Value& arg);
 zcore::Value add(const zcore::Value& src, const zcore::Value& current, const zcore::Value& arg);
-zcore::Value table_append(const zcore::Value& src, const zcore::Value& current, const zcore::Value& arg);
+zcore::Value table_append(const zcore::Value& src, const zcore::Value& current,
+                          const zcore::Value& arg);
 zcore::Value hero_code_to_name(const zcore::Value& src, const zcore::Value& current,
                                const zcore::Value& arg);
 
