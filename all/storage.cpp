@@ -259,6 +259,10 @@ Value Storage::deserialize_slot_text(std::optional<std::string_view> text) const
     return Value();
   }
   zcore::SaveReadResult r = zcore::read_save_text(*text);
+  if (r.ok && storage_io::nests_deeper_than(r.value, zcore::kMaxSaveDepth)) {
+    storage_io::release(r.value);
+    r = {false, {}, "tables nest deeper than " + std::to_string(zcore::kMaxSaveDepth), false};
+  }
   if (!r.ok) {
     if (r.build_failed) {
       log_.error("Error parsing chunk. %s", r.error);
@@ -368,6 +372,9 @@ Value Storage::load_slot(std::optional<int> idx, bool force) {
     log_.error("loaded slot %d has invalid data for %s. removing.", *idx, k);
     // Moved aside, never deleted: the player's data stays on the device.
     keep_damaged(name, "slot");
+    // A refused record that nobody else holds is released now, even when its text made
+    // its tables refer to one another.
+    if (!r.cached) zcore::break_cycles(slot);
     if (!protected_files().count(name)) signals::emit("slot-deleted", Value(*idx));
     return Value();
   }

@@ -79,6 +79,8 @@ struct LoadResult {
   bool ok = false;
   zcore::Value value;
   Status status = Status::missing;
+  // Whether the value is the cached table of an earlier load or write (others may hold it).
+  bool cached = false;
 };
 
 // What `storage` asks of a file layer.
@@ -124,5 +126,13 @@ class StorageIoGeneric : public FileLayer {
 
 // The name a write goes to before it is renamed over `name`.
 std::string temporary_name(const std::string& name);
+
+// Whether the longest chain of tables inside `v`, shared tables followed, is longer than
+// `limit`. Save text nests its braces only so deep, but shared tables can chain without end,
+// and a value that deep cannot even be released without exhausting the stack.
+bool nests_deeper_than(const zcore::Value& v, int limit);
+
+// Lets go of a value whose tables may refer to one another or chain deeply, without recursion.
+void release(const zcore::Value& v);
 
 }  // namespace storage_io

@@ -228,3 +228,30 @@ TEST(StorageIoFolder, FileNamesStayInsideTheFolder) {
   EXPECT_EQ(files.read("ok.tbl").status, storage_io::FileRead::Status::missing);
   std::filesystem::remove_all(dir);
 }
+
+TEST_F(StorageIo, EndlessChainsOfSharedTablesAreRefused) {
+  // Each shared table holds the next: braces nest one deep, the tables a thousand.
+  auto chain = [](int n) {
+    std::string t = "local multiRefObjects = {\n";
+    for (int i = 0; i < n; ++i) t += "{};";
+    t += "\n} -- multiRefObjects\n";
+    for (int i = 1; i < n; ++i) {
+      t += "multiRefObjects[" + std::to_string(i) + "][1] = multiRefObjects[" +
+           std::to_string(i + 1) + "];\n";
+    }
+    t += "local obj1 = {\n\t[\"heroes\"] = multiRefObjects[1];\n\t[\"levels\"] = {\n\t};\n"
+         "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n";
+    return t;
+  };
+  LogCapture logs({"storage_io_generic", "storage"});
+  write("slot_1.tbl", chain(1000));
+  EXPECT_TRUE(storage.load_slot(1).is_nil());
+  EXPECT_TRUE(logs.has("error parsing slot_1.tbl. tables nest deeper than"));
+  EXPECT_TRUE(exists("slot_1.damaged-1.tbl"));
+  std::string text = chain(1000);
+  EXPECT_TRUE(storage.deserialize_slot_text(std::string_view(text)).is_nil());
+  EXPECT_TRUE(logs.has("Error loading chunk. tables nest deeper than"));
+  // A modest chain is data like any other.
+  write("slot_2.tbl", chain(50));
+  EXPECT_TRUE(storage.load_slot(2).is_table());
+}
