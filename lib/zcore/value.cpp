@@ -1,8 +1,8 @@
 #include "lib/zcore/value.h"
 
 #include <atomic>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,11 +27,16 @@ long array_slot(const Value& key) {
 
 int rank(const Value& v) {
   switch (v.type()) {
-    case Value::Type::Number: return 0;
-    case Value::Type::String: return 1;
-    case Value::Type::Boolean: return 2;
-    case Value::Type::Table: return 3;
-    case Value::Type::Nil: return 4;
+    case Value::Type::Number:
+      return 0;
+    case Value::Type::String:
+      return 1;
+    case Value::Type::Boolean:
+      return 2;
+    case Value::Type::Table:
+      return 3;
+    case Value::Type::Nil:
+      return 4;
   }
   return 4;
 }
@@ -42,7 +47,9 @@ Value::Value(TablePtr t) {
   if (t) v_ = std::move(t);
 }
 
-Value Value::table() { return Value(std::make_shared<Table>()); }
+Value Value::table() {
+  return Value(std::make_shared<Table>());
+}
 
 Value Value::list(std::initializer_list<Value> items) {
   Value t = table();
@@ -59,11 +66,16 @@ Value Value::map(std::initializer_list<std::pair<Value, Value>> entries) {
 
 const char* Value::type_name() const {
   switch (type()) {
-    case Type::Nil: return "nil";
-    case Type::Boolean: return "boolean";
-    case Type::Number: return "number";
-    case Type::String: return "string";
-    case Type::Table: return "table";
+    case Type::Nil:
+      return "nil";
+    case Type::Boolean:
+      return "boolean";
+    case Type::Number:
+      return "number";
+    case Type::String:
+      return "string";
+    case Type::Table:
+      return "table";
   }
   return "?";
 }
@@ -99,7 +111,9 @@ const Value& Value::at(std::initializer_list<Value> keys) const {
   return *cur;
 }
 
-int Value::length() const { return is_table() ? as_table()->length() : 0; }
+int Value::length() const {
+  return is_table() ? as_table()->length() : 0;
+}
 
 void Value::push(Value value) const {
   if (is_table()) as_table()->set(Value(as_table()->length() + 1), std::move(value));
@@ -108,11 +122,16 @@ void Value::push(Value value) const {
 bool operator==(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
-    case Value::Type::Nil: return true;
-    case Value::Type::Boolean: return a.as_bool() == b.as_bool();
-    case Value::Type::Number: return a.as_number() == b.as_number();
-    case Value::Type::String: return a.as_string() == b.as_string();
-    case Value::Type::Table: return a.as_table() == b.as_table();
+    case Value::Type::Nil:
+      return true;
+    case Value::Type::Boolean:
+      return a.as_bool() == b.as_bool();
+    case Value::Type::Number:
+      return a.as_number() == b.as_number();
+    case Value::Type::String:
+      return a.as_string() == b.as_string();
+    case Value::Type::Table:
+      return a.as_table() == b.as_table();
   }
   return false;
 }
@@ -121,11 +140,16 @@ bool Value::KeyLess::operator()(const Value& a, const Value& b) const {
   int ra = rank(a), rb = rank(b);
   if (ra != rb) return ra < rb;
   switch (a.type()) {
-    case Type::Number: return a.as_number() < b.as_number();
-    case Type::String: return a.as_string() < b.as_string();
-    case Type::Boolean: return !a.as_bool() && b.as_bool();
-    case Type::Table: return a.as_table()->id() < b.as_table()->id();
-    case Type::Nil: return false;
+    case Type::Number:
+      return a.as_number() < b.as_number();
+    case Type::String:
+      return a.as_string() < b.as_string();
+    case Type::Boolean:
+      return !a.as_bool() && b.as_bool();
+    case Type::Table:
+      return a.as_table()->id() < b.as_table()->id();
+    case Type::Nil:
+      return false;
   }
   return false;
 }
@@ -133,10 +157,15 @@ bool Value::KeyLess::operator()(const Value& a, const Value& b) const {
 std::string Value::describe() const {
   char buf[64];
   switch (type()) {
-    case Type::Nil: return "nil";
-    case Type::Boolean: return as_bool() ? "true" : "false";
-    case Type::Number: std::snprintf(buf, sizeof buf, "%.14g", as_number()); return buf;
-    case Type::String: return "\"" + as_string() + "\"";
+    case Type::Nil:
+      return "nil";
+    case Type::Boolean:
+      return as_bool() ? "true" : "false";
+    case Type::Number:
+      std::snprintf(buf, sizeof buf, "%.14g", as_number());
+      return buf;
+    case Type::String:
+      return "\"" + as_string() + "\"";
     case Type::Table:
       std::snprintf(buf, sizeof buf, "table: #%llu",
                     static_cast<unsigned long long>(as_table()->id()));
@@ -223,6 +252,27 @@ void Table::clear() {
   h.swap(hash_);
 }
 
+void Table::assign_list(std::vector<Value> items) {
+  while (!items.empty() && items.back().is_nil()) items.pop_back();
+  std::vector<Value> old;
+  old.swap(array_);
+  array_ = std::move(items);
+  long n = static_cast<long>(array_.size());
+  for (auto it = hash_.begin(); it != hash_.end();) {
+    long slot = array_slot(it->first);
+    if (slot >= 0 && slot < n) {
+      it = hash_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Entries of the old list beyond the new one stay in the table.
+  for (size_t i = array_.size(); i < old.size(); ++i) {
+    if (!old[i].is_nil()) hash_[Value(static_cast<double>(i + 1))] = std::move(old[i]);
+  }
+  migrate_from_hash();
+}
+
 void break_cycles(const Value& root) {
   if (!root.is_table()) return;
   std::vector<TablePtr> all;
@@ -256,8 +306,7 @@ Value copy_rec(const Value& v, std::unordered_map<const Table*, Value>& done) {
   return out;
 }
 
-bool equal_rec(const Value& a, const Value& b,
-               std::unordered_set<const Table*>& visiting) {
+bool equal_rec(const Value& a, const Value& b, std::unordered_set<const Table*>& visiting) {
   if (a.type() != b.type()) return false;
   if (!a.is_table()) return a == b;
   if (a.as_table() == b.as_table()) return true;
