@@ -1,8 +1,8 @@
 #include "lib/zcore/value.h"
 
 #include <atomic>
-#include <climits>
 #include <cmath>
+#include <climits>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,16 +27,11 @@ long array_slot(const Value& key) {
 
 int rank(const Value& v) {
   switch (v.type()) {
-    case Value::Type::Number:
-      return 0;
-    case Value::Type::String:
-      return 1;
-    case Value::Type::Boolean:
-      return 2;
-    case Value::Type::Table:
-      return 3;
-    case Value::Type::Nil:
-      return 4;
+    case Value::Type::Number: return 0;
+    case Value::Type::String: return 1;
+    case Value::Type::Boolean: return 2;
+    case Value::Type::Table: return 3;
+    case Value::Type::Nil: return 4;
   }
   return 4;
 }
@@ -47,9 +42,7 @@ Value::Value(TablePtr t) {
   if (t) v_ = std::move(t);
 }
 
-Value Value::table() {
-  return Value(std::make_shared<Table>());
-}
+Value Value::table() { return Value(std::make_shared<Table>()); }
 
 Value Value::list(std::initializer_list<Value> items) {
   Value t = table();
@@ -66,16 +59,11 @@ Value Value::map(std::initializer_list<std::pair<Value, Value>> entries) {
 
 const char* Value::type_name() const {
   switch (type()) {
-    case Type::Nil:
-      return "nil";
-    case Type::Boolean:
-      return "boolean";
-    case Type::Number:
-      return "number";
-    case Type::String:
-      return "string";
-    case Type::Table:
-      return "table";
+    case Type::Nil: return "nil";
+    case Type::Boolean: return "boolean";
+    case Type::Number: return "number";
+    case Type::String: return "string";
+    case Type::Table: return "table";
   }
   return "?";
 }
@@ -111,9 +99,7 @@ const Value& Value::at(std::initializer_list<Value> keys) const {
   return *cur;
 }
 
-int Value::length() const {
-  return is_table() ? as_table()->length() : 0;
-}
+int Value::length() const { return is_table() ? as_table()->length() : 0; }
 
 void Value::push(Value value) const {
   if (is_table()) as_table()->set(Value(as_table()->length() + 1), std::move(value));
@@ -122,16 +108,11 @@ void Value::push(Value value) const {
 bool operator==(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
-    case Value::Type::Nil:
-      return true;
-    case Value::Type::Boolean:
-      return a.as_bool() == b.as_bool();
-    case Value::Type::Number:
-      return a.as_number() == b.as_number();
-    case Value::Type::String:
-      return a.as_string() == b.as_string();
-    case Value::Type::Table:
-      return a.as_table() == b.as_table();
+    case Value::Type::Nil: return true;
+    case Value::Type::Boolean: return a.as_bool() == b.as_bool();
+    case Value::Type::Number: return a.as_number() == b.as_number();
+    case Value::Type::String: return a.as_string() == b.as_string();
+    case Value::Type::Table: return a.as_table() == b.as_table();
   }
   return false;
 }
@@ -140,16 +121,11 @@ bool Value::KeyLess::operator()(const Value& a, const Value& b) const {
   int ra = rank(a), rb = rank(b);
   if (ra != rb) return ra < rb;
   switch (a.type()) {
-    case Type::Number:
-      return a.as_number() < b.as_number();
-    case Type::String:
-      return a.as_string() < b.as_string();
-    case Type::Boolean:
-      return !a.as_bool() && b.as_bool();
-    case Type::Table:
-      return a.as_table()->id() < b.as_table()->id();
-    case Type::Nil:
-      return false;
+    case Type::Number: return a.as_number() < b.as_number();
+    case Type::String: return a.as_string() < b.as_string();
+    case Type::Boolean: return !a.as_bool() && b.as_bool();
+    case Type::Table: return a.as_table()->id() < b.as_table()->id();
+    case Type::Nil: return false;
   }
   return false;
 }
@@ -157,15 +133,10 @@ bool Value::KeyLess::operator()(const Value& a, const Value& b) const {
 std::string Value::describe() const {
   char buf[64];
   switch (type()) {
-    case Type::Nil:
-      return "nil";
-    case Type::Boolean:
-      return as_bool() ? "true" : "false";
-    case Type::Number:
-      std::snprintf(buf, sizeof buf, "%.14g", as_number());
-      return buf;
-    case Type::String:
-      return "\"" + as_string() + "\"";
+    case Type::Nil: return "nil";
+    case Type::Boolean: return as_bool() ? "true" : "false";
+    case Type::Number: std::snprintf(buf, sizeof buf, "%.14g", as_number()); return buf;
+    case Type::String: return "\"" + as_string() + "\"";
     case Type::Table:
       std::snprintf(buf, sizeof buf, "table: #%llu",
                     static_cast<unsigned long long>(as_table()->id()));
@@ -306,7 +277,8 @@ Value copy_rec(const Value& v, std::unordered_map<const Table*, Value>& done) {
   return out;
 }
 
-bool equal_rec(const Value& a, const Value& b, std::unordered_set<const Table*>& visiting) {
+bool equal_rec(const Value& a, const Value& b,
+               std::unordered_set<const Table*>& visiting) {
   if (a.type() != b.type()) return false;
   if (!a.is_table()) return a == b;
   if (a.as_table() == b.as_table()) return true;
