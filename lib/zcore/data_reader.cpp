@@ -235,7 +235,8 @@ class DataParser {
 
   bool too_deep() {
     if (depth_ <= kMaxDataDepth) return false;
-    return fail("data nested too deeply", cur_.line);
+    fail("data nested too deeply", cur_.line);
+    return true;
   }
 
   // -- statements --
