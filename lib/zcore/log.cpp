@@ -233,12 +233,17 @@ std::FILE* output() {
 
 void reset_for_tests() {
   LogState& s = state();
-  // Old loggers stay alive (modules hold references); they just leave the registry.
+  Logger& r = root();
+  // Loggers that modules made once stay alive and keep their parents; the root is reset in
+  // place so they follow it again. Print functions are dropped everywhere: a test's function
+  // (often capturing the test) must not outlive the test in a copy.
+  for (const auto& l : s.loggers) l->print_fn = nullptr;
+  r.level = log::ERROR_LEVEL;
   s.registry.clear();
+  s.registry["root"] = &r;
   s.default_level_by_name.clear();
   s.last_log_msgs.clear();
-  s.root = nullptr;
-  make_root();
+  s.output = nullptr;
 }
 
 }  // namespace log

@@ -216,7 +216,8 @@ constexpr size_t last_log_count = 10;
 // a log file was opened. Passing nullptr returns to standard output.
 void set_output(std::FILE* file);
 std::FILE* output();
-// Back to a fresh root with no children, defaults or ring (tests only).
+// Back to a root at ERROR_LEVEL with no print function, registered children, defaults or ring;
+// every logger loses its print function (tests only).
 void reset_for_tests();
 
 }  // namespace log
