@@ -193,12 +193,12 @@ void Logger::mismatch(std::string_view function, const LogFormat& f) {
              "log format does not match its arguments: \"" + std::string(f.text) + "\"");
 }
 
-void Logger::trace(std::optional<int> depth, std::source_location w) {
+void Logger::trace(std::optional<int> depth, SourceLocation w) {
   if (level < log::DEBUG_LEVEL) return;
   write_line("TRACE   ", function_short_name(w.function_name()), "\n" + stack_listing(1, depth));
 }
 
-void Logger::traceall(std::string_view msg, std::source_location w) {
+void Logger::traceall(std::string_view msg, SourceLocation w) {
   write_line("TRACEBACK  ", function_short_name(w.function_name()),
              "\n" + std::string(msg) + "\nstack traceback:\n" + stack_listing(2, std::nullopt));
 }

@@ -105,4 +105,14 @@ TEST_F(FormatTest, CheckedSprintfTakesTypedAndDynamicArguments) {
   EXPECT_FALSE(zcore::checked_sprintf("%d %d", 1));
 }
 
+TEST_F(FormatTest, DirectiveCutByTheEndOfTheFormatIsAMismatch) {
+  // The view stops inside a directive; the bytes after it must not be read.
+  const std::string_view cut = std::string_view("abc%d", 4);
+  EXPECT_FALSE(zcore::checked_sprintf(cut, 1));
+  EXPECT_FALSE(zcore::checked_sprintf(std::string_view("x%-5d", 4), 1));
+  EXPECT_FALSE(zcore::try_format_values(cut, {1}));
+  EXPECT_TRUE(zcore::printf_directives_complete("%-5.2f %% %lld"));
+  EXPECT_FALSE(zcore::printf_directives_complete("%-5."));
+}
+
 }  // namespace
