@@ -165,7 +165,8 @@ Handler typed_handler(F fn, TypeList<P...>) {
   return [fn = std::move(fn)](const Args& a) mutable {
     [&]<size_t... I>(std::index_sequence<I...>) {
       fn(arg_as<std::decay_t<P>>(a, I)...);
-    }(std::index_sequence_for<P...>{});
+    }
+    (std::index_sequence_for<P...>{});
   };
 }
 

@@ -77,7 +77,7 @@ TEST(Easing, BackAndElasticTakeTheirParameters) {
 }
 
 TEST(Easing, EveryCurveStartsAndEndsExactlyAndClamps) {
-  const char* kinds[] = {"linear", "quad", "cubic", "quart", "quint", "sine",
+  const char* kinds[] = {"linear", "quad", "cubic", "quart",   "quint", "sine",
                          "expo",   "circ", "back",  "elastic", "bounce"};
   const char* forms[] = {"in-", "out-", "in-out-", "out-in-"};
   for (const char* k : kinds) {
@@ -102,10 +102,10 @@ TEST(Easing, NameSpellings) {
     Kind kind;
     Form form;
   } cases[] = {
-      {"in-quad", Kind::Quad, Form::In},        {"out-back", Kind::Back, Form::Out},
-      {"outBack", Kind::Back, Form::Out},       {"inOutSine", Kind::Sine, Form::InOut},
+      {"in-quad", Kind::Quad, Form::In},          {"out-back", Kind::Back, Form::Out},
+      {"outBack", Kind::Back, Form::Out},         {"inOutSine", Kind::Sine, Form::InOut},
       {"easeOutBounce", Kind::Bounce, Form::Out}, {"in_out_quad", Kind::Quad, Form::InOut},
-      {"inout-cubic", Kind::Cubic, Form::InOut}, {"out-in-elastic", Kind::Elastic, Form::OutIn},
+      {"inout-cubic", Kind::Cubic, Form::InOut},  {"out-in-elastic", Kind::Elastic, Form::OutIn},
       {"linear", Kind::Linear, Form::In},
   };
   for (const Case& c : cases) {
@@ -117,7 +117,8 @@ TEST(Easing, NameSpellings) {
   EXPECT_EQ(platform::easing::name_of(*parse("inOutQuad")), "in-out-quad");
   EXPECT_EQ(platform::easing::name_of(*parse("linear")), "linear");
   // "quad-in" is the battle scripts' own naming, with the opposite meaning: not read here.
-  for (const char* bad : {"", "quad-in", "quad", "in", "in-bogus", "sideways-quad", "in-out-in-quad"}) {
+  for (const char* bad :
+       {"", "quad-in", "quad", "in", "in-bogus", "sideways-quad", "in-out-in-quad"}) {
     EXPECT_FALSE(parse(bad)) << bad;
   }
 }

@@ -11,7 +11,9 @@ namespace {
 using platform::Rc4;
 namespace hex = platform::hex;
 
-std::string bytes_of(std::string_view hex_text) { return hex::decode(hex_text).value(); }
+std::string bytes_of(std::string_view hex_text) {
+  return hex::decode(hex_text).value();
+}
 
 std::string stream(std::string_view key, size_t drop, size_t n) {
   Rc4 rc4(key, drop);

@@ -61,10 +61,9 @@ TEST_F(Signals, TypedHandlersReadTheirParameters) {
     Thing* raw = nullptr;
   } got;
   auto thing = std::make_shared<Thing>(Thing{"archer"});
-  signals::register_handler("typed", [&](int i, double d, bool b, const std::string& s,
-                                         const Value& v, const ThingPtr& t, Thing* raw) {
-    got = Got{i, d, b, s, v, t, raw};
-  });
+  signals::register_handler(
+      "typed", [&](int i, double d, bool b, const std::string& s, const Value& v, const ThingPtr& t,
+                   Thing* raw) { got = Got{i, d, b, s, v, t, raw}; });
   Value table = Value::table();
   signals::emit("typed", 7, 2.5, true, "text", table, thing, thing.get());
   EXPECT_EQ(got.i, 7);

@@ -36,7 +36,7 @@ TEST(Tween, EndsExactlyOnItsTargetsThenCallsAfter) {
     double duration;
     double dt;
   } cases[] = {
-      {"linear", 0.3, 1.0 / 30},   {"in-quad", 0.3, 1.0 / 60},    {"out-back", 0.4, 1.0 / 30},
+      {"linear", 0.3, 1.0 / 30},   {"in-quad", 0.3, 1.0 / 60},     {"out-back", 0.4, 1.0 / 30},
       {"out-elastic", 0.4, 0.07},  {"in-out-sine", 1.0, 1.0 / 60}, {"in-bounce", 0.25, 0.1},
       {"out-quad", 0.0, 1.0 / 30}, {"out-quint", 2.0, 0.5},
   };
@@ -79,12 +79,13 @@ TEST(Tween, MovesAPropertyThroughItsAccessors) {
   Timer t;
   double alpha = 1;
   std::vector<double> written;
-  TweenTarget prop("alpha", [&] { return alpha; },
-                   [&](double v) {
-                     alpha = v;
-                     written.push_back(v);
-                   },
-                   0);
+  TweenTarget prop(
+      "alpha", [&] { return alpha; },
+      [&](double v) {
+        alpha = v;
+        written.push_back(v);
+      },
+      0);
   t.tween(0.4, {prop}, "linear");
   for (int i = 0; i < 4; ++i) t.update(0.1);
   ASSERT_EQ(written.size(), 4u);
@@ -107,18 +108,20 @@ TEST(Timer, AfterEveryAndDuring) {
   Timer t;
   std::vector<std::string> calls;
   t.after(0.1, [&] { calls.push_back("after"); });
-  t.every(0.1, [&] { calls.push_back("every"); }, 3);
+  t.every(
+      0.1, [&] { calls.push_back("every"); }, 3);
   int stop_after = 2;
   t.every(0.05, [&] {
     calls.push_back("every-bool");
     return --stop_after > 0;
   });
   double during_sum = 0;
-  t.during(0.2, [&](double dt) { during_sum += dt; }, [&] { calls.push_back("during-end"); });
+  t.during(
+      0.2, [&](double dt) { during_sum += dt; }, [&] { calls.push_back("during-end"); });
   for (int i = 0; i < 10; ++i) t.update(0.05);
   // Within one update, entries run in the order they were made.
-  EXPECT_EQ(calls, (std::vector<std::string>{"every-bool", "after", "every", "every-bool",
-                                             "every", "during-end", "every"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"every-bool", "after", "every", "every-bool", "every",
+                                             "during-end", "every"}));
   EXPECT_DOUBLE_EQ(during_sum, 0.2);
   EXPECT_EQ(t.size(), 0u);
 }
@@ -353,7 +356,9 @@ Co<void> y_fails(int* before) {
   throw std::runtime_error("sequence broke");
 }
 
-Co<void> outer_sequence(int* before) { co_await y_fails(before); }
+Co<void> outer_sequence(int* before) {
+  co_await y_fails(before);
+}
 
 TEST(Script, ErrorIsLoggedWithItsRoutinesAndDropped) {
   Timer t;
