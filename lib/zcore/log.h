@@ -7,7 +7,8 @@
 // A logger copies its level when it is made (the per-name default, else the given level, else
 // its parent's), so a later change of the root's level reaches only loggers made afterwards.
 // Only `error` lines enter the ring of the last ten error lines shown by the error screen.
-// Main thread only.
+// A format whose directives do not match its arguments never ends the program: the line
+// carries the format text itself, and an error line follows that says so. Main thread only.
 #pragma once
 
 #include <cstdio>
