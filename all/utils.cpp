@@ -228,6 +228,9 @@ PassGuard::Awaiter PassGuard::pass(const Store* store) {
   }
   ++passes_;
   if (passes_ <= max_) return Awaiter{true};
+  // The pass that follows the forced yield runs in the next tick and counts there.
+  tick_ = store->tick + 1;
+  passes_ = 1;
   ++forced_;
   if (forced_ == 1) log().debug("a loop went round %d times in one tick; ending the tick", max_);
   return Awaiter{false};
