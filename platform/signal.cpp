@@ -120,7 +120,9 @@ const zcore::Value& Args::value(size_t i) const {
   return i < values_.size() ? values_[i] : nil;
 }
 
-bool registered(Handle h) { return h && detail::bus().by_id.count(h.id) > 0; }
+bool registered(Handle h) {
+  return h && detail::bus().by_id.count(h.id) > 0;
+}
 
 bool remove(Handle h) {
   detail::Bus& b = detail::bus();
@@ -142,7 +144,9 @@ void emit_args(std::string_view name, const Args& args) {
   if (detail::Slot* s = detail::live_slot(name)) detail::dispatch(name, *s, args);
 }
 
-bool has_handlers(std::string_view name) { return detail::live_slot(name) != nullptr; }
+bool has_handlers(std::string_view name) {
+  return detail::live_slot(name) != nullptr;
+}
 
 size_t handler_count(std::string_view name) {
   detail::Slot* s = detail::live_slot(name);
@@ -163,7 +167,9 @@ void clear() {
   }
 }
 
-HandlerTable::HandlerTable(std::initializer_list<Entry> entries) { *this = entries; }
+HandlerTable::HandlerTable(std::initializer_list<Entry> entries) {
+  *this = entries;
+}
 
 HandlerTable& HandlerTable::operator=(std::initializer_list<Entry> entries) {
   remove_all();
@@ -185,7 +191,9 @@ HandlerTable& HandlerTable::operator=(HandlerTable&& o) noexcept {
   return *this;
 }
 
-HandlerTable::~HandlerTable() { remove_all(); }
+HandlerTable::~HandlerTable() {
+  remove_all();
+}
 
 void HandlerTable::set_handler(std::string name, Handler fn) {
   for (Item& it : items_) {
@@ -213,7 +221,8 @@ void HandlerTable::remove_all() {
 }
 
 bool HandlerTable::registered() const {
-  return std::any_of(items_.begin(), items_.end(), [](const Item& it) { return signals::registered(it.handle); });
+  return std::any_of(items_.begin(), items_.end(),
+                     [](const Item& it) { return signals::registered(it.handle); });
 }
 
 bool HandlerTable::contains(std::string_view name) const {

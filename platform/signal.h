@@ -72,6 +72,10 @@ class Args {
 
   void push(zcore::Value v) { values_.push_back(std::move(v)); }
   template <typename T>
+  void emplace(T&& v) {
+    values_.emplace_back(std::forward<T>(v));
+  }
+  template <typename T>
   void push_object(T obj) {
     objects_.emplace_back(values_.size(), std::any(std::move(obj)));
     values_.emplace_back();
@@ -104,11 +108,11 @@ template <typename A>
 void push_arg(Args& args, A&& a) {
   using D = std::decay_t<A>;
   if constexpr (std::is_same_v<D, bool>) {
-    args.push(zcore::Value(static_cast<bool>(a)));
+    args.emplace(static_cast<bool>(a));
   } else if constexpr (std::is_arithmetic_v<D>) {
-    args.push(zcore::Value(static_cast<double>(a)));
+    args.emplace(static_cast<double>(a));
   } else if constexpr (is_value_arg_v<D>) {
-    args.push(zcore::Value(std::forward<A>(a)));
+    args.emplace(std::forward<A>(a));
   } else {
     // Pointers land here too: a raw pointer would otherwise turn into a boolean value.
     args.push_object<D>(std::forward<A>(a));
@@ -161,7 +165,8 @@ Handler typed_handler(F fn, TypeList<P...>) {
   return [fn = std::move(fn)](const Args& a) mutable {
     [&]<size_t... I>(std::index_sequence<I...>) {
       fn(arg_as<std::decay_t<P>>(a, I)...);
-    }(std::index_sequence_for<P...>{});
+    }
+    (std::index_sequence_for<P...>{});
   };
 }
 

@@ -19,9 +19,13 @@ zcore::Logger& log() {
 // 21 steps of 1/30 s end a wait of 0.7 s on the 21st step and not one frame late.
 constexpr double kDueSlack = 1e-9;
 
-bool due(double elapsed, double limit) { return elapsed >= limit - kDueSlack; }
+bool due(double elapsed, double limit) {
+  return elapsed >= limit - kDueSlack;
+}
 
-double sane_seconds(double s) { return s > 0 ? s : 0; }  // negative and NaN count as 0
+double sane_seconds(double s) {
+  return s > 0 ? s : 0;
+}  // negative and NaN count as 0
 
 uint64_t g_next_id = 0;
 
@@ -284,8 +288,9 @@ void Timer::update(double dt) {
 
 bool Timer::cancel(Handle h) {
   if (!h) return false;
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), h.id,
-                             [](const std::shared_ptr<Entry>& e, uint64_t id) { return e->id < id; });
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), h.id,
+                       [](const std::shared_ptr<Entry>& e, uint64_t id) { return e->id < id; });
   if (it == entries_.end() || (*it)->id != h.id || (*it)->ended()) return false;
   (*it)->cancelled = true;
   if (busy_ == 0) compact();
@@ -299,14 +304,15 @@ void Timer::clear() {
 
 bool Timer::pending(Handle h) const {
   if (!h) return false;
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), h.id,
-                             [](const std::shared_ptr<Entry>& e, uint64_t id) { return e->id < id; });
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), h.id,
+                       [](const std::shared_ptr<Entry>& e, uint64_t id) { return e->id < id; });
   return it != entries_.end() && (*it)->id == h.id && !(*it)->ended();
 }
 
 size_t Timer::size() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                           [](const auto& e) { return !e->ended(); }));
+  return static_cast<size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->ended(); }));
 }
 
 void Timer::compact() {

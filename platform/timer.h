@@ -19,7 +19,9 @@
 //   script) is first advanced by the next update; a script's first part runs at once, up to
 //   its first wait.
 // - A tween reads its start values when it is made and writes its targets exactly when it
-//   ends, before its after-function is called.
+//   ends, before its after-function is called. It writes through its field pointers until
+//   then, so whoever owns the subject cancels the tween (or clears the timer) before the
+//   subject goes.
 // - A cancelled handle (or one dropped by clear) never calls anything again, also when it is
 //   cancelled from a callback of the same update. Cancelling a finished or unknown handle does
 //   nothing. The timer may even be destroyed from one of its own callbacks.
