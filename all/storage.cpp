@@ -159,6 +159,11 @@ void Storage::init(std::shared_ptr<storage_io::SaveFileSystem> files, StorageCon
   template_loaded_ = false;
   protected_files().clear();
   layer_.reset();
+  storage_mappings::configure(config_);
+  if (!files_) {
+    log_.error("storage started without a save directory");
+    return;
+  }
   if (!config_.storage_io.empty()) {
     auto it = layer_factories().find(config_.storage_io);
     if (it != layer_factories().end()) {
@@ -168,7 +173,6 @@ void Storage::init(std::shared_ptr<storage_io::SaveFileSystem> files, StorageCon
     }
   }
   if (!layer_) layer_ = std::make_unique<storage_io::StorageIoGeneric>(files_);
-  storage_mappings::configure(config_);
 }
 
 bool Storage::ready() const {

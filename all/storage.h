@@ -11,6 +11,11 @@
 // Nothing the player saved is destroyed by the game itself: a slot file that cannot be read, or
 // that lacks a part every slot needs, is moved aside under a numbered name beside it
 // ("slot_1.damaged-1.tbl") before the slot counts as absent.
+//
+// Start-up gives it the save directory once, before the settings are read:
+//   storage.init(std::make_shared<storage_io::DirectoryFileSystem>(save_dir));
+// the frame loop calls storage.update(dt) every frame before the director, and the director's
+// start runs storage.import_plist(storage.config().older_plist_path) once per launch.
 #pragma once
 
 #include <array>
