@@ -10,7 +10,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
-#include "lib/zframe/loader_thread.h"
+#include "platform/thread.h"
 
 sound::SoundDb sound_db;
 
@@ -103,32 +103,45 @@ struct LoadResult {
   std::string path;     // Error
 };
 
-using Worker = zframe::LoaderWorker<LoadJob, LoadResult>;
+// A loader worker: its thread and its two channels.
+struct Worker {
+  platform::ChannelPtr<LoadJob> in = platform::new_channel<LoadJob>();
+  platform::ChannelPtr<LoadResult> out = platform::new_channel<LoadResult>();
+  platform::Thread thread{"sound_db loader"};
+  ~Worker() {
+    // A worker left behind (its group load was dropped) is told to stop and drained.
+    while (thread.is_running()) {
+      in->push(LoadJob{});
+      out->clear();
+      std::this_thread::yield();
+    }
+  }
+};
 
-void loader_body(zframe::LoaderChannel<LoadJob>& in, zframe::LoaderChannel<LoadResult>& out) {
+void loader_body(platform::ChannelPtr<LoadJob> in, platform::ChannelPtr<LoadResult> out) {
   for (;;) {
-    LoadJob job = in.demand();
-    if (job.quit()) break;
+    std::optional<LoadJob> job = in->demand();
+    if (!job || job->quit()) break;
     LoadResult r;
-    if (!is_file(job.path)) {
+    if (!is_file(job->path)) {
       r.kind = LoadResult::Kind::Error;
       r.message = "Not a file";
-      r.path = job.path;
+      r.path = job->path;
     } else {
       std::string err;
-      r.source = Source::create(job.path, platform::audio::source_type_from_name(job.mode), &err);
+      r.source = Source::create(job->path, platform::audio::source_type_from_name(job->mode), &err);
       if (r.source) {
         r.kind = LoadResult::Kind::Ok;
-        r.id = job.id;
+        r.id = job->id;
       } else {
         r.kind = LoadResult::Kind::Error;
         r.message = err;
-        r.path = job.path;
+        r.path = job->path;
       }
     }
-    out.push(std::move(r));
+    out->push(std::move(r));
   }
-  out.supply(LoadResult{});
+  out->supply(LoadResult{});
 }
 
 }  // namespace
@@ -374,7 +387,11 @@ zcore::Co<void> SoundDb::load_group(std::string name, bool yielding) {
   std::vector<FileEntry> files = group_file_list(*group);
 
   std::vector<std::unique_ptr<Worker>> workers;
-  for (int i = 0; i < _MAX_THREADS; ++i) workers.push_back(std::make_unique<Worker>(loader_body));
+  for (int i = 0; i < _MAX_THREADS; ++i) {
+    auto w = std::make_unique<Worker>();
+    w->thread.start([in = w->in, out = w->out] { loader_body(in, out); });
+    workers.push_back(std::move(w));
+  }
   int sent = 0;
   for (const auto& f : files) {
     std::string mode = global_source_mode ? *global_source_mode : (f.stream ? "stream" : "static");
@@ -384,17 +401,17 @@ zcore::Co<void> SoundDb::load_group(std::string name, bool yielding) {
       continue;
     }
     Worker& w = *workers[sent % _MAX_THREADS];
-    w.input().push(LoadJob{files_path + "/" + f.name, mode, f.name});
+    w.in->push(LoadJob{files_path + "/" + f.name, mode, f.name});
     ++sent;
   }
-  for (auto& w : workers) w->input().push(LoadJob{});
+  for (auto& w : workers) w->in->push(LoadJob{});
 
   int rounds = 0;
   int answered = 0;
   while (!workers.empty()) {
     Worker& w = *workers.front();
-    if (w.is_running()) {
-      if (auto msg = w.output().try_pop()) {
+    if (w.thread.is_running()) {
+      if (auto msg = w.out->pop()) {
         switch (msg->kind) {
           case LoadResult::Kind::Done:
             workers.erase(workers.begin());
@@ -417,8 +434,9 @@ zcore::Co<void> SoundDb::load_group(std::string name, bool yielding) {
         if (sent > 0) group_progress = std::min(0.99, static_cast<double>(answered) / sent);
       }
     } else {
-      // Take what it answered before it stopped; what is left never loads.
-      std::string err = w.error();
+      // A worker ends only after its DONE was taken, so one that ended stopped on an error;
+      // the files it had not answered get no pool.
+      std::string err = w.thread.get_error();
       log().error("Thread error:%s", err.empty() ? std::string("stopped") : err);
       workers.erase(workers.begin());
     }
