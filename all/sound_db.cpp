@@ -147,9 +147,8 @@ void loader_body(platform::ChannelPtr<LoadJob> in, platform::ChannelPtr<LoadResu
 }  // namespace
 
 const std::vector<std::string>& fx_source_groups() {
-  static const std::vector<std::string> g = {"BULLETS", "DEATH",    "EXPLOSIONS",
-                                             "GUI",     "SFX",      "SPECIALS",
-                                             "SWORDS",  "TAUNTS",   "REFCOUNTED"};
+  static const std::vector<std::string> g = {"BULLETS",  "DEATH",  "EXPLOSIONS", "GUI",       "SFX",
+                                             "SPECIALS", "SWORDS", "TAUNTS",     "REFCOUNTED"};
   return g;
 }
 
@@ -241,8 +240,8 @@ bool SoundDb::init(const std::string& folder) {
     sg.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
       if (!k.is_string()) return;
       SourceGroup g;
-      g.max_sources = v["max_sources"].is_number() ? static_cast<int>(v["max_sources"].as_number())
-                                                   : 1;
+      g.max_sources =
+          v["max_sources"].is_number() ? static_cast<int>(v["max_sources"].as_number()) : 1;
       source_groups[k.as_string()] = g;
       active_sources[k.as_string()];
     });
@@ -574,7 +573,9 @@ void SoundDb::set_main_gain_fx(double gain) {
   set_groups_gains(g);
 }
 
-void SoundDb::set_main_gain_music(double gain) { set_groups_gains({{"MUSIC", gain}}); }
+void SoundDb::set_main_gain_music(double gain) {
+  set_groups_gains({{"MUSIC", gain}});
+}
 
 // --- the frame step --------------------------------------------------------------------------
 

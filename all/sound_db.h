@@ -131,7 +131,8 @@ class SoundDb {
 
   // Internal steps, public for tests.
   void play(SoundRequest& request);
-  void _play(const SoundRequest& request, std::vector<std::shared_ptr<platform::audio::Source>>& pool);
+  void _play(const SoundRequest& request,
+             std::vector<std::shared_ptr<platform::audio::Source>>& pool);
   void _stop_sources(const StopRequest& req);
   std::shared_ptr<platform::audio::Source> get_or_create_source(
       std::vector<std::shared_ptr<platform::audio::Source>>& pool);

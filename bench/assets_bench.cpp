@@ -14,10 +14,10 @@ namespace {
 const std::string kImages = std::string(VH_BINARY_DIR) + "/assets/vh2-phone/images/iphonehd";
 constexpr double kBattle = 768.0 / 960.0 / 0.95;
 
-const char* const kBattleGroups[] = {"go_decals",          "go_enemies_common", "go_towers",
-                                     "go_enemies_desert",  "go_enemies_desert_b",
-                                     "go_stages_desert",   "go_stage05",        "go_stage05_bg",
-                                     "go_barrack_pirates", "go_hero_crab"};
+const char* const kBattleGroups[] = {
+    "go_decals",           "go_enemies_common", "go_towers",  "go_enemies_desert",
+    "go_enemies_desert_b", "go_stages_desert",  "go_stage05", "go_stage05_bg",
+    "go_barrack_pirates",  "go_hero_crab"};
 const char* const kHudGroups[] = {"gui_common", "gui_portraits", "achievements",
                                   "encyclopedia_thumbs"};
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -72,7 +72,9 @@ void open_device_locked(System& s) {
   s.name = n ? n : "OpenAL";
 }
 
-ALenum al_format(int channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
+ALenum al_format(int channels) {
+  return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+}
 
 // A decoded static sound, shared by a source and its clones.
 struct SampleBuffer {
@@ -188,8 +190,8 @@ struct Source::Impl {
     int64_t got = 0;
     bool wrapped = false;
     while (got < kStreamChunkFrames) {
-      sf_count_t n = sf_readf_short(file, scratch.data() + got * info.channels,
-                                    kStreamChunkFrames - got);
+      sf_count_t n =
+          sf_readf_short(file, scratch.data() + got * info.channels, kStreamChunkFrames - got);
       if (n > 0) {
         got += n;
         next_frame += n;
@@ -505,7 +507,9 @@ double Source::tell() const {
   return off;
 }
 
-double Source::duration() const { return impl_->length(); }
+double Source::duration() const {
+  return impl_->length();
+}
 
 void Source::set_volume(double volume) {
   std::lock_guard lock(sys().mutex);
@@ -553,8 +557,12 @@ bool Source::is_stopped() const {
   return impl_->state == Impl::State::Stopped;
 }
 
-SourceType Source::type() const { return impl_->type; }
-const std::string& Source::path() const { return impl_->path; }
+SourceType Source::type() const {
+  return impl_->type;
+}
+const std::string& Source::path() const {
+  return impl_->path;
+}
 
 void stop_all() {
   std::lock_guard lock(sys().mutex);

@@ -119,7 +119,9 @@ AnimationDef AnimationDef::from_value(const zcore::Value& v) {
   return a;
 }
 
-void AnimationDb::reset() { *this = AnimationDb(); }
+void AnimationDb::reset() {
+  *this = AnimationDb();
+}
 
 void AnimationDb::load_table(const zcore::Value& table) {
   table_.clear();
@@ -191,9 +193,8 @@ AnimationDef* AnimationDb::get(const std::string& animation_name) {
   return it == db.end() ? nullptr : it->second.get();
 }
 
-std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name,
-                                              double time_offset, bool loop,
-                                              std::optional<double> rate) {
+std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name, double time_offset,
+                                              bool loop, std::optional<double> rate) {
   if (!find_or_report(animation_name)) return std::nullopt;
   return fni(*db[animation_name], time_offset, loop, rate, std::nullopt);
 }
@@ -206,8 +207,8 @@ AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optio
   long long n = static_cast<long long>(seq.size());
   long long elapsed = static_cast<long long>(std::ceil(t * r + kEpsilon));
   long long next = static_cast<long long>(std::ceil((t + d) * r + kEpsilon));
-  long long runs = std::max(0LL, static_cast<long long>(std::floor(
-                                     static_cast<double>(next - 1) / static_cast<double>(n))));
+  long long runs = std::max(0LL, static_cast<long long>(std::floor(static_cast<double>(next - 1) /
+                                                                   static_cast<double>(n))));
   int index;
   if (loop) {
     index = floor_mod(static_cast<long long>(std::floor(t * r + kEpsilon)), n) + 1;

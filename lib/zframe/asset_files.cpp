@@ -27,7 +27,8 @@ bool is_file(const std::string& path) {
 }
 
 std::optional<std::string> read(const std::string& path) {
-  if (platform::fs::is_initialized() && platform::fs::is_file(path)) return platform::fs::read(path);
+  if (platform::fs::is_initialized() && platform::fs::is_file(path))
+    return platform::fs::read(path);
   if (!real_file(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

@@ -11,10 +11,18 @@ constexpr int kTables[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},    {9, 29
                                {13, 42, -13, -42},   {18, 60, -18, -60},  {24, 80, -24, -80},
                                {33, 106, -33, -106}, {47, 183, -47, -183}};
 
-int clamp255(int v) { return std::clamp(v, 0, 255); }
-int expand4(int c) { return (c << 4) | c; }
-int expand5(int c) { return (c << 3) | (c >> 2); }
-int sign3(int d) { return d >= 4 ? d - 8 : d; }
+int clamp255(int v) {
+  return std::clamp(v, 0, 255);
+}
+int expand4(int c) {
+  return (c << 4) | c;
+}
+int expand5(int c) {
+  return (c << 3) | (c >> 2);
+}
+int sign3(int d) {
+  return d >= 4 ? d - 8 : d;
+}
 
 }  // namespace
 

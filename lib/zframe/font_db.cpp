@@ -40,7 +40,9 @@ std::string font_key(const std::string& face, double size) {
   return face + "-" + buf;
 }
 
-void FontDb::init(const std::string& fonts_path) { path = fonts_path; }
+void FontDb::init(const std::string& fonts_path) {
+  path = fonts_path;
+}
 
 void FontDb::load() {
   fonts.clear();
@@ -76,7 +78,8 @@ void FontDb::load() {
       auto text = asset_files::read(file);
       auto data = text ? platform::ImageData::from_memory(*text) : nullptr;
       if (!data) continue;
-      if (auto font = platform::graphics::new_image_font(*data, kImageFontGlyphs)) fonts[key] = font;
+      if (auto font = platform::graphics::new_image_font(*data, kImageFontGlyphs))
+        fonts[key] = font;
       platform::Color top = data->get_pixel(0, 0);
       for (int y = 1; y < data->get_height(); ++y) {
         if (!(data->get_pixel(0, y) == top)) {
@@ -165,10 +168,14 @@ FontAdjust FontDb::f_adj(const std::string& alias, double s) {
     }
   }
   for (const auto& [k, v] : r) {
-    if (k == "top") out[k] = (0.5 * (1 - fs) + v * fs) * s;
-    else if (k == "middle" || k == "middle-caps" || k == "base") out[k] = v * s * fs;
-    else if (k == "bottom") out[k] = (-D / H * (fs - 1) + v) * s;
-    else if (k == "bottom-caps") out[k] = (-D / H * (fs - 1) + v * fs) * s;
+    if (k == "top")
+      out[k] = (0.5 * (1 - fs) + v * fs) * s;
+    else if (k == "middle" || k == "middle-caps" || k == "base")
+      out[k] = v * s * fs;
+    else if (k == "bottom")
+      out[k] = (-D / H * (fs - 1) + v) * s;
+    else if (k == "bottom-caps")
+      out[k] = (-D / H * (fs - 1) + v * fs) * s;
   }
   return out;
 }
@@ -179,8 +186,10 @@ void FontDb::set_font_subst(const std::string& orig, const std::string& subst,
   font_subst[orig] = subst;
   font_adj[orig] = adj ? *adj : FontAdjust{{"size", 1.0}};
   for (auto it = fonts.begin(); it != fonts.end();) {
-    if (it->first.find(subst) != std::string::npos) it = fonts.erase(it);
-    else ++it;
+    if (it->first.find(subst) != std::string::npos)
+      it = fonts.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -203,7 +212,8 @@ platform::ImagePtr FontDb::create_text_image(const std::string& text, std::array
     if (!font) return nullptr;
     auto [w, lines] = font->font->get_wrap(text, size[0]);
     W = w;
-    H = font->font->get_height() * (1 + std::max<double>(static_cast<double>(lines.size()) - 1, 0) * L);
+    H = font->font->get_height() *
+        (1 + std::max<double>(static_cast<double>(lines.size()) - 1, 0) * L);
     if (!fit_height || H <= size[1]) break;
     font_size -= 0.5;
   }
@@ -227,7 +237,8 @@ platform::ImagePtr FontDb::create_text_image(const std::string& text, std::array
   platform::graphics::set_color(color);
   auto adj = f_adj(font_name, font_size);
   double dy = adj.count("middle-caps") ? adj["middle-caps"] : 0;
-  platform::graphics::printf(text, 4, 4 + dy, std::max(W, 1.0), platform::align_mode_from_name(alignment));
+  platform::graphics::printf(text, 4, 4 + dy, std::max(W, 1.0),
+                             platform::align_mode_from_name(alignment));
   platform::graphics::set_canvas(prev_canvas);
   platform::graphics::set_font(prev_font);
   platform::graphics::set_color(prev_color);

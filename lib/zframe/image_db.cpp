@@ -158,7 +158,9 @@ ImageDb::Worker::~Worker() {
   thread->wait();
 }
 
-void ImageDb::reset() { *this = ImageDb(); }
+void ImageDb::reset() {
+  *this = ImageDb();
+}
 
 bool ImageDb::graphics_active() const {
   if (graphics_active_override) return *graphics_active_override;
@@ -258,7 +260,8 @@ void ImageDb::start_workers() {
 bool ImageDb::queue_load_done() {
   if (load_queue.empty() && threads.empty() && image_name_queue.empty()) {
     if (queue_load_start_time) {
-      log().info("Done loading atlas queue. | time: %s", num(now_seconds() - *queue_load_start_time));
+      log().info("Done loading atlas queue. | time: %s",
+                 num(now_seconds() - *queue_load_start_time));
       queue_load_start_time.reset();
     }
     return true;
@@ -491,8 +494,12 @@ void ImageDb::add_image(const std::string& name, platform::TexturePtr image,
   f->a_name = name;
   f->a_size = {w, h};
   f->group = group_key(group, scale);
-  f->quad = platform::Quad{0, 0, static_cast<double>(w), static_cast<double>(h),
-                           static_cast<double>(w), static_cast<double>(h)};
+  f->quad = platform::Quad{0,
+                           0,
+                           static_cast<double>(w),
+                           static_cast<double>(h),
+                           static_cast<double>(w),
+                           static_cast<double>(h)};
   f->atlas = name;
   f->ref_scale = scale;
   db_atlas[name] = f;
@@ -581,11 +588,12 @@ std::string ImageDb::get_stats() const {
   s += "Total frames: " + std::to_string(db_atlas.size()) + "\n\n";
   auto st = platform::graphics::get_stats();
   s += "Graphics stats ------------------\n";
-  s += "drawcalls: " + std::to_string(st.drawcalls) + "\ncanvasswitches: " +
-       std::to_string(st.canvas_switches) + "\nshaderswitches: " + std::to_string(st.shader_switches) +
+  s += "drawcalls: " + std::to_string(st.drawcalls) +
+       "\ncanvasswitches: " + std::to_string(st.canvas_switches) +
+       "\nshaderswitches: " + std::to_string(st.shader_switches) +
        "\nimages: " + std::to_string(st.images) + "\ncanvases: " + std::to_string(st.canvases) +
-       "\nfonts: " + std::to_string(st.fonts) + "\ntexturememory: " + std::to_string(st.texture_memory) +
-       "\n";
+       "\nfonts: " + std::to_string(st.fonts) +
+       "\ntexturememory: " + std::to_string(st.texture_memory) + "\n";
   return s;
 }
 
@@ -616,7 +624,8 @@ void ImageDb::load(double ref_scale, std::vector<std::string> custom_paths) {
         AtlasFramePtr f = frame_from_row(k.as_string(), row, n);
         if (!f) return;
         f->quad = quad_of(*f);
-        f->atlas = ends_with(f->a_name, ".png") ? f->a_name.substr(0, f->a_name.size() - 4) : f->a_name;
+        f->atlas =
+            ends_with(f->a_name, ".png") ? f->a_name.substr(0, f->a_name.size() - 4) : f->a_name;
         f->ref_scale = ref_scale;
         for (const auto& a : f->alias) aliases.emplace_back(a, f);
         db_atlas[k.as_string()] = f;

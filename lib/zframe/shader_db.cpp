@@ -44,9 +44,8 @@ void ShaderDb::init(const std::string& shader_path, bool preload) {
       log().error("error finding bgfx compiled shaders path for renderer %s", name);
       return;
     }
-    static const std::map<std::string, std::string> sub = {{"D3D11", "bgfx/Direct3D11"},
-                                                           {"D3D12", "bgfx/Direct3D11"},
-                                                           {"Metal", "bgfx/Metal"}};
+    static const std::map<std::string, std::string> sub = {
+        {"D3D11", "bgfx/Direct3D11"}, {"D3D12", "bgfx/Direct3D11"}, {"Metal", "bgfx/Metal"}};
     if (auto it = sub.find(type); it != sub.end()) bgfx_subpath = it->second;
   }
   path = bgfx_subpath ? shader_path + "/" + *bgfx_subpath : shader_path;

@@ -34,15 +34,23 @@ char32_t upper_code_point(char32_t c);
 // Every code point that has a row replaced by its upper-case form; the rest, and the order,
 // unchanged. Bytes that are not valid UTF-8 are copied as they stand.
 std::string upper(std::string_view s);
-inline std::string upper(const std::string& s) { return upper(std::string_view(s)); }
-inline std::string upper(const char* s) { return upper(std::string_view(s ? s : "")); }
+inline std::string upper(const std::string& s) {
+  return upper(std::string_view(s));
+}
+inline std::string upper(const char* s) {
+  return upper(std::string_view(s ? s : ""));
+}
 // An absent text is returned as it was.
 std::optional<std::string> upper(const std::optional<std::string>& s);
 
 }  // namespace utf8_string
 
 // The same function under the short name the views use.
-inline std::string upper(std::string_view s) { return utf8_string::upper(s); }
-inline std::string upper(const std::string& s) { return utf8_string::upper(s); }
+inline std::string upper(std::string_view s) {
+  return utf8_string::upper(s);
+}
+inline std::string upper(const std::string& s) {
+  return utf8_string::upper(s);
+}
 
 }  // namespace zframe

@@ -138,7 +138,8 @@ TEST_F(SoundDbTest, GroupsAreCountedAndFilesShared) {
   EXPECT_FALSE(db_.sounds_uses.count("main"));
 
   db_.unload_group("main");  // not loaded: logged, nothing changes
-  EXPECT_NE(zcore::log::last_log_msgs().front().find("sound group main not loaded"), std::string::npos);
+  EXPECT_NE(zcore::log::last_log_msgs().front().find("sound group main not loaded"),
+            std::string::npos);
 }
 
 TEST_F(SoundDbTest, KeptGroupsAndDuplicateFilesAndMissingFiles) {
@@ -161,8 +162,9 @@ TEST_F(SoundDbTest, KeptGroupsAndDuplicateFilesAndMissingFiles) {
             std::string::npos);
   db_.queue("Missing");
   db_.update(0.01);
-  EXPECT_NE(zcore::log::last_log_msgs().front().find("SOUND Missing defined but sound sources missing"),
-            std::string::npos);
+  EXPECT_NE(
+      zcore::log::last_log_msgs().front().find("SOUND Missing defined but sound sources missing"),
+      std::string::npos);
 }
 
 TEST_F(SoundDbTest, QueuedLoadingRunsAcrossFrames) {

@@ -17,8 +17,8 @@ using platform::audio::Source;
 using platform::audio::SourceType;
 
 // Writes a sine tone of the given length.
-std::string write_tone(const fs::path& dir, const std::string& name, double seconds, int rate = 8000,
-                       int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+std::string write_tone(const fs::path& dir, const std::string& name, double seconds,
+                       int rate = 8000, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
   fs::create_directories(dir);
   std::string p = (dir / name).string();
   SF_INFO info{};
@@ -140,7 +140,8 @@ TEST_F(AudioTest, SourcesMadeOnWorkerThreads) {
   std::vector<std::shared_ptr<Source>> made(8);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
-    threads.emplace_back([&, i] { made[i] = Source::create(i % 2 ? short_ : long_, SourceType::Static); });
+    threads.emplace_back(
+        [&, i] { made[i] = Source::create(i % 2 ? short_ : long_, SourceType::Static); });
   }
   for (auto& t : threads) t.join();
   for (auto& m : made) {

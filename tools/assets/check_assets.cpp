@@ -78,20 +78,24 @@ int main(int argc, char** argv) {
       int W = get("a_size", 1), H = get("a_size", 2);
       std::string page = row["a_name"].string_or("");
       std::string where = atlas + ": " + name;
-      if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0 || l < 0 || t < 0 || r < 0 || b < 0 || x < 0 || y < 0)
+      if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0 || l < 0 || t < 0 || r < 0 || b < 0 || x < 0 ||
+          y < 0)
         fault(where + ": missing or negative field");
       if (sw != l + w + r || sh != t + h + b) fault(where + ": size is not trim + rectangle");
       if (x + w > W || y + h > H) fault(where + ": rectangle outside its page");
-      if (page.empty() || !fs::exists(images / page)) fault(where + ": page " + page + " missing");
+      if (page.empty() || !fs::exists(images / page))
+        fault(where + ": page " + page + " missing");
       else {
         if (!real_sizes.count(page)) real_sizes[page] = page_size(images / page);
-        if (real_sizes[page] != std::make_pair(W, H)) fault(where + ": a_size differs from the page file");
+        if (real_sizes[page] != std::make_pair(W, H))
+          fault(where + ": a_size differs from the page file");
       }
       if (page.size() > 4 && page.compare(page.size() - 4, 4, ".pkm") == 0 && (l || t || r || b))
         fault(where + ": a trimmed frame on a compressed page");
       std::string key = zframe::page_key(page);
       auto owner = page_owner.emplace(key, atlas).first;
-      if (owner->second != atlas) fault(where + ": page key " + key + " also used by " + owner->second);
+      if (owner->second != atlas)
+        fault(where + ": page key " + key + " also used by " + owner->second);
       rects[page].push_back({x, y, w, h});
       for (int i = 1; i <= row["alias"].length(); ++i) {
         std::string a = row["alias"][i].string_or("");
@@ -138,7 +142,8 @@ int main(int argc, char** argv) {
   for (auto& [name, a] : anims.db) {
     for (int n : a->sequence()) {
       std::string fname = zframe::frame_name(a->prefix, n);
-      if (!db.s(fname, true)) fault("animation " + name + ": frame " + fname + " is in no catalogue");
+      if (!db.s(fname, true))
+        fault("animation " + name + ": frame " + fname + " is in no catalogue");
     }
   }
 
@@ -160,7 +165,8 @@ int main(int argc, char** argv) {
     });
     groups->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& g) {
       for (int i = 1; i <= g["sounds"].length(); ++i)
-        if ((*defs)[g["sounds"][i]].is_nil()) fault("group " + k.string_or("?") + ": unknown sound");
+        if ((*defs)[g["sounds"][i]].is_nil())
+          fault("group " + k.string_or("?") + ": unknown sound");
     });
   }
   std::printf("vh_check_assets: %d catalogues, %d frames, %zu animations checked, %d faults\n",

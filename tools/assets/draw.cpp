@@ -22,13 +22,21 @@ Rgba hsv(double h, double s, double v, uint8_t a = 255) {
   h = std::fmod(std::fmod(h, 360.0) + 360.0, 360.0);
   double c = v * s, x = c * (1 - std::abs(std::fmod(h / 60.0, 2) - 1)), m = v - c;
   double r = 0, g = 0, b = 0;
-  if (h < 60) r = c, g = x;
-  else if (h < 120) r = x, g = c;
-  else if (h < 180) g = c, b = x;
-  else if (h < 240) g = x, b = c;
-  else if (h < 300) r = x, b = c;
-  else r = c, b = x;
-  auto to8 = [&](double u) { return static_cast<uint8_t>(std::lround(std::clamp(u + m, 0.0, 1.0) * 255)); };
+  if (h < 60)
+    r = c, g = x;
+  else if (h < 120)
+    r = x, g = c;
+  else if (h < 180)
+    g = c, b = x;
+  else if (h < 240)
+    g = x, b = c;
+  else if (h < 300)
+    r = x, b = c;
+  else
+    r = c, b = x;
+  auto to8 = [&](double u) {
+    return static_cast<uint8_t>(std::lround(std::clamp(u + m, 0.0, 1.0) * 255));
+  };
   return Rgba{to8(r), to8(g), to8(b), a};
 }
 
@@ -54,16 +62,18 @@ Rgba darker(Rgba c, double f) {
               static_cast<uint8_t>(c.b * f), c.a};
 }
 
-bool has(const std::string& s, const char* p) { return s.find(p) != std::string::npos; }
+bool has(const std::string& s, const char* p) {
+  return s.find(p) != std::string::npos;
+}
 
 struct Motion {
-  double bob = 0;     // vertical offset, fraction of height
-  double swing = 0;   // limb swing angle
-  double lean = 0;    // body rotation
-  double reach = 0;   // attacking limb reach 0..1
-  double sink = 0;    // death: 0 standing .. 1 lying
-  double flap = 0;    // wing angle
-  double shift = 0;   // horizontal step
+  double bob = 0;    // vertical offset, fraction of height
+  double swing = 0;  // limb swing angle
+  double lean = 0;   // body rotation
+  double reach = 0;  // attacking limb reach 0..1
+  double sink = 0;   // death: 0 standing .. 1 lying
+  double flap = 0;   // wing angle
+  double shift = 0;  // horizontal step
   uint8_t alpha = 255;
 };
 
@@ -118,7 +128,8 @@ void humanoid(Image& img, const Xform& t, Rgba body, const Motion& m) {
   stroke(img, t, -0.12, 0.36, -0.22 + legs * 0.2, 0.62, 0.08, dark);
   double rx = 0.2 + 0.25 * m.reach, ry = 0.5 - 0.2 * m.reach;
   stroke(img, t, 0.12, 0.36, rx, ry, 0.08, dark);
-  if (m.reach > 0.05) stroke(img, t, rx, ry, rx + 0.18 * m.reach, ry - 0.12, 0.05, Rgba{230, 230, 230, 255});
+  if (m.reach > 0.05)
+    stroke(img, t, rx, ry, rx + 0.18 * m.reach, ry - 0.12, 0.05, Rgba{230, 230, 230, 255});
 }
 
 void beast(Image& img, const Xform& t, Rgba body, const Motion& m) {
@@ -196,8 +207,10 @@ Image draw_frame(const FrameSpec& f) {
     int b = std::max(2, std::min(w, h) / 16);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (x < b || y < b || x >= w - b || y >= h - b) img.at(x, y) = frame_c;
-        else if (shape == "panel" && (x + y) / 24 % 2 == 0) img.at(x, y) = hsv(hue, 0.3, 0.45);
+        if (x < b || y < b || x >= w - b || y >= h - b)
+          img.at(x, y) = frame_c;
+        else if (shape == "panel" && (x + y) / 24 % 2 == 0)
+          img.at(x, y) = hsv(hue, 0.3, 0.45);
     if (shape == "portrait") {
       double s = std::min(w, h) * 0.8;
       humanoid(img, Xform::make(w / 2.0, h * 0.12, s, 0), body, Motion{});
@@ -257,14 +270,22 @@ Image draw_frame(const FrameSpec& f) {
     t.ty -= t.c * 0 + t.d * 1.0;
   }
   body.a = m.alpha;
-  if (shape == "humanoid") humanoid(img, t, body, m);
-  else if (shape == "beast") beast(img, t, body, m);
-  else if (shape == "flyer") flyer(img, t, body, m);
-  else if (shape == "blob") blob(img, t, body, m);
-  else if (shape == "crab") crab(img, t, body, m);
-  else if (shape == "dragon") dragon(img, t, body, m);
-  else if (shape == "tower") tower_layer(img, Xform::make(w / 2.0, 0, h, 0), body, m, p.layer);
-  else fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, body);
+  if (shape == "humanoid")
+    humanoid(img, t, body, m);
+  else if (shape == "beast")
+    beast(img, t, body, m);
+  else if (shape == "flyer")
+    flyer(img, t, body, m);
+  else if (shape == "blob")
+    blob(img, t, body, m);
+  else if (shape == "crab")
+    crab(img, t, body, m);
+  else if (shape == "dragon")
+    dragon(img, t, body, m);
+  else if (shape == "tower")
+    tower_layer(img, Xform::make(w / 2.0, 0, h, 0), body, m, p.layer);
+  else
+    fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, body);
 
   int nx = static_cast<int>(cx), ny = static_cast<int>(h * 0.5);
   if (shape == "tower") ny = static_cast<int>(h * (0.95 - p.layer * 0.12 - 0.06));

@@ -54,7 +54,7 @@ bool write_text(const fs::path& p, const std::string& text) {
 
 struct Placed {
   const FrameSpec* spec;
-  Image picture;  // untrimmed
+  Image picture;                   // untrimmed
   int l = 0, t = 0, r = 0, b = 0;  // trim
   int page = 0;                    // 0-based
   int x = 0, y = 0, w = 0, h = 0;  // stored rectangle
@@ -208,7 +208,8 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir) {
       return x->spec->name < y->spec->name;
     });
     // Frames with a page hint go first, so that the hints are honoured.
-    std::stable_partition(order.begin(), order.end(), [](const Placed* p) { return p->spec->page > 0; });
+    std::stable_partition(order.begin(), order.end(),
+                          [](const Placed* p) { return p->spec->page > 0; });
     for (Placed* p : order) {
       bool done = false;
       for (size_t pi = 0; pi < st.size() && !done; ++pi) {
@@ -248,8 +249,8 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir) {
   std::string text = "return {\n";
   for (const Placed* p : rows) {
     const FrameSpec& f = *p->spec;
-    text += "[\"" + f.name + "\"] = {size=" + quad({f.w, f.h}) + ", trim=" +
-            quad({p->l, p->t, p->r, p->b}) + ", a_name=\"" + page_file(a, p->page) +
+    text += "[\"" + f.name + "\"] = {size=" + quad({f.w, f.h}) +
+            ", trim=" + quad({p->l, p->t, p->r, p->b}) + ", a_name=\"" + page_file(a, p->page) +
             "\", a_size=" + quad({pages[p->page].w, pages[p->page].h}) +
             ", f_quad=" + quad({p->x, p->y, p->w, p->h}) + ", alias={";
     std::vector<std::string> al = f.alias;
@@ -266,14 +267,16 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir) {
 std::string animations_text(const Manifest& m) {
   std::vector<const AnimSpec*> list;
   for (const auto& a : m.anims) list.push_back(&a);
-  std::sort(list.begin(), list.end(), [](const AnimSpec* x, const AnimSpec* y) { return x->name < y->name; });
+  std::sort(list.begin(), list.end(),
+            [](const AnimSpec* x, const AnimSpec* y) { return x->name < y->name; });
   std::string s =
       "-- The game animation table, generated from the asset manifest with the atlases.\n"
       "return {\nanimations = {\n";
   for (const AnimSpec* a : list) {
     s += "[\"" + a->name + "\"] = {";
     if (a->layer_from) {
-      s += "layer_prefix=\"" + a->layer_prefix + "\", layer_from=" + std::to_string(*a->layer_from) +
+      s += "layer_prefix=\"" + a->layer_prefix +
+           "\", layer_from=" + std::to_string(*a->layer_from) +
            ", layer_to=" + std::to_string(*a->layer_to) + ", ";
     } else {
       s += "prefix=\"" + a->prefix + "\", ";
@@ -317,16 +320,26 @@ std::vector<float> synthesize(const std::string& group, const std::string& id, i
     noise_state ^= noise_state << 5;
     return (noise_state % 20001) / 10000.0 - 1.0;
   };
-  if (group == "BULLETS") len = 0.15;
-  else if (group == "DEATH") len = 0.5;
-  else if (group == "EXPLOSIONS") len = 0.6;
-  else if (group == "GUI") len = 0.09;
-  else if (group == "MUSIC") len = 6.0;
-  else if (group == "SFX") len = 0.35;
-  else if (group == "SPECIALS") len = 0.45;
-  else if (group == "SWORDS") len = 0.12;
-  else if (group == "TAUNTS") len = 0.6;
-  else if (group == "REFCOUNTED") len = 1.0;
+  if (group == "BULLETS")
+    len = 0.15;
+  else if (group == "DEATH")
+    len = 0.5;
+  else if (group == "EXPLOSIONS")
+    len = 0.6;
+  else if (group == "GUI")
+    len = 0.09;
+  else if (group == "MUSIC")
+    len = 6.0;
+  else if (group == "SFX")
+    len = 0.35;
+  else if (group == "SPECIALS")
+    len = 0.45;
+  else if (group == "SWORDS")
+    len = 0.12;
+  else if (group == "TAUNTS")
+    len = 0.6;
+  else if (group == "REFCOUNTED")
+    len = 1.0;
   int n = static_cast<int>(len * rate);
   std::vector<float> out(n);
   double phase = 0, lp = 0;
@@ -351,7 +364,8 @@ std::vector<float> synthesize(const std::string& group, const std::string& id, i
       int step = static_cast<int>(t * 2) % 6;
       f = 220 * vary * notes[step];
       double local = std::fmod(t * 2, 1.0);
-      v = std::sin(2 * M_PI * phase) * 0.25 * std::exp(-3 * local) + 0.05 * std::sin(2 * M_PI * 110 * vary * t);
+      v = std::sin(2 * M_PI * phase) * 0.25 * std::exp(-3 * local) +
+          0.05 * std::sin(2 * M_PI * 110 * vary * t);
       env = std::min(1.0, std::min(t, len - t) / 0.02);
     } else if (group == "SFX") {  // wobbling triangle
       f = 500 * vary * (1 + 0.1 * std::sin(2 * M_PI * 12 * t));
@@ -361,7 +375,8 @@ std::vector<float> synthesize(const std::string& group, const std::string& id, i
       f = (300 + 900 * u) * vary;
       v = std::sin(2 * M_PI * phase) * 0.4;
     } else if (group == "SWORDS") {  // metallic clang
-      v = (std::sin(2 * M_PI * 2300 * vary * t) + 0.7 * std::sin(2 * M_PI * 3170 * vary * t) + 0.5 * noise()) *
+      v = (std::sin(2 * M_PI * 2300 * vary * t) + 0.7 * std::sin(2 * M_PI * 3170 * vary * t) +
+           0.5 * noise()) *
           0.25 * std::exp(-18 * u);
     } else if (group == "TAUNTS") {  // a voiced "word": buzz through a moving vowel
       f = 150 * vary * (1 + 0.15 * std::sin(2 * M_PI * 3 * t));
@@ -397,7 +412,8 @@ bool write_sound(const fs::path& p, const std::vector<float>& pcm, int rate, boo
 std::vector<std::string> sound_files(const SoundSpec& s) {
   std::vector<std::string> files;
   for (int i = 1; i <= s.files; ++i) {
-    files.push_back(s.files == 1 ? s.id + "." + s.ext : s.id + "_" + std::to_string(i) + "." + s.ext);
+    files.push_back(s.files == 1 ? s.id + "." + s.ext
+                                 : s.id + "_" + std::to_string(i) + "." + s.ext);
   }
   return files;
 }
@@ -414,7 +430,8 @@ bool generate_sounds(const Manifest& m, const fs::path& src_sounds, const fs::pa
     for (const auto& f : sound_files(*s)) {
       sounds += "\"" + f + "\",";
       int rate = s->group == "MUSIC" ? 22050 : 22050;
-      if (!write_sound(dir / "files" / f, synthesize(s->group, s->id, k++, rate), rate, s->ext == "ogg")) {
+      if (!write_sound(dir / "files" / f, synthesize(s->group, s->id, k++, rate), rate,
+                       s->ext == "ogg")) {
         fail("cannot write sound " + f);
         return false;
       }
@@ -483,7 +500,8 @@ std::string postscript_name(const std::string& d, size_t dir) {
     uint16_t count = be16(d, t + 2), strings = be16(d, t + 4);
     for (uint16_t k = 0; k < count; ++k) {
       size_t r = t + 6 + 12 * k;
-      uint16_t platform = be16(d, r), name_id = be16(d, r + 6), len = be16(d, r + 8), off = be16(d, r + 10);
+      uint16_t platform = be16(d, r), name_id = be16(d, r + 6), len = be16(d, r + 8),
+               off = be16(d, r + 10);
       if (name_id != 6) continue;
       std::string s = d.substr(t + strings + off, len), out;
       if (platform == 3 || platform == 0) {
@@ -552,7 +570,8 @@ bool install_fonts(const Manifest& m, const fs::path& dir) {
   }
   // Keep the small display faces in memory; the CJK faces are read from their files.
   return write_text(dir / "font_settings.tbl",
-                    "return {cache = {\"Comic Book Italic\", \"ObelixPro\", \"YIKES\"}, cache_missing = false}\n");
+                    "return {cache = {\"Comic Book Italic\", \"ObelixPro\", \"YIKES\"}, "
+                    "cache_missing = false}\n");
 }
 
 bool copy_shaders(const fs::path& src, const fs::path& dir) {
@@ -608,10 +627,13 @@ int main(int argc, char** argv) {
     if (!keep.count(e.path().filename().string())) fs::remove(e.path());
   }
 
-  if (!write_text(out / "vh2" / "data" / "game_animations.tbl", animations_text(*manifest))) ok = false;
-  if (!generate_sounds(*manifest, src / "vh2-phone" / "sounds", out / "vh2-phone" / "sounds")) ok = false;
+  if (!write_text(out / "vh2" / "data" / "game_animations.tbl", animations_text(*manifest)))
+    ok = false;
+  if (!generate_sounds(*manifest, src / "vh2-phone" / "sounds", out / "vh2-phone" / "sounds"))
+    ok = false;
   if (!install_fonts(*manifest, out / "all-phone" / "fonts")) ok = false;
-  if (!copy_shaders(src / "tools" / "assets" / "shaders", out / "all-phone" / "shaders")) ok = false;
+  if (!copy_shaders(src / "tools" / "assets" / "shaders", out / "all-phone" / "shaders"))
+    ok = false;
   if (!ok || g_failed) return 1;
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("vh_gen_assets: %zu atlases, %zu animations, %zu sounds, %zu fonts in %.2f s\n",

@@ -114,7 +114,7 @@ Attrs attrs_of(const std::vector<std::string>& tok, size_t from) {
 }
 
 bool is_action_key(const std::string& k) {
-  static const std::set<std::string> reserved = {"shape", "kind", "page", "anim", "frames",
+  static const std::set<std::string> reserved = {"shape", "kind", "page",  "anim",  "frames",
                                                  "trim",  "at",   "alias", "layers"};
   return !reserved.count(k);
 }
@@ -170,8 +170,10 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       if (at.kv.count("at")) {
         auto p = split(at.kv.at("at"), ',');
         int x, y;
-        if (p.size() != 2 || !parse_int(p[0], x) || !parse_int(p[1], y)) ctx.error("bad at");
-        else f.at = std::make_pair(x, y);
+        if (p.size() != 2 || !parse_int(p[0], x) || !parse_int(p[1], y))
+          ctx.error("bad at");
+        else
+          f.at = std::make_pair(x, y);
       }
       if (at.kv.count("page") && !parse_int(at.kv.at("page"), f.page)) ctx.error("bad page");
       if (at.kv.count("shape")) f.pose.shape = at.kv.at("shape");
@@ -179,8 +181,10 @@ std::optional<Manifest> read_manifest(const std::string& path) {
     };
 
     if (cmd == "texture_size") {
-      if (a.words.size() != 1) ctx.error("texture_size NAME");
-      else m.texture_size = a.words[0];
+      if (a.words.size() != 1)
+        ctx.error("texture_size NAME");
+      else
+        m.texture_size = a.words[0];
     } else if (cmd == "atlas") {
       if (a.words.empty()) {
         ctx.error("atlas NAME");
@@ -194,9 +198,12 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       atlas->name = a.words[0];
       atlas->line = ctx.line;
       for (size_t i = 1; i < a.words.size(); ++i) {
-        if (a.words[i] == "defer") atlas->defer = true;
-        else if (a.words[i] == "etc1") atlas->etc1 = true;
-        else ctx.error("unknown atlas flag " + a.words[i]);
+        if (a.words[i] == "defer")
+          atlas->defer = true;
+        else if (a.words[i] == "etc1")
+          atlas->etc1 = true;
+        else
+          ctx.error("unknown atlas flag " + a.words[i]);
       }
       if (a.kv.count("pad") && !parse_int(a.kv["pad"], atlas->pad)) ctx.error("bad pad");
       frame_index.clear();
@@ -223,7 +230,8 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       f.name = a.words[0];
       f.pose.family = f.name;
       size_t u = f.name.rfind('_');
-      if (u != std::string::npos && u + 5 == f.name.size()) parse_int(f.name.substr(u + 1), f.pose.number);
+      if (u != std::string::npos && u + 5 == f.name.size())
+        parse_int(f.name.substr(u + 1), f.pose.number);
       f.pose.action = a.kv.count("action") ? a.kv["action"] : "idle";
       frame_opts(f, a);
       add_frame(f);
@@ -359,7 +367,8 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       // alias_shift PREFIX FIRST-LAST +N: frame k carries the alias k + N.
       std::vector<std::vector<int>> parts;
       int shift;
-      if (a.words.size() != 3 || !parse_numbers(a.words[1], parts) || !parse_int(a.words[2], shift)) {
+      if (a.words.size() != 3 || !parse_numbers(a.words[1], parts) ||
+          !parse_int(a.words[2], shift)) {
         ctx.error("alias_shift PREFIX FIRST-LAST +N");
         continue;
       }
@@ -369,7 +378,8 @@ std::optional<Manifest> read_manifest(const std::string& path) {
           ctx.error("alias_shift of unknown frame " + numbered(a.words[0], n));
           continue;
         }
-        it->second.first->frames[it->second.second].alias.push_back(numbered(a.words[0], n + shift));
+        it->second.first->frames[it->second.second].alias.push_back(
+            numbered(a.words[0], n + shift));
       }
     } else if (cmd == "anim") {
       // anim NAME PREFIX NUMBERS
@@ -418,8 +428,10 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       SoundGroupSpec g;
       g.name = a.words[0];
       for (size_t i = 1; i < a.words.size(); ++i) {
-        if (a.words[i] == "keep") g.keep = true;
-        else g.sounds.push_back(a.words[i]);
+        if (a.words[i] == "keep")
+          g.keep = true;
+        else
+          g.sounds.push_back(a.words[i]);
       }
       m.sound_groups.push_back(g);
     } else if (cmd == "font") {
@@ -440,8 +452,10 @@ std::optional<Manifest> read_manifest(const std::string& path) {
         f.face = a.words[0];
         f.file = a.words[1];
       }
-      if (f.face.empty() || f.file.empty()) ctx.error("font FACE FILE");
-      else m.fonts.push_back(f);
+      if (f.face.empty() || f.file.empty())
+        ctx.error("font FACE FILE");
+      else
+        m.fonts.push_back(f);
     } else {
       ctx.error("unknown line " + cmd);
     }

@@ -19,11 +19,11 @@ struct PageSpec {
 struct Pose {
   std::string shape = "generic";
   std::string kind = "misc";
-  std::string family;   // prefix or frame name
-  std::string action;   // "idle", "walk...", "attack", "death", ...
-  double phase = 0;     // 0..1 through the action
-  int number = 0;       // frame number, 0 for a plain name
-  int layer = 0;        // layer of a stacked sprite
+  std::string family;  // prefix or frame name
+  std::string action;  // "idle", "walk...", "attack", "death", ...
+  double phase = 0;    // 0..1 through the action
+  int number = 0;      // frame number, 0 for a plain name
+  int layer = 0;       // layer of a stacked sprite
 };
 
 struct FrameSpec {

@@ -23,7 +23,8 @@ void Image::blend(int x, int y, Rgba c) {
   auto mix = [&](uint8_t s, uint8_t dd) {
     return static_cast<uint8_t>(std::lround((s * sa + dd * da * (1 - sa)) / oa));
   };
-  d = Rgba{mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), static_cast<uint8_t>(std::lround(oa * 255))};
+  d = Rgba{mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b),
+           static_cast<uint8_t>(std::lround(oa * 255))};
 }
 
 void Image::blit(const Image& src, int sx, int sy, int bw, int bh, int dx, int dy) {
@@ -167,7 +168,8 @@ int draw_text(Image& img, int x, int y, const std::string& text, int scale, Rgba
         for (int col = 0; col < 3; ++col) {
           if (!(it->second[row] & (4 >> col))) continue;
           for (int sy = 0; sy < scale; ++sy)
-            for (int sx = 0; sx < scale; ++sx) img.blend(cx + col * scale + sx, y + row * scale + sy, c);
+            for (int sx = 0; sx < scale; ++sx)
+              img.blend(cx + col * scale + sx, y + row * scale + sy, c);
         }
       }
     }
@@ -217,7 +219,8 @@ bool write_png(const std::string& path, const Image& img) {
   }
   uLongf zlen = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+  if (compress2(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    return false;
   z.resize(zlen);
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> ihdr;
@@ -238,7 +241,9 @@ constexpr int kEtcTables[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},    {9,
                                   {13, 42, -13, -42},   {18, 60, -18, -60},  {24, 80, -24, -80},
                                   {33, 106, -33, -106}, {47, 183, -47, -183}};
 
-int clamp255(int v) { return std::clamp(v, 0, 255); }
+int clamp255(int v) {
+  return std::clamp(v, 0, 255);
+}
 
 struct SubResult {
   int table = 0;

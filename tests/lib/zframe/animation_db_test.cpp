@@ -36,9 +36,9 @@ TEST_F(AnimationDbTest, ThugAttackAtSeveralTimes) {
     const char* name;
     int runs, index;
   } cases[] = {
-      {0.0, false, "desertThug_0067", 0, 1},  {0.1, false, "desertThug_0070", 0, 4},
-      {0.3, false, "desertThug_0076", 0, 10}, {1.0 / 3, false, "desertThug_0077", 1, 11},
-      {0.5, false, "desertThug_0077", 1, 11}, {0.5, true, "desertThug_0071", 1, 5},
+      {0.0, false, "desertThug_0067", 0, 1},   {0.1, false, "desertThug_0070", 0, 4},
+      {0.3, false, "desertThug_0076", 0, 10},  {1.0 / 3, false, "desertThug_0077", 1, 11},
+      {0.5, false, "desertThug_0077", 1, 11},  {0.5, true, "desertThug_0071", 1, 5},
       {-0.05, true, "desertThug_0076", 0, 10}, {-0.05, false, "desertThug_0067", 0, 1},
   };
   for (const auto& c : cases) {

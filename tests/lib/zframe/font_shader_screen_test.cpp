@@ -79,9 +79,10 @@ TEST_F(GlTest, FontKeysSizesAndSubstitutions) {
 }
 
 TEST_F(GlTest, VerticalAdjustments) {
-  fonts.set_font_subst("body", "Comic Book Italic",
-                       zframe::FontAdjust{{"size", 1.1}, {"top", -0.05}, {"middle", -0.025},
-                                          {"middle-caps", -0.1}, {"base", 0}});
+  fonts.set_font_subst(
+      "body", "Comic Book Italic",
+      zframe::FontAdjust{
+          {"size", 1.1}, {"top", -0.05}, {"middle", -0.025}, {"middle-caps", -0.1}, {"base", 0}});
   auto a = fonts.f_adj("body", 20);
   EXPECT_NEAR(a["top"], -2.1, 1e-9);
   EXPECT_NEAR(a["middle"], -0.55, 1e-9);
@@ -106,8 +107,9 @@ TEST_F(GlTest, TextRenderedIntoAnImage) {
   EXPECT_NEAR(img->get_width(), f->font->get_width("Привет, world") + 8, 1.5);
   EXPECT_EQ(img->get_height(), static_cast<int>(std::ceil(f->height)) + 8);
   // Fit to height: a long text in a low box shrinks its font.
-  auto fit = fonts.create_text_image("one two three four five six seven", {60, 20}, "center", "hud",
-                                     16, platform::Color{255, 255, 255, 255}, 1, std::nullopt, true);
+  auto fit =
+      fonts.create_text_image("one two three four five six seven", {60, 20}, "center", "hud", 16,
+                              platform::Color{255, 255, 255, 255}, 1, std::nullopt, true);
   ASSERT_TRUE(fit);
   EXPECT_LT(fit->get_height(), 40);
   // With a scale of 2, a box of {101, 40} and size 15 work as {51, 20} at size 7.

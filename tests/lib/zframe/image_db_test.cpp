@@ -43,10 +43,12 @@ class Fixture {
       std::string file = name + "-" + std::to_string(p) + ".png";
       platform::ImageData img(8, 8);
       for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) img.set_pixel(x, y, platform::Color{double(p * 10), 100, 200, 255});
+        for (int x = 0; x < 8; ++x)
+          img.set_pixel(x, y, platform::Color{double(p * 10), 100, 200, 255});
       img.write_png((dir / file).string());
-      t += "[\"" + frame_prefix + std::to_string(p) + "\"] = {size={8,8}, trim={0,0,0,0}, a_name=\"" +
-           file + "\", a_size={8,8}, f_quad={0,0,8,8}, alias={}},\n";
+      t += "[\"" + frame_prefix + std::to_string(p) +
+           "\"] = {size={8,8}, trim={0,0,0,0}, a_name=\"" + file +
+           "\", a_size={8,8}, f_quad={0,0,8,8}, alias={}},\n";
     }
     write(name + ".tbl", t + "}\n");
   }
@@ -337,7 +339,7 @@ TEST(Etc1, DecodesAnIndividualModeBlock) {
   uint8_t block[8] = {0x8F, 0x8F, 0x8F, (0 << 5) | (7 << 2), 0, 0, 0, 0};
   uint8_t px[64];
   zframe::etc1::decode_block(block, px);
-  EXPECT_EQ(px[0], 138);            // (0,0): 136 + 2
+  EXPECT_EQ(px[0], 138);                // (0,0): 136 + 2
   EXPECT_EQ(px[(0 * 4 + 3) * 4], 255);  // (3,0): 255 + 47 clamped
   EXPECT_EQ(px[3], 255);
 }

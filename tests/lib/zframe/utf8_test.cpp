@@ -26,7 +26,7 @@ TEST(Utf8Upper, TableOfTexts) {
       {"ӻ", "ӻ"},                        // 1275 stays
       {"աբ", "ԱԲ"},                      // Armenian 1377, 1378
       {"ֆ", "Ֆ"},                        // Armenian above 1390
-      {"éàçñü", "ÉÀÇÑÜ"},               // Latin-1
+      {"éàçñü", "ÉÀÇÑÜ"},                // Latin-1
       {"straße", "straße"},              // Basic Latin stays; ß has no single capital
       {"日本語", "日本語"},              // untouched
       {"", ""},
