@@ -1,0 +1,7 @@
+#include "conf.h"
+
+namespace conf {
+
+Config configure() { return Config{}; }
+
+}  // namespace conf
