@@ -38,10 +38,13 @@ class Placeholder final : public shell::Handler {
     g::set_color(90, 140, 100);
     g::set_line_width(1 / area.scale);
     g::rectangle(platform::DrawMode::line, safe.l, safe.t, area.sw - safe.l - safe.r, area.sh - safe.t - safe.b);
-    // A spinner turning once every two seconds.
+    // A ring spinner turning once every two seconds.
     double a = std::fmod(time_, 2.0) * std::numbers::pi;
+    g::set_line_width(3);
+    g::set_color(240, 200, 80, 60);
+    g::circle(platform::DrawMode::line, area.sw / 2, area.sh / 2 + 40, 16);
     g::set_color(240, 200, 80);
-    g::arc(platform::DrawMode::fill, platform::ArcType::pie, area.sw / 2, area.sh / 2 + 40, 18, a, a + 1.5 * std::numbers::pi);
+    g::arc(platform::DrawMode::line, platform::ArcType::open, area.sw / 2, area.sh / 2 + 40, 16, a, a + 0.6 * std::numbers::pi);
     g::pop();
     // Text at the window's pixel size, placed in the area.
     if (!font_ || font_size_ != std::round(22 * area.scale)) {

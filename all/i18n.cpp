@@ -71,17 +71,17 @@ std::string table_path(std::string_view locale) {
 void load_locale(const std::string& locale) {
   State& s = st();
   if (!s.msgs.count(locale)) {
+    zcore::Value table = zcore::Value::table();
     std::string path = table_path(locale);
-    std::optional<zcore::Value> t;
-    if (path.empty())
+    if (path.empty()) {
       log().error("no translation table strings.%s", locale);
-    else
-      t = read_table(path);
-    if (t && !t->is_table()) {
-      log().error("translation table %s is not a table", path);
-      t.reset();
+    } else if (auto t = read_table(path)) {
+      if (t->is_table())
+        table = *t;
+      else
+        log().error("translation table %s is not a table", path);
     }
-    s.msgs[locale] = t ? *t : zcore::Value::table();
+    s.msgs[locale] = table;
   }
   s.current = locale;
 }
