@@ -29,6 +29,9 @@ std::string symbolize(void* addr, const char* sym) {
     char* dem = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
     std::string fn = status == 0 && dem ? dem : mangled;
     std::free(dem);
+    // Spell the standard string as it is written.
+    const std::string long_string = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
+    for (size_t p = 0; (p = fn.find(long_string, p)) != std::string::npos;) fn.replace(p, long_string.size(), "std::string");
     return fn + " (" + binary + ")";
   }
   char buf[32];
@@ -39,7 +42,11 @@ std::string symbolize(void* addr, const char* sym) {
 std::vector<std::string> describe(void* const* frames, int n) {
   std::vector<std::string> out;
   char** syms = backtrace_symbols(frames, n);
-  for (int i = 0; i < n; ++i) out.push_back(symbolize(frames[i], syms ? syms[i] : nullptr));
+  for (int i = 0; i < n; ++i) {
+    out.push_back(symbolize(frames[i], syms ? syms[i] : nullptr));
+    // What lies outward of main is the program's start-up, not the game.
+    if (out.back().rfind("main (", 0) == 0) break;
+  }
   std::free(syms);
   return out;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "platform/filesystem.h"
 
@@ -122,47 +123,6 @@ std::optional<std::string> default_call(const std::string& method, const std::ve
   return std::nullopt;
 }
 
-// Reads `KEY = "value"` and `KEY = value` pairs of a flat table literal; comments start with
-// "--". The file is data: nothing in it is evaluated.
-bool parse_config(const std::string& text, std::map<std::string, std::string>& out, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (auto c = line.find("--"); c != std::string::npos) {
-      // Keep "--" inside a quoted value.
-      auto q = line.find('"');
-      if (q == std::string::npos || c < q) line = line.substr(0, c);
-    }
-    auto trim = [](std::string s) {
-      const char* ws = " \t\r{},";
-      s.erase(0, s.find_first_not_of(ws));
-      auto e = s.find_last_not_of(ws);
-      s.erase(e == std::string::npos ? 0 : e + 1);
-      return s;
-    };
-    line = trim(line);
-    if (line.empty() || line == "return") continue;
-    if (line.rfind("return", 0) == 0) line = trim(line.substr(6));
-    if (line.empty()) continue;
-    auto eq = line.find('=');
-    if (eq == std::string::npos) {
-      error = "line " + std::to_string(n) + ": expected KEY = value";
-      return false;
-    }
-    std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-    if (key.size() > 4 && key.front() == '[' && key.back() == ']') key = key.substr(2, key.size() - 4);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (key.empty()) {
-      error = "line " + std::to_string(n) + ": empty key";
-      return false;
-    }
-    out[key] = value;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> call(const std::string& method, const std::vector<std::string>& args) {
@@ -198,12 +158,24 @@ bool load_config(const std::string& real_path) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  std::map<std::string, std::string> cfg;
+  // The file is data: a table of KEY = "value"; nothing in it is run.
   std::string err;
-  if (!parse_config(ss.str(), cfg, err)) {
-    log().error("device configuration %s: %s; using the desktop's answers", real_path, err);
+  auto data = zcore::read_data_text(ss.str(), real_path, nullptr, &err);
+  if (!data || !data->is_table()) {
+    log().error("device configuration %s: %s; using the desktop's answers", real_path,
+                data ? std::string("not a table") : err);
     return false;
   }
+  std::map<std::string, std::string> cfg;
+  data->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+    if (!k.is_string()) return;
+    if (v.is_string())
+      cfg[k.as_string()] = v.as_string();
+    else if (v.is_number() || v.is_bool())
+      cfg[k.as_string()] = v.is_bool() ? (v.as_bool() ? "true" : "false") : v.describe();
+    else
+      log().warning("device configuration %s: %s is not a text", real_path, k.as_string());
+  });
   st().config = std::move(cfg);
   st().config_loaded = true;
   return true;
