@@ -288,8 +288,11 @@ void module_start(const char* argv0) {
   zcore::log::default_level_by_name() = DEBUG ? log_levels_debug() : log_levels_release();
   // 10. On the desktop the logger keeps its own output (standard output, or the log file once
   // one is open), so a log file receives every line.
-  // 11. The shell object.
-  M().reset();
+  // 11. The shell object, fresh (the hooks other modules registered stay).
+  M().params = Value::table();
+  M().handler.reset();
+  M().log_output = nullptr;
+  M().profiler_displayed = M().draw_stats_displayed = false;
   custom_script::register_script("headless", [] { return headless_script::create(); });
   console_commands::register_all();
   if (st().config.joystick) platform::event::init();
@@ -403,7 +406,7 @@ void shutdown() {
   st().icon.reset();
   st().graphics_block_pending = false;
   shell::close_log();
-  M().reset();
+  M().handler.reset();
   platform::console::stop();
   platform::event::clear();
   platform::window::close();
