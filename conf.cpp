@@ -2,6 +2,8 @@
 
 namespace conf {
 
-Config configure() { return Config{}; }
+Config configure() {
+  return Config{};
+}
 
 }  // namespace conf

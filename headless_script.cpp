@@ -130,14 +130,18 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       char* end = nullptr;
       std::string v(value);
       double dt = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end || !(dt > 0)) bad(d);
-      else plan.dt = dt;
+      if (v.empty() || *end || !(dt > 0))
+        bad(d);
+      else
+        plan.dt = dt;
       continue;
     }
     if (name == "seed") {
       int s = 0;
-      if (!parse_int(value, s)) bad(d);
-      else plan.seed = uint64_t(s);
+      if (!parse_int(value, s))
+        bad(d);
+      else
+        plan.seed = uint64_t(s);
       continue;
     }
     if (name == "error_shot") {
@@ -202,7 +206,9 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
   return plan;
 }
 
-std::unique_ptr<custom_script::Script> create(Plan plan) { return std::make_unique<Headless>(std::move(plan)); }
+std::unique_ptr<custom_script::Script> create(Plan plan) {
+  return std::make_unique<Headless>(std::move(plan));
+}
 
 std::unique_ptr<custom_script::Script> create() {
   const char* spec = std::getenv("VH_HEADLESS");

@@ -55,11 +55,14 @@ State& st() {
   return s;
 }
 
-shell::Main& M() { return shell::main; }
+shell::Main& M() {
+  return shell::main;
+}
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
   return out;
 }
 
@@ -119,7 +122,8 @@ void load_director() {
     }
   }
   std::string err;
-  if (!platform::window::set_mode(w, h, flags, &err)) throw std::runtime_error("cannot open the window: " + err);
+  if (!platform::window::set_mode(w, h, flags, &err))
+    throw std::runtime_error("cannot open the window: " + err);
   if (st().icon) platform::window::set_icon(*st().icon);
   auto [dw, dh] = platform::window::get_drawable_size();
   if (dw != p["width"].int_or(-1) || dh != p["height"].int_or(-1)) {
@@ -152,7 +156,8 @@ void load_director() {
 // --- callbacks -----------------------------------------------------------------------------
 
 void update(double dt) {
-  if (DEBUG && M().params["repl"].truthy() && !M().params["debug"].truthy()) platform::console::poll();
+  if (DEBUG && M().params["repl"].truthy() && !M().params["debug"].truthy())
+    platform::console::poll();
   if (M().settings_store) M().settings_store->update(dt);
   if (M().handler) M().handler->update(dt);
   if (st().script) st().script->update(dt);
@@ -304,7 +309,8 @@ void load(const std::vector<std::string>& given_args) {
   // 1-2. The save identity; the content is mounted from its roots (the desktop build is never
   // packaged, so there are no asset archives to mount).
   std::string err;
-  if (!platform::fs::set_identity(std::string(version.identity), &err)) log().error("save directory: %s", err);
+  if (!platform::fs::set_identity(std::string(version.identity), &err))
+    log().error("save directory: %s", err);
   mount_content_roots();
   // 3. The saved settings.
   std::optional<Value> settings;
@@ -319,7 +325,8 @@ void load(const std::vector<std::string>& given_args) {
   main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   // 7.
-  if (p["log_level"].is_number()) zcore::log::root().level = p["log_level"].int_or(zcore::log::ERROR_LEVEL);
+  if (p["log_level"].is_number())
+    zcore::log::root().level = p["log_level"].int_or(zcore::log::ERROR_LEVEL);
   // 8. The log file, headed by the version and graphics blocks (the graphics block once the
   // window, and with it the renderer, exists).
   M().log_output = main_utils::redirect_output(p);

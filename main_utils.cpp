@@ -41,7 +41,9 @@ std::optional<double> to_number(const Value& v) {
   return d;
 }
 
-bool is(const Value& params, const char* key) { return params[key].truthy(); }
+bool is(const Value& params, const char* key) {
+  return params[key].truthy();
+}
 
 void set_default(const Value& params, const char* key, Value v) {
   if (params[key].is_nil()) params.set(key, std::move(v));
@@ -102,13 +104,18 @@ void parse_args(const std::vector<std::string>& args, const Value& params) {
     if (it == args.end()) continue;
     size_t i = size_t(it - args.begin());
     switch (o.kind) {
-      case K::set_true: params.set(o.key, true); break;
-      case K::set_false: params.set(o.key, false); break;
+      case K::set_true:
+        params.set(o.key, true);
+        break;
+      case K::set_false:
+        params.set(o.key, false);
+        break;
       case K::text:
       case K::number:
       case K::list: {
         if (i + 1 >= args.size()) {
-          if (o.kind == K::list) log().warning("option %s needs a value (x,y); ignored", std::string(o.name));
+          if (o.kind == K::list)
+            log().warning("option %s needs a value (x,y); ignored", std::string(o.name));
           params.set(o.key, Value());
           break;
         }
@@ -118,7 +125,9 @@ void parse_args(const std::vector<std::string>& args, const Value& params) {
           params.set(o.key, v);
         } else if (o.kind == K::number) {
           auto n = to_number(Value(v));
-          if (!n) log().warning("option %s: '%s' is not a number; using the default", std::string(o.name), v);
+          if (!n)
+            log().warning("option %s: '%s' is not a number; using the default", std::string(o.name),
+                          v);
           params.set(o.key, n ? Value(*n) : Value());
         } else {
           Value list = Value::table();
@@ -137,7 +146,8 @@ void parse_args(const std::vector<std::string>& args, const Value& params) {
   }
   for (size_t i = 0; i < args.size(); ++i) {
     if (is_value[i] || args[i].empty() || args[i][0] != '-') continue;
-    bool known = std::any_of(options().begin(), options().end(), [&](const Option& o) { return o.name == args[i]; });
+    bool known = std::any_of(options().begin(), options().end(),
+                             [&](const Option& o) { return o.name == args[i]; });
     if (!known) log().warning("unknown option %s ignored", args[i]);
   }
 }
@@ -148,7 +158,8 @@ void check_params(const Value& params) {
     if (v.is_nil()) return;
     auto n = to_number(v);
     if (!n || *n != std::floor(*n) || *n < lo || *n > hi) {
-      log().warning("%s %s is not a whole number from %d to %d; using the default", key, v.describe(), int(lo), int(hi));
+      log().warning("%s %s is not a whole number from %d to %d; using the default", key,
+                    v.describe(), int(lo), int(hi));
       params.set(key, Value());
     } else {
       params.set(key, *n);
@@ -204,13 +215,32 @@ std::optional<std::string> locale_from_device(std::string_view s) {
 
 const std::vector<std::string>& gamepad_mappings() {
   static const std::vector<std::string> m = {
-      "6e7061645f68616e6468656c64307801,Joy-Cons connected to console,platform:Nintendo Switch,a:b4,b:b5,x:b6,y:b7,back:b15,start:b14,leftstick:b12,rightstick:b13,leftshoulder:b8,rightshoulder:b9,dpup:b0,dpdown:b1,dpleft:b2,dpright:b3,leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:b10,righttrigger:b11,platform:Nintendo Switch,",
-      "6e7061645f6a6f796c65667430307801,Joy-Con (Left),platform:Nintendo Switch,a:b3,b:b1,x:b0,y:b2,start:b7,leftstick:b6,leftshoulder:b8,rightshoulder:b4,leftx:a0,lefty:a1,lefttrigger:b9,righttrigger:b5,",
-      "6e7061645f6a6f797269676874307801,Joy-Con (Right),platform:Nintendo Switch,a:b0,b:b1,x:b2,y:b3,start:b7,leftstick:b6,leftshoulder:b9,rightshoulder:b4,leftx:a0,lefty:a1,lefttrigger:b8,righttrigger:b5,",
-      "6e7061645f6a6f796475616c30307801,Joy-Con (Dual),platform:Nintendo Switch,a:b4,b:b5,x:b6,y:b7,back:b15,start:b14,leftstick:b12,rightstick:b13,leftshoulder:b8,rightshoulder:b9,dpup:b0,dpdown:b1,dpleft:b2,dpright:b3,leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:b10,righttrigger:b11,",
-      "6e7061645f66756c6c6b657930307801,Switch Pro Controller compatible,platform:Nintendo Switch,a:b4,b:b5,x:b6,y:b7,back:b15,start:b14,leftstick:b12,rightstick:b13,leftshoulder:b8,rightshoulder:b9,dpup:b0,dpdown:b1,dpleft:b2,dpright:b3,leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:b10,righttrigger:b11,",
-      "030000005e040000ea02000008040000,XInput Controller,a:b0,b:b1,x:b2,y:b3,back:b6,guide:b8,start:b7,leftstick:b9,rightstick:b10,leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,leftx:a0,lefty:a1,rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,platform: Xbox One",
-      "030000005e040000ea02000008040000,XInput Controller,a:b0,b:b1,x:b2,y:b3,back:b6,guide:b8,start:b7,leftstick:b9,rightstick:b10,leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,leftx:a0,lefty:a1,rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,platform: Linux",
+      "6e7061645f68616e6468656c64307801,Joy-Cons connected to console,platform:Nintendo "
+      "Switch,a:b4,b:b5,x:b6,y:b7,back:b15,start:b14,leftstick:b12,rightstick:b13,leftshoulder:b8,"
+      "rightshoulder:b9,dpup:b0,dpdown:b1,dpleft:b2,dpright:b3,leftx:a0,lefty:a1,rightx:a2,righty:"
+      "a3,lefttrigger:b10,righttrigger:b11,platform:Nintendo Switch,",
+      "6e7061645f6a6f796c65667430307801,Joy-Con (Left),platform:Nintendo "
+      "Switch,a:b3,b:b1,x:b0,y:b2,start:b7,leftstick:b6,leftshoulder:b8,rightshoulder:b4,leftx:a0,"
+      "lefty:a1,lefttrigger:b9,righttrigger:b5,",
+      "6e7061645f6a6f797269676874307801,Joy-Con (Right),platform:Nintendo "
+      "Switch,a:b0,b:b1,x:b2,y:b3,start:b7,leftstick:b6,leftshoulder:b9,rightshoulder:b4,leftx:a0,"
+      "lefty:a1,lefttrigger:b8,righttrigger:b5,",
+      "6e7061645f6a6f796475616c30307801,Joy-Con (Dual),platform:Nintendo "
+      "Switch,a:b4,b:b5,x:b6,y:b7,back:b15,start:b14,leftstick:b12,rightstick:b13,leftshoulder:b8,"
+      "rightshoulder:b9,dpup:b0,dpdown:b1,dpleft:b2,dpright:b3,leftx:a0,lefty:a1,rightx:a2,righty:"
+      "a3,lefttrigger:b10,righttrigger:b11,",
+      "6e7061645f66756c6c6b657930307801,Switch Pro Controller compatible,platform:Nintendo "
+      "Switch,a:b4,b:b5,x:b6,y:b7,back:b15,start:b14,leftstick:b12,rightstick:b13,leftshoulder:b8,"
+      "rightshoulder:b9,dpup:b0,dpdown:b1,dpleft:b2,dpright:b3,leftx:a0,lefty:a1,rightx:a2,righty:"
+      "a3,lefttrigger:b10,righttrigger:b11,",
+      "030000005e040000ea02000008040000,XInput "
+      "Controller,a:b0,b:b1,x:b2,y:b3,back:b6,guide:b8,start:b7,leftstick:b9,rightstick:b10,"
+      "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,leftx:a0,"
+      "lefty:a1,rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,platform: Xbox One",
+      "030000005e040000ea02000008040000,XInput "
+      "Controller,a:b0,b:b1,x:b2,y:b3,back:b6,guide:b8,start:b7,leftstick:b9,rightstick:b10,"
+      "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,leftx:a0,"
+      "lefty:a1,rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,platform: Linux",
   };
   return m;
 }
@@ -224,12 +254,14 @@ void default_params(const Value& params, std::string_view game, std::string_view
   std::optional<std::string> device_locale;
   if (platform == "android") {
     namespace bridge = platform::phone_bridge;
-    menu_key = bridge::get_system_property("HAS_PERMANENT_MENU_KEY") == std::optional<std::string>("true");
+    menu_key =
+        bridge::get_system_property("HAS_PERMANENT_MENU_KEY") == std::optional<std::string>("true");
     if (auto lvl = bridge::get_system_property("API_LEVEL")) {
       api_level = to_number(Value(*lvl));
       if (!api_level) log().warning("API_LEVEL '%s' is not a number", *lvl);
     }
-    if (auto loc = bridge::get_system_property("CURRENT_LOCALE")) device_locale = locale_from_device(*loc);
+    if (auto loc = bridge::get_system_property("CURRENT_LOCALE"))
+      device_locale = locale_from_device(*loc);
   }
   // Other platforms' device facts come from their native libraries, which this build has not.
 
@@ -299,7 +331,8 @@ void default_params(const Value& params, std::string_view game, std::string_view
     params.set("locale", Value());
   }
   // 5. The feature table's default locale, else English.
-  set_default(params, "locale", default_locale ? *default_locale : std::string(i18n::default_locale));
+  set_default(params, "locale",
+              default_locale ? *default_locale : std::string(i18n::default_locale));
 }
 
 void apply_params(const Value& params, std::string_view game, std::string_view target,
@@ -314,7 +347,8 @@ void apply_params(const Value& params, std::string_view game, std::string_view t
   DRAW_FPS = *fps;
   TICK_LENGTH = 1 / DRAW_FPS;
   if (is(params, "level") || is(params, "screen")) params.set("skip_settings_dialog", true);
-  if (is(params, "nojit")) log().info("nojit: compiled code has no just-in-time compiler to switch off");
+  if (is(params, "nojit"))
+    log().info("nojit: compiled code has no just-in-time compiler to switch off");
   if (is(params, "fullscreen") && platform != "ios") params.set("highdpi", Value());
   (void)game;
 }
@@ -399,9 +433,10 @@ void dump_into(std::string& out, const Value& v, int indent) {
 
 std::string get_debug_info(const Value& params) {
   const std::string dashes(55, '-');
-  std::string s = "\n" + dashes + "\n------------------- DEBUG IS ON -----------------------\n" + dashes + "\n";
-  s += fmt::sprintf("VH_GAME-VH_TARGET VH_PLATFORM: %s-%s %s\n", std::string(VH_GAME), std::string(VH_TARGET),
-                    std::string(VH_PLATFORM));
+  std::string s =
+      "\n" + dashes + "\n------------------- DEBUG IS ON -----------------------\n" + dashes + "\n";
+  s += fmt::sprintf("VH_GAME-VH_TARGET VH_PLATFORM: %s-%s %s\n", std::string(VH_GAME),
+                    std::string(VH_TARGET), std::string(VH_PLATFORM));
   s += fmt::sprintf("source base dir: %s\n", platform::fs::get_source_base_directory());
   s += fmt::sprintf("working dir    : %s\n", platform::fs::get_working_directory());
   s += fmt::sprintf("save dir       : %s\n", platform::fs::get_save_directory());
@@ -413,7 +448,8 @@ std::string get_debug_info(const Value& params) {
   auto [dw, dh] = platform::window::get_drawable_size();
   s += fmt::sprintf("screen: %s,%s pixel scale:%s\n", Value(dw).describe(), Value(dh).describe(),
                     Value(platform::window::get_pixel_scale()).describe());
-  for (auto [w, h] : platform::window::get_fullscreen_modes(1)) s += fmt::sprintf("%s,%s  ", Value(w).describe(), Value(h).describe());
+  for (auto [w, h] : platform::window::get_fullscreen_modes(1))
+    s += fmt::sprintf("%s,%s  ", Value(w).describe(), Value(h).describe());
   s += "\n" + dashes + "\n";
   if (VH_PLATFORM == "android") {
     namespace bridge = platform::phone_bridge;
@@ -422,7 +458,8 @@ std::string get_debug_info(const Value& params) {
     s += fmt::sprintf("API_LEVEL: %s\n", prop("API_LEVEL"));
     s += fmt::sprintf("HAS_PERMANENT_MENU_KEY: %s\n", prop("HAS_PERMANENT_MENU_KEY"));
     s += fmt::sprintf("PHONE_TYPE: %s\n", prop("PHONE_TYPE"));
-    s += fmt::sprintf("DENSITY_DPI: %s (%s,%s)\n", prop("DENSITY_DPI"), prop("X_DPI"), prop("Y_DPI"));
+    s += fmt::sprintf("DENSITY_DPI: %s (%s,%s)\n", prop("DENSITY_DPI"), prop("X_DPI"),
+                      prop("Y_DPI"));
     s += fmt::sprintf("DIAGONAL_SIZE_INCHES: %s\n", prop("DIAGONAL_SIZE_INCHES"));
     s += dashes + "\n";
   }

@@ -25,7 +25,8 @@ class Placeholder final : public shell::Handler {
   void update(double dt) override { time_ += dt; }
 
   void draw() override {
-    double w = params_["width"].number_or(g::get_width()), h = params_["height"].number_or(g::get_height());
+    double w = params_["width"].number_or(g::get_width()),
+           h = params_["height"].number_or(g::get_height());
     auto area = screen_utils::clamp_window_aspect(w, h, GUI_REF_W, GUI_REF_H);
     auto safe = screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H);
     g::clear(platform::Color{24, 28, 36, 255});
@@ -37,14 +38,16 @@ class Placeholder final : public shell::Handler {
     g::rectangle(platform::DrawMode::fill, 0, 0, area.sw, area.sh);
     g::set_color(90, 140, 100);
     g::set_line_width(1 / area.scale);
-    g::rectangle(platform::DrawMode::line, safe.l, safe.t, area.sw - safe.l - safe.r, area.sh - safe.t - safe.b);
+    g::rectangle(platform::DrawMode::line, safe.l, safe.t, area.sw - safe.l - safe.r,
+                 area.sh - safe.t - safe.b);
     // A ring spinner turning once every two seconds.
     double a = std::fmod(time_, 2.0) * std::numbers::pi;
     g::set_line_width(3);
     g::set_color(240, 200, 80, 60);
     g::circle(platform::DrawMode::line, area.sw / 2, area.sh / 2 + 40, 16);
     g::set_color(240, 200, 80);
-    g::arc(platform::DrawMode::line, platform::ArcType::open, area.sw / 2, area.sh / 2 + 40, 16, a, a + 0.6 * std::numbers::pi);
+    g::arc(platform::DrawMode::line, platform::ArcType::open, area.sw / 2, area.sh / 2 + 40, 16, a,
+           a + 0.6 * std::numbers::pi);
     g::pop();
     // Text at the window's pixel size, placed in the area.
     if (!font_ || font_size_ != std::round(22 * area.scale)) {
@@ -56,14 +59,17 @@ class Placeholder final : public shell::Handler {
     g::set_color(255, 255, 255);
     if (font_) {
       g::set_font(font_);
-      g::printf(i18n::_("GAME_TITLE_VH2"), cx, cy + 60 * area.scale, cw, platform::AlignMode::center);
+      g::printf(i18n::_("GAME_TITLE_VH2"), cx, cy + 60 * area.scale, cw,
+                platform::AlignMode::center);
     }
     if (small_) {
       g::set_font(small_);
       g::set_color(200, 210, 220);
-      g::printf(std::string(version.string), cx, cy + 100 * area.scale, cw, platform::AlignMode::center);
+      g::printf(std::string(version.string), cx, cy + 100 * area.scale, cw,
+                platform::AlignMode::center);
       if (!last_input_.empty())
-        g::printf(last_input_, cx, cy + (area.sh - 30) * area.scale, cw, platform::AlignMode::center);
+        g::printf(last_input_, cx, cy + (area.sh - 30) * area.scale, cw,
+                  platform::AlignMode::center);
     }
   }
 
@@ -98,6 +104,8 @@ class Placeholder final : public shell::Handler {
 
 }  // namespace
 
-std::shared_ptr<shell::Handler> create(const zcore::Value& params) { return std::make_shared<Placeholder>(params); }
+std::shared_ptr<shell::Handler> create(const zcore::Value& params) {
+  return std::make_shared<Placeholder>(params);
+}
 
 }  // namespace placeholder_screen

@@ -14,14 +14,16 @@ zcore::Logger& log() {
   return l;
 }
 
-std::vector<Entry> parse_list(const zcore::Value& list, std::string_view source, std::string_view name) {
+std::vector<Entry> parse_list(const zcore::Value& list, std::string_view source,
+                              std::string_view name) {
   std::vector<Entry> out;
   if (!list.is_table()) return out;
   for (int i = 1; i <= list.length(); ++i) {
     const zcore::Value& e = list[i];
     if (!e[1].is_string() || !e[2].is_string() || !(e[3].is_nil() || e[3].is_table()) ||
         (e[3].is_table() && !e[3]["size"].is_number())) {
-      log().error("%s: entry %d of %s is not {alias, face, adjustments}", std::string(source), i, std::string(name));
+      log().error("%s: entry %d of %s is not {alias, face, adjustments}", std::string(source), i,
+                  std::string(name));
       continue;
     }
     out.push_back(Entry{e[1].as_string(), e[2].as_string(), e[3]});
@@ -51,7 +53,9 @@ Table parse(const zcore::Value& data, std::string_view source) {
   return t;
 }
 
-std::string data_path() { return VH_PATH_ALL_TARGET + "/data/font_subst.tbl"; }
+std::string data_path() {
+  return VH_PATH_ALL_TARGET + "/data/font_subst.tbl";
+}
 
 const Table& table(bool reload) {
   static std::optional<Table> cached;

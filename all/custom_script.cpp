@@ -13,7 +13,9 @@ std::map<std::string, Factory>& registry() {
 
 }  // namespace
 
-void register_script(const std::string& name, Factory factory) { registry()[name] = std::move(factory); }
+void register_script(const std::string& name, Factory factory) {
+  registry()[name] = std::move(factory);
+}
 
 std::unique_ptr<Script> create(const std::string& name) {
   auto it = registry().find(name);

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "all/shell.h"
 #include "globals.h"
@@ -33,7 +32,8 @@ zcore::Logger& log() {
 
 // Frames of the program's start-up, below the game's own code.
 bool is_startup_frame(const std::string& line) {
-  return line.find("__libc_start") != std::string::npos || line.find("_start (") != std::string::npos;
+  return line.find("__libc_start") != std::string::npos ||
+         line.find("_start (") != std::string::npos;
 }
 
 std::string drop_final_line(const std::string& text) {
@@ -45,7 +45,8 @@ std::string drop_final_line(const std::string& text) {
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
+    s.replace(p, from.size(), to);
   return s;
 }
 
@@ -57,7 +58,8 @@ std::string joined_last_errors() {
   return out;
 }
 
-std::string build_report(const std::string& message, const std::string& traceback, const std::string& last_errors) {
+std::string build_report(const std::string& message, const std::string& traceback,
+                         const std::string& last_errors) {
   // The trace is headed by the message, as the runtime's trace of an error is.
   std::string trace = "Error: " + message + "\n" + traceback;
   return drop_final_line(trace) + "\n" + last_errors;
@@ -77,8 +79,16 @@ std::string build_screen_text(const std::string& message, const std::string& tra
   }
   text += "\n\nLast error msgs\n" + last_errors;
   text = replace_all(text, "\t", "");
-  static const std::regex marker(R"re(\[string "([^"]*)"\])re");
-  return std::regex_replace(text, marker, "$1");
+  // [string "name"] -> name
+  const std::string open = "[string \"";
+  for (size_t p = 0; (p = text.find(open, p)) != std::string::npos;) {
+    size_t close = text.find("\"]", p + open.size());
+    if (close == std::string::npos) break;
+    std::string name = text.substr(p + open.size(), close - p - open.size());
+    text.replace(p, close + 2 - p, name);
+    p += name.size();
+  }
+  return text;
 }
 
 void run(const std::string& message, const std::string& traceback) {
@@ -152,7 +162,8 @@ void run(const std::string& message, const std::string& traceback) {
       if (e.type == T::keypressed && e.key == "escape") return;
       // The mouse acts as the finger on the desktop.
       if (e.type == T::touchpressed || (e.type == T::mousepressed && !e.istouch)) {
-        int pressed = platform::system::show_message_box("Quit " + title + "?", "", {"OK", "Cancel"});
+        int pressed =
+            platform::system::show_message_box("Quit " + title + "?", "", {"OK", "Cancel"});
         if (pressed == 1) return;
       }
     }

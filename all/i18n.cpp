@@ -40,9 +40,9 @@ std::optional<zcore::Value> read_table(const std::string& path) {
 
 const std::map<std::string, std::string, std::less<>>& locale_names() {
   static const std::map<std::string, std::string, std::less<>> m = {
-      {"de", "Deutsch"},         {"en", "English"},          {"es", "Español"},
-      {"fr", "Français"},        {"ja", "日本語"},           {"ko", "한국어"},
-      {"pt", "Português"},       {"ru", "Русский"},          {"zh-Hans", "中文 (简体)"},
+      {"de", "Deutsch"},          {"en", "English"}, {"es", "Español"},
+      {"fr", "Français"},         {"ja", "日本語"},  {"ko", "한국어"},
+      {"pt", "Português"},        {"ru", "Русский"}, {"zh-Hans", "中文 (简体)"},
       {"zh-Hant", "中文 (繁體)"},
   };
   return m;
@@ -54,14 +54,21 @@ const std::map<std::string, std::string, std::less<>>& locale_by_region() {
   return m;
 }
 
-bool is_supported(std::string_view locale) { return locale_names().count(locale) > 0; }
+bool is_supported(std::string_view locale) {
+  return locale_names().count(locale) > 0;
+}
 
-std::map<std::string, zcore::Value, std::less<>>& msgs() { return st().msgs; }
+std::map<std::string, zcore::Value, std::less<>>& msgs() {
+  return st().msgs;
+}
 
-const std::string& current_locale() { return st().current; }
+const std::string& current_locale() {
+  return st().current;
+}
 
 std::string table_path(std::string_view locale) {
-  for (const std::string* folder : {&VH_PATH_GAME_TARGET, &VH_PATH_GAME, &VH_PATH_ALL_TARGET, &VH_PATH_ALL}) {
+  for (const std::string* folder :
+       {&VH_PATH_GAME_TARGET, &VH_PATH_GAME, &VH_PATH_ALL_TARGET, &VH_PATH_ALL}) {
     std::string p = *folder + "/strings/" + std::string(locale) + ".tbl";
     if (platform::fs::is_file(p)) return p;
   }

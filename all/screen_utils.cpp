@@ -47,14 +47,16 @@ std::optional<std::array<double, 4>> parse_safe_area(std::string_view text) {
   size_t n = 0, i = 0;
   while (true) {
     size_t comma = text.find(',', i);
-    std::string part(text.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+    std::string part(
+        text.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
     // Tolerate blanks around the numbers.
     part.erase(0, part.find_first_not_of(" \t"));
     part.erase(part.find_last_not_of(" \t") + 1);
     if (part.empty() || n >= 4) return std::nullopt;
     double d = 0;
     auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), d);
-    if (ec != std::errc() || p != part.data() + part.size() || !std::isfinite(d)) return std::nullopt;
+    if (ec != std::errc() || p != part.data() + part.size() || !std::isfinite(d))
+      return std::nullopt;
     v[n++] = d;
     if (comma == std::string_view::npos) break;
     i = comma + 1;

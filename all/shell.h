@@ -39,8 +39,10 @@ class Handler {
   virtual void limit_fps(double start_ts, double sleep_delay) {}
   virtual void textinput(const std::string& text) {}
   virtual void wheelmoved(double dx, double dy) {}
-  virtual void touchpressed(int64_t id, double x, double y, double dx, double dy, double pressure) {}
-  virtual void touchreleased(int64_t id, double x, double y, double dx, double dy, double pressure) {}
+  virtual void touchpressed(int64_t id, double x, double y, double dx, double dy, double pressure) {
+  }
+  virtual void touchreleased(int64_t id, double x, double y, double dx, double dy,
+                             double pressure) {}
   virtual void touchmoved(int64_t id, double x, double y, double dx, double dy, double pressure) {}
   // Gamepads and joysticks are identified by their 1-based id (platform::Joystick::get_id).
   virtual void gamepadaxis(int joystick, const std::string& axis, double value) {}

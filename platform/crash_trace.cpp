@@ -30,8 +30,10 @@ std::string symbolize(void* addr, const char* sym) {
     std::string fn = status == 0 && dem ? dem : mangled;
     std::free(dem);
     // Spell the standard string as it is written.
-    const std::string long_string = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
-    for (size_t p = 0; (p = fn.find(long_string, p)) != std::string::npos;) fn.replace(p, long_string.size(), "std::string");
+    const std::string long_string =
+        "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
+    for (size_t p = 0; (p = fn.find(long_string, p)) != std::string::npos;)
+      fn.replace(p, long_string.size(), "std::string");
     return fn + " (" + binary + ")";
   }
   char buf[32];

@@ -84,7 +84,9 @@ std::optional<std::string> desktop_property(const std::string& key) {
   return std::nullopt;
 }
 
-std::string env_name(const std::string& key) { return "VH_PROP_" + key; }
+std::string env_name(const std::string& key) {
+  return "VH_PROP_" + key;
+}
 
 std::optional<std::string> lookup_property(const std::string& key) {
   State& s = st();
@@ -111,7 +113,8 @@ std::string timestamp() {
 }
 
 // The default answers of the stand-in activity.
-std::optional<std::string> default_call(const std::string& method, const std::vector<std::string>& args) {
+std::optional<std::string> default_call(const std::string& method,
+                                        const std::vector<std::string>& args) {
   if (method == "getSystemProperty") {
     if (args.empty()) return std::nullopt;
     return lookup_property(args[0]);
@@ -126,12 +129,14 @@ std::optional<std::string> default_call(const std::string& method, const std::ve
 }  // namespace
 
 std::optional<std::string> call(const std::string& method, const std::vector<std::string>& args) {
-  if (auto it = st().scripted_methods.find(method); it != st().scripted_methods.end()) return it->second(args);
+  if (auto it = st().scripted_methods.find(method); it != st().scripted_methods.end())
+    return it->second(args);
   return default_call(method, args);
 }
 
 bool has_method(const std::string& method) {
-  return st().scripted_methods.count(method) || method == "getSystemProperty" || method == "crashWithLog";
+  return st().scripted_methods.count(method) || method == "getSystemProperty" ||
+         method == "crashWithLog";
 }
 
 void script_method(const std::string& method, Method answer) {
@@ -141,9 +146,13 @@ void script_method(const std::string& method, Method answer) {
     st().scripted_methods.erase(method);
 }
 
-std::optional<std::string> get_system_property(const std::string& key) { return call("getSystemProperty", {key}); }
+std::optional<std::string> get_system_property(const std::string& key) {
+  return call("getSystemProperty", {key});
+}
 
-void set_property(const std::string& key, std::optional<std::string> value) { st().scripted_props[key] = std::move(value); }
+void set_property(const std::string& key, std::optional<std::string> value) {
+  st().scripted_props[key] = std::move(value);
+}
 
 void clear_scripted() {
   st().scripted_props.clear();
@@ -188,17 +197,21 @@ void set_config(std::map<std::string, std::string> config) {
 
 void crash_with_log(const std::string& text) {
   State& s = st();
-  std::string name = "crash_reports/crash-" + timestamp() + "-" + std::to_string(++s.report_count) + ".txt";
+  std::string name =
+      "crash_reports/crash-" + timestamp() + "-" + std::to_string(++s.report_count) + ".txt";
   std::string err;
   if (!fs::get_save_directory().empty() && fs::write(name, text, &err)) {
     s.reports.push_back(name);
     std::fprintf(stderr, "crash report written to %s\n", fs::save_path(name).c_str());
     return;
   }
-  std::fprintf(stderr, "crash report (not saved%s%s):\n%s\n", err.empty() ? "" : ": ", err.c_str(), text.c_str());
+  std::fprintf(stderr, "crash report (not saved%s%s):\n%s\n", err.empty() ? "" : ": ", err.c_str(),
+               text.c_str());
 }
 
-const std::vector<std::string>& crash_reports() { return st().reports; }
+const std::vector<std::string>& crash_reports() {
+  return st().reports;
+}
 
 std::optional<std::pair<int, int>> device_screen() {
   std::optional<std::string> v;

@@ -22,7 +22,8 @@ class FontSubstTest : public ::testing::Test {
     platform::fs::mount(VH_SOURCE_DIR, "/");
     shell::main.reset();
     // Stands in for the font database: the last substitution of each alias wins.
-    shell::main.font_subst_fn = [this](const std::string& alias, const std::string& face, const zcore::Value& adj) {
+    shell::main.font_subst_fn = [this](const std::string& alias, const std::string& face,
+                                       const zcore::Value& adj) {
       applied[alias] = {face, adj};
       ++calls;
     };

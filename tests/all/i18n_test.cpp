@@ -52,10 +52,18 @@ TEST_F(I18nTest, FallbackLocaleMatching) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"zh", "Hans", "", "zh-Hans"}, {"zh", "Hant", "", "zh-Hant"}, {"zh", "", "", "zh-Hans"},
-      {"zh", "", "TW", "zh-Hant"},   {"zh", "", "HK", "zh-Hant"},   {"zh", "", "CN", "zh-Hans"},
-      {"zh", "", "US", std::nullopt}, {"pt", "", "BR", "pt"},       {"pt", "", "", "pt"},
-      {"it", "", "", std::nullopt},  {"", "", "", "de"},            {"ja", "Jpan", "", "ja"},
+      {"zh", "Hans", "", "zh-Hans"},
+      {"zh", "Hant", "", "zh-Hant"},
+      {"zh", "", "", "zh-Hans"},
+      {"zh", "", "TW", "zh-Hant"},
+      {"zh", "", "HK", "zh-Hant"},
+      {"zh", "", "CN", "zh-Hans"},
+      {"zh", "", "US", std::nullopt},
+      {"pt", "", "BR", "pt"},
+      {"pt", "", "", "pt"},
+      {"it", "", "", std::nullopt},
+      {"", "", "", "de"},
+      {"ja", "Jpan", "", "ja"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(i18n::find_fallback_locale(c.lang, c.script, c.region), c.want)

@@ -15,12 +15,12 @@ struct GeometryCase {
 TEST(ScreenGeometry, ClampWindowAspectAtScreenShapes) {
   // Phone interface reference 480 x 320.
   const GeometryCase cases[] = {
-      {1920, 1080, 568.8888888888889, 320, 3.375, 0, 0},       // 16:9
-      {2400, 1080, 692.8, 320, 3.375, 30.899999999999977, 0},  // 20:9, wider than 2.165
+      {1920, 1080, 568.8888888888889, 320, 3.375, 0, 0},                 // 16:9
+      {2400, 1080, 692.8, 320, 3.375, 30.899999999999977, 0},            // 20:9, wider than 2.165
       {1024, 768, 480, 320, 2.1333333333333333, 0, 42.666666666666686},  // 4:3, taller than 1.5
-      {1440, 720, 640, 320, 2.25, 0, 0},                     // 2:1
+      {1440, 720, 640, 320, 2.25, 0, 0},                                 // 2:1
       {2340, 1080, 692.8, 320, 3.375, 0.8999999999999773, 0},  // 19.5:9, just over the limit
-      {960, 640, 480, 320, 2, 0, 0},                          // exactly 1.5
+      {960, 640, 480, 320, 2, 0, 0},                           // exactly 1.5
   };
   for (const auto& c : cases) {
     auto r = screen_utils::clamp_window_aspect(c.w, c.h, 480, 320);
@@ -54,8 +54,7 @@ TEST_F(SafeFrameTest, StepsByAspectWithoutASafeArea) {
       {1800, 1000, {0, 0, 0, 0}, 1},     // 1.8
       {1775, 1000, {0, 0, 0, 0}, 1},     // exactly wide
       {1700, 1000, {0, 0, 0, 0}, 0.85},  // below wide
-      {2053.125, 1000, {6, 10, 14, 14}, 1},
-      {1024, 768, {0, 0, 0, 0}, 0.85},
+      {2053.125, 1000, {6, 10, 14, 14}, 1}, {1024, 768, {0, 0, 0, 0}, 0.85},
   };
   for (const auto& c : cases) {
     auto f = screen_utils::get_safe_frame(c.w, c.h, 480, 320);
@@ -80,7 +79,7 @@ TEST_F(SafeFrameTest, TheDevicesSafeAreaIsMadeSymmetricInReferenceUnits) {
   };
   const Case cases[] = {
       {"0,80,0,0", 1920, 1080, 23.703703703703702, 0},
-      {"0,0,0,0", 2400, 1080, 0, 0},          // reported zeros beat the aspect steps
+      {"0,0,0,0", 2400, 1080, 0, 0},  // reported zeros beat the aspect steps
       {"90,0,30,24", 2400, 1080, 7.111111111111111, 26.666666666666668},
       {" 12 , 0 , 0 , 6 ", 1080, 540, 3.5555555555555554, 7.111111111111111},
   };

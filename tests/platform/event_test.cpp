@@ -14,9 +14,10 @@ TEST(Events, KeyNamesAreTheFrameworksAndRoundTrip) {
     int sdl;
     const char* name;
   };
-  for (const Case& c : {Case{SDLK_ESCAPE, "escape"}, Case{SDLK_RETURN, "return"}, Case{SDLK_a, "a"},
-                        Case{SDLK_F1, "f1"}, Case{SDLK_LSHIFT, "lshift"}, Case{SDLK_KP_ENTER, "kpenter"},
-                        Case{SDLK_SPACE, "space"}, Case{SDLK_AC_BACK, "acback"}}) {
+  for (const Case& c :
+       {Case{SDLK_ESCAPE, "escape"}, Case{SDLK_RETURN, "return"}, Case{SDLK_a, "a"},
+        Case{SDLK_F1, "f1"}, Case{SDLK_LSHIFT, "lshift"}, Case{SDLK_KP_ENTER, "kpenter"},
+        Case{SDLK_SPACE, "space"}, Case{SDLK_AC_BACK, "acback"}}) {
     EXPECT_EQ(ev::key_name_from_sdl(c.sdl), c.name);
     EXPECT_EQ(ev::sdl_keycode_from_name(c.name), c.sdl) << c.name;
   }

@@ -63,8 +63,9 @@ TEST_F(FileSystemTest, PathsThatLeaveTheTreeAreRefused) {
     const char* path;
     std::optional<std::string> normal;
   };
-  for (const Case& c : {Case{"a/./b//c", "a/b/c"}, Case{"/x/y", "x/y"}, Case{"a\\b", "a/b"},
-                        Case{"../x", std::nullopt}, Case{"a/../../x", std::nullopt}, Case{"C:/x", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"a/./b//c", "a/b/c"}, Case{"/x/y", "x/y"}, Case{"a\\b", "a/b"},
+        Case{"../x", std::nullopt}, Case{"a/../../x", std::nullopt}, Case{"C:/x", std::nullopt}}) {
     EXPECT_EQ(fs::normalize(c.path), c.normal) << c.path;
   }
   std::string err;

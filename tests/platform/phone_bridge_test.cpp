@@ -39,7 +39,8 @@ TEST_F(PhoneBridgeTest, PropertiesComeFromScriptEnvironmentConfigThenTheDesktop)
 
 TEST_F(PhoneBridgeTest, ConfigFilesAreReadAsDataAndBadOnesAreRefused) {
   auto path = std::filesystem::temp_directory_path() / "vh_device_test.tbl";
-  std::ofstream(path) << "-- a test phone\nreturn {\n  API_LEVEL = \"19\",\n  [\"SAFE_AREA\"] = \"10,20,30,40\", -- notch\n  DEVICE_SCREEN = \"1170x540\",\n}\n";
+  std::ofstream(path) << "-- a test phone\nreturn {\n  API_LEVEL = \"19\",\n  [\"SAFE_AREA\"] = "
+                         "\"10,20,30,40\", -- notch\n  DEVICE_SCREEN = \"1170x540\",\n}\n";
   ASSERT_TRUE(bridge::load_config(path.string()));
   EXPECT_EQ(bridge::get_system_property("API_LEVEL").value_or(""), "19");
   EXPECT_EQ(bridge::get_system_property("SAFE_AREA").value_or(""), "10,20,30,40");
@@ -54,7 +55,8 @@ TEST_F(PhoneBridgeTest, ConfigFilesAreReadAsDataAndBadOnesAreRefused) {
 TEST_F(PhoneBridgeTest, ScriptedMethodsAnswerAndUnknownOnesAreAbsent) {
   EXPECT_FALSE(bridge::call("getAdvertisingId"));
   EXPECT_FALSE(bridge::has_method("getAdvertisingId"));
-  bridge::script_method("getAdvertisingId", [](const std::vector<std::string>&) { return std::string("test-id"); });
+  bridge::script_method("getAdvertisingId",
+                        [](const std::vector<std::string>&) { return std::string("test-id"); });
   EXPECT_EQ(bridge::call("getAdvertisingId").value_or(""), "test-id");
   bridge::script_method("getAdvertisingId", nullptr);
   EXPECT_FALSE(bridge::call("getAdvertisingId"));
@@ -68,7 +70,8 @@ TEST_F(PhoneBridgeTest, CrashReportsAreWrittenToTheSaveDirectoryAndReturn) {
   size_t before = bridge::crash_reports().size();
   bridge::call("crashWithLog", {"Error: boom\nstack traceback:\n"});
   ASSERT_EQ(bridge::crash_reports().size(), before + 1);
-  EXPECT_EQ(platform::fs::read(bridge::crash_reports().back()).value_or(""), "Error: boom\nstack traceback:\n");
+  EXPECT_EQ(platform::fs::read(bridge::crash_reports().back()).value_or(""),
+            "Error: boom\nstack traceback:\n");
   platform::fs::deinit();
   unsetenv("VH_SAVE_DIR");
   std::filesystem::remove_all(dir);

@@ -40,7 +40,9 @@ class LogCapture {
   int saved_;
 };
 
-Value table(const char* text) { return *zcore::read_data_text(text, "test"); }
+Value table(const char* text) {
+  return *zcore::read_data_text(text, "test");
+}
 
 // A parameter record as the shell builds it: settings, options, checks, defaults, apply.
 Value start(const char* settings, std::vector<std::string> args) {
@@ -76,9 +78,16 @@ TEST_F(StartupParams, OptionParsing) {
       {{"-windowed", "-fullscreen"}, {{"fullscreen", false}}},
       {{"-width", "800", "-height", "600"}, {{"width", 800}, {"height", 600}}},
       {{"-width", "wide"}, {{"width", Value()}}, "is not a number"},
-      {{"-vsync", "-highdpi", "-nojit", "-large_pointer", "-pause_on_switch", "-profiler", "-debug", "-localuser"},
-       {{"vsync", true}, {"highdpi", true}, {"nojit", true}, {"large_pointer", true}, {"pause_on_switch", true},
-        {"profiler", true}, {"debug", true}, {"localuser", true}}},
+      {{"-vsync", "-highdpi", "-nojit", "-large_pointer", "-pause_on_switch", "-profiler", "-debug",
+        "-localuser"},
+       {{"vsync", true},
+        {"highdpi", true},
+        {"nojit", true},
+        {"large_pointer", true},
+        {"pause_on_switch", true},
+        {"profiler", true},
+        {"debug", true},
+        {"localuser", true}}},
       {{"-draw-stats"}, {{"draw_stats", true}}},
       {{"-draw_stats"}, {{"draw_stats", Value()}}, "unknown option -draw_stats"},
       {{"-level", "3", "-level", "5"}, {{"level", "3"}}},
@@ -88,8 +97,13 @@ TEST_F(StartupParams, OptionParsing) {
        {{"log_file", "run.log"}, {"log_level", "4"}, {"repl", "127.0.0.1:9001"}}},
       // A value is whatever follows, even an option; that option still counts where it stands.
       {{"-log_file", "-fullscreen"}, {{"log_file", "-fullscreen"}, {"fullscreen", true}}},
-      {{"-audio_mode", "stream", "-texture_size", "ipadhd", "-msaa", "4", "-fps", "60", "-colorspace", "srgb"},
-       {{"audio_mode", "stream"}, {"texture_size", "ipadhd"}, {"msaa", "4"}, {"fps", "60"}, {"colorspace", "srgb"}}},
+      {{"-audio_mode", "stream", "-texture_size", "ipadhd", "-msaa", "4", "-fps", "60",
+        "-colorspace", "srgb"},
+       {{"audio_mode", "stream"},
+        {"texture_size", "ipadhd"},
+        {"msaa", "4"},
+        {"fps", "60"},
+        {"colorspace", "srgb"}}},
       {{"-custom_script", "headless"}, {{"custom_script", "headless"}}},
       {{"-locale"}, {{"locale", Value()}}},
       {{"stray", "-bogus"}, {}, "unknown option -bogus"},
@@ -160,8 +174,9 @@ TEST_F(StartupParams, FullScreenByApiLevelAndMenuKey) {
     const char* menu;
     bool fullscreen;
   };
-  const Case cases[] = {{"18", "false", false}, {"19", "false", true}, {std::nullopt, "false", true},
-                        {"18", "true", true},   {"not a number", "false", true}, {"33", "false", true}};
+  const Case cases[] = {{"18", "false", false},          {"19", "false", true},
+                        {std::nullopt, "false", true},   {"18", "true", true},
+                        {"not a number", "false", true}, {"33", "false", true}};
   for (const auto& c : cases) {
     platform::phone_bridge::set_property("API_LEVEL", c.api);
     platform::phone_bridge::set_property("HAS_PERMANENT_MENU_KEY", std::string(c.menu));
@@ -183,10 +198,20 @@ TEST_F(StartupParams, DeviceLocales) {
     const char* locale;
   };
   const Case cases[] = {
-      {"zh_CN_#Hans", "zh-Hans"}, {"zh__#Hant", "zh-Hant"}, {"pt_BR", "pt"},    {"de_DE", "de"},
-      {"zh_TW", "zh-Hant"},       {"zh_HK", "zh-Hant"},     {"zh_SG", "zh-Hans"}, {"zh", "zh-Hans"},
-      {"zh_MO", "zh-Hans"},       {"it_IT", "en"},          {"ja_JP", "ja"},    {std::nullopt, "en"},
-      {"x", "en"},                {"ko_KR_#Kore", "ko"},
+      {"zh_CN_#Hans", "zh-Hans"},
+      {"zh__#Hant", "zh-Hant"},
+      {"pt_BR", "pt"},
+      {"de_DE", "de"},
+      {"zh_TW", "zh-Hant"},
+      {"zh_HK", "zh-Hant"},
+      {"zh_SG", "zh-Hans"},
+      {"zh", "zh-Hans"},
+      {"zh_MO", "zh-Hans"},
+      {"it_IT", "en"},
+      {"ja_JP", "ja"},
+      {std::nullopt, "en"},
+      {"x", "en"},
+      {"ko_KR_#Kore", "ko"},
   };
   for (const auto& c : cases) {
     platform::phone_bridge::set_property("CURRENT_LOCALE", c.device);
@@ -215,8 +240,9 @@ TEST_F(StartupParams, ASavedOrGivenLocaleThatIsNotSupportedFallsBackToEnglish) {
 
 TEST_F(StartupParams, UnusableValuesAreDroppedForTheDefaultsWithAWarning) {
   LogCapture log;
-  Value p = start("{width = -5, height = \"tall\", msaa = 3.5, fullscreen = \"yes\", volume_music = 7}",
-                  {"-log_level", "9"});
+  Value p =
+      start("{width = -5, height = \"tall\", msaa = 3.5, fullscreen = \"yes\", volume_music = 7}",
+            {"-log_level", "9"});
   EXPECT_EQ(p["width"], Value(1024));
   EXPECT_EQ(p["height"], Value(768));
   EXPECT_EQ(p["msaa"], Value(0));
@@ -266,7 +292,10 @@ TEST_F(StartupParams, OtherTargetsDefaults) {
 
 TEST_F(StartupParams, TextBlocks) {
   std::string v = main_utils::get_version_info(version);
-  EXPECT_EQ(v.rfind("\n-- VERSION INFO -- \nidentity  : vexhold_farmarch\ntitle     : Vexhold Farmarch\n", 0), 0u)
+  EXPECT_EQ(
+      v.rfind("\n-- VERSION INFO -- \nidentity  : vexhold_farmarch\ntitle     : Vexhold Farmarch\n",
+              0),
+      0u)
       << v;
   EXPECT_NE(v.find("string    : vh2-phone-6.3.02\n"), std::string::npos);
   EXPECT_EQ(main_utils::get_graphics_features().rfind("\n-- GRAPHICS FEATURES -- \n", 0), 0u);

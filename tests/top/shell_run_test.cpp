@@ -36,8 +36,9 @@ class ShellRun : public ::testing::Test {
       platform::window::close();
     }
     if (!made) GTEST_SKIP() << "no OpenGL context here: " << reason_;
-    dir_ = std::filesystem::temp_directory_path() / ("vh_run_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vh_run_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     setenv("VH_SAVE_DIR", (dir_ / "save").c_str(), 1);
@@ -68,7 +69,8 @@ TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
   EXPECT_EQ(img->get_width(), 1440);
   EXPECT_EQ(img->get_height(), 720);
   std::string log = read_file(dir_ / "save/run.log");
-  EXPECT_NE(log.find("-- VERSION INFO -- \nidentity  : vexhold_farmarch\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("-- VERSION INFO -- \nidentity  : vexhold_farmarch\n"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("-- GRAPHICS FEATURES -- "), std::string::npos);
   EXPECT_NE(log.find("Quitting..."), std::string::npos);
   ASSERT_GT(log.size(), 14u);
@@ -133,7 +135,9 @@ TEST_F(ShellRun, AnErrorInsideAFrameShowsTheErrorScreenAndFilesACrashReport) {
 
 class BrokenSettings : public shell::SettingsStore {
  public:
-  std::optional<zcore::Value> load_settings() override { throw std::runtime_error("settings exploded"); }
+  std::optional<zcore::Value> load_settings() override {
+    throw std::runtime_error("settings exploded");
+  }
 };
 
 TEST_F(ShellRun, AnErrorBeforeTheWindowExistsOpensAnEightHundredBySixHundredWindow) {
