@@ -44,6 +44,13 @@ TEST_F(I18nTest, EverySupportedLocaleHasATableWithTheTitle) {
   }
 }
 
+TEST_F(I18nTest, AMissingTableLeavesTheKeysShowing) {
+  i18n::load_locale("xx-Missing");
+  EXPECT_EQ(i18n::current_locale(), "xx-Missing");
+  EXPECT_TRUE(i18n::msgs().at("xx-Missing").is_table());
+  EXPECT_EQ(i18n::_("GAME_TITLE_VH2"), "GAME_TITLE_VH2");
+}
+
 TEST_F(I18nTest, FallbackLocaleMatching) {
   struct Case {
     const char* lang;

@@ -219,6 +219,21 @@ TEST_F(GraphicsTest, TextDrawsAndWraps) {
   EXPECT_EQ(joined, "abcdefghij");
 }
 
+TEST_F(GraphicsTest, CjkTextWrapsBetweenCharactersButNotBeforeClosingPunctuation) {
+  auto font = g::new_default_font(14);
+  ASSERT_TRUE(font);
+  std::string text = "日本語のテキスト。次の文";
+  double limit = font->get_width("日本語の") + 1;
+  auto [w, lines] = font->get_wrap(text, limit);
+  ASSERT_GT(lines.size(), 1u);
+  std::string joined;
+  for (auto& l : lines) {
+    EXPECT_NE(l.rfind("。", 0), 0u) << l;
+    joined += l;
+  }
+  EXPECT_EQ(joined, text);
+}
+
 TEST_F(GraphicsTest, ImageFontsSplitTheirStripAtSeparatorColumns) {
   // Strip: separator (magenta) at x 0, 3, 6; glyph "a" at 1..2, glyph "b" at 4..5.
   platform::ImageData strip(7, 3);

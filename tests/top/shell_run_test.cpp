@@ -42,7 +42,10 @@ class ShellRun : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     setenv("VH_SAVE_DIR", (dir_ / "save").c_str(), 1);
+    // The stand-in device as it ships, whatever this machine's settings say.
+    unsetenv("VH_DEVICE_SCREEN");
     platform::phone_bridge::clear_scripted();
+    platform::phone_bridge::set_config({});
   }
   void TearDown() override {
     unsetenv("VH_SAVE_DIR");
