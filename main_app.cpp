@@ -18,6 +18,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/font_db.h"
 #include "main_utils.h"
 #include "placeholder_screen.h"
 #include "platform/clock.h"
@@ -273,7 +274,7 @@ std::vector<ContentRoot> content_roots() {
     return out;
   }
   out.push_back({VH_SOURCE_DIR, "/"});
-  out.push_back({std::string(VH_BINARY_DIR) + "/_assets", "/_assets"});
+  out.push_back({std::string(VH_BINARY_DIR) + "/assets", "/_assets"});
   return out;
 }
 
@@ -298,6 +299,24 @@ void module_start(const char* argv0) {
   M().handler.reset();
   M().log_output = nullptr;
   M().profiler_displayed = M().draw_stats_displayed = false;
+  // The font database takes the fonts folder and the substitutions (unless a test put its own
+  // hooks in place).
+  if (!M().init_fonts)
+    M().init_fonts = [](const std::string& folder) {
+      zframe::font_db.init(folder);
+      zframe::font_db.load();
+    };
+  if (!M().font_subst_fn)
+    M().font_subst_fn = [](const std::string& alias, const std::string& face, const Value& adj) {
+      std::optional<zframe::FontAdjust> a;
+      if (adj.is_table()) {
+        a.emplace();
+        adj.as_table()->for_each([&](const Value& k, const Value& v) {
+          if (k.is_string() && v.is_number()) (*a)[k.as_string()] = v.as_number();
+        });
+      }
+      zframe::font_db.set_font_subst(alias, face, a);
+    };
   custom_script::register_script("headless", [] { return headless_script::create(); });
   console_commands::register_all();
   if (st().config.joystick) platform::event::init();

@@ -5,7 +5,8 @@
 // folders mounted into it are a setting: the environment variable VH_CONTENT_ROOTS, a list of
 // "real_folder[=mount_point]" separated by ':', or by default the repository's own folders
 // (VH_SOURCE_DIR at "/": vh2/, vh2-phone/, all/, all-phone/ ...) and the generated assets
-// under the build folder (VH_BINARY_DIR/_assets at "/_assets"). Folders that do not exist are
+// under the build folder (VH_BINARY_DIR/assets at "/_assets", so "_assets/all-phone/fonts" is
+// the generated fonts folder). Folders that do not exist are
 // skipped with an info line.
 #pragma once
 

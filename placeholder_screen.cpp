@@ -7,6 +7,7 @@
 #include "all/screen_utils.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/font_db.h"
 #include "platform/clock.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
@@ -52,8 +53,11 @@ class Placeholder final : public shell::Handler {
     // Text at the window's pixel size, placed in the area.
     if (!font_ || font_size_ != std::round(22 * area.scale)) {
       font_size_ = std::round(22 * area.scale);
-      font_ = g::new_default_font(font_size_);
-      small_ = g::new_default_font(std::round(11 * area.scale));
+      // The game's heading and body fonts when the font database has them.
+      auto h = zframe::font_db.f("h", font_size_);
+      auto body = zframe::font_db.f("body", std::round(11 * area.scale));
+      font_ = h ? h->font : g::new_default_font(font_size_);
+      small_ = body ? body->font : g::new_default_font(std::round(11 * area.scale));
     }
     double cx = area.origin.x, cy = area.origin.y, cw = area.sw * area.scale;
     g::set_color(255, 255, 255);
