@@ -17,7 +17,8 @@ Value read(const std::string& text) {
   std::string error;
   std::optional<Value> v = zcore::read_data_text(text, "test.tbl", nullptr, &error);
   EXPECT_TRUE(v.has_value()) << text << "\n" << error;
-  return v.value_or(Value());
+  if (!v) return Value();
+  return *v;
 }
 
 // The error a text gives, "" when it reads.
