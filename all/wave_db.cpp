@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all/components/core.h"
+#include "all/entity_db.h"
 #include "all/level_files.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -293,6 +295,14 @@ WaveGroupPtr WaveDb::get_group(int i) {
 // ---------------------------------------------------------------------------------------------
 // Endless mode
 
+bool WaveDb::is_flying(const std::string& template_name) const {
+  if (template_is_flying) return template_is_flying(template_name);
+  auto it = entity_db.entities.find(template_name);
+  if (it == entity_db.entities.end() || !it->second) return false;
+  const Entity& t = *it->second;
+  return t.vis && (t.vis->flags & F_FLYING) != 0;
+}
+
 double WaveDb::get_endless_early_wave_reward_factor() const {
   return db["nextWaveRewardMoneyMultiplier"].number_or(1);
 }
@@ -411,7 +421,7 @@ WaveGroupPtr WaveDb::get_endless_group(int i) {
       }
       row.fixed_sub_path = s["use_fixed_path"].int_or(0);
       row.path = s["path"].int_or(0) + 1;
-      if (template_is_flying && template_is_flying(row.creep)) rec.some_flying = true;
+      if (is_flying(row.creep)) rec.some_flying = true;
       log().paranoid("endless group %d wave %d: %s x%d", i, p, row.creep, row.max);
       rec.spawns.push_back(std::move(row));
     }

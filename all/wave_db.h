@@ -123,9 +123,10 @@ class WaveDb {
   std::optional<ProgressionSetting> progression_setting(const std::string& template_name,
                                                         const std::string& key) const;
 
-  // Whether a template flies (for `some_flying` of generated waves). Set by the entity model;
-  // without it no generated wave is marked flying.
+  // Whether a template flies (for `some_flying` of generated waves): the template's vis
+  // flags in the entity database, unless a test or tool sets its own answer here.
   std::function<bool(const std::string& template_name)> template_is_flying;
+  bool is_flying(const std::string& template_name) const;
 
   // The loaded table (nil before the first load).
   zcore::Value db;

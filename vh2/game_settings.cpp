@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "all/level_utils.h"
 #include "constants.h"
 #include "globals.h"
 
@@ -13,6 +14,13 @@ std::unique_ptr<GameSettings>& instance() {
   static std::unique_ptr<GameSettings> gs;
   return gs;
 }
+
+// The shared stage loading places this game's default hero and reads its experience curve.
+const bool hero_rules_installed = [] {
+  level_utils::hero_rules().default_hero = [] { return GS().default_hero; };
+  level_utils::hero_rules().level_for_xp = [](double xp) { return GS().hero_level_for_xp(xp); };
+  return true;
+}();
 
 }  // namespace
 

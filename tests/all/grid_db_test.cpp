@@ -238,10 +238,10 @@ TEST(GridDbFiles, LoadSaveAndFailures) {
   EXPECT_EQ(grid_db.ox, -192);
   EXPECT_EQ(grid_db.get_cell(1, 3), 257);
   EXPECT_EQ(grid_db.get_cell(2, 2), 258);
-  // Saving writes the same form back, and it reads back equal.
+  // Saving writes the same form back ("-0" stays "-0"), and it reads back equal.
   ASSERT_TRUE(grid_db.save("g2"));
   const std::string saved = dirs.read_level("g2_grid");
-  EXPECT_EQ(saved, "return {\nox=-192, oy=0,\ngrid={\n{1,1,257,},{2,258,1,},}}\n");
+  EXPECT_EQ(saved, "return {\nox=-192, oy=-0,\ngrid={\n{1,1,257,},{2,258,1,},}}\n");
   const auto before = grid_db.grid;
   ASSERT_TRUE(grid_db.load("g2"));
   EXPECT_EQ(grid_db.grid, before);

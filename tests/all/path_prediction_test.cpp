@@ -101,7 +101,9 @@ TEST_F(PathPredictionTest, RandomPositionsKeepTheirMargins) {
   path_db.set_defend_point_node(2, 120);
   for (int k = 0; k < 100; ++k) {
     auto r = path_db.get_random_position(std::make_pair(0, 20), std::nullopt, NF_ALL, true);
-    if (r) EXPECT_LE(r->ni + 20, 120);
+    if (r) {
+      EXPECT_LE(r->ni + 20, 120);
+    }
   }
   // No active path: nothing.
   path_db.deactivate_path(1);
