@@ -111,8 +111,8 @@ NavMesh read_nav_mesh(const Value& v) {
 void copy_data_keys(Stage& s, const Value& d) {
   s.required_textures = string_list(d["required_textures"]);
   s.required_sounds = string_list(d["required_sounds"]);
-  s.locked_hero = d["locked_hero"].is_nil() ? std::nullopt
-                                            : std::optional<bool>(d["locked_hero"].truthy());
+  s.locked_hero =
+      d["locked_hero"].is_nil() ? std::nullopt : std::optional<bool>(d["locked_hero"].truthy());
   s.locked_powers.reset();
   if (d["locked_powers"].is_table()) {
     std::vector<bool> l;
@@ -649,7 +649,8 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     if (hero->hero && status["skills"].is_table() && status["xp"].is_number()) {
       const double xp = status["xp"].as_number();
       hero->hero->xp = xp;
-      hero->hero->level = hero_rules().level_for_xp ? hero_rules().level_for_xp(xp) : hero->hero->level;
+      hero->hero->level =
+          hero_rules().level_for_xp ? hero_rules().level_for_xp(xp) : hero->hero->level;
       status["skills"].as_table()->for_each([&](const Value& k, const Value& v) {
         const std::string skill = k.is_string() ? k.as_string() : k.describe();
         auto it = hero->hero->skills.find(skill);

@@ -95,7 +95,8 @@ struct AliveEnemies {
   int in_play = 0;
   int pending = 0;
 };
-AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& excluded_templates = {});
+AliveEnemies has_alive_enemies(Store* store,
+                               const std::vector<std::string>& excluded_templates = {});
 // Kills every enemy but bosses (minibosses included) and stops what makes more.
 void kill_all_enemies(Store* store, bool discard_gold = false, bool keep_spawners = false);
 

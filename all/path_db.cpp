@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "all/components/core.h"
+#include "all/entity.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_text.h"
@@ -564,8 +566,41 @@ PathDb::NodeStep PathDb::step_cursor(Cursor& n, Point pos, double max_speed, dou
   return NodeStep{node_at(n.pi, n.spi, n.ni + n.dir), true};
 }
 
+PathDb::NodeStep PathDb::next_entity_node(Entity& e, double dt) const {
+  if (!e.nav_path) return NodeStep{};
+  NavPath& n = *e.nav_path;
+  Cursor c{n.dir, n.pi, n.spi, n.ni};
+  std::optional<int> left_pi;
+  const Point pos = e.pos ? Point{e.pos->x, e.pos->y} : Point{};
+  const double max_speed = e.motion ? e.motion->max_speed.value() : 0;
+  NodeStep s = step_cursor(c, pos, max_speed, dt, e.id, left_pi);
+  n.pi = c.pi;
+  n.ni = c.ni;
+  if (left_pi) {
+    if (!n.prev_pis) n.prev_pis.emplace();
+    n.prev_pis->push_back(*left_pi);
+  }
+  return s;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Prediction and random positions
+
+int PathDb::predict_enemy_node_advance(const Entity& e, double flight_time) const {
+  if (!e.nav_path) return 0;
+  const Point speed = e.motion ? e.motion->speed : Point{};
+  return predict_enemy_node_advance(e.nav_path->pi, e.nav_path->ni, speed, flight_time);
+}
+
+double PathDb::predict_enemy_time(const Entity& e, int nodes_count) const {
+  return predict_enemy_time(e.motion ? e.motion->max_speed.value() : 0, nodes_count);
+}
+
+PathDb::Point PathDb::predict_enemy_pos(const Entity& e, double flight_time) const {
+  if (!e.nav_path) return e.pos ? Point{e.pos->x, e.pos->y} : Point{};
+  const NavPath& n = *e.nav_path;
+  return node_pos(n.pi, n.spi, n.ni + predict_enemy_node_advance(e, flight_time));
+}
 
 int PathDb::predict_enemy_node_advance(int pi, int ni, Point speed, double flight_time) const {
   const int n = node_count(pi);

@@ -138,6 +138,6 @@ void remove(std::string_view name);
 
 // VH_STAGE_MODULE("level01", Level01): registers the stage class under its name. The library
 // holding it must be linked whole.
-#define VH_STAGE_MODULE(name, Class)                                  \
-  static const bool vh_stage_module_##Class##_registered_ =           \
+#define VH_STAGE_MODULE(name, Class)                        \
+  static const bool vh_stage_module_##Class##_registered_ = \
       stage_modules::add(name, [] { return std::make_shared<Class>(); })
