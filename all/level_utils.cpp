@@ -139,9 +139,11 @@ void copy_data_keys(Stage& s, const Value& d) {
   if (d["nav_mesh"].is_table()) s.nav_mesh = read_nav_mesh(d["nav_mesh"]);
 }
 
+}  // namespace
+
 // The sandbox of stage data files: the constants (as data files see them, without a
 // target) and the content helpers.
-const zcore::DataEnv& sandbox() {
+const zcore::DataEnv& stage_data_env() {
   static const zcore::DataEnv env = [] {
     zcore::DataEnv e = zcore::DataEnv::with_helpers();
     const Value constants = constants_table("");
@@ -152,6 +154,8 @@ const zcore::DataEnv& sandbox() {
   }();
   return env;
 }
+
+namespace {
 
 // Order of entity records in a written data file: by template, then y, then x, then game
 // mode. A total order (records without a position come first), so sorting is well defined.
@@ -250,7 +254,7 @@ StagePtr load_level(Store* store, const std::string& name) {
 
 EvalResult eval_file(const std::string& filename) {
   EvalResult out;
-  level_files::ReadResult r = level_files::read(filename, &sandbox());
+  level_files::ReadResult r = level_files::read(filename, &stage_data_env());
   if (!r.ok()) {
     out.error = r.error;
     log().info("Error loading file %s: %s", filename, r.error);

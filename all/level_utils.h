@@ -22,6 +22,9 @@
 #include "lib/zcore/value.h"
 
 struct Store;
+namespace zcore {
+struct DataEnv;
+}
 
 namespace level_utils {
 
@@ -45,6 +48,8 @@ struct EvalResult {
   std::string error;
 };
 EvalResult eval_file(const std::string& filename);
+// That sandbox, for other readers of stage content (the stage tools' sources).
+const zcore::DataEnv& stage_data_env();
 // The stage data file of store->level_name with the overrides of store->level_mode applied,
 // or nothing.
 std::optional<zcore::Value> load_data(Store* store);

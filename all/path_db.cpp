@@ -260,7 +260,8 @@ bool PathDb::load_value(const Value& data, std::optional<VisibleCoords> visible_
 
   read_curves(data["curves"], where);
 
-  for (int pi = 1; pi <= count(); ++pi) {
+  // Without a grid (its failure is reported by its own load) the paths read no terrain.
+  for (int pi = 1; pi <= count() && grid_db.has_grid(); ++pi) {
     int bits = 0;
     for (const Point& p : path(pi, 1)) bits |= grid_db.cell_type(p.x, p.y).value;
     terrains[static_cast<size_t>(pi - 1)] = bits & TERRAIN_TYPES_MASK;
@@ -806,17 +807,22 @@ std::optional<Value> PathDb::curves_record() {
       {{"connections", connections}, {"curves", curves}, {"paths", out_paths}, {"active", active}});
 }
 
+std::optional<std::string> PathDb::curves_text() {
+  auto record = curves_record();
+  if (!record) return std::nullopt;
+  return "return " + level_text::to_text(*record) + "\n";
+}
+
 bool PathDb::save_curves(const std::string& name) {
   if (!DEBUG) {
     log().error("paths are only written by development builds");
     return false;
   }
-  auto record = curves_record();
-  if (!record) return false;
+  auto text = curves_text();
+  if (!text) return false;
   const std::string file = level_files::level_file(name, "_paths");
-  const std::string text = "return " + level_text::to_text(*record) + "\n";
   std::string error;
-  if (!level_files::write_file(file, text, &error)) {
+  if (!level_files::write_file(file, *text, &error)) {
     log().error("Failed to save %s - error: %s", file, error);
     return false;
   }

@@ -212,6 +212,8 @@ class PathDb {
   // active flags. Builds missing segments from the control nodes first; nothing when the
   // curves cannot give every path its nodes.
   std::optional<zcore::Value> curves_record();
+  // The text of that record as the paths file holds it ("return " and one line).
+  std::optional<std::string> curves_text();
   // Writes the stage paths file from the curves (development builds only). Never writes a
   // file without its paths: when they cannot be generated nothing is written.
   bool save_curves(const std::string& name);
