@@ -6,10 +6,12 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_text.h"
 #include "all/path_db.h"
 #include "all/store.h"
+#include "all/wave_db.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -250,6 +252,24 @@ StagePtr load_level(Store* store, const std::string& name) {
   }
   if (auto loc = load_locations(store)) stage->locations = std::move(*loc);
   return stage;
+}
+
+std::vector<std::string> load_battle_model(Store* store) {
+  std::vector<std::string> failed;
+  if (!grid_db.load(store->level_name)) failed.push_back("grid");
+  const VisibleCoords& vc = store->visible_coords;
+  std::optional<PathDb::VisibleCoords> visible;
+  if (vc.top != vc.bottom || vc.left != vc.right) {
+    visible = PathDb::VisibleCoords{vc.top, vc.left, vc.bottom, vc.right};
+  }
+  if (!path_db.load(store->level_name, visible)) failed.push_back("paths");
+  if (!wave_db.load(store->level_name, store->level_mode)) failed.push_back("waves");
+  for (const std::string& f : failed) {
+    log().error("stage %s: its %s could not be loaded; the battle goes on without",
+                store->level_name, f);
+  }
+  if (store->level) store->level->load_failures = failed;
+  return failed;
 }
 
 EvalResult eval_file(const std::string& filename) {

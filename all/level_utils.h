@@ -42,6 +42,12 @@ bool eval_set_prop(Entity& e, std::string_view path, const zcore::Value& value);
 // cannot be set up. The data and locations are always those of `store->level_name`.
 StagePtr load_level(Store* store, const std::string& name);
 
+// Loads the level model of a battle start in its order: the grid, the paths (with the
+// visible area) and the wave table of store->level_name and store->level_mode. A file that
+// cannot be read leaves its model empty (never another stage's); the failures are logged,
+// listed in the stage object's `load_failures` and returned.
+std::vector<std::string> load_battle_model(Store* store);
+
 // A data file evaluated in the stage sandbox (the constants, v, r, V, zm, fts, math).
 struct EvalResult {
   std::optional<zcore::Value> data;
