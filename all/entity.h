@@ -21,15 +21,13 @@
 // names can share a struct (variants of one component with other defaults).
 #define VH_ENTITY_SLOTS(F)                                                                         \
   F(Pos, pos)                                                                                      \
-  F(Heading, heading)                                                                              \
-  F(Health, health)                                                                                \
-  F(HealthBar, health_bar) F(Regen, regen) F(Damage, damage) F(Motion, motion) F(                  \
-      ForceMotion, force_motion) F(NavPath, nav_path) F(NavRally, nav_rally) F(NavGrid, nav_grid)  \
-      F(Fade, fade) F(Tween, tween) F(Timed, timed) F(DelayedPlay, delayed_play) F(                \
-          Sequence, sequence) F(DelayedSequence, delayed_sequence) F(ClickPlay, click_play)        \
-          F(Render, render) F(Texts, texts) F(ParticleSystem, particle_system) F(                  \
-              MainScript, main_script) F(Powers, powers) F(UserPower, user_power)                  \
-              F(UserItem, user_item) F(Water, water) F(Cliff, cliff) F(                            \
+  F(Heading, heading) F(Health, health) F(HealthBar, health_bar) F(Regen, regen) F(                \
+      Damage, damage) F(Motion, motion) F(ForceMotion, force_motion) F(NavPath, nav_path)          \
+      F(NavRally, nav_rally) F(NavGrid, nav_grid) F(Fade, fade) F(Tween, tween) F(Timed, timed) F( \
+          DelayedPlay, delayed_play) F(Sequence, sequence) F(DelayedSequence, delayed_sequence)    \
+          F(ClickPlay, click_play) F(Render, render) F(Texts, texts) F(                            \
+              ParticleSystem, particle_system) F(MainScript, main_script) F(Powers, powers)        \
+              F(UserPower, user_power) F(UserItem, user_item) F(Water, water) F(Cliff, cliff) F(   \
                   UserSelection, user_selection) F(Ui, ui) F(Info, info)                           \
                   F(Unit, unit) F(Tower, tower) F(TowerHolder, tower_holder) F(Enemy, enemy) F(    \
                       Soldier,                                                                     \
