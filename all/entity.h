@@ -19,45 +19,90 @@
 
 // The component slots, in the order the components are declared: F(struct, name). Several
 // names can share a struct (variants of one component with other defaults).
-#define VH_ENTITY_SLOTS(F)                                                                         \
-  F(Pos, pos)                                                                                      \
-  F(Heading, heading) F(Health, health) F(HealthBar, health_bar) F(Regen, regen) F(                \
-      Damage, damage) F(Motion, motion) F(ForceMotion, force_motion) F(NavPath, nav_path)          \
-      F(NavRally, nav_rally) F(NavGrid, nav_grid) F(Fade, fade) F(Tween, tween) F(Timed, timed) F( \
-          DelayedPlay, delayed_play) F(Sequence, sequence) F(DelayedSequence, delayed_sequence)    \
-          F(ClickPlay, click_play) F(Render, render) F(Texts, texts) F(                            \
-              ParticleSystem, particle_system) F(MainScript, main_script) F(Powers, powers)        \
-              F(UserPower, user_power) F(UserItem, user_item) F(Water, water) F(Cliff, cliff) F(   \
-                  UserSelection, user_selection) F(Ui, ui) F(Info, info)                           \
-                  F(Unit, unit) F(Tower, tower) F(TowerHolder, tower_holder) F(Enemy, enemy) F(    \
-                      Soldier,                                                                     \
-                      soldier) F(Reinforcement,                                                    \
-                                 reinforcement) F(Lifespan, lifespan)                              \
-                      F(Hero, hero) F(Barrack, barrack) F(Melee, melee) F(Ranged, ranged) F(       \
-                          AttackSet, timed_attacks) F(AttackSet, timed_actions)                    \
-                          F(Attacks,                                                               \
-                            attacks) F(AttackSet,                                                  \
-                                       auras) F(Revive, revive)                                    \
-                              F(DeathSpawns, death_spawns) F(Dodge, dodge) F(Vis, vis) F(          \
-                                  Cloak, cloak) F(Pickpocket, pickpocket)                          \
-                                  F(IdleFlip, idle_flip) F(Spawner, spawner) F(                    \
-                                      Graveyard, graveyard) F(TrackKills, track_kills)             \
-                                      F(TrackDamage, track_damage) F(Modifier, modifier) F(        \
-                                          Dps, dps) F(Hps, hps)                                    \
-                                          F(ArmorBuff, armor_buff) F(HealOnKill, heal_on_kill) F(  \
-                                              SpeedFactor, slow) F(SpeedFactor, fast)              \
-                                              F(Bullet, bullet) F(Spell, spell) F(Aura, aura) F(   \
-                                                  SoundEvents, sound_events) F(Tunnel, tunnel)     \
-                                                  F(CountGroup, count_group) F(                    \
-                                                      MarkFlags, mark_flags) F(Teleport, teleport) \
-                                                      F(Polymorph,                                 \
-                                                        polymorph) F(Selfdestruct, selfdestruct)   \
-                                                          F(Taunts, taunts) F(Moon, moon) F(       \
-                                                              Endless, endless) F(Plant, plant)    \
-                                                              F(Crystal, crystal)                  \
-                                                                  F(Transfer, transfer) F(Editor,  \
-                                                                                          editor)  \
-                                                                      F(MainScript, editor_script)
+// clang-format off
+#define VH_ENTITY_SLOTS(F) \
+  F(Pos, pos) \
+  F(Heading, heading) \
+  F(Health, health) \
+  F(HealthBar, health_bar) \
+  F(Regen, regen) \
+  F(Damage, damage) \
+  F(Motion, motion) \
+  F(ForceMotion, force_motion) \
+  F(NavPath, nav_path) \
+  F(NavRally, nav_rally) \
+  F(NavGrid, nav_grid) \
+  F(Fade, fade) \
+  F(Tween, tween) \
+  F(Timed, timed) \
+  F(DelayedPlay, delayed_play) \
+  F(Sequence, sequence) \
+  F(DelayedSequence, delayed_sequence) \
+  F(ClickPlay, click_play) \
+  F(Render, render) \
+  F(Texts, texts) \
+  F(ParticleSystem, particle_system) \
+  F(MainScript, main_script) \
+  F(Powers, powers) \
+  F(UserPower, user_power) \
+  F(UserItem, user_item) \
+  F(Water, water) \
+  F(Cliff, cliff) \
+  F(UserSelection, user_selection) \
+  F(Ui, ui) \
+  F(Info, info) \
+  F(Unit, unit) \
+  F(Tower, tower) \
+  F(TowerHolder, tower_holder) \
+  F(Enemy, enemy) \
+  F(Soldier, soldier) \
+  F(Reinforcement, reinforcement) \
+  F(Lifespan, lifespan) \
+  F(Hero, hero) \
+  F(Barrack, barrack) \
+  F(Melee, melee) \
+  F(Ranged, ranged) \
+  F(AttackSet, timed_attacks) \
+  F(AttackSet, timed_actions) \
+  F(Attacks, attacks) \
+  F(AttackSet, auras) \
+  F(Revive, revive) \
+  F(DeathSpawns, death_spawns) \
+  F(Dodge, dodge) \
+  F(Vis, vis) \
+  F(Cloak, cloak) \
+  F(Pickpocket, pickpocket) \
+  F(IdleFlip, idle_flip) \
+  F(Spawner, spawner) \
+  F(Graveyard, graveyard) \
+  F(TrackKills, track_kills) \
+  F(TrackDamage, track_damage) \
+  F(Modifier, modifier) \
+  F(Dps, dps) \
+  F(Hps, hps) \
+  F(ArmorBuff, armor_buff) \
+  F(HealOnKill, heal_on_kill) \
+  F(SpeedFactor, slow) \
+  F(SpeedFactor, fast) \
+  F(Bullet, bullet) \
+  F(Spell, spell) \
+  F(Aura, aura) \
+  F(SoundEvents, sound_events) \
+  F(Tunnel, tunnel) \
+  F(CountGroup, count_group) \
+  F(MarkFlags, mark_flags) \
+  F(Teleport, teleport) \
+  F(Polymorph, polymorph) \
+  F(Selfdestruct, selfdestruct) \
+  F(Taunts, taunts) \
+  F(Moon, moon) \
+  F(Endless, endless) \
+  F(Plant, plant) \
+  F(Crystal, crystal) \
+  F(Transfer, transfer) \
+  F(Editor, editor) \
+  F(MainScript, editor_script)
+// clang-format on
 
 // Free fields: F(type, name, default...). A free field counts as present (for
 // append_templates) when it holds a value, so most are optional.

@@ -12,6 +12,33 @@ namespace {
 
 using Slot = Box<MainScript> Entity::*;
 
+// Resumes every entity's update coroutine once, creating it while `runs` is not 0.
+void run_scripts(Store* store, Slot slot, const char* error_format) {
+  for_each_entity(store, [&](const EntityPtr& e) {
+    // Held for the resume: a script may replace its own component.
+    std::shared_ptr<MainScript> ms = ((*e).*slot).shared();
+    if (!ms || !ms->update) return;
+    if (!ms->co && ms->runs != 0) {
+      // A negative count never reaches 0: the update starts again after every end.
+      ms->runs -= 1;
+      ms->co.start(ms->update(e.get(), store, ms.get()));
+    }
+    if (!ms->co) return;
+    std::string error;
+    switch (ms->co.resume(&error)) {
+      case ScriptCo::Result::Suspended:
+        break;
+      case ScriptCo::Result::Ended:
+        ms->co.reset();
+        break;
+      case ScriptCo::Result::Failed:
+        systems_log().error(error_format, error);
+        ms->co.reset();
+        break;
+    }
+  });
+}
+
 // The hooks of one script component: queue, dequeue, insert, remove, update.
 System script_system(const char* name, Slot slot, const char* error_format) {
   System s;
@@ -35,29 +62,7 @@ System script_system(const char* name, Slot slot, const char* error_format) {
     return ms->remove(e.get(), store, ms.get());
   };
   s.on_update = [slot, error_format](double, double, Store* store) {
-    for_each_entity(store, [&](const EntityPtr& e) {
-      // Held for the resume: a script may replace its own component.
-      std::shared_ptr<MainScript> ms = ((*e).*slot).shared();
-      if (!ms || !ms->update) return;
-      if (!ms->co && ms->runs != 0) {
-        // A negative count never reaches 0: the update starts again after every end.
-        ms->runs -= 1;
-        ms->co.start(ms->update(e.get(), store, ms.get()));
-      }
-      if (!ms->co) return;
-      std::string error;
-      switch (ms->co.resume(&error)) {
-        case ScriptCo::Result::Suspended:
-          break;
-        case ScriptCo::Result::Ended:
-          ms->co.reset();
-          break;
-        case ScriptCo::Result::Failed:
-          systems_log().error(error_format, error);
-          ms->co.reset();
-          break;
-      }
-    });
+    run_scripts(store, slot, error_format);
   };
   return s;
 }

@@ -1,5 +1,6 @@
 #include "lib/zcore/data_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,21 +26,29 @@ Logger& reader_log() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Origins of tables read from text, kept beside the tables so that Table stays small. Entries
-// hold weak pointers: a lookup of a table that died and whose address was reused finds the
-// entry expired. Expired entries are swept whenever the map has doubled since the last sweep.
+// Origins of tables read from text, kept beside the tables so that Table stays small. One block
+// per text read, its records in table id order (ids are never reused, so a record can only
+// answer for its own table). A record's weak pointer tells when its table has died; dead records
+// are swept out whenever the number of records has doubled since the last sweep, which also
+// bounds the memory that weak pointers keep from being returned.
 
-struct OriginEntry {
-  std::weak_ptr<Table> table;
-  uint32_t chunk;
+struct OriginRecord {
+  uint64_t id;
   int line;
+  std::weak_ptr<Table> table;
+};
+
+struct OriginBlock {
+  uint32_t chunk;
+  std::vector<OriginRecord> records;  // ascending id, never empty
 };
 
 struct OriginRegistry {
   std::mutex mutex;
-  std::unordered_map<const Table*, OriginEntry> map;
+  std::vector<OriginBlock> blocks;
   std::vector<std::string> chunks;
   std::unordered_map<std::string, uint32_t> chunk_ids;
+  size_t records = 0;
   size_t sweep_at = 4096;
 };
 
@@ -48,14 +57,8 @@ OriginRegistry& origins() {
   return *r;
 }
 
-struct PendingOrigin {
-  std::weak_ptr<Table> table;
-  const Table* ptr;
-  int line;
-};
-
-void commit_origins(std::vector<PendingOrigin>& pending, std::string_view chunk) {
-  if (pending.empty()) return;
+void commit_origins(std::vector<OriginRecord>& records, std::string_view chunk) {
+  if (records.empty()) return;
   OriginRegistry& r = origins();
   std::lock_guard<std::mutex> lock(r.mutex);
   auto [id_it, added] = r.chunk_ids.try_emplace(std::string(chunk), 0);
@@ -63,23 +66,16 @@ void commit_origins(std::vector<PendingOrigin>& pending, std::string_view chunk)
     id_it->second = static_cast<uint32_t>(r.chunks.size());
     r.chunks.emplace_back(chunk);
   }
-  uint32_t id = id_it->second;
-  for (PendingOrigin& p : pending) {
-    auto [it, inserted] = r.map.try_emplace(p.ptr, OriginEntry{p.table, id, p.line});
-    // A new table at the address of a dead one replaces its entry; a table already known (a
-    // helper handing back a table it was given) keeps its first origin.
-    if (!inserted && it->second.table.expired()) it->second = OriginEntry{p.table, id, p.line};
+  r.records += records.size();
+  r.blocks.push_back(OriginBlock{id_it->second, std::move(records)});
+  if (r.records < r.sweep_at) return;
+  r.records = 0;
+  for (OriginBlock& block : r.blocks) {
+    std::erase_if(block.records, [](const OriginRecord& rec) { return rec.table.expired(); });
+    r.records += block.records.size();
   }
-  if (r.map.size() >= r.sweep_at) {
-    for (auto it = r.map.begin(); it != r.map.end();) {
-      if (it->second.table.expired()) {
-        it = r.map.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    r.sweep_at = std::max<size_t>(4096, r.map.size() * 2);
-  }
+  std::erase_if(r.blocks, [](const OriginBlock& block) { return block.records.empty(); });
+  r.sweep_at = std::max<size_t>(4096, r.records * 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +180,7 @@ class DataParser {
 
   const std::string& error() const { return error_; }
   int error_line() const { return error_line_; }
-  std::vector<PendingOrigin>& pending_origins() { return origins_; }
+  std::vector<OriginRecord>& pending_origins() { return origins_; }
 
  private:
   // -- tokens --
@@ -542,7 +538,10 @@ class DataParser {
 
   void note_origin(const Value& t, int line) {
     if (!env_.record_origins) return;
-    origins_.push_back({std::weak_ptr<Table>(t.as_table()), t.as_table().get(), line});
+    uint64_t id = t.as_table()->id();
+    // Records stay in id order; a helper handing back a table made earlier adds nothing.
+    if (!origins_.empty() && origins_.back().id >= id) return;
+    origins_.push_back({id, line, std::weak_ptr<Table>(t.as_table())});
   }
 
   bool check_key(const Value& key, int line) {
@@ -564,6 +563,7 @@ class DataParser {
     int line = cur_.line;
     if (!advance()) return false;  // '{'
     Value t = Value::table();
+    note_origin(t, line);
     // Positional items; those at [0, flushed) are stored, the rest wait for the next batch,
     // as the language stores them. Explicit position keys met before their batch wait in
     // `explicit_positions` and lose to the positional item when the batch comes.
@@ -624,7 +624,6 @@ class DataParser {
     Table& table = *t.as_table();
     if (!items.empty()) table.assign_list(std::move(items));
     for (auto& [k, v] : explicit_positions) table.set(Value(k), std::move(v));
-    note_origin(t, line);
     out = std::move(t);
     return true;
   }
@@ -635,7 +634,7 @@ class DataParser {
   bool has_ahead_ = false;
   int depth_ = 0;
   std::vector<std::pair<std::string, Value>> locals_;
-  std::vector<PendingOrigin> origins_;
+  std::vector<OriginRecord> origins_;
   std::string error_;
   int error_line_ = 0;
 };
@@ -887,13 +886,17 @@ std::optional<Value> read_data_file(const std::string& path, const DataEnv* env,
 
 std::optional<DataOrigin> data_origin(const Table* table) {
   if (!table) return std::nullopt;
+  uint64_t id = table->id();
   OriginRegistry& r = origins();
   std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.map.find(table);
-  if (it == r.map.end()) return std::nullopt;
-  std::shared_ptr<Table> alive = it->second.table.lock();
-  if (alive.get() != table) return std::nullopt;
-  return DataOrigin{r.chunks[it->second.chunk], it->second.line};
+  for (auto b = r.blocks.rbegin(); b != r.blocks.rend(); ++b) {
+    const std::vector<OriginRecord>& recs = b->records;
+    if (id < recs.front().id || id > recs.back().id) continue;
+    auto it = std::lower_bound(recs.begin(), recs.end(), id,
+                               [](const OriginRecord& rec, uint64_t v) { return rec.id < v; });
+    if (it != recs.end() && it->id == id) return DataOrigin{r.chunks[b->chunk], it->line};
+  }
+  return std::nullopt;
 }
 
 std::optional<DataOrigin> data_origin(const Value& value) {
