@@ -125,11 +125,12 @@ FrameRects inset_frame(const FrameRects& as_loaded, double quad_trim);
 // how to rebuild its quad from them. `identity` tells one loaded record from another.
 struct AtlasFrameAccess {
   const void* identity = nullptr;
-  FrameRects* rects = nullptr;
+  std::array<int, 4>* trim = nullptr;
+  std::array<int, 4>* f_quad = nullptr;
   std::function<void()> rebuild_quad;
 };
-// Finds the frame record of a picture (nothing when no loaded atlas has it). Installed by the
-// layer that owns the image database; without it background trims change nothing.
+// Finds the frame record of a picture (nothing when no loaded atlas has it). By default the
+// image database's; tests install their own (an empty function restores the default).
 using AtlasFrameLookup = std::function<std::optional<AtlasFrameAccess>(const std::string& name)>;
 void set_atlas_frame_lookup(AtlasFrameLookup lookup);
 // Insets the frame of a picture by `quad_trim`, always from the frame as it was loaded: a

@@ -14,6 +14,7 @@
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "constants.h"
+#include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 #include "tests/all/level_test_support.h"
 
@@ -320,11 +321,11 @@ TEST_F(StageLoadingTest, DefendPointsHoldersAndTowers) {
 TEST_F(StageLoadingTest, BackgroundTrimIsTakenFromTheFrameAsLoaded) {
   level_utils::FrameRects frame{{0, 0, 1024, 768}, {10, 20, 1024, 768}};
   int rebuilt = 0;
-  level_utils::set_atlas_frame_lookup(
-      [&](const std::string& name) -> std::optional<level_utils::AtlasFrameAccess> {
-        if (name != "stage_bg") return std::nullopt;
-        return level_utils::AtlasFrameAccess{&frame, &frame, [&] { ++rebuilt; }};
-      });
+  level_utils::set_atlas_frame_lookup([&](const std::string& name)
+                                          -> std::optional<level_utils::AtlasFrameAccess> {
+    if (name != "stage_bg") return std::nullopt;
+    return level_utils::AtlasFrameAccess{&frame, &frame.trim, &frame.f_quad, [&] { ++rebuilt; }};
+  });
   const level_utils::FrameRects expected{{2, 2, 1020, 764}, {12, 22, 1020, 764}};
   for (int start = 0; start < 3; ++start) {
     EntityPtr bg =
@@ -337,7 +338,7 @@ TEST_F(StageLoadingTest, BackgroundTrimIsTakenFromTheFrameAsLoaded) {
   level_utils::FrameRects reloaded{{0, 0, 1024, 768}, {10, 20, 1024, 768}};
   level_utils::set_atlas_frame_lookup(
       [&](const std::string&) -> std::optional<level_utils::AtlasFrameAccess> {
-        return level_utils::AtlasFrameAccess{&reloaded, &reloaded, {}};
+        return level_utils::AtlasFrameAccess{&reloaded, &reloaded.trim, &reloaded.f_quad, {}};
       });
   level_utils::insert_background(&store, "stage_bg", {}, {}, -2);
   EXPECT_EQ(reloaded, expected);
@@ -351,6 +352,21 @@ TEST_F(StageLoadingTest, BackgroundTrimIsTakenFromTheFrameAsLoaded) {
   level_utils::set_atlas_frame_lookup(
       [](const std::string&) { return std::optional<level_utils::AtlasFrameAccess>(); });
   EXPECT_FALSE(level_utils::apply_background_trim("nothing", -2));
+}
+
+TEST_F(StageLoadingTest, BackgroundTrimOnTheImageDatabase) {
+  auto f = std::make_shared<zframe::AtlasFrame>();
+  f->trim = {0, 0, 1024, 768};
+  f->f_quad = {10, 20, 1024, 768};
+  f->a_size = {2048, 2048};
+  zframe::image_db.db_atlas["stage_bg2"] = f;
+  for (int start = 0; start < 2; ++start) {
+    level_utils::insert_background(&store, "stage_bg2", Z_BACKGROUND, std::nullopt, -2);
+    EXPECT_EQ(f->f_quad, (std::array<int, 4>{12, 22, 1020, 764}));
+    EXPECT_EQ(f->quad.w, 1020);
+    EXPECT_EQ(f->quad.sw, 2048);
+  }
+  zframe::image_db.reset();
 }
 
 TEST_F(StageLoadingTest, HeroInsertion) {
