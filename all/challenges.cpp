@@ -19,9 +19,15 @@
 
 Challenges challenges;
 
+// The module's logger, shared with the list operations.
+zcore::Logger& challenges_logger() {
+  static zcore::Logger& l = zcore::log::root().child("challenges");
+  return l;
+}
+
 namespace {
 
-zcore::Logger& logger = zcore::log::root().child("challenges");
+zcore::Logger& logger = challenges_logger();
 
 // Codes and links come from outside; log lines show at most this much of them.
 std::string shown(std::string_view text) {

@@ -12,6 +12,7 @@
 #include "platform/hex.h"
 #include "platform/rc4.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/scoped_time_zone.h"
 
 namespace {
 
@@ -586,23 +587,11 @@ TEST_F(ChallengesTest, LongPastedTextIsRefusedNotHung) {
 class ScheduleTest : public ChallengesTest {
  protected:
   void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    if (tz) old_tz_ = tz;
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
     ChallengeSettings s = ChallengeSettings::defaults();
     s.now = [this] { return now_; };
     challenges.init(s);
   }
-  void TearDown() override {
-    if (old_tz_) {
-      setenv("TZ", old_tz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-    ChallengesTest::TearDown();
-  }
+  void TearDown() override { ChallengesTest::TearDown(); }
   static zcore::Value row(zcore::Value from, std::vector<std::string> codes,
                           zcore::Value days = {}) {
     zcore::Value acids = zcore::Value::table();
@@ -620,7 +609,7 @@ class ScheduleTest : public ChallengesTest {
   }
 
   double now_ = 0;
-  std::optional<std::string> old_tz_;
+  ScopedTimeZone tz_{"Europe/Berlin"};
 };
 
 TEST_F(ScheduleTest, RowStartsAtLocalNoonAcrossDaylightSaving) {
