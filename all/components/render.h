@@ -1,0 +1,151 @@
+// Sprites and drawing: the sprite record, the render component, drawn texts and particle
+// emitters.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/components/core.h"
+
+using AngleSets = std::map<std::string, std::vector<std::string>>;
+using GroupFlags = std::map<std::string, bool>;
+using GroupBounds = std::map<std::string, std::vector<double>>;
+using GroupDegrees = std::map<std::string, double>;
+using IndexFlags = std::map<int, bool>;
+
+// The element record of `render.sprites`.
+#define SPRITE_FIELDS(F)                                                                \
+  F(bool, animated, true)                                                               \
+  F(std::optional<std::string>, group)                                                  \
+  F(std::optional<std::string>, prefix)                                                 \
+  F(std::string, name, "idle")                                                          \
+  F(Point, anchor, 0.5, 0.5)                                                            \
+  F(Point, offset)                                                                      \
+  F(std::optional<Point>, pos)                                                          \
+  F(bool, loop, true)                                                                   \
+  F(bool, loop_forced, false)                                                           \
+  F(bool, flip_x, false)                                                                \
+  F(double, r, 0)                                                                       \
+  F(std::optional<Point>, scale)                                                        \
+  F(std::optional<AngleSets>, angles)                                                   \
+  F(std::optional<IndexFlags>, angles_flip_horizontal)                                  \
+  F(std::optional<GroupFlags>, angles_flip_vertical)                                    \
+  F(std::optional<GroupBounds>, angles_custom)                                          \
+  F(std::optional<GroupDegrees>, angles_stickiness)                                     \
+  F(double, alpha, 255)                                                                 \
+  F(bool, hidden, false)                                                                \
+  F(int, hidden_count, 0)                                                               \
+  F(double, z, Z_OBJECTS)                                                               \
+  F(std::optional<double>, draw_order)                                                  \
+  F(std::optional<std::vector<std::string>>, size_names)                                \
+  F(std::optional<std::vector<Point>>, size_scales)                                     \
+  F(std::optional<double>, sort_y)                                                      \
+  F(std::optional<double>, sort_y_offset)                                               \
+  F(std::optional<int>, sync_idx)                                                       \
+  F(double, time_offset, 0)                                                             \
+  F(std::optional<int>, hide_after_runs)                                                \
+  F(std::optional<double>, fps)                                                         \
+  F(std::optional<double>, random_ts)                                                   \
+  F(bool, ignore_start, false)                                                          \
+  F(double, ts, 0)                                                                      \
+  F(int, runs, 0)                                                                       \
+  F(int, frame_idx, 1)                                                                  \
+  F(std::optional<std::string>, frame_name)                                             \
+  F(bool, sync_flag, false)                                                             \
+  /* further fields: an inline animation record played instead of prefix and name, */   \
+  /* vertical mirroring, tint, shader, and the sector of the last directional choice */ \
+  F(DeepValue, animation)                                                               \
+  F(bool, flip_y, false)                                                                \
+  F(std::optional<Color>, color)                                                        \
+  F(std::optional<std::string>, shader)                                                 \
+  F(DeepValue, shader_args)                                                             \
+  F(std::optional<int>, _last_quadrant)
+struct Sprite {
+  SPRITE_FIELDS(VH_MEMBER)
+  VH_REFLECTED(Sprite)
+};
+
+#define RENDER_FIELDS(F)          \
+  F(std::vector<Sprite>, sprites) \
+  F(SystemOwned<RenderFrame>, frames)
+struct Render {
+  RENDER_FIELDS(VH_MEMBER)
+  VH_REFLECTED(Render)
+};
+
+// The element record of `texts.list`.
+#define TEXT_FIELDS(F)                              \
+  F(std::string, text, "")                          \
+  F(Point, size)                                    \
+  F(std::string, font, "Comic Book Italic-13")      \
+  F(Color, color, 94, 217, 229)                     \
+  F(std::string, alignment, "center")               \
+  F(std::optional<int>, sprite_id)                  \
+  F(bool, debug_bg, false)                          \
+  F(std::optional<std::string>, font_name)          \
+  F(std::optional<double>, font_size)               \
+  F(std::optional<double>, line_height)             \
+  F(bool, fit_height, false)                        \
+  F(std::optional<std::string>, image_name)         \
+  F(std::optional<std::vector<double>>, font_sizes) \
+  F(std::optional<std::vector<double>>, line_heights)
+struct Text {
+  TEXT_FIELDS(VH_MEMBER)
+  VH_REFLECTED(Text)
+};
+
+#define TEXTS_FIELDS(F) F(std::vector<Text>, list)
+struct Texts {
+  TEXTS_FIELDS(VH_MEMBER)
+  VH_REFLECTED(Texts)
+};
+
+#define PARTICLE_SYSTEM_FIELDS(F)                       \
+  F(std::vector<double>, alphas, 255)                   \
+  F(Point, anchor, 0.5, 0.5)                            \
+  F(bool, animated, false)                              \
+  F(std::optional<double>, animation_fps)               \
+  F(bool, cycle_names, false)                           \
+  F(std::optional<double>, draw_order)                  \
+  F(double, emission_rate, 1)                           \
+  F(bool, emit, true)                                   \
+  F(std::optional<Point>, emit_area_spread)             \
+  F(double, emit_direction, 0)                          \
+  F(std::optional<double>, emit_duration)               \
+  F(std::optional<Point>, emit_offset)                  \
+  F(std::optional<double>, emit_rotation)               \
+  F(double, emit_rotation_spread, 0)                    \
+  F(std::optional<std::vector<double>>, emit_speed)     \
+  F(double, emit_spread, 0)                             \
+  F(bool, loop, true)                                   \
+  F(std::optional<std::string>, name)                   \
+  F(std::optional<std::vector<std::string>>, names)     \
+  F(std::vector<double>, particle_lifetime, 0.9, 1)     \
+  F(bool, scale_same_aspect, true)                      \
+  F(std::optional<std::vector<double>>, scale_var)      \
+  F(std::optional<std::vector<double>>, scales_x)       \
+  F(std::optional<std::vector<double>>, scales_y)       \
+  F(std::optional<double>, sort_y)                      \
+  F(std::optional<double>, sort_y_offset)               \
+  F(std::optional<std::vector<double>>, sort_y_offsets) \
+  F(std::optional<double>, source_lifetime)             \
+  F(std::optional<std::vector<double>>, spin)           \
+  F(std::optional<int>, track_id)                       \
+  F(std::optional<Point>, track_offset)                 \
+  F(bool, track_rotation, false)                        \
+  F(double, ts_offset, 0)                               \
+  F(double, z, Z_BULLET_PARTICLES)                      \
+  F(SystemOwned<RenderFrame>, frames)                   \
+  F(SystemOwned<Particle>, particles)                   \
+  /* written by the particle-system system */           \
+  F(std::optional<double>, emit_ts)                     \
+  F(std::optional<double>, ts)                          \
+  F(std::optional<Point>, last_pos)                     \
+  F(std::optional<double>, emit_duration_ts)            \
+  F(std::optional<int>, _last_name_idx)
+struct ParticleSystem {
+  PARTICLE_SYSTEM_FIELDS(VH_MEMBER)
+  VH_REFLECTED(ParticleSystem)
+};

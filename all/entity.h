@@ -1,0 +1,168 @@
+// Entity: what every battle object and every template is.
+//
+// An entity has an id, the name of the template it was made from, one slot per component
+// (empty when it lacks the component) and the free fields that the game's modules name.
+// Copying an Entity is the entity database's deep copy: every component record is copied, so
+// no two entities share one; the few fields whose rules rely on sharing (a wave row's
+// `spawn_data`) keep the sharing. The component structs are only forward-declared here;
+// include the component headers of what you use (all/components/*.h).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "all/components/box.h"
+#include "all/components/fwd.h"
+#include "all/components/types.h"
+#include "lib/zcore/value.h"
+
+// The component slots, in the order the components are declared: F(struct, name). Several
+// names can share a struct (variants of one component with other defaults).
+// clang-format off
+#define VH_ENTITY_SLOTS(F) \
+  F(Pos, pos) \
+  F(Heading, heading) \
+  F(Health, health) \
+  F(HealthBar, health_bar) \
+  F(Regen, regen) \
+  F(Damage, damage) \
+  F(Motion, motion) \
+  F(ForceMotion, force_motion) \
+  F(NavPath, nav_path) \
+  F(NavRally, nav_rally) \
+  F(NavGrid, nav_grid) \
+  F(Fade, fade) \
+  F(Tween, tween) \
+  F(Timed, timed) \
+  F(DelayedPlay, delayed_play) \
+  F(Sequence, sequence) \
+  F(DelayedSequence, delayed_sequence) \
+  F(ClickPlay, click_play) \
+  F(Render, render) \
+  F(Texts, texts) \
+  F(ParticleSystem, particle_system) \
+  F(MainScript, main_script) \
+  F(Powers, powers) \
+  F(UserPower, user_power) \
+  F(UserItem, user_item) \
+  F(Water, water) \
+  F(Cliff, cliff) \
+  F(UserSelection, user_selection) \
+  F(Ui, ui) \
+  F(Info, info) \
+  F(Unit, unit) \
+  F(Tower, tower) \
+  F(TowerHolder, tower_holder) \
+  F(Enemy, enemy) \
+  F(Soldier, soldier) \
+  F(Reinforcement, reinforcement) \
+  F(Lifespan, lifespan) \
+  F(Hero, hero) \
+  F(Barrack, barrack) \
+  F(Melee, melee) \
+  F(Ranged, ranged) \
+  F(AttackSet, timed_attacks) \
+  F(AttackSet, timed_actions) \
+  F(Attacks, attacks) \
+  F(AttackSet, auras) \
+  F(Revive, revive) \
+  F(DeathSpawns, death_spawns) \
+  F(Dodge, dodge) \
+  F(Vis, vis) \
+  F(Cloak, cloak) \
+  F(Pickpocket, pickpocket) \
+  F(IdleFlip, idle_flip) \
+  F(Spawner, spawner) \
+  F(Graveyard, graveyard) \
+  F(TrackKills, track_kills) \
+  F(TrackDamage, track_damage) \
+  F(Modifier, modifier) \
+  F(Dps, dps) \
+  F(Hps, hps) \
+  F(ArmorBuff, armor_buff) \
+  F(HealOnKill, heal_on_kill) \
+  F(SpeedFactor, slow) \
+  F(SpeedFactor, fast) \
+  F(Bullet, bullet) \
+  F(Spell, spell) \
+  F(Aura, aura) \
+  F(SoundEvents, sound_events) \
+  F(Tunnel, tunnel) \
+  F(CountGroup, count_group) \
+  F(MarkFlags, mark_flags) \
+  F(Teleport, teleport) \
+  F(Polymorph, polymorph) \
+  F(Selfdestruct, selfdestruct) \
+  F(Taunts, taunts) \
+  F(Moon, moon) \
+  F(Endless, endless) \
+  F(Plant, plant) \
+  F(Crystal, crystal) \
+  F(Transfer, transfer) \
+  F(Editor, editor) \
+  F(MainScript, editor_script)
+// clang-format on
+
+// Free fields: F(type, name, default...). A free field counts as present (for
+// append_templates) when it holds a value, so most are optional.
+#define VH_ENTITY_FIELDS(F)                                         \
+  F(int, id, 0)                                                     \
+  F(std::string, template_name)                                     \
+  /* set by the simulation while a removal is queued */             \
+  F(bool, pending_removal, false)                                   \
+  /* the wave row's extra data, shared by every enemy of the row */ \
+  F(zcore::Value, spawn_data)                                       \
+  F(std::optional<bool>, _entity_progression_done)                  \
+  F(std::optional<bool>, ignore_seen_tracker)                       \
+  /* construction sites */                                          \
+  F(std::optional<std::string>, build_name)                         \
+  F(std::optional<double>, build_duration)                          \
+  /* pops and effects */                                            \
+  F(std::optional<double>, pop_y_offset)                            \
+  F(std::optional<bool>, pop_over_target)                           \
+  F(std::optional<bool>, use_blood_color)                           \
+  /* range circles */                                               \
+  F(std::optional<double>, actual_radius)                           \
+  /* soldiers' random names */                                      \
+  F(std::optional<std::string>, random_name_format)                 \
+  F(std::optional<int>, random_name_count)                          \
+  /* enemies */                                                     \
+  F(PerDifficulty, power_block_duration)                            \
+  /* powers and shop items */                                       \
+  F(std::optional<double>, cooldown)                                \
+  F(std::optional<double>, max_spread)                              \
+  F(std::optional<int>, fireball_count)                             \
+  F(std::optional<int>, cataclysm_count)                            \
+  F(std::optional<bool>, scorch_earth)                              \
+  F(std::optional<double>, reward)                                  \
+  F(std::optional<Point>, plane_dest)                               \
+  F(std::optional<Point>, bomb_dest)                                \
+  /* upgrade chances read by the bomb scripts */                    \
+  F(std::optional<double>, up_alchemical_powder_chance)             \
+  F(std::optional<double>, up_shock_and_awe_chance)                 \
+  /* the selection-marker controller */                             \
+  F(EntityPtr, target)                                              \
+  F(std::optional<bool>, done)                                      \
+  /* fields whose names come from data */                           \
+  F(DeepValue, vars)
+
+#define VH_FORWARD_SLOT(T, name) struct T;
+VH_ENTITY_SLOTS(VH_FORWARD_SLOT)
+#undef VH_FORWARD_SLOT
+
+#define VH_SLOT_MEMBER(T, name) Box<T> name;
+
+struct Entity {
+  VH_ENTITY_FIELDS(VH_MEMBER)
+  VH_ENTITY_SLOTS(VH_SLOT_MEMBER)
+
+  Entity();
+  ~Entity();
+  Entity(const Entity& o);
+  Entity(Entity&& o) noexcept;
+  Entity& operator=(const Entity& o);
+  Entity& operator=(Entity&& o) noexcept;
+
+  VH_REFLECTED(Entity)
+};

@@ -1,0 +1,130 @@
+// The battle's store: the entities of one battle, its clock and queues, and the battle state
+// that the systems, the stage scripts and the HUD share. The director makes one per battle;
+// a restart runs the simulation's init again on the same store.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "all/entity.h"
+#include "lib/zcore/co.h"
+#include "lib/zcore/value.h"
+#include "lib/zframe/simulation.h"
+
+// Records of other modules that the store holds; their owners define them.
+struct Stage;      // the stage object (stage loader)
+struct WaveGroup;  // a wave group record (wave database)
+
+// The visible world rectangle, in reference pixels.
+struct VisibleCoords {
+  double top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The battle's result, set once.
+struct GameOutcome {
+  bool victory = false;
+  int level_idx = 0;
+  int level_mode = 0;
+  int level_difficulty = 0;
+  std::optional<int> lives_left;
+  std::optional<int> stars;
+  std::optional<bool> already_won;
+};
+
+// The enemy tracker's counters.
+struct EnemyTrackerCounts {
+  int c_inserted = 0, c_removed = 0, c_killed = 0, c_end_node_reached = 0;
+};
+
+struct Store : zframe::SimState<Entity> {
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  // Drops the coroutines of the entities it still holds, so that no cycle through a
+  // coroutine frame outlives the battle.
+  ~Store();
+
+  // Set by the director and the battle screen before the battle starts.
+  std::string level_name;  // "level" + two digits
+  int level_idx = 0;
+  int level_mode = 0;
+  int level_difficulty = 0;
+  zcore::Value level_challenge;  // nil outside challenges
+  std::shared_ptr<Stage> level;
+  double screen_scale = 1;
+  std::string texture_size;
+  VisibleCoords visible_coords;
+  zcore::Point world_offset;  // added to the battlefield's drawing origin (screen shake)
+  bool restarted = false;
+  int restart_count = 0;
+  int level_terrain_type = 0;
+
+  // Hero, economy and outcome (level system).
+  std::optional<std::string> selected_hero;
+  zcore::Value selected_hero_status;  // {level, xp, skills}
+  int player_gold = 0;
+  int lives = 0;
+  int gems_collected = 0;
+  int player_score = 0;
+  std::optional<GameOutcome> game_outcome;
+  bool custom_game_outcome = false;
+  EntityPtr main_hero;
+  std::optional<int> defeat_count;  // absent before the first defeat; kept over restarts
+  bool _common_notifications = false;
+  std::optional<double> hand_of_midas_factor;
+
+  // Wave state (wave spawn system).
+  int wave_group_number = 0;
+  int wave_group_total = 0;
+  bool waves_finished = false;
+  double last_wave_ts = 0;
+  std::vector<zcore::Co<bool>> waves_active;
+  std::set<std::string> wave_signals;
+  bool send_next_wave = false;
+  bool force_next_wave = false;
+  int gems_per_wave = 0;
+  std::shared_ptr<WaveGroup> next_wave_group_ready;
+  std::shared_ptr<WaveGroup> current_wave_group;
+  int early_wave_reward = 0;
+  zcore::Co<bool> wave_spawn_thread;
+
+  // Damage and counters (health and count-group systems).
+  std::vector<EntityPtr> damage_queue;                             // damage records, oldest first
+  std::map<std::string, std::map<std::string, int>> count_groups;  // kind -> name -> count
+
+  // Drawing (render system): frames in drawing order.
+  std::vector<std::shared_ptr<RenderFrame>> render_frames;
+
+  // Seen marks: the active slot's `seen` map itself.
+  zcore::Value seen;
+  bool seen_dirty = false;
+
+  EnemyTrackerCounts det;
+};
+
+using Simulation = zframe::Simulation<Store, Entity>;
+using System = zframe::System<Store, Entity>;
+using SystemTable = Simulation::SystemTable;
+
+// The battle's simulation (one at a time; `init` binds it to a store).
+extern Simulation simulation;
+
+// Walks the inserted entities in id order, calling fn(entity) for each. Robust against the
+// table changing during the walk (an entity removed mid-walk is skipped, one inserted later
+// in id order is visited), so scripts resumed from it cannot invalidate it.
+template <class Fn>
+void for_each_entity(Store* store, Fn&& fn) {
+  auto& m = store->entities;
+  auto it = m.begin();
+  while (it != m.end()) {
+    const int id = it->first;
+    EntityPtr e = it->second;  // held while fn runs
+    fn(e);
+    it = m.upper_bound(id);
+  }
+}

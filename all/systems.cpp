@@ -1,0 +1,35 @@
+#include "all/systems.h"
+
+#include "all/systems_script.h"
+
+namespace systems {
+
+const std::vector<std::string> BATTLE_ORDER = {
+    "level",         "wave_spawn",   "mod_lifecycle",
+    "main_script",   "timed",        "tween",
+    "health",        "count_groups", "hero_xp_tracking",
+    "pops",          "goal_line",    "tower_upgrade",
+    "game_upgrades", "texts",        "particle_system",
+    "render",        "sound_events", "seen_tracker",
+};
+
+const std::vector<std::string> EDITOR_ORDER = {"editor_overrides", "editor_script", "render"};
+
+SystemTable table() {
+  SystemTable t;
+  for (System s : {mod_lifecycle_system(), main_script_system(), editor_script_system()}) {
+    std::string name = s.name;
+    t.emplace(std::move(name), std::move(s));
+  }
+  return t;
+}
+
+}  // namespace systems
+
+zcore::Logger& systems_log() {
+  static zcore::Logger& l = []() -> zcore::Logger& {
+    if (zcore::Logger* existing = zcore::log::find("systems")) return *existing;
+    return zcore::log::root().child("systems");
+  }();
+  return l;
+}

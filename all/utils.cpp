@@ -1,0 +1,605 @@
+#include "all/utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "all/components/core.h"
+#include "all/components/render.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+
+namespace utils {
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("utils");
+  return l;
+}
+
+constexpr double kPi = std::numbers::pi;
+
+}  // namespace
+
+// ---- randomness -----------------------------------------------------------------------------
+
+double frandom(double from, double to) {
+  return from + zcore::random() * (to - from);
+}
+
+int random_sign() {
+  return zcore::random() < 0.5 ? -1 : 1;
+}
+
+int random_table_idx(const std::vector<double>& probabilities) {
+  return random_table_idx(probabilities, zcore::random());
+}
+
+int random_table_idx(const std::vector<double>& probabilities, double draw) {
+  double sum = 0;
+  for (size_t i = 0; i < probabilities.size(); ++i) {
+    if (draw <= sum + probabilities[i]) return static_cast<int>(i) + 1;
+    sum += probabilities[i];
+  }
+  return static_cast<int>(probabilities.size());
+}
+
+// ---- easing ---------------------------------------------------------------------------------
+
+namespace {
+
+double base_curve(std::string_view fn, double s) {
+  if (fn == "quad") return s * s;
+  if (fn == "cubic") return s * s * s;
+  if (fn == "quart") return s * s * s * s;
+  if (fn == "quint") return s * s * s * s * s;
+  if (fn == "sine") return 1 - std::cos(s * kPi / 2);
+  if (fn == "expo") return std::pow(2.0, 10 * (s - 1));
+  if (fn == "circ") return 1 - std::sqrt(1 - s * s);
+  return s;
+}
+
+double rotated_curve(std::string_view fn, double s) {
+  return 1 - base_curve(fn, 1 - s);
+}
+
+}  // namespace
+
+double ease_phase(double phase, std::string_view easing) {
+  double p = std::clamp(phase, 0.0, 1.0);
+  std::string_view fn = easing, kind;
+  if (size_t h = easing.find('-'); h != std::string_view::npos) {
+    fn = easing.substr(0, h);
+    kind = easing.substr(h + 1);
+  }
+  if (kind == "in") return rotated_curve(fn, p);
+  if (kind == "inout") {
+    return p <= 0.5 ? 0.5 * rotated_curve(fn, 2 * p) : 0.5 + 0.5 * base_curve(fn, 2 * (p - 0.5));
+  }
+  if (kind == "outin") {
+    return p <= 0.5 ? 0.5 * base_curve(fn, 2 * p) : 0.5 + 0.5 * rotated_curve(fn, 2 * (p - 0.5));
+  }
+  return base_curve(fn, p);
+}
+
+double ease_value(double from, double to, double phase, std::string_view easing) {
+  return from + (to - from) * ease_phase(phase, easing);
+}
+
+double hover_pulse_alpha(double t) {
+  return HOVER_PULSE_ALPHA_MIN + (HOVER_PULSE_ALPHA_MAX - HOVER_PULSE_ALPHA_MIN) * 0.5 *
+                                     (1 + std::sin(2 * kPi * t / HOVER_PULSE_PERIOD));
+}
+
+// ---- elliptic ranges ------------------------------------------------------------------------
+
+bool is_inside_ellipse(Point p, Point center, double radius, double aspect) {
+  double dx = (p.x - center.x) / radius;
+  double dy = (p.y - center.y) / (radius * aspect);
+  // A radius of 0 gives no finite sum, so it contains nothing, not even the centre.
+  return dx * dx + dy * dy <= 1;
+}
+
+Point point_on_ellipse(Point center, double radius, double angle, double aspect) {
+  return Point{center.x + radius * std::cos(angle), center.y + radius * aspect * std::sin(angle)};
+}
+
+double dist_factor_inside_ellipse(Point p, Point center, double radius,
+                                  std::optional<double> min_radius, double aspect) {
+  double vx = p.x - center.x, vy = p.y - center.y;
+  double theta = std::atan2(vy, vx);
+  double len = std::hypot(vx, vy);
+  auto reach = [&](double r) {
+    return std::hypot(r * std::cos(theta), r * aspect * std::sin(theta));
+  };
+  double outer = reach(radius);
+  double f;
+  if (min_radius) {
+    double inner = reach(*min_radius);
+    f = (len - inner) / (outer - inner);
+  } else {
+    f = len / outer;
+  }
+  if (std::isnan(f)) return len > 0 ? 1 : 0;
+  return std::clamp(f, 0.0, 1.0);
+}
+
+// ---- waits ----------------------------------------------------------------------------------
+
+zcore::Co<bool> y_wait(Store* store, double seconds, BreakFn break_fn) {
+  const double start = store->tick_ts;
+  while (store->tick_ts - start < seconds) {
+    if (break_fn && break_fn(store, seconds)) co_return true;
+    co_await zcore::yield();
+  }
+  co_return false;
+}
+
+namespace {
+
+double ease_phase_at(const Store* store, double start, double duration) {
+  if (!(duration > 0)) return 1;
+  return std::clamp((store->tick_ts - start) / duration, 0.0, 1.0);
+}
+
+// Writes a number through a property path; false (logged) when the path leads nowhere or to
+// something that is not a number.
+bool write_number(Entity& e, const std::string& path, double v) {
+  std::string err;
+  refl::Cursor c = refl::resolve(refl::cursor(&e), path, &err);
+  if (c) {
+    if (double* d = c.as<double>()) {
+      *d = v;
+      return true;
+    }
+    if (PerDifficulty* d = c.as<PerDifficulty>()) {
+      *d = v;
+      return true;
+    }
+    if (c.ops->set(c.ptr, zcore::Value(v), &err)) return true;
+  }
+  log().error("cannot ease %s of entity %s: %s", path, e.id, err);
+  return false;
+}
+
+}  // namespace
+
+zcore::Co<void> y_ease_keys(Store* store, std::vector<EntityPtr> targets,
+                            std::vector<std::string> paths, std::vector<double> starts,
+                            std::vector<double> ends, double duration,
+                            std::vector<std::string> easings, EaseFn fn) {
+  const double start = store->tick_ts;
+  const size_t n =
+      std::min(std::min(targets.size(), paths.size()), std::min(starts.size(), ends.size()));
+  std::vector<bool> broken(n, false);
+  while (true) {
+    const double phase = ease_phase_at(store, start, duration);
+    for (size_t i = 0; i < n; ++i) {
+      if (broken[i] || !targets[i]) continue;
+      const std::string_view easing = i < easings.size() ? easings[i] : std::string_view();
+      if (!write_number(*targets[i], paths[i], ease_value(starts[i], ends[i], phase, easing))) {
+        broken[i] = true;
+      }
+    }
+    if (fn) fn(store->tick_ts - start, phase);
+    co_await zcore::yield();
+    if (phase >= 1) break;
+  }
+}
+
+zcore::Co<void> y_ease_key(Store* store, EntityPtr target, std::string path, double start,
+                           double end, double duration, std::string easing, EaseFn fn) {
+  std::vector<EntityPtr> targets;
+  targets.push_back(std::move(target));
+  std::vector<std::string> paths;
+  paths.push_back(std::move(path));
+  std::vector<std::string> easings;
+  easings.push_back(std::move(easing));
+  std::vector<double> starts(1, start), ends(1, end);
+  co_await y_ease_keys(store, std::move(targets), std::move(paths), std::move(starts),
+                       std::move(ends), duration, std::move(easings), std::move(fn));
+}
+
+zcore::Co<void> y_ease_keys(Store* store, std::vector<zcore::Value> tables,
+                            std::vector<std::string> keys, std::vector<double> starts,
+                            std::vector<double> ends, double duration,
+                            std::vector<std::string> easings, EaseFn fn) {
+  const double start = store->tick_ts;
+  const size_t n =
+      std::min(std::min(tables.size(), keys.size()), std::min(starts.size(), ends.size()));
+  while (true) {
+    const double phase = ease_phase_at(store, start, duration);
+    for (size_t i = 0; i < n; ++i) {
+      const std::string_view easing = i < easings.size() ? easings[i] : std::string_view();
+      tables[i].set(keys[i], ease_value(starts[i], ends[i], phase, easing));
+    }
+    if (fn) fn(store->tick_ts - start, phase);
+    co_await zcore::yield();
+    if (phase >= 1) break;
+  }
+}
+
+PassGuard::Awaiter PassGuard::pass(const Store* store) {
+  if (store->tick != tick_) {
+    tick_ = store->tick;
+    passes_ = 0;
+  }
+  ++passes_;
+  if (passes_ <= max_) return Awaiter{true};
+  // The pass that follows the forced yield runs in the next tick and counts there.
+  tick_ = store->tick + 1;
+  passes_ = 1;
+  ++forced_;
+  if (forced_ == 1) log().debug("a loop went round %d times in one tick; ending the tick", max_);
+  return Awaiter{false};
+}
+
+// ---- animation control ----------------------------------------------------------------------
+
+namespace {
+
+AnimationLookup& lookup_slot() {
+  static AnimationLookup l;
+  return l;
+}
+
+PathNodePosFn& path_node_pos_slot() {
+  static PathNodePosFn f;
+  return f;
+}
+
+Sprite* sprite_at(const Entity* e, int idx) {
+  if (!e || !e->render || idx < 1 || idx > static_cast<int>(e->render->sprites.size())) {
+    return nullptr;
+  }
+  return &e->render->sprites[idx - 1];
+}
+
+// The 1-based index of the group's lowest-numbered sprite, or 0.
+int first_of_group(const Entity* e, std::string_view group) {
+  if (!e || !e->render) return 0;
+  const auto& sprites = e->render->sprites;
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    if (sprites[i].group && *sprites[i].group == group) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+void start_sprite(Sprite& s, std::optional<std::string_view> name, std::optional<bool> flip,
+                  double ts, Loop loop, bool force_ts) {
+  if (s.ignore_start) return;
+  if (flip) s.flip_x = *flip;
+  if (!s.animated) return;
+  s.loop = loop.on || s.loop_forced;
+  if (!s.loop || force_ts) {
+    s.ts = ts;
+    s.runs = 0;
+  }
+  if (name && *name != s.name) s.name = std::string(*name);
+}
+
+}  // namespace
+
+void set_animation_lookup(AnimationLookup lookup) {
+  lookup_slot() = std::move(lookup);
+}
+const AnimationLookup& animation_lookup() {
+  return lookup_slot();
+}
+void set_path_node_pos(PathNodePosFn fn) {
+  path_node_pos_slot() = std::move(fn);
+}
+
+std::optional<std::string> sprite_animation_name(const Sprite& s) {
+  if (!s.animated || !s.animation.is_nil()) return std::nullopt;
+  if (s.prefix) return *s.prefix + "_" + s.name;
+  return s.name;
+}
+
+bool animation_unplayable(const Sprite& s) {
+  if (!s.animated) return true;
+  if (!s.animation.is_nil()) return false;
+  const AnimationLookup& l = lookup_slot();
+  if (!l) return false;
+  std::string name = *sprite_animation_name(s);
+  if (l(name)) return false;
+  static std::set<std::string> reported;
+  if (reported.insert(name).second) {
+    log().error("animation %s not found: it counts as finished after one pass", name);
+  }
+  return true;
+}
+
+void animation_start(Entity* e, std::optional<std::string_view> name, std::optional<bool> flip,
+                     double ts, Loop loop, std::optional<int> idx, bool force_ts) {
+  if (!e || !e->render) return;
+  if (idx) {
+    if (Sprite* s = sprite_at(e, *idx)) start_sprite(*s, name, flip, ts, loop, force_ts);
+    return;
+  }
+  for (Sprite& s : e->render->sprites) start_sprite(s, name, flip, ts, loop, force_ts);
+}
+
+bool animation_finished(const Entity* e, int idx, int times) {
+  const Sprite* s = sprite_at(e, idx);
+  if (!s || animation_unplayable(*s)) return true;
+  if (s->loop) {
+    if (times == 1) log().debug("waiting for looping animation for entity %s - ", e->id);
+    return s->runs >= times;
+  }
+  return s->runs > 0;
+}
+
+zcore::Co<void> y_animation_wait(Entity* e, int idx, int times) {
+  const Sprite* s = sprite_at(e, idx);
+  if (s && animation_unplayable(*s)) {
+    co_await zcore::yield();
+    co_return;
+  }
+  while (!animation_finished(e, idx, times)) co_await zcore::yield();
+}
+
+zcore::Co<void> y_animation_play(Entity* e, std::optional<std::string> name,
+                                 std::optional<bool> flip, double ts, int times, int idx) {
+  animation_start(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
+                  Loop(times > 1), idx, true);
+  co_await y_animation_wait(e, idx, times);
+}
+
+void animation_start_group(Entity* e, std::optional<std::string_view> name,
+                           std::optional<bool> flip, double ts, Loop loop,
+                           std::optional<std::string_view> group) {
+  if (!e || !e->render) return;
+  for (Sprite& s : e->render->sprites) {
+    if (!group || (s.group && *s.group == *group)) start_sprite(s, name, flip, ts, loop, false);
+  }
+}
+
+bool animation_finished_group(const Entity* e, std::optional<std::string_view> group, int times) {
+  if (!group) return animation_finished(e, 1, times);
+  if (!e || !e->render) return false;
+  const auto& sprites = e->render->sprites;
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    if (sprites[i].group && *sprites[i].group == *group &&
+        animation_finished(e, static_cast<int>(i) + 1, times)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+zcore::Co<void> y_animation_play_group(Entity* e, std::optional<std::string> name,
+                                       std::optional<bool> flip, double ts, int times,
+                                       std::optional<std::string> group) {
+  if (!group) {
+    co_await y_animation_play(e, std::move(name), flip, ts, times, 1);
+    co_return;
+  }
+  animation_start_group(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
+                        Loop(times > 1), *group);
+  const int first = first_of_group(e, *group);
+  if (first == 0) co_return;
+  co_await y_animation_wait(e, first, times);
+}
+
+zcore::Co<void> y_animation_wait_group(Entity* e, std::optional<std::string> group, int times) {
+  const int idx = group ? first_of_group(e, *group) : 1;
+  if (idx == 0) co_return;
+  co_await y_animation_wait(e, idx, times);
+}
+
+std::optional<double> get_animation_ts(const Entity* e, std::optional<std::string_view> group) {
+  const int idx = group ? first_of_group(e, *group) : 1;
+  const Sprite* s = sprite_at(e, idx);
+  if (!s) return std::nullopt;
+  return s->ts;
+}
+
+std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_view group,
+                                                        double angle, int idx) {
+  const bool facing_left = angle > kPi / 2 && angle < 3 * kPi / 2;
+  Sprite* s = sprite_at(e, idx);
+  const std::vector<std::string>* names = nullptr;
+  if (s && s->angles) {
+    auto it = s->angles->find(std::string(group));
+    if (it != s->angles->end()) names = &it->second;
+  }
+  if (!names) return FacingAnimation{std::string(group), facing_left, 1};
+  const std::string key(group);
+  switch (names->size()) {
+    case 1:
+      return FacingAnimation{(*names)[0], facing_left, 1};
+    case 2: {
+      const int index = (angle > 0 && angle < kPi) ? 1 : 2;
+      bool flip = facing_left;
+      if (s->angles_flip_horizontal) {
+        auto f = s->angles_flip_horizontal->find(index);
+        if (f != s->angles_flip_horizontal->end() && f->second) flip = !flip;
+      }
+      return FacingAnimation{(*names)[index - 1], flip, index};
+    }
+    case 3: {
+      double b[4] = {45, 135, 225, 315};
+      if (s->angles_custom) {
+        auto c = s->angles_custom->find(key);
+        if (c != s->angles_custom->end() && c->second.size() >= 4) {
+          for (int i = 0; i < 4; ++i) b[i] = c->second[i];
+        }
+      }
+      std::optional<double> stickiness;
+      if (s->angles_stickiness) {
+        auto st = s->angles_stickiness->find(key);
+        if (st != s->angles_stickiness->end()) stickiness = st->second;
+      }
+      if (stickiness && s->_last_quadrant) {
+        // After an up or down choice those sectors grow; after a side choice the sides do.
+        const int last = *s->_last_quadrant;
+        const double skew = (last == 1 || last == 3) ? *stickiness : -*stickiness;
+        b[0] -= skew;
+        b[2] -= skew;
+        b[1] += skew;
+        b[3] += skew;
+      }
+      const double deg = angle * 180 / kPi;
+      FacingAnimation out;
+      int sector;
+      if (deg >= b[0] && deg < b[1]) {
+        out = {(*names)[1], false, 2};
+        sector = 1;
+      } else if (deg >= b[1] && deg < b[2]) {
+        out = {(*names)[0], true, 1};
+        sector = 2;
+      } else if (deg >= b[2] && deg < b[3]) {
+        out = {(*names)[2], false, 3};
+        sector = 3;
+      } else {
+        out = {(*names)[0], false, 1};
+        sector = 4;
+      }
+      if (stickiness) s->_last_quadrant = sector;
+      if (s->angles_flip_vertical) {
+        auto fv = s->angles_flip_vertical->find(key);
+        if (fv != s->angles_flip_vertical->end() && fv->second) out.flip = facing_left;
+      }
+      return out;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<FacingAnimation> animation_name_facing_point(Entity* e, std::string_view group,
+                                                           Point p, int idx,
+                                                           std::optional<Point> offset,
+                                                           bool use_path) {
+  if (!e) return std::nullopt;
+  Point from = e->pos ? Point{e->pos->x, e->pos->y} : Point{};
+  if (use_path && e->nav_path && path_node_pos_slot()) {
+    if (auto node = path_node_pos_slot()(*e->nav_path)) from = *node;
+  }
+  if (offset) {
+    from.x += offset->x;
+    from.y += offset->y;
+  }
+  double angle = std::atan2(p.y - from.y, p.x - from.x);
+  angle = std::fmod(angle, 2 * kPi);
+  if (angle < 0) angle += 2 * kPi;
+  if (angle >= 2 * kPi) angle = 0;
+  return animation_name_for_angle(e, group, angle, idx);
+}
+
+void sprites_hide(Entity* e, std::optional<int> from, std::optional<int> to, bool keep) {
+  if (!e || !e->render) return;
+  auto& sprites = e->render->sprites;
+  const int first = std::max(1, from.value_or(1));
+  const int last = std::min(static_cast<int>(sprites.size()), to.value_or(sprites.size()));
+  for (int i = first; i <= last; ++i) {
+    Sprite& s = sprites[i - 1];
+    if (keep) {
+      // Reconcile the count with the flag first: a hide from elsewhere counts as one.
+      if (s.hidden && s.hidden_count == 0) {
+        s.hidden_count = 1;
+      } else if (!s.hidden && s.hidden_count > 0) {
+        s.hidden_count = 0;
+      }
+      s.hidden_count += 1;
+    }
+    s.hidden = true;
+  }
+}
+
+void sprites_show(Entity* e, std::optional<int> from, std::optional<int> to, bool restore) {
+  if (!e || !e->render) return;
+  auto& sprites = e->render->sprites;
+  const int first = std::max(1, from.value_or(1));
+  const int last = std::min(static_cast<int>(sprites.size()), to.value_or(sprites.size()));
+  for (int i = first; i <= last; ++i) {
+    Sprite& s = sprites[i - 1];
+    if (restore) {
+      s.hidden_count = std::max(0, s.hidden_count - 1);
+      s.hidden = s.hidden_count > 0;
+    } else {
+      s.hidden_count = 0;
+      s.hidden = false;
+    }
+  }
+}
+
+// ---- movement -------------------------------------------------------------------------------
+
+void set_destination(Entity* e, Point p) {
+  if (!e || !e->motion) return;
+  e->motion->dest = p;
+  e->motion->arrived = false;
+}
+
+void set_heading(Entity* e, Point p) {
+  if (!e || !e->heading || !e->pos) return;
+  e->heading->angle = std::atan2(p.y - e->pos->y, p.x - e->pos->x);
+}
+
+bool walk(Entity* e, double dt, std::optional<double> accel, bool unsnapped) {
+  if (!e || !e->motion || !e->pos) return true;
+  Motion& m = *e->motion;
+  if (m.arrived) return true;
+  const double vx = m.dest.x - e->pos->x, vy = m.dest.y - e->pos->y;
+  const double theta = std::atan2(vy, vx);
+  const double len = std::hypot(vx, vy);
+  if (accel) m.max_speed = m.max_speed.value() + *accel * dt;
+  if (m.accel && m.speed_limit.is_set() && m.max_speed.value() < m.speed_limit.value()) {
+    m.max_speed = std::clamp(m.max_speed.value() + *m.accel * dt, 0.0, m.speed_limit.value());
+  }
+  const double step = m.max_speed.value() * dt;
+  const double nx = std::cos(theta), ny = std::sin(theta);
+  if (len <= step) {
+    if (unsnapped) {
+      e->pos->x += nx * step;
+      e->pos->y += ny * step;
+    } else {
+      e->pos->x = m.dest.x;
+      e->pos->y = m.dest.y;
+    }
+    m.speed = Point{0, 0};
+    m.arrived = true;
+    return true;
+  }
+  if (e->heading) e->heading->angle = theta;
+  e->pos->x += nx * step;
+  e->pos->y += ny * step;
+  m.speed = Point{nx * step / dt, ny * step / dt};
+  m.arrived = false;
+  return false;
+}
+
+namespace {
+Point trimmed(Point v, std::optional<double> max_len) {
+  if (!max_len) return v;
+  const double len = std::hypot(v.x, v.y);
+  if (len <= *max_len || len == 0) return v;
+  return Point{v.x * *max_len / len, v.y * *max_len / len};
+}
+}  // namespace
+
+void force_motion_step(Entity* e, double dt, Point p) {
+  if (!e || !e->force_motion || !e->pos) return;
+  ForceMotion& fm = *e->force_motion;
+  const double dx = p.x - e->pos->x, dy = p.y - e->pos->y;
+  const double dist = std::hypot(dx, dy);
+  double ramp = 1;
+  if (fm.ramp_radius) {
+    ramp = dist > *fm.ramp_radius ? fm.ramp_max_factor
+                                  : std::max(dist / *fm.ramp_radius, fm.ramp_min_factor);
+  }
+  const Point pull = trimmed(Point{fm.a_step * ramp * dx, fm.a_step * ramp * dy}, fm.max_a);
+  fm.a.x += pull.x;
+  fm.a.y += pull.y;
+  fm.v = trimmed(Point{fm.v.x + dt * fm.a.x, fm.v.y + dt * fm.a.y}, fm.max_v);
+  e->pos->x += dt * fm.v.x;
+  e->pos->y += dt * fm.v.y;
+  // The next step starts with a drag against the current velocity.
+  fm.a = Point{-(fm.fr / dt) * fm.v.x, -(fm.fr / dt) * fm.v.y};
+}
+
+}  // namespace utils

@@ -1,0 +1,624 @@
+#include "all/utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "lib/zcore/log.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Drives one coroutine tick by tick the way a system does: advance the clock, resume.
+class Ticker {
+ public:
+  Ticker(Store* s, double tick_length, int first_tick = 0) : s_(s) {
+    s_->tick_length = tick_length;
+    s_->tick = first_tick;
+    s_->tick_ts = first_tick * tick_length;
+  }
+  void next() {
+    s_->tick += 1;
+    s_->tick_ts = s_->tick * s_->tick_length;
+  }
+
+ private:
+  Store* s_;
+};
+
+// ---- randomness, easing and ellipses ----------------------------------------------------------
+
+TEST(Utils, WeightedIndexByDraw) {
+  struct Case {
+    std::vector<double> list;
+    double draw;
+    int want;
+  };
+  const Case cases[] = {
+      {{0.2, 0.3, 0.5}, 0.2, 1},
+      {{0.2, 0.3, 0.5}, 0.35, 2},
+      {{0.2, 0.3, 0.5}, 0.99, 3},
+      {{0.1, 0.1}, 0.7, 2},
+      {{}, 0.5, 0},
+      {{0.5, 0.5}, 0.0, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utils::random_table_idx(c.list, c.draw), c.want);
+  for (int i = 0; i < 200; ++i) {
+    double f = utils::frandom(2, 5);
+    EXPECT_GE(f, 2);
+    EXPECT_LT(f, 5);
+    int s = utils::random_sign();
+    EXPECT_TRUE(s == 1 || s == -1);
+    int k = utils::random_table_idx({0.25, 0.25, 0.5});
+    EXPECT_TRUE(k >= 1 && k <= 3);
+  }
+}
+
+TEST(Utils, Easings) {
+  struct Case {
+    const char* easing;
+    double phase;
+    double want;
+  };
+  const Case cases[] = {
+      {"quad-out", 0.25, 6.25},   {"quad-in", 0.25, 43.75}, {"quad-inout", 0.25, 37.5},
+      {"quad-outin", 0.25, 12.5}, {"", 0.25, 25},           {"bogus-in", 0.25, 25},
+      {"quad", 0.25, 6.25},       {"quad-in", 1.5, 100},    {"sine-out", -1, 0},
+      {"cubic-out", 0.5, 12.5},   {"circ-out", 1, 100},     {"quad-inout", 0.75, 62.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(utils::ease_value(0, 100, c.phase, c.easing), c.want, 1e-9)
+        << c.easing << " " << c.phase;
+  }
+  for (const char* e : {"linear", "quad-in", "sine-inout", "expo-outin", "circ-in"}) {
+    EXPECT_NEAR(utils::ease_phase(1.5, e), utils::ease_phase(1, e), 0) << e;
+  }
+  EXPECT_NEAR(utils::hover_pulse_alpha(0), 0.8, 1e-12);
+  EXPECT_NEAR(utils::hover_pulse_alpha(HOVER_PULSE_PERIOD / 4), 1, 1e-12);
+}
+
+TEST(Utils, EllipticRanges) {
+  const Point c{0, 0};
+  struct Inside {
+    Point p;
+    double r;
+    bool want;
+  };
+  const Inside inside[] = {
+      {{100, 0}, 100, true}, {{0, 71}, 100, false}, {{0, 70}, 100, true},
+      {{0, 0}, 0, false},    {{1, 0}, 0, false},    {{-100, -70}, 100, false},
+  };
+  for (const Inside& i : inside) {
+    EXPECT_EQ(utils::is_inside_ellipse(i.p, c, i.r), i.want) << i.p.x << "," << i.p.y;
+  }
+  Point top = utils::point_on_ellipse(c, 100, kPi / 2);
+  EXPECT_NEAR(top.x, 0, 1e-9);
+  EXPECT_NEAR(top.y, 70, 1e-9);
+  struct Factor {
+    Point p;
+    std::optional<double> inner;
+    double want;
+    double tolerance;
+  };
+  const Point diag = utils::point_on_ellipse(c, 100, kPi / 4);
+  const Factor factors[] = {
+      {{0, 0}, {}, 0, 0},      {{100, 0}, {}, 1, 1e-12},  {{0, 70}, {}, 1, 1e-12},
+      {{300, 0}, {}, 1, 0},    {diag, {}, 0.95, 0.01},    {{50, 0}, {}, 0.5, 1e-12},
+      {{50, 0}, 50, 0, 1e-12}, {{75, 0}, 50, 0.5, 1e-12}, {{20, 0}, 50, 0, 0},
+  };
+  for (const Factor& f : factors) {
+    EXPECT_NEAR(utils::dist_factor_inside_ellipse(f.p, c, 100, f.inner), f.want, f.tolerance)
+        << f.p.x << "," << f.p.y;
+  }
+}
+
+// ---- waits --------------------------------------------------------------------------------------
+
+zcore::Co<void> wait_and_record(Store* s, double seconds, utils::BreakFn fn, bool* result) {
+  *result = co_await utils::y_wait(s, seconds, fn);
+}
+
+// The suspensions a wait makes, computed with the clock's own arithmetic.
+int expected_suspensions(int first_tick, double tl, double seconds) {
+  const double start = first_tick * tl;
+  int n = 0;
+  for (int t = first_tick; t * tl - start < seconds; ++t) ++n;
+  return n;
+}
+
+TEST(Utils, WaitEndsOnTheFirstTickThatFarAtBothTickLengths) {
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    for (int first : {0, 7, 1000, 123457}) {
+      for (double seconds : {1.0, 0.5, 2.7, 0.01}) {
+        Store s;
+        Ticker clock(&s, tl, first);
+        bool result = true;
+        zcore::Co<void> co = wait_and_record(&s, seconds, {}, &result);
+        int suspensions = 0;
+        while (co.resume()) {
+          ++suspensions;
+          clock.next();
+        }
+        EXPECT_EQ(suspensions, expected_suspensions(first, tl, seconds))
+            << tl << " " << first << " " << seconds;
+        EXPECT_FALSE(result);
+      }
+    }
+    // One second at this rate: one suspension per tick, give or take the rounding tick.
+    const int per_second = static_cast<int>(std::lround(1 / tl));
+    int n = expected_suspensions(0, tl, 1.0);
+    EXPECT_TRUE(n == per_second || n == per_second + 1) << n;
+  }
+}
+
+TEST(Utils, WaitBreaksAndZeroWaits) {
+  Store s;
+  Ticker clock(&s, 1.0 / 30);
+  struct Case {
+    double seconds;
+    utils::BreakFn fn;
+    int suspensions;
+    bool result;
+  };
+  int calls = 0;
+  const Case cases[] = {
+      {5, [&](Store*, double) { return ++calls > 0; }, 0, true},
+      {0, [&](Store*, double) { return ++calls > 0; }, 0, false},
+      {-1, {}, 0, false},
+      {5, [](Store* st, double) { return st->tick >= 3; }, 3, true},
+  };
+  for (const Case& c : cases) {
+    calls = 0;
+    s.tick = 0;
+    s.tick_ts = 0;
+    bool result = !c.result;
+    zcore::Co<void> co = wait_and_record(&s, c.seconds, c.fn, &result);
+    int suspensions = 0;
+    while (co.resume()) {
+      ++suspensions;
+      clock.next();
+    }
+    EXPECT_EQ(suspensions, c.suspensions) << c.seconds;
+    EXPECT_EQ(result, c.result) << c.seconds;
+  }
+  EXPECT_EQ(calls, 0) << "a wait of 0 never asks the break function";
+}
+
+TEST(Utils, EasedFieldsWriteEachTickAndReturnTheTickAfterTheLast) {
+  EntityDb E;
+  E.load(std::vector<EntityDb::Module>{});
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    Store s;
+    Ticker clock(&s, tl, 5);
+    EntityPtr e = E.create_entity(*E.register_t("mover" + std::to_string(tl)));
+    E.add_comps(e, {"pos", "render"});
+    std::vector<double> xs, phases;
+    zcore::Co<void> co = utils::y_ease_keys(&s, {e, e}, {"pos.x", "render.sprites[1].alpha"},
+                                            {0, 255}, {100, 0}, 0.5, {"", "quad-in"},
+                                            [&](double, double phase) { phases.push_back(phase); });
+    int resumes = 0;
+    while (true) {
+      bool more = co.resume();
+      ++resumes;
+      if (!more) break;
+      xs.push_back(e->pos->x);
+      clock.next();
+    }
+    ASSERT_FALSE(xs.empty());
+    EXPECT_EQ(xs.front(), 0) << "the first write is at phase 0, before any suspension";
+    EXPECT_EQ(xs.back(), 100);
+    EXPECT_EQ(e->render->sprites[0].alpha, 0);
+    // Writes happen while the phase grows; the routine returns on the resume after the write
+    // of the end values.
+    EXPECT_EQ(static_cast<int>(phases.size()), resumes - 1);
+    EXPECT_EQ(phases.back(), 1);
+    EXPECT_LT(phases[phases.size() - 2], 1);
+    EXPECT_EQ(static_cast<int>(xs.size()), expected_suspensions(5, tl, 0.5) + 1);
+  }
+}
+
+zcore::Co<void> endless_passes(Store* s, utils::PassGuard* guard, int* passes) {
+  while (true) {
+    co_await guard->pass(s);
+    ++*passes;  // a pass that never yields on its own
+  }
+}
+
+TEST(Utils, APassGuardEndsEveryTick) {
+  Store s;
+  Ticker clock(&s, 1.0 / 30);
+  utils::PassGuard guard(8);
+  int passes = 0;
+  zcore::Co<void> co = endless_passes(&s, &guard, &passes);
+  EXPECT_TRUE(co.resume());
+  EXPECT_EQ(passes, 8);
+  clock.next();
+  EXPECT_TRUE(co.resume());
+  EXPECT_EQ(passes, 16);
+  EXPECT_EQ(guard.forced_yields(), 2);
+}
+
+// ---- animation control ------------------------------------------------------------------------
+
+class AnimationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    E.load(std::vector<EntityDb::Module>{});
+    e = E.create_entity(*E.register_t("unit"));
+    E.add_comps(e, {"pos", "render"});
+    e->render->sprites.push_back(*E.clone_c<Sprite>("sprite"));
+    e->render->sprites.push_back(*E.clone_c<Sprite>("sprite"));
+    utils::set_animation_lookup({});
+  }
+  void TearDown() override { utils::set_animation_lookup({}); }
+  Sprite& sprite(int i) { return e->render->sprites[i - 1]; }
+  EntityDb E;
+  EntityPtr e;
+};
+
+TEST_F(AnimationTest, StartingKeepsALoopingClockAndRestartsAPlayOnce) {
+  struct Case {
+    utils::Loop loop;
+    bool force;
+    bool loops;
+    bool restarted;  // the second start resets ts and runs
+  };
+  const Case cases[] = {
+      {utils::Loop(-1), false, true, false},    {utils::Loop(true), false, true, false},
+      {utils::Loop(1), false, false, true},     {utils::Loop(2), false, false, true},
+      {utils::Loop(false), false, false, true}, {utils::Loop(-1), true, true, true},
+  };
+  for (const Case& c : cases) {
+    utils::animation_start(e.get(), "walk", std::nullopt, 1.0, c.loop, 1, true);
+    sprite(1).runs = 4;
+    utils::animation_start(e.get(), "walk", std::nullopt, 2.0, c.loop, 1, c.force);
+    EXPECT_EQ(sprite(1).loop, c.loops);
+    EXPECT_EQ(sprite(1).ts, c.restarted ? 2.0 : 1.0);
+    EXPECT_EQ(sprite(1).runs, c.restarted ? 0 : 4);
+  }
+  // Changing the name of a looping sprite keeps its clock.
+  sprite(1).ts = 1.0;
+  utils::animation_start(e.get(), "run", std::nullopt, 3.0, -1, 1);
+  EXPECT_EQ(sprite(1).name, "run");
+  EXPECT_EQ(sprite(1).ts, 1.0);
+}
+
+TEST_F(AnimationTest, FlipsIgnoredSpritesStillImagesAndForcedLoops) {
+  sprite(2).ignore_start = true;
+  sprite(3).animated = false;
+  sprite(3).name = "still_frame";
+  utils::animation_start(e.get(), "attack", true, 5.0, 1);
+  EXPECT_TRUE(sprite(1).flip_x);
+  EXPECT_EQ(sprite(1).name, "attack");
+  EXPECT_EQ(sprite(2).name, "idle") << "ignore_start";
+  EXPECT_FALSE(sprite(2).flip_x);
+  EXPECT_TRUE(sprite(3).flip_x) << "a still image takes only the flip";
+  EXPECT_EQ(sprite(3).name, "still_frame");
+  // No flip given keeps the sprite's.
+  utils::animation_start(e.get(), "attack", std::nullopt, 5.0, 1, 1);
+  EXPECT_TRUE(sprite(1).flip_x);
+  // loop_forced loops even a play-once start and is then not restarted unless forced.
+  sprite(1).loop_forced = true;
+  sprite(1).ts = 1;
+  utils::animation_start(e.get(), "attack", false, 9.0, 1, 1);
+  EXPECT_TRUE(sprite(1).loop);
+  EXPECT_EQ(sprite(1).ts, 1);
+  utils::animation_start(e.get(), "attack", false, 9.0, 1, 1, true);
+  EXPECT_EQ(sprite(1).ts, 9);
+}
+
+TEST_F(AnimationTest, FinishedByRunsAndLoop) {
+  struct Case {
+    bool loop;
+    int runs;
+    int times;
+    bool want;
+  };
+  const Case cases[] = {
+      {true, 2, 2, true},  {true, 2, 3, false}, {true, 0, 1, false},
+      {false, 1, 1, true}, {false, 1, 5, true}, {false, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    sprite(1).loop = c.loop;
+    sprite(1).runs = c.runs;
+    EXPECT_EQ(utils::animation_finished(e.get(), 1, c.times), c.want)
+        << c.loop << " " << c.runs << " " << c.times;
+  }
+}
+
+TEST_F(AnimationTest, DirectionalNames) {
+  Sprite& s = sprite(1);
+  s.angles = AngleSets{{"walk", {"walkingRightLeft", "walkingUp", "walkingDown"}},
+                       {"shoot", {"shootUp", "shootDown"}},
+                       {"one", {"single"}},
+                       {"many", {"a", "b", "c", "d"}}};
+  struct Case {
+    const char* group;
+    double degrees;
+    std::string name;
+    bool flip;
+    int index;
+  };
+  const Case cases[] = {
+      {"walk", 90, "walkingUp", false, 2},
+      {"walk", 180, "walkingRightLeft", true, 1},
+      {"walk", 270, "walkingDown", false, 3},
+      {"walk", 0, "walkingRightLeft", false, 1},
+      {"walk", 45, "walkingUp", false, 2},
+      {"walk", 135, "walkingRightLeft", true, 1},
+      {"walk", 315, "walkingRightLeft", false, 1},
+      {"shoot", 200, "shootDown", true, 2},
+      {"shoot", 60, "shootUp", false, 1},
+      {"shoot", 0, "shootDown", false, 2},
+      {"one", 100, "single", true, 1},
+      {"attack", 100, "attack", true, 1},
+      {"attack", 80, "attack", false, 1},
+  };
+  for (const Case& c : cases) {
+    auto got = utils::animation_name_for_angle(e.get(), c.group, c.degrees * kPi / 180);
+    ASSERT_TRUE(got) << c.group << " " << c.degrees;
+    EXPECT_EQ(got->name, c.name) << c.group << " " << c.degrees;
+    EXPECT_EQ(got->flip, c.flip) << c.group << " " << c.degrees;
+    EXPECT_EQ(got->index, c.index) << c.group << " " << c.degrees;
+  }
+  EXPECT_FALSE(utils::animation_name_for_angle(e.get(), "many", 1));
+  EXPECT_FALSE(s._last_quadrant) << "remembered only with stickiness";
+
+  // Inverted mirroring of the upper name; mirroring by halves; custom bounds.
+  s.angles_flip_horizontal = IndexFlags{{1, true}};
+  EXPECT_TRUE(utils::animation_name_for_angle(e.get(), "shoot", kPi / 3)->flip);
+  EXPECT_FALSE(utils::animation_name_for_angle(e.get(), "shoot", 2 * kPi / 3)->flip);
+  s.angles_flip_vertical = GroupFlags{{"walk", true}};
+  auto up_left = utils::animation_name_for_angle(e.get(), "walk", 100 * kPi / 180);
+  EXPECT_EQ(up_left->name, "walkingUp");
+  EXPECT_TRUE(up_left->flip);
+  s.angles_flip_vertical.reset();
+  s.angles_custom = GroupBounds{{"walk", {60, 120, 240, 300}}};
+  EXPECT_EQ(utils::animation_name_for_angle(e.get(), "walk", 50 * kPi / 180)->index, 1);
+}
+
+TEST_F(AnimationTest, StickinessWidensTheLastSector) {
+  Sprite& s = sprite(1);
+  s.angles = AngleSets{{"walk", {"side", "up", "down"}}};
+  s.angles_stickiness = GroupDegrees{{"walk", 10}};
+  auto at = [&](double deg) {
+    return utils::animation_name_for_angle(e.get(), "walk", deg * kPi / 180)->name;
+  };
+  EXPECT_EQ(at(90), "up");
+  EXPECT_EQ(s._last_quadrant, 1);
+  EXPECT_EQ(at(40), "up") << "up chosen last: its sector reaches down to 35";
+  EXPECT_EQ(at(30), "side");
+  EXPECT_EQ(s._last_quadrant, 4);
+  EXPECT_EQ(at(50), "side") << "the right side chosen last reaches up to 55";
+  EXPECT_EQ(at(56), "up");
+  EXPECT_EQ(at(230), "down") << "from up: down grows too, starting at 215";
+}
+
+TEST_F(AnimationTest, FacingAPoint) {
+  e->pos->x = 100;
+  e->pos->y = 100;
+  sprite(1).angles = AngleSets{{"walk", {"side", "up", "down"}}};
+  struct Case {
+    Point p;
+    std::string name;
+    bool flip;
+  };
+  const Case cases[] = {
+      {{50, 100}, "side", true},   {{100, 50}, "down", false}, {{100, 150}, "up", false},
+      {{150, 101}, "side", false}, {{150, 99}, "side", false},
+  };
+  for (const Case& c : cases) {
+    auto got = utils::animation_name_facing_point(e.get(), "walk", c.p);
+    EXPECT_EQ(got->name, c.name) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(got->flip, c.flip) << c.p.x << "," << c.p.y;
+  }
+  // The offset moves the point of view.
+  auto got = utils::animation_name_facing_point(e.get(), "walk", {100, 120}, 1, Point{0, 40});
+  EXPECT_EQ(got->name, "down");
+}
+
+TEST_F(AnimationTest, HidingNests) {
+  struct Step {
+    bool hide;
+    bool flag;  // keep / restore
+    bool hidden_after;
+  };
+  struct Case {
+    bool hidden_before;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      // Two nested keep hides need two restores.
+      {false, {{true, true, true}, {true, true, true}, {false, true, true}, {false, true, false}}},
+      // Shown without restore at once.
+      {false, {{true, true, true}, {true, true, true}, {false, false, false}}},
+      // Hidden before a keep/restore pair stays hidden after it.
+      {true, {{true, true, true}, {false, true, true}}},
+      // A plain hide, then a restore: nothing nested, shown.
+      {false, {{true, false, true}, {false, true, false}}},
+  };
+  for (const Case& c : cases) {
+    sprite(1).hidden = c.hidden_before;
+    sprite(1).hidden_count = 0;
+    int n = 0;
+    for (const Step& s : c.steps) {
+      if (s.hide) {
+        utils::sprites_hide(e.get(), 1, 1, s.flag);
+      } else {
+        utils::sprites_show(e.get(), 1, 1, s.flag);
+      }
+      EXPECT_EQ(sprite(1).hidden, s.hidden_after) << "step " << ++n;
+      EXPECT_GE(sprite(1).hidden_count, 0);
+    }
+  }
+  utils::sprites_hide(e.get());
+  EXPECT_TRUE(sprite(2).hidden && sprite(3).hidden);
+  utils::sprites_show(e.get(), 2);
+  EXPECT_TRUE(sprite(1).hidden);
+  EXPECT_FALSE(sprite(3).hidden);
+  utils::sprites_hide(nullptr);  // nothing for an absent entity
+}
+
+zcore::Co<void> play_group(Entity* e, std::string group, int* after) {
+  co_await utils::y_animation_play_group(e, "attack", std::nullopt, 0, 1, group);
+  *after = 1;
+}
+
+TEST_F(AnimationTest, GroupsPlayTogetherAndAnEmptyGroupReturnsAtOnce) {
+  int after = 0;
+  zcore::Co<void> co = play_group(e.get(), "nobody", &after);
+  EXPECT_FALSE(co.resume());
+  EXPECT_EQ(after, 1);
+
+  sprite(2).group = "legs";
+  sprite(3).group = "legs";
+  utils::animation_start_group(e.get(), "kick", std::nullopt, 4, 1, "legs");
+  EXPECT_EQ(sprite(1).name, "idle");
+  EXPECT_EQ(sprite(2).name, "kick");
+  EXPECT_EQ(sprite(3).name, "kick");
+  EXPECT_EQ(*utils::get_animation_ts(e.get(), "legs"), 4);
+  EXPECT_FALSE(utils::get_animation_ts(e.get(), "arms"));
+  EXPECT_FALSE(utils::animation_finished_group(e.get(), "legs"));
+  sprite(3).runs = 1;
+  EXPECT_TRUE(utils::animation_finished_group(e.get(), "legs")) << "any sprite of the group";
+}
+
+zcore::Co<void> play_forever(Entity* e, int* plays) {
+  while (true) {
+    co_await utils::y_animation_play(e, "attack", std::nullopt, 0);
+    ++*plays;
+  }
+}
+
+TEST_F(AnimationTest, AnAnimationTheTableLacksFinishesAfterOnePass) {
+  utils::set_animation_lookup([](std::string_view name) -> std::optional<utils::AnimationInfo> {
+    if (name == "goblin_idle" || name == "goblin_walk") return utils::AnimationInfo{10, 1.0 / 3};
+    return std::nullopt;
+  });
+  sprite(1).prefix = "goblin";
+  std::vector<std::string> lines;
+  zcore::Logger* utils_log = zcore::log::find("utils");
+  ASSERT_NE(utils_log, nullptr);
+  utils_log->print_fn = [&](const std::string& l) { lines.push_back(l); };
+
+  sprite(1).name = "walk";
+  sprite(1).loop = false;
+  EXPECT_FALSE(utils::animation_finished(e.get()));
+  sprite(1).name = "explode";
+  EXPECT_TRUE(utils::animation_finished(e.get()));
+
+  int plays = 0;
+  zcore::Co<void> co = play_forever(e.get(), &plays);
+  for (int tick = 1; tick <= 5; ++tick) {
+    EXPECT_TRUE(co.resume()) << "each pass ends the tick";
+    EXPECT_EQ(plays, tick - 1);
+  }
+  utils_log->print_fn = nullptr;
+  int misses = 0;
+  for (const std::string& l : lines) {
+    misses += l.find("animation goblin_attack not found") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(misses, 1) << "logged once";
+  // A still image has nothing to play either.
+  sprite(2).animated = false;
+  EXPECT_TRUE(utils::animation_finished(e.get(), 2));
+}
+
+// ---- movement ---------------------------------------------------------------------------------
+
+class MovementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    E.load(std::vector<EntityDb::Module>{});
+    e = E.create_entity(*E.register_t("walker"));
+    E.add_comps(e, {"pos", "motion", "heading"});
+    e->motion->max_speed = 30;
+  }
+  EntityDb E;
+  EntityPtr e;
+};
+
+TEST_F(MovementTest, WalkingStepsArrivesAndSnaps) {
+  const double dt = 1.0 / 30;
+  utils::set_destination(e.get(), {10, 0});
+  EXPECT_FALSE(e->motion->arrived);
+  EXPECT_FALSE(utils::walk(e.get(), dt));
+  EXPECT_NEAR(e->pos->x, 1, 1e-12);
+  EXPECT_NEAR(e->motion->speed.x, 30, 1e-9);
+  EXPECT_NEAR(e->heading->angle, 0, 0);
+
+  e->pos->x = 9.5;
+  EXPECT_TRUE(utils::walk(e.get(), dt));
+  EXPECT_EQ(e->pos->x, 10);
+  EXPECT_EQ(e->motion->speed.x, 0);
+  EXPECT_TRUE(e->motion->arrived);
+  // After arrival nothing moves, even when dest was changed directly.
+  e->motion->dest = Point{50, 50};
+  EXPECT_TRUE(utils::walk(e.get(), dt));
+  EXPECT_EQ(e->pos->x, 10);
+
+  // Unsnapped: a full step, passing the destination.
+  e->pos->x = 9.5;
+  utils::set_destination(e.get(), {10, 0});
+  EXPECT_TRUE(utils::walk(e.get(), dt, std::nullopt, true));
+  EXPECT_NEAR(e->pos->x, 10.5, 1e-12);
+
+  // The heading follows a walk up, but not on the arriving step.
+  e->pos->x = 0;
+  e->pos->y = 0;
+  utils::set_destination(e.get(), {0, 10});
+  utils::walk(e.get(), dt);
+  EXPECT_NEAR(e->heading->angle, kPi / 2, 1e-12);
+  e->pos->y = 9.9;
+  utils::set_destination(e.get(), {-10, 9.9});
+  e->pos->x = -9.95;
+  utils::walk(e.get(), dt);
+  EXPECT_NEAR(e->heading->angle, kPi / 2, 1e-12);
+}
+
+TEST_F(MovementTest, AcceleratedWalksAndSpeedLimits) {
+  const double dt = 1.0 / 30;
+  e->motion->max_speed = 0;
+  utils::set_destination(e.get(), {0, -1000});
+  for (int i = 1; i <= 3; ++i) {
+    utils::walk(e.get(), dt, 100.0);
+    EXPECT_NEAR(e->motion->max_speed.value(), i * 100.0 / 30, 1e-9);
+  }
+  e->motion->accel = 60;
+  e->motion->speed_limit = 12;
+  for (int i = 0; i < 10; ++i) utils::walk(e.get(), dt);
+  EXPECT_EQ(e->motion->max_speed.value(), 12);
+}
+
+TEST_F(MovementTest, SetDestinationAndHeadingCopyThePoint) {
+  Point p{3, 4};
+  utils::set_destination(e.get(), p);
+  p.x = 100;
+  EXPECT_EQ(e->motion->dest.x, 3);
+  utils::set_heading(e.get(), {-1, 0});
+  EXPECT_NEAR(e->heading->angle, kPi, 1e-12);
+}
+
+TEST_F(MovementTest, ForceMotionOvershootsAndSettles) {
+  E.add_comps(e, {"force_motion"});
+  e->force_motion->max_a = 400;
+  e->force_motion->max_v = 200;
+  const Point goal{100, 0};
+  double furthest = 0;
+  for (int i = 0; i < 600; ++i) {
+    utils::force_motion_step(e.get(), 1.0 / 30, goal);
+    furthest = std::max(furthest, e->pos->x);
+    EXPECT_LE(std::hypot(e->force_motion->v.x, e->force_motion->v.y), 200 + 1e-9);
+  }
+  EXPECT_GT(furthest, 100) << "a damped spring overshoots";
+  EXPECT_NEAR(e->pos->x, 100, 1);
+  EXPECT_NEAR(e->pos->y, 0, 1e-9);
+}
+
+}  // namespace
