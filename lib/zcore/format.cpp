@@ -226,6 +226,16 @@ std::string format_values(std::string_view fmt, const std::vector<Value>& args) 
   return std::string(fmt);
 }
 
+bool printf_directives_complete(std::string_view fmt) {
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') continue;
+    ++i;
+    while (i < fmt.size() && std::strchr("-+ #0123456789.*lhzjtL", fmt[i]) && fmt[i] != '\0') ++i;
+    if (i >= fmt.size()) return false;
+  }
+  return true;
+}
+
 std::string url_encode(std::string_view text) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;

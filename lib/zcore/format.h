@@ -31,6 +31,11 @@ std::string format_values(std::string_view fmt, const std::vector<Value>& args);
 // fraction), texts as they are, nil, true, false, and "table: #id".
 std::string tostring(const Value& v);
 
+// Whether every '%' of a printf format is followed by a whole directive before the end (flags,
+// width, precision and length, then a conversion character). fmt's printf reads past the end
+// of a format that stops inside a directive, so such formats never reach it.
+bool printf_directives_complete(std::string_view fmt);
+
 // Percent-encodes every byte except the unreserved characters A-Z a-z 0-9 - . _ ~.
 std::string url_encode(std::string_view text);
 

@@ -31,28 +31,49 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-struct Keyword {
-  std::string_view word;
-  Tok kind;
-};
-
-constexpr Keyword kKeywords[] = {
-    {"and", Tok::And},     {"break", Tok::Break},   {"do", Tok::Do},
-    {"else", Tok::Else},   {"elseif", Tok::Elseif}, {"end", Tok::EndKw},
-    {"false", Tok::False}, {"for", Tok::For},       {"function", Tok::Function},
-    {"goto", Tok::Goto},   {"if", Tok::If},         {"in", Tok::In},
-    {"local", Tok::Local}, {"nil", Tok::Nil},       {"not", Tok::Not},
-    {"or", Tok::Or},       {"repeat", Tok::Repeat}, {"return", Tok::Return},
-    {"then", Tok::Then},   {"true", Tok::True},     {"until", Tok::Until},
-    {"while", Tok::While},
-};
-
-Tok keyword_or_name(std::string_view word) {
-  if (word.size() < 2 || word.size() > 8 || word[0] < 'a' || word[0] > 'w') return Tok::Name;
-  for (const Keyword& k : kKeywords) {
-    if (k.word == word) return k.kind;
+Tok keyword_or_name(std::string_view w) {
+  // Dispatch on the first byte: most names of data files are no keyword and leave at once.
+  if (w.size() < 2 || w.size() > 8) return Tok::Name;
+  switch (w[0]) {
+    case 'a':
+      return w == "and" ? Tok::And : Tok::Name;
+    case 'b':
+      return w == "break" ? Tok::Break : Tok::Name;
+    case 'd':
+      return w == "do" ? Tok::Do : Tok::Name;
+    case 'e':
+      if (w == "else") return Tok::Else;
+      if (w == "elseif") return Tok::Elseif;
+      return w == "end" ? Tok::EndKw : Tok::Name;
+    case 'f':
+      if (w == "false") return Tok::False;
+      if (w == "for") return Tok::For;
+      return w == "function" ? Tok::Function : Tok::Name;
+    case 'g':
+      return w == "goto" ? Tok::Goto : Tok::Name;
+    case 'i':
+      if (w == "if") return Tok::If;
+      return w == "in" ? Tok::In : Tok::Name;
+    case 'l':
+      return w == "local" ? Tok::Local : Tok::Name;
+    case 'n':
+      if (w == "nil") return Tok::Nil;
+      return w == "not" ? Tok::Not : Tok::Name;
+    case 'o':
+      return w == "or" ? Tok::Or : Tok::Name;
+    case 'r':
+      if (w == "repeat") return Tok::Repeat;
+      return w == "return" ? Tok::Return : Tok::Name;
+    case 't':
+      if (w == "then") return Tok::Then;
+      return w == "true" ? Tok::True : Tok::Name;
+    case 'u':
+      return w == "until" ? Tok::Until : Tok::Name;
+    case 'w':
+      return w == "while" ? Tok::While : Tok::Name;
+    default:
+      return Tok::Name;
   }
-  return Tok::Name;
 }
 
 // A numeral whose value lies outside the range of doubles: infinity when its magnitude is too
@@ -369,6 +390,16 @@ bool Lexer::read_number(Token& t) {
   if (hex) {
     if (!options_.hex_numbers || !convert_hex(s, t.number)) return malformed();
     return true;
+  }
+  if (s.size() <= 15) {
+    // Whole numbers, the bulk of data files, without the general conversion.
+    double whole = 0;
+    size_t i = 0;
+    while (i < s.size() && is_digit(s[i])) whole = whole * 10 + (s[i++] - '0');
+    if (i == s.size()) {
+      t.number = whole;
+      return true;
+    }
   }
   double d = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);

@@ -45,7 +45,8 @@ Logger& make_root() {
   return *s.root;
 }
 
-std::string stack_listing(int skip, std::optional<int> depth) {
+// Not inlined, so the frames it skips are the ones it counts.
+[[gnu::noinline]] std::string stack_listing(int skip, std::optional<int> depth) {
   void* frames[64];
   int n = backtrace(frames, 64);
   char** syms = backtrace_symbols(frames, n);
@@ -193,12 +194,12 @@ void Logger::mismatch(std::string_view function, const LogFormat& f) {
              "log format does not match its arguments: \"" + std::string(f.text) + "\"");
 }
 
-void Logger::trace(std::optional<int> depth, std::source_location w) {
+[[gnu::noinline]] void Logger::trace(std::optional<int> depth, SourceLocation w) {
   if (level < log::DEBUG_LEVEL) return;
   write_line("TRACE   ", function_short_name(w.function_name()), "\n" + stack_listing(1, depth));
 }
 
-void Logger::traceall(std::string_view msg, std::source_location w) {
+[[gnu::noinline]] void Logger::traceall(std::string_view msg, SourceLocation w) {
   write_line("TRACEBACK  ", function_short_name(w.function_name()),
              "\n" + std::string(msg) + "\nstack traceback:\n" + stack_listing(2, std::nullopt));
 }
@@ -233,12 +234,17 @@ std::FILE* output() {
 
 void reset_for_tests() {
   LogState& s = state();
-  // Old loggers stay alive (modules hold references); they just leave the registry.
+  Logger& r = root();
+  // Loggers that modules made once stay alive and keep their parents; the root is reset in
+  // place so they follow it again. Print functions are dropped everywhere: a test's function
+  // (often capturing the test) must not outlive the test in a copy.
+  for (const auto& l : s.loggers) l->print_fn = nullptr;
+  r.level = log::ERROR_LEVEL;
   s.registry.clear();
+  s.registry["root"] = &r;
   s.default_level_by_name.clear();
   s.last_log_msgs.clear();
-  s.root = nullptr;
-  make_root();
+  s.output = nullptr;
 }
 
 }  // namespace log

@@ -7,7 +7,8 @@
 // A logger copies its level when it is made (the per-name default, else the given level, else
 // its parent's), so a later change of the root's level reaches only loggers made afterwards.
 // Only `error` lines enter the ring of the last ten error lines shown by the error screen.
-// Main thread only.
+// A format whose directives do not match its arguments never ends the program: the line
+// carries the format text itself, and an error line follows that says so. Main thread only.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +26,7 @@
 #include <fmt/printf.h>
 
 #include "lib/zcore/format.h"
+#include "lib/zcore/source_location.h"
 #include "lib/zcore/value.h"
 
 namespace zcore {
@@ -44,12 +45,11 @@ constexpr int PARANOID_LEVEL = 5;
 // A missing format (nullptr) counts as empty text.
 struct LogFormat {
   std::string_view text;
-  std::source_location where;
-  LogFormat(const char* s, std::source_location w = std::source_location::current())
+  SourceLocation where;
+  LogFormat(const char* s, SourceLocation w = SourceLocation::current())
       : text(s ? s : ""), where(w) {}
-  LogFormat(std::string_view s, std::source_location w = std::source_location::current())
-      : text(s), where(w) {}
-  LogFormat(const std::string& s, std::source_location w = std::source_location::current())
+  LogFormat(std::string_view s, SourceLocation w = SourceLocation::current()) : text(s), where(w) {}
+  LogFormat(const std::string& s, SourceLocation w = SourceLocation::current())
       : text(s), where(w) {}
 };
 
@@ -101,6 +101,7 @@ Value to_value(const T& a) {
 // does (see format.h), so "%s" of 3 gives "3" and "%d" of 2.5 is a mismatch.
 template <typename... Args>
 std::optional<std::string> checked_sprintf(std::string_view format, const Args&... args) {
+  if (!printf_directives_complete(format)) return std::nullopt;
   if constexpr ((fmt::is_formattable<Args>::value && ...)) {
     try {
       return fmt::sprintf(fmt::string_view(format.data(), format.size()), args...);
@@ -158,11 +159,9 @@ class Logger {
   }
 
   // At DEBUG_LEVEL or above: a "TRACE   " line with the current call stack.
-  void trace(std::optional<int> depth = std::nullopt,
-             std::source_location w = std::source_location::current());
+  void trace(std::optional<int> depth = std::nullopt, SourceLocation w = SourceLocation::current());
   // At every level: a "TRACEBACK  " line with `msg` and the call stack.
-  void traceall(std::string_view msg = {},
-                std::source_location w = std::source_location::current());
+  void traceall(std::string_view msg = {}, SourceLocation w = SourceLocation::current());
 
   bool enabled(int at) const { return level >= at; }
   const std::string& effective_name() const;
@@ -216,7 +215,8 @@ constexpr size_t last_log_count = 10;
 // a log file was opened. Passing nullptr returns to standard output.
 void set_output(std::FILE* file);
 std::FILE* output();
-// Back to a fresh root with no children, defaults or ring (tests only).
+// Back to a root at ERROR_LEVEL with no print function, registered children, defaults or ring;
+// every logger loses its print function (tests only).
 void reset_for_tests();
 
 }  // namespace log

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,17 @@ TEST_F(LogTest, LineNamesLoggerTagAndCallingFunction) {
   Logger& log = zlog::root().child("storage");
   load_slot(log);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(
-      lines[0],
-      std::regex(R"(\[\d+\.\d{4}\] storage\.ERROR    load_slot\(\) - slot 2 is broken\n)")))
-      << lines[0];
+  // "[%.4f] %s.%s %s() - %s\n": seconds with four decimals, then the rest as it stands.
+  const std::string& line = lines[0];
+  size_t close = line.find(']');
+  ASSERT_NE(close, std::string::npos) << line;
+  const std::string secs = line.substr(1, close - 1);
+  size_t dot = secs.find('.');
+  ASSERT_NE(dot, std::string::npos) << line;
+  EXPECT_EQ(secs.size() - dot - 1, 4u) << line;
+  EXPECT_EQ(secs.find_first_not_of("0123456789."), std::string::npos) << line;
+  EXPECT_EQ(line[0], '[');
+  EXPECT_EQ(line.substr(close), "] storage.ERROR    load_slot() - slot 2 is broken\n");
 }
 
 TEST_F(LogTest, EachMethodWritesItsTagWhenItsLevelIsReached) {
