@@ -17,10 +17,11 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "lib/zcore/source_location.h"
 
 namespace zcore {
 
@@ -44,7 +45,7 @@ struct PromiseBase {
   ChainState own_chain;  // used when this frame is the root
   std::exception_ptr error;
 
-  explicit PromiseBase(std::source_location where) : routine(where.function_name()) {}
+  explicit PromiseBase(SourceLocation where) : routine(where.function_name()) {}
 
   void record_trace();
 };
@@ -78,7 +79,7 @@ namespace co_detail {
 template <typename T>
 struct Promise : PromiseBase {
   std::optional<T> value;
-  explicit Promise(std::source_location w = std::source_location::current()) : PromiseBase(w) {}
+  explicit Promise(SourceLocation w = SourceLocation::current()) : PromiseBase(w) {}
   Co<T> get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
   FinalAwaiter<Promise> final_suspend() noexcept { return {}; }
@@ -94,7 +95,7 @@ struct Promise : PromiseBase {
 
 template <>
 struct Promise<void> : PromiseBase {
-  explicit Promise(std::source_location w = std::source_location::current()) : PromiseBase(w) {}
+  explicit Promise(SourceLocation w = SourceLocation::current()) : PromiseBase(w) {}
   Co<void> get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
   FinalAwaiter<Promise> final_suspend() noexcept { return {}; }

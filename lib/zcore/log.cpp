@@ -2,9 +2,10 @@
 
 #include <execinfo.h>
 
-#include <array>
-#include <chrono>
 #include <cxxabi.h>
+#include <array>
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -29,9 +30,9 @@ LogState& state() {
 const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
 
 constexpr std::array<std::string_view, 14> kReserved = {
-    "DEBUG_LEVEL", "ERROR_LEVEL", "INFO_LEVEL", "OFF_LEVEL", "PARANOID_LEVEL",
-    "TODO_LEVEL",  "WARNING_LEVEL", "debug",    "error",     "info",
-    "new",         "paranoid",    "todo",       "warning"};
+    "DEBUG_LEVEL", "ERROR_LEVEL",   "INFO_LEVEL", "OFF_LEVEL", "PARANOID_LEVEL",
+    "TODO_LEVEL",  "WARNING_LEVEL", "debug",      "error",     "info",
+    "new",         "paranoid",      "todo",       "warning"};
 
 Logger& make_root() {
   LogState& s = state();
@@ -44,7 +45,8 @@ Logger& make_root() {
   return *s.root;
 }
 
-std::string stack_listing(int skip, std::optional<int> depth) {
+// Not inlined, so the frames it skips are the ones it counts.
+[[gnu::noinline]] std::string stack_listing(int skip, std::optional<int> depth) {
   void* frames[64];
   int n = backtrace(frames, 64);
   char** syms = backtrace_symbols(frames, n);
@@ -78,11 +80,28 @@ std::string stack_listing(int skip, std::optional<int> depth) {
 std::string function_short_name(std::string_view sig) {
   if (sig.empty()) return "-";
   if (sig.find("<lambda") != std::string_view::npos) return "-";
-  // Cut the parameter list: the last '(' at template depth 0.
+  // clang writes "(anonymous namespace)::f"; it is only a qualifier.
+  std::string cleaned(sig);
+  for (size_t at; (at = cleaned.find("(anonymous namespace)")) != std::string::npos;) {
+    cleaned.erase(at, 21);
+  }
+  std::string_view s = cleaned;
+  auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // The parameter list starts at the first '(' outside template arguments; an operator's
+  // name runs up to its parameter list ("operator()", "operator<<", "operator bool").
   size_t paren = std::string_view::npos;
   int depth = 0;
-  for (size_t i = 0; i < sig.size(); ++i) {
-    char c = sig[i];
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 8, "operator") == 0 && (i == 0 || !ident(s[i - 1])) &&
+        (i + 8 >= s.size() || !ident(s[i + 8]))) {
+      size_t j = i + 8;
+      if (s.compare(j, 2, "()") == 0) j += 2;
+      while (j < s.size() && s[j] != '(') ++j;
+      std::string_view op = s.substr(i, j - i);
+      while (!op.empty() && op.back() == ' ') op.remove_suffix(1);
+      return std::string(op);
+    }
+    char c = s[i];
     if (c == '<') ++depth;
     if (c == '>') --depth;
     if (c == '(' && depth == 0) {
@@ -90,7 +109,7 @@ std::string function_short_name(std::string_view sig) {
       break;
     }
   }
-  std::string_view head = paren == std::string_view::npos ? sig : sig.substr(0, paren);
+  std::string_view head = paren == std::string_view::npos ? s : s.substr(0, paren);
   // Drop template arguments at the end of the name ("f<int>").
   while (!head.empty() && head.back() == '>') {
     int d = 0;
@@ -152,11 +171,10 @@ Logger::PrintFn Logger::effective_print_fn() const {
   return {};
 }
 
-void Logger::write_line(std::string_view tag, std::string_view function,
-                        std::string_view message) {
+void Logger::write_line(std::string_view tag, std::string_view function, std::string_view message) {
   double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
-  std::string line = fmt::sprintf("[%.4f] %s.%s %s() - %s\n", t, effective_name(), tag,
-                                  function, message);
+  std::string line =
+      fmt::sprintf("[%.4f] %s.%s %s() - %s\n", t, effective_name(), tag, function, message);
   LogState& s = state();
   if (tag == "ERROR   ") {
     s.last_log_msgs.push_front(line);
@@ -171,17 +189,17 @@ void Logger::write_line(std::string_view tag, std::string_view function,
   if (out == stdout) std::fflush(out);
 }
 
-void Logger::mismatch(const LogFormat& f) {
-  write_line("ERROR   ", function_short_name(f.where.function_name()),
-             "format does not match its arguments: " + std::string(f.text));
+void Logger::mismatch(std::string_view function, const LogFormat& f) {
+  write_line("ERROR   ", function,
+             "log format does not match its arguments: \"" + std::string(f.text) + "\"");
 }
 
-void Logger::trace(std::optional<int> depth, std::source_location w) {
+[[gnu::noinline]] void Logger::trace(std::optional<int> depth, SourceLocation w) {
   if (level < log::DEBUG_LEVEL) return;
   write_line("TRACE   ", function_short_name(w.function_name()), "\n" + stack_listing(1, depth));
 }
 
-void Logger::traceall(std::string_view msg, std::source_location w) {
+[[gnu::noinline]] void Logger::traceall(std::string_view msg, SourceLocation w) {
   write_line("TRACEBACK  ", function_short_name(w.function_name()),
              "\n" + std::string(msg) + "\nstack traceback:\n" + stack_listing(2, std::nullopt));
 }
@@ -203,19 +221,30 @@ std::map<std::string, int, std::less<>>& default_level_by_name() {
   return state().default_level_by_name;
 }
 
-const std::deque<std::string>& last_log_msgs() { return state().last_log_msgs; }
+const std::deque<std::string>& last_log_msgs() {
+  return state().last_log_msgs;
+}
 
-void set_output(std::FILE* file) { state().output = file; }
-std::FILE* output() { return state().output ? state().output : stdout; }
+void set_output(std::FILE* file) {
+  state().output = file;
+}
+std::FILE* output() {
+  return state().output ? state().output : stdout;
+}
 
 void reset_for_tests() {
   LogState& s = state();
-  // Old loggers stay alive (modules hold references); they just leave the registry.
+  Logger& r = root();
+  // Loggers that modules made once stay alive and keep their parents; the root is reset in
+  // place so they follow it again. Print functions are dropped everywhere: a test's function
+  // (often capturing the test) must not outlive the test in a copy.
+  for (const auto& l : s.loggers) l->print_fn = nullptr;
+  r.level = log::ERROR_LEVEL;
   s.registry.clear();
+  s.registry["root"] = &r;
   s.default_level_by_name.clear();
   s.last_log_msgs.clear();
-  s.root = nullptr;
-  make_root();
+  s.output = nullptr;
 }
 
 }  // namespace log

@@ -7,21 +7,27 @@
 // A logger copies its level when it is made (the per-name default, else the given level, else
 // its parent's), so a later change of the root's level reaches only loggers made afterwards.
 // Only `error` lines enter the ring of the last ten error lines shown by the error screen.
-// Main thread only.
+// A format whose directives do not match its arguments never ends the program: the line
+// carries the format text itself, and an error line follows that says so. Main thread only.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
-#include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include <fmt/printf.h>
+
+#include "lib/zcore/format.h"
+#include "lib/zcore/source_location.h"
+#include "lib/zcore/value.h"
 
 namespace zcore {
 
@@ -39,12 +45,11 @@ constexpr int PARANOID_LEVEL = 5;
 // A missing format (nullptr) counts as empty text.
 struct LogFormat {
   std::string_view text;
-  std::source_location where;
-  LogFormat(const char* s, std::source_location w = std::source_location::current())
+  SourceLocation where;
+  LogFormat(const char* s, SourceLocation w = SourceLocation::current())
       : text(s ? s : ""), where(w) {}
-  LogFormat(std::string_view s, std::source_location w = std::source_location::current())
-      : text(s), where(w) {}
-  LogFormat(const std::string& s, std::source_location w = std::source_location::current())
+  LogFormat(std::string_view s, SourceLocation w = SourceLocation::current()) : text(s), where(w) {}
+  LogFormat(const std::string& s, SourceLocation w = SourceLocation::current())
       : text(s), where(w) {}
 };
 
@@ -52,13 +57,60 @@ struct LogFormat {
 // "load_slot"; lambdas and unnamed code give "-".
 std::string function_short_name(std::string_view signature);
 
+namespace detail {
+
+// Whether an argument of this type can take part in the fall-back formatting over Values.
+template <typename T>
+constexpr bool value_arg() {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, Value> || std::is_same_v<U, std::string> ||
+                std::is_same_v<U, std::string_view> || std::is_same_v<U, std::nullptr_t>) {
+    return true;
+  } else if constexpr (std::is_pointer_v<U> || std::is_array_v<U>) {
+    return std::is_same_v<std::remove_cv_t<std::remove_pointer_t<std::decay_t<U>>>, char>;
+  } else {
+    return std::is_arithmetic_v<U>;
+  }
+}
+
+template <typename T>
+Value to_value(const T& a) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, Value>) {
+    return a;
+  } else if constexpr (std::is_same_v<U, bool>) {
+    return Value(a);
+  } else if constexpr (std::is_arithmetic_v<U>) {
+    return Value(static_cast<double>(a));
+  } else if constexpr (std::is_same_v<U, std::nullptr_t>) {
+    return Value();
+  } else if constexpr (std::is_array_v<U>) {
+    return Value(std::string_view(a));
+  } else if constexpr (std::is_pointer_v<U>) {
+    return a ? Value(std::string_view(a)) : Value();
+  } else {
+    return Value(std::string_view(a));
+  }
+}
+
+}  // namespace detail
+
 // printf-style formatting that never throws: a format whose directives do not match its
-// arguments gives nullopt.
+// arguments gives nullopt. Arguments go to fmt::sprintf first; what it refuses (a number for
+// %s, a whole double for %d, a Value) is formatted as the scripting language's string.format
+// does (see format.h), so "%s" of 3 gives "3" and "%d" of 2.5 is a mismatch.
 template <typename... Args>
 std::optional<std::string> checked_sprintf(std::string_view format, const Args&... args) {
-  try {
-    return fmt::sprintf(fmt::string_view(format.data(), format.size()), args...);
-  } catch (const std::exception&) {
+  if (!printf_directives_complete(format)) return std::nullopt;
+  if constexpr ((fmt::is_formattable<Args>::value && ...)) {
+    try {
+      return fmt::sprintf(fmt::string_view(format.data(), format.size()), args...);
+    } catch (const std::exception&) {
+    }
+  }
+  if constexpr ((detail::value_arg<Args>() && ...)) {
+    return try_format_values(format, std::vector<Value>{detail::to_value(args)...});
+  } else {
     return std::nullopt;
   }
 }
@@ -74,31 +126,42 @@ class Logger {
                 std::optional<int> level = std::nullopt);
 
   template <typename... Args>
-  void paranoid(LogFormat f, const Args&... a) { emit(log::PARANOID_LEVEL, "PARANOID", f, a...); }
+  void paranoid(LogFormat f, const Args&... a) {
+    emit(log::PARANOID_LEVEL, "PARANOID", f, a...);
+  }
   template <typename... Args>
-  void debug(LogFormat f, const Args&... a) { emit(log::DEBUG_LEVEL, "DEBUG   ", f, a...); }
+  void debug(LogFormat f, const Args&... a) {
+    emit(log::DEBUG_LEVEL, "DEBUG   ", f, a...);
+  }
   template <typename... Args>
-  void info(LogFormat f, const Args&... a) { emit(log::INFO_LEVEL, "INFO    ", f, a...); }
+  void info(LogFormat f, const Args&... a) {
+    emit(log::INFO_LEVEL, "INFO    ", f, a...);
+  }
   template <typename... Args>
-  void warning(LogFormat f, const Args&... a) { emit(log::WARNING_LEVEL, "WARNING ", f, a...); }
+  void warning(LogFormat f, const Args&... a) {
+    emit(log::WARNING_LEVEL, "WARNING ", f, a...);
+  }
   template <typename... Args>
-  void error(LogFormat f, const Args&... a) { emit(log::ERROR_LEVEL, "ERROR   ", f, a...); }
+  void error(LogFormat f, const Args&... a) {
+    emit(log::ERROR_LEVEL, "ERROR   ", f, a...);
+  }
   template <typename... Args>
-  void todo(LogFormat f, const Args&... a) { emit(log::TODO_LEVEL, "TODO   ", f, a...); }
+  void todo(LogFormat f, const Args&... a) {
+    emit(log::TODO_LEVEL, "TODO   ", f, a...);
+  }
 
-  // Only at DEBUG_LEVEL or above: throws std::runtime_error with the message when !check.
+  // Only at DEBUG_LEVEL or above: throws std::runtime_error with the formatted message when
+  // `check` fails. Below that level nothing is checked or formatted. (`assert` is a macro.)
   template <typename... Args>
   void assert_that(bool check, LogFormat f, const Args&... a) {
-    if (level < log::DEBUG_LEVEL) return;
-    if (!check) throw std::runtime_error(format(f, a...));
+    if (level < log::DEBUG_LEVEL || check) return;
+    throw std::runtime_error(format(f, a...).first);
   }
 
   // At DEBUG_LEVEL or above: a "TRACE   " line with the current call stack.
-  void trace(std::optional<int> depth = std::nullopt,
-             std::source_location w = std::source_location::current());
+  void trace(std::optional<int> depth = std::nullopt, SourceLocation w = SourceLocation::current());
   // At every level: a "TRACEBACK  " line with `msg` and the call stack.
-  void traceall(std::string_view msg = {},
-                std::source_location w = std::source_location::current());
+  void traceall(std::string_view msg = {}, SourceLocation w = SourceLocation::current());
 
   bool enabled(int at) const { return level >= at; }
   const std::string& effective_name() const;
@@ -114,32 +177,27 @@ class Logger {
   void write_line(std::string_view tag, std::string_view function, std::string_view message);
 
  private:
+  // The message and whether the format matched its arguments; a mismatch gives the format
+  // text itself as the message.
   template <typename... Args>
-  std::string format(const LogFormat& f, const Args&... a) {
+  std::pair<std::string, bool> format(const LogFormat& f, const Args&... a) {
     if constexpr (sizeof...(Args) == 0) {
-      if (f.text.find('%') == std::string_view::npos) return std::string(f.text);
+      if (f.text.find('%') == std::string_view::npos) return {std::string(f.text), true};
     }
-    if (auto s = checked_sprintf(f.text, a...)) return *s;
-    return "bad format \"" + std::string(f.text) + "\" for its arguments";
+    if (auto s = checked_sprintf(f.text, a...)) return {std::move(*s), true};
+    return {std::string(f.text), false};
   }
 
   template <typename... Args>
   void emit(int at, std::string_view tag, const LogFormat& f, const Args&... a) {
     if (level < at) return;
+    auto [message, ok] = format(f, a...);
     std::string fn = function_short_name(f.where.function_name());
-    if constexpr (sizeof...(Args) > 0) {
-      if (auto s = checked_sprintf(f.text, a...)) {
-        write_line(tag, fn, *s);
-        return;
-      }
-      write_line(tag, fn, std::string(f.text));
-      mismatch(f);
-    } else {
-      write_line(tag, fn, format(f));
-    }
+    write_line(tag, fn, message);
+    if (!ok) mismatch(fn, f);
   }
 
-  void mismatch(const LogFormat& f);
+  void mismatch(std::string_view function, const LogFormat& f);
 };
 
 namespace log {
@@ -157,7 +215,8 @@ constexpr size_t last_log_count = 10;
 // a log file was opened. Passing nullptr returns to standard output.
 void set_output(std::FILE* file);
 std::FILE* output();
-// Back to a fresh root with no children, defaults or ring (tests only).
+// Back to a root at ERROR_LEVEL with no print function, registered children, defaults or ring;
+// every logger loses its print function (tests only).
 void reset_for_tests();
 
 }  // namespace log

@@ -23,7 +23,9 @@ int random(int m) { return random(1, m); }
 int random(int lo, int hi) {
   if (hi <= lo) return lo;
   uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
-  return lo + static_cast<int>(static_cast<uint64_t>(random() * static_cast<double>(span)));
+  // In 64 bits: the offset of a range wider than INT_MAX does not fit an int.
+  auto offset = static_cast<int64_t>(random() * static_cast<double>(span));
+  return static_cast<int>(lo + offset);
 }
 
 }  // namespace zcore

@@ -223,6 +223,27 @@ void Table::clear() {
   h.swap(hash_);
 }
 
+void Table::assign_list(std::vector<Value> items) {
+  while (!items.empty() && items.back().is_nil()) items.pop_back();
+  std::vector<Value> old;
+  old.swap(array_);
+  array_ = std::move(items);
+  long n = static_cast<long>(array_.size());
+  for (auto it = hash_.begin(); it != hash_.end();) {
+    long slot = array_slot(it->first);
+    if (slot >= 0 && slot < n) {
+      it = hash_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Entries of the old list beyond the new one stay in the table.
+  for (size_t i = array_.size(); i < old.size(); ++i) {
+    if (!old[i].is_nil()) hash_[Value(static_cast<double>(i + 1))] = std::move(old[i]);
+  }
+  migrate_from_hash();
+}
+
 void break_cycles(const Value& root) {
   if (!root.is_table()) return;
   std::vector<TablePtr> all;

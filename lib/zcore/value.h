@@ -127,6 +127,10 @@ class Table : public std::enable_shared_from_this<Table> {
   // Keys in walk order (a snapshot, safe to use while changing the table).
   std::vector<Value> keys() const;
   void clear();
+  // Makes the list part hold `items` under the keys 1..n, holes (nil) included, the way a
+  // table constructor's positional items do, so {nil, nil, 1} has length 3. Map entries under
+  // those keys are dropped; trailing nils are not kept.
+  void assign_list(std::vector<Value> items);
 
   // Direct access to the list part (index 0 holds key 1); entries may be nil.
   const std::vector<Value>& array() const { return array_; }

@@ -1,0 +1,231 @@
+#include "lib/zframe/animation_db.h"
+
+#include <cmath>
+
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
+
+namespace zframe {
+
+AnimationDb animation_db;
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("animation_db");
+  return l;
+}
+
+constexpr double kEpsilon = 1e-9;
+
+std::vector<int> int_list(const zcore::Value& v) {
+  std::vector<int> out;
+  if (!v.is_table()) return out;
+  for (int i = 1; i <= v.length(); ++i) {
+    if (v[i].is_number()) out.push_back(static_cast<int>(v[i].as_number()));
+  }
+  return out;
+}
+
+std::optional<int> opt_int(const zcore::Value& v) {
+  if (v.is_number()) return static_cast<int>(v.as_number());
+  return std::nullopt;
+}
+
+void append_span(std::vector<int>& out, int a, int b) {
+  if (a <= b) {
+    for (int i = a; i <= b; ++i) out.push_back(i);
+  } else {
+    for (int i = a; i >= b; --i) out.push_back(i);
+  }
+}
+
+// The layer prefix holds one integer placeholder ("%i" or "%d").
+std::string layer_prefix_for(const std::string& fmt, int layer) {
+  std::string f = fmt;
+  for (size_t p = f.find("%i"); p != std::string::npos; p = f.find("%i", p + 2)) f[p + 1] = 'd';
+  if (auto s = zcore::checked_sprintf(f, layer)) return *s;
+  log().error("bad layer prefix %s", fmt);
+  return fmt;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) {
+    s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+int floor_mod(long long a, long long n) {
+  long long m = a % n;
+  if (m < 0) m += n;
+  return static_cast<int>(m);
+}
+
+}  // namespace
+
+std::string frame_name(const std::string& prefix, int number) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%04d", number);
+  std::string s;
+  s.reserve(prefix.size() + 6);
+  s += prefix;
+  s += '_';
+  s += num;
+  return s;
+}
+
+const std::vector<int>& AnimationDef::sequence() {
+  if (frames) return *frames;
+  auto seq = std::make_shared<std::vector<int>>();
+  if (ranges) {
+    for (const auto& r : *ranges) {
+      if (r.size() == 2) {
+        append_span(*seq, r[0], r[1]);
+      } else {
+        seq->insert(seq->end(), r.begin(), r.end());
+      }
+    }
+  } else {
+    seq->insert(seq->end(), pre.begin(), pre.end());
+    if (from && to) append_span(*seq, *from, *to);
+    seq->insert(seq->end(), post.begin(), post.end());
+  }
+  if (seq->empty()) {
+    log().error("animation with prefix %s has no frames", prefix);
+    seq->push_back(1);
+  }
+  frames = std::move(seq);
+  return *frames;
+}
+
+AnimationDef AnimationDef::from_value(const zcore::Value& v) {
+  AnimationDef a;
+  a.prefix = v["prefix"].string_or("");
+  a.from = opt_int(v["from"]);
+  a.to = opt_int(v["to"]);
+  a.pre = int_list(v["pre"]);
+  a.post = int_list(v["post"]);
+  if (v["ranges"].is_table()) {
+    std::vector<std::vector<int>> rs;
+    const zcore::Value& r = v["ranges"];
+    for (int i = 1; i <= r.length(); ++i) rs.push_back(int_list(r[i]));
+    a.ranges = std::move(rs);
+  }
+  if (v["frames"].is_table()) a.frames = std::make_shared<std::vector<int>>(int_list(v["frames"]));
+  a.layer_from = opt_int(v["layer_from"]);
+  a.layer_to = opt_int(v["layer_to"]);
+  if (v["layer_prefix"].is_string()) a.layer_prefix = v["layer_prefix"].as_string();
+  return a;
+}
+
+void AnimationDb::reset() {
+  *this = AnimationDb();
+}
+
+void AnimationDb::load_table(const zcore::Value& table) {
+  table_.clear();
+  const zcore::Value& anims = table["animations"];
+  if (anims.is_table()) {
+    anims.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+      if (!k.is_string() || !v.is_table()) return;
+      table_[k.as_string()] = std::make_shared<AnimationDef>(AnimationDef::from_value(v));
+    });
+  } else {
+    log().error("game animation table has no animations");
+  }
+  table_read_ = true;
+  reload_each_load = false;  // a table given by the caller stays until the next one
+  load();
+}
+
+void AnimationDb::load() {
+  if (!table_read_ || reload_each_load) {
+    auto v = table_path.empty() ? std::nullopt : zcore::read_data_file(table_path);
+    if (!v || !v->is_table()) {
+      log().error("could not read the game animation table %s", table_path);
+      if (!table_read_) table_.clear();
+    } else {
+      table_.clear();
+      const zcore::Value& anims = (*v)["animations"];
+      if (anims.is_table()) {
+        anims.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& a) {
+          if (k.is_string() && a.is_table())
+            table_[k.as_string()] = std::make_shared<AnimationDef>(AnimationDef::from_value(a));
+        });
+      }
+    }
+    table_read_ = true;
+  }
+
+  db = table_;
+  std::vector<std::pair<std::string, std::shared_ptr<AnimationDef>>> added;
+  std::vector<std::string> removed;
+  for (const auto& [name, rec] : table_) {
+    if (!rec->layer_from || !rec->layer_to || !rec->layer_prefix) continue;
+    for (int i = *rec->layer_from; i <= *rec->layer_to; ++i) {
+      auto layer = std::make_shared<AnimationDef>();
+      layer->pre = rec->pre;
+      layer->post = rec->post;
+      layer->from = rec->from;
+      layer->to = rec->to;
+      layer->ranges = rec->ranges;
+      layer->frames = rec->frames;
+      layer->prefix = layer_prefix_for(*rec->layer_prefix, i);
+      added.emplace_back(replace_all(name, "layerX", "layer" + std::to_string(i)), layer);
+      removed.push_back(name);
+    }
+  }
+  for (auto& [name, rec] : added) db[name] = rec;
+  for (const auto& name : removed) db.erase(name);
+  log().debug("finished loading animations");
+}
+
+const AnimationDef* AnimationDb::find_or_report(const std::string& name) {
+  auto it = db.find(name);
+  if (it != db.end()) return it->second.get();
+  if (missing_animations.insert(name).second) log().error("animation %s not found", name);
+  return nullptr;
+}
+
+AnimationDef* AnimationDb::get(const std::string& animation_name) {
+  auto it = db.find(animation_name);
+  return it == db.end() ? nullptr : it->second.get();
+}
+
+std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name, double time_offset,
+                                              bool loop, std::optional<double> rate) {
+  if (!find_or_report(animation_name)) return std::nullopt;
+  return fni(*db[animation_name], time_offset, loop, rate, std::nullopt);
+}
+
+AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optional<double> rate,
+                                std::optional<double> tick) {
+  double r = rate.value_or(fps);
+  double d = tick.value_or(tick_length);
+  const std::vector<int>& seq = a.sequence();
+  long long n = static_cast<long long>(seq.size());
+  long long elapsed = static_cast<long long>(std::ceil(t * r + kEpsilon));
+  long long next = static_cast<long long>(std::ceil((t + d) * r + kEpsilon));
+  long long runs = std::max(0LL, static_cast<long long>(std::floor(static_cast<double>(next - 1) /
+                                                                   static_cast<double>(n))));
+  int index;
+  if (loop) {
+    index = floor_mod(static_cast<long long>(std::floor(t * r + kEpsilon)), n) + 1;
+  } else {
+    index = static_cast<int>(std::clamp<long long>(elapsed, 1, n));
+  }
+  return AnimationFrame{frame_name(a.prefix, seq[index - 1]), static_cast<int>(runs), index};
+}
+
+bool AnimationDb::has_animation(const std::string& animation_name) const {
+  return db.count(animation_name) > 0;
+}
+
+std::optional<std::pair<double, int>> AnimationDb::duration(const std::string& animation_name) {
+  if (!find_or_report(animation_name)) return std::nullopt;
+  int n = static_cast<int>(db[animation_name]->sequence().size());
+  return std::make_pair(n / fps, n);
+}
+
+}  // namespace zframe

@@ -1,0 +1,99 @@
+// zframe::animation_db: time to atlas frame names.
+//
+// An animation names a frame prefix and a sequence of frame numbers; asked for the frame at a
+// time offset, the database answers with the frame name ("%s_%04i" of prefix and number), how
+// many full passes are complete by the next tick, and the 1-based position in the sequence.
+// The game's animations are one table (`data.game_animations`, generated with the atlases so
+// the two always agree), loaded at every battle start; entries drawn in several layers are
+// expanded into one animation per layer. Main loop only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/zcore/value.h"
+
+namespace zframe {
+
+struct AnimationDef {
+  std::string prefix;
+  std::optional<int> from, to;
+  std::vector<int> pre, post;
+  // When present, replaces pre, span and post: a range of two numbers is an inclusive span
+  // (down when the second is lower); any other length is a list taken as it stands.
+  std::optional<std::vector<std::vector<int>>> ranges;
+  // The frame sequence, built on first use and kept (shared with the layers made from it).
+  std::shared_ptr<std::vector<int>> frames;
+  // Table entries only: one animation per layer from layer_from to layer_to, with the prefix
+  // layer_prefix (one integer placeholder) filled with the layer number.
+  std::optional<int> layer_from, layer_to;
+  std::optional<std::string> layer_prefix;
+
+  // The sequence, built when absent. Never empty: a record with no frames plays frame 1.
+  const std::vector<int>& sequence();
+
+  static AnimationDef from_value(const zcore::Value& v);
+};
+
+struct AnimationFrame {
+  std::string name;
+  int runs = 0;
+  int index = 1;
+};
+
+class AnimationDb {
+ public:
+  // (Re)builds `db` from the game animation table file (`table_path`). In development
+  // builds the file is read again on every load; otherwise the first reading is kept.
+  void load();
+  // (Re)builds `db` from a game animation table record ({animations = {...}}).
+  void load_table(const zcore::Value& table);
+
+  // The frame of the named animation at `time_offset` seconds; nothing (logged once per
+  // name) when the name is unknown. fps defaults to `fps`.
+  std::optional<AnimationFrame> fn(const std::string& animation_name, double time_offset,
+                                   bool loop = false, std::optional<double> fps = std::nullopt);
+  // The same for a record; tick_length defaults to `tick_length`.
+  AnimationFrame fni(AnimationDef& animation, double time_offset, bool loop = false,
+                     std::optional<double> fps = std::nullopt,
+                     std::optional<double> tick_length = std::nullopt);
+  bool has_animation(const std::string& animation_name) const;
+  // Length in seconds (at `fps`) and in frames.
+  std::optional<std::pair<double, int>> duration(const std::string& animation_name);
+
+  // The record under a name, or nullptr (no log).
+  AnimationDef* get(const std::string& animation_name);
+
+  // Back to the state of a fresh process (tests).
+  void reset();
+
+  std::map<std::string, std::shared_ptr<AnimationDef>> db;
+  double fps = 30.0;
+  double tick_length = 1.0 / 30.0;
+  std::set<std::string> missing_animations;
+  std::string table_path;
+  bool reload_each_load =
+#ifdef VH_DEVELOPMENT
+      true;
+#else
+      false;
+#endif
+
+ private:
+  const AnimationDef* find_or_report(const std::string& name);
+  // Table records, kept so that sequences built once stay built across loads.
+  std::map<std::string, std::shared_ptr<AnimationDef>> table_;
+  bool table_read_ = false;
+};
+
+// The frame name of a prefix and a frame number: "%s_%04i".
+std::string frame_name(const std::string& prefix, int number);
+
+extern AnimationDb animation_db;
+
+}  // namespace zframe

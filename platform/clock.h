@@ -1,0 +1,30 @@
+// The framework's frame clock and sleep.
+//
+// get_time() is a monotonic clock in seconds. The frame loop calls step() once per frame;
+// get_delta() is then the time between the last two steps. A fixed step (headless runs and
+// tests) makes every step report the same delta and advances a virtual clock by it, so a run
+// is the same on any machine. Main thread only, except get_time() and sleep().
+#pragma once
+
+#include <optional>
+
+namespace platform::clock {
+
+double get_time();
+// Sleeps for `seconds` (fractions of a millisecond honoured as far as the system allows).
+void sleep(double seconds);
+
+// Advances the frame clock; gives the new delta.
+double step();
+double get_delta();
+// Frames per second over the last second of steps.
+double get_fps();
+// With a value, every step reports that delta and frame time advances by it (get_frame_time).
+void set_fixed_step(std::optional<double> dt);
+std::optional<double> get_fixed_step();
+// Frame time: the sum of the deltas stepped so far (virtual under a fixed step).
+double get_frame_time();
+// Back to no steps taken (tests).
+void reset();
+
+}  // namespace platform::clock

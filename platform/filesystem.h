@@ -1,0 +1,84 @@
+// The framework's file system (PhysicsFS): one virtual tree of mounted folders and archives,
+// with the save directory mounted first and the only place that is written.
+//
+// Paths are virtual: "vh2-phone/data/screens.tbl", "settings.tbl". Reads search the mounts in
+// order (the save directory first, then the content roots in the order they were mounted), so a
+// file in the save directory hides a content file of the same name. Writes go to the save
+// directory only; a path with ".." parts or a drive is refused.
+//
+// The save directory is <user data folder>/<identity> (XDG_DATA_HOME, else ~/.local/share),
+// made when first written. The environment variable VH_SAVE_DIR, when set, names the save
+// directory itself (tests and headless runs use a temporary folder).
+//
+// Every function may be called from any thread (PhysicsFS serialises its own work).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fs {
+
+// Starts PhysicsFS; argv0 may be null. Safe to call more than once.
+bool init(const char* argv0 = nullptr);
+bool is_initialized();
+// Stops PhysicsFS and forgets every mount (tests).
+void deinit();
+
+// The save identity: the name of the save directory. Mounts the save directory at "/" ahead of
+// everything else (unmounting the previous one).
+bool set_identity(const std::string& identity, std::string* error = nullptr);
+const std::string& get_identity();
+// Real path of the save directory ("" before set_identity).
+std::string get_save_directory();
+
+// Mounts a real folder or archive (.zip/.dat) at a virtual point; `append` puts it behind what
+// is already visible, else in front of it (but always behind the save directory).
+bool mount(const std::string& real_path, const std::string& mount_point = "/", bool append = true,
+           std::string* error = nullptr);
+bool unmount(const std::string& real_path);
+// Real paths of everything mounted, in search order.
+std::vector<std::string> get_search_path();
+
+// Reading.
+std::optional<std::string> read(const std::string& path, std::string* error = nullptr);
+bool exists(const std::string& path);
+enum class FileType { file, directory, symlink, other };
+struct FileInfo {
+  FileType type = FileType::other;
+  int64_t size = -1;
+  int64_t modtime = -1;
+};
+std::optional<FileInfo> get_info(const std::string& path);
+bool is_file(const std::string& path);
+bool is_directory(const std::string& path);
+// Names (not paths) of the entries of a folder, merged over every mount, sorted.
+std::vector<std::string> get_directory_items(const std::string& path);
+// The real folder or archive that holds `path`, or "".
+std::string get_real_directory(const std::string& path);
+
+// Writing (save directory only). `write` replaces the file whole: the new content goes to a
+// temporary file that is renamed over the old one, so a crash never leaves half a file.
+bool write(const std::string& path, std::string_view data, std::string* error = nullptr);
+bool append(const std::string& path, std::string_view data, std::string* error = nullptr);
+bool create_directory(const std::string& path, std::string* error = nullptr);
+// Removes a file or an empty folder of the save directory.
+bool remove(const std::string& path, std::string* error = nullptr);
+// The real path in the save directory that a virtual path would be written to, or "" when the
+// path is refused.
+std::string save_path(const std::string& path);
+
+// Folders of the running program.
+std::string get_source_base_directory();  // the folder that holds the executable
+std::string get_working_directory();
+std::string get_user_directory();
+// Whether the game runs packaged (its content fused into the executable). Never on the desktop.
+bool is_fused();
+
+// A virtual path made safe: "/" separators, no "." or empty parts; nullopt when it has ".."
+// parts or a drive letter.
+std::optional<std::string> normalize(std::string_view path);
+
+}  // namespace platform::fs

@@ -1,0 +1,41 @@
+// The framework's system services: message boxes, the clipboard, opening URLs, the OS name.
+//
+// On a machine without a display (headless runs) a message box cannot show: it answers 0 (no
+// button) unless a responder is set, which tests and scripted runs use to press a button.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::system {
+
+enum class MessageBoxType { info, warning, error };
+
+// Shows a modal message box; gives the 1-based number of the pressed button, 0 when closed
+// without one or when no box could be shown.
+int show_message_box(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons = {"OK"},
+                     MessageBoxType type = MessageBoxType::info, bool attach_to_window = true);
+// Answers message boxes in place of the player: given title, message and buttons, gives the
+// button to press. An empty function shows real boxes again.
+using MessageBoxResponder =
+    std::function<int(const std::string&, const std::string&, const std::vector<std::string>&)>;
+void set_message_box_responder(MessageBoxResponder responder);
+
+// The clipboard. Where the system has none (headless), a process-local one is used.
+void set_clipboard_text(const std::string& text);
+std::string get_clipboard_text();
+
+// Opens an http, https or mailto URL in the system's browser; other schemes are refused.
+// A hook may take the request instead (tests, headless runs); it gives whether it was handled.
+bool open_url(const std::string& url);
+void set_open_url_hook(std::function<bool(const std::string&)> hook);
+
+// "Linux", "Windows", "OS X", "Android", "iOS" ... as SDL names the platform.
+std::string get_os();
+int get_processor_count();
+
+}  // namespace platform::system

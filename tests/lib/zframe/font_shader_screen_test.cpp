@@ -1,0 +1,238 @@
+// Fonts, shaders and a headless screen drawing the placeholder assets, read back as pixels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "lib/zcore/log.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/font_db.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+namespace {
+
+namespace g = platform::graphics;
+const std::string kAssets = std::string(VH_BINARY_DIR) + "/assets";
+
+bool last_error_has(const std::string& text) {
+  const auto& l = zcore::log::last_log_msgs();
+  return !l.empty() && l.front().find(text) != std::string::npos;
+}
+
+class GlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    platform::window::Flags flags;
+    flags.vsync = false;
+    ok_ = platform::window::set_mode(480, 320, flags);
+  }
+  static void TearDownTestSuite() { platform::window::close(); }
+  void SetUp() override {
+    if (!ok_) GTEST_SKIP() << "no OpenGL context";
+    g::reset();
+    fonts.init(kAssets + "/all-phone/fonts");
+    fonts.load();
+  }
+  static bool ok_;
+  zframe::FontDb fonts;
+};
+bool GlTest::ok_ = false;
+
+TEST_F(GlTest, FontKeysSizesAndSubstitutions) {
+  EXPECT_EQ(zframe::font_key("YIKES", 20), "YIKES-20");
+  EXPECT_EQ(zframe::font_key("NotoSansCJKkr-Regular", 5.5), "NotoSansCJKkr-Regular-5.5");
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const std::string>>(fonts.font_files["YIKES"]))
+      << "listed in the settings' cache";
+  fonts.set_font_subst("h", "ObelixPro");
+  auto h = fonts.f("h", 22);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(fonts.fonts.count("ObelixPro-22"));
+  EXPECT_DOUBLE_EQ(h->ascent, h->height);
+  EXPECT_EQ(fonts.f("h", 22)->font, h->font);
+
+  fonts.set_font_subst("body", "NotoSansCJKkr-Regular", zframe::FontAdjust{{"size", 1.1}});
+  ASSERT_TRUE(fonts.f("body", 14));
+  EXPECT_TRUE(fonts.fonts.count("NotoSansCJKkr-Regular-15"));
+  ASSERT_TRUE(fonts.f("body", 5));
+  EXPECT_TRUE(fonts.fonts.count("NotoSansCJKkr-Regular-5.5"));
+  struct Case {
+    double factor, size;
+    const char* key;
+  } cases[] = {{1, 6.4, "YIKES-6"}, {1, 6, "YIKES-6"}, {1, 6.5, "YIKES-7"}, {1, 5.2, "YIKES-5.2"}};
+  for (const auto& c : cases) {
+    fonts.set_font_subst("x", "YIKES", zframe::FontAdjust{{"size", c.factor}});
+    ASSERT_TRUE(fonts.f("x", c.size));
+    EXPECT_TRUE(fonts.fonts.count(c.key)) << c.key;
+  }
+  // A substitution drops every cached font of its face, whichever alias made it.
+  fonts.set_font_subst("y", "YIKES");
+  EXPECT_FALSE(fonts.fonts.count("YIKES-7"));
+  EXPECT_TRUE(fonts.fonts.count("ObelixPro-22"));
+
+  EXPECT_FALSE(fonts.f("NoSuchFace", 12));
+  EXPECT_TRUE(last_error_has("Font NoSuchFace not found"));
+  EXPECT_TRUE(fonts.f("TOONISH", 12)) << "a face name is its own alias";
+}
+
+TEST_F(GlTest, VerticalAdjustments) {
+  fonts.set_font_subst(
+      "body", "Comic Book Italic",
+      zframe::FontAdjust{
+          {"size", 1.1}, {"top", -0.05}, {"middle", -0.025}, {"middle-caps", -0.1}, {"base", 0}});
+  auto a = fonts.f_adj("body", 20);
+  EXPECT_NEAR(a["top"], -2.1, 1e-9);
+  EXPECT_NEAR(a["middle"], -0.55, 1e-9);
+  EXPECT_NEAR(a["middle-caps"], -2.2, 1e-9);
+  EXPECT_NEAR(a["base"], 0, 1e-9);
+  EXPECT_FALSE(a.count("size"));
+  fonts.set_font_subst("plain", "YIKES");
+  EXPECT_TRUE(fonts.f_adj("plain", 20).empty());
+  EXPECT_TRUE(fonts.f_adj("never_substituted", 20).empty());
+  fonts.set_font_subst("low", "YIKES", zframe::FontAdjust{{"size", 1.2}, {"bottom", 0.05}});
+  auto f = fonts.f("low", 20);
+  double D = f->font->get_descent(), H = f->font->get_height();
+  EXPECT_NEAR(fonts.f_adj("low", 20)["bottom"], (-D / H * 0.2 + 0.05) * 20, 1e-9);
+}
+
+TEST_F(GlTest, TextRenderedIntoAnImage) {
+  fonts.set_font_subst("hud", "Comic Book Italic");
+  auto img = fonts.create_text_image("Привет, world", {200, 40}, "left", "hud", 16,
+                                     platform::Color{255, 255, 255, 255});
+  ASSERT_TRUE(img);
+  auto f = fonts.f("hud", 16);
+  EXPECT_NEAR(img->get_width(), f->font->get_width("Привет, world") + 8, 1.5);
+  EXPECT_EQ(img->get_height(), static_cast<int>(std::ceil(f->height)) + 8);
+  // Fit to height: a long text in a low box shrinks its font.
+  auto fit =
+      fonts.create_text_image("one two three four five six seven", {60, 20}, "center", "hud", 16,
+                              platform::Color{255, 255, 255, 255}, 1, std::nullopt, true);
+  ASSERT_TRUE(fit);
+  EXPECT_LT(fit->get_height(), 40);
+  // With a scale of 2, a box of {101, 40} and size 15 work as {51, 20} at size 7.
+  auto scaled = fonts.create_text_image("Hi", {101, 40}, "left", "hud", 15,
+                                        platform::Color{255, 255, 255, 255}, 1, 2.0);
+  ASSERT_TRUE(scaled);
+  EXPECT_TRUE(fonts.fonts.count("Comic Book Italic-7"));
+}
+
+TEST_F(GlTest, ShadersCompileFromTheFolder) {
+  zframe::ShaderDb db;
+  db.init(kAssets + "/all-phone/shaders", true);
+  for (const char* n : {"p_none", "p_tint", "p_glow", "p_outline", "p_bands", "p_edge_blur"})
+    EXPECT_TRUE(db.shaders.count(n)) << n;
+  EXPECT_EQ(db.get("p_none"), db.shaders["p_none"]);
+  EXPECT_FALSE(db.get("p_missing"));
+  EXPECT_TRUE(last_error_has("error loading shader:p_missing from file:"));
+  EXPECT_FALSE(db.get("p_missing"));
+
+  zframe::ShaderDb lazy;
+  lazy.init(kAssets + "/all-phone/shaders", false);
+  EXPECT_TRUE(lazy.shaders.empty());
+  EXPECT_TRUE(lazy.get("p_tint"));
+
+  zframe::ShaderDb bgfx;
+  bgfx.renderer_name_override = "BGFX D3D12";
+  bgfx.init("shaders", false);
+  EXPECT_EQ(bgfx.path, "shaders/bgfx/Direct3D11");
+  bgfx.renderer_name_override = "BGFX Vulkan";
+  bgfx.init("shaders", false);
+  EXPECT_EQ(bgfx.path, "shaders");
+  bgfx.renderer_name_override = "BGFX";
+  bgfx.init("shaders", false);
+  EXPECT_FALSE(bgfx.get("p_none"));
+}
+
+// A test screen: an animated placeholder sprite, a text in three scripts and a label drawn
+// through the shader chain. Saved for people to look at, and checked by its pixels.
+TEST_F(GlTest, HeadlessScreenshotOfATestScreen) {
+  zframe::ImageDb images;
+  zframe::AnimationDb anims;
+  zframe::ShaderDb shaders;
+  std::string folder = kAssets + "/vh2-phone/images/iphonehd";
+  images.queue_load_atlas(1.0, folder, "go_enemies_desert");
+  for (int k = 0; k < 5000 && !images.queue_load_done(); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  anims.table_path = kAssets + "/vh2/data/game_animations.tbl";
+  anims.load();
+  shaders.init(kAssets + "/all-phone/shaders", true);
+  fonts.set_font_subst("body", "Comic Book Italic");
+  fonts.set_font_subst("ja", "NotoSansCJKjp-Regular");
+  fonts.set_font_subst("h", "YIKES");
+
+  g::set_canvas(nullptr);
+  g::clear(platform::Color{40, 44, 70, 255});
+  // Four frames of the thug's walk, side by side, at twice the size.
+  for (int k = 0; k < 4; ++k) {
+    auto fr = anims.fn("enemy_desertthug_walkingRightLeft", k * 0.1, true);
+    ASSERT_TRUE(fr);
+    auto f = images.s(fr->name);
+    ASSERT_TRUE(f) << fr->name;
+    auto page = images.i(f->atlas);
+    ASSERT_TRUE(page);
+    g::set_color(255, 255, 255, 255);
+    g::draw(*page->image, f->quad, 20 + k * 110 + f->trim[0] * 2, 10 + f->trim[1] * 2, 0, 2, 2);
+  }
+  auto latin = fonts.f("body", 22);
+  auto ja = fonts.f("ja", 22);
+  ASSERT_TRUE(latin && ja);
+  g::set_color(255, 255, 255, 255);
+  g::print(*latin->font, "Defend the realm!", 20, 150);
+  g::print(*latin->font, "Защитите королевство!", 20, 180);
+  g::print(*ja->font, "王国を守れ！", 20, 210);
+
+  // The label: text on a canvas, then drawn through the bands and glow shaders.
+  auto label = fonts.create_text_image("VICTORY", {300, 60}, "left", "h", 30,
+                                       platform::Color{255, 255, 255, 255});
+  ASSERT_TRUE(label);
+  auto bands = shaders.get("p_bands");
+  auto glow = shaders.get("p_glow");
+  ASSERT_TRUE(bands && glow);
+  auto pass1 = g::new_canvas(label->get_width() + 16, label->get_height() + 16);
+  g::set_canvas(pass1);
+  g::clear(platform::Color{0, 0, 0, 0});
+  bands->send("p1", 0.42);
+  bands->send("p2", 0.56);
+  bands->send("margin", 1.0);
+  bands->send("c1", {250 / 255.f, 250 / 255.f, 250 / 255.f, 1.f});
+  bands->send("c2", {232 / 255.f, 223 / 255.f, 176 / 255.f, 1.f});
+  bands->send("c3", {168 / 255.f, 160 / 255.f, 117 / 255.f, 1.f});
+  bands->send("c_ss", 1.0);
+  bands->send("c_size", {float(pass1->get_width()), float(pass1->get_height())});
+  g::set_shader(bands);
+  g::draw(*label, 8, 8);
+  g::set_shader(nullptr);
+  g::set_canvas(nullptr);
+  glow->send("glow_color", {1.f, 0.45f, 0.1f, 1.f});
+  glow->send("thickness", 3.0);
+  glow->send("c_ss", 1.0);
+  glow->send("c_size", {float(pass1->get_width()), float(pass1->get_height())});
+  g::set_shader(glow);
+  g::draw(*pass1, 230, 235);
+  g::set_shader(nullptr);
+
+  auto shot = g::capture_screenshot();
+  ASSERT_TRUE(shot);
+  std::string out = std::string(VH_BINARY_DIR) + "/test_screen.png";
+  EXPECT_TRUE(shot->write_png(out));
+  // The sprites, the texts and the glowing label all left pixels of their own.
+  auto differs = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        auto c = shot->get_pixel(x, y);
+        if (std::abs(c.r - 40) + std::abs(c.g - 44) + std::abs(c.b - 70) > 60) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(differs(20, 10, 460, 140), 1000) << "sprites";
+  EXPECT_GT(differs(20, 180, 240, 205), 100) << "Cyrillic";
+  EXPECT_GT(differs(20, 210, 200, 240), 100) << "Japanese";
+  EXPECT_GT(differs(230, 235, 470, 320), 500) << "label";
+}
+
+}  // namespace

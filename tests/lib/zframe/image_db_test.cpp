@@ -1,0 +1,347 @@
+#include "lib/zframe/image_db.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/zcore/log.h"
+#include "lib/zframe/etc1.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zframe::ImageDb;
+
+const std::string kImages = std::string(VH_BINARY_DIR) + "/assets/vh2-phone/images/iphonehd";
+constexpr double kBattle = 768.0 / 960.0 / 0.95;
+
+bool last_error_has(const std::string& text) {
+  const auto& l = zcore::log::last_log_msgs();
+  return !l.empty() && l.front().find(text) != std::string::npos;
+}
+
+// Catalogues and pages made by the tests themselves.
+class Fixture {
+ public:
+  Fixture() {
+    dir = fs::temp_directory_path() / ("vh_image_db_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  ~Fixture() { fs::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name) << text;
+  }
+  // A catalogue of `pages` pages of 8 x 8 with one frame each, named prefix_1.. .
+  void pages_group(const std::string& name, int pages, const std::string& frame_prefix) const {
+    std::string t = "return {\n";
+    for (int p = 1; p <= pages; ++p) {
+      std::string file = name + "-" + std::to_string(p) + ".png";
+      platform::ImageData img(8, 8);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          img.set_pixel(x, y, platform::Color{double(p * 10), 100, 200, 255});
+      img.write_png((dir / file).string());
+      t += "[\"" + frame_prefix + std::to_string(p) +
+           "\"] = {size={8,8}, trim={0,0,0,0}, a_name=\"" + file +
+           "\", a_size={8,8}, f_quad={0,0,8,8}, alias={}},\n";
+    }
+    write(name + ".tbl", t + "}\n");
+  }
+  std::string path() const { return dir.string(); }
+  fs::path dir;
+};
+
+// --- without a window ------------------------------------------------------------------------
+
+class ImageDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { db.graphics_active_override = false; }
+  ImageDb db;
+};
+
+TEST_F(ImageDbTest, GeneratedCataloguesHoldTheirFrames) {
+  ASSERT_TRUE(db.preload_atlas(0.5, kImages, "comic_2"));
+  EXPECT_EQ(db.db_atlas.size(), 3u);
+  for (const char* n : {"2_1", "2_2", "2_3"}) {
+    ASSERT_TRUE(db.s(std::string(n))) << n;
+    EXPECT_EQ(db.s(std::string(n))->atlas, "comic_2-1");
+    EXPECT_EQ(db.s(std::string(n))->group, "comic_2-0.500000");
+  }
+  ImageDb editor;
+  auto pages = editor.preload_atlas(kBattle, kImages, "go_editor");
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(*pages, std::vector<std::string>{"go_editor-1.png"});
+  EXPECT_EQ(editor.db_atlas.size(), 5u);
+  for (const auto& [n, f] : editor.db_atlas) EXPECT_EQ(f->atlas, "go_editor-1");
+  auto flag = editor.s(std::string("waveFlag_0004"));
+  EXPECT_EQ(flag->trim, (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(flag->f_quad[2], 21);
+  EXPECT_EQ(flag->f_quad[3], 18);
+  EXPECT_EQ(flag->group, "go_editor-0.842105");
+
+  ASSERT_TRUE(db.preload_atlas(0.5, kImages, "achievements"));
+  auto icon = db.s(std::string("achievement_icon_0124"));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon, db.s(std::string("achievement_icon_0001")));
+  EXPECT_EQ(icon->f_quad, (std::array<int, 4>{6, 6, 100, 100}));
+  EXPECT_EQ(icon->atlas, "achievements-1");
+
+  ASSERT_TRUE(db.preload_atlas(kBattle, kImages, "go_hero_crab"));
+  auto crab = db.s(std::string("hero_crabman_0017"));
+  ASSERT_TRUE(crab);
+  EXPECT_EQ(crab->alias.size(), 20u);
+  for (const auto& a : crab->alias) EXPECT_EQ(db.s(a), crab) << a;
+  EXPECT_EQ(db.s(std::string("hero_crabman_0245")), crab);
+
+  ASSERT_TRUE(db.preload_atlas(kBattle, kImages, "go_barrack_pirates"));
+  auto pirate = db.s(std::string("fatPirate_0001"));
+  EXPECT_EQ(pirate->f_quad, (std::array<int, 4>{94, 394, 53, 61}));
+  // Drawn with anchor (0.5, 0): the quad's origin lies (0.5 * 188 - 67, 128 - 45) from it.
+  EXPECT_EQ(0.5 * pirate->size[0] - pirate->trim[0], 27);
+  EXPECT_EQ((1 - 0.0) * pirate->size[1] - pirate->trim[1], 83);
+}
+
+TEST_F(ImageDbTest, AliasesShareTheRecordAndPageKeys) {
+  EXPECT_EQ(zframe::page_key("go_enemies_saltmere-1.png"), "go_enemies_saltmere-1");
+  EXPECT_EQ(zframe::page_key("achievements-1.pkm"), "achievements-1");
+  EXPECT_EQ(zframe::page_key("a.png.pkm"), "a.png");  // each ending once, in order
+  EXPECT_EQ(zframe::page_key("a.pkm.png"), "a");
+  EXPECT_EQ(zframe::page_key("apng"), "apng");
+  ASSERT_TRUE(db.preload_atlas(0.5, kImages, "achievements"));
+  db.s(std::string("achievement_icon_0001"))->size[0] = 99;
+  EXPECT_EQ(db.s(std::string("achievement_icon_0124"))->size[0], 99);
+}
+
+TEST_F(ImageDbTest, CountsPerGroupKey) {
+  db.queue_load_atlas(kBattle, kImages, "go_editor");
+  db.queue_load_atlas(kBattle, kImages, "go_editor");
+  db.queue_load_done();  // graphics inactive: registers, makes nothing
+  EXPECT_EQ(db.atlas_uses["go_editor-0.842105"], 2);
+  EXPECT_EQ(db.runs_started_workers, std::vector<int>{1}) << "its one page once";
+  db.unload_atlas("go_editor", kBattle);
+  EXPECT_TRUE(db.s(std::string("waveFlag_0001"), true));
+  db.unload_atlas("go_editor", kBattle);
+  EXPECT_FALSE(db.s(std::string("waveFlag_0001"), true));
+  EXPECT_FALSE(db.atlas_uses.count("go_editor-0.842105"));
+
+  db.unload_atlas("temp_game_texts", kBattle);
+  EXPECT_FALSE(db.atlas_uses.count("temp_game_texts-0.842105"));
+
+  EXPECT_FALSE(db.preload_atlas(0.5, kImages, "no_such_atlas"));
+  EXPECT_TRUE(last_error_has("atlas file " + kImages + "/no_such_atlas.tbl not found for"));
+  EXPECT_EQ(db.atlas_uses["no_such_atlas-0.500000"], 1);
+}
+
+TEST_F(ImageDbTest, NameInTwoGroupsFallsBackWhenTheLaterGoes) {
+  Fixture fx;
+  fx.write("first.tbl", R"(return {
+    ["shared"] = {size={8,8}, trim={0,0,0,0}, a_name="first-1.png", a_size={8,8}, f_quad={0,0,8,8}, alias={}},
+  })");
+  fx.write("second.tbl", R"(return {
+    ["shared"] = {size={8,8}, trim={0,0,0,0}, a_name="second-1.png", a_size={8,8}, f_quad={0,0,8,8}, alias={}},
+    ["bad"] = {size={8,8}, a_name="second-1.png"},
+  })");
+  ASSERT_TRUE(db.preload_atlas(1, fx.path(), "first"));
+  ASSERT_TRUE(db.preload_atlas(1, fx.path(), "second"));
+  EXPECT_EQ(db.s(std::string("shared"))->atlas, "second-1") << "the later group answers";
+  EXPECT_FALSE(db.s(std::string("bad"), true)) << "a malformed row is skipped";
+  db.unload_atlas("second", 1);
+  ASSERT_TRUE(db.s(std::string("shared")));
+  EXPECT_EQ(db.s(std::string("shared"))->atlas, "first-1");
+  db.unload_atlas("first", 1);
+  EXPECT_FALSE(db.s(std::string("shared"), true));
+}
+
+TEST_F(ImageDbTest, MissingNamesAreReportedOnce) {
+  EXPECT_FALSE(db.i(std::string("nope")));
+  EXPECT_TRUE(last_error_has("Image nope not found in the images db\nAtlas frames count: 0"));
+  auto before = zcore::log::last_log_msgs().front();
+  EXPECT_FALSE(db.i(std::string("nope")));
+  EXPECT_FALSE(db.i(std::string("quiet"), true));
+  EXPECT_FALSE(db.i(std::string("quiet")));
+  EXPECT_EQ(zcore::log::last_log_msgs().front(), before);
+  EXPECT_FALSE(db.i(std::nullopt));
+  EXPECT_TRUE(last_error_has("Image nil not found"));
+  EXPECT_FALSE(db.s(std::string("ghost")));
+  EXPECT_TRUE(last_error_has("Sprite ghost was not found in the atlas db."));
+}
+
+TEST_F(ImageDbTest, DeferredPagesAreNotReadWithTheGroup) {
+  auto pages = db.preload_atlas(0.5, kImages, "encyclopedia");
+  ASSERT_TRUE(pages);
+  EXPECT_TRUE(pages->empty());
+  for (int p = 3; p <= 16; ++p) {
+    auto& e = db.db_images["encyclopedia-" + std::to_string(p)];
+    EXPECT_TRUE(e.deferred);
+    EXPECT_FALSE(e.image);
+  }
+  EXPECT_EQ(db.s(std::string("encyclopedia_creep_0201"))->atlas, "encyclopedia-3");
+  EXPECT_EQ(db.get_short_stats().find("encyclopedia-3"), std::string::npos);
+}
+
+// --- with a window ---------------------------------------------------------------------------
+
+class ImageDbGlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    platform::window::Flags flags;
+    flags.vsync = false;
+    ok_ = platform::window::set_mode(64, 64, flags);
+  }
+  static void TearDownTestSuite() { platform::window::close(); }
+  void SetUp() override {
+    if (!ok_) GTEST_SKIP() << "no OpenGL context";
+  }
+  static bool pump(ImageDb& db) {
+    // One call per frame, as the director does.
+    for (int k = 0; k < 5000; ++k) {
+      if (db.queue_load_done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  static bool ok_;
+  ImageDb db;
+};
+bool ImageDbGlTest::ok_ = false;
+
+TEST_F(ImageDbGlTest, WorkersRoundRobinAndAtMostEight) {
+  Fixture fx;
+  fx.pages_group("three", 3, "t");
+  fx.pages_group("twenty", 20, "w");
+  db.queue_load_atlas(1, fx.path(), "three");
+  ASSERT_TRUE(pump(db));
+  EXPECT_EQ(db.runs_started_workers, std::vector<int>{3});
+  db.queue_load_atlas(1, fx.path(), "twenty");
+  EXPECT_FALSE(db.queue_load_done()) << "a run with pages takes more than one call";
+  ASSERT_EQ(db.threads.size(), 8u);
+  std::vector<std::string> first = db.threads[0]->files;
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(db.threads[k]->files.size(), k < 4 ? 3u : 2u) << k;
+  ASSERT_TRUE(pump(db));
+  EXPECT_EQ(db.runs_started_workers.back(), 8);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first.size(), 3u);
+  for (int p = 1; p <= 20; ++p) {
+    auto img = db.i("twenty-" + std::to_string(p));
+    ASSERT_TRUE(img) << p;
+    EXPECT_EQ(img->width, 8);
+    EXPECT_TRUE(img->image->is_canvas()) << "png pages are copied into canvases";
+  }
+  // Already loaded: no worker, done on the first call.
+  db.queue_load_atlas(1, fx.path(), "twenty");
+  EXPECT_TRUE(db.queue_load_done());
+  EXPECT_EQ(db.atlas_uses["twenty-1.000000"], 2);
+}
+
+TEST_F(ImageDbGlTest, GroupQueuedDuringARunGetsItsPages) {
+  Fixture fx;
+  fx.pages_group("early", 9, "e");
+  fx.pages_group("late", 2, "l");
+  db.queue_load_atlas(1, fx.path(), "early");
+  EXPECT_FALSE(db.queue_load_done());
+  db.queue_load_atlas(1, fx.path(), "late");
+  ASSERT_TRUE(pump(db));
+  EXPECT_TRUE(db.i(std::string("late-1")));
+  EXPECT_TRUE(db.i(std::string("late-2")));
+  EXPECT_TRUE(db.i(std::string("early-9")));
+}
+
+TEST_F(ImageDbGlTest, InactiveGraphicsWaitAndMissingPagesAreLogged) {
+  Fixture fx;
+  fx.pages_group("bg", 2, "b");
+  fs::remove(fx.dir / "bg-2.png");
+  db.graphics_active_override = false;
+  db.queue_load_atlas(1, fx.path(), "bg");
+  for (int k = 0; k < 50; ++k) EXPECT_FALSE(db.queue_load_done());
+  EXPECT_FALSE(db.db_images.count("bg-1"));
+  db.graphics_active_override = true;
+  ASSERT_TRUE(pump(db));
+  EXPECT_TRUE(db.i(std::string("bg-1")));
+  EXPECT_TRUE(db.s(std::string("b2"))) << "the frame resolves without its page";
+  EXPECT_FALSE(db.i(std::string("bg-2"), true));
+}
+
+TEST_F(ImageDbGlTest, CanvasesCompressedPagesAndLoadAtOnce) {
+  db.queue_load_atlas(0.5, kImages, "comic_2");
+  db.queue_load_atlas(kBattle, kImages, "go_editor");
+  ASSERT_TRUE(pump(db));
+  auto comic = db.i(std::string("comic_2-1"));
+  ASSERT_TRUE(comic);
+  EXPECT_FALSE(comic->image->is_canvas());
+  EXPECT_EQ(comic->width, 1024);
+  auto editor = db.i(std::string("go_editor-1"));
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->image->is_canvas());
+
+  ImageDb direct;
+  direct.load_atlas(kBattle, kImages, "go_editor");
+  EXPECT_FALSE(direct.i(std::string("go_editor-1"))->image->is_canvas());
+
+  // Deferred: read at the first request, kept afterwards.
+  ASSERT_TRUE(direct.preload_atlas(0.5, kImages, "encyclopedia"));
+  auto p = direct.i(std::string("encyclopedia-3"));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 192);
+  EXPECT_EQ(p->height, 180);
+  EXPECT_EQ(direct.i(std::string("encyclopedia-3"))->image, p->image);
+  EXPECT_NE(direct.get_short_stats().find("encyclopedia-3"), std::string::npos);
+}
+
+TEST_F(ImageDbGlTest, RunTimeImagesGoWithTheirGroup) {
+  auto img = platform::graphics::new_image(platform::ImageData(4, 2));
+  ASSERT_TRUE(img);
+  db.add_image("text_1", img, "temp_game_texts", kBattle);
+  db.add_image("text_2", img, "temp_game_texts", kBattle);
+  EXPECT_EQ(db.atlas_uses["temp_game_texts-0.842105"], 1);
+  auto f = db.s(std::string("text_1"));
+  EXPECT_EQ(f->size, (std::array<int, 2>{4, 2}));
+  EXPECT_EQ(f->atlas, "text_1");
+  db.unload_atlas("temp_game_texts", kBattle);
+  EXPECT_FALSE(db.s(std::string("text_1"), true));
+  EXPECT_FALSE(db.s(std::string("text_2"), true));
+  EXPECT_FALSE(db.i(std::string("text_2"), true));
+}
+
+TEST_F(ImageDbGlTest, CpuDecodedEtc1MatchesTheDriver) {
+  auto data = platform::load_compressed_image_data(kImages + "/comic_2-1.pkm");
+  ASSERT_TRUE(data);
+  auto cpu = zframe::etc1::decode(data->bytes, data->width, data->height);
+  ASSERT_TRUE(cpu);
+  auto gpu_img = platform::graphics::new_image(*data);
+  if (!gpu_img) GTEST_SKIP() << "driver has no ETC2";
+  auto canvas = platform::graphics::new_canvas(64, 64);
+  platform::graphics::set_canvas(canvas);
+  platform::graphics::clear(platform::Color{0, 0, 0, 255});
+  platform::graphics::draw(*gpu_img, -480, -170);  // a piece with the panel border and stripes
+  platform::graphics::set_canvas(nullptr);
+  auto back = canvas->new_image_data();
+  int checked = 0;
+  for (int y = 0; y < 64; y += 3) {
+    for (int x = 0; x < 64; x += 3) {
+      auto a = back->get_pixel(x, y), b = cpu->get_pixel(480 + x, 170 + y);
+      EXPECT_NEAR(a.r, b.r, 2);
+      EXPECT_NEAR(a.g, b.g, 2);
+      EXPECT_NEAR(a.b, b.b, 2);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 400);
+}
+
+TEST(Etc1, DecodesAnIndividualModeBlock) {
+  // Left half base (0x8 * 17 = 136 grey), right half (0xF * 17 = 255), tables 0 and 7, no flip;
+  // every pixel index 0 (+small).
+  uint8_t block[8] = {0x8F, 0x8F, 0x8F, (0 << 5) | (7 << 2), 0, 0, 0, 0};
+  uint8_t px[64];
+  zframe::etc1::decode_block(block, px);
+  EXPECT_EQ(px[0], 138);                // (0,0): 136 + 2
+  EXPECT_EQ(px[(0 * 4 + 3) * 4], 255);  // (3,0): 255 + 47 clamped
+  EXPECT_EQ(px[3], 255);
+}
+
+}  // namespace
