@@ -136,6 +136,13 @@ TEST_F(EntityDbTest, RegistrationFailuresKeepTheRegistry) {
   EXPECT_EQ(fresh.register_c("fast", "slow"), nullptr);
   EXPECT_TRUE(logged("component base slow does not exist"));
   EXPECT_TRUE(fresh.components.empty());
+  // A record as the base is copied.
+  SpeedFactor base;
+  base.factor = 2;
+  SpeedFactor* made = fresh.register_c("slow", base);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->factor, 2);
+  EXPECT_NE(made, &base);
 }
 
 TEST_F(EntityDbTest, CreatingAnUnknownTemplateLeavesTheCounter) {
