@@ -11,6 +11,7 @@
 #include "all/error_screen.h"
 #include "all/i18n.h"
 #include "all/shell.h"
+#include "all/storage.h"
 #include "conf.h"
 #include "console_commands.h"
 #include "globals.h"
@@ -331,7 +332,8 @@ void load(const std::vector<std::string>& given_args) {
   if (!platform::fs::set_identity(std::string(version.identity), &err))
     log().error("save directory: %s", err);
   mount_content_roots();
-  // 3. The saved settings.
+  // 3. The saved settings, through the save storage unless a test put its own store in place.
+  if (!M().settings_store) M().settings_store = &storage_settings_store();
   std::optional<Value> settings;
   if (M().settings_store) settings = M().settings_store->load_settings();
   M().params = settings && settings->is_table() ? *settings : Value::table();

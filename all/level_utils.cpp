@@ -6,15 +6,18 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_text.h"
 #include "all/path_db.h"
 #include "all/store.h"
+#include "all/wave_db.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 
 namespace level_utils {
@@ -111,8 +114,8 @@ NavMesh read_nav_mesh(const Value& v) {
 void copy_data_keys(Stage& s, const Value& d) {
   s.required_textures = string_list(d["required_textures"]);
   s.required_sounds = string_list(d["required_sounds"]);
-  s.locked_hero = d["locked_hero"].is_nil() ? std::nullopt
-                                            : std::optional<bool>(d["locked_hero"].truthy());
+  s.locked_hero =
+      d["locked_hero"].is_nil() ? std::nullopt : std::optional<bool>(d["locked_hero"].truthy());
   s.locked_powers.reset();
   if (d["locked_powers"].is_table()) {
     std::vector<bool> l;
@@ -139,9 +142,11 @@ void copy_data_keys(Stage& s, const Value& d) {
   if (d["nav_mesh"].is_table()) s.nav_mesh = read_nav_mesh(d["nav_mesh"]);
 }
 
+}  // namespace
+
 // The sandbox of stage data files: the constants (as data files see them, without a
 // target) and the content helpers.
-const zcore::DataEnv& sandbox() {
+const zcore::DataEnv& stage_data_env() {
   static const zcore::DataEnv env = [] {
     zcore::DataEnv e = zcore::DataEnv::with_helpers();
     const Value constants = constants_table("");
@@ -152,6 +157,8 @@ const zcore::DataEnv& sandbox() {
   }();
   return env;
 }
+
+namespace {
 
 // Order of entity records in a written data file: by template, then y, then x, then game
 // mode. A total order (records without a position come first), so sorting is well defined.
@@ -248,9 +255,27 @@ StagePtr load_level(Store* store, const std::string& name) {
   return stage;
 }
 
+std::vector<std::string> load_battle_model(Store* store) {
+  std::vector<std::string> failed;
+  if (!grid_db.load(store->level_name)) failed.push_back("grid");
+  const VisibleCoords& vc = store->visible_coords;
+  std::optional<PathDb::VisibleCoords> visible;
+  if (vc.top != vc.bottom || vc.left != vc.right) {
+    visible = PathDb::VisibleCoords{vc.top, vc.left, vc.bottom, vc.right};
+  }
+  if (!path_db.load(store->level_name, visible)) failed.push_back("paths");
+  if (!wave_db.load(store->level_name, store->level_mode)) failed.push_back("waves");
+  for (const std::string& f : failed) {
+    log().error("stage %s: its %s could not be loaded; the battle goes on without",
+                store->level_name, f);
+  }
+  if (store->level) store->level->load_failures = failed;
+  return failed;
+}
+
 EvalResult eval_file(const std::string& filename) {
   EvalResult out;
-  level_files::ReadResult r = level_files::read(filename, &sandbox());
+  level_files::ReadResult r = level_files::read(filename, &stage_data_env());
   if (!r.ok()) {
     out.error = r.error;
     log().info("Error loading file %s: %s", filename, r.error);
@@ -543,19 +568,35 @@ HeroRules& hero_rules() {
   return rules;
 }
 
+// The image database's frame of a picture.
+std::optional<AtlasFrameAccess> image_db_frame(const std::string& name) {
+  zframe::AtlasFramePtr f = zframe::image_db.s(name, true);
+  if (!f) return std::nullopt;
+  zframe::AtlasFrame* raw = f.get();
+  return AtlasFrameAccess{
+      raw, &raw->trim, &raw->f_quad, [raw] {
+        raw->quad = platform::Quad{
+            static_cast<double>(raw->f_quad[0]), static_cast<double>(raw->f_quad[1]),
+            static_cast<double>(raw->f_quad[2]), static_cast<double>(raw->f_quad[3]),
+            static_cast<double>(raw->a_size[0]), static_cast<double>(raw->a_size[1])};
+      }};
+}
+
 bool apply_background_trim(const std::string& name, double quad_trim) {
-  if (!frame_lookup()) return false;
-  std::optional<AtlasFrameAccess> frame = frame_lookup()(name);
-  if (!frame || !frame->rects) return false;
+  std::optional<AtlasFrameAccess> frame =
+      frame_lookup() ? frame_lookup()(name) : image_db_frame(name);
+  if (!frame || !frame->trim || !frame->f_quad) return false;
+  const FrameRects now{*frame->trim, *frame->f_quad};
   auto& known = trimmed_frames();
   auto it = known.find(name);
   // The same record still as this module left it: start from its loaded form. A record
   // loaded since (or changed by someone else) is taken as it stands now.
-  const bool ours = it != known.end() && it->second.identity == frame->identity &&
-                    it->second.applied == *frame->rects;
-  const FrameRects as_loaded = ours ? it->second.as_loaded : *frame->rects;
+  const bool ours =
+      it != known.end() && it->second.identity == frame->identity && it->second.applied == now;
+  const FrameRects as_loaded = ours ? it->second.as_loaded : now;
   const FrameRects inset = inset_frame(as_loaded, quad_trim);
-  *frame->rects = inset;
+  *frame->trim = inset.trim;
+  *frame->f_quad = inset.f_quad;
   if (frame->rebuild_quad) frame->rebuild_quad();
   known[name] = TrimmedFrame{frame->identity, as_loaded, inset};
   return true;
@@ -649,7 +690,8 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     if (hero->hero && status["skills"].is_table() && status["xp"].is_number()) {
       const double xp = status["xp"].as_number();
       hero->hero->xp = xp;
-      hero->hero->level = hero_rules().level_for_xp ? hero_rules().level_for_xp(xp) : hero->hero->level;
+      hero->hero->level =
+          hero_rules().level_for_xp ? hero_rules().level_for_xp(xp) : hero->hero->level;
       status["skills"].as_table()->for_each([&](const Value& k, const Value& v) {
         const std::string skill = k.is_string() ? k.as_string() : k.describe();
         auto it = hero->hero->skills.find(skill);

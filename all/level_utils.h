@@ -22,6 +22,9 @@
 #include "lib/zcore/value.h"
 
 struct Store;
+namespace zcore {
+struct DataEnv;
+}
 
 namespace level_utils {
 
@@ -39,12 +42,20 @@ bool eval_set_prop(Entity& e, std::string_view path, const zcore::Value& value);
 // cannot be set up. The data and locations are always those of `store->level_name`.
 StagePtr load_level(Store* store, const std::string& name);
 
+// Loads the level model of a battle start in its order: the grid, the paths (with the
+// visible area) and the wave table of store->level_name and store->level_mode. A file that
+// cannot be read leaves its model empty (never another stage's); the failures are logged,
+// listed in the stage object's `load_failures` and returned.
+std::vector<std::string> load_battle_model(Store* store);
+
 // A data file evaluated in the stage sandbox (the constants, v, r, V, zm, fts, math).
 struct EvalResult {
   std::optional<zcore::Value> data;
   std::string error;
 };
 EvalResult eval_file(const std::string& filename);
+// That sandbox, for other readers of stage content (the stage tools' sources).
+const zcore::DataEnv& stage_data_env();
 // The stage data file of store->level_name with the overrides of store->level_mode applied,
 // or nothing.
 std::optional<zcore::Value> load_data(Store* store);
@@ -95,7 +106,8 @@ struct AliveEnemies {
   int in_play = 0;
   int pending = 0;
 };
-AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& excluded_templates = {});
+AliveEnemies has_alive_enemies(Store* store,
+                               const std::vector<std::string>& excluded_templates = {});
 // Kills every enemy but bosses (minibosses included) and stops what makes more.
 void kill_all_enemies(Store* store, bool discard_gold = false, bool keep_spawners = false);
 
@@ -113,11 +125,12 @@ FrameRects inset_frame(const FrameRects& as_loaded, double quad_trim);
 // how to rebuild its quad from them. `identity` tells one loaded record from another.
 struct AtlasFrameAccess {
   const void* identity = nullptr;
-  FrameRects* rects = nullptr;
+  std::array<int, 4>* trim = nullptr;
+  std::array<int, 4>* f_quad = nullptr;
   std::function<void()> rebuild_quad;
 };
-// Finds the frame record of a picture (nothing when no loaded atlas has it). Installed by the
-// layer that owns the image database; without it background trims change nothing.
+// Finds the frame record of a picture (nothing when no loaded atlas has it). By default the
+// image database's; tests install their own (an empty function restores the default).
 using AtlasFrameLookup = std::function<std::optional<AtlasFrameAccess>(const std::string& name)>;
 void set_atlas_frame_lookup(AtlasFrameLookup lookup);
 // Insets the frame of a picture by `quad_trim`, always from the frame as it was loaded: a

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "all/components/core.h"
+#include "all/entity.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_text.h"
@@ -35,6 +37,9 @@ double len(const Point& p) {
 double round_half_up(double v) {
   return std::floor(v + 0.5);
 }
+
+// Parameter steps of one segment beyond which its sampling is refused.
+constexpr double MAX_SEGMENT_STEPS = 1e6;
 
 const PathDb::SubPath& empty_sub_path() {
   static const PathDb::SubPath empty;
@@ -258,7 +263,8 @@ bool PathDb::load_value(const Value& data, std::optional<VisibleCoords> visible_
 
   read_curves(data["curves"], where);
 
-  for (int pi = 1; pi <= count(); ++pi) {
+  // Without a grid (its failure is reported by its own load) the paths read no terrain.
+  for (int pi = 1; pi <= count() && grid_db.has_grid(); ++pi) {
     int bits = 0;
     for (const Point& p : path(pi, 1)) bits |= grid_db.cell_type(p.x, p.y).value;
     terrains[static_cast<size_t>(pi - 1)] = bits & TERRAIN_TYPES_MASK;
@@ -564,8 +570,41 @@ PathDb::NodeStep PathDb::step_cursor(Cursor& n, Point pos, double max_speed, dou
   return NodeStep{node_at(n.pi, n.spi, n.ni + n.dir), true};
 }
 
+PathDb::NodeStep PathDb::next_entity_node(Entity& e, double dt) const {
+  if (!e.nav_path) return NodeStep{};
+  NavPath& n = *e.nav_path;
+  Cursor c{n.dir, n.pi, n.spi, n.ni};
+  std::optional<int> left_pi;
+  const Point pos = e.pos ? Point{e.pos->x, e.pos->y} : Point{};
+  const double max_speed = e.motion ? e.motion->max_speed.value() : 0;
+  NodeStep s = step_cursor(c, pos, max_speed, dt, e.id, left_pi);
+  n.pi = c.pi;
+  n.ni = c.ni;
+  if (left_pi) {
+    if (!n.prev_pis) n.prev_pis.emplace();
+    n.prev_pis->push_back(*left_pi);
+  }
+  return s;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Prediction and random positions
+
+int PathDb::predict_enemy_node_advance(const Entity& e, double flight_time) const {
+  if (!e.nav_path) return 0;
+  const Point speed = e.motion ? e.motion->speed : Point{};
+  return predict_enemy_node_advance(e.nav_path->pi, e.nav_path->ni, speed, flight_time);
+}
+
+double PathDb::predict_enemy_time(const Entity& e, int nodes_count) const {
+  return predict_enemy_time(e.motion ? e.motion->max_speed.value() : 0, nodes_count);
+}
+
+PathDb::Point PathDb::predict_enemy_pos(const Entity& e, double flight_time) const {
+  if (!e.nav_path) return e.pos ? Point{e.pos->x, e.pos->y} : Point{};
+  const NavPath& n = *e.nav_path;
+  return node_pos(n.pi, n.spi, n.ni + predict_enemy_node_advance(e, flight_time));
+}
 
 int PathDb::predict_enemy_node_advance(int pi, int ni, Point speed, double flight_time) const {
   const int n = node_count(pi);
@@ -708,6 +747,11 @@ std::optional<std::vector<PathDb::Path>> PathDb::generate_paths(std::optional<in
       if (!last) last = c1;
       // A segment whose ends meet gives no step to take (and no points).
       if (!(step > 0) || !std::isfinite(step)) continue;
+      // Stage curves span a few thousand pixels; a segment millions long is broken data.
+      if (1 / step > MAX_SEGMENT_STEPS) {
+        log().error("curve %d segment %d is too long to sample", ci, static_cast<int>(j + 1));
+        return std::nullopt;
+      }
       for (double t = 0; t + step < 1;) {
         t += step;
         const Point p = b.eval(t);
@@ -771,17 +815,22 @@ std::optional<Value> PathDb::curves_record() {
       {{"connections", connections}, {"curves", curves}, {"paths", out_paths}, {"active", active}});
 }
 
+std::optional<std::string> PathDb::curves_text() {
+  auto record = curves_record();
+  if (!record) return std::nullopt;
+  return "return " + level_text::to_text(*record) + "\n";
+}
+
 bool PathDb::save_curves(const std::string& name) {
   if (!DEBUG) {
     log().error("paths are only written by development builds");
     return false;
   }
-  auto record = curves_record();
-  if (!record) return false;
+  auto text = curves_text();
+  if (!text) return false;
   const std::string file = level_files::level_file(name, "_paths");
-  const std::string text = "return " + level_text::to_text(*record) + "\n";
   std::string error;
-  if (!level_files::write_file(file, text, &error)) {
+  if (!level_files::write_file(file, *text, &error)) {
     log().error("Failed to save %s - error: %s", file, error);
     return false;
   }

@@ -27,6 +27,8 @@
 #include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
 
+struct Entity;
+
 // A cubic Bezier segment: anchor, control, control, anchor.
 struct CubicBezier {
   zcore::Point p1, p2, p3, p4;
@@ -172,11 +174,19 @@ class PathDb {
     return s;
   }
 
+  // The same for an entity's `nav_path`, with its position and top speed; its entity id names
+  // it in the log.
+  NodeStep next_entity_node(Entity& e, double dt) const;
+
   // Prediction. `speed` is the walker's velocity (pixels per second), `max_speed` its top
   // speed; a flight time of 0 stands for none.
   int predict_enemy_node_advance(int pi, int ni, Point speed, double flight_time) const;
   static double predict_enemy_time(double max_speed, int nodes_count);
   Point predict_enemy_pos(int pi, int spi, int ni, Point speed, double flight_time) const;
+  // The same for an enemy (its nav_path and motion); a flight time of 0 stands for none.
+  int predict_enemy_node_advance(const Entity& e, double flight_time) const;
+  double predict_enemy_time(const Entity& e, int nodes_count) const;
+  Point predict_enemy_pos(const Entity& e, double flight_time) const;
 
   // A random usable node: margin {before, after}, terrain types the node's cell may have.
   std::optional<RandomPosition> get_random_position(std::optional<std::pair<int, int>> margin = {},
@@ -202,6 +212,8 @@ class PathDb {
   // active flags. Builds missing segments from the control nodes first; nothing when the
   // curves cannot give every path its nodes.
   std::optional<zcore::Value> curves_record();
+  // The text of that record as the paths file holds it ("return " and one line).
+  std::optional<std::string> curves_text();
   // Writes the stage paths file from the curves (development builds only). Never writes a
   // file without its paths: when they cannot be generated nothing is written.
   bool save_curves(const std::string& name);

@@ -116,6 +116,9 @@ struct Stage {
   // The level system's: the running script, and whether it has ended.
   zcore::Co<void> co;
   bool run_complete = false;
+  // The stage files that could not be read at the last battle start ("grid", "paths",
+  // "waves"): the battle goes on without them, and the screens can say so.
+  std::vector<std::string> load_failures;
   // When the wait for graveyards began (has_alive_enemies).
   std::optional<double> _graveyards_check_ts;
 };
@@ -138,6 +141,6 @@ void remove(std::string_view name);
 
 // VH_STAGE_MODULE("level01", Level01): registers the stage class under its name. The library
 // holding it must be linked whole.
-#define VH_STAGE_MODULE(name, Class)                                  \
-  static const bool vh_stage_module_##Class##_registered_ =           \
+#define VH_STAGE_MODULE(name, Class)                        \
+  static const bool vh_stage_module_##Class##_registered_ = \
       stage_modules::add(name, [] { return std::make_shared<Class>(); })

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "all/components/core.h"
+#include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "constants.h"
@@ -20,6 +20,8 @@ zcore::Logger& log() {
   static zcore::Logger& l = zcore::log::root().child("wave_db");
   return l;
 }
+
+constexpr int MAX_PATH_SLOTS = 64;
 
 std::optional<std::string> text_or_none(const Value& v) {
   if (v.is_string() && !v.as_string().empty()) return v.as_string();
@@ -352,16 +354,13 @@ WaveGroupPtr WaveDb::get_endless_group(int i) {
   st.dif_idx = std::clamp(st.dif_idx, 1, difs.length());
   const Value& dif = difs[st.dif_idx];
   const Value& dif_next = difs[std::min(st.dif_idx + 1, difs.length())];
-  const int cycle = ((i - 1) % waves_per_load + waves_per_load) % waves_per_load + 1;
+  const int cycle = endless_rules::cycle_position(i);
   int boss_left = (i % waves_per_load == 0) ? dif["bossWaves"].length() : 0;
-  const double multi_chance = i == 1 ? 0
-                                     : (dif["multiple_paths_chance"].number_or(0) +
-                                        dif["multiple_paths_chance_increment"].number_or(0) * i) /
-                                           100;
-  const Value& next_chances = db["chancesToUseNextDifficulty"];
+  const double multi_chance = endless_rules::slot_chance(dif, i);
 
   double interval = 0;
-  const int max_paths = dif["max_paths"].int_or(1);
+  // A group has a wave per path slot; stages use a handful.
+  const int max_paths = std::clamp(dif["max_paths"].int_or(1), 1, MAX_PATH_SLOTS);
   for (int p = 1; p <= max_paths; ++p) {
     if (p > 1 && boss_left == 0 && multi_chance < zcore::random()) continue;
     int c = cycle;
@@ -370,8 +369,8 @@ WaveGroupPtr WaveDb::get_endless_group(int i) {
       source = dif["bossWaves"];
       --boss_left;
     } else {
-      const Value& entry = next_chances[c - 10 + next_chances.length()];
-      const double chance = entry.number_or(0) * std::pow(0.5, st.next_dif_uses);
+      const double chance = endless_rules::next_difficulty_chance(db["chancesToUseNextDifficulty"],
+                                                                  c, st.next_dif_uses);
       if (zcore::random() < chance) {
         ++st.next_dif_uses;
         source = dif_next["waves"];
@@ -413,12 +412,7 @@ WaveGroupPtr WaveDb::get_endless_group(int i) {
       row.max_same = s["max_same"].int_or(0);
       row.interval = s["interval"].number_or(0);
       row.interval_next = s["interval_next"].number_or(0);
-      const int cicle = s["cant_cicle"].int_or(0);
-      row.max = s["cant"].int_or(0);
-      if (cicle != 0) {
-        row.max += static_cast<int>(s["cant_increment"].number_or(0) *
-                                    std::floor(std::min(c, 10) / static_cast<double>(cicle)));
-      }
+      row.max = endless_rules::spawn_count(s, c);
       row.fixed_sub_path = s["use_fixed_path"].int_or(0);
       row.path = s["path"].int_or(0) + 1;
       if (is_flying(row.creep)) rec.some_flying = true;
@@ -439,6 +433,38 @@ WaveGroupPtr WaveDb::get_endless_group(int i) {
                  static_cast<int>(group->waves.size()), level_files::number_text(group->interval));
   return group;
 }
+
+namespace endless_rules {
+
+int cycle_position(int i) {
+  const int n = WaveDb::waves_per_load;
+  return ((i - 1) % n + n) % n + 1;
+}
+
+double slot_chance(const Value& dif, int i) {
+  if (i == 1) return 0;
+  return (dif["multiple_paths_chance"].number_or(0) +
+          dif["multiple_paths_chance_increment"].number_or(0) * i) /
+         100;
+}
+
+double next_difficulty_chance(const Value& chances, int cycle, int uses) {
+  // With five entries, cycle positions 6 to 10 use entries 1 to 5.
+  const Value& entry = chances[cycle - WaveDb::waves_per_load + chances.length()];
+  return entry.number_or(0) * std::pow(0.5, uses);
+}
+
+int spawn_count(const Value& s, int cycle) {
+  int n = s["cant"].int_or(0);
+  const int cicle = s["cant_cicle"].int_or(0);
+  if (cicle != 0) {
+    n += static_cast<int>(s["cant_increment"].number_or(0) *
+                          std::floor(std::min(cycle, 10) / static_cast<double>(cicle)));
+  }
+  return n;
+}
+
+}  // namespace endless_rules
 
 std::optional<ProgressionSetting> WaveDb::progression_setting(const std::string& template_name,
                                                               const std::string& key) const {
@@ -503,4 +529,44 @@ double WaveDb::prog_value(const std::string& template_name, const std::string& k
   if (s.limit_value)
     value = factor < 1 ? std::max(value, *s.limit_value) : std::min(value, *s.limit_value);
   return value;
+}
+
+void WaveDb::set_entity_progression(Entity& e, int wave_idx) {
+  const std::string t = e.template_name;
+  auto round = [](double v) { return std::floor(v + 0.5); };
+  if (e.enemy) {
+    const int bounty = e.enemy->gold;
+    e.enemy->gold = static_cast<int>(std::clamp(round(prog_value(t, "gold", bounty, wave_idx)), 0.0,
+                                                static_cast<double>(std::max(bounty, 0))));
+    if (e.health) {
+      double hp = round(prog_value(t, "health", e.health->hp_max.value(), wave_idx));
+      hp = round(prog_factor(t, "megaHealth", wave_idx) * hp);
+      e.health->hp_max = hp;
+      e.health->armor = prog_value(t, "armor", e.health->armor.value(), wave_idx);
+      e.health->magic_armor = prog_value(t, "magicArmor", e.health->magic_armor.value(), wave_idx);
+    }
+    if (e.melee && !e.melee->attacks.empty()) {
+      const double f = prog_factor(t, "damage", wave_idx);
+      Attack& a = e.melee->attacks.front();
+      a.damage_max = round(a.damage_max.value() * f);
+      a.damage_min = round(a.damage_min.value() * f);
+    }
+    log().paranoid("progression of %s at group %d: gold %d hp_max %s", t, wave_idx, e.enemy->gold,
+                   e.health ? level_files::number_text(e.health->hp_max.value()) : "-");
+  }
+  if (e.endless && e.endless->factor_map) {
+    for (const EndlessFactor& f : *e.endless->factor_map) {
+      std::string err;
+      auto cur = refl::get(refl::cursor(&e), f.path, &err);
+      if (!cur || !cur->is_number()) {
+        log().error("endless factor %s: %s of %s is not a number (%s)", f.key, f.path, t, err);
+        continue;
+      }
+      double v = prog_value(t, f.key, cur->as_number(), wave_idx);
+      if (f.round) v = round(v);
+      if (!refl::set(refl::cursor(&e), f.path, Value(v), &err)) {
+        log().error("endless factor %s: cannot set %s of %s: %s", f.key, f.path, t, err);
+      }
+    }
+  }
 }

@@ -20,6 +20,8 @@
 
 #include "lib/zcore/value.h"
 
+struct Entity;
+
 // One row of a wave record: `max` creeps of `creep` (alternating with `creep_aux` in blocks
 // of `max_same`), each after `interval` frames; `max` 0 is a pause row.
 struct SpawnRow {
@@ -123,6 +125,11 @@ class WaveDb {
   std::optional<ProgressionSetting> progression_setting(const std::string& template_name,
                                                         const std::string& key) const;
 
+  // Scales an entity entering in group `wave_idx` (endless mode): an enemy's bounty (never
+  // above its own), hit points, armours and first melee damage, then the fields its `endless`
+  // component names.
+  void set_entity_progression(Entity& e, int wave_idx);
+
   // Whether a template flies (for `some_flying` of generated waves): the template's vis
   // flags in the entity database, unless a test or tool sets its own answer here.
   std::function<bool(const std::string& template_name)> template_is_flying;
@@ -148,6 +155,20 @@ class WaveDb {
 };
 
 extern WaveDb wave_db;
+
+// The rules of the endless generator, one number each.
+namespace endless_rules {
+// The cycle position 1..10 of group i.
+int cycle_position(int i);
+// The chance of each path slot after the first in group i: 0 for group 1, else
+// (multiple_paths_chance + multiple_paths_chance_increment x i) / 100.
+double slot_chance(const zcore::Value& difficulty, int i);
+// The chance of drawing a wave from the next difficulty at a cycle position, after `uses`
+// such draws since the last step change.
+double next_difficulty_chance(const zcore::Value& chances, int cycle, int uses);
+// The count of a spawn pattern at a cycle position.
+int spawn_count(const zcore::Value& spawn, int cycle);
+}  // namespace endless_rules
 
 // Reads one wave record / group of the table form (errors logged with `where`).
 std::optional<WaveRecord> parse_wave_record(const zcore::Value& v, const std::string& where);
