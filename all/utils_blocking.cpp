@@ -7,18 +7,14 @@
 #include "all/components/core.h"
 #include "all/components/unit.h"
 #include "all/utils.h"
-#include "lib/zcore/log.h"
+#include "all/utils_log.h"
 
 namespace utils {
 
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = []() -> zcore::Logger& {
-    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
-    return zcore::log::root().child("utils");
-  }();
-  return l;
+  return utils_log();
 }
 
 EntityPtr lookup(const Store* store, const std::optional<int>& id) {

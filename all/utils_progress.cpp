@@ -4,19 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "all/utils_log.h"
 #include "constants.h"
-#include "lib/zcore/log.h"
 
 namespace utils {
 
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = []() -> zcore::Logger& {
-    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
-    return zcore::log::root().child("utils");
-  }();
-  return l;
+  return utils_log();
 }
 
 // A levels key as a stage index: a whole number, or a text holding one.

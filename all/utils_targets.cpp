@@ -8,7 +8,7 @@
 #include "all/components/script.h"
 #include "all/components/unit.h"
 #include "all/utils.h"
-#include "lib/zcore/log.h"
+#include "all/utils_log.h"
 #include "lib/zcore/random.h"
 
 namespace utils {
@@ -16,11 +16,7 @@ namespace utils {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = []() -> zcore::Logger& {
-    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
-    return zcore::log::root().child("utils");
-  }();
-  return l;
+  return utils_log();
 }
 
 bool alive(const Entity& e) {
@@ -103,6 +99,14 @@ int nodes_to_goal(const Entity& e) {
 }
 
 }  // namespace
+
+zcore::Logger& utils_log() {
+  static zcore::Logger& l = []() -> zcore::Logger& {
+    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
+    return zcore::log::root().child("utils");
+  }();
+  return l;
+}
 
 bool flags_pass(const Vis& vis, uint32_t vis_flags, uint32_t vis_bans) {
   return vis_pass(vis.flags, vis.bans, vis_flags, vis_bans);

@@ -79,7 +79,9 @@ TEST_F(SoundEventsTest, InsertionAndRemovalSoundsOfAdmittedEntities) {
 }
 
 TEST_F(SoundEventsTest, TheInsertionOptionsReachTheRequest) {
-  register_template("fx_bang", "{sound_events = {insert = 'tower_build', insert_args = {gain = 0.25, delay = 1}}}");
+  register_template(
+      "fx_bang",
+      "{sound_events = {insert = 'tower_build', insert_args = {gain = 0.25, delay = 1}}}");
   Battle b({"sound_events"});
   b.insert(make("fx_bang"));
   b.ticks(1);
@@ -130,7 +132,8 @@ TEST_F(SeenTrackerTest, NewKindsAreWrittenToTheSlotInTheTickTheyAreMet) {
   EXPECT_FALSE(b.store->seen_dirty);
 
   // Another of the same kind, one met in an earlier battle, scenery, a hidden kind: no save.
-  for (const char* t : {"enemy_goblin", "enemy_old", "decal_rock", "enemy_hidden"}) b.insert(make(t));
+  for (const char* t : {"enemy_goblin", "enemy_old", "decal_rock", "enemy_hidden"})
+    b.insert(make(t));
   b.ticks(1);
   EXPECT_EQ(saves, 1);
   EXPECT_FALSE(utils::is_seen(b.store.get(), "decal_rock"));

@@ -26,7 +26,9 @@ class ParticlesTest : public BattleTest {
       particle_system = {name = "smoke", particle_lifetime = {10, 10}}
     })");
     zframe::image_db.db_atlas["smoke"] = std::make_shared<zframe::AtlasFrame>();
-    register_template("bullet_test", "{pos = v(0, 0), render = {sprites = {{name = 'b', animated = false, r = 0.5}}}}");
+    register_template(
+        "bullet_test",
+        "{pos = v(0, 0), render = {sprites = {{name = 'b', animated = false, r = 0.5}}}}");
   }
   void TearDown() override {
     zframe::image_db.reset();
@@ -52,8 +54,8 @@ TEST(ParticlePhases, KeysSpreadEvenlyOverTheLife) {
     double want;
   };
   const Case cases[] = {
-      {{255, 0}, 0.5, 127.5}, {{255, 0}, 0, 255},   {{10, 20, 40}, 0.75, 30},
-      {{10, 20, 40}, 0.25, 15}, {{7}, 0.9, 7},      {{}, 0.3, 99},
+      {{255, 0}, 0.5, 127.5},      {{255, 0}, 0, 255}, {{10, 20, 40}, 0.75, 30},
+      {{10, 20, 40}, 0.25, 15},    {{7}, 0.9, 7},      {{}, 0.3, 99},
       {{0, 100, 0, 100}, 0.5, 50},
   };
   for (const Case& c : cases) {
@@ -115,7 +117,8 @@ TEST_F(ParticlesTest, AlphaAndScaleFollowTheLifeAndAParticleDiesAtPhaseOne) {
   // insertion, and lives exactly 1 s.
   const double tl = 1.0 / 32;
   Battle b({"particle_system"}, tl);
-  EntityPtr e = make("ps_trail", R"({particle_system = {emission_rate = 16, particle_lifetime = {1, 1},
+  EntityPtr e =
+      make("ps_trail", R"({particle_system = {emission_rate = 16, particle_lifetime = {1, 1},
       alphas = {255, 0}, scales_x = {1, 3}, scale_var = {2, 2}, sort_y_offsets = {0, -10}}})");
   b.insert(e);
   b.ticks(1);
@@ -169,7 +172,8 @@ TEST_F(ParticlesTest, AnEmitterWhoseTrackedEntityLeftEndsAfterItsLastParticle) {
   Battle b({"particle_system"}, tl);
   EntityPtr bullet = make("bullet_test");
   b.insert(bullet);
-  EntityPtr e = make("ps_trail", "{particle_system = {emission_rate = 30, particle_lifetime = {0.3, 0.3}}}");
+  EntityPtr e =
+      make("ps_trail", "{particle_system = {emission_rate = 30, particle_lifetime = {0.3, 0.3}}}");
   e->particle_system->track_id = bullet->id;
   b.insert(e);
   b.ticks(10);
@@ -198,8 +202,11 @@ TEST_F(ParticlesTest, NamesCycleOrAreDrawnAndFramesTakeTheirOrder) {
     zframe::image_db.db_atlas[n] = f;
   }
   Battle b({"particle_system"}, 1.0 / 32);
-  EntityPtr cyc = make("ps_trail", "{particle_system = {emission_rate = 32, names = {'a', 'b', 'c'}, cycle_names = true, draw_order = 3}}");
-  EntityPtr rnd = make("ps_trail", "{particle_system = {emission_rate = 32, names = {'a', 'b', 'c'}}}");
+  EntityPtr cyc = make("ps_trail",
+                       "{particle_system = {emission_rate = 32, names = {'a', 'b', 'c'}, "
+                       "cycle_names = true, draw_order = 3}}");
+  EntityPtr rnd =
+      make("ps_trail", "{particle_system = {emission_rate = 32, names = {'a', 'b', 'c'}}}");
   b.insert(cyc);
   b.insert(rnd);
   b.ticks(1 + 32);
@@ -227,9 +234,9 @@ TEST_F(ParticlesTest, AnimatedParticlesAdvanceWithTheBattleClock) {
   }
   zframe::animation_db.reset();
   zframe::animation_db.load_table(zcore::Value::map(
-      {{"animations", zcore::Value::map({{"spark_fly", zcore::Value::map({{"prefix", "spark"},
-                                                                          {"from", 1},
-                                                                          {"to", 4}})}})}}));
+      {{"animations",
+        zcore::Value::map(
+            {{"spark_fly", zcore::Value::map({{"prefix", "spark"}, {"from", 1}, {"to", 4}})}})}}));
   const double tl = 1.0 / 32;
   Battle b({"particle_system"}, tl);
   // One particle, born on a tick; its animation at half speed (15 frames a second).

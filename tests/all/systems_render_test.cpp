@@ -46,10 +46,13 @@ TEST(RenderFrames, SortedByLayerDepthDrawOrderAndX) {
       {"layer first", {frame("a", 3000, 0, 0, 0), frame("b", 1000, 500, 9, 9)}, "ba"},
       {"higher first", {frame("a", 3000, 100, 0, 0), frame("b", 3000, 300, 0, 0)}, "ba"},
       {"sort_y wins over the position",
-       {frame("a", 3000, 100, 0, 0, 400.0), frame("b", 3000, 300, 0, 0)}, "ab"},
+       {frame("a", 3000, 100, 0, 0, 400.0), frame("b", 3000, 300, 0, 0)},
+       "ab"},
       {"sort offset",
-       {frame("a", 3000, 100, 0, 0, std::nullopt, 250.0), frame("b", 3000, 300, 0, 0)}, "ab"},
-      {"then draw order", {frame("a", 3000, 100, 200005, 0), frame("b", 3000, 100, 100005, 0)},
+       {frame("a", 3000, 100, 0, 0, std::nullopt, 250.0), frame("b", 3000, 300, 0, 0)},
+       "ab"},
+      {"then draw order",
+       {frame("a", 3000, 100, 200005, 0), frame("b", 3000, 100, 100005, 0)},
        "ba"},
       {"then x", {frame("a", 3000, 100, 7, 50), frame("b", 3000, 100, 7, -50)}, "ba"},
       {"equal frames keep their order",
@@ -85,10 +88,10 @@ TEST(RenderFrames, TheQuadOfATrimmedFrameIsPlacedByItsAnchor) {
     Point origin;
   };
   const Case cases[] = {
-      {{0.5, 0}, {27, 83}},     // bottom centre
-      {{0, 1}, {-67, -45}},     // top-left of the untrimmed box
-      {{1, 0}, {121, 83}},      // bottom right
-      {{0.5, 0.5}, {27, 19}},   // centre
+      {{0.5, 0}, {27, 83}},    // bottom centre
+      {{0, 1}, {-67, -45}},    // top-left of the untrimmed box
+      {{1, 0}, {121, 83}},     // bottom right
+      {{0.5, 0.5}, {27, 19}},  // centre
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render::anchor_origin(f, c.anchor), c.origin) << c.anchor.x << "," << c.anchor.y;
@@ -146,7 +149,7 @@ TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
   EXPECT_EQ(b.store->render_frames.size(), 6u);
   // The default bar draw order: after sprites 1 and 2, before sprite 3; black, background,
   // foreground.
-  std::vector<RenderFramePtr> want = {e->render->frames[0], e->render->frames[1],
+  std::vector<RenderFramePtr> want = {e->render->frames[0],     e->render->frames[1],
                                       e->health_bar->frames[2], e->health_bar->frames[0],
                                       e->health_bar->frames[1], e->render->frames[2]};
   EXPECT_EQ(b.store->render_frames, want);
@@ -159,9 +162,9 @@ TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
   // Inserted again, the entity's frames are replaced, never doubled.
   simulation.insert_entity(e);
   EXPECT_EQ(b.store->render_frames.size(), 6u);
-  EXPECT_NE(std::find(b.store->render_frames.begin(), b.store->render_frames.end(),
-                      e->render->frames[0]),
-            b.store->render_frames.end());
+  EXPECT_NE(
+      std::find(b.store->render_frames.begin(), b.store->render_frames.end(), e->render->frames[0]),
+      b.store->render_frames.end());
   simulation.queue_remove_entity(e);
   b.ticks(1);
   EXPECT_TRUE(b.store->render_frames.empty());
@@ -172,7 +175,8 @@ TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
 TEST_F(RenderTest, BarsFollowTheHitPoints) {
   Battle b({"render"});
   EntityPtr plain = make("enemy_goblin", "{pos = v(100.6, 200.2)}");
-  EntityPtr black = make("enemy_goblin", "{health = {hp_max = 1000}, health_bar = {black_bar_hp = 1000}}");
+  EntityPtr black =
+      make("enemy_goblin", "{health = {hp_max = 1000}, health_bar = {black_bar_hp = 1000}}");
   b.insert(plain);
   b.insert(black);
   b.ticks(1);
@@ -186,7 +190,7 @@ TEST_F(RenderTest, BarsFollowTheHitPoints) {
   EXPECT_EQ(bg.pos, (Point{100, 201}));
   EXPECT_EQ(bg.offset, (Point{0 - size.x / 2, 30}));
   EXPECT_EQ(*bg.color, (platform::Color{HEALTH_BAR_COLORS.bg.r, HEALTH_BAR_COLORS.bg.g,
-                                         HEALTH_BAR_COLORS.bg.b, HEALTH_BAR_COLORS.bg.a}));
+                                        HEALTH_BAR_COLORS.bg.b, HEALTH_BAR_COLORS.bg.a}));
 
   plain->health->hp = 50;
   b.ticks(1);
@@ -228,7 +232,9 @@ TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
       EXPECT_EQ(s.frame_idx, want->index);
       EXPECT_EQ(e->render->frames[0]->ss, atlas(want->name));
       // The sync flag marks the ticks in which a run completes.
-      if (k > 0) EXPECT_EQ(s.sync_flag, s.runs != completed) << k;
+      if (k > 0) {
+        EXPECT_EQ(s.sync_flag, s.runs != completed) << k;
+      }
       completed = s.runs;
       if (names.empty() || names.back() != want->name) names.push_back(want->name);
     }
@@ -243,9 +249,12 @@ TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
 TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
   Battle b({"render"});
   EntityPtr still = make("decal_three");
-  EntityPtr synced = make("decal_three", "{render = {sprites = {{name = 'flag', animated = false, sync_idx = 1}}}}");
+  EntityPtr synced = make(
+      "decal_three", "{render = {sprites = {{name = 'flag', animated = false, sync_idx = 1}}}}");
   EntityPtr later = make("enemy_goblin");
-  EntityPtr once = make("enemy_goblin", "{render = {sprites = {{prefix = 'goblin', name = 'walk', loop = false, hide_after_runs = 1}}}}");
+  EntityPtr once = make("enemy_goblin",
+                        "{render = {sprites = {{prefix = 'goblin', name = 'walk', loop = false, "
+                        "hide_after_runs = 1}}}}");
   later->render->sprites[0].ts = 0.5;  // starts after the tick time
   for (const EntityPtr& e : {still, synced, later, once}) b.insert(e);
   b.ticks(1);
@@ -277,8 +286,11 @@ TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
 
 TEST_F(RenderTest, ColoursAreTakenAtInsertionAndMissingAnimationsEndAfterOnePass) {
   Battle b({"render"});
-  EntityPtr tinted = make("decal_three", "{render = {sprites = {{name = 'flag', animated = false, color = {255, 0, 0}}}}}");
-  EntityPtr lost = make("enemy_goblin", "{render = {sprites = {{prefix = 'goblin', name = 'dance'}}}}");
+  EntityPtr tinted =
+      make("decal_three",
+           "{render = {sprites = {{name = 'flag', animated = false, color = {255, 0, 0}}}}}");
+  EntityPtr lost =
+      make("enemy_goblin", "{render = {sprites = {{prefix = 'goblin', name = 'dance'}}}}");
   b.insert(tinted);
   b.insert(lost);
   b.ticks(1);
