@@ -9,6 +9,7 @@
 #include "all/components/render.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/animation_db.h"
 
 namespace utils {
 
@@ -302,9 +303,13 @@ bool animation_unplayable(const Sprite& s) {
   if (!s.animated) return true;
   if (!s.animation.is_nil()) return false;
   const AnimationLookup& l = lookup_slot();
-  if (!l) return false;
   std::string name = *sprite_animation_name(s);
-  if (l(name)) return false;
+  if (l) {
+    if (l(name)) return false;
+  } else {
+    // The battle's animation table, once one is loaded.
+    if (zframe::animation_db.db.empty() || zframe::animation_db.has_animation(name)) return false;
+  }
   static std::set<std::string> reported;
   if (reported.insert(name).second) {
     log().error("animation %s not found: it counts as finished after one pass", name);
@@ -342,10 +347,11 @@ zcore::Co<void> y_animation_wait(Entity* e, int idx, int times) {
 }
 
 zcore::Co<void> y_animation_play(Entity* e, std::optional<std::string> name,
-                                 std::optional<bool> flip, double ts, int times, int idx) {
+                                 std::optional<bool> flip, double ts, int times,
+                                 std::optional<int> idx) {
   animation_start(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
                   Loop(times > 1), idx, true);
-  co_await y_animation_wait(e, idx, times);
+  co_await y_animation_wait(e, idx.value_or(1), times);
 }
 
 void animation_start_group(Entity* e, std::optional<std::string_view> name,
@@ -374,7 +380,7 @@ zcore::Co<void> y_animation_play_group(Entity* e, std::optional<std::string> nam
                                        std::optional<bool> flip, double ts, int times,
                                        std::optional<std::string> group) {
   if (!group) {
-    co_await y_animation_play(e, std::move(name), flip, ts, times, 1);
+    co_await y_animation_play(e, std::move(name), flip, ts, times);
     co_return;
   }
   animation_start_group(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
