@@ -1,6 +1,10 @@
 #include "all/systems.h"
 
+#include "all/systems_health.h"
+#include "all/systems_level.h"
 #include "all/systems_script.h"
+#include "all/systems_tower_upgrade.h"
+#include "all/systems_wave_spawn.h"
 
 namespace systems {
 
@@ -17,7 +21,17 @@ const std::vector<std::string> EDITOR_ORDER = {"editor_overrides", "editor_scrip
 
 SystemTable table() {
   SystemTable t;
-  for (System s : {mod_lifecycle_system(), main_script_system(), editor_script_system()}) {
+  for (System s : {
+           level_system(),
+           wave_spawn_system(),
+           mod_lifecycle_system(),
+           main_script_system(),
+           health_system(),
+           count_groups_system(),
+           tower_upgrade_system(),
+           game_upgrades_system(),
+           editor_script_system(),
+       }) {
     std::string name = s.name;
     t.emplace(std::move(name), std::move(s));
   }
