@@ -1,9 +1,21 @@
 #include "all/systems.h"
 
+#include "all/systems_editor.h"
+#include "all/systems_enemy_tracker.h"
+#include "all/systems_goal_line.h"
 #include "all/systems_health.h"
+#include "all/systems_hero_xp.h"
 #include "all/systems_level.h"
+#include "all/systems_particles.h"
+#include "all/systems_pops.h"
+#include "all/systems_render.h"
 #include "all/systems_script.h"
+#include "all/systems_seen_tracker.h"
+#include "all/systems_sound_events.h"
+#include "all/systems_texts.h"
+#include "all/systems_timed.h"
 #include "all/systems_tower_upgrade.h"
+#include "all/systems_tween.h"
 #include "all/systems_wave_spawn.h"
 
 namespace systems {
@@ -32,6 +44,13 @@ SystemTable table() {
            game_upgrades_system(),
            editor_script_system(),
        }) {
+    std::string name = s.name;
+    t.emplace(std::move(name), std::move(s));
+  }
+  for (System s : {timed_system(), tween_system(), hero_xp_tracking_system(), pops_system(),
+                   goal_line_system(), texts_system(), particle_system_system(), render_system(),
+                   sound_events_system(), seen_tracker_system(), dbg_enemy_tracker_system(),
+                   editor_overrides_system()}) {
     std::string name = s.name;
     t.emplace(std::move(name), std::move(s));
   }

@@ -228,7 +228,9 @@ TEST_F(EntityDbTest, SearchMatchesSubstringsWithDotAsAnyCharacter) {
 TEST_F(EntityDbTest, CopiesShareNoNestedRecordExceptTheSharedFields) {
   Entity full;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.assign) ASSERT_TRUE(E.add_comps(&full, {k.name})) << k.name;
+    if (k.assign) {
+      ASSERT_TRUE(E.add_comps(&full, {k.name})) << k.name;
+    }
   }
   full.spawn_data = zcore::Value::map({{"water_ignore_pi", 2}});
   full.vars = zcore::Value::map({{"a", zcore::Value::list({1, 2})}});
@@ -265,10 +267,6 @@ TEST_F(EntityDbTest, LoadGivesFreshTemplates) {
   E.get_template("arrow")->bullet->damage_max = 99;
   E.load(kModules);
   EXPECT_EQ(E.get_template("arrow")->bullet->damage_max.value(), 0);
-}
-
-zcore::Co<void> wait_forever(Entity*, Store*, MainScript*) {
-  while (true) co_await zcore::yield();
 }
 
 TEST_F(EntityDbTest, ReleaseDestroysTheCoroutinesOfEntitiesMadeSinceLoad) {

@@ -84,6 +84,14 @@ zcore::Co<void> watches_target(Entity* self, Store* store, MainScript*) {
   journal->lines.push_back("target gone at " + std::to_string(static_cast<int>(target->pos->x)));
 }
 
+// Notes the ticks at which a one-second wait starts and ends.
+zcore::Co<void> waits_one_second(Entity*, Store* store, MainScript*) {
+  journal->starts = store->tick;
+  bool broken = co_await utils::y_wait(store, 1.0);
+  journal->ends = store->tick;
+  if (broken) journal->lines.push_back("broken");
+}
+
 bool refuse(Entity*, Store*, MainScript*) {
   return false;
 }
@@ -142,8 +150,12 @@ TEST_F(ScriptSystemsTest, RunsCountsHowOftenUpdateStarts) {
     simulation.queue_insert_entity(e);
     ticks(c.ticks);
     EXPECT_EQ(j.starts, c.starts) << "runs " << c.runs;
-    if (c.runs > 0) EXPECT_EQ(e->main_script->runs, 0);
-    if (c.runs < 0) EXPECT_LT(e->main_script->runs, c.runs);
+    if (c.runs > 0) {
+      EXPECT_EQ(e->main_script->runs, 0);
+    }
+    if (c.runs < 0) {
+      EXPECT_LT(e->main_script->runs, c.runs);
+    }
   }
 }
 
@@ -159,6 +171,20 @@ TEST_F(ScriptSystemsTest, AnEntityInsertedInATickRunsItsFirstStretchInThatTick) 
   EXPECT_EQ(j.starts, 1);
   ticks(1);
   EXPECT_EQ(j.starts, 2);
+}
+
+TEST_F(ScriptSystemsTest, AScriptsWaitEndsOnTheFirstTickASecondLaterAtBothTickLengths) {
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    j = Journal{};
+    start(tl);
+    simulation.queue_insert_entity(make(&waits_one_second));
+    for (int frame = 0; frame < 200 && j.ends == 0; ++frame) simulation.update(tl);
+    ASSERT_GT(j.ends, 0) << tl;
+    int want = j.starts;
+    while (want * tl - j.starts * tl < 1.0) ++want;
+    EXPECT_EQ(j.ends, want) << tl;
+    EXPECT_TRUE(j.lines.empty());
+  }
 }
 
 TEST_F(ScriptSystemsTest, AScriptErrorIsLoggedWithItsTraceAndTheEntityStays) {
