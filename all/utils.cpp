@@ -9,6 +9,7 @@
 #include "all/components/render.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/animation_db.h"
 
 namespace utils {
 
@@ -302,9 +303,13 @@ bool animation_unplayable(const Sprite& s) {
   if (!s.animated) return true;
   if (!s.animation.is_nil()) return false;
   const AnimationLookup& l = lookup_slot();
-  if (!l) return false;
   std::string name = *sprite_animation_name(s);
-  if (l(name)) return false;
+  if (l) {
+    if (l(name)) return false;
+  } else {
+    // The battle's animation table, once one is loaded.
+    if (zframe::animation_db.db.empty() || zframe::animation_db.has_animation(name)) return false;
+  }
   static std::set<std::string> reported;
   if (reported.insert(name).second) {
     log().error("animation %s not found: it counts as finished after one pass", name);

@@ -114,8 +114,9 @@ struct AnimationInfo {
   double duration = 0;  // seconds of one play
 };
 using AnimationLookup = std::function<std::optional<AnimationInfo>(std::string_view name)>;
-// The animation table the animation routines consult (the asset databases install theirs;
-// tests their own). Without one, every animation counts as present.
+// The animation table the animation routines consult (tests install their own). Without
+// one they consult zframe::animation_db, and while that is empty every animation counts as
+// present.
 void set_animation_lookup(AnimationLookup lookup);
 const AnimationLookup& animation_lookup();
 // The name of the animation a sprite plays: prefix + "_" + name, or name without a prefix;

@@ -20,7 +20,10 @@ build() {
     default) configure default -DCMAKE_BUILD_TYPE=RelWithDebInfo; cmake --build build/default -j "$jobs" ;;
     asan) configure asan -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1; cmake --build build/asan -j "$jobs" ;;
     fuzz) configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVH_FUZZ=ON -DVH_BENCH=OFF \
-            -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16; cmake --build build/fuzz -j "$jobs" ;;
+            -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
+          # Only the fuzz targets: the tests are built by g++.
+          mapfile -t targets < <(ninja -C build/fuzz -t targets all | sed -n 's/^\([a-z_0-9]*_fuzz\): .*/\1/p')
+          cmake --build build/fuzz -j "$jobs" --target "${targets[@]}" ;;
     *) echo "unknown configuration $1" >&2; exit 2 ;;
   esac
 }

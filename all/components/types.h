@@ -14,13 +14,6 @@
 using Point = zcore::Point;
 using Rect = zcore::Rect;
 
-inline Point v(double x = 0, double y = 0) {
-  return Point{x, y};
-}
-inline Rect r(double x = 0, double y = 0, double w = 0, double h = 0) {
-  return Rect{Point{x, y}, Point{w, h}};
-}
-
 // A number that a template may give per difficulty: a plain value, or a list of three (easy,
 // normal, hard) that the battle's difficulty patch replaces by one entry. It may be unset.
 class PerDifficulty {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,7 +124,10 @@ class ScriptSystemsTest : public ::testing::Test {
   }
   EntityPtr make(ScriptUpdateFn::Ptr update, int runs = 1) {
     EntityPtr e = E.create_entity("scripted");
-    e->main_script->update = ScriptUpdateFn::bind("test.update", update);
+    // One registered name per function.
+    const std::string name =
+        "test.update." + std::to_string(reinterpret_cast<std::uintptr_t>(update));
+    e->main_script->update = ScriptUpdateFn::bind(name, update);
     e->main_script->runs = runs;
     return e;
   }
