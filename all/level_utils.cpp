@@ -6,15 +6,18 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_text.h"
 #include "all/path_db.h"
 #include "all/store.h"
+#include "all/wave_db.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 
 namespace level_utils {
@@ -250,6 +253,24 @@ StagePtr load_level(Store* store, const std::string& name) {
   }
   if (auto loc = load_locations(store)) stage->locations = std::move(*loc);
   return stage;
+}
+
+std::vector<std::string> load_battle_model(Store* store) {
+  std::vector<std::string> failed;
+  if (!grid_db.load(store->level_name)) failed.push_back("grid");
+  const VisibleCoords& vc = store->visible_coords;
+  std::optional<PathDb::VisibleCoords> visible;
+  if (vc.top != vc.bottom || vc.left != vc.right) {
+    visible = PathDb::VisibleCoords{vc.top, vc.left, vc.bottom, vc.right};
+  }
+  if (!path_db.load(store->level_name, visible)) failed.push_back("paths");
+  if (!wave_db.load(store->level_name, store->level_mode)) failed.push_back("waves");
+  for (const std::string& f : failed) {
+    log().error("stage %s: its %s could not be loaded; the battle goes on without",
+                store->level_name, f);
+  }
+  if (store->level) store->level->load_failures = failed;
+  return failed;
 }
 
 EvalResult eval_file(const std::string& filename) {
@@ -547,19 +568,35 @@ HeroRules& hero_rules() {
   return rules;
 }
 
+// The image database's frame of a picture.
+std::optional<AtlasFrameAccess> image_db_frame(const std::string& name) {
+  zframe::AtlasFramePtr f = zframe::image_db.s(name, true);
+  if (!f) return std::nullopt;
+  zframe::AtlasFrame* raw = f.get();
+  return AtlasFrameAccess{
+      raw, &raw->trim, &raw->f_quad, [raw] {
+        raw->quad = platform::Quad{
+            static_cast<double>(raw->f_quad[0]), static_cast<double>(raw->f_quad[1]),
+            static_cast<double>(raw->f_quad[2]), static_cast<double>(raw->f_quad[3]),
+            static_cast<double>(raw->a_size[0]), static_cast<double>(raw->a_size[1])};
+      }};
+}
+
 bool apply_background_trim(const std::string& name, double quad_trim) {
-  if (!frame_lookup()) return false;
-  std::optional<AtlasFrameAccess> frame = frame_lookup()(name);
-  if (!frame || !frame->rects) return false;
+  std::optional<AtlasFrameAccess> frame =
+      frame_lookup() ? frame_lookup()(name) : image_db_frame(name);
+  if (!frame || !frame->trim || !frame->f_quad) return false;
+  const FrameRects now{*frame->trim, *frame->f_quad};
   auto& known = trimmed_frames();
   auto it = known.find(name);
   // The same record still as this module left it: start from its loaded form. A record
   // loaded since (or changed by someone else) is taken as it stands now.
-  const bool ours = it != known.end() && it->second.identity == frame->identity &&
-                    it->second.applied == *frame->rects;
-  const FrameRects as_loaded = ours ? it->second.as_loaded : *frame->rects;
+  const bool ours =
+      it != known.end() && it->second.identity == frame->identity && it->second.applied == now;
+  const FrameRects as_loaded = ours ? it->second.as_loaded : now;
   const FrameRects inset = inset_frame(as_loaded, quad_trim);
-  *frame->rects = inset;
+  *frame->trim = inset.trim;
+  *frame->f_quad = inset.f_quad;
   if (frame->rebuild_quad) frame->rebuild_quad();
   known[name] = TrimmedFrame{frame->identity, as_loaded, inset};
   return true;

@@ -42,6 +42,12 @@ bool eval_set_prop(Entity& e, std::string_view path, const zcore::Value& value);
 // cannot be set up. The data and locations are always those of `store->level_name`.
 StagePtr load_level(Store* store, const std::string& name);
 
+// Loads the level model of a battle start in its order: the grid, the paths (with the
+// visible area) and the wave table of store->level_name and store->level_mode. A file that
+// cannot be read leaves its model empty (never another stage's); the failures are logged,
+// listed in the stage object's `load_failures` and returned.
+std::vector<std::string> load_battle_model(Store* store);
+
 // A data file evaluated in the stage sandbox (the constants, v, r, V, zm, fts, math).
 struct EvalResult {
   std::optional<zcore::Value> data;
@@ -119,11 +125,12 @@ FrameRects inset_frame(const FrameRects& as_loaded, double quad_trim);
 // how to rebuild its quad from them. `identity` tells one loaded record from another.
 struct AtlasFrameAccess {
   const void* identity = nullptr;
-  FrameRects* rects = nullptr;
+  std::array<int, 4>* trim = nullptr;
+  std::array<int, 4>* f_quad = nullptr;
   std::function<void()> rebuild_quad;
 };
-// Finds the frame record of a picture (nothing when no loaded atlas has it). Installed by the
-// layer that owns the image database; without it background trims change nothing.
+// Finds the frame record of a picture (nothing when no loaded atlas has it). By default the
+// image database's; tests install their own (an empty function restores the default).
 using AtlasFrameLookup = std::function<std::optional<AtlasFrameAccess>(const std::string& name)>;
 void set_atlas_frame_lookup(AtlasFrameLookup lookup);
 // Insets the frame of a picture by `quad_trim`, always from the frame as it was loaded: a

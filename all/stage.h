@@ -116,6 +116,9 @@ struct Stage {
   // The level system's: the running script, and whether it has ended.
   zcore::Co<void> co;
   bool run_complete = false;
+  // The stage files that could not be read at the last battle start ("grid", "paths",
+  // "waves"): the battle goes on without them, and the screens can say so.
+  std::vector<std::string> load_failures;
   // When the wait for graveyards began (has_alive_enemies).
   std::optional<double> _graveyards_check_ts;
 };

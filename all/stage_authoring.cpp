@@ -54,7 +54,9 @@ PathDb::PathCurve curve_through(const std::vector<Point>& pts, const std::vector
   PathDb::PathCurve c;
   if (pts.size() < 2) return c;
   const size_t n = pts.size();
-  auto at = [&](long i) { return pts[static_cast<size_t>(std::clamp(i, 0L, static_cast<long>(n - 1)))]; };
+  auto at = [&](long i) {
+    return pts[static_cast<size_t>(std::clamp(i, 0L, static_cast<long>(n - 1)))];
+  };
   c.nodes.push_back(pts[0]);
   for (size_t i = 0; i + 1 < n; ++i) {
     const long k = static_cast<long>(i);
@@ -206,7 +208,8 @@ std::optional<GridSpec> grid_spec_from_value(const Value& v, std::string* error)
       area.r = a["circle"]["r"].number_or(0);
     } else if (a["polygon"].is_table()) {
       auto pts = read_points(a["polygon"]);
-      if (!pts || pts->size() < 3) return fail("area " + std::to_string(i) + ": a polygon needs 3 points");
+      if (!pts || pts->size() < 3)
+        return fail("area " + std::to_string(i) + ": a polygon needs 3 points");
       area.kind = Area::Kind::polygon;
       area.polygon = *pts;
     } else {

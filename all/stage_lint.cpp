@@ -182,8 +182,9 @@ class Linter {
       const Value& hid = it["tower.holder_id"];
       if (!hid.is_nil() || tpl.find("holder") != std::string::npos) {
         const Value& rp = it["tower.default_rally_pos"];
-        holders_.push_back({hid.is_string() ? hid.as_string() : level_files::number_text(hid.number_or(0)),
-                            pos, Point{rp["x"].number_or(0), rp["y"].number_or(0)}, "data"});
+        holders_.push_back(
+            {hid.is_string() ? hid.as_string() : level_files::number_text(hid.number_or(0)), pos,
+             Point{rp["x"].number_or(0), rp["y"].number_or(0)}, "data"});
       }
     }
     // Wave flags give the entrances by their place in the list ordered by path id.
@@ -221,9 +222,10 @@ class Linter {
       for (int pi = 1; pi <= path_db.count(); ++pi) {
         auto d = stage_authoring::distance_to_path(path_db, pi, h.pos);
         if (d && d->dist < d->half_width + HOLDER_CLEARANCE) {
-          error("holder %s at (%g, %g) lies on path %d: %.1f px from its centre line, which is "
-                "%.1f px wide there",
-                h.id, h.pos.x, h.pos.y, pi, d->dist, 2 * d->half_width);
+          error(
+              "holder %s at (%g, %g) lies on path %d: %.1f px from its centre line, which is "
+              "%.1f px wide there",
+              h.id, h.pos.x, h.pos.y, pi, d->dist, 2 * d->half_width);
         }
       }
       if ((h.rally_pos.x != 0 || h.rally_pos.y != 0) && grid_db.has_grid() &&
@@ -281,9 +283,11 @@ class Linter {
         const Value& difs = (*v)["difficulties"];
         if (difs.length() < 1) error("%s: no difficulties", table);
         for (int d = 1; d <= difs.length(); ++d) {
-          if (difs[d]["max_paths"].int_or(0) < 1) error("%s: difficulty %d: max_paths below 1", table, d);
+          if (difs[d]["max_paths"].int_or(0) < 1)
+            error("%s: difficulty %d: max_paths below 1", table, d);
           if (difs[d]["waves"].length() < 1) error("%s: difficulty %d has no waves", table, d);
-          if (!difs[d]["bossWaves"].is_table()) error("%s: difficulty %d has no bossWaves list", table, d);
+          if (!difs[d]["bossWaves"].is_table())
+            error("%s: difficulty %d has no bossWaves list", table, d);
         }
         if (!(*v)["score"].is_table()) error("%s: no score", table);
         continue;
@@ -294,7 +298,8 @@ class Linter {
         const auto& group = *wave_db.group(g);
         if (group.waves.empty()) error("%s: group %d has no wave records", table, g);
         for (size_t k = 0; k < group.waves.size(); ++k) {
-          const std::string where = fmt::sprintf("%s group %d wave %d", table, g, static_cast<int>(k + 1));
+          const std::string where =
+              fmt::sprintf("%s group %d wave %d", table, g, static_cast<int>(k + 1));
           check_path(group.waves[k].path_index, where);
         }
       }
@@ -315,7 +320,8 @@ class Linter {
 }  // namespace
 
 int Report::errors() const {
-  return static_cast<int>(std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.error; }));
+  return static_cast<int>(
+      std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.error; }));
 }
 
 int Report::warnings() const {

@@ -243,7 +243,9 @@ TEST_F(WaveDbTest, EndlessGroups) {
     ASSERT_TRUE(g) << i;
     ASSERT_FALSE(g->waves.empty()) << i;
     // Group 1 always has one wave.
-    if (i == 1) EXPECT_EQ(g->waves.size(), 1u);
+    if (i == 1) {
+      EXPECT_EQ(g->waves.size(), 1u);
+    }
     for (const WaveRecord& w : g->waves) {
       EXPECT_EQ(w.delay, 0);
       // Path numbers from 0 in the data, path indices from 1 in the group.

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "paths" && argc == 4) return paths(argv[2], argv[3]);
   if (cmd == "grid" && argc == 5) return grid(argv[2], argv[3], argv[4]);
-  if (cmd == "lint" && (argc == 4 || argc == 5)) return lint(argv[2], argv[3], argc == 5 ? argv[4] : "");
+  if (cmd == "lint" && (argc == 4 || argc == 5))
+    return lint(argv[2], argv[3], argc == 5 ? argv[4] : "");
   return usage();
 }
