@@ -1,2 +1,10 @@
 // Start-up lives in the libraries; this only hands over to it.
-int main(int argc, char** argv) { return 0; }
+#include <string>
+#include <vector>
+
+#include "main_app.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return app::run(args, argc > 0 ? argv[0] : nullptr);
+}

@@ -49,8 +49,9 @@ Value make_slot() {
     status.set("hero_" + std::to_string(h), Value::map({{"xp", 1000.5 * h}, {"skills", skills}}));
   }
   slot.set("heroes", Value::map({{"selected", "hero_alric"}, {"status", status}}));
-  slot.set("last_victory",
-           Value::map({{"level_idx", 7}, {"level_difficulty", 2}, {"level_mode", 1}, {"stars", 3}}));
+  slot.set(
+      "last_victory",
+      Value::map({{"level_idx", 7}, {"level_difficulty", 2}, {"level_mode", 1}, {"stars", 3}}));
   return slot;
 }
 

@@ -56,11 +56,23 @@ double step() {
   return s.delta;
 }
 
-double get_delta() { return st().delta; }
-double get_fps() { return st().fps; }
-void set_fixed_step(std::optional<double> dt) { st().fixed = dt; }
-std::optional<double> get_fixed_step() { return st().fixed; }
-double get_frame_time() { return st().frame_time; }
-void reset() { st() = State{}; }
+double get_delta() {
+  return st().delta;
+}
+double get_fps() {
+  return st().fps;
+}
+void set_fixed_step(std::optional<double> dt) {
+  st().fixed = dt;
+}
+std::optional<double> get_fixed_step() {
+  return st().fixed;
+}
+double get_frame_time() {
+  return st().frame_time;
+}
+void reset() {
+  st() = State{};
+}
 
 }  // namespace platform::clock

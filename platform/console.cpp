@@ -38,9 +38,13 @@ State& st() {
   return s;
 }
 
-bool is_loopback(const sockaddr_in& a) { return (ntohl(a.sin_addr.s_addr) >> 24) == 127; }
+bool is_loopback(const sockaddr_in& a) {
+  return (ntohl(a.sin_addr.s_addr) >> 24) == 127;
+}
 
-void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+void set_nonblocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+}
 
 void send_all(int fd, const std::string& text) {
   size_t off = 0;
@@ -65,7 +69,9 @@ void register_command(const std::string& name, const std::string& help, Command 
   st().commands[name] = {help, std::move(fn)};
 }
 
-void remove_command(const std::string& name) { st().commands.erase(name); }
+void remove_command(const std::string& name) {
+  st().commands.erase(name);
+}
 
 std::string run_line(const std::string& line) {
   auto words = split_words(line);
@@ -114,7 +120,8 @@ bool start(const std::string& spec) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(port));
   if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1 || !is_loopback(addr)) {
-    log().warning("console address %s is not a loopback address; listening on 127.0.0.1 only", address);
+    log().warning("console address %s is not a loopback address; listening on 127.0.0.1 only",
+                  address);
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
   }
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -135,8 +142,12 @@ bool start(const std::string& spec) {
   return true;
 }
 
-bool is_running() { return st().listen_fd >= 0; }
-int get_port() { return st().port; }
+bool is_running() {
+  return st().listen_fd >= 0;
+}
+int get_port() {
+  return st().port;
+}
 
 void poll() {
   State& s = st();

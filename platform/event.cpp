@@ -36,8 +36,10 @@ struct JoystickAccess {
   static void disconnect(Joystick& j) {
     j.connected_ = false;
     Joystick::Impl& i = j.impl();
-    if (i.controller) SDL_GameControllerClose(i.controller);
-    else if (i.joystick) SDL_JoystickClose(i.joystick);
+    if (i.controller)
+      SDL_GameControllerClose(i.controller);
+    else if (i.joystick)
+      SDL_JoystickClose(i.joystick);
     i.controller = nullptr;
     i.joystick = nullptr;
   }
@@ -47,12 +49,16 @@ Joystick::Joystick(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Joystick::~Joystick() {
   if (impl_ && SDL_WasInit(SDL_INIT_JOYSTICK)) {
-    if (impl_->controller) SDL_GameControllerClose(impl_->controller);
-    else if (impl_->joystick) SDL_JoystickClose(impl_->joystick);
+    if (impl_->controller)
+      SDL_GameControllerClose(impl_->controller);
+    else if (impl_->joystick)
+      SDL_JoystickClose(impl_->joystick);
   }
 }
 
-bool Joystick::is_gamepad() const { return impl_->controller != nullptr; }
+bool Joystick::is_gamepad() const {
+  return impl_->controller != nullptr;
+}
 
 namespace {
 
@@ -74,7 +80,9 @@ std::string button_name(SDL_GameControllerButton b) {
   return s ? s : "unknown";
 }
 
-double axis_value(Sint16 v) { return v < 0 ? double(v) / 32768.0 : double(v) / 32767.0; }
+double axis_value(Sint16 v) {
+  return v < 0 ? double(v) / 32768.0 : double(v) / 32767.0;
+}
 
 }  // namespace
 
@@ -91,8 +99,12 @@ bool Joystick::is_gamepad_down(std::string_view button) const {
   return b != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(impl_->controller, b);
 }
 
-int Joystick::get_axis_count() const { return impl_->joystick ? SDL_JoystickNumAxes(impl_->joystick) : 0; }
-int Joystick::get_button_count() const { return impl_->joystick ? SDL_JoystickNumButtons(impl_->joystick) : 0; }
+int Joystick::get_axis_count() const {
+  return impl_->joystick ? SDL_JoystickNumAxes(impl_->joystick) : 0;
+}
+int Joystick::get_button_count() const {
+  return impl_->joystick ? SDL_JoystickNumButtons(impl_->joystick) : 0;
+}
 
 double Joystick::get_axis(int i) const {
   if (!impl_->joystick || i < 1 || i > get_axis_count()) return 0;
@@ -113,27 +125,48 @@ bool Joystick::set_vibration(double left, double right, double seconds) {
 
 const char* event_type_name(EventType t) {
   switch (t) {
-    case EventType::quit: return "quit";
-    case EventType::keypressed: return "keypressed";
-    case EventType::keyreleased: return "keyreleased";
-    case EventType::textinput: return "textinput";
-    case EventType::mousepressed: return "mousepressed";
-    case EventType::mousereleased: return "mousereleased";
-    case EventType::mousemoved: return "mousemoved";
-    case EventType::wheelmoved: return "wheelmoved";
-    case EventType::touchpressed: return "touchpressed";
-    case EventType::touchreleased: return "touchreleased";
-    case EventType::touchmoved: return "touchmoved";
-    case EventType::gamepadaxis: return "gamepadaxis";
-    case EventType::gamepadpressed: return "gamepadpressed";
-    case EventType::gamepadreleased: return "gamepadreleased";
-    case EventType::joystickpressed: return "joystickpressed";
-    case EventType::joystickreleased: return "joystickreleased";
-    case EventType::joystickadded: return "joystickadded";
-    case EventType::joystickremoved: return "joystickremoved";
-    case EventType::resize: return "resize";
-    case EventType::focus: return "focus";
-    case EventType::visible: return "visible";
+    case EventType::quit:
+      return "quit";
+    case EventType::keypressed:
+      return "keypressed";
+    case EventType::keyreleased:
+      return "keyreleased";
+    case EventType::textinput:
+      return "textinput";
+    case EventType::mousepressed:
+      return "mousepressed";
+    case EventType::mousereleased:
+      return "mousereleased";
+    case EventType::mousemoved:
+      return "mousemoved";
+    case EventType::wheelmoved:
+      return "wheelmoved";
+    case EventType::touchpressed:
+      return "touchpressed";
+    case EventType::touchreleased:
+      return "touchreleased";
+    case EventType::touchmoved:
+      return "touchmoved";
+    case EventType::gamepadaxis:
+      return "gamepadaxis";
+    case EventType::gamepadpressed:
+      return "gamepadpressed";
+    case EventType::gamepadreleased:
+      return "gamepadreleased";
+    case EventType::joystickpressed:
+      return "joystickpressed";
+    case EventType::joystickreleased:
+      return "joystickreleased";
+    case EventType::joystickadded:
+      return "joystickadded";
+    case EventType::joystickremoved:
+      return "joystickremoved";
+    case EventType::resize:
+      return "resize";
+    case EventType::focus:
+      return "focus";
+    case EventType::visible:
+      return "visible";
   }
   return "?";
 }
@@ -157,27 +190,69 @@ State& st() {
 
 const std::map<SDL_Keycode, std::string>& special_keys() {
   static const std::map<SDL_Keycode, std::string> m = {
-      {SDLK_RETURN, "return"},      {SDLK_ESCAPE, "escape"},       {SDLK_BACKSPACE, "backspace"},
-      {SDLK_TAB, "tab"},            {SDLK_SPACE, "space"},         {SDLK_DELETE, "delete"},
-      {SDLK_UP, "up"},              {SDLK_DOWN, "down"},           {SDLK_LEFT, "left"},
-      {SDLK_RIGHT, "right"},        {SDLK_HOME, "home"},           {SDLK_END, "end"},
-      {SDLK_PAGEUP, "pageup"},      {SDLK_PAGEDOWN, "pagedown"},   {SDLK_INSERT, "insert"},
-      {SDLK_F1, "f1"},              {SDLK_F2, "f2"},               {SDLK_F3, "f3"},
-      {SDLK_F4, "f4"},              {SDLK_F5, "f5"},               {SDLK_F6, "f6"},
-      {SDLK_F7, "f7"},              {SDLK_F8, "f8"},               {SDLK_F9, "f9"},
-      {SDLK_F10, "f10"},            {SDLK_F11, "f11"},             {SDLK_F12, "f12"},
-      {SDLK_LSHIFT, "lshift"},      {SDLK_RSHIFT, "rshift"},       {SDLK_LCTRL, "lctrl"},
-      {SDLK_RCTRL, "rctrl"},        {SDLK_LALT, "lalt"},           {SDLK_RALT, "ralt"},
-      {SDLK_LGUI, "lgui"},          {SDLK_RGUI, "rgui"},           {SDLK_CAPSLOCK, "capslock"},
-      {SDLK_NUMLOCKCLEAR, "numlock"}, {SDLK_SCROLLLOCK, "scrolllock"}, {SDLK_KP_0, "kp0"},
-      {SDLK_KP_1, "kp1"},           {SDLK_KP_2, "kp2"},            {SDLK_KP_3, "kp3"},
-      {SDLK_KP_4, "kp4"},           {SDLK_KP_5, "kp5"},            {SDLK_KP_6, "kp6"},
-      {SDLK_KP_7, "kp7"},           {SDLK_KP_8, "kp8"},            {SDLK_KP_9, "kp9"},
-      {SDLK_KP_PERIOD, "kp."},      {SDLK_KP_DIVIDE, "kp/"},       {SDLK_KP_MULTIPLY, "kp*"},
-      {SDLK_KP_MINUS, "kp-"},       {SDLK_KP_PLUS, "kp+"},         {SDLK_KP_ENTER, "kpenter"},
-      {SDLK_KP_EQUALS, "kp="},      {SDLK_PRINTSCREEN, "printscreen"}, {SDLK_PAUSE, "pause"},
-      {SDLK_MENU, "menu"},          {SDLK_APPLICATION, "application"}, {SDLK_AC_BACK, "acback"},
-      {SDLK_AC_HOME, "achome"},     {SDLK_AC_SEARCH, "acsearch"},  {SDLK_MODE, "mode"},
+      {SDLK_RETURN, "return"},
+      {SDLK_ESCAPE, "escape"},
+      {SDLK_BACKSPACE, "backspace"},
+      {SDLK_TAB, "tab"},
+      {SDLK_SPACE, "space"},
+      {SDLK_DELETE, "delete"},
+      {SDLK_UP, "up"},
+      {SDLK_DOWN, "down"},
+      {SDLK_LEFT, "left"},
+      {SDLK_RIGHT, "right"},
+      {SDLK_HOME, "home"},
+      {SDLK_END, "end"},
+      {SDLK_PAGEUP, "pageup"},
+      {SDLK_PAGEDOWN, "pagedown"},
+      {SDLK_INSERT, "insert"},
+      {SDLK_F1, "f1"},
+      {SDLK_F2, "f2"},
+      {SDLK_F3, "f3"},
+      {SDLK_F4, "f4"},
+      {SDLK_F5, "f5"},
+      {SDLK_F6, "f6"},
+      {SDLK_F7, "f7"},
+      {SDLK_F8, "f8"},
+      {SDLK_F9, "f9"},
+      {SDLK_F10, "f10"},
+      {SDLK_F11, "f11"},
+      {SDLK_F12, "f12"},
+      {SDLK_LSHIFT, "lshift"},
+      {SDLK_RSHIFT, "rshift"},
+      {SDLK_LCTRL, "lctrl"},
+      {SDLK_RCTRL, "rctrl"},
+      {SDLK_LALT, "lalt"},
+      {SDLK_RALT, "ralt"},
+      {SDLK_LGUI, "lgui"},
+      {SDLK_RGUI, "rgui"},
+      {SDLK_CAPSLOCK, "capslock"},
+      {SDLK_NUMLOCKCLEAR, "numlock"},
+      {SDLK_SCROLLLOCK, "scrolllock"},
+      {SDLK_KP_0, "kp0"},
+      {SDLK_KP_1, "kp1"},
+      {SDLK_KP_2, "kp2"},
+      {SDLK_KP_3, "kp3"},
+      {SDLK_KP_4, "kp4"},
+      {SDLK_KP_5, "kp5"},
+      {SDLK_KP_6, "kp6"},
+      {SDLK_KP_7, "kp7"},
+      {SDLK_KP_8, "kp8"},
+      {SDLK_KP_9, "kp9"},
+      {SDLK_KP_PERIOD, "kp."},
+      {SDLK_KP_DIVIDE, "kp/"},
+      {SDLK_KP_MULTIPLY, "kp*"},
+      {SDLK_KP_MINUS, "kp-"},
+      {SDLK_KP_PLUS, "kp+"},
+      {SDLK_KP_ENTER, "kpenter"},
+      {SDLK_KP_EQUALS, "kp="},
+      {SDLK_PRINTSCREEN, "printscreen"},
+      {SDLK_PAUSE, "pause"},
+      {SDLK_MENU, "menu"},
+      {SDLK_APPLICATION, "application"},
+      {SDLK_AC_BACK, "acback"},
+      {SDLK_AC_HOME, "achome"},
+      {SDLK_AC_SEARCH, "acsearch"},
+      {SDLK_MODE, "mode"},
   };
   return m;
 }
@@ -198,8 +273,10 @@ JoystickPtr open_joystick(int device_index) {
   impl->instance = SDL_JoystickInstanceID(impl->joystick);
   if (auto existing = joystick_by_instance(impl->instance)) {
     // Already open (SDL may report a device twice); keep the first handle.
-    if (impl->controller) SDL_GameControllerClose(impl->controller);
-    else SDL_JoystickClose(impl->joystick);
+    if (impl->controller)
+      SDL_GameControllerClose(impl->controller);
+    else
+      SDL_JoystickClose(impl->joystick);
     return nullptr;
   }
   char guid[64];
@@ -239,7 +316,8 @@ std::string key_name_from_sdl(int code) {
   if (code > 0 && code < 128) return std::string(1, char(std::tolower(code)));
   const char* n = SDL_GetKeyName(SDL_Keycode(code));
   std::string out = n ? n : "unknown";
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return out.empty() ? "unknown" : out;
 }
 
@@ -250,17 +328,25 @@ int sdl_keycode_from_name(std::string_view name) {
   return int(SDLK_UNKNOWN);
 }
 
-void push(Event e) { st().pushed.push_back(std::move(e)); }
+void push(Event e) {
+  st().pushed.push_back(std::move(e));
+}
 
-void push_quit() { push(Event{}); }
+void push_quit() {
+  push(Event{});
+}
 
 void clear() {
   if (st().initialized) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   st().pushed.clear();
 }
 
-void set_key_repeat(bool on) { st().key_repeat = on; }
-bool has_key_repeat() { return st().key_repeat; }
+void set_key_repeat(bool on) {
+  st().key_repeat = on;
+}
+bool has_key_repeat() {
+  return st().key_repeat;
+}
 
 void set_text_input(bool on) {
   if (on)
@@ -361,7 +447,8 @@ std::vector<Event> pump() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::mousepressed : EventType::mousereleased;
+        ev.type =
+            e.type == SDL_MOUSEBUTTONDOWN ? EventType::mousepressed : EventType::mousereleased;
         ev.x = e.button.x * scale;
         ev.y = e.button.y * scale;
         // SDL numbers middle 2 and right 3; the framework numbers right 2 and middle 3.
@@ -403,14 +490,16 @@ std::vector<Event> pump() {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        ev.type = e.type == SDL_CONTROLLERBUTTONDOWN ? EventType::gamepadpressed : EventType::gamepadreleased;
+        ev.type = e.type == SDL_CONTROLLERBUTTONDOWN ? EventType::gamepadpressed
+                                                     : EventType::gamepadreleased;
         ev.joystick = joystick_by_instance(e.cbutton.which);
         ev.control = button_name(SDL_GameControllerButton(e.cbutton.button));
         if (!ev.joystick) continue;
         break;
       case SDL_JOYBUTTONDOWN:
       case SDL_JOYBUTTONUP:
-        ev.type = e.type == SDL_JOYBUTTONDOWN ? EventType::joystickpressed : EventType::joystickreleased;
+        ev.type =
+            e.type == SDL_JOYBUTTONDOWN ? EventType::joystickpressed : EventType::joystickreleased;
         ev.joystick = joystick_by_instance(e.jbutton.which);
         ev.button = e.jbutton.button + 1;
         if (!ev.joystick) continue;

@@ -79,7 +79,9 @@ bool init(const char* argv0) {
   return true;
 }
 
-bool is_initialized() { return state().initialized; }
+bool is_initialized() {
+  return state().initialized;
+}
 
 void deinit() {
   State& s = state();
@@ -125,7 +127,9 @@ bool set_identity(const std::string& identity, std::string* error) {
   return true;
 }
 
-const std::string& get_identity() { return state().identity; }
+const std::string& get_identity() {
+  return state().identity;
+}
 
 std::string get_save_directory() {
   State& s = state();
@@ -218,10 +222,17 @@ std::optional<FileInfo> get_info(const std::string& path) {
     if (PHYSFS_stat(clean->c_str(), &st)) {
       FileInfo fi;
       switch (st.filetype) {
-        case PHYSFS_FILETYPE_REGULAR: fi.type = FileType::file; break;
-        case PHYSFS_FILETYPE_DIRECTORY: fi.type = FileType::directory; break;
-        case PHYSFS_FILETYPE_SYMLINK: fi.type = FileType::symlink; break;
-        default: fi.type = FileType::other;
+        case PHYSFS_FILETYPE_REGULAR:
+          fi.type = FileType::file;
+          break;
+        case PHYSFS_FILETYPE_DIRECTORY:
+          fi.type = FileType::directory;
+          break;
+        case PHYSFS_FILETYPE_SYMLINK:
+          fi.type = FileType::symlink;
+          break;
+        default:
+          fi.type = FileType::other;
       }
       fi.size = st.filesize;
       fi.modtime = st.modtime;
@@ -233,9 +244,9 @@ std::optional<FileInfo> get_info(const std::string& path) {
     auto st = std::filesystem::status(path, ec);
     if (!ec && std::filesystem::exists(st)) {
       FileInfo fi;
-      fi.type = std::filesystem::is_directory(st) ? FileType::directory
+      fi.type = std::filesystem::is_directory(st)      ? FileType::directory
                 : std::filesystem::is_regular_file(st) ? FileType::file
-                                                        : FileType::other;
+                                                       : FileType::other;
       if (fi.type == FileType::file) fi.size = int64_t(std::filesystem::file_size(path, ec));
       return fi;
     }
@@ -243,7 +254,9 @@ std::optional<FileInfo> get_info(const std::string& path) {
   return std::nullopt;
 }
 
-bool exists(const std::string& path) { return get_info(path).has_value(); }
+bool exists(const std::string& path) {
+  return get_info(path).has_value();
+}
 
 bool is_file(const std::string& path) {
   auto i = get_info(path);
@@ -398,6 +411,8 @@ std::string get_user_directory() {
   return h ? h : "";
 }
 
-bool is_fused() { return false; }
+bool is_fused() {
+  return false;
+}
 
 }  // namespace platform::fs

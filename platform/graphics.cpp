@@ -32,6 +32,11 @@ struct BatchKey {
 };
 
 struct State {
+  // Declared first so it is destroyed last: fonts unregister from it as they go.
+  std::vector<std::pair<void*, void (*)(void*, uint64_t)>> font_trims;
+  // At exit the objects below are destroyed without a context to free them in.
+  ~State() { context = false; }
+
   bool context = false;
   bool gles = false;
   int screen_w = 0, screen_h = 0;
@@ -68,8 +73,6 @@ struct State {
   graphics::Stats last;
   int images = 0, canvases = 0, fonts = 0;
   size_t texture_memory = 0;
-
-  std::vector<std::pair<void*, void (*)(void*, uint64_t)>> font_trims;
 };
 
 State& st() {
@@ -77,7 +80,9 @@ State& st() {
   return s;
 }
 
-Transform& top() { return st().transforms.back(); }
+Transform& top() {
+  return st().transforms.back();
+}
 
 uint8_t to_byte(double c) {
   if (!(c > 0)) return 0;
@@ -85,13 +90,18 @@ uint8_t to_byte(double c) {
   return uint8_t(std::lround(c));
 }
 
-GLint gl_filter(FilterMode m) { return m == FilterMode::nearest ? GL_NEAREST : GL_LINEAR; }
+GLint gl_filter(FilterMode m) {
+  return m == FilterMode::nearest ? GL_NEAREST : GL_LINEAR;
+}
 
 GLint gl_wrap(WrapMode m) {
   switch (m) {
-    case WrapMode::repeat: return GL_REPEAT;
-    case WrapMode::mirrored_repeat: return GL_MIRRORED_REPEAT;
-    default: return GL_CLAMP_TO_EDGE;
+    case WrapMode::repeat:
+      return GL_REPEAT;
+    case WrapMode::mirrored_repeat:
+      return GL_MIRRORED_REPEAT;
+    default:
+      return GL_CLAMP_TO_EDGE;
   }
 }
 
@@ -190,8 +200,12 @@ void ortho(float* m, float l, float r, float b, float t) {
   m[15] = 1.f;
 }
 
-int target_w() { return st().canvas ? st().canvas->get_width() : st().screen_w; }
-int target_h() { return st().canvas ? st().canvas->get_height() : st().screen_h; }
+int target_w() {
+  return st().canvas ? st().canvas->get_width() : st().screen_w;
+}
+int target_h() {
+  return st().canvas ? st().canvas->get_height() : st().screen_h;
+}
 
 void apply_scissor() {
   State& s = st();
@@ -210,14 +224,22 @@ GLenum gl_compare(CompareMode m) {
   // The test reads "stencil compare value"; OpenGL's reads "value func stencil", so the
   // ordered modes swap sides.
   switch (m) {
-    case CompareMode::equal: return GL_EQUAL;
-    case CompareMode::notequal: return GL_NOTEQUAL;
-    case CompareMode::less: return GL_GREATER;
-    case CompareMode::lequal: return GL_GEQUAL;
-    case CompareMode::gequal: return GL_LEQUAL;
-    case CompareMode::greater: return GL_LESS;
-    case CompareMode::never: return GL_NEVER;
-    default: return GL_ALWAYS;
+    case CompareMode::equal:
+      return GL_EQUAL;
+    case CompareMode::notequal:
+      return GL_NOTEQUAL;
+    case CompareMode::less:
+      return GL_GREATER;
+    case CompareMode::lequal:
+      return GL_GEQUAL;
+    case CompareMode::gequal:
+      return GL_LEQUAL;
+    case CompareMode::greater:
+      return GL_LESS;
+    case CompareMode::never:
+      return GL_NEVER;
+    default:
+      return GL_ALWAYS;
   }
 }
 
@@ -287,7 +309,9 @@ void apply_blend() {
   glBlendFuncSeparate(src_rgb, dst_rgb, src_a, dst_a);
 }
 
-ShaderPtr active_shader() { return st().shader ? st().shader : st().default_shader; }
+ShaderPtr active_shader() {
+  return st().shader ? st().shader : st().default_shader;
+}
 
 void bind_target() {
   State& s = st();
@@ -321,11 +345,18 @@ void use_program_uniforms(Shader& sh) {
 
 }  // namespace
 
-// --- object construction helpers ------------------------------------------------------------------
+// --- object construction helpers
+// ------------------------------------------------------------------
 
-ImagePtr GraphicsAccess::make_image() { return ImagePtr(new Image()); }
-CanvasPtr GraphicsAccess::make_canvas() { return CanvasPtr(new Canvas()); }
-ShaderPtr GraphicsAccess::make_shader() { return ShaderPtr(new Shader()); }
+ImagePtr GraphicsAccess::make_image() {
+  return ImagePtr(new Image());
+}
+CanvasPtr GraphicsAccess::make_canvas() {
+  return CanvasPtr(new Canvas());
+}
+ShaderPtr GraphicsAccess::make_shader() {
+  return ShaderPtr(new Shader());
+}
 
 void GraphicsAccess::load_uniforms(Shader& s) {
   GLint n = 0;
@@ -427,26 +458,40 @@ const Shader::Uniform* Shader::find(const std::string& name) const {
   return it == uniforms_.end() ? nullptr : &it->second;
 }
 
-bool Shader::has_uniform(const std::string& name) const { return find(name) != nullptr; }
+bool Shader::has_uniform(const std::string& name) const {
+  return find(name) != nullptr;
+}
 
 namespace {
 
 int components_of(GLenum type) {
   switch (type) {
-    case GL_FLOAT: return 1;
-    case GL_FLOAT_VEC2: return 2;
-    case GL_FLOAT_VEC3: return 3;
-    case GL_FLOAT_VEC4: return 4;
-    case GL_FLOAT_MAT2: return 4;
-    case GL_FLOAT_MAT3: return 9;
-    case GL_FLOAT_MAT4: return 16;
+    case GL_FLOAT:
+      return 1;
+    case GL_FLOAT_VEC2:
+      return 2;
+    case GL_FLOAT_VEC3:
+      return 3;
+    case GL_FLOAT_VEC4:
+      return 4;
+    case GL_FLOAT_MAT2:
+      return 4;
+    case GL_FLOAT_MAT3:
+      return 9;
+    case GL_FLOAT_MAT4:
+      return 16;
     case GL_INT:
     case GL_BOOL:
-    case GL_SAMPLER_2D: return 1;
-    case GL_INT_VEC2: return 2;
-    case GL_INT_VEC3: return 3;
-    case GL_INT_VEC4: return 4;
-    default: return 0;
+    case GL_SAMPLER_2D:
+      return 1;
+    case GL_INT_VEC2:
+      return 2;
+    case GL_INT_VEC3:
+      return 3;
+    case GL_INT_VEC4:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -483,20 +528,42 @@ void Shader::send(const std::string& name, std::span<const float> v) {
   GLsizei n = GLsizei(v.size() / size_t(comp));
   begin_uniform(*this);
   switch (u->type) {
-    case GL_FLOAT: glUniform1fv(u->location, n, v.data()); break;
-    case GL_FLOAT_VEC2: glUniform2fv(u->location, n, v.data()); break;
-    case GL_FLOAT_VEC3: glUniform3fv(u->location, n, v.data()); break;
-    case GL_FLOAT_VEC4: glUniform4fv(u->location, n, v.data()); break;
-    case GL_FLOAT_MAT2: glUniformMatrix2fv(u->location, n, GL_FALSE, v.data()); break;
-    case GL_FLOAT_MAT3: glUniformMatrix3fv(u->location, n, GL_FALSE, v.data()); break;
-    case GL_FLOAT_MAT4: glUniformMatrix4fv(u->location, n, GL_FALSE, v.data()); break;
+    case GL_FLOAT:
+      glUniform1fv(u->location, n, v.data());
+      break;
+    case GL_FLOAT_VEC2:
+      glUniform2fv(u->location, n, v.data());
+      break;
+    case GL_FLOAT_VEC3:
+      glUniform3fv(u->location, n, v.data());
+      break;
+    case GL_FLOAT_VEC4:
+      glUniform4fv(u->location, n, v.data());
+      break;
+    case GL_FLOAT_MAT2:
+      glUniformMatrix2fv(u->location, n, GL_FALSE, v.data());
+      break;
+    case GL_FLOAT_MAT3:
+      glUniformMatrix3fv(u->location, n, GL_FALSE, v.data());
+      break;
+    case GL_FLOAT_MAT4:
+      glUniformMatrix4fv(u->location, n, GL_FALSE, v.data());
+      break;
     default: {
       std::vector<GLint> iv(v.begin(), v.end());
       switch (comp) {
-        case 1: glUniform1iv(u->location, n, iv.data()); break;
-        case 2: glUniform2iv(u->location, n, iv.data()); break;
-        case 3: glUniform3iv(u->location, n, iv.data()); break;
-        case 4: glUniform4iv(u->location, n, iv.data()); break;
+        case 1:
+          glUniform1iv(u->location, n, iv.data());
+          break;
+        case 2:
+          glUniform2iv(u->location, n, iv.data());
+          break;
+        case 3:
+          glUniform3iv(u->location, n, iv.data());
+          break;
+        case 4:
+          glUniform4iv(u->location, n, iv.data());
+          break;
       }
     }
   }
@@ -603,7 +670,8 @@ bool on_context_created(int w, int h, bool gles, std::string* error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, x));
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, u));
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), (void*)offsetof(Vertex, r));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        (void*)offsetof(Vertex, r));
   const uint8_t white[4] = {255, 255, 255, 255};
   s.white = upload_rgba(white, 1, 1, FilterMode::nearest, FilterMode::nearest);
   std::string err;
@@ -639,11 +707,21 @@ void on_drawable_resized(int w, int h) {
   if (!st().canvas) bind_target();
 }
 
-bool has_context() { return st().context; }
-bool is_gles() { return st().gles; }
-unsigned white_texture() { return st().white; }
-uint64_t frame_index() { return st().frame; }
-void count_font(int delta) { st().fonts += delta; }
+bool has_context() {
+  return st().context;
+}
+bool is_gles() {
+  return st().gles;
+}
+unsigned white_texture() {
+  return st().white;
+}
+uint64_t frame_index() {
+  return st().frame;
+}
+void count_font(int delta) {
+  st().fonts += delta;
+}
 
 void register_font_cache_trim(void* owner, void (*trim)(void*, uint64_t)) {
   st().font_trims.emplace_back(owner, trim);
@@ -667,8 +745,8 @@ void add_triangles(unsigned texture, const Vertex* v, size_t count) {
 Vertex make_vertex(double x, double y, double u, double v) {
   State& s = st();
   auto [tx, ty] = top().apply(x, y);
-  return Vertex{float(tx), float(ty), float(u), float(v), to_byte(s.color.r), to_byte(s.color.g),
-                to_byte(s.color.b), to_byte(s.color.a)};
+  return Vertex{float(tx),          float(ty),          float(u),           float(v),
+                to_byte(s.color.r), to_byte(s.color.g), to_byte(s.color.b), to_byte(s.color.a)};
 }
 
 void add_quad(unsigned texture, const Transform& placement, double qx, double qy, double qw,
@@ -694,7 +772,8 @@ void add_quad(unsigned texture, const Transform& placement, double qx, double qy
 
 }  // namespace graphics::detail
 
-// --- graphics -------------------------------------------------------------------------------------
+// --- graphics
+// -------------------------------------------------------------------------------------
 
 namespace graphics {
 
@@ -722,8 +801,8 @@ ImagePtr new_image(const ImageData& data, std::string* error) {
   }
   flush();
   ImagePtr img = GraphicsAccess::make_image();
-  GraphicsAccess::texture(*img) = detail::upload_rgba(data.data(), data.get_width(), data.get_height(),
-                                                      FilterMode::linear, FilterMode::linear);
+  GraphicsAccess::texture(*img) = detail::upload_rgba(
+      data.data(), data.get_width(), data.get_height(), FilterMode::linear, FilterMode::linear);
   GraphicsAccess::width(*img) = data.get_width();
   GraphicsAccess::height(*img) = data.get_height();
   GraphicsAccess::memory(*img) = data.size_bytes();
@@ -737,10 +816,14 @@ namespace {
 GLenum gl_compressed(CompressedFormat f) {
   switch (f) {
     case CompressedFormat::ETC1:
-    case CompressedFormat::ETC2_RGB: return GL_COMPRESSED_RGB8_ETC2;
-    case CompressedFormat::ETC2_RGBA: return GL_COMPRESSED_RGBA8_ETC2_EAC;
-    case CompressedFormat::ASTC_4x4: return 0x93B0;  // GL_COMPRESSED_RGBA_ASTC_4x4_KHR
-    case CompressedFormat::DXT3: return 0x83F2;      // GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+    case CompressedFormat::ETC2_RGB:
+      return GL_COMPRESSED_RGB8_ETC2;
+    case CompressedFormat::ETC2_RGBA:
+      return GL_COMPRESSED_RGBA8_ETC2_EAC;
+    case CompressedFormat::ASTC_4x4:
+      return 0x93B0;  // GL_COMPRESSED_RGBA_ASTC_4x4_KHR
+    case CompressedFormat::DXT3:
+      return 0x83F2;  // GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
   }
   return 0;
 }
@@ -754,7 +837,9 @@ ImagePtr new_image(const CompressedImageData& data, std::string* error) {
     return nullptr;
   }
   if (!is_compressed_format_supported(data.format)) {
-    if (error) *error = std::string("compressed format not supported: ") + compressed_format_name(data.format);
+    if (error)
+      *error =
+          std::string("compressed format not supported: ") + compressed_format_name(data.format);
     return nullptr;
   }
   flush();
@@ -805,7 +890,8 @@ CanvasPtr new_canvas(int width, int height, int msaa, std::string* error) {
   CanvasPtr c = GraphicsAccess::make_canvas();
   GraphicsAccess::is_canvas(*c) = true;
   ++s.canvases;
-  GraphicsAccess::texture(*c) = detail::upload_rgba(nullptr, width, height, FilterMode::linear, FilterMode::linear);
+  GraphicsAccess::texture(*c) =
+      detail::upload_rgba(nullptr, width, height, FilterMode::linear, FilterMode::linear);
   GraphicsAccess::width(*c) = width;
   GraphicsAccess::height(*c) = height;
   size_t bytes = size_t(width) * size_t(height) * 4;
@@ -832,7 +918,8 @@ CanvasPtr new_canvas(int width, int height, int msaa, std::string* error) {
   return c;
 }
 
-ShaderPtr new_shader(std::string_view pixel_code, std::string_view vertex_code, std::string* error) {
+ShaderPtr new_shader(std::string_view pixel_code, std::string_view vertex_code,
+                     std::string* error) {
   State& s = st();
   if (!s.context) {
     if (error) *error = "no graphics context";
@@ -881,10 +968,18 @@ ShaderPtr new_shader(std::string_view pixel_code, std::string_view vertex_code, 
 
 // --- state ---------------------------------------------------------------------------------------
 
-void set_color(Color c) { st().color = c; }
-Color get_color() { return st().color; }
-void set_background_color(Color c) { st().background = c; }
-Color get_background_color() { return st().background; }
+void set_color(Color c) {
+  st().color = c;
+}
+Color get_color() {
+  return st().color;
+}
+void set_background_color(Color c) {
+  st().background = c;
+}
+Color get_background_color() {
+  return st().background;
+}
 
 void set_blend_mode(BlendMode mode, BlendAlphaMode alpha_mode) {
   State& s = st();
@@ -895,7 +990,9 @@ void set_blend_mode(BlendMode mode, BlendAlphaMode alpha_mode) {
   apply_blend();
 }
 
-std::pair<BlendMode, BlendAlphaMode> get_blend_mode() { return {st().blend, st().blend_alpha}; }
+std::pair<BlendMode, BlendAlphaMode> get_blend_mode() {
+  return {st().blend, st().blend_alpha};
+}
 
 void set_shader(ShaderPtr shader) {
   State& s = st();
@@ -904,9 +1001,13 @@ void set_shader(ShaderPtr shader) {
   s.shader = std::move(shader);
 }
 
-ShaderPtr get_shader() { return st().shader; }
+ShaderPtr get_shader() {
+  return st().shader;
+}
 
-void set_font(FontPtr font) { st().font = std::move(font); }
+void set_font(FontPtr font) {
+  st().font = std::move(font);
+}
 
 FontPtr get_font() {
   State& s = st();
@@ -914,10 +1015,18 @@ FontPtr get_font() {
   return s.font;
 }
 
-void set_line_width(double w) { st().line_width = w > 0 ? w : 1; }
-double get_line_width() { return st().line_width; }
-void set_point_size(double p) { st().point_size = p > 0 ? p : 1; }
-double get_point_size() { return st().point_size; }
+void set_line_width(double w) {
+  st().line_width = w > 0 ? w : 1;
+}
+double get_line_width() {
+  return st().line_width;
+}
+void set_point_size(double p) {
+  st().point_size = p > 0 ? p : 1;
+}
+double get_point_size() {
+  return st().point_size;
+}
 
 void set_canvas(CanvasPtr canvas) {
   State& s = st();
@@ -928,10 +1037,18 @@ void set_canvas(CanvasPtr canvas) {
   bind_target();
 }
 
-CanvasPtr get_canvas() { return st().canvas; }
-int get_width() { return target_w(); }
-int get_height() { return target_h(); }
-std::pair<int, int> get_dimensions() { return {target_w(), target_h()}; }
+CanvasPtr get_canvas() {
+  return st().canvas;
+}
+int get_width() {
+  return target_w();
+}
+int get_height() {
+  return target_h();
+}
+std::pair<int, int> get_dimensions() {
+  return {target_w(), target_h()};
+}
 
 void set_scissor(int x, int y, int w, int h) {
   ScissorRect r{x, y, std::max(0, w), std::max(0, h)};
@@ -994,12 +1111,18 @@ bool ensure_stencil_buffer() {
 
 GLenum gl_stencil_op(StencilAction a) {
   switch (a) {
-    case StencilAction::increment: return GL_INCR;
-    case StencilAction::decrement: return GL_DECR;
-    case StencilAction::increment_wrap: return GL_INCR_WRAP;
-    case StencilAction::decrement_wrap: return GL_DECR_WRAP;
-    case StencilAction::invert: return GL_INVERT;
-    default: return GL_REPLACE;
+    case StencilAction::increment:
+      return GL_INCR;
+    case StencilAction::decrement:
+      return GL_DECR;
+    case StencilAction::increment_wrap:
+      return GL_INCR_WRAP;
+    case StencilAction::decrement_wrap:
+      return GL_DECR_WRAP;
+    case StencilAction::invert:
+      return GL_INVERT;
+    default:
+      return GL_REPLACE;
   }
 }
 
@@ -1055,7 +1178,9 @@ void set_stencil_test() {
   apply_stencil_test();
 }
 
-std::optional<std::pair<CompareMode, int>> get_stencil_test() { return st().stencil_test; }
+std::optional<std::pair<CompareMode, int>> get_stencil_test() {
+  return st().stencil_test;
+}
 
 void clear(Color c) {
   State& s = st();
@@ -1075,7 +1200,9 @@ void clear(Color c) {
   apply_stencil_test();
 }
 
-void clear() { clear(st().background); }
+void clear() {
+  clear(st().background);
+}
 
 void reset() {
   State& s = st();
@@ -1103,7 +1230,8 @@ void reset() {
   }
 }
 
-// --- transform stack --------------------------------------------------------------------------------
+// --- transform stack
+// --------------------------------------------------------------------------------
 
 void push() {
   auto& v = st().transforms;
@@ -1119,24 +1247,43 @@ void pop() {
   if (v.size() > 1) v.pop_back();
 }
 
-void origin() { top() = Transform{}; }
+void origin() {
+  top() = Transform{};
+}
 
-void translate(double dx, double dy) { top() = top() * Transform{1, 0, 0, 1, dx, dy}; }
+void translate(double dx, double dy) {
+  top() = top() * Transform{1, 0, 0, 1, dx, dy};
+}
 
 void rotate(double angle) {
   double c = std::cos(angle), s = std::sin(angle);
   top() = top() * Transform{c, s, -s, c, 0, 0};
 }
 
-void scale(double sx, double sy) { top() = top() * Transform{sx, 0, 0, sy, 0, 0}; }
-void shear(double kx, double ky) { top() = top() * Transform{1, ky, kx, 1, 0, 0}; }
-void apply_transform(const Transform& t) { top() = top() * t; }
-void replace_transform(const Transform& t) { top() = t; }
-Transform get_transform() { return top(); }
-std::pair<double, double> transform_point(double x, double y) { return top().apply(x, y); }
-std::pair<double, double> inverse_transform_point(double x, double y) { return top().inverse().apply(x, y); }
+void scale(double sx, double sy) {
+  top() = top() * Transform{sx, 0, 0, sy, 0, 0};
+}
+void shear(double kx, double ky) {
+  top() = top() * Transform{1, ky, kx, 1, 0, 0};
+}
+void apply_transform(const Transform& t) {
+  top() = top() * t;
+}
+void replace_transform(const Transform& t) {
+  top() = t;
+}
+Transform get_transform() {
+  return top();
+}
+std::pair<double, double> transform_point(double x, double y) {
+  return top().apply(x, y);
+}
+std::pair<double, double> inverse_transform_point(double x, double y) {
+  return top().inverse().apply(x, y);
+}
 
-// --- drawing ------------------------------------------------------------------------------------------
+// --- drawing
+// ------------------------------------------------------------------------------------------
 
 void draw(const Texture& t, double x, double y, double r, double sx, double sy, double ox,
           double oy, double kx, double ky) {
@@ -1167,8 +1314,9 @@ void draw(const SpriteBatch& batch, double x, double y, double r, double sx, dou
   tris.reserve(src.size() / 4 * 6);
   auto conv = [&](const SpriteBatch::Vertex& v) {
     auto [px, py] = t.apply(v.x, v.y);
-    return Vertex{float(px), float(py), v.u, v.v, to_byte(v.r * cr), to_byte(v.g * cg),
-                  to_byte(v.b * cb), to_byte(v.a * ca)};
+    return Vertex{
+        float(px),         float(py),        v.u, v.v, to_byte(v.r * cr), to_byte(v.g * cg),
+        to_byte(v.b * cb), to_byte(v.a * ca)};
   };
   for (size_t i = 0; i + 3 < src.size(); i += 4) {
     Vertex a = conv(src[i]), b = conv(src[i + 1]), c = conv(src[i + 2]), d = conv(src[i + 3]);
@@ -1177,7 +1325,8 @@ void draw(const SpriteBatch& batch, double x, double y, double r, double sx, dou
   detail::add_triangles(batch.get_texture()->gl_texture(), tris.data(), tris.size());
 }
 
-// --- frame --------------------------------------------------------------------------------------------
+// --- frame
+// --------------------------------------------------------------------------------------------
 
 void flush() {
   State& s = st();
@@ -1229,7 +1378,8 @@ ImageDataPtr capture_screenshot() {
   auto data = std::make_shared<ImageData>(w, h);
   size_t stride = size_t(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::memcpy(data->data() + size_t(y) * stride, rows.data() + size_t(h - 1 - y) * stride, stride);
+    std::memcpy(data->data() + size_t(y) * stride, rows.data() + size_t(h - 1 - y) * stride,
+                stride);
   // The window has no meaningful alpha: a screenshot is opaque.
   for (size_t i = 3; i < data->size_bytes(); i += 4) data->data()[i] = 255;
   return data;
@@ -1254,7 +1404,9 @@ void present() {
   for (auto& [owner, trim] : s.font_trims) trim(owner, s.frame);
 }
 
-bool is_active() { return st().context; }
+bool is_active() {
+  return st().context;
+}
 
 RendererInfo get_renderer_info() {
   RendererInfo info;
@@ -1272,9 +1424,16 @@ RendererInfo get_renderer_info() {
 
 std::vector<std::pair<std::string, bool>> get_supported() {
   bool c = st().context;
-  return {{"canvas", c},         {"multicanvas", c}, {"npot", c},        {"glsl3", c},
-          {"instancing", c},     {"fullnpot", c},    {"pixelshaderhighp", c},
-          {"clampzero", false},  {"lighten", c},     {"shaderderivatives", c}};
+  return {{"canvas", c},
+          {"multicanvas", c},
+          {"npot", c},
+          {"glsl3", c},
+          {"instancing", c},
+          {"fullnpot", c},
+          {"pixelshaderhighp", c},
+          {"clampzero", false},
+          {"lighten", c},
+          {"shaderderivatives", c}};
 }
 
 std::vector<std::pair<std::string, double>> get_system_limits() {
@@ -1309,9 +1468,12 @@ std::map<CompressedFormat, bool> get_compressed_formats() {
               epoxy_has_gl_extension("GL_ARB_ES3_compatibility") || epoxy_gl_version() >= 43;
   out[CompressedFormat::ETC2_RGB] = etc2;
   out[CompressedFormat::ETC2_RGBA] = etc2;
-  out[CompressedFormat::ETC1] = etc2 || epoxy_has_gl_extension("GL_OES_compressed_ETC1_RGB8_texture");
-  out[CompressedFormat::ASTC_4x4] = has(0x93B0) || epoxy_has_gl_extension("GL_KHR_texture_compression_astc_ldr");
-  out[CompressedFormat::DXT3] = has(0x83F2) || epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  out[CompressedFormat::ETC1] =
+      etc2 || epoxy_has_gl_extension("GL_OES_compressed_ETC1_RGB8_texture");
+  out[CompressedFormat::ASTC_4x4] =
+      has(0x93B0) || epoxy_has_gl_extension("GL_KHR_texture_compression_astc_ldr");
+  out[CompressedFormat::DXT3] =
+      has(0x83F2) || epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
   return out;
 }
 
@@ -1338,7 +1500,8 @@ Stats get_stats() {
 
 }  // namespace graphics
 
-// --- SpriteBatch ---------------------------------------------------------------------------------------
+// --- SpriteBatch
+// ---------------------------------------------------------------------------------------
 
 SpriteBatch::SpriteBatch(TexturePtr texture, int capacity)
     : texture_(std::move(texture)), capacity_(std::max(1, capacity)) {
@@ -1355,7 +1518,8 @@ void SpriteBatch::write(size_t at, const Quad& q, double x, double y, double r, 
   Transform t = Transform::placement(x, y, r, sx, sy, ox, oy, kx, ky);
   double u0 = q.sw > 0 ? q.x / q.sw : 0, v0 = q.sh > 0 ? q.y / q.sh : 0;
   double u1 = q.sw > 0 ? (q.x + q.w) / q.sw : 1, v1 = q.sh > 0 ? (q.y + q.h) / q.sh : 1;
-  uint8_t cr = to_byte(color_.r), cg = to_byte(color_.g), cb = to_byte(color_.b), ca = to_byte(color_.a);
+  uint8_t cr = to_byte(color_.r), cg = to_byte(color_.g), cb = to_byte(color_.b),
+          ca = to_byte(color_.a);
   auto v = [&](double px, double py, double u, double vv) {
     auto [tx, ty] = t.apply(px, py);
     return Vertex{float(tx), float(ty), float(u), float(vv), cr, cg, cb, ca};

@@ -5,8 +5,8 @@
 // calls, in the framework's own terms:
 //
 //   auto img = platform::graphics::new_image("_assets/all-phone/images/x.png");
-//   platform::Quad q = platform::graphics::new_quad(0, 0, 32, 32, img->get_width(), img->get_height());
-//   platform::graphics::set_color(255, 255, 255, 128);
+//   platform::Quad q = platform::graphics::new_quad(0, 0, 32, 32, img->get_width(),
+//   img->get_height()); platform::graphics::set_color(255, 255, 255, 128);
 //   platform::graphics::draw(*img, q, 100, 50, /*r=*/0, /*sx=*/2);
 //
 // Conventions
@@ -66,8 +66,10 @@ class ImageData {
   ImageData(int width, int height, std::vector<uint8_t> rgba);
 
   // Decodes a PNG or JPEG file (SDL2_image). nullptr and *error set on failure.
-  static std::shared_ptr<ImageData> from_file(const std::string& path, std::string* error = nullptr);
-  static std::shared_ptr<ImageData> from_memory(std::string_view bytes, std::string* error = nullptr);
+  static std::shared_ptr<ImageData> from_file(const std::string& path,
+                                              std::string* error = nullptr);
+  static std::shared_ptr<ImageData> from_memory(std::string_view bytes,
+                                                std::string* error = nullptr);
 
   int get_width() const { return width_; }
   int get_height() const { return height_; }
@@ -109,7 +111,8 @@ std::optional<CompressedImageData> parse_pkm(std::string_view bytes, std::string
 std::optional<CompressedImageData> parse_astc(std::string_view bytes, std::string* error = nullptr);
 std::optional<CompressedImageData> parse_dds(std::string_view bytes, std::string* error = nullptr);
 // Picks the parser by the file's extension (".pkm", ".astc", ".dds").
-CompressedImageDataPtr load_compressed_image_data(const std::string& path, std::string* error = nullptr);
+CompressedImageDataPtr load_compressed_image_data(const std::string& path,
+                                                  std::string* error = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Textures: images and canvases.
@@ -281,8 +284,8 @@ class SpriteBatch {
   int add(const Quad& q, double x, double y, double r = 0, double sx = 1, double sy = 1,
           double ox = 0, double oy = 0, double kx = 0, double ky = 0);
   // Replaces sprite `index`.
-  void set(int index, const Quad& q, double x, double y, double r = 0, double sx = 1,
-           double sy = 1, double ox = 0, double oy = 0, double kx = 0, double ky = 0);
+  void set(int index, const Quad& q, double x, double y, double r = 0, double sx = 1, double sy = 1,
+           double ox = 0, double oy = 0, double kx = 0, double ky = 0);
   // The colour of the sprites added from now on (255 each by default).
   void set_color(Color c) { color_ = c; }
   void set_color(double r, double g, double b, double a = 255) { color_ = {r, g, b, a}; }
@@ -321,7 +324,9 @@ struct Transform {
                              double ox = 0, double oy = 0, double kx = 0, double ky = 0);
   Transform operator*(const Transform& o) const;  // this applied after o
   Transform inverse() const;
-  std::pair<double, double> apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
+  std::pair<double, double> apply(double x, double y) const {
+    return {a * x + c * y + e, b * x + d * y + f};
+  }
   bool operator==(const Transform&) const = default;
 };
 
@@ -365,7 +370,9 @@ FontPtr new_default_font(double size);
 
 // --- state
 void set_color(Color c);
-inline void set_color(double r, double g, double b, double a = 255) { set_color(Color{r, g, b, a}); }
+inline void set_color(double r, double g, double b, double a = 255) {
+  set_color(Color{r, g, b, a});
+}
 Color get_color();
 void set_background_color(Color c);
 Color get_background_color();
@@ -414,12 +421,14 @@ void reset();
 
 // --- transform stack
 void push();
-void pop();  // a pop without a push is ignored
+void pop();     // a pop without a push is ignored
 void origin();  // the identity
 void translate(double dx, double dy);
 void rotate(double angle);
 void scale(double sx, double sy);
-inline void scale(double s) { scale(s, s); }
+inline void scale(double s) {
+  scale(s, s);
+}
 void shear(double kx, double ky);
 void apply_transform(const Transform& t);
 void replace_transform(const Transform& t);
@@ -438,8 +447,8 @@ void draw(const SpriteBatch& batch, double x = 0, double y = 0, double r = 0, do
 
 // Shapes. rx/ry round the corners of a rectangle. Polygons are lists x1, y1, x2, y2, ...;
 // filled polygons must be convex. Arcs run from angle1 to angle2 (radians).
-void rectangle(DrawMode mode, double x, double y, double w, double h, double rx = 0,
-               double ry = -1, int segments = 0);
+void rectangle(DrawMode mode, double x, double y, double w, double h, double rx = 0, double ry = -1,
+               int segments = 0);
 void circle(DrawMode mode, double x, double y, double radius, int segments = 0);
 void ellipse(DrawMode mode, double x, double y, double rx, double ry, int segments = 0);
 void arc(DrawMode mode, ArcType type, double x, double y, double radius, double angle1,

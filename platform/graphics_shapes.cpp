@@ -89,7 +89,8 @@ void stroke(std::vector<P> pts, bool closed) {
   detail::add_triangles(0, tris.data(), tris.size());
 }
 
-std::vector<P> ellipse_points(double x, double y, double rx, double ry, double a1, double a2, int segments) {
+std::vector<P> ellipse_points(double x, double y, double rx, double ry, double a1, double a2,
+                              int segments) {
   std::vector<P> pts;
   pts.reserve(size_t(segments) + 1);
   for (int i = 0; i <= segments; ++i) {
@@ -107,7 +108,8 @@ std::vector<P> to_points(std::span<const double> v) {
 
 }  // namespace
 
-void rectangle(DrawMode mode, double x, double y, double w, double h, double rx, double ry, int segments) {
+void rectangle(DrawMode mode, double x, double y, double w, double h, double rx, double ry,
+               int segments) {
   if (ry < 0) ry = rx;
   rx = std::min(std::abs(rx), std::abs(w) / 2);
   ry = std::min(std::abs(ry), std::abs(h) / 2);
@@ -146,15 +148,18 @@ void circle(DrawMode mode, double x, double y, double radius, int segments) {
   ellipse(mode, x, y, radius, radius, segments);
 }
 
-void arc(DrawMode mode, ArcType type, double x, double y, double radius, double a1, double a2, int segments) {
+void arc(DrawMode mode, ArcType type, double x, double y, double radius, double a1, double a2,
+         int segments) {
   if (a1 == a2) return;
   double span = std::abs(a2 - a1);
   if (span >= 2 * std::numbers::pi) {
     circle(mode, x, y, radius, segments);
     return;
   }
-  int seg = segments > 0 ? segments
-                         : std::max(1, int(std::ceil(auto_segments(radius) * span / (2 * std::numbers::pi))));
+  int seg =
+      segments > 0
+          ? segments
+          : std::max(1, int(std::ceil(auto_segments(radius) * span / (2 * std::numbers::pi))));
   auto rim = ellipse_points(x, y, radius, radius, a1, a2, seg);
   if (mode == DrawMode::fill) {
     std::vector<P> pts;
@@ -170,8 +175,12 @@ void arc(DrawMode mode, ArcType type, double x, double y, double radius, double 
       stroke(pts, true);
       break;
     }
-    case ArcType::open: stroke(rim, false); break;
-    case ArcType::closed: stroke(rim, true); break;
+    case ArcType::open:
+      stroke(rim, false);
+      break;
+    case ArcType::closed:
+      stroke(rim, true);
+      break;
   }
 }
 
@@ -183,7 +192,9 @@ void polygon(DrawMode mode, std::span<const double> v) {
     stroke(pts, true);
 }
 
-void line(std::span<const double> v) { stroke(to_points(v), false); }
+void line(std::span<const double> v) {
+  stroke(to_points(v), false);
+}
 
 void line(double x1, double y1, double x2, double y2) {
   const double v[4] = {x1, y1, x2, y2};
@@ -194,8 +205,10 @@ void points(std::span<const double> v) {
   double h = get_point_size() / 2;
   std::vector<Vertex> tris;
   for (auto p : to_points(v)) {
-    Vertex a = detail::make_vertex(p.x - h, p.y - h, 0, 0), b = detail::make_vertex(p.x + h, p.y - h, 0, 0);
-    Vertex c = detail::make_vertex(p.x - h, p.y + h, 0, 0), d = detail::make_vertex(p.x + h, p.y + h, 0, 0);
+    Vertex a = detail::make_vertex(p.x - h, p.y - h, 0, 0),
+           b = detail::make_vertex(p.x + h, p.y - h, 0, 0);
+    Vertex c = detail::make_vertex(p.x - h, p.y + h, 0, 0),
+           d = detail::make_vertex(p.x + h, p.y + h, 0, 0);
     tris.insert(tris.end(), {a, b, c, b, d, c});
   }
   detail::add_triangles(0, tris.data(), tris.size());

@@ -42,9 +42,23 @@ bool is_cjk(char32_t c) {
 // Punctuation that must not begin a line.
 bool no_line_start(char32_t c) {
   switch (c) {
-    case U'。': case U'、': case U'，': case U'．': case U'！': case U'？': case U'：':
-    case U'；': case U'」': case U'』': case U'）': case U'〉': case U'》': case U'ー':
-    case U'…': case U'〕': case U'】':
+    case U'。':
+    case U'、':
+    case U'，':
+    case U'．':
+    case U'！':
+    case U'？':
+    case U'：':
+    case U'；':
+    case U'」':
+    case U'』':
+    case U'）':
+    case U'〉':
+    case U'》':
+    case U'ー':
+    case U'…':
+    case U'〕':
+    case U'】':
       return true;
     default:
       return false;
@@ -266,17 +280,25 @@ FontPtr open_ttf(std::shared_ptr<const std::string> data, double size, Hinting h
     return nullptr;
   }
   switch (hinting) {
-    case Hinting::light: TTF_SetFontHinting(f, TTF_HINTING_LIGHT); break;
-    case Hinting::mono: TTF_SetFontHinting(f, TTF_HINTING_MONO); break;
-    case Hinting::none: TTF_SetFontHinting(f, TTF_HINTING_NONE); break;
-    default: TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
+    case Hinting::light:
+      TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+      break;
+    case Hinting::mono:
+      TTF_SetFontHinting(f, TTF_HINTING_MONO);
+      break;
+    case Hinting::none:
+      TTF_SetFontHinting(f, TTF_HINTING_NONE);
+      break;
+    default:
+      TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
   }
   auto font = std::make_shared<TtfFont>(f, std::move(data));
   GraphicsAccess::font_size(*font) = size;
   return font;
 }
 
-void draw_font_line(const Font& font, std::string_view text, const Transform& placement, double x, double y) {
+void draw_font_line(const Font& font, std::string_view text, const Transform& placement, double x,
+                    double y) {
   if (auto* t = dynamic_cast<const TtfFont*>(&font))
     t->draw_line(text, placement, x, y);
   else if (auto* i = dynamic_cast<const ImageFont*>(&font))
@@ -437,7 +459,8 @@ void Font::set_filter(FilterMode min, FilterMode mag) {
   mag_ = mag;
 }
 
-std::pair<double, std::vector<std::string>> Font::get_wrap(std::string_view text, double limit) const {
+std::pair<double, std::vector<std::string>> Font::get_wrap(std::string_view text,
+                                                           double limit) const {
   Wrapped w = wrap(*this, text, limit);
   return {w.widest, std::move(w.lines)};
 }
@@ -454,7 +477,8 @@ FontPtr new_font(const std::string& path, double size, Hinting hinting, std::str
   return new_font(std::make_shared<const std::string>(std::move(*bytes)), size, hinting, error);
 }
 
-FontPtr new_font(std::shared_ptr<const std::string> data, double size, Hinting hinting, std::string* error) {
+FontPtr new_font(std::shared_ptr<const std::string> data, double size, Hinting hinting,
+                 std::string* error) {
   return open_ttf(std::move(data), size, hinting, error);
 }
 
@@ -482,7 +506,8 @@ FontPtr new_image_font(const ImageData& strip, std::string_view glyphs, double e
     map[c] = ImageFont::Glyph{start, x - start};
   }
   if (gi < glyphs.size())
-    log().warning("glyph strip holds fewer glyphs than named (%d named)", int(utf8::length(glyphs)));
+    log().warning("glyph strip holds fewer glyphs than named (%d named)",
+                  int(utf8::length(glyphs)));
   // The separator columns are made transparent so they never show at the glyphs' edges.
   ImageData clean = strip;
   for (int cx = 0; cx < w; ++cx)
@@ -501,9 +526,9 @@ FontPtr new_image_font(const ImageData& strip, std::string_view glyphs, double e
 
 FontPtr new_default_font(double size) {
   static std::shared_ptr<const std::string> data = []() -> std::shared_ptr<const std::string> {
-    for (const char* p : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                          "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                          "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}) {
+    for (const char* p :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+          "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}) {
       if (auto d = fs::read(p)) return std::make_shared<const std::string>(std::move(*d));
     }
     log().error("no default font file found (install fonts-dejavu-core)");
@@ -540,7 +565,8 @@ void print(const Font& font, std::string_view text, double x, double y) {
   print_lines(font, lines, Transform::placement(x, y), 0, AlignMode::left);
 }
 
-void printf(const Font& font, std::string_view text, double x, double y, double limit, AlignMode align) {
+void printf(const Font& font, std::string_view text, double x, double y, double limit,
+            AlignMode align) {
   Wrapped w = wrap(font, text, limit);
   std::unique_ptr<bool[]> ends(new bool[w.lines.size() + 1]);
   for (size_t i = 0; i < w.lines.size(); ++i) ends[i] = w.paragraph_end[i] != 0;

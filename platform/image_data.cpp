@@ -14,7 +14,8 @@
 namespace platform {
 
 ImageData::ImageData(int width, int height)
-    : width_(std::max(0, width)), height_(std::max(0, height)),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
       pixels_(size_t(width_) * size_t(height_) * 4, 0) {}
 
 ImageData::ImageData(int width, int height, std::vector<uint8_t> rgba)
@@ -88,10 +89,26 @@ void ImageData::set_pixel(int x, int y, Color c) {
 
 void ImageData::paste(const ImageData& src, int dx, int dy, int sx, int sy, int sw, int sh) {
   // Clip the source rectangle to the source, then to the destination.
-  if (sx < 0) { dx -= sx; sw += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; sh += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; sw += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; sh += dy; dy = 0; }
+  if (sx < 0) {
+    dx -= sx;
+    sw += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    sh += sy;
+    sy = 0;
+  }
+  if (dx < 0) {
+    sx -= dx;
+    sw += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    sh += dy;
+    dy = 0;
+  }
   sw = std::min({sw, src.width_ - sx, width_ - dx});
   sh = std::min({sh, src.height_ - sy, height_ - dy});
   if (sw <= 0 || sh <= 0) return;
@@ -109,14 +126,18 @@ struct StringSink {
   Sint64 pos = 0;
 };
 
-Sint64 sink_size(SDL_RWops* rw) { return Sint64(static_cast<StringSink*>(rw->hidden.unknown.data1)->out->size()); }
+Sint64 sink_size(SDL_RWops* rw) {
+  return Sint64(static_cast<StringSink*>(rw->hidden.unknown.data1)->out->size());
+}
 Sint64 sink_seek(SDL_RWops* rw, Sint64 off, int whence) {
   auto* s = static_cast<StringSink*>(rw->hidden.unknown.data1);
   Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? s->pos : Sint64(s->out->size());
   s->pos = std::max<Sint64>(0, base + off);
   return s->pos;
 }
-size_t sink_read(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t sink_read(SDL_RWops*, void*, size_t, size_t) {
+  return 0;
+}
 size_t sink_write(SDL_RWops* rw, const void* p, size_t size, size_t n) {
   auto* s = static_cast<StringSink*>(rw->hidden.unknown.data1);
   size_t bytes = size * n;
@@ -134,8 +155,9 @@ int sink_close(SDL_RWops* rw) {
 
 std::optional<std::string> ImageData::encode_png() const {
   if (width_ <= 0 || height_ <= 0) return std::nullopt;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels_.data()), width_,
-                                                      height_, 32, width_ * 4, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels_.data()), width_, height_, 32,
+                                         width_ * 4, SDL_PIXELFORMAT_ABGR8888);
   if (!s) return std::nullopt;
   std::string out;
   StringSink sink{&out};
@@ -174,22 +196,30 @@ bool ImageData::write_png(const std::string& path, std::string* error) const {
   return fs::write(rel, *png, error);
 }
 
-// --- compressed pages ------------------------------------------------------------------------------
+// --- compressed pages
+// ------------------------------------------------------------------------------
 
 const char* compressed_format_name(CompressedFormat f) {
   switch (f) {
-    case CompressedFormat::ETC1: return "ETC1";
-    case CompressedFormat::ETC2_RGB: return "ETC2rgb";
-    case CompressedFormat::ETC2_RGBA: return "ETC2rgba";
-    case CompressedFormat::ASTC_4x4: return "ASTC4x4";
-    case CompressedFormat::DXT3: return "DXT3";
+    case CompressedFormat::ETC1:
+      return "ETC1";
+    case CompressedFormat::ETC2_RGB:
+      return "ETC2rgb";
+    case CompressedFormat::ETC2_RGBA:
+      return "ETC2rgba";
+    case CompressedFormat::ASTC_4x4:
+      return "ASTC4x4";
+    case CompressedFormat::DXT3:
+      return "DXT3";
   }
   return "?";
 }
 
 namespace {
 
-uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t be16(const unsigned char* p) {
+  return uint32_t(p[0]) << 8 | p[1];
+}
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -211,9 +241,15 @@ std::optional<CompressedImageData> parse_pkm(std::string_view bytes, std::string
   uint32_t type = be16(p + 6);
   CompressedImageData d;
   switch (type) {
-    case 0: d.format = CompressedFormat::ETC1; break;
-    case 1: d.format = CompressedFormat::ETC2_RGB; break;
-    case 3: d.format = CompressedFormat::ETC2_RGBA; break;
+    case 0:
+      d.format = CompressedFormat::ETC1;
+      break;
+    case 1:
+      d.format = CompressedFormat::ETC2_RGB;
+      break;
+    case 3:
+      d.format = CompressedFormat::ETC2_RGBA;
+      break;
     default:
       fail(error, "unsupported PKM texture type");
       return std::nullopt;
@@ -282,7 +318,8 @@ CompressedImageDataPtr load_compressed_image_data(const std::string& path, std::
   auto bytes = fs::read(path, error);
   if (!bytes) return nullptr;
   std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   std::optional<CompressedImageData> d;
   std::string err;
   if (ext == ".pkm")
@@ -307,7 +344,8 @@ AlignMode align_mode_from_name(std::string_view name) {
   return AlignMode::left;
 }
 
-// --- UTF-8 ------------------------------------------------------------------------------------------
+// --- UTF-8
+// ------------------------------------------------------------------------------------------
 
 namespace utf8 {
 

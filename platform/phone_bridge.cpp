@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "platform/filesystem.h"
 
@@ -83,7 +84,9 @@ std::optional<std::string> desktop_property(const std::string& key) {
   return std::nullopt;
 }
 
-std::string env_name(const std::string& key) { return "VH_PROP_" + key; }
+std::string env_name(const std::string& key) {
+  return "VH_PROP_" + key;
+}
 
 std::optional<std::string> lookup_property(const std::string& key) {
   State& s = st();
@@ -110,7 +113,8 @@ std::string timestamp() {
 }
 
 // The default answers of the stand-in activity.
-std::optional<std::string> default_call(const std::string& method, const std::vector<std::string>& args) {
+std::optional<std::string> default_call(const std::string& method,
+                                        const std::vector<std::string>& args) {
   if (method == "getSystemProperty") {
     if (args.empty()) return std::nullopt;
     return lookup_property(args[0]);
@@ -122,56 +126,17 @@ std::optional<std::string> default_call(const std::string& method, const std::ve
   return std::nullopt;
 }
 
-// Reads `KEY = "value"` and `KEY = value` pairs of a flat table literal; comments start with
-// "--". The file is data: nothing in it is evaluated.
-bool parse_config(const std::string& text, std::map<std::string, std::string>& out, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (auto c = line.find("--"); c != std::string::npos) {
-      // Keep "--" inside a quoted value.
-      auto q = line.find('"');
-      if (q == std::string::npos || c < q) line = line.substr(0, c);
-    }
-    auto trim = [](std::string s) {
-      const char* ws = " \t\r{},";
-      s.erase(0, s.find_first_not_of(ws));
-      auto e = s.find_last_not_of(ws);
-      s.erase(e == std::string::npos ? 0 : e + 1);
-      return s;
-    };
-    line = trim(line);
-    if (line.empty() || line == "return") continue;
-    if (line.rfind("return", 0) == 0) line = trim(line.substr(6));
-    if (line.empty()) continue;
-    auto eq = line.find('=');
-    if (eq == std::string::npos) {
-      error = "line " + std::to_string(n) + ": expected KEY = value";
-      return false;
-    }
-    std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-    if (key.size() > 4 && key.front() == '[' && key.back() == ']') key = key.substr(2, key.size() - 4);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (key.empty()) {
-      error = "line " + std::to_string(n) + ": empty key";
-      return false;
-    }
-    out[key] = value;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> call(const std::string& method, const std::vector<std::string>& args) {
-  if (auto it = st().scripted_methods.find(method); it != st().scripted_methods.end()) return it->second(args);
+  if (auto it = st().scripted_methods.find(method); it != st().scripted_methods.end())
+    return it->second(args);
   return default_call(method, args);
 }
 
 bool has_method(const std::string& method) {
-  return st().scripted_methods.count(method) || method == "getSystemProperty" || method == "crashWithLog";
+  return st().scripted_methods.count(method) || method == "getSystemProperty" ||
+         method == "crashWithLog";
 }
 
 void script_method(const std::string& method, Method answer) {
@@ -181,9 +146,13 @@ void script_method(const std::string& method, Method answer) {
     st().scripted_methods.erase(method);
 }
 
-std::optional<std::string> get_system_property(const std::string& key) { return call("getSystemProperty", {key}); }
+std::optional<std::string> get_system_property(const std::string& key) {
+  return call("getSystemProperty", {key});
+}
 
-void set_property(const std::string& key, std::optional<std::string> value) { st().scripted_props[key] = std::move(value); }
+void set_property(const std::string& key, std::optional<std::string> value) {
+  st().scripted_props[key] = std::move(value);
+}
 
 void clear_scripted() {
   st().scripted_props.clear();
@@ -198,12 +167,24 @@ bool load_config(const std::string& real_path) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  std::map<std::string, std::string> cfg;
+  // The file is data: a table of KEY = "value"; nothing in it is run.
   std::string err;
-  if (!parse_config(ss.str(), cfg, err)) {
-    log().error("device configuration %s: %s; using the desktop's answers", real_path, err);
+  auto data = zcore::read_data_text(ss.str(), real_path, nullptr, &err);
+  if (!data || !data->is_table()) {
+    log().error("device configuration %s: %s; using the desktop's answers", real_path,
+                data ? std::string("not a table") : err);
     return false;
   }
+  std::map<std::string, std::string> cfg;
+  data->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+    if (!k.is_string()) return;
+    if (v.is_string())
+      cfg[k.as_string()] = v.as_string();
+    else if (v.is_number() || v.is_bool())
+      cfg[k.as_string()] = v.is_bool() ? (v.as_bool() ? "true" : "false") : v.describe();
+    else
+      log().warning("device configuration %s: %s is not a text", real_path, k.as_string());
+  });
   st().config = std::move(cfg);
   st().config_loaded = true;
   return true;
@@ -216,17 +197,21 @@ void set_config(std::map<std::string, std::string> config) {
 
 void crash_with_log(const std::string& text) {
   State& s = st();
-  std::string name = "crash_reports/crash-" + timestamp() + "-" + std::to_string(++s.report_count) + ".txt";
+  std::string name =
+      "crash_reports/crash-" + timestamp() + "-" + std::to_string(++s.report_count) + ".txt";
   std::string err;
   if (!fs::get_save_directory().empty() && fs::write(name, text, &err)) {
     s.reports.push_back(name);
     std::fprintf(stderr, "crash report written to %s\n", fs::save_path(name).c_str());
     return;
   }
-  std::fprintf(stderr, "crash report (not saved%s%s):\n%s\n", err.empty() ? "" : ": ", err.c_str(), text.c_str());
+  std::fprintf(stderr, "crash report (not saved%s%s):\n%s\n", err.empty() ? "" : ": ", err.c_str(),
+               text.c_str());
 }
 
-const std::vector<std::string>& crash_reports() { return st().reports; }
+const std::vector<std::string>& crash_reports() {
+  return st().reports;
+}
 
 std::optional<std::pair<int, int>> device_screen() {
   std::optional<std::string> v;

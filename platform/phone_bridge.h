@@ -34,7 +34,8 @@ namespace platform::phone_bridge {
 using Method = std::function<std::optional<std::string>(const std::vector<std::string>& args)>;
 
 // Calls an activity method by name. Unknown methods answer nullopt (a device without it).
-std::optional<std::string> call(const std::string& method, const std::vector<std::string>& args = {});
+std::optional<std::string> call(const std::string& method,
+                                const std::vector<std::string>& args = {});
 bool has_method(const std::string& method);
 // Replaces a method's answer (tests, scripted runs); an empty function restores the default.
 void script_method(const std::string& method, Method answer);

@@ -50,7 +50,8 @@ int show_message_box(const std::string& title, const std::string& message,
     b.buttonid = int(i) + 1;
     b.text = buttons[i].c_str();
     if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (i + 1 == buttons.size() && buttons.size() > 1) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    if (i + 1 == buttons.size() && buttons.size() > 1)
+      b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     data.push_back(b);
   }
   SDL_MessageBoxData box{};
@@ -70,7 +71,9 @@ int show_message_box(const std::string& title, const std::string& message,
   return pressed > 0 ? pressed : 0;
 }
 
-void set_message_box_responder(MessageBoxResponder responder) { st().responder = std::move(responder); }
+void set_message_box_responder(MessageBoxResponder responder) {
+  st().responder = std::move(responder);
+}
 
 void set_clipboard_text(const std::string& text) {
   st().local_clipboard = text;
@@ -89,8 +92,10 @@ std::string get_clipboard_text() {
 
 bool open_url(const std::string& url) {
   std::string lower = url.substr(0, 8);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  bool allowed = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  bool allowed = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
+                 lower.rfind("mailto:", 0) == 0;
   if (!allowed) {
     log().warning("refusing to open a URL that is not http, https or mailto: %s", url);
     return false;
@@ -103,7 +108,9 @@ bool open_url(const std::string& url) {
   return SDL_OpenURL(url.c_str()) == 0;
 }
 
-void set_open_url_hook(std::function<bool(const std::string&)> hook) { st().url_hook = std::move(hook); }
+void set_open_url_hook(std::function<bool(const std::string&)> hook) {
+  st().url_hook = std::move(hook);
+}
 
 std::string get_os() {
   const char* p = SDL_GetPlatform();
@@ -111,6 +118,8 @@ std::string get_os() {
   return s == "Mac OS X" ? "OS X" : s;
 }
 
-int get_processor_count() { return SDL_GetCPUCount(); }
+int get_processor_count() {
+  return SDL_GetCPUCount();
+}
 
 }  // namespace platform::system

@@ -43,12 +43,17 @@ bool video_ready(std::string* error) {
     if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
   }
+  // Keep the OpenGL library loaded for the whole run: SDL would unload (and reload) the driver
+  // with every last window closed, which the error screen and tests do.
+  if (SDL_GL_LoadLibrary(nullptr) != 0)
+    log().debug("OpenGL library not preloaded: %s", SDL_GetError());
   return true;
 }
 
 void set_gl_attributes(bool gles, int msaa) {
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -139,9 +144,13 @@ bool set_mode(int width, int height, const Flags& flags, std::string* error) {
   return false;
 }
 
-bool is_open() { return st().window != nullptr; }
+bool is_open() {
+  return st().window != nullptr;
+}
 
-void close() { destroy(); }
+void close() {
+  destroy();
+}
 
 std::pair<int, int> get_mode() {
   int w = 0, h = 0;
@@ -149,7 +158,9 @@ std::pair<int, int> get_mode() {
   return {w, h};
 }
 
-Flags get_flags() { return st().flags; }
+Flags get_flags() {
+  return st().flags;
+}
 
 std::pair<int, int> get_drawable_size() {
   int w = 0, h = 0;
@@ -163,22 +174,30 @@ double get_pixel_scale() {
   return w > 0 ? double(dw) / double(w) : 1.0;
 }
 
-double get_dpi_scale() { return get_pixel_scale(); }
-double to_pixels(double units) { return units * get_dpi_scale(); }
-double from_pixels(double pixels) { return pixels / get_dpi_scale(); }
+double get_dpi_scale() {
+  return get_pixel_scale();
+}
+double to_pixels(double units) {
+  return units * get_dpi_scale();
+}
+double from_pixels(double pixels) {
+  return pixels / get_dpi_scale();
+}
 
 void set_title(const std::string& title) {
   st().title = title;
   if (st().window) SDL_SetWindowTitle(st().window, title.c_str());
 }
 
-std::string get_title() { return st().title; }
+std::string get_title() {
+  return st().title;
+}
 
 bool set_icon(const ImageData& icon) {
   if (!st().window) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.data()), icon.get_width(),
-                                                      icon.get_height(), 32, icon.get_width() * 4,
-                                                      SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(icon.data()), icon.get_width(), icon.get_height(), 32,
+      icon.get_width() * 4, SDL_PIXELFORMAT_ABGR8888);
   if (!s) return false;
   SDL_SetWindowIcon(st().window, s);
   SDL_FreeSurface(s);
@@ -208,7 +227,8 @@ std::vector<std::pair<int, int>> get_fullscreen_modes(int display) {
     SDL_DisplayMode m;
     if (SDL_GetDisplayMode(d, i, &m) == 0) out.emplace_back(m.w, m.h);
   }
-  std::sort(out.begin(), out.end(), [](auto a, auto b) { return a.first * a.second > b.first * b.second; });
+  std::sort(out.begin(), out.end(),
+            [](auto a, auto b) { return a.first * a.second > b.first * b.second; });
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -216,7 +236,8 @@ std::vector<std::pair<int, int>> get_fullscreen_modes(int display) {
 std::pair<int, int> get_desktop_dimensions(int display) {
   std::string err;
   SDL_DisplayMode m{};
-  if (!video_ready(&err) || SDL_GetDesktopDisplayMode(std::max(0, display - 1), &m) != 0) return {0, 0};
+  if (!video_ready(&err) || SDL_GetDesktopDisplayMode(std::max(0, display - 1), &m) != 0)
+    return {0, 0};
   return {m.w, m.h};
 }
 
@@ -225,24 +246,34 @@ int get_display_count() {
   return video_ready(&err) ? SDL_GetNumVideoDisplays() : 0;
 }
 
-bool is_visible() { return st().window && (SDL_GetWindowFlags(st().window) & SDL_WINDOW_SHOWN); }
+bool is_visible() {
+  return st().window && (SDL_GetWindowFlags(st().window) & SDL_WINDOW_SHOWN);
+}
 
-bool has_focus() { return st().window && (SDL_GetWindowFlags(st().window) & SDL_WINDOW_INPUT_FOCUS); }
+bool has_focus() {
+  return st().window && (SDL_GetWindowFlags(st().window) & SDL_WINDOW_INPUT_FOCUS);
+}
 
 std::string get_video_driver() {
   const char* d = SDL_GetCurrentVideoDriver();
   return d ? d : "";
 }
 
-void set_mouse_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void set_mouse_visible(bool visible) {
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void set_mouse_grabbed(bool grabbed) {
   if (st().window) SDL_SetWindowGrab(st().window, grabbed ? SDL_TRUE : SDL_FALSE);
 }
 
-void set_relative_mouse_mode(bool relative) { SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE); }
+void set_relative_mouse_mode(bool relative) {
+  SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+}
 
-void set_default_cursor() { SDL_SetCursor(SDL_GetDefaultCursor()); }
+void set_default_cursor() {
+  SDL_SetCursor(SDL_GetDefaultCursor());
+}
 
 }  // namespace window
 
@@ -251,3 +282,10 @@ void graphics::present_swap() {
 }
 
 }  // namespace platform
+
+// The OpenGL drivers keep a few allocations for the life of the process; the leak checker of
+// the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libgallium\nleak:"
+         "libLLVM\n";
+}

@@ -5,7 +5,8 @@
 // differ on high-DPI displays when highdpi is asked for). Main thread only.
 //
 // Headless runs use SDL's "offscreen" video driver (SDL_VIDEODRIVER=offscreen), which gives a
-// real OpenGL context on Mesa's software renderer without a display.
+// real OpenGL context on Mesa's software renderer without a display. The context is OpenGL 3.3
+// core, else OpenGL ES 3.0; VH_GLES=1 asks for OpenGL ES first (the phones' interface).
 #pragma once
 
 #include <optional>

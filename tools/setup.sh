@@ -4,8 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  clang-16 libclang-rt-16-dev
+  build-essential cmake ninja-build ccache pkg-config clang-16 libclang-rt-16-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libepoxy-dev
   libopenal-dev libsndfile1-dev libphysfs-dev
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libfmt-dev

@@ -14,7 +14,9 @@
 
 #include "lib/zcore/lexer.h"
 #include "lib/zcore/log.h"
+#include "lib/zcore/math.h"
 #include "lib/zcore/persistence.h"
+#include "lib/zcore/vector.h"
 
 namespace zcore {
 
@@ -79,14 +81,6 @@ void commit_origins(std::vector<OriginRecord>& records, std::string_view chunk) 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Arithmetic with the language's rules.
-
-double floor_mod(double a, double b) {
-  double m = std::fmod(a, b);
-  if ((m > 0) ? b < 0 : (m < 0 && b != m)) m += b;
-  return m;
-}
-
 // Binary operators: left and right priorities as the language gives them; 0 for tokens that
 // are no binary operator.
 struct Priority {
@@ -361,10 +355,10 @@ class DataParser {
         r = x / y;
         break;
       case Tok::DoubleSlash:
-        r = std::floor(x / y);
+        r = km::floor_div(x, y);
         break;
       case Tok::Percent:
-        r = floor_mod(x, y);
+        r = km::mod(x, y);
         break;
       case Tok::Caret:
         r = std::pow(x, y);
@@ -670,42 +664,26 @@ const Value& table_arg(const std::vector<Value>& args, size_t i) {
   return v;
 }
 
-Value point(double x, double y) {
-  Value p = Value::table();
-  p.set("x", x);
-  p.set("y", y);
-  return p;
+Value point_value(const Point& p) {
+  Value v = Value::table();
+  v.set("x", p.x);
+  v.set("y", p.y);
+  return v;
 }
 
-Value rect(double x, double y, double w, double h) {
-  Value r = Value::table();
-  r.set("pos", point(x, y));
-  r.set("size", point(w, h));
-  return r;
+Value rect_value(const Rect& r) {
+  Value v = Value::table();
+  v.set("pos", point_value(r.pos));
+  v.set("size", point_value(r.size));
+  return v;
 }
 
-double px(const Value& p) {
-  return p["x"].number_or(0);
+// The x and y of a point record (0 where missing, as the point operations read them).
+Point point_of(const Value& p) {
+  return {p["x"].number_or(0), p["y"].number_or(0)};
 }
-double py(const Value& p) {
-  return p["y"].number_or(0);
-}
-
-double snap(double c) {
-  return std::ceil(c - 0.5);
-}
-
-constexpr double kPi = 3.14159265358979323846;
-
-double unroll(double a, double m) {
-  return floor_mod(a, m);
-}
-
-double short_angle(double from, double to, double full, double half) {
-  double d = floor_mod(to - from, full);
-  if (d == full) return 0;
-  if (d <= half) return d;
-  return std::fmod(d, half) - half;
+Rect rect_of(const Value& r) {
+  return {point_of(r["pos"]), point_of(r["size"])};
 }
 
 }  // namespace
@@ -717,13 +695,10 @@ DataEnv DataEnv::with_helpers() {
   using Args = const std::vector<Value>&;
 
   // Points and rectangles.
-  auto v = [](Args a) { return point(num_or(a, 0, 0), num_or(a, 1, 0)); };
-  auto vv = [](Args a) {
-    double s = num_or(a, 0, 0);
-    return point(s, s);
-  };
+  auto v = [](Args a) { return point_value(zcore::v(num_or(a, 0, 0), num_or(a, 1, 0))); };
+  auto vv = [](Args a) { return point_value(zcore::vv(num_or(a, 0, 0))); };
   auto r = [](Args a) {
-    return rect(num_or(a, 0, 0), num_or(a, 1, 0), num_or(a, 2, 0), num_or(a, 3, 0));
+    return rect_value(zcore::r(num_or(a, 0, 0), num_or(a, 1, 0), num_or(a, 2, 0), num_or(a, 3, 0)));
   };
   f["v"] = v;
   f["vv"] = vv;
@@ -731,73 +706,45 @@ DataEnv DataEnv::with_helpers() {
   f["V.v"] = v;
   f["V.vv"] = vv;
   f["V.r"] = r;
-  f["V.vclone"] = [](Args a) {
-    const Value& p = table_arg(a, 0);
-    return point(px(p), py(p));
-  };
-  f["V.vsnap"] = [](Args a) {
-    const Value& p = table_arg(a, 0);
-    return point(snap(px(p)), snap(py(p)));
-  };
+  f["V.vclone"] = [](Args a) { return point_value(zcore::vclone(point_of(table_arg(a, 0)))); };
+  f["V.vsnap"] = [](Args a) { return point_value(zcore::vsnap(point_of(table_arg(a, 0)))); };
   f["V.veq"] = [](Args a) {
-    const Value& p = table_arg(a, 0);
-    const Value& q = table_arg(a, 1);
-    return Value(p["x"] == q["x"] && p["y"] == q["y"]);
+    return Value(zcore::veq(point_of(table_arg(a, 0)), point_of(table_arg(a, 1))));
   };
-  f["V.rclone"] = [](Args a) {
-    const Value& src = table_arg(a, 0);
-    return rect(px(src["pos"]), py(src["pos"]), px(src["size"]), py(src["size"]));
-  };
+  f["V.rclone"] = [](Args a) { return rect_value(zcore::rclone(rect_of(table_arg(a, 0)))); };
   f["V.is_inside"] = [](Args a) {
-    const Value& p = table_arg(a, 0);
-    const Value& rc = table_arg(a, 1);
-    double x = px(p), y = py(p);
-    double rx = px(rc["pos"]), ry = py(rc["pos"]), w = px(rc["size"]), h = py(rc["size"]);
-    return Value(rx <= x && x <= rx + w && ry <= y && y <= ry + h);
+    return Value(zcore::is_inside(point_of(table_arg(a, 0)), rect_of(table_arg(a, 1))));
   };
   f["V.overlap"] = [](Args a) {
-    const Value& r1 = table_arg(a, 0);
-    const Value& r2 = table_arg(a, 1);
-    double x1 = px(r1["pos"]), y1 = py(r1["pos"]), w1 = px(r1["size"]), h1 = py(r1["size"]);
-    double x2 = px(r2["pos"]), y2 = py(r2["pos"]), w2 = px(r2["size"]), h2 = py(r2["size"]);
-    return Value(!(x1 > x2 + w2 || x2 > x1 + w1 || y1 > y2 + h2 || y2 > y1 + h1));
+    return Value(zcore::overlap(rect_of(table_arg(a, 0)), rect_of(table_arg(a, 1))));
   };
 
   // Frames at 30 per second to seconds.
   f["fts"] = [](Args a) { return Value(num(a, 0) / 30.0); };
 
   // Angle constants and small numeric functions.
-  c["zm.pi"] = kPi;
-  c["zm.twopi"] = 2 * kPi;
-  c["zm.pi_2"] = kPi / 2;
-  c["zm.pi_4"] = kPi / 4;
-  f["zm.unroll"] = [](Args a) { return Value(unroll(num(a, 0), 2 * kPi)); };
-  f["zm.unroll_deg"] = [](Args a) { return Value(unroll(num(a, 0), 360)); };
-  f["zm.signed_unroll"] = [](Args a) { return Value(std::fmod(num(a, 0), 2 * kPi)); };
-  f["zm.signed_unroll_deg"] = [](Args a) { return Value(std::fmod(num(a, 0), 360.0)); };
-  f["zm.short_angle"] = [](Args a) {
-    return Value(short_angle(num(a, 0), num(a, 1), 2 * kPi, kPi));
-  };
-  f["zm.short_angle_deg"] = [](Args a) {
-    return Value(short_angle(num(a, 0), num(a, 1), 360, 180));
-  };
+  c["zm.pi"] = km::pi;
+  c["zm.twopi"] = km::twopi;
+  c["zm.pi_2"] = km::pi_2;
+  c["zm.pi_4"] = km::pi_4;
+  f["zm.unroll"] = [](Args a) { return Value(km::unroll(num(a, 0))); };
+  f["zm.unroll_deg"] = [](Args a) { return Value(km::unroll_deg(num(a, 0))); };
+  f["zm.signed_unroll"] = [](Args a) { return Value(km::signed_unroll(num(a, 0))); };
+  f["zm.signed_unroll_deg"] = [](Args a) { return Value(km::signed_unroll_deg(num(a, 0))); };
+  f["zm.short_angle"] = [](Args a) { return Value(km::short_angle(num(a, 0), num(a, 1))); };
+  f["zm.short_angle_deg"] = [](Args a) { return Value(km::short_angle_deg(num(a, 0), num(a, 1))); };
   f["zm.clamp_signed"] = [](Args a) {
-    double lo = num(a, 0), hi = num(a, 1), x = num(a, 2);
-    return Value(x < lo ? lo : (x > hi ? hi : x));
+    return Value(km::clamp_signed(num(a, 0), num(a, 1), num(a, 2)));
   };
-  f["zm.clamp"] = [](Args a) {
-    double lo = num(a, 0), hi = num(a, 1), x = num(a, 2);
-    if (lo > hi) std::swap(lo, hi);
-    return Value(x < lo ? lo : (x > hi ? hi : x));
-  };
-  f["zm.zmod"] = [](Args a) { return Value(floor_mod(num(a, 0) - 1, num(a, 1)) + 1); };
-  f["zm.round"] = [](Args a) { return Value(std::floor(num(a, 0) + 0.5)); };
-  f["zm.sign"] = [](Args a) { return Value(num(a, 0) < 0 ? -1.0 : 1.0); };
-  f["zm.deg2rad"] = [](Args a) { return Value(num(a, 0) * kPi / 180); };
-  f["zm.rad2deg"] = [](Args a) { return Value(num(a, 0) * 180 / kPi); };
+  f["zm.clamp"] = [](Args a) { return Value(km::clamp(num(a, 0), num(a, 1), num(a, 2))); };
+  f["zm.zmod"] = [](Args a) { return Value(km::zmod(num(a, 0), num(a, 1))); };
+  f["zm.round"] = [](Args a) { return Value(km::round(num(a, 0))); };
+  f["zm.sign"] = [](Args a) { return Value(km::sign(num(a, 0))); };
+  f["zm.deg2rad"] = [](Args a) { return Value(km::deg2rad(num(a, 0))); };
+  f["zm.rad2deg"] = [](Args a) { return Value(km::rad2deg(num(a, 0))); };
 
   // The standard mathematical functions (no random numbers: data reads the same every time).
-  c["math.pi"] = kPi;
+  c["math.pi"] = km::pi;
   c["math.huge"] = HUGE_VAL;
   auto unary = [&](const char* name, double (*fn)(double)) {
     f[name] = [fn](Args a) { return Value(fn(num(a, 0))); };
@@ -813,8 +760,8 @@ DataEnv DataEnv::with_helpers() {
   unary("math.acos", [](double x) { return std::acos(x); });
   unary("math.exp", [](double x) { return std::exp(x); });
   unary("math.log10", [](double x) { return std::log10(x); });
-  unary("math.rad", [](double x) { return x * kPi / 180; });
-  unary("math.deg", [](double x) { return x * 180 / kPi; });
+  unary("math.rad", [](double x) { return km::deg2rad(x); });
+  unary("math.deg", [](double x) { return km::rad2deg(x); });
   f["math.atan"] = [](Args a) { return Value(std::atan2(num(a, 0), num_or(a, 1, 1))); };
   f["math.atan2"] = [](Args a) { return Value(std::atan2(num(a, 0), num(a, 1))); };
   f["math.log"] = [](Args a) {

@@ -7,11 +7,17 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "lib/zcore/log.h"
 #include "lib/zcore/save_reader.h"
 
 namespace zcore::persistence {
 
 namespace {
+
+Logger& persistence_log() {
+  static Logger& l = log::root().child("persistence");
+  return l;
+}
 
 // Calls f(key, value) for every entry of `t` in the writer's key order: numbers ascending (the
 // list part merged with the map's numbers, which may lie below 1 or between list positions),
@@ -310,6 +316,7 @@ LoadResult load(const std::string& path, const LoadEnv* env) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     result.error = path + ": " + std::strerror(errno);
+    persistence_log().error("%s", result.error);
     return result;
   }
   std::string text;
@@ -320,12 +327,14 @@ LoadResult load(const std::string& path, const LoadEnv* env) {
   std::fclose(f);
   if (read_error) {
     result.error = path + ": read error";
+    persistence_log().error("%s", result.error);
     return result;
   }
   PersistenceReadResult r = read_persistence_text(text, env);
   result.ok = r.ok;
   result.values = std::move(r.values);
   result.error = std::move(r.error);
+  if (!result.ok) persistence_log().error("%s: %s", path, result.error);
   return result;
 }
 

@@ -61,7 +61,8 @@ struct LoadResult {
 
 // Reads the text of `path` back, as data only: the writer's statements and value forms, with
 // comments allowed between them; a name the text uses without defining it is looked up in `env`
-// and is nil otherwise. An unreadable or malformed file gives ok false and the error text.
+// and is nil otherwise. An unreadable or malformed file gives ok false and the error text, also
+// logged by the logger "persistence".
 LoadResult load(const std::string& path, const LoadEnv* env = nullptr);
 
 // The %.14g text of a number ("3", "0.5", "1e+15", "inf", "-nan"), whatever the C locale.

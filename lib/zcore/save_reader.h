@@ -17,6 +17,9 @@
 // declare (or uses a nil or NaN key) fails to build, which `build_failed` tells apart, so the
 // storage layer can log its two messages. A reference to an undeclared shared table anywhere
 // else reads as nil. Tables nest at most kMaxSaveDepth deep.
+//
+// The reader does not log: its callers (the storage layer) log each failure with their own
+// message, and a second line would crowd the error screen's short list.
 #pragma once
 
 #include <map>

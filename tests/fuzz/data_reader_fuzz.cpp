@@ -12,14 +12,17 @@
 #include "lib/zcore/save_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
+  // Origins outlive a run by design (they are swept in batches), which the fuzzer's leak check
+  // would take for leaks on every input; they are left out here.
+  static const zcore::DataEnv* env = [] {
     zcore::log::default_level_by_name()["data_reader"] = zcore::log::OFF_LEVEL;
-    return true;
+    auto* e = new zcore::DataEnv(zcore::DataEnv::with_helpers());
+    e->record_origins = false;
+    return e;
   }();
-  (void)quiet;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  std::optional<zcore::Value> v = zcore::read_data_text(text, "fuzz.tbl", nullptr, &error);
+  std::optional<zcore::Value> v = zcore::read_data_text(text, "fuzz.tbl", env, &error);
   if (!v) {
     if (error.rfind("fuzz.tbl:", 0) != 0) std::abort();
     return 0;

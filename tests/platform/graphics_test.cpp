@@ -41,7 +41,9 @@ std::string GraphicsTest::reason_;
 }  // namespace
 
 namespace platform {
-void PrintTo(const Color& c, std::ostream* os) { *os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")"; }
+void PrintTo(const Color& c, std::ostream* os) {
+  *os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
 }  // namespace platform
 
 namespace {
@@ -154,7 +156,8 @@ TEST_F(GraphicsTest, ShadersCompileTakeUniformsAndReportErrors) {
   auto sh = g::new_shader(R"(
     uniform vec4 tint;
     vec4 effect(vec4 color, Image tex, vec2 uv, vec2 sc) { return tint; }
-  )", {}, &err);
+  )",
+                          {}, &err);
   ASSERT_TRUE(sh) << err;
   EXPECT_TRUE(sh->has_uniform("tint"));
   sh->send("tint", {0.f, 1.f, 1.f, 1.f});
@@ -164,7 +167,8 @@ TEST_F(GraphicsTest, ShadersCompileTakeUniformsAndReportErrors) {
   auto shot = g::capture_screenshot();
   EXPECT_THAT(px(*shot, 3, 3), IsRgba(0, 255, 255, 255));
 
-  EXPECT_FALSE(g::new_shader("vec4 effect(vec4 c, Image t, vec2 u, vec2 s) { return nope; }", {}, &err));
+  EXPECT_FALSE(
+      g::new_shader("vec4 effect(vec4 c, Image t, vec2 u, vec2 s) { return nope; }", {}, &err));
   EXPECT_NE(err.find("nope"), std::string::npos) << err;
 }
 
@@ -215,6 +219,21 @@ TEST_F(GraphicsTest, TextDrawsAndWraps) {
   EXPECT_EQ(joined, "abcdefghij");
 }
 
+TEST_F(GraphicsTest, CjkTextWrapsBetweenCharactersButNotBeforeClosingPunctuation) {
+  auto font = g::new_default_font(14);
+  ASSERT_TRUE(font);
+  std::string text = "日本語のテキスト。次の文";
+  double limit = font->get_width("日本語の") + 1;
+  auto [w, lines] = font->get_wrap(text, limit);
+  ASSERT_GT(lines.size(), 1u);
+  std::string joined;
+  for (auto& l : lines) {
+    EXPECT_NE(l.rfind("。", 0), 0u) << l;
+    joined += l;
+  }
+  EXPECT_EQ(joined, text);
+}
+
 TEST_F(GraphicsTest, ImageFontsSplitTheirStripAtSeparatorColumns) {
   // Strip: separator (magenta) at x 0, 3, 6; glyph "a" at 1..2, glyph "b" at 4..5.
   platform::ImageData strip(7, 3);
@@ -234,7 +253,8 @@ TEST_F(GraphicsTest, CompressedFormatsAreReportedAndEtc1UploadsWhereEtc2Exists) 
   auto formats = g::get_compressed_formats();
   ASSERT_EQ(formats.size(), 5u);
   // One ETC1 block (8 bytes) of a 4x4 picture in a PKM file.
-  std::string pkm = std::string("PKM 10") + std::string("\0\0\0\4\0\4\0\4\0\4", 10) + std::string(8, '\0');
+  std::string pkm =
+      std::string("PKM 10") + std::string("\0\0\0\4\0\4\0\4\0\4", 10) + std::string(8, '\0');
   std::string err;
   auto data = platform::parse_pkm(pkm, &err);
   ASSERT_TRUE(data) << err;

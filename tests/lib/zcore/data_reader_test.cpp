@@ -17,7 +17,8 @@ Value read(const std::string& text) {
   std::string error;
   std::optional<Value> v = zcore::read_data_text(text, "test.tbl", nullptr, &error);
   EXPECT_TRUE(v.has_value()) << text << "\n" << error;
-  return v.value_or(Value());
+  if (!v) return Value();
+  return *v;
 }
 
 // The error a text gives, "" when it reads.
@@ -414,6 +415,32 @@ TEST(DataReader, Files) {
   ASSERT_TRUE(v);
   EXPECT_EQ((*v)["ox"], Value(-192));
   EXPECT_EQ(zcore::data_origin(*v)->chunk, path);
+
+  // One file with the forms the stage files use together.
+  std::string stage = (dir / "level99_paths.tbl").string();
+  f = std::fopen(stage.c_str(), "wb");
+  std::fputs(
+      "-- paths of a test stage\n"
+      "--[[ connections: paths 5 to 7 go on into path 1,\n     8 and 9 into path 2 ]]\n"
+      "return {\n"
+      "  connections = {nil, nil, nil, nil, 1, 1, 1, 2, 2}, -- holes\n"
+      "  mixed = {[3] = 6, 6},\n"
+      "  oy = -0,\n"
+      "  start = v(-20, 384),\n"
+      "}\n",
+      f);
+  std::fclose(f);
+  v = zcore::read_data_file(stage);
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["connections"].length(), 9);
+  EXPECT_TRUE((*v)["connections"][4].is_nil());
+  EXPECT_EQ((*v)["connections"][5], Value(1));
+  EXPECT_EQ((*v)["mixed"][1], Value(6));
+  EXPECT_EQ((*v)["mixed"][3], Value(6));
+  EXPECT_TRUE((*v)["mixed"][2].is_nil());
+  EXPECT_EQ((*v)["oy"], Value(0));
+  EXPECT_EQ((*v).at({"start", "x"}), Value(-20));
+  EXPECT_EQ(zcore::describe_origin((*v)["mixed"]), stage + ":6");
 
   zcore::log::reset_for_tests();
   std::string error;

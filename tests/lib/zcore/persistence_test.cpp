@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/zcore/log.h"
 #include "lib/zcore/save_reader.h"
 
 namespace {
@@ -251,9 +252,10 @@ TEST(Persistence, WriteReadWriteGivesTheSameBytes) {
     std::string first = serialize_to_string(v);
     Value back = read_back(first);
     // deep_equal compares table keys by identity, so that case is checked below.
-    if (std::string(name) != "shared table key") EXPECT_TRUE(zcore::deep_equal(back, v)) << name;
     if (std::string(name) == "shared table key") {
       EXPECT_EQ(back[back["key"]], Value("value"));
+    } else {
+      EXPECT_TRUE(zcore::deep_equal(back, v)) << name;
     }
     EXPECT_EQ(serialize_to_string(back), first) << name;
     zcore::break_cycles(back);
@@ -325,7 +327,12 @@ TEST_F(PersistenceFiles, LoadTakesCommentsAndNamesFromTheEnvironment) {
   f = std::fopen(path("c.tbl").c_str(), "wb");
   std::fputs("local obj1 = loadstring(\"x\")\nreturn obj1\n", f);
   std::fclose(f);
-  EXPECT_FALSE(zcore::persistence::load(path("c.tbl"), &env).ok);
+  zcore::log::reset_for_tests();
+  zcore::persistence::LoadResult bad = zcore::persistence::load(path("c.tbl"), &env);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error.rfind("line 1: ", 0), 0u) << bad.error;
+  ASSERT_FALSE(zcore::log::last_log_msgs().empty());
+  EXPECT_NE(zcore::log::last_log_msgs().front().find("c.tbl"), std::string::npos);
 }
 
 TEST_F(PersistenceFiles, SerializeToAnOpenFile) {

@@ -1,0 +1,36 @@
+// Custom scripts: named scripts compiled into the game that the option -custom_script starts at
+// the end of start-up (never code loaded from a file).
+//
+// A script's operations are called when the script overrides them: init once after it is made,
+// update(dt) after the handler's update every frame, keypressed / mousepressed / gamepadpressed
+// before the handler receives the same event, and after_draw once per drawn frame, after the
+// frame was drawn and before it is shown (screenshots).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace custom_script {
+
+class Script {
+ public:
+  virtual ~Script() = default;
+  virtual void init() {}
+  virtual void update(double dt) {}
+  virtual void keypressed(const std::string& key, bool isrepeat) {}
+  virtual void mousepressed(double x, double y, int button, bool istouch) {}
+  virtual void gamepadpressed(int joystick, const std::string& button) {}
+  virtual void after_draw() {}
+};
+
+using Factory = std::function<std::unique_ptr<Script>()>;
+
+// Registers a script under a name (a later registration replaces an earlier one).
+void register_script(const std::string& name, Factory factory);
+// A new instance of the named script, or nullptr.
+std::unique_ptr<Script> create(const std::string& name);
+std::vector<std::string> names();
+
+}  // namespace custom_script

@@ -1,0 +1,175 @@
+// The screen text is built from: "Error\n"; the message and "\n\n"; every line of the trace
+// that ends with a newline, except the program's own start-up frames, with "stack traceback:"
+// read as "Traceback\n"; "\n\nLast error msgs\n"; the last error lines. Tabs are then removed
+// and chunk-name markers ([string "name"]) become the bare name.
+#include "all/error_screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "all/shell.h"
+#include "globals.h"
+#include "lib/zcore/log.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/graphics.h"
+#include "platform/phone_bridge.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace error_screen {
+
+std::function<void()> stop_all_audio;
+std::function<void(int frame)> on_frame_drawn;
+double frame_sleep = 0.1;
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("error_screen");
+  return l;
+}
+
+// Frames of the program's start-up, below the game's own code.
+bool is_startup_frame(const std::string& line) {
+  return line.find("__libc_start") != std::string::npos ||
+         line.find("_start (") != std::string::npos;
+}
+
+std::string drop_final_line(const std::string& text) {
+  if (text.empty()) return text;
+  std::string t = text;
+  if (t.back() == '\n') t.pop_back();
+  auto nl = t.rfind('\n');
+  return nl == std::string::npos ? std::string() : t.substr(0, nl + 1);
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+}  // namespace
+
+std::string joined_last_errors() {
+  std::string out;
+  for (const std::string& l : zcore::log::last_log_msgs()) out += l;
+  return out;
+}
+
+std::string build_report(const std::string& message, const std::string& traceback,
+                         const std::string& last_errors) {
+  // The trace is headed by the message, as the runtime's trace of an error is.
+  std::string trace = "Error: " + message + "\n" + traceback;
+  return drop_final_line(trace) + "\n" + last_errors;
+}
+
+std::string build_screen_text(const std::string& message, const std::string& traceback,
+                              const std::string& last_errors) {
+  std::string text = "Error\n\n" + message + "\n\n";
+  size_t start = 0;
+  while (start < traceback.size()) {
+    size_t nl = traceback.find('\n', start);
+    if (nl == std::string::npos) break;  // a final line without a newline is not taken
+    std::string line = traceback.substr(start, nl - start + 1);
+    start = nl + 1;
+    if (is_startup_frame(line)) continue;
+    text += replace_all(line, "stack traceback:", "Traceback\n");
+  }
+  text += "\n\nLast error msgs\n" + last_errors;
+  text = replace_all(text, "\t", "");
+  // [string "name"] -> name
+  const std::string open = "[string \"";
+  for (size_t p = 0; (p = text.find(open, p)) != std::string::npos;) {
+    size_t close = text.find("\"]", p + open.size());
+    if (close == std::string::npos) break;
+    std::string name = text.substr(p + open.size(), close - p - open.size());
+    text.replace(p, close + 2 - p, name);
+    p += name.size();
+  }
+  return text;
+}
+
+void run(const std::string& message, const std::string& traceback) {
+  // 1-6: record the failure.
+  std::string last = joined_last_errors();
+  std::string report = build_report(message, traceback, last);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  log().error("%s", report);
+  shell::close_log();
+  if (VH_PLATFORM == "android") {
+    try {
+      platform::phone_bridge::crash_with_log(report);
+    } catch (...) {
+      // A crash report that fails is ignored.
+    }
+  }
+
+  // 7-8: a window to show it in.
+  if (!platform::graphics::is_active() || !platform::window::is_open()) {
+    try {
+      platform::window::Flags flags;
+      flags.vsync = false;
+      std::string err;
+      if (!platform::window::set_mode(800, 600, flags, &err)) {
+        log().error("no window for the error screen: %s", err);
+        return;
+      }
+    } catch (...) {
+      return;
+    }
+  }
+  // 9-10: a plain state.
+  platform::window::set_mouse_visible(true);
+  platform::window::set_mouse_grabbed(false);
+  platform::window::set_relative_mouse_mode(false);
+  platform::window::set_default_cursor();
+  for (auto& j : platform::event::get_joysticks()) j->set_vibration(0, 0);
+  if (stop_all_audio) {
+    try {
+      stop_all_audio();
+    } catch (...) {
+    }
+  }
+  namespace g = platform::graphics;
+  g::reset();
+  g::set_font(g::new_default_font(std::floor(platform::window::to_pixels(15))));
+  const platform::Color background{89, 157, 220, 255};
+  g::set_background_color(background);
+  g::set_color(255, 255, 255, 255);
+  // 11: the trace still holds the failing call chain (recorded where it was thrown).
+  std::string text = build_screen_text(message, traceback, last);
+  g::origin();
+  g::clear(background);
+
+  std::string title = platform::window::get_title();
+  if (title.empty() || title == "Untitled") title = "Game";
+  const double margin = platform::window::to_pixels(70);
+  auto draw = [&](int frame) {
+    if (!g::is_active()) return;
+    g::clear(background);
+    g::printf(text, margin, margin, g::get_width() - margin);
+    if (on_frame_drawn) on_frame_drawn(frame);
+    g::present();
+  };
+  for (int frame = 1;; ++frame) {
+    for (const platform::Event& e : platform::event::pump()) {
+      using T = platform::EventType;
+      if (e.type == T::quit) return;
+      if (e.type == T::keypressed && e.key == "escape") return;
+      // The mouse acts as the finger on the desktop.
+      if (e.type == T::touchpressed || (e.type == T::mousepressed && !e.istouch)) {
+        int pressed =
+            platform::system::show_message_box("Quit " + title + "?", "", {"OK", "Cancel"});
+        if (pressed == 1) return;
+      }
+    }
+    draw(frame);
+    platform::clock::sleep(frame_sleep);
+  }
+}
+
+}  // namespace error_screen

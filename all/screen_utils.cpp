@@ -1,0 +1,99 @@
+#include "all/screen_utils.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "globals.h"
+#include "lib/zcore/log.h"
+#include "platform/phone_bridge.h"
+
+namespace screen_utils {
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("screen_utils");
+  return l;
+}
+
+}  // namespace
+
+ClampedWindow clamp_window_aspect(double w, double h, std::optional<double> ref_w, double ref_h,
+                                  double min_aspect, double max_aspect) {
+  ClampedWindow out;
+  double aspect = w / h;
+  if (aspect < min_aspect && ref_w) {
+    // Too tall for the design: full width, centred between two horizontal bars.
+    out.sw = *ref_w;
+    out.sh = *ref_w / min_aspect;
+    out.scale = w / *ref_w;
+    out.origin.y = (h - out.sh * out.scale) / 2;
+    return out;
+  }
+  out.sh = ref_h;
+  out.sw = ref_h * aspect;
+  out.scale = h / ref_h;
+  if (out.sw / out.sh > max_aspect) {
+    // Too wide: centred between two vertical bars.
+    out.sw = out.sh * max_aspect;
+    out.origin.x = (w - out.sw * out.scale) / 2;
+  }
+  return out;
+}
+
+std::optional<std::array<double, 4>> parse_safe_area(std::string_view text) {
+  std::array<double, 4> v{};
+  size_t n = 0, i = 0;
+  while (true) {
+    size_t comma = text.find(',', i);
+    std::string part(
+        text.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+    // Tolerate blanks around the numbers.
+    part.erase(0, part.find_first_not_of(" \t"));
+    part.erase(part.find_last_not_of(" \t") + 1);
+    if (part.empty() || n >= 4) return std::nullopt;
+    double d = 0;
+    auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), d);
+    if (ec != std::errc() || p != part.data() + part.size() || !std::isfinite(d))
+      return std::nullopt;
+    v[n++] = d;
+    if (comma == std::string_view::npos) break;
+    i = comma + 1;
+  }
+  if (n != 4) return std::nullopt;
+  return v;
+}
+
+SafeFrame get_safe_frame(double w, double h, std::optional<double> ref_w, double ref_h) {
+  if constexpr (VH_TARGET == "phone" && VH_PLATFORM == "android") {
+    auto area = platform::phone_bridge::get_system_property("SAFE_AREA");
+    if (area && !area->empty()) {
+      if (auto v = parse_safe_area(*area)) {
+        auto [right, top, left, bottom] = *v;
+        double f = ref_h / h;
+        double side = std::max(left, right) * f, vert = std::max(top, bottom) * f;
+        return SafeFrame{vert, vert, side, side};
+      }
+      // A malformed report falls back to the aspect steps, as a device without one.
+      static std::string warned;
+      if (warned != *area) {
+        warned = *area;
+        log().warning("SAFE_AREA '%s' is not four numbers; using the aspect steps", *area);
+      }
+    }
+  }
+  double aspect = w / h;
+  for (const auto& step : SAFE_FRAME_STEPS)
+    if (step.min_aspect <= aspect) return step.frame;
+  return SAFE_FRAME_STEPS.back().frame;
+}
+
+double get_hud_scale(double w, double h, std::optional<double>, std::optional<double>) {
+  double aspect = w / h;
+  for (const auto& step : HUD_SCALE_STEPS)
+    if (step.min_aspect <= aspect) return step.scale;
+  return HUD_SCALE_STEPS.back().scale;
+}
+
+}  // namespace screen_utils

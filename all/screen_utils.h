@@ -1,0 +1,49 @@
+// Screen geometry: how a screen's reference size fits a window (letterboxing outside the aspect
+// limits), the safe frame its controls keep from the edges, and the HUD scale.
+//
+// Every screen calls these from its init with the window's size in pixels and its own
+// reference size (480 x 320 for the phone's interface).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "constants.h"
+#include "lib/zcore/vector.h"
+
+namespace screen_utils {
+
+struct ClampedWindow {
+  double sw = 0, sh = 0;  // the logical area in reference units
+  double scale = 1;       // window pixels per reference unit, both directions
+  zcore::Point origin;    // window pixels of the area's top-left corner
+};
+
+// The logical size, scale and placement for a window of w x h pixels. ref_w may be omitted;
+// the aspect limits default to MIN_SCREEN_ASPECT and MAX_SCREEN_ASPECT.
+ClampedWindow clamp_window_aspect(double w, double h, std::optional<double> ref_w, double ref_h,
+                                  double min_aspect = MIN_SCREEN_ASPECT,
+                                  double max_aspect = MAX_SCREEN_ASPECT);
+
+// Margins {t, b, l, r} in reference units. On the phone the device's "SAFE_AREA" (right, top,
+// left, bottom in window pixels) decides, made symmetric; otherwise the aspect steps.
+SafeFrame get_safe_frame(double w, double h, std::optional<double> ref_w, double ref_h);
+
+double get_hud_scale(double w, double h, std::optional<double> ref_w = std::nullopt,
+                     std::optional<double> ref_h = std::nullopt);
+
+// Parses a "SAFE_AREA" text: four comma-separated numbers (right, top, left, bottom). nullopt
+// for an empty text or one that is not four numbers.
+std::optional<std::array<double, 4>> parse_safe_area(std::string_view text);
+
+// Clears every field that holds an instance of Klass (screens call it with the base view class
+// when destroyed, so no view outlives its screen through a forgotten field).
+template <typename Klass, typename... Fields>
+void remove_references(Fields&... fields) {
+  auto clear_one = [](auto& f) {
+    if (f && dynamic_cast<const Klass*>(&*f)) f = nullptr;
+  };
+  (clear_one(fields), ...);
+}
+
+}  // namespace screen_utils

@@ -1,0 +1,9 @@
+#include "conf.h"
+
+namespace conf {
+
+Config configure() {
+  return Config{};
+}
+
+}  // namespace conf

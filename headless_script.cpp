@@ -1,0 +1,218 @@
+#include "headless_script.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "all/error_screen.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+#include "platform/clock.h"
+#include "platform/frame_rate.h"
+#include "platform/graphics.h"
+
+namespace headless_script {
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("headless");
+  return l;
+}
+
+bool parse_int(std::string_view s, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  std::string t(s);
+  long v = std::strtol(t.c_str(), &end, 10);
+  if (*end) return false;
+  out = int(v);
+  return true;
+}
+
+bool parse_pair(std::string_view s, double& a, double& b) {
+  auto comma = s.find(',');
+  if (comma == std::string_view::npos) return false;
+  std::string x(s.substr(0, comma)), y(s.substr(comma + 1));
+  char* e1 = nullptr;
+  char* e2 = nullptr;
+  a = std::strtod(x.c_str(), &e1);
+  b = std::strtod(y.c_str(), &e2);
+  return !x.empty() && !y.empty() && !*e1 && !*e2;
+}
+
+platform::Event make(platform::EventType t) {
+  platform::Event e;
+  e.type = t;
+  return e;
+}
+
+class Headless final : public custom_script::Script {
+ public:
+  explicit Headless(Plan plan) : plan_(std::move(plan)) {}
+
+  void init() override {
+    platform::clock::set_fixed_step(plan_.dt ? *plan_.dt : 1.0 / DRAW_FPS);
+    zcore::random_seed(plan_.seed);
+    error_screen::frame_sleep = 0;
+    std::string shot = plan_.error_shot;
+    error_screen::on_frame_drawn = [shot](int frame) {
+      if (frame != 1) return;
+      if (!shot.empty()) save(shot);
+      platform::Event esc = make(platform::EventType::keypressed);
+      esc.key = "escape";
+      platform::event::push(esc);
+    };
+    log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,
+               zcore::Value(*platform::clock::get_fixed_step()).describe(), int(plan_.seed));
+    queue_events(1);
+  }
+
+  void update(double) override {
+    ++frame_;
+    if (plan_.error && plan_.error->first == frame_) throw std::runtime_error(plan_.error->second);
+    queue_events(frame_ + 1);
+    if (frame_ >= plan_.frames) platform::event::push_quit();
+  }
+
+  void after_draw() override {
+    auto range = plan_.shots.equal_range(frame_);
+    for (auto it = range.first; it != range.second; ++it) save(it->second);
+  }
+
+ private:
+  static void save(const std::string& path) {
+    auto img = platform::graphics::capture_screenshot();
+    std::string err;
+    if (!img || !img->write_png(path, &err))
+      log().error("cannot write screenshot %s: %s", path, err);
+    else
+      log().info("screenshot %s", path);
+  }
+
+  void queue_events(int frame) {
+    auto range = plan_.events.equal_range(frame);
+    for (auto it = range.first; it != range.second; ++it) platform::event::push(it->second);
+  }
+
+  Plan plan_;
+  int frame_ = 0;
+};
+
+}  // namespace
+
+Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
+  Plan plan;
+  auto bad = [&](std::string_view d) {
+    std::string msg = "bad headless directive '" + std::string(d) + "'";
+    if (problems) problems->push_back(msg);
+    log().error("%s", msg);
+  };
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t semi = spec.find(';', start);
+    if (semi == std::string_view::npos) semi = spec.size();
+    std::string_view d = spec.substr(start, semi - start);
+    start = semi + 1;
+    while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
+    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    if (d.empty()) continue;
+    auto eq = d.find('=');
+    if (eq == std::string_view::npos) {
+      bad(d);
+      continue;
+    }
+    std::string_view name = d.substr(0, eq), value = d.substr(eq + 1);
+    if (name == "frames") {
+      if (!parse_int(value, plan.frames) || plan.frames < 1) bad(d), plan.frames = 60;
+      continue;
+    }
+    if (name == "dt") {
+      char* end = nullptr;
+      std::string v(value);
+      double dt = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end || !(dt > 0))
+        bad(d);
+      else
+        plan.dt = dt;
+      continue;
+    }
+    if (name == "seed") {
+      int s = 0;
+      if (!parse_int(value, s))
+        bad(d);
+      else
+        plan.seed = uint64_t(s);
+      continue;
+    }
+    if (name == "error_shot") {
+      plan.error_shot = std::string(value);
+      continue;
+    }
+    // The rest are "F:argument".
+    auto colon = value.find(':');
+    int f = 0;
+    if (colon == std::string_view::npos || !parse_int(value.substr(0, colon), f) || f < 1) {
+      bad(d);
+      continue;
+    }
+    std::string_view arg = value.substr(colon + 1);
+    using T = platform::EventType;
+    double x = 0, y = 0;
+    if (name == "shot") {
+      plan.shots.emplace(f, std::string(arg));
+    } else if (name == "key") {
+      auto p = make(T::keypressed), r = make(T::keyreleased);
+      p.key = r.key = std::string(arg);
+      plan.events.emplace(f, p);
+      plan.events.emplace(f + 1, r);
+    } else if (name == "text") {
+      auto t = make(T::textinput);
+      t.text = std::string(arg);
+      plan.events.emplace(f, t);
+    } else if (name == "tap" && parse_pair(arg, x, y)) {
+      auto p = make(T::mousepressed), r = make(T::mousereleased);
+      p.x = r.x = x;
+      p.y = r.y = y;
+      p.button = r.button = 1;
+      plan.events.emplace(f, p);
+      plan.events.emplace(f + 1, r);
+    } else if (name == "touch" && parse_pair(arg, x, y)) {
+      // As the framework reports a finger: the touch, and the mouse events made from it.
+      auto tp = make(T::touchpressed), tr = make(T::touchreleased);
+      tp.id = tr.id = 1;
+      tp.x = tr.x = x;
+      tp.y = tr.y = y;
+      tp.pressure = tr.pressure = 1;
+      auto mp = make(T::mousepressed), mr = make(T::mousereleased);
+      mp.x = mr.x = x;
+      mp.y = mr.y = y;
+      mp.button = mr.button = 1;
+      mp.istouch = mr.istouch = true;
+      plan.events.emplace(f, tp);
+      plan.events.emplace(f, mp);
+      plan.events.emplace(f + 1, tr);
+      plan.events.emplace(f + 1, mr);
+    } else if (name == "wheel" && parse_pair(arg, x, y)) {
+      auto w = make(T::wheelmoved);
+      w.dx = x;
+      w.dy = y;
+      plan.events.emplace(f, w);
+    } else if (name == "error") {
+      plan.error = std::make_pair(f, std::string(arg.empty() ? "scripted error" : arg));
+    } else {
+      bad(d);
+    }
+  }
+  return plan;
+}
+
+std::unique_ptr<custom_script::Script> create(Plan plan) {
+  return std::make_unique<Headless>(std::move(plan));
+}
+
+std::unique_ptr<custom_script::Script> create() {
+  const char* spec = std::getenv("VH_HEADLESS");
+  return create(parse_plan(spec ? spec : ""));
+}
+
+}  // namespace headless_script

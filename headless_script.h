@@ -1,0 +1,48 @@
+// The headless driver: a custom script ("-custom_script headless") that runs the game for a
+// number of frames with a fixed frame time and seed, feeds scripted input, writes PNG
+// screenshots of chosen frames and quits. tools/headless/run.sh starts it.
+//
+// Its plan comes from the environment variable VH_HEADLESS: directives separated by ';'
+//   frames=N          quit after frame N (default 60)
+//   dt=S              fixed frame time in seconds (default 1 / DRAW_FPS)
+//   seed=N            seed of the random generator (default 1)
+//   shot=F:PATH       PNG screenshot of frame F (a real path; repeatable)
+//   key=F:NAME        key pressed in frame F, released in the next
+//   text=F:TEXT       text input in frame F
+//   tap=F:X,Y         mouse button 1 pressed at (X, Y) in frame F, released in the next
+//   touch=F:X,Y       a finger down at (X, Y) in frame F and up in the next
+//   wheel=F:DX,DY     wheel moved in frame F
+//   error=F:MESSAGE   an error raised inside frame F (shows the error screen)
+//   error_shot=PATH   PNG screenshot of the error screen, which is then left
+// Frames count from 1. Bad directives are logged and skipped.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "all/custom_script.h"
+#include "platform/event.h"
+
+namespace headless_script {
+
+struct Plan {
+  int frames = 60;
+  std::optional<double> dt;
+  uint64_t seed = 1;
+  std::multimap<int, std::string> shots;
+  std::multimap<int, platform::Event> events;
+  std::optional<std::pair<int, std::string>> error;
+  std::string error_shot;
+};
+
+// Reads a plan; the bad directives are listed in *problems.
+Plan parse_plan(std::string_view spec, std::vector<std::string>* problems = nullptr);
+
+std::unique_ptr<custom_script::Script> create();
+std::unique_ptr<custom_script::Script> create(Plan plan);
+
+}  // namespace headless_script

@@ -1,0 +1,467 @@
+#include "main_app.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "all/custom_script.h"
+#include "all/error_screen.h"
+#include "all/i18n.h"
+#include "all/shell.h"
+#include "conf.h"
+#include "console_commands.h"
+#include "globals.h"
+#include "headless_script.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+#include "lib/zframe/font_db.h"
+#include "main_utils.h"
+#include "placeholder_screen.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/crash_trace.h"
+#include "platform/event.h"
+#include "platform/filesystem.h"
+#include "platform/graphics.h"
+#include "platform/phone_bridge.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "version.h"
+
+namespace app {
+
+namespace {
+
+using zcore::Value;
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("main");
+  return l;
+}
+
+struct State {
+  conf::Config config;
+  std::unique_ptr<custom_script::Script> script;
+  platform::ImageDataPtr icon;
+  double sleep = 0.001;  // per-frame sleep
+  bool graphics_block_pending = false;
+};
+
+State& st() {
+  static State s;
+  return s;
+}
+
+shell::Main& M() {
+  return shell::main;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
+  return out;
+}
+
+void mount_content_roots() {
+  for (const ContentRoot& r : content_roots()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(r.real_path, ec)) {
+      log().info("content root %s not found; skipped", r.real_path);
+      continue;
+    }
+    std::string err;
+    if (!platform::fs::mount(r.real_path, r.mount_point, true, &err))
+      log().error("cannot mount content root %s at %s: %s", r.real_path, r.mount_point, err);
+  }
+}
+
+// Development builds: an argument file `args.tbl` under the program prefix (a list of texts).
+void apply_args_file(std::vector<std::string>& args) {
+  std::string path = VH_PATH_ROOT + "args.tbl";
+  auto text = platform::fs::read(path);
+  if (!text) return;
+  auto v = zcore::read_data_text(*text, path);
+  if (!v || !v->is_table()) return;
+  std::vector<std::string> extra;
+  for (int i = 1; i <= v->length(); ++i)
+    if ((*v)[i].is_string()) extra.push_back((*v)[i].as_string());
+  if (VH_TARGET == "desktop") {
+    std::fprintf(stderr, "WARNING: appending the arguments of %s\n", path.c_str());
+    args.insert(args.end(), extra.begin(), extra.end());
+  } else {
+    std::fprintf(stderr, "WARNING: replacing the arguments with those of %s\n", path.c_str());
+    args = extra;
+  }
+}
+
+void log_graphics_block() {
+  if (M().log_output) log().error("%s", main_utils::get_graphics_features());
+}
+
+// Opens the window from the parameters and hands over to the director.
+void load_director() {
+  const Value& p = M().params;
+  int w = p["width"].int_or(1024), h = p["height"].int_or(768);
+  platform::window::Flags flags;
+  flags.fullscreen = p["fullscreen"].truthy();
+  flags.fullscreen_type = platform::window::FullscreenType::exclusive;
+  flags.vsync = p["vsync"].truthy();
+  flags.msaa = p["msaa"].int_or(0);
+  flags.highdpi = p["highdpi"].truthy();
+  flags.centered = false;
+  if (flags.fullscreen) {
+    // Full screen on the stand-in phone is its screen: a window of the device's size.
+    if (auto screen = platform::phone_bridge::device_screen()) {
+      flags.fullscreen = false;
+      flags.centered = true;
+      std::tie(w, h) = *screen;
+    }
+  }
+  std::string err;
+  if (!platform::window::set_mode(w, h, flags, &err))
+    throw std::runtime_error("cannot open the window: " + err);
+  if (st().icon) platform::window::set_icon(*st().icon);
+  auto [dw, dh] = platform::window::get_drawable_size();
+  if (dw != p["width"].int_or(-1) || dh != p["height"].int_or(-1)) {
+    log().debug("patching width/height from %s,%s, to %s,%s dpi scale:%s", p["width"].describe(),
+                p["height"].describe(), Value(dw).describe(), Value(dh).describe(),
+                Value(platform::window::get_pixel_scale()).describe());
+    p.set("width", dw);
+    p.set("height", dh);
+  }
+  if (p["wpos"].is_table()) {
+    auto coord = [&](int i) {
+      const Value& v = p["wpos"][i];
+      char* end = nullptr;
+      if (v.is_string()) {
+        long n = std::strtol(v.as_string().c_str(), &end, 10);
+        if (end && !*end) return int(n);
+        log().warning("window position %s is not a number; using 1", v.as_string());
+      }
+      return 1;
+    };
+    platform::window::set_position(coord(1), coord(2));
+  }
+  if (st().graphics_block_pending) {
+    st().graphics_block_pending = false;
+    log_graphics_block();
+  }
+  M().handler = M().director_factory ? M().director_factory(p) : placeholder_screen::create(p);
+}
+
+// --- callbacks -----------------------------------------------------------------------------
+
+void update(double dt) {
+  if (DEBUG && M().params["repl"].truthy() && !M().params["debug"].truthy())
+    platform::console::poll();
+  if (M().settings_store) M().settings_store->update(dt);
+  if (M().handler) M().handler->update(dt);
+  if (st().script) st().script->update(dt);
+}
+
+void draw() {
+  if (M().handler) M().handler->draw();
+}
+
+void dispatch(const platform::Event& e) {
+  using T = platform::EventType;
+  shell::Handler* h = M().handler.get();
+  custom_script::Script* s = st().script.get();
+  int joy = e.joystick ? e.joystick->get_id() : 0;
+  switch (e.type) {
+    case T::keypressed:
+      if (s) s->keypressed(e.key, e.isrepeat);
+      if (h) h->keypressed(e.key, e.isrepeat);
+      break;
+    case T::keyreleased:
+      if (h) h->keyreleased(e.key);
+      break;
+    case T::textinput:
+      if (h) h->textinput(e.text);
+      break;
+    case T::mousepressed:
+      if (s) s->mousepressed(e.x, e.y, e.button, e.istouch);
+      if (h) h->mousepressed(e.x, e.y, e.button, e.istouch);
+      break;
+    case T::mousereleased:
+      if (h) h->mousereleased(e.x, e.y, e.button, e.istouch);
+      break;
+    case T::wheelmoved:
+      if (h) h->wheelmoved(e.dx, e.dy);
+      break;
+    case T::touchpressed:
+      if (h) h->touchpressed(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
+      break;
+    case T::touchreleased:
+      if (h) h->touchreleased(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
+      break;
+    case T::touchmoved:
+      if (h) h->touchmoved(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
+      break;
+    case T::gamepadaxis:
+      if (h) h->gamepadaxis(joy, e.control, e.value);
+      break;
+    case T::gamepadpressed:
+      if (s) s->gamepadpressed(joy, e.control);
+      if (h) h->gamepadpressed(joy, e.control);
+      break;
+    case T::gamepadreleased:
+      if (h) h->gamepadreleased(joy, e.control);
+      break;
+    case T::joystickpressed:
+      if (h) h->joystickpressed(joy, e.button);
+      break;
+    case T::joystickreleased:
+      if (h) h->joystickreleased(joy, e.button);
+      break;
+    case T::joystickadded:
+      if (h) h->joystickadded(joy);
+      break;
+    case T::joystickremoved:
+      if (h) h->joystickremoved(joy);
+      break;
+    case T::resize:
+      if (M().params.is_table()) {
+        M().params.set("width", e.w);
+        M().params.set("height", e.h);
+      }
+      if (h) h->resize(e.w, e.h);
+      break;
+    case T::focus:
+      if (h) h->focus(e.focus);
+      break;
+    case T::mousemoved:
+    case T::visible:
+    case T::quit:
+      break;
+  }
+}
+
+std::string current_traceback() {
+  auto frames = platform::crash_trace::last_throw_frames();
+  if (frames.empty()) frames = platform::crash_trace::current_frames(1);
+  return platform::crash_trace::format_traceback(frames);
+}
+
+}  // namespace
+
+std::vector<ContentRoot> content_roots() {
+  std::vector<ContentRoot> out;
+  const char* env = std::getenv("VH_CONTENT_ROOTS");
+  if (env && *env) {
+    std::string s = env;
+    size_t start = 0;
+    while (start <= s.size()) {
+      size_t colon = s.find(':', start);
+      if (colon == std::string::npos) colon = s.size();
+      std::string item = s.substr(start, colon - start);
+      start = colon + 1;
+      if (item.empty()) continue;
+      ContentRoot r;
+      if (auto eq = item.find('='); eq != std::string::npos) {
+        r.real_path = item.substr(0, eq);
+        r.mount_point = item.substr(eq + 1);
+      } else {
+        r.real_path = item;
+      }
+      out.push_back(r);
+    }
+    return out;
+  }
+  out.push_back({VH_SOURCE_DIR, "/"});
+  out.push_back({std::string(VH_BINARY_DIR) + "/assets", "/_assets"});
+  return out;
+}
+
+void module_start(const char* argv0) {
+  st().config = conf::configure();
+  // 1. The build identity is compiled in (no developer override in this build).
+  // 2. The operating system.
+  platform::fs::init(argv0);
+  VH_OS = platform::system::get_os();
+  // 4-7. The program runs unpackaged from its content roots: the program prefix is empty and
+  // the assets sit under "_assets/".
+  set_path_globals("", "_assets/", VH_SOURCE_DIR);
+  // 8-9. Logging: development builds log at INFO with their default levels, release builds at
+  // ERROR.
+  zcore::Logger& root = zcore::log::root();
+  root.level = DEBUG ? zcore::log::INFO_LEVEL : zcore::log::ERROR_LEVEL;
+  zcore::log::default_level_by_name() = DEBUG ? log_levels_debug() : log_levels_release();
+  // 10. On the desktop the logger keeps its own output (standard output, or the log file once
+  // one is open), so a log file receives every line.
+  // 11. The shell object, fresh (the hooks other modules registered stay).
+  M().params = Value::table();
+  M().handler.reset();
+  M().log_output = nullptr;
+  M().profiler_displayed = M().draw_stats_displayed = false;
+  // The font database takes the fonts folder and the substitutions (unless a test put its own
+  // hooks in place).
+  if (!M().init_fonts)
+    M().init_fonts = [](const std::string& folder) {
+      zframe::font_db.init(folder);
+      zframe::font_db.load();
+    };
+  if (!M().font_subst_fn)
+    M().font_subst_fn = [](const std::string& alias, const std::string& face, const Value& adj) {
+      std::optional<zframe::FontAdjust> a;
+      if (adj.is_table()) {
+        a.emplace();
+        adj.as_table()->for_each([&](const Value& k, const Value& v) {
+          if (k.is_string() && v.is_number()) (*a)[k.as_string()] = v.as_number();
+        });
+      }
+      zframe::font_db.set_font_subst(alias, face, a);
+    };
+  custom_script::register_script("headless", [] { return headless_script::create(); });
+  console_commands::register_all();
+  if (st().config.joystick) platform::event::init();
+  (void)std::time(nullptr);
+}
+
+void load(const std::vector<std::string>& given_args) {
+  std::vector<std::string> args = given_args;
+  // 1-2. The save identity; the content is mounted from its roots (the desktop build is never
+  // packaged, so there are no asset archives to mount).
+  std::string err;
+  if (!platform::fs::set_identity(std::string(version.identity), &err))
+    log().error("save directory: %s", err);
+  mount_content_roots();
+  // 3. The saved settings.
+  std::optional<Value> settings;
+  if (M().settings_store) settings = M().settings_store->load_settings();
+  M().params = settings && settings->is_table() ? *settings : Value::table();
+  const Value& p = M().params;
+  // 4-6.
+  main_utils::basic_init();
+  if (DEBUG) apply_args_file(args);
+  main_utils::parse_args(args, p);
+  main_utils::check_params(p);
+  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  // 7.
+  if (p["log_level"].is_number())
+    zcore::log::root().level = p["log_level"].int_or(zcore::log::ERROR_LEVEL);
+  // 8. The log file, headed by the version and graphics blocks (the graphics block once the
+  // window, and with it the renderer, exists).
+  M().log_output = main_utils::redirect_output(p);
+  if (M().log_output) {
+    log().error("%s", main_utils::get_version_info(version));
+    if (platform::graphics::is_active())
+      log_graphics_block();
+    else
+      st().graphics_block_pending = true;
+  }
+  // 9.
+  main_utils::start_debugger(p);
+  if (DEBUG) log().info("%s", main_utils::get_debug_info(p));
+  // 10. Fonts.
+  std::string fonts = VH_PATH_ASSETS_ALL_TARGET + "/fonts";
+  if (platform::fs::is_file(fonts + "/ObelixPro.ttf") && M().init_fonts) M().init_fonts(fonts);
+  // 11-13.
+  M().set_locale(p["locale"].string_or(i18n::default_locale));
+  platform::window::set_title(i18n::_("GAME_TITLE_" + upper(VH_GAME)));
+  std::string icon = VH_PATH_ASSETS_GAME_TARGET + "/icons/icon256.png";
+  if (platform::fs::is_file(icon)) st().icon = platform::ImageData::from_file(icon);
+  // 14. The phone always skips the desktop settings dialog, which this build has not.
+  if (!p["skip_settings_dialog"].truthy())
+    log().warning("the desktop settings dialog is not part of this build; starting the game");
+  load_director();
+  // 15-17. Colour space, developer overlays and modules.
+  main_utils::apply_colorspace(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  if (p["profiler"].truthy()) log().warning("the profiler overlay is not part of this build");
+  if (p["draw_stats"].truthy()) {
+    log().error("---- LOADING DRAW STATS ----");
+    log().warning("the frame-statistics overlay is not part of this build");
+  }
+  if (DEBUG && p["localuser"].truthy()) {
+    log().error("---- LOADING LOCALUSER -----");
+    log().warning("no localuser module in this build");
+  }
+  // 18. The custom script.
+  if (p["custom_script"].is_string()) {
+    const std::string& name = p["custom_script"].as_string();
+    log().error("---- LOADING CUSTOM SCRIPT %s ----", name);
+    st().script = custom_script::create(name);
+    if (!st().script)
+      log().error("no custom script named %s (known: %s)", name, [] {
+        std::string s;
+        for (auto& n : custom_script::names()) s += (s.empty() ? "" : ", ") + n;
+        return s;
+      }());
+    else
+      st().script->init();
+  }
+}
+
+bool frame() {
+  double start = platform::clock::get_time();
+  for (const platform::Event& e : platform::event::pump()) {
+    if (e.type == platform::EventType::quit) {
+      quit();
+      return false;
+    }
+    dispatch(e);
+  }
+  double dt = platform::clock::step();
+  update(dt);
+  namespace g = platform::graphics;
+  if (platform::window::is_open() && g::is_active()) {
+    g::clear();
+    g::origin();
+    draw();
+    if (st().script) st().script->after_draw();
+    g::present();
+    if (M().handler) M().handler->limit_fps(start, st().sleep);
+  }
+  if (st().sleep > 0) platform::clock::sleep(st().sleep);
+  return true;
+}
+
+void quit() {
+  log().info("Quitting...");
+  shell::close_log();
+}
+
+void shutdown() {
+  st().script.reset();
+  st().icon.reset();
+  st().graphics_block_pending = false;
+  shell::close_log();
+  M().handler.reset();
+  platform::console::stop();
+  platform::event::clear();
+  platform::window::close();
+  platform::clock::set_fixed_step(std::nullopt);
+}
+
+int run(const std::vector<std::string>& args, const char* argv0) {
+  // The framework's random generator is seeded from the wall clock, three values discarded.
+  zcore::random_seed(uint64_t(std::time(nullptr)));
+  for (int i = 0; i < 3; ++i) zcore::random();
+  try {
+    module_start(argv0);
+    load(args);
+    platform::clock::step();
+    while (frame()) {
+    }
+  } catch (const std::exception& e) {
+    std::string trace = current_traceback();
+    error_screen::run(e.what(), trace);
+    shutdown();
+    return 1;
+  } catch (...) {
+    std::string trace = current_traceback();
+    error_screen::run("unknown error", trace);
+    shutdown();
+    return 1;
+  }
+  shutdown();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+// Call stacks for error reports.
+//
+// Every C++ exception records the call stack at the point it is thrown (a small hook on the
+// runtime's throw), so an error caught far up in the frame loop can still show where it began.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform::crash_trace {
+
+// The frames of the stack where the most recent exception of this thread was thrown, innermost
+// first, as "function (binary)" texts; empty when none was recorded.
+std::vector<std::string> last_throw_frames();
+// The frames of the current stack, innermost first, skipping `skip` frames of the caller.
+std::vector<std::string> current_frames(int skip = 0);
+// "stack traceback:\n\t<frame>\n..." with one line per frame, each ending in a newline.
+std::string format_traceback(const std::vector<std::string>& frames);
+
+}  // namespace platform::crash_trace

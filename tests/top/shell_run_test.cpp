@@ -1,0 +1,204 @@
+// Whole runs of the game, headless: start-up, frames, screenshots, the log file, and an error
+// inside a frame leading to the error screen and the crash report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "all/error_screen.h"
+#include "all/shell.h"
+#include "main_app.h"
+#include "platform/event.h"
+#include "platform/graphics.h"
+#include "platform/phone_bridge.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ShellRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int made = -1;
+    if (made < 0) {
+      std::string err;
+      made = platform::window::set_mode(8, 8, {}, &err) ? 1 : 0;
+      reason_ = err;
+      platform::window::close();
+    }
+    if (!made) GTEST_SKIP() << "no OpenGL context here: " << reason_;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vh_run_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    setenv("VH_SAVE_DIR", (dir_ / "save").c_str(), 1);
+    // The stand-in device as it ships, whatever this machine's settings say.
+    unsetenv("VH_DEVICE_SCREEN");
+    platform::phone_bridge::clear_scripted();
+    platform::phone_bridge::set_config({});
+  }
+  void TearDown() override {
+    unsetenv("VH_SAVE_DIR");
+    unsetenv("VH_HEADLESS");
+    shell::main.settings_store = nullptr;
+    std::filesystem::remove_all(dir_);
+  }
+  int run(const std::string& plan, std::vector<std::string> extra = {}) {
+    setenv("VH_HEADLESS", plan.c_str(), 1);
+    std::vector<std::string> args = {"-custom_script", "headless", "-log_file", "run.log"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return app::run(args);
+  }
+  std::filesystem::path dir_;
+  static inline std::string reason_;
+};
+
+TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
+  std::string shot = (dir_ / "frame3.png").string();
+  ASSERT_EQ(run("frames=5;shot=3:" + shot), 0);
+  // The phone's full screen on the desktop is the stand-in device's screen.
+  auto img = platform::ImageData::from_file(shot);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->get_width(), 1440);
+  EXPECT_EQ(img->get_height(), 720);
+  std::string log = read_file(dir_ / "save/run.log");
+  EXPECT_NE(log.find("-- VERSION INFO -- \nidentity  : vexhold_farmarch\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("-- GRAPHICS FEATURES -- "), std::string::npos);
+  EXPECT_NE(log.find("Quitting..."), std::string::npos);
+  ASSERT_GT(log.size(), 14u);
+  EXPECT_EQ(log.substr(log.size() - 14), "<< closing >>\n") << log;
+}
+
+class FixedSettings : public shell::SettingsStore {
+ public:
+  std::optional<zcore::Value> load_settings() override {
+    auto v = zcore::Value::table();
+    v.set("fullscreen", false);
+    v.set("width", 640);
+    v.set("height", 400);
+    return v;
+  }
+  void update(double) override { ++updates; }
+  int updates = 0;
+};
+
+TEST_F(ShellRun, TheSavedSettingsSizeTheWindowAndTheStoreIsUpdatedEachFrame) {
+  FixedSettings store;
+  shell::main.settings_store = &store;
+  std::string shot = (dir_ / "frame2.png").string();
+  ASSERT_EQ(run("frames=4;shot=2:" + shot), 0);
+  auto img = platform::ImageData::from_file(shot);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->get_width(), 640);
+  EXPECT_EQ(img->get_height(), 400);
+  EXPECT_EQ(store.updates, 4);
+}
+
+TEST_F(ShellRun, AnErrorInsideAFrameShowsTheErrorScreenAndFilesACrashReport) {
+  std::string shot = (dir_ / "error.png").string();
+  ASSERT_EQ(run("frames=30;error=3:the mill jammed;error_shot=" + shot), 1);
+  // The screen: the error background with the message on it.
+  auto img = platform::ImageData::from_file(shot);
+  ASSERT_TRUE(img);
+  platform::Color bg = img->get_pixel(5, 5);
+  EXPECT_EQ(bg, (platform::Color{89, 157, 220, 255}));
+  int text_pixels = 0;
+  for (int y = 60; y < 140; ++y)
+    for (int x = 60; x < 400; ++x)
+      if (img->get_pixel(x, y).r > 200) ++text_pixels;
+  EXPECT_GT(text_pixels, 50);
+  // The crash report, handed to the stand-in bridge.
+  auto reports = dir_ / "save/crash_reports";
+  ASSERT_TRUE(std::filesystem::is_directory(reports));
+  auto it = std::filesystem::directory_iterator(reports);
+  ASSERT_NE(it, std::filesystem::directory_iterator());
+  std::string report = read_file(it->path());
+  EXPECT_EQ(report.rfind("Error: the mill jammed\nstack traceback:\n", 0), 0u) << report;
+  EXPECT_NE(report.find("app::frame()"), std::string::npos) << report;
+  // The last error lines come after the trace, newest first, without the report itself.
+  EXPECT_NE(report.find("LOADING CUSTOM SCRIPT headless"), std::string::npos);
+  // The log: the report at ERROR, then the closing line last.
+  std::string log = read_file(dir_ / "save/run.log");
+  size_t at = log.find("Error: the mill jammed");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(log.find("<< closing >>"), at);
+  EXPECT_EQ(log.find("Quitting..."), std::string::npos);
+}
+
+class BrokenSettings : public shell::SettingsStore {
+ public:
+  std::optional<zcore::Value> load_settings() override {
+    throw std::runtime_error("settings exploded");
+  }
+};
+
+TEST_F(ShellRun, AnErrorBeforeTheWindowExistsOpensAnEightHundredBySixHundredWindow) {
+  BrokenSettings store;
+  shell::main.settings_store = &store;
+  platform::ImageDataPtr shot;
+  error_screen::frame_sleep = 0;
+  error_screen::on_frame_drawn = [&](int) {
+    shot = platform::graphics::capture_screenshot();
+    platform::Event esc;
+    esc.type = platform::EventType::keypressed;
+    esc.key = "escape";
+    platform::event::push(esc);
+  };
+  int rc = app::run({});
+  error_screen::on_frame_drawn = nullptr;
+  error_screen::frame_sleep = 0.1;
+  EXPECT_EQ(rc, 1);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->get_width(), 800);
+  EXPECT_EQ(shot->get_height(), 600);
+}
+
+TEST_F(ShellRun, TheErrorScreenLeavesOnlyOnOkAfterATouch) {
+  int asked = 0;
+  platform::system::set_message_box_responder(
+      [&](const std::string& title, const std::string&, const std::vector<std::string>& buttons) {
+        EXPECT_EQ(title, "Quit Vexhold Farmarch?");
+        EXPECT_EQ(buttons, (std::vector<std::string>{"OK", "Cancel"}));
+        return ++asked == 1 ? 2 : 1;  // Cancel first, then OK
+      });
+  error_screen::frame_sleep = 0;
+  error_screen::on_frame_drawn = [](int frame) {
+    if (frame > 2) return;
+    platform::Event t;
+    t.type = platform::EventType::touchpressed;
+    platform::event::push(t);
+  };
+  // A handler whose second update fails.
+  struct Failing : shell::Handler {
+    int n = 0;
+    void update(double) override {
+      if (++n == 2) throw std::runtime_error("stuck");
+    }
+    void draw() override {}
+    void keypressed(const std::string&, bool) override {}
+    void keyreleased(const std::string&) override {}
+    void mousepressed(double, double, int, bool) override {}
+    void mousereleased(double, double, int, bool) override {}
+  };
+  shell::main.director_factory = [](const zcore::Value&) { return std::make_shared<Failing>(); };
+  int rc = app::run({});
+  shell::main.director_factory = nullptr;
+  platform::system::set_message_box_responder(nullptr);
+  error_screen::on_frame_drawn = nullptr;
+  error_screen::frame_sleep = 0.1;
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(asked, 2);
+}
+
+}  // namespace

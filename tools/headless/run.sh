@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs the game headless (SDL's offscreen driver on Mesa's software renderer) through the
+# headless driver script: a number of frames at a fixed frame time and seed, scripted input,
+# PNG screenshots of chosen frames.
+#
+#   tools/headless/run.sh [--frames N] [--dt S] [--seed N] [--shot F:PATH]... [--key F:NAME]...
+#                         [--tap F:X,Y]... [--touch F:X,Y]... [--text F:TEXT]... [--wheel F:DX,DY]...
+#                         [--error F:MESSAGE] [--error-shot PATH] [--build DIR] [--save DIR]
+#                         [-- game options...]
+#
+# Screenshot paths are relative to the current folder. The save directory is a fresh temporary
+# folder unless --save (or VH_SAVE_DIR) names one. Example:
+#   tools/headless/run.sh --frames 90 --shot 30:title.png --tap 45:640,360 --shot 60:tapped.png
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="$root/build/default"
+plan=()
+save="${VH_SAVE_DIR:-}"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --frames|--dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
+    --shot|--key|--tap|--touch|--text|--wheel|--error)
+      value=$2
+      if [ "$1" = --shot ]; then
+        frame=${value%%:*}; path=${value#*:}
+        case "$path" in /*) ;; *) path="$PWD/$path" ;; esac
+        value="$frame:$path"
+      fi
+      plan+=("${1#--}=$value"); shift 2 ;;
+    --error-shot)
+      path=$2; case "$path" in /*) ;; *) path="$PWD/$path" ;; esac
+      plan+=("error_shot=$path"); shift 2 ;;
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --save) save=$2; shift 2 ;;
+    --) shift; break ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
+  esac
+done
+exe="$build/vh2"
+if [ ! -x "$exe" ]; then
+  echo "run.sh: $exe not built (bash tools/dev.sh build)" >&2
+  exit 2
+fi
+tmp=""
+if [ -z "$save" ]; then
+  tmp=$(mktemp -d)
+  save=$tmp
+  trap 'rm -rf "$tmp"' EXIT
+fi
+spec=$(IFS=';'; echo "${plan[*]:-}")
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null VH_SAVE_DIR="$save" VH_HEADLESS="$spec"
+status=0
+"$exe" -custom_script headless "$@" || status=$?
+exit $status
