@@ -7,6 +7,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/systems.h"
+#include "all/utils_damage.h"
 #include "all/wave_db.h"
 #include "constants.h"
 #include "platform/signal.h"
@@ -35,44 +36,6 @@ EntityPtr find_entity(const Store* store, const std::optional<int>& id) {
   if (!id) return nullptr;
   auto it = store->entities.find(*id);
   return it == store->entities.end() ? nullptr : it->second;
-}
-
-// The damage formula: armour chosen by the first matching kind, the target's damage factors
-// (rounded half up), then soldiers lose the damage after armour rounded up and everyone else
-// rounded down.
-double predict_damage(const Entity& target, const Damage& d) {
-  const Health& h = *target.health;
-  const double hp = h.hp.value_or(h.hp_max.value());
-  const uint32_t t = d.damage_type;
-  if (t & (DAMAGE_INSTAKILL | DAMAGE_EAT)) return hp;
-
-  double protection = 0;
-  if (t & DAMAGE_POISON) {
-    protection = h.poison_armor;
-  } else if (t & (DAMAGE_TRUE | DAMAGE_DISINTEGRATE)) {
-    protection = 0;
-  } else if (t & DAMAGE_PHYSICAL) {
-    protection = h.armor.value() - d.reduce_armor;
-  } else if (t & DAMAGE_MAGICAL) {
-    protection = h.magic_armor.value() - d.reduce_magic_armor;
-  } else if (t & (DAMAGE_EXPLOSION | DAMAGE_ELECTRICAL)) {
-    protection = (h.armor.value() - d.reduce_armor) / 2;
-  } else if (t == DAMAGE_NONE) {
-    protection = 1;
-  }
-  protection = std::clamp(protection, 0.0, 1.0);
-
-  double base = d.value;
-  if ((t & DAMAGE_MAGICAL) && h.damage_factor_magical) {
-    base = round_half_up(base * *h.damage_factor_magical);
-  }
-  base = round_half_up(base * h.damage_factor);
-
-  double amount =
-      target.soldier ? base - std::floor(base * protection) : std::floor(base * (1 - protection));
-  // Never a heal: a target already at 0 keeps 0.
-  if ((t & DAMAGE_NO_KILL) && hp <= amount) amount = std::max(0.0, hp - 1);
-  return amount;
 }
 
 // Armour changes keep the unclamped running sum beside the fraction the formula reads.
@@ -137,7 +100,8 @@ void apply_record(Store* store, const EntityPtr& record) {
     magic_armor_dec(h, d.value);
     d.damage_result |= DR_MAGICAL_ARMOR;
   } else {
-    const double a = predict_damage(*target, d);
+    // Never a heal: a no-kill hit on a target already at 0 (dying this tick) takes nothing.
+    const double a = std::max(0.0, utils::predict_damage(*target, d));
     h.hp = starting_hp - a;
     d.damage_applied = a;
     if (starting_hp > 0 && *h.hp <= 0) d.damage_result |= DR_KILL;

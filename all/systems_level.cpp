@@ -15,6 +15,7 @@
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/systems.h"
+#include "all/utils_progress.h"
 #include "all/wave_db.h"
 #include "constants.h"
 #include "globals.h"
@@ -254,21 +255,6 @@ void run_stage_script(Store* store, Stage& stage) {
   }
 }
 
-// Campaign stars of a slot (the first game's elite tip): stages below 80, one more per
-// heroic and per iron win.
-int slot_stars(const Value& slot) {
-  int stars = 0;
-  const Value& levels = slot["levels"];
-  if (!levels.is_table()) return 0;
-  levels.as_table()->for_each([&](const Value& k, const Value& rec) {
-    if (!k.is_number() || k.as_number() >= 80 || !rec.is_table()) return;
-    stars += rec["stars"].int_or(0);
-    if (!rec[GAME_MODE_HEROIC].is_nil()) ++stars;
-    if (!rec[GAME_MODE_IRON].is_nil()) ++stars;
-  });
-  return stars;
-}
-
 void opening_tip(Store* store) {
   if (store->_common_notifications) return;
   store->_common_notifications = true;
@@ -281,10 +267,9 @@ void opening_tip(Store* store) {
     tip("view", "TIP_SURVIVAL");
   }
   if (VH_GAME == "vh1") {
-    auto seen = [&](const char* id) { return store->seen.is_table() && store->seen[id].truthy(); };
-    if (store->selected_hero && !seen("TIP_HEROES")) tip("icon", "TIP_HEROES");
+    if (store->selected_hero && !utils::is_seen(store, "TIP_HEROES")) tip("icon", "TIP_HEROES");
     if (store->level_mode == GAME_MODE_CAMPAIGN && store->level_idx >= 13 &&
-        slot_stars(storage.load_slot()) < 50 && !seen("TIP_ELITE")) {
+        utils::count_stars(storage.load_slot()).total < 50 && !utils::is_seen(store, "TIP_ELITE")) {
       tip("view", "TIP_ELITE");
     }
   }

@@ -10,6 +10,7 @@
 #include "all/entity_db.h"
 #include "all/sound_db.h"
 #include "all/systems.h"
+#include "all/utils_blocking.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -18,12 +19,6 @@ namespace {
 
 int whole_price(double price) {
   return price > 0 ? static_cast<int>(std::ceil(price)) : 0;
-}
-
-EntityPtr find_entity(const Store* store, const std::optional<int>& id) {
-  if (!id) return nullptr;
-  auto it = store->entities.find(*id);
-  return it == store->entities.end() ? nullptr : it->second;
 }
 
 Sprite* first_sprite(Entity& e) {
@@ -86,30 +81,7 @@ void play_sell_sound(const Entity& tower) {
   }
 }
 
-// ---- blocking hand-over ---------------------------------------------------------------------
-
-// The new soldier takes the old one's place in the blocked enemy's list.
-void replace_blocker(Store* store, Entity& old_soldier, Entity& new_soldier) {
-  EntityPtr enemy = find_entity(store, old_soldier.soldier->target_id);
-  if (!enemy || !enemy->enemy) return;
-  auto& blockers = enemy->enemy->blockers;
-  auto it = std::find(blockers.begin(), blockers.end(), old_soldier.id);
-  if (it == blockers.end()) return;
-  *it = new_soldier.id;
-  new_soldier.soldier->target_id = enemy->id;
-  old_soldier.soldier->target_id.reset();
-}
-
-// The soldier lets go of the enemy it blocks; the blocker that joined last becomes the main one.
-void unblock_target(Store* store, Entity& soldier) {
-  EntityPtr enemy = find_entity(store, soldier.soldier->target_id);
-  if (enemy && enemy->enemy) {
-    auto& blockers = enemy->enemy->blockers;
-    blockers.erase(std::remove(blockers.begin(), blockers.end(), soldier.id), blockers.end());
-    if (blockers.size() > 1) std::rotate(blockers.begin(), blockers.end() - 1, blockers.end());
-  }
-  soldier.soldier->target_id.reset();
-}
+// ---- barracks -------------------------------------------------------------------------------
 
 // A soldier of the new barrack standing where the old one stood, doing what it did.
 EntityPtr successor(Store* store, const Entity& old_s, const std::string& type,
@@ -157,12 +129,12 @@ void hand_over_soldiers(Store* store, Entity& old_t, Entity& new_t) {
     if (!old_s || (old_s->health && old_s->health->dead)) continue;
     if (!old_s->soldier) old_s->soldier.emplace();
     if (i > max_soldiers) {
-      unblock_target(store, *old_s);
+      utils::unblock_target(store, *old_s);
       continue;
     }
     EntityPtr s = successor(store, *old_s, new_t.barrack->soldier_type, new_t);
     if (!s) continue;
-    replace_blocker(store, *old_s, *s);
+    utils::replace_blocker(store, *old_s, *s);
     // Slot i keeps its place: a dead soldier leaves its slot empty for the barrack to refill.
     if (list.size() < k + 1) list.resize(k + 1);
     list[k] = s;

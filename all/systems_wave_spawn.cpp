@@ -11,6 +11,7 @@
 #include "all/path_db.h"
 #include "all/systems.h"
 #include "all/utils.h"
+#include "all/utils_progress.h"
 #include "all/wave_db.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -19,18 +20,6 @@ namespace {
 
 double round_half_up(double x) {
   return std::floor(x + 0.5);
-}
-
-// Seen marks of the active slot: the first time a kind of enemy is sent the player is told.
-bool is_seen(const Store* store, const std::string& id) {
-  return store->seen.is_table() && store->seen[id].truthy();
-}
-
-void mark_seen(Store* store, const std::string& id) {
-  if (is_seen(store, id)) return;
-  if (!store->seen.is_table()) store->seen = zcore::Value::table();
-  store->seen.set(id, true);
-  store->seen_dirty = true;
 }
 
 void notify(const char* kind, const std::string& id) {
@@ -92,9 +81,9 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
 
     for (const std::optional<std::string>& creep :
          {std::optional<std::string>(row.creep), row.creep_aux}) {
-      if (creep && !creep->empty() && !is_seen(store, *creep)) {
+      if (creep && !creep->empty() && !utils::is_seen(store, *creep)) {
         notify("icon", *creep);
-        mark_seen(store, *creep);
+        utils::mark_seen(store, *creep);
       }
     }
 
