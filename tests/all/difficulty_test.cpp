@@ -83,8 +83,7 @@ TEST_F(DifficultyTest, PlainHitPointsScaleAndRoundUpToTens) {
       {"enemy_odd", DIFFICULTY_NORMAL, 90},     // 80.8 -> 90
       {"enemy_odd", DIFFICULTY_EASY, 80},       // 70.7 -> 80
       {"enemy_listed", DIFFICULTY_EASY, 40},    // lists take no factor
-      {"enemy_listed", DIFFICULTY_NORMAL, 50},
-      {"enemy_listed", DIFFICULTY_HARD, 60},
+      {"enemy_listed", DIFFICULTY_NORMAL, 50}, {"enemy_listed", DIFFICULTY_HARD, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tpl) + " at " + std::to_string(c.level));
@@ -134,8 +133,8 @@ TEST_F(DifficultyTest, AShortListIsLoggedAndTakesItsLastEntry) {
     int level;
     double magic_armor;
   };
-  for (const Case& c : {Case{DIFFICULTY_EASY, 0.4}, Case{DIFFICULTY_NORMAL, 0.6},
-                        Case{DIFFICULTY_HARD, 0.6}}) {
+  for (const Case& c :
+       {Case{DIFFICULTY_EASY, 0.4}, Case{DIFFICULTY_NORMAL, 0.6}, Case{DIFFICULTY_HARD, 0.6}}) {
     patch(c.level);
     const PerDifficulty& ma = t("enemy_short").health->magic_armor;
     ASSERT_TRUE(ma.is_set()) << c.level;

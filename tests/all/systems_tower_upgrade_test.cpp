@@ -45,8 +45,8 @@ void templates(EntityDb& db) {
   db.get_template("tower_barrack_3")->barrack->max_soldiers = 3;
 
   auto militia = db.register_t("soldier_militia");
-  db.add_comps(militia, {"pos", "health", "soldier", "motion", "render", "nav_rally", "melee",
-                         "info"});
+  db.add_comps(militia,
+               {"pos", "health", "soldier", "motion", "render", "nav_rally", "melee", "info"});
   militia->render->sprites.emplace_back();
   militia->melee->attacks = {Attack{}, Attack{}};
   auto footmen = db.register_t("soldier_footmen", "soldier_militia");
@@ -253,7 +253,7 @@ TEST_F(TowerUpgradeTest, PayingGoldNeverGoesBelowZero) {
     bool paid;
     int left;
   };
-  const Case cases[] = {{50, 70, false, 50}, {70, 70, true, 0}, {100, 69.5, true, 30},
+  const Case cases[] = {{50, 70, false, 50}, {70, 70, true, 0},   {100, 69.5, true, 30},
                         {0, 0, true, 0},     {-5, 10, false, -5}, {-5, 0, true, -5}};
   for (const Case& c : cases) {
     store().player_gold = c.gold;
