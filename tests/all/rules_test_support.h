@@ -14,6 +14,7 @@
 #include "all/store.h"
 #include "all/systems.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
 
@@ -131,6 +132,30 @@ class Signals {
 
  private:
   std::vector<signals::Handle> handles_;
+};
+
+// Captures the lines of a logger (and of its unnamed children) while it lives.
+class LogCapture {
+ public:
+  explicit LogCapture(zcore::Logger& logger) : log_(logger), old_(logger.print_fn) {
+    logger.print_fn = [this](const std::string& line) { lines.push_back(line); };
+  }
+  ~LogCapture() { log_.print_fn = old_; }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  int count(std::string_view text) const {
+    int n = 0;
+    for (const std::string& l : lines) {
+      if (l.find(text) != std::string::npos) ++n;
+    }
+    return n;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  zcore::Logger& log_;
+  zcore::Logger::PrintFn old_;
 };
 
 // Puts the rules of a battle back to plain ones for each test.
