@@ -371,6 +371,31 @@ TEST_P(WaveSpawnTest, GemsPerWaveWithoutRecordsOrOutsideTheTableAreNone) {
   EXPECT_EQ(battle_rules().gems_per_wave(1, 9, 3), 0);
 }
 
+TEST_P(WaveSpawnTest, ExtraRecordsPlayWithTheirGroupAfterTheirDelay) {
+  battle_rules().gems_per_level = {90};
+  battle_rules().gems_factor_per_mode = {1, 1, 1};
+  ASSERT_TRUE(wave_db.load_value(data(R"({ cash = 1, groups = {
+    { interval = 1, waves = { { delay = 0, path_index = 1, spawns = { { creep = "enemy_a", max = 1 } } } } },
+    { interval = 30, waves = { { delay = 0, path_index = 1, spawns = { { creep = "enemy_a", max = 1 } } } } } } })"),
+                                 GAME_MODE_CAMPAIGN, "main table"));
+  wave_db.add_waves_to_groups(data(R"({ [2] = { waves = {
+    { delay = 60, path_index = 2, spawns = { { creep = "enemy_b", max = 1, path_index = 0 } } } } } })"));
+  battle.start({"wave_spawn"});
+  // Three records share the stage's gems.
+  EXPECT_EQ(store().gems_per_wave, 30);
+  call();
+  ASSERT_TRUE(battle.tick_until([&] { return store().wave_group_number == 2; }));
+  const double sent = store().tick_ts;
+  EXPECT_EQ(creep_names(), (std::vector<std::string>{"enemy_a", "enemy_a"}));
+  ASSERT_TRUE(battle.tick_until([&] { return creeps().size() == 3; }));
+  EXPECT_NEAR(store().tick_ts - sent, 2, tick() * 1.01);
+  EXPECT_EQ(creeps().back()->nav_path->pi, 2);
+  EXPECT_EQ(store().current_wave_group->waves[1].group_idx, 2);
+  // The group has finished spawning only when its extra record has.
+  ASSERT_TRUE(battle.tick_until([&] { return store().waves_finished; }));
+  EXPECT_GE(store().last_wave_ts - sent, 2);
+}
+
 TEST_P(WaveSpawnTest, AGroupWithoutRecordsStillEnds) {
   start("{ cash = 1, groups = { { interval = 1, waves = {} }, { interval = 30, waves = {} } } }");
   call();
