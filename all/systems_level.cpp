@@ -9,9 +9,7 @@
 #include "all/components/all.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
-#include "all/grid_db.h"
 #include "all/level_utils.h"
-#include "all/path_db.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/systems.h"
@@ -56,14 +54,8 @@ void set_upgrade_levels(Store* store, const Value& slot) {
 }
 
 void load_level_model(Store* store) {
-  grid_db.load(store->level_name);
-  const VisibleCoords& vc = store->visible_coords;
-  std::optional<PathDb::VisibleCoords> visible;
-  if (vc.right > vc.left && vc.top > vc.bottom) {
-    visible = PathDb::VisibleCoords{vc.top, vc.left, vc.bottom, vc.right};
-  }
-  path_db.load(store->level_name, visible);
-  wave_db.load(store->level_name, store->level_mode);
+  // Grid, paths and waves; a file that cannot be read leaves its part empty (logged).
+  level_utils::load_battle_model(store);
   const BattleRules& rules = battle_rules();
   if (rules.load_animations) {
     rules.load_animations();
@@ -182,17 +174,16 @@ void init_level(Store* store) {
   // 2, 3.
   set_upgrade_levels(store, slot);
   difficulty.set_level(store->level_difficulty);
-  // 4.
-  load_level_model(store);
-  // 5.
-  set_up_hero(store, slot);
-
   if (!store->level) {
     systems_log().error("no stage object for %s; playing it as a bare stage", store->level_name);
     store->level = std::make_shared<Stage>();
     store->level->name = store->level_name;
   }
   Stage& stage = *store->level;
+  // 4.
+  load_level_model(store);
+  // 5.
+  set_up_hero(store, slot);
   // 6, 7.
   stage.init(store);
   const Value& upgrade_limit = restrictions_of(store)["upgrade_level"];
