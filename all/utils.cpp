@@ -403,11 +403,11 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
   Sprite* s = sprite_at(e, idx);
   const std::vector<std::string>* names = nullptr;
   if (s && s->angles) {
-    auto it = s->angles->find(std::string(group));
+    auto it = s->angles->find(group);
     if (it != s->angles->end()) names = &it->second;
   }
   if (!names) return FacingAnimation{std::string(group), facing_left, 1};
-  const std::string key(group);
+  const std::string_view key = group;
   switch (names->size()) {
     case 1:
       return FacingAnimation{(*names)[0], facing_left, 1};
@@ -545,14 +545,14 @@ bool walk(Entity* e, double dt, std::optional<double> accel, bool unsnapped) {
   Motion& m = *e->motion;
   if (m.arrived) return true;
   const double vx = m.dest.x - e->pos->x, vy = m.dest.y - e->pos->y;
-  const double theta = std::atan2(vy, vx);
   const double len = std::hypot(vx, vy);
   if (accel) m.max_speed = m.max_speed.value() + *accel * dt;
   if (m.accel && m.speed_limit.is_set() && m.max_speed.value() < m.speed_limit.value()) {
     m.max_speed = std::clamp(m.max_speed.value() + *m.accel * dt, 0.0, m.speed_limit.value());
   }
   const double step = m.max_speed.value() * dt;
-  const double nx = std::cos(theta), ny = std::sin(theta);
+  // The unit vector toward the destination (the direction's cosine and sine).
+  const double nx = len > 0 ? vx / len : 1, ny = len > 0 ? vy / len : 0;
   if (len <= step) {
     if (unsnapped) {
       e->pos->x += nx * step;
@@ -565,7 +565,7 @@ bool walk(Entity* e, double dt, std::optional<double> accel, bool unsnapped) {
     m.arrived = true;
     return true;
   }
-  if (e->heading) e->heading->angle = theta;
+  if (e->heading) e->heading->angle = std::atan2(vy, vx);
   e->pos->x += nx * step;
   e->pos->y += ny * step;
   m.speed = Point{nx * step / dt, ny * step / dt};

@@ -62,14 +62,18 @@ struct DeepValue {
   zcore::Value value;
   DeepValue() = default;
   DeepValue(zcore::Value v) : value(std::move(v)) {}  // NOLINT
-  DeepValue(const DeepValue& o) : value(zcore::deep_copy(o.value)) {}
+  DeepValue(const DeepValue& o) : value(copy(o.value)) {}
   DeepValue(DeepValue&&) noexcept = default;
   DeepValue& operator=(const DeepValue& o) {
-    if (this != &o) value = zcore::deep_copy(o.value);
+    if (this != &o) value = copy(o.value);
     return *this;
   }
   DeepValue& operator=(DeepValue&&) noexcept = default;
   bool is_nil() const { return value.is_nil(); }
+
+ private:
+  // Only tables need the deep copy (most of these fields are nil).
+  static zcore::Value copy(const zcore::Value& v) { return v.is_table() ? zcore::deep_copy(v) : v; }
 };
 
 // State that a system keeps in a record (render frames, live particles): it belongs to the
