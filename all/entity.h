@@ -192,6 +192,7 @@ using TextsByName = std::map<std::string, std::string>;
   F(std::optional<double>, image_width)                                            \
   F(std::optional<int>, tower_id)                                                  \
   F(zcore::Value, manual_wave)                                                     \
+  F(std::optional<std::string>, load_file)                                         \
   F(std::optional<bool>, interrupt)                                                \
   F(std::optional<double>, min_delay)                                              \
   F(std::optional<double>, max_delay)                                              \
