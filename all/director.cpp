@@ -280,7 +280,8 @@ void Director::init(const Value& p, const Value& props) {
           if (list[i].is_table() && list[i]["id"] == challenge) found = list[i];
       }
       if (found.is_nil()) {
-        log().error("could not find challenge definition for %s", challenge.describe());
+        log().error("could not find challenge definition for %s",
+                    challenge.is_string() ? challenge.as_string() : challenge.describe());
         next_item_name.reset();
         quit();
         return;
