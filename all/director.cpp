@@ -514,6 +514,13 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
   } else {
     log().error("screen %s has an unknown type %s", name, type);
   }
+  // A request made while another screen was queued replaces it: what the replaced screen
+  // queued is released, or its groups would stay counted for good.
+  ItemPtr replaced = queued_item;
+  if (replaced && replaced != queued && replaced != active_item && !replaced->keep_loaded) {
+    release_loaded(*replaced);
+    if (queued_item_init) replaced->destroy();
+  }
   queued_item = queued;
   log().debug("queued item: %s", queued ? queued->item_name : std::string("nil"));
 }

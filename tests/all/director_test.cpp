@@ -389,6 +389,22 @@ TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {
   EXPECT_GE(index_of("destroy plain"), 0);
 }
 
+TEST_F(DirectorTest, ANewRequestReleasesTheReplacedQueuedScreen) {
+  i18n::load_locale("en");
+  Value p = Value::table();
+  p.set("screen", "second");
+  start(p);
+  d->update(0.1);  // "second" queued behind the doors
+  ASSERT_EQ(d->queued_item, b);
+  d->next_item_name = "plain";
+  d->update(0.1);
+  EXPECT_EQ(d->queued_item, a);
+  EXPECT_GE(index_of("unload atlas screen_b 0.5000"), 0);
+  EXPECT_GE(index_of("unload sounds music_b"), 0);
+  EXPECT_EQ(index_of("destroy second"), -1);  // never initialised
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+}
+
 TEST_F(DirectorTest, TextureScalesLocaleAndLetterbox) {
   start();
   EXPECT_DOUBLE_EQ(d->get_texture_scale("map", 480), 0.5);
