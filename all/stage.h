@@ -1,0 +1,146 @@
+// The stage object: what a stage module makes for one battle start (`store.level`), with the
+// stage's locations, the stage data file and the fields its hooks and the level system set.
+//
+// A stage module is C++ code: a subclass of Stage registered under the stage's name
+// ("level01") with VH_STAGE_MODULE. A stage without a module is played from its data and
+// location files alone, as a plain Stage.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/zcore/co.h"
+#include "lib/zcore/value.h"
+#include "lib/zcore/vector.h"
+
+struct Store;
+
+// A build site of the locations file.
+struct StageHolder {
+  std::string id;  // a whole number written as text, sometimes zero-padded ("04")
+  std::string style;
+  std::string type;
+  zcore::Point pos;
+  zcore::Point rally_pos;
+};
+
+// A defend point. Exits of a locations file carry `id`; those made by defend-point entities
+// of a stage data file carry `exit_id`.
+struct StageExit {
+  std::string id;
+  std::optional<int> exit_id;
+  zcore::Point pos;
+};
+
+// Where the wave flag of a path is shown: entrance i belongs to path i.
+struct StageEntrance {
+  zcore::Point pos;
+  double r = 0;                // direction toward the edge, radians from +x
+  std::optional<double> len;   // the farthest the flag may move out
+  std::optional<int> path_id;  // set by wave-flag entities of a stage data file
+};
+
+struct StageSpawner {
+  std::string id;
+  zcore::Point pos;
+  zcore::Point dest_pos;
+};
+
+struct StageLocations {
+  std::vector<StageHolder> holders;
+  std::vector<StageExit> exits;
+  std::vector<StageEntrance> entrances;
+  std::vector<StageSpawner> spawners;
+  // The holder heights were adjusted (every load adjusts its own fresh record once).
+  bool _patched_y = false;
+};
+
+struct PanExtension {
+  double top = 0;
+  double bottom = 0;
+};
+
+// Holder number to its neighbours: right, up, left, down (each a holder number or none).
+using NavMeshRow = std::array<std::optional<int>, 4>;
+using NavMesh = std::map<int, NavMeshRow>;
+
+struct Stage {
+  virtual ~Stage() = default;
+
+  // Hooks, all in tick time. `init` runs when the level system starts the battle (after the
+  // grid, the paths and the waves are loaded, before the templates are patched); `load` runs
+  // after the templates are patched and the data file's entities are queued.
+  virtual void init(Store* store) {}
+  virtual void load(Store* store) {}
+  // The stage's script, resumed once per tick by the level system. A stage without one
+  // returns an empty routine (not valid) and counts as complete at once.
+  virtual zcore::Co<void> update(Store* store) { return {}; }
+
+  std::string name;
+
+  // Static fields (a stage data file replaces them).
+  std::vector<std::string> required_textures;
+  std::vector<std::string> required_sounds;
+  std::optional<bool> locked_hero;
+  // Entry i for power button i; a missing entry of a non-empty list keeps its button locked.
+  std::optional<std::vector<bool>> locked_powers;
+  std::optional<std::vector<std::string>> locked_towers;
+  std::optional<int> max_upgrade_level;
+  std::optional<zcore::Point> custom_spawn_pos;
+  std::optional<PanExtension> pan_extension;
+  std::optional<int> show_comic_idx;
+  std::optional<NavMesh> nav_mesh;
+
+  // Per-mode rules set by `init` (and `update`).
+  bool show_next_wave_balloon = false;
+  bool manual_hero_insertion = false;
+
+  // A challenge's restrictions, copied on by the level system.
+  std::optional<int> tower_count;
+  std::optional<int> upgrade_level;
+  std::optional<std::vector<std::string>> locked_items;
+  std::optional<std::string> forced_hero;
+  std::optional<int> forced_hero_level;
+  std::optional<int> forced_hero_skills_level;
+
+  // The stage data file with the mode's overrides applied (nil when the stage has none).
+  zcore::Value data;
+  StageLocations locations;
+
+  // The level system's: the running script, and whether it has ended.
+  zcore::Co<void> co;
+  bool run_complete = false;
+  // The stage files that could not be read at the last battle start ("grid", "paths",
+  // "waves"): the battle goes on without them, and the screens can say so.
+  std::vector<std::string> load_failures;
+  // When the wait for graveyards began (has_alive_enemies).
+  std::optional<double> _graveyards_check_ts;
+};
+
+using StagePtr = std::shared_ptr<Stage>;
+
+namespace stage_modules {
+
+// Makes the stage object of a module; may throw (a module that cannot be set up).
+using Factory = std::function<StagePtr()>;
+
+// Registers the module of a stage name; returns true so that it can initialise a static.
+bool add(std::string name, Factory factory);
+// The factory of a stage name, or nothing.
+const Factory* find(std::string_view name);
+// Drops a registration (tests).
+void remove(std::string_view name);
+
+}  // namespace stage_modules
+
+// VH_STAGE_MODULE("level01", Level01): registers the stage class under its name. The library
+// holding it must be linked whole.
+#define VH_STAGE_MODULE(name, Class)                        \
+  static const bool vh_stage_module_##Class##_registered_ = \
+      stage_modules::add(name, [] { return std::make_shared<Class>(); })

@@ -1,0 +1,32 @@
+// Checks a stage's files against the constraints their readers rely on but do not enforce:
+// the grid's shape and cell values, three equal sub-paths per path, connections that name
+// paths, holders off the paths with unique whole-number ids, an entrance for every path a wave
+// uses, a navigation mesh that names existing holders, path ranges that name paths.
+//
+// It loads the stage into the level model (grid_db, path_db, wave_db), replacing what they
+// held. Used by the stage tool and by the tests of the shipped stages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace stage_lint {
+
+struct Issue {
+  bool error = true;  // false: a warning
+  std::string text;
+};
+
+struct Report {
+  std::vector<Issue> issues;
+  int errors() const;
+  int warnings() const;
+  // One "error: ..." or "warning: ..." line per issue.
+  std::string text() const;
+};
+
+// Lints the stage `name` in the level folders (level_files), with every wave table of it
+// that exists.
+Report lint_stage(const std::string& name);
+
+}  // namespace stage_lint

@@ -1,0 +1,360 @@
+#include "all/storage_io_generic.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/zcore/log.h"
+#include "lib/zcore/persistence.h"
+#include "lib/zcore/save_reader.h"
+
+namespace storage_io {
+
+namespace {
+
+zcore::Logger& log_ = zcore::log::root().child("storage_io_generic");
+
+std::string errno_text(int e) {
+  return std::strerror(e);
+}
+
+// A plain file name: no folder steps, so a name can never leave the save directory.
+bool plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// Flushes a folder's entry list, so that a rename inside it survives a power cut.
+void sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// DirectoryFileSystem
+
+DirectoryFileSystem::DirectoryFileSystem(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::filesystem::path DirectoryFileSystem::path_of(const std::string& name) const {
+  return root_ / name;
+}
+
+FileRead DirectoryFileSystem::read(const std::string& name) {
+  FileRead r;
+  if (!plain_name(name)) {
+    r.status = FileRead::Status::failed;
+    r.message = "not a plain file name";
+    return r;
+  }
+  std::filesystem::path p = path_of(name);
+  std::error_code ec;
+  auto st = std::filesystem::status(p, ec);
+  if (ec || !std::filesystem::exists(st)) {
+    r.status = ec && ec != std::errc::no_such_file_or_directory ? FileRead::Status::failed
+                                                                : FileRead::Status::missing;
+    r.message = ec ? ec.message() : errno_text(ENOENT);
+    return r;
+  }
+  if (!std::filesystem::is_regular_file(st)) {
+    r.status = FileRead::Status::failed;
+    r.message = "not a regular file";
+    return r;
+  }
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) {
+    r.status = errno == ENOENT ? FileRead::Status::missing : FileRead::Status::failed;
+    r.message = errno_text(errno);
+    return r;
+  }
+  char buf[16384];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    r.text.append(buf, n);
+    if (r.text.size() > max_file_size) {
+      std::fclose(f);
+      r = FileRead{FileRead::Status::failed, {}, "file too large"};
+      return r;
+    }
+  }
+  bool bad = std::ferror(f);
+  std::fclose(f);
+  if (bad) {
+    r = FileRead{FileRead::Status::failed, {}, "read error"};
+    return r;
+  }
+  r.status = FileRead::Status::ok;
+  return r;
+}
+
+bool DirectoryFileSystem::write(const std::string& name, std::string_view text,
+                                std::string& message) {
+  if (!plain_name(name)) {
+    message = "not a plain file name";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(root_, ec);
+  std::filesystem::path p = path_of(name);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    message = errno_text(errno);
+    return false;
+  }
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t w = ::write(fd, data, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      message = errno_text(errno);
+      ::close(fd);
+      return false;
+    }
+    data += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (::fsync(fd) != 0) {
+    message = errno_text(errno);
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    message = errno_text(errno);
+    return false;
+  }
+  return true;
+}
+
+bool DirectoryFileSystem::rename(const std::string& from, const std::string& to, bool replace,
+                                 std::string& message) {
+  if (!plain_name(from) || !plain_name(to)) {
+    message = "not a plain file name";
+    return false;
+  }
+  std::filesystem::path a = path_of(from), b = path_of(to);
+  if (replace) {
+    if (::rename(a.c_str(), b.c_str()) != 0) {
+      message = errno_text(errno);
+      return false;
+    }
+  } else {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) {
+        message = errno_text(errno);
+        return false;
+      }
+      // File systems without the no-replace rename: check first (one process owns the folder).
+      std::error_code ec;
+      if (std::filesystem::exists(b, ec)) {
+        message = errno_text(EEXIST);
+        return false;
+      }
+      if (::rename(a.c_str(), b.c_str()) != 0) {
+        message = errno_text(errno);
+        return false;
+      }
+    }
+  }
+  sync_folder(root_);
+  return true;
+}
+
+bool DirectoryFileSystem::remove(const std::string& name, std::string& message) {
+  if (!plain_name(name)) {
+    message = "not a plain file name";
+    return false;
+  }
+  if (::unlink(path_of(name).c_str()) != 0) {
+    message = errno_text(errno);
+    return false;
+  }
+  sync_folder(root_);
+  return true;
+}
+
+bool DirectoryFileSystem::exists(const std::string& name) {
+  if (!plain_name(name)) return false;
+  std::error_code ec;
+  return std::filesystem::exists(path_of(name), ec);
+}
+
+// ---------------------------------------------------------------------------------------
+// Deep values
+
+bool nests_deeper_than(const zcore::Value& v, int limit) {
+  if (!v.is_table()) return false;
+  // Height of every table (longest chain below it), by an explicit post-order walk; a table
+  // met again while it is being walked (a cycle) counts as a leaf there.
+  std::unordered_map<const zcore::Table*, int> height;
+  struct Frame {
+    const zcore::Table* t;
+    std::vector<const zcore::Table*> children;
+    size_t next = 0;
+    int best = 0;
+  };
+  auto children_of = [](const zcore::Table* t) {
+    std::vector<const zcore::Table*> c;
+    t->for_each([&](const zcore::Value& k, const zcore::Value& x) {
+      if (k.is_table()) c.push_back(k.as_table().get());
+      if (x.is_table()) c.push_back(x.as_table().get());
+    });
+    return c;
+  };
+  std::vector<Frame> stack;
+  const zcore::Table* root = v.as_table().get();
+  height[root] = -1;  // on the stack
+  stack.push_back({root, children_of(root)});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.children.size()) {
+      const zcore::Table* c = f.children[f.next++];
+      auto it = height.find(c);
+      if (it != height.end()) {
+        f.best = std::max(f.best, it->second + 1);
+        continue;
+      }
+      if (static_cast<int>(stack.size()) > limit) return true;
+      height[c] = -1;
+      stack.push_back({c, children_of(c)});
+      continue;
+    }
+    int h = f.best;
+    height[f.t] = h;
+    stack.pop_back();
+    if (h > limit) return true;
+    if (!stack.empty()) stack.back().best = std::max(stack.back().best, h + 1);
+  }
+  return false;
+}
+
+void release(const zcore::Value& v) {
+  zcore::break_cycles(v);
+}
+
+// ---------------------------------------------------------------------------------------
+// StorageIoGeneric
+
+std::string temporary_name(const std::string& name) {
+  return name + ".tmp";
+}
+
+StorageIoGeneric::StorageIoGeneric(std::shared_ptr<SaveFileSystem> files)
+    : files_(std::move(files)) {}
+
+LoadResult StorageIoGeneric::load_file(const std::string& name, bool force_load) {
+  if (force_load) {
+    cache_str.erase(name);
+    cache_data.erase(name);
+  }
+  if (auto it = cache_data.find(name); it != cache_data.end()) {
+    log_.debug("loading file %s from cache_data", name);
+    return {true, it->second, LoadResult::Status::ok, true};
+  }
+  std::string text;
+  if (auto it = cache_str.find(name); it != cache_str.end()) {
+    log_.debug("loading file %s from cache_str", name);
+    text = it->second;
+  } else {
+    log_.debug("loading file %s from filesystem", name);
+    FileRead r = files_->read(name);
+    if (r.status == FileRead::Status::failed) {
+      log_.error("error reading %s", name);
+      log_.debug("reading %s failed: %s", name, r.message);
+      return {false, {}, LoadResult::Status::unreadable};
+    }
+    if (r.status == FileRead::Status::missing) {
+      log_.info("error reading %s. %s", name, r.message);
+      return {false, {}, LoadResult::Status::missing};
+    }
+    text = std::move(r.text);
+  }
+  zcore::SaveReadResult parsed = zcore::read_save_text(text);
+  if (parsed.ok && nests_deeper_than(parsed.value, zcore::kMaxSaveDepth)) {
+    release(parsed.value);
+    parsed = {false, {}, "tables nest deeper than " + std::to_string(zcore::kMaxSaveDepth), false};
+  }
+  if (!parsed.ok) {
+    if (parsed.build_failed) {
+      log_.error("error evaluating chunk. %s", parsed.error);
+    } else {
+      log_.error("error parsing %s. %s", name, parsed.error);
+    }
+    return {false, {}, LoadResult::Status::damaged};
+  }
+  if (parsed.value.truthy()) {
+    cache_str[name] = text;
+    cache_data[name] = parsed.value;
+  }
+  return {true, parsed.value, LoadResult::Status::ok};
+}
+
+bool StorageIoGeneric::write_file(const std::string& name, const zcore::Value& table) {
+  std::string text = zcore::persistence::serialize_to_string(table);
+  if (auto it = cache_str.find(name); it != cache_str.end() && it->second == text) {
+    log_.debug("written file %s has no changes. skipping...", name);
+    return true;
+  }
+  log_.debug("writing file %s.", name);
+  // The old file stays whole until the new text is safely beside it.
+  std::string tmp = temporary_name(name);
+  std::string message, ignored;
+  if (!files_->write(tmp, text, message)) {
+    log_.error("writing %s failed: %s", tmp, message);
+    files_->remove(tmp, ignored);
+    return false;
+  }
+  if (!files_->rename(tmp, name, true, message)) {
+    log_.error("replacing %s failed: %s", name, message);
+    files_->remove(tmp, ignored);
+    return false;
+  }
+  // Only a text that reached the file may stand for it: after a failed write the next save of
+  // the same data must try again.
+  cache_str[name] = std::move(text);
+  cache_data[name] = table;
+  return true;
+}
+
+bool StorageIoGeneric::remove_file(const std::string& name) {
+  cache_str.erase(name);
+  cache_data.erase(name);
+  log_.debug("removing file %s", name);
+  std::string message;
+  if (!files_->remove(name, message)) {
+    log_.debug("removing %s failed: %s", name, message);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> StorageIoGeneric::keep_damaged(const std::string& name) {
+  cache_str.erase(name);
+  cache_data.erase(name);
+  size_t dot = name.rfind('.');
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  std::string message;
+  for (int n = 1; n <= 999; ++n) {
+    std::string kept = stem + ".damaged-" + std::to_string(n) + ext;
+    if (files_->exists(kept)) continue;
+    if (files_->rename(name, kept, false, message)) return kept;
+    if (files_->exists(kept)) continue;  // taken in between: try the next number
+    log_.error("could not keep damaged file %s as %s: %s", name, kept, message);
+    return std::nullopt;
+  }
+  log_.error("could not keep damaged file %s: every numbered name is taken", name);
+  return std::nullopt;
+}
+
+}  // namespace storage_io

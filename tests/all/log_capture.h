@@ -1,0 +1,49 @@
+// Captures the lines of named loggers for the life of the object, at the finest level.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/zcore/log.h"
+
+class LogCapture {
+ public:
+  explicit LogCapture(std::vector<std::string> names) {
+    for (const std::string& n : names) {
+      zcore::Logger* l = zcore::log::find(n);
+      if (!l) continue;
+      saved_.push_back({l, l->level, l->print_fn});
+      l->level = zcore::log::PARANOID_LEVEL;
+      l->print_fn = [this](const std::string& line) { lines.push_back(line); };
+    }
+  }
+  ~LogCapture() {
+    for (const Saved& s : saved_) {
+      s.logger->level = s.level;
+      s.logger->print_fn = s.print_fn;
+    }
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // Lines holding the text (and the level tag, when given: "ERROR", "WARNING", "INFO" ...).
+  size_t count(std::string_view text, std::string_view tag = {}) const {
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos && (tag.empty() || l.find(tag) != std::string::npos);
+    }));
+  }
+  bool has(std::string_view text, std::string_view tag = {}) const { return count(text, tag) > 0; }
+  void clear() { lines.clear(); }
+
+  std::vector<std::string> lines;
+
+ private:
+  struct Saved {
+    zcore::Logger* logger;
+    int level;
+    zcore::Logger::PrintFn print_fn;
+  };
+  std::vector<Saved> saved_;
+};

@@ -1,0 +1,293 @@
+// Settings, the global record and the slots: loading, saving, repairs, damaged files, signals.
+#include "all/storage.h"
+
+#include <gtest/gtest.h>
+
+#include "all/shell.h"
+#include "platform/filesystem.h"
+#include "tests/all/storage_test_support.h"
+
+using storage_test::LogCapture;
+using storage_test::SignalLog;
+using storage_test::StorageTest;
+using zcore::Value;
+
+namespace {
+
+using StorageRecords = StorageTest;
+using StorageSlots = StorageTest;
+
+const char* kSlotText =
+    "local obj1 = {\n"
+    "\t[\"heroes\"] = {\n"
+    "\t\t[\"status\"] = {\n"
+    "\t\t\t[\"hero_alric\"] = {\n"
+    "\t\t\t\t[\"skills\"] = {\n"
+    "\t\t\t\t\t[\"one\"] = 4;\n"
+    "\t\t\t\t\t[\"two\"] = -1;\n"
+    "\t\t\t\t\t[\"three\"] = \"2\";\n"
+    "\t\t\t\t\t[\"four\"] = 0;\n"
+    "\t\t\t\t\t[\"five\"] = 3;\n"
+    "\t\t\t\t\t[\"six\"] = 1e+300;\n"
+    "\t\t\t\t};\n"
+    "\t\t\t\t[\"xp\"] = 300;\n"
+    "\t\t\t};\n"
+    "\t\t\t[\"hero_old_friend\"] = {\n"
+    "\t\t\t\t[\"xp\"] = 5;\n"
+    "\t\t\t};\n"
+    "\t\t\t[\"hero_voodoo_witch\"] = {\n"
+    "\t\t\t\t[\"xp\"] = 7;\n"
+    "\t\t\t};\n"
+    "\t\t};\n"
+    "\t};\n"
+    "\t[\"levels\"] = {\n"
+    "\t};\n"
+    "\t[\"upgrades\"] = {\n"
+    "\t};\n"
+    "}\n"
+    "return obj1\n";
+
+}  // namespace
+
+TEST_F(StorageRecords, SettingsKeepOnlyTheirKeysAndATimestamp) {
+  SignalLog signals_seen;
+  Value a = storage.load_settings();
+  Value b = storage.load_settings();
+  EXPECT_TRUE(a.is_table() && b.is_table());
+  EXPECT_NE(a, b);  // no file: a new empty record each time
+  a.set("width", 480);
+  a.set("not_a_setting", 1);
+  ASSERT_TRUE(storage.save_settings(a, true));
+  EXPECT_EQ(
+      read("settings.tbl"),
+      "local obj1 = {\n\t[\"timestamp\"] = 1700000000;\n\t[\"width\"] = 480;\n}\nreturn obj1\n");
+  Value loaded = storage.load_settings();
+  EXPECT_NE(loaded, a);  // the written copy
+  EXPECT_EQ(loaded["width"], Value(480));
+  EXPECT_TRUE(loaded["not_a_setting"].is_nil());
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"settings-saved true"});
+  EXPECT_EQ(storage.get_settings_name(), "settings.tbl");
+  EXPECT_EQ(Storage::SETTINGS_PARAMS.size(), 39u);
+}
+
+TEST_F(StorageRecords, GlobalRecordSavesWithoutSignal) {
+  SignalLog signals_seen;
+  Value g = storage.load_global();
+  g.set("first_launch_time", 5);
+  ASSERT_TRUE(storage.save_global(g));
+  EXPECT_EQ(storage.load_global(), g);
+  EXPECT_TRUE(signals_seen.lines.empty());
+}
+
+TEST_F(StorageRecords, RecordsThatAreNotTablesLoadEmptyAndAreKept) {
+  write("settings.tbl", "local obj1 = 5\nreturn obj1\n");
+  write("global.tbl", "garbage {{{");
+  LogCapture logs({"storage"});
+  Value s = storage.load_settings();
+  Value g = storage.load_global();
+  EXPECT_TRUE(s.is_table() && s.as_table()->empty());
+  EXPECT_TRUE(g.is_table() && g.as_table()->empty());
+  EXPECT_EQ(read("settings.damaged-1.tbl"), "local obj1 = 5\nreturn obj1\n");
+  EXPECT_EQ(read("global.damaged-1.tbl"), "garbage {{{");
+  EXPECT_TRUE(logs.has("damaged global file global.tbl kept as global.damaged-1.tbl"));
+  EXPECT_FALSE(exists("global.tbl"));
+  // The next save writes a fresh file and leaves the kept one alone.
+  g.set("rating_accepted", true);
+  ASSERT_TRUE(storage.save_global(g));
+  EXPECT_EQ(read("global.damaged-1.tbl"), "garbage {{{");
+}
+
+TEST_F(StorageSlots, NewSlotsShareNoTable) {
+  Value a = storage.new_slot(1), b = storage.new_slot(2), c = storage.new_slot(3);
+  a.set("gems", 10);
+  a["bag"].set("dynamite", 2);
+  a.at({"heroes", "status", "hero_alric", "skills"}).set("one", 3);
+  for (const Value& other : {b, c}) {
+    EXPECT_EQ(other["gems"], Value(0));
+    EXPECT_TRUE(other["bag"]["dynamite"].is_nil());
+    EXPECT_EQ(other.at({"heroes", "status", "hero_alric", "skills", "one"}), Value(0));
+  }
+  EXPECT_TRUE(zcore::deep_equal(b, storage_test::small_template()));
+}
+
+TEST_F(StorageSlots, CreatedSlotPassesTheCheckUnchanged) {
+  SignalLog signals_seen;
+  Value slot = storage.create_slot(2);
+  ASSERT_TRUE(slot.is_table());
+  EXPECT_EQ(slot["version_string"], Value("vh2-phone-6.3.02"));
+  Value expect = storage_test::small_template();
+  expect.set("version_string", "vh2-phone-6.3.02");
+  EXPECT_TRUE(zcore::deep_equal(slot, expect));
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"slot-saved 2 true"});
+  storage.init(fs, storage.config());
+  Value again = storage.load_slot(2);
+  EXPECT_TRUE(zcore::deep_equal(again, expect));
+  // create_slot over an existing slot replaces it with the template.
+  again.set("gems", 99);
+  ASSERT_TRUE(storage.save_slot(again, 2));
+  EXPECT_EQ(storage.create_slot(2)["gems"], Value(0));
+}
+
+TEST_F(StorageSlots, LoadRepairsHeroesAndSkills) {
+  write("slot_1.tbl", kSlotText);
+  LogCapture logs({"storage"});
+  Value slot = storage.load_slot(1);
+  ASSERT_TRUE(slot.is_table());
+  const Value& status = slot["heroes"]["status"];
+  // Missing heroes come from the template; unknown ones stay.
+  for (const char* h : {"hero_van_helsing", "hero_monkey_god"}) {
+    EXPECT_EQ(status[h]["xp"], Value(0)) << h;
+    EXPECT_EQ(status[h]["skills"]["one"], Value(0)) << h;
+    EXPECT_TRUE(logs.has(std::string("adding missing hero ") + h + " to savegame"));
+  }
+  EXPECT_EQ(status["hero_voodoo_witch"]["xp"], Value(7));
+  EXPECT_EQ(status["hero_old_friend"]["xp"], Value(5));
+  const Value& skills = status["hero_alric"]["skills"];
+  for (const char* k : {"one", "two", "three", "six"}) {
+    EXPECT_EQ(skills[k], Value(0)) << k;
+    EXPECT_TRUE(logs.has(std::string("hero hero_alric skill ") + k +
+                         " outside valid range... patching to 0"));
+  }
+  EXPECT_EQ(skills["four"], Value(0));
+  EXPECT_EQ(skills["five"], Value(3));
+  EXPECT_EQ(logs.count("outside valid range"), 4);
+  EXPECT_EQ(status["hero_alric"]["xp"], Value(300));
+  // Defaults of the additional data, each slot its own bag.
+  EXPECT_EQ(slot["gems"], Value(0));
+  ASSERT_TRUE(slot["bag"].is_table());
+  write("slot_2.tbl", kSlotText);
+  Value other = storage.load_slot(2);
+  EXPECT_NE(other["bag"], slot["bag"]);
+  // Repairs are made on the cached table; the file changes with the next save only.
+  EXPECT_EQ(read("slot_1.tbl"), kSlotText);
+  EXPECT_EQ(storage.load_slot(1), slot);
+}
+
+TEST_F(StorageSlots, SlotLackingAPartIsKeptAsideAndReportedDeleted) {
+  std::string text =
+      "local obj1 = {\n\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t};\n}\nreturn obj1\n";
+  write("slot_3.tbl", text);
+  write("slot_3.damaged-1.tbl", "an older damaged copy");
+  SignalLog signals_seen;
+  LogCapture logs({"storage"});
+  EXPECT_TRUE(storage.load_slot(3).is_nil());
+  EXPECT_TRUE(logs.has("loaded slot 3 has invalid data for upgrades. removing."));
+  EXPECT_TRUE(logs.has("damaged slot file slot_3.tbl kept as slot_3.damaged-2.tbl"));
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"slot-deleted 3"});
+  EXPECT_FALSE(exists("slot_3.tbl"));
+  EXPECT_EQ(read("slot_3.damaged-2.tbl"), text);
+  EXPECT_EQ(read("slot_3.damaged-1.tbl"), "an older damaged copy");  // never overwritten
+  // A mandatory part that is not a table counts as missing.
+  write("slot_3.tbl",
+        "local obj1 = {\n\t[\"heroes\"] = 1;\n\t[\"levels\"] = {\n\t};\n"
+        "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n");
+  EXPECT_TRUE(storage.load_slot(3).is_nil());
+  EXPECT_TRUE(exists("slot_3.damaged-3.tbl"));
+}
+
+TEST_F(StorageSlots, UnreadableSlotIsKeptAside) {
+  write("slot_1.tbl", "local obj1 = {\n\t[\"levels\"] = {");  // cut short
+  write("slot_2.tbl", "local obj1 = \"text\"\nreturn obj1\n");
+  SignalLog signals_seen;
+  EXPECT_TRUE(storage.load_slot(1).is_nil());
+  EXPECT_TRUE(storage.load_slot(2).is_nil());
+  EXPECT_EQ(read("slot_1.damaged-1.tbl"), "local obj1 = {\n\t[\"levels\"] = {");
+  EXPECT_TRUE(exists("slot_2.damaged-1.tbl"));
+  EXPECT_TRUE(signals_seen.lines.empty());
+  // A new slot in its place leaves the kept file alone.
+  ASSERT_TRUE(storage.create_slot(1).is_table());
+  EXPECT_EQ(read("slot_1.damaged-1.tbl"), "local obj1 = {\n\t[\"levels\"] = {");
+}
+
+TEST_F(StorageSlots, DamagedFileThatCannotMoveIsNeverOverwritten) {
+  write("slot_1.tbl", "junk");
+  fs->fail_renames = 1;
+  LogCapture logs({"storage"});
+  EXPECT_TRUE(storage.load_slot(1).is_nil());
+  EXPECT_TRUE(logs.has("could not be moved aside"));
+  EXPECT_FALSE(storage.save_slot(storage.new_slot(1), 1));
+  EXPECT_FALSE(storage.delete_slot(1));
+  EXPECT_EQ(read("slot_1.tbl"), "junk");
+}
+
+TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
+  SignalLog signals_seen;
+  LogCapture logs({"storage"});
+  Value slot = storage.new_slot(1);
+  EXPECT_FALSE(storage.save_slot(slot));  // no active slot, no index
+  EXPECT_TRUE(logs.has("slot idx is nil"));
+  EXPECT_TRUE(storage.load_slot().is_nil());
+  ASSERT_TRUE(storage.save_slot(slot, 1));
+  int writes = fs->writes;
+  ASSERT_TRUE(storage.save_slot(slot, 1, true));  // unchanged: nothing written, still signalled
+  EXPECT_EQ(fs->writes, writes);
+  EXPECT_EQ(signals_seen.lines,
+            (std::vector<std::string>{"slot-saved 1 false", "slot-saved 1 true"}));
+  EXPECT_TRUE(logs.has("saving slot:1 should sync:true"));
+  fs->fail_writes = 1;
+  slot.set("gems", 4);
+  EXPECT_FALSE(storage.save_slot(slot, 1));
+  EXPECT_TRUE(logs.has("error saving slot 1"));
+  EXPECT_EQ(signals_seen.lines.size(), 2u);
+}
+
+TEST_F(StorageSlots, ActiveSlotAndDeletion) {
+  SignalLog signals_seen;
+  LogCapture logs({"storage"});
+  storage.set_active_slot(2);
+  EXPECT_FALSE(storage.active_slot_idx);
+  EXPECT_TRUE(logs.has("slot 2 must exist before setting it as active"));
+  EXPECT_TRUE(signals_seen.lines.empty());
+  storage.create_slot(2);
+  signals_seen.lines.clear();
+  storage.set_active_slot(2);
+  storage.set_active_slot(2);
+  EXPECT_EQ(storage.active_slot_idx, 2);
+  EXPECT_EQ(signals_seen.lines, (std::vector<std::string>{"slot-changed 2", "slot-changed 2"}));
+  Value active = storage.load_slot();
+  EXPECT_EQ(active, storage.load_slot(2));
+  signals_seen.lines.clear();
+  EXPECT_TRUE(storage.delete_slot(2));
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"slot-deleted 2"});
+  EXPECT_EQ(storage.active_slot_idx, 2);  // deleting leaves the index in place
+  EXPECT_TRUE(storage.load_slot().is_nil());
+  EXPECT_FALSE(storage.delete_slot(2));  // no file: false, no signal
+  EXPECT_FALSE(storage.delete_slot(std::nullopt));
+  EXPECT_EQ(signals_seen.lines.size(), 1u);
+}
+
+TEST_F(StorageSlots, SlotTemplateFailureStillGivesAValidSlot) {
+  Storage::set_template_loader([] { return std::optional<Value>(); });
+  storage.init(fs, storage.config());
+  LogCapture logs({"storage"});
+  Value slot = storage.create_slot(1);
+  ASSERT_TRUE(slot.is_table());
+  EXPECT_TRUE(logs.has("the slot template could not be loaded"));
+  for (const char* k : {"levels", "upgrades", "heroes", "bag"})
+    EXPECT_TRUE(slot[k].is_table()) << k;
+}
+
+TEST(StorageSettingsHook, StartsOverTheFrameworksSaveDirectory) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("vh_storage_hook_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ::setenv("VH_SAVE_DIR", dir.c_str(), 1);
+  ASSERT_TRUE(platform::fs::init());
+  ASSERT_TRUE(platform::fs::set_identity("vh_storage_hook"));
+  storage.init(nullptr);  // not started yet
+  EXPECT_TRUE(storage.load_settings().as_table()->empty());
+  std::optional<Value> first = storage_settings_store().load_settings();
+  ASSERT_TRUE(first && first->is_table());
+  first->set("locale", "fr");
+  ASSERT_TRUE(storage.save_settings(*first));
+  EXPECT_TRUE(std::filesystem::exists(dir / "settings.tbl"));
+  storage_settings_store().update(1.0 / 30);
+  storage.init(nullptr);
+  std::optional<Value> again = storage_settings_store().load_settings();
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["locale"], Value("fr"));
+  EXPECT_EQ(storage.load_settings(), *again);  // the cached record itself
+  platform::fs::deinit();
+  ::unsetenv("VH_SAVE_DIR");
+  std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,101 @@
+// stage_tool: authoring and checking of stage files.
+//
+//   stage_tool paths <curves source> <paths file>
+//       samples the curves into the three sub-paths of each path and writes the paths file
+//   stage_tool grid <grid source> <paths file> <grid file>
+//       fills a grid, opens the corridors of the paths and paints the source's areas
+//   stage_tool lint <stage folder> <stage name> [<wave folder>]
+//       loads a stage and checks it; exits with 1 when it finds errors
+//
+// The source formats are described in all/stage_authoring.h.
+#include <cstdio>
+#include <string>
+
+#include "all/grid_db.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "all/stage_authoring.h"
+#include "all/stage_lint.h"
+#include "lib/zcore/log.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: stage_tool paths <curves source> <paths file>\n"
+               "       stage_tool grid <grid source> <paths file> <grid file>\n"
+               "       stage_tool lint <stage folder> <stage name> [<wave folder>]\n");
+  return 2;
+}
+
+bool read(const std::string& file, zcore::Value* out) {
+  // Sources may use the constants and helpers of stage data files.
+  level_files::ReadResult r = level_files::read(file, &level_utils::stage_data_env());
+  if (!r.ok()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), r.error.c_str());
+    return false;
+  }
+  *out = r.value;
+  return true;
+}
+
+bool write(const std::string& file, const std::string& text) {
+  std::string error;
+  if (!level_files::write_file(file, text, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  std::printf("wrote %s\n", file.c_str());
+  return true;
+}
+
+int paths(const std::string& source, const std::string& out) {
+  zcore::Value src;
+  if (!read(source, &src)) return 1;
+  std::string error;
+  auto text = stage_authoring::paths_file_text(src, &error);
+  if (!text) {
+    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+    return 1;
+  }
+  return write(out, *text) ? 0 : 1;
+}
+
+int grid(const std::string& source, const std::string& paths_file, const std::string& out) {
+  zcore::Value src, paths;
+  if (!read(source, &src) || !read(paths_file, &paths)) return 1;
+  std::string error;
+  auto spec = stage_authoring::grid_spec_from_value(src, &error);
+  if (!spec) {
+    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+    return 1;
+  }
+  PathDb db;
+  if (!db.load_value(paths, std::nullopt, paths_file)) return 1;
+  GridDb g;
+  stage_authoring::paint_grid(g, *spec, db);
+  return write(out, g.save_text()) ? 0 : 1;
+}
+
+int lint(const std::string& levels, const std::string& name, const std::string& waves) {
+  level_files::set_dirs(levels, waves.empty() ? levels : waves);
+  stage_lint::Report r = stage_lint::lint_stage(name);
+  std::fputs(r.text().c_str(), stdout);
+  std::printf("%s: %d errors, %d warnings\n", name.c_str(), r.errors(), r.warnings());
+  return r.errors() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zcore::log::root().level = zcore::log::WARNING_LEVEL;
+  if (argc < 2) return usage();
+  const std::string cmd = argv[1];
+  if (cmd == "paths" && argc == 4) return paths(argv[2], argv[3]);
+  if (cmd == "grid" && argc == 5) return grid(argv[2], argv[3], argv[4]);
+  if (cmd == "lint" && (argc == 4 || argc == 5))
+    return lint(argv[2], argv[3], argc == 5 ? argv[4] : "");
+  return usage();
+}

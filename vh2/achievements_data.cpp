@@ -1,0 +1,43 @@
+#include "vh2/achievements_data.h"
+
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
+
+namespace achievements_data {
+
+namespace {
+
+zcore::Logger& log_ = zcore::log::root().child("achievements_data");
+
+// The achievements module asks for the table the first time it starts.
+const bool registered = [] {
+  Achievements::set_table_loader([] { return load(); });
+  return true;
+}();
+
+}  // namespace
+
+std::string path() {
+  std::string rel = VH_PATH_GAME + "/data/achievements_data.tbl";
+  if (!rel.empty() && rel[0] == '/') return rel;
+  return VH_FULLPATH_BASE + "/" + rel;
+}
+
+std::vector<AchievementRow> load(const std::string& file, std::string_view target) {
+  (void)registered;
+  // The rows name their periods by the P_* constants.
+  zcore::DataEnv env = zcore::DataEnv::with_helpers();
+  constants_table(target).as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+    if (k.is_string()) env.constants.emplace(k.as_string(), v);
+  });
+  std::optional<zcore::Value> data = zcore::read_data_file(file, &env);
+  if (!data) {
+    log_.error("achievement table %s could not be read", file);
+    return {};
+  }
+  return read_achievement_rows(*data, target);
+}
+
+}  // namespace achievements_data

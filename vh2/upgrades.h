@@ -1,0 +1,68 @@
+// This game's upgrade tree: six classes of five levels bought with stars on the world map, and
+// the patching that applies the bought upgrades to the templates at every battle start.
+//
+// The level system, at every battle start and restart: set_levels with the slot's bought
+// levels (or a challenge's fixed level for every class), reloads the templates, and after the
+// stage's init calls patch_templates with the stage's cap; the difficulty patch follows. Scripts
+// ask get_upgrade during the battle for the upgrades that act at run time (twin shot, courage,
+// penetration, brilliance, alchemical powder, shock and awe).
+//
+// Templates are patched by name through the entity database and the component reflection; a
+// template or field that does not exist is logged and skipped.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/zcore/value.h"
+
+class EntityDb;
+
+struct UpgradeRecord {
+  std::string name;
+  std::string class_name;  // the record's `class`
+  int level = 0;           // 1 to 5 within the class
+  int icon = 0;            // "upgrades_icons_%04i", "upgrades_icons_off_%04i"
+  int price = 0;           // stars
+  // Effect fields (each record sets those its rule reads).
+  std::optional<double> range_factor, cost_reduction, damage_factor, chance, armor_increase,
+      health_factor, rally_range_factor, regen_factor, respawn_reduction, regen_cooldown,
+      cost_factor, cooldown_factor, cooldown_reduction, damage_increase, spread_increase;
+  std::vector<double> damage_factors;
+  std::optional<std::string> template_name;
+};
+
+class Upgrades {
+ public:
+  static constexpr std::array<std::string_view, 6> display_order = {
+      "archers", "barracks", "mages", "engineers", "rain", "reinforcements"};
+
+  Upgrades() { init(); }
+  // Back to the state at load: every class at 0, no cap.
+  void init();
+
+  // Copies every pair (class name -> level) of the table; classes it lacks keep their level.
+  // Entries that are not a known class with a whole level are logged and ignored.
+  void set_levels(const zcore::Value& levels);
+  void set_levels(const std::map<std::string, int>& levels);
+
+  static const std::map<std::string, UpgradeRecord, std::less<>>& list();
+  bool has_upgrade(std::string_view name) const;
+  // The record when it is bought and within the cap; nullptr otherwise, and for every name
+  // while no cap is set.
+  const UpgradeRecord* get_upgrade(std::string_view name) const;
+  static int get_total_stars();
+
+  // Sets the cap when given (0 included), then patches the templates in the fixed order.
+  void patch_templates(std::optional<int> max_level, EntityDb& db);
+  void patch_templates(std::optional<int> max_level);
+
+  std::map<std::string, int, std::less<>> levels;
+  std::optional<int> max_level;
+};
+
+extern Upgrades upgrades;
