@@ -1,6 +1,8 @@
 #include "screen_registry.h"
 
 #include "all-phone/screen_loading.h"
+#include "all/achievements.h"
+#include "all/challenges.h"
 #include "all/director.h"
 #include "all/storage.h"
 #include "placeholder_screen.h"
@@ -64,6 +66,12 @@ std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
       if (!g.is_table()) return;
       g.set("simple_privacy_policy_accepted", true);
       storage.save_global(g);
+    };
+    // Achievements keep their handlers for the whole run; the challenge settings (share key,
+    // link pattern) are read once with them.
+    d.services.init_achievements = [] {
+      achievements.init();
+      challenges.init();
     };
     // The older save's place is a storage setting (the director's path is only a name).
     d.services.import_old_save = [](const std::string&) {
