@@ -14,6 +14,10 @@
 using Point = zcore::Point;
 using Rect = zcore::Rect;
 
+// The points and rectangles of template code: v(x, y) and r(x, y, w, h).
+using zcore::r;
+using zcore::v;
+
 // A number that a template may give per difficulty: a plain value, or a list of three (easy,
 // normal, hard) that the battle's difficulty patch replaces by one entry. It may be unset.
 class PerDifficulty {
