@@ -380,3 +380,28 @@ TEST(StorageMappings, LevelEntries) {
   EXPECT_TRUE(endless[81].is_table() && endless[81].as_table()->empty());
   EXPECT_TRUE(endless[82].is_nil());
 }
+
+TEST_F(StorageImport, OtherPatchAndSources) {
+  // The third game's builds renamed a hero; the patch follows the recorded version alone.
+  Value slot = storage.new_slot(2);
+  slot["heroes"].set("selected", "hero_gyro");
+  ASSERT_TRUE(storage.save_slot(slot, 2));
+  ASSERT_TRUE(storage.save_global(Value::map({{"plist_imported", "vh3-phone-4.0.08"}})));
+  LogCapture logs({"storage"});
+  storage.import_plist("NSUserDefaults");
+  EXPECT_EQ(storage.load_slot(2)["heroes"]["selected"], Value("hero_wilbur"));
+  EXPECT_TRUE(logs.has("patching hero_gyro as hero_wilbur"));
+
+  // The user-defaults store of the phones that have one.
+  StorageConfig c = storage.config();
+  c.user_defaults_reader = [] {
+    return std::optional<std::string>(
+        "<?xml version=\"1.0\"?><plist><dict><key>slot_0</key><dict><key>backPack</key><dict>"
+        "<key>currentGems</key><integer>12</integer></dict></dict></dict></plist>");
+  };
+  storage.init(fs, c);
+  ASSERT_TRUE(storage.save_global(Value::table()));
+  storage.import_plist("NSUserDefaults");
+  EXPECT_TRUE(logs.has("importing plist from nsuserdefaults"));
+  EXPECT_EQ(storage.load_slot(1)["gems"], Value(12));
+}
