@@ -2,6 +2,8 @@
 // enemy tracker and the editor's overrides.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "all/render_frame.h"
 #include "all/sound_db.h"
 #include "all/systems_seen_tracker.h"
@@ -235,11 +237,12 @@ class TextsTest : public BattleTest {
   static void TearDownTestSuite() { platform::window::close(); }
   void SetUp() override {
     if (!ok_) GTEST_SKIP() << "no OpenGL context";
+    if (!std::filesystem::is_directory(fonts_dir())) GTEST_SKIP() << "assets not generated";
     BattleTest::SetUp();
     // The fonts are read from the build's real folder, which the framework's virtual file
     // system (left set up by earlier tests) does not list.
     if (platform::fs::is_initialized()) platform::fs::deinit();
-    zframe::font_db.init(std::string(VH_BINARY_DIR) + "/assets/all-phone/fonts");
+    zframe::font_db.init(fonts_dir());
     zframe::font_db.load();
     zframe::image_db.reset();
   }
@@ -249,6 +252,7 @@ class TextsTest : public BattleTest {
     zframe::font_db.reset();
     BattleTest::TearDown();
   }
+  static std::string fonts_dir() { return std::string(VH_BINARY_DIR) + "/assets/all-phone/fonts"; }
   static bool ok_;
 };
 bool TextsTest::ok_ = false;
