@@ -11,6 +11,7 @@
 #include "all/error_screen.h"
 #include "all/i18n.h"
 #include "all/shell.h"
+#include "all/storage.h"
 #include "conf.h"
 #include "console_commands.h"
 #include "globals.h"
@@ -21,6 +22,7 @@
 #include "lib/zframe/font_db.h"
 #include "main_utils.h"
 #include "placeholder_screen.h"
+#include "screen_registry.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/crash_trace.h"
@@ -317,6 +319,8 @@ void module_start(const char* argv0) {
       }
       zframe::font_db.set_font_subst(alias, face, a);
     };
+  // The director drives the screens once the window is open.
+  if (!M().director_factory) M().director_factory = screen_registry::create_director;
   custom_script::register_script("headless", [] { return headless_script::create(); });
   console_commands::register_all();
   if (st().config.joystick) platform::event::init();
@@ -331,7 +335,8 @@ void load(const std::vector<std::string>& given_args) {
   if (!platform::fs::set_identity(std::string(version.identity), &err))
     log().error("save directory: %s", err);
   mount_content_roots();
-  // 3. The saved settings.
+  // 3. The saved settings, through the save storage unless a test put its own store in place.
+  if (!M().settings_store) M().settings_store = &storage_settings_store();
   std::optional<Value> settings;
   if (M().settings_store) settings = M().settings_store->load_settings();
   M().params = settings && settings->is_table() ? *settings : Value::table();

@@ -20,6 +20,9 @@ zcore::Logger& log() {
 
 using level_files::number_text;
 
+// Columns and rows of the older grid form beyond which an entry is broken data.
+constexpr int MAX_LEGACY_CELLS = 1024;
+
 // How far find_waypoints looks for a valid start cell when the unit stands on an invalid one.
 constexpr int NEAREST_VALID_MAX_DIST = 5;
 
@@ -142,7 +145,7 @@ bool GridDb::load_legacy_value(const zcore::Value& data, std::string_view what) 
     const zcore::Value& e = list[k];
     const auto column = num(e["column"]);
     const auto row = num(e["row"]);
-    if (!column || !row || *column > 4096 || *row > 4096) {
+    if (!column || !row || *column >= MAX_LEGACY_CELLS || *row >= MAX_LEGACY_CELLS) {
       log().error("%s: grid entry %d has no valid column and row", std::string(what), k);
       continue;
     }

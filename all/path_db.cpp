@@ -38,6 +38,9 @@ double round_half_up(double v) {
   return std::floor(v + 0.5);
 }
 
+// Parameter steps of one segment beyond which its sampling is refused.
+constexpr double MAX_SEGMENT_STEPS = 1e6;
+
 const PathDb::SubPath& empty_sub_path() {
   static const PathDb::SubPath empty;
   return empty;
@@ -744,6 +747,11 @@ std::optional<std::vector<PathDb::Path>> PathDb::generate_paths(std::optional<in
       if (!last) last = c1;
       // A segment whose ends meet gives no step to take (and no points).
       if (!(step > 0) || !std::isfinite(step)) continue;
+      // Stage curves span a few thousand pixels; a segment millions long is broken data.
+      if (1 / step > MAX_SEGMENT_STEPS) {
+        log().error("curve %d segment %d is too long to sample", ci, static_cast<int>(j + 1));
+        return std::nullopt;
+      }
       for (double t = 0; t + step < 1;) {
         t += step;
         const Point p = b.eval(t);

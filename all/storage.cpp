@@ -1,5 +1,6 @@
 #include "all/storage.h"
 
+#include "all/shell.h"
 #include "all/storage_mappings.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/persistence.h"
 #include "lib/zcore/save_reader.h"
+#include "platform/filesystem.h"
 #include "platform/signal.h"
 #include "version.h"
 
@@ -159,6 +161,11 @@ void Storage::init(std::shared_ptr<storage_io::SaveFileSystem> files, StorageCon
   template_loaded_ = false;
   protected_files().clear();
   layer_.reset();
+  storage_mappings::configure(config_);
+  if (!files_) {
+    log_.error("storage started without a save directory");
+    return;
+  }
   if (!config_.storage_io.empty()) {
     auto it = layer_factories().find(config_.storage_io);
     if (it != layer_factories().end()) {
@@ -168,7 +175,6 @@ void Storage::init(std::shared_ptr<storage_io::SaveFileSystem> files, StorageCon
     }
   }
   if (!layer_) layer_ = std::make_unique<storage_io::StorageIoGeneric>(files_);
-  storage_mappings::configure(config_);
 }
 
 bool Storage::ready() const {
@@ -744,4 +750,32 @@ std::optional<Value> Storage::read_restore_json(std::string_view text) {
     log_.error("restore answer is not JSON: %s", e.what());
     return std::nullopt;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The shell's settings hook
+
+namespace {
+
+class StorageSettingsStore : public shell::SettingsStore {
+ public:
+  std::optional<Value> load_settings() override {
+    if (!storage.layer()) {
+      std::string dir = platform::fs::get_save_directory();
+      if (dir.empty()) {
+        log_.error("no save directory: the settings cannot be loaded");
+        return std::nullopt;
+      }
+      storage.init(std::make_shared<storage_io::DirectoryFileSystem>(dir));
+    }
+    return storage.load_settings();
+  }
+  void update(double dt) override { storage.update(dt); }
+};
+
+}  // namespace
+
+shell::SettingsStore& storage_settings_store() {
+  static StorageSettingsStore store;
+  return store;
 }

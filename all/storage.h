@@ -11,6 +11,14 @@
 // Nothing the player saved is destroyed by the game itself: a slot file that cannot be read, or
 // that lacks a part every slot needs, is moved aside under a numbered name beside it
 // ("slot_1.damaged-1.tbl") before the slot counts as absent.
+//
+// The shell reaches it through its settings hook: with
+//   shell::main.settings_store = &storage_settings_store();
+// the first settings load starts storage over the framework's save directory (PhysicsFS's
+// write directory for the save identity), and the frame loop's update of the hook runs
+// storage.update(dt). The director's start runs
+// storage.import_plist(storage.config().older_plist_path) once per launch. Tests start it
+// over a folder of their own: storage.init(std::make_shared<storage_io::DirectoryFileSystem>(dir)).
 #pragma once
 
 #include <array>
@@ -157,3 +165,9 @@ class Storage {
 };
 
 extern Storage storage;
+
+namespace shell {
+class SettingsStore;
+}
+// The shell's settings hook served by storage (see above).
+shell::SettingsStore& storage_settings_store();

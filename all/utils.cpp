@@ -347,10 +347,11 @@ zcore::Co<void> y_animation_wait(Entity* e, int idx, int times) {
 }
 
 zcore::Co<void> y_animation_play(Entity* e, std::optional<std::string> name,
-                                 std::optional<bool> flip, double ts, int times, int idx) {
+                                 std::optional<bool> flip, double ts, int times,
+                                 std::optional<int> idx) {
   animation_start(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
                   Loop(times > 1), idx, true);
-  co_await y_animation_wait(e, idx, times);
+  co_await y_animation_wait(e, idx.value_or(1), times);
 }
 
 void animation_start_group(Entity* e, std::optional<std::string_view> name,
@@ -379,7 +380,7 @@ zcore::Co<void> y_animation_play_group(Entity* e, std::optional<std::string> nam
                                        std::optional<bool> flip, double ts, int times,
                                        std::optional<std::string> group) {
   if (!group) {
-    co_await y_animation_play(e, std::move(name), flip, ts, times, 1);
+    co_await y_animation_play(e, std::move(name), flip, ts, times);
     co_return;
   }
   animation_start_group(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,

@@ -7,19 +7,11 @@
 #include "all/components/core.h"
 #include "all/components/unit.h"
 #include "all/utils.h"
-#include "lib/zcore/log.h"
+#include "all/utils_log.h"
 
 namespace utils {
 
 namespace {
-
-zcore::Logger& log() {
-  static zcore::Logger& l = []() -> zcore::Logger& {
-    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
-    return zcore::log::root().child("utils");
-  }();
-  return l;
-}
 
 EntityPtr lookup(const Store* store, const std::optional<int>& id) {
   if (!id) return nullptr;
@@ -141,8 +133,8 @@ void cleanup_blockers(Store* store, Entity& enemy) {
   auto& list = enemy.enemy->blockers;
   for (size_t i = list.size(); i-- > 0;) {
     if (store->entities.count(list[i])) continue;
-    log().debug("cleanup_blockers for (%s) %s removing id %s", enemy.id, enemy.template_name,
-                list[i]);
+    utils_log().debug("cleanup_blockers for (%s) %s removing id %s", enemy.id, enemy.template_name,
+                      list[i]);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }

@@ -4,20 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "all/utils_log.h"
 #include "constants.h"
-#include "lib/zcore/log.h"
 
 namespace utils {
 
 namespace {
-
-zcore::Logger& log() {
-  static zcore::Logger& l = []() -> zcore::Logger& {
-    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
-    return zcore::log::root().child("utils");
-  }();
-  return l;
-}
 
 // A levels key as a stage index: a whole number, or a text holding one.
 std::optional<int> stage_index(const zcore::Value& key) {
@@ -139,7 +131,7 @@ bool unlock_next_levels_in_ranges(UnlockData& data, const zcore::Value& levels,
       const int first = ranges[r].stages.front();
       if (has_record(levels, first)) continue;
       unlock(data, levels, first, false);
-      log().debug(">>> sanitizing : added level %s", first);
+      utils_log().debug(">>> sanitizing : added level %s", first);
       changed = true;
     }
   }
@@ -163,7 +155,7 @@ bool unlock_next_levels_in_ranges(UnlockData& data, const zcore::Value& levels,
     }
     if (!found) continue;
     unlock(data, levels, *found, true);
-    log().debug(">>> sanitizing : added level %s", *found);
+    utils_log().debug(">>> sanitizing : added level %s", *found);
     changed = true;
   }
   return changed;

@@ -21,6 +21,8 @@ zcore::Logger& log() {
   return l;
 }
 
+constexpr int MAX_PATH_SLOTS = 64;
+
 std::optional<std::string> text_or_none(const Value& v) {
   if (v.is_string() && !v.as_string().empty()) return v.as_string();
   return std::nullopt;
@@ -357,7 +359,8 @@ WaveGroupPtr WaveDb::get_endless_group(int i) {
   const double multi_chance = endless_rules::slot_chance(dif, i);
 
   double interval = 0;
-  const int max_paths = dif["max_paths"].int_or(1);
+  // A group has a wave per path slot; stages use a handful.
+  const int max_paths = std::clamp(dif["max_paths"].int_or(1), 1, MAX_PATH_SLOTS);
   for (int p = 1; p <= max_paths; ++p) {
     if (p > 1 && boss_left == 0 && multi_chance < zcore::random()) continue;
     int c = cycle;

@@ -106,8 +106,8 @@ inline void load_paths(std::vector<zcore::Value> paths,
   zcore::Value list = zcore::Value::table();
   for (const zcore::Value& p : paths) list.push(p);
   const PathDb::VisibleCoords everything{100000, -100000, -100000, 100000};
-  ASSERT_TRUE(path_db.load_value(
-      zcore::Value::map({{"paths", list}, {"connections", connections}}), everything, "test"));
+  ASSERT_TRUE(path_db.load_value(zcore::Value::map({{"paths", list}, {"connections", connections}}),
+                                 everything, "test"));
 }
 
 // Collects the lines a logger prints while it lives.

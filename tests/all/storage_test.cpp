@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "all/shell.h"
+#include "platform/filesystem.h"
 #include "tests/all/storage_test_support.h"
 
 using storage_test::LogCapture;
@@ -263,4 +265,29 @@ TEST_F(StorageSlots, SlotTemplateFailureStillGivesAValidSlot) {
   EXPECT_TRUE(logs.has("the slot template could not be loaded"));
   for (const char* k : {"levels", "upgrades", "heroes", "bag"})
     EXPECT_TRUE(slot[k].is_table()) << k;
+}
+
+TEST(StorageSettingsHook, StartsOverTheFrameworksSaveDirectory) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("vh_storage_hook_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ::setenv("VH_SAVE_DIR", dir.c_str(), 1);
+  ASSERT_TRUE(platform::fs::init());
+  ASSERT_TRUE(platform::fs::set_identity("vh_storage_hook"));
+  storage.init(nullptr);  // not started yet
+  EXPECT_TRUE(storage.load_settings().as_table()->empty());
+  std::optional<Value> first = storage_settings_store().load_settings();
+  ASSERT_TRUE(first && first->is_table());
+  first->set("locale", "fr");
+  ASSERT_TRUE(storage.save_settings(*first));
+  EXPECT_TRUE(std::filesystem::exists(dir / "settings.tbl"));
+  storage_settings_store().update(1.0 / 30);
+  storage.init(nullptr);
+  std::optional<Value> again = storage_settings_store().load_settings();
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["locale"], Value("fr"));
+  EXPECT_EQ(storage.load_settings(), *again);  // the cached record itself
+  platform::fs::deinit();
+  ::unsetenv("VH_SAVE_DIR");
+  std::filesystem::remove_all(dir);
 }

@@ -22,9 +22,9 @@ TEST(SystemOrder, EveryBattleAndEditorSystemHasItsPlace) {
   const SystemTable t = systems::table();
   // Built here; the level, waves, damage, upgrade and count systems come with the rules.
   const std::vector<std::string> here = {
-      "mod_lifecycle", "main_script", "timed",  "tween",        "hero_xp_tracking",
-      "pops",          "goal_line",   "texts",  "particle_system", "render",
-      "sound_events",  "seen_tracker"};
+      "mod_lifecycle",    "main_script", "timed",        "tween",
+      "hero_xp_tracking", "pops",        "goal_line",    "texts",
+      "particle_system",  "render",      "sound_events", "seen_tracker"};
   for (const std::string& name : here) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_EQ(t.at(name).name, name);
@@ -34,11 +34,12 @@ TEST(SystemOrder, EveryBattleAndEditorSystemHasItsPlace) {
 
   // The eighteen in their fixed places (numbered from 1).
   const std::vector<std::pair<int, std::string>> places = {
-      {1, "level"},        {2, "wave_spawn"},   {3, "mod_lifecycle"}, {4, "main_script"},
-      {5, "timed"},        {6, "tween"},        {7, "health"},        {8, "count_groups"},
-      {9, "hero_xp_tracking"}, {10, "pops"},    {11, "goal_line"},    {12, "tower_upgrade"},
-      {13, "game_upgrades"},   {14, "texts"},   {15, "particle_system"}, {16, "render"},
-      {17, "sound_events"},    {18, "seen_tracker"}};
+      {1, "level"},          {2, "wave_spawn"},    {3, "mod_lifecycle"},
+      {4, "main_script"},    {5, "timed"},         {6, "tween"},
+      {7, "health"},         {8, "count_groups"},  {9, "hero_xp_tracking"},
+      {10, "pops"},          {11, "goal_line"},    {12, "tower_upgrade"},
+      {13, "game_upgrades"}, {14, "texts"},        {15, "particle_system"},
+      {16, "render"},        {17, "sound_events"}, {18, "seen_tracker"}};
   ASSERT_EQ(systems::BATTLE_ORDER.size(), 18u);
   for (const auto& [at, name] : places) EXPECT_EQ(systems::BATTLE_ORDER[at - 1], name);
 
@@ -66,9 +67,8 @@ class TimedTest : public BattleTest {
     zframe::animation_db.reset();
     zframe::animation_db.load_table(zcore::Value::map(
         {{"animations",
-          zcore::Value::map({{"boom_play", zcore::Value::map({{"prefix", "boom"},
-                                                                {"from", 1},
-                                                                {"to", 3}})}})}}));
+          zcore::Value::map(
+              {{"boom_play", zcore::Value::map({{"prefix", "boom"}, {"from", 1}, {"to", 3}})}})}}));
     register_template("fx_boom", R"({
       pos = v(0, 0),
       render = {sprites = {{prefix = "boom", name = "play", loop = false}}},
@@ -162,8 +162,11 @@ TEST(TweenCurves, CurvesAndLerp) {
     double s;
     double want;
   };
-  const Case cases[] = {{"step", 0.7, 0},   {"linear", 0.25, 0.25}, {"quad", 0.5, 0.25},
-                        {"sine", 0.5, 0.5}, {"sine", 0.25, 0.5 * (1 - std::cos(std::numbers::pi / 4))},
+  const Case cases[] = {{"step", 0.7, 0},
+                        {"linear", 0.25, 0.25},
+                        {"quad", 0.5, 0.25},
+                        {"sine", 0.5, 0.5},
+                        {"sine", 0.25, 0.5 * (1 - std::cos(std::numbers::pi / 4))},
                         {"odd", 0.3, 0.3}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(tween::curve(c.s, c.name), c.want) << c.name;
   EXPECT_DOUBLE_EQ(tween::curve(0.4, std::nullopt), 0.4);
@@ -207,8 +210,9 @@ TEST_F(TweenTest, LoopsReverseStepsAndMultiply) {
       // Looping properties count as finished at once.
       {"loop removes at once", "{tween = {props = {{loop = true, keys = {{0, 0}, {1, 100}}}}}}", 1,
        100 * (tl / 1), true},
-      {"loop wraps", "{tween = {remove = false, props = {{loop = true, keys = {{0, 0}, {1, 100}}}}}}",
-       36, 100 * (36 * tl - std::floor(36 * tl / 1) * 1), false},
+      {"loop wraps",
+       "{tween = {remove = false, props = {{loop = true, keys = {{0, 0}, {1, 100}}}}}}", 36,
+       100 * (36 * tl - std::floor(36 * tl / 1) * 1), false},
       // Reversed: starts at the last key's value and ends at the first.
       {"reverse start", "{tween = {reverse = true, props = {{keys = {{0, 0}, {1, 100}}}}}}", 3,
        100 * (1 - 3 * tl), false},
@@ -217,8 +221,9 @@ TEST_F(TweenTest, LoopsReverseStepsAndMultiply) {
       {"ignore reverse",
        "{tween = {reverse = true, props = {{ignore_reverse = true, keys = {{0, 0}, {1, 100}}}}}}",
        3, 100 * (3 * tl), false},
-      {"interp of the property", "{tween = {props = {{interp = 'quad', keys = {{0, 0}, {1, 100}}}}}}",
-       15, 100 * (15 * tl) * (15 * tl), false},
+      {"interp of the property",
+       "{tween = {props = {{interp = 'quad', keys = {{0, 0}, {1, 100}}}}}}", 15,
+       100 * (15 * tl) * (15 * tl), false},
       // A single key: duration 0, holds its value.
       {"one key", "{tween = {props = {{keys = {{0, 42}}}}}}", 2, 42, true},
       // The property's own start time and offset.
@@ -242,7 +247,8 @@ TEST_F(TweenTest, LoopsReverseStepsAndMultiply) {
 TEST_F(TweenTest, AStepKeyHoldsUntilTheNextKeysTime) {
   const double tl = 1.0 / 32;  // 16 ticks are exactly 0.5 s
   Battle b({"tween"}, tl);
-  EntityPtr e = make("decal_fade", "{tween = {props = {{keys = {{0, 10, 'step'}, {0.5, 20}, {1, 30}}}}}}");
+  EntityPtr e =
+      make("decal_fade", "{tween = {props = {{keys = {{0, 10, 'step'}, {0.5, 20}, {1, 30}}}}}}");
   b.insert(e);
   b.ticks(15);
   EXPECT_EQ(e->render->sprites[0].alpha, 10);
@@ -279,7 +285,9 @@ TEST_F(TweenTest, PointsBooleansSpriteListsAndMultiplication) {
 TEST_F(TweenTest, RunOnceDisablesAndRestartingBySettingTheStart) {
   const double tl = 1.0 / 30;
   Battle b({"tween"}, tl);
-  EntityPtr e = make("decal_fade", "{tween = {remove = false, run_once = true, props = {{keys = {{0, 0}, {0.2, 100}}}}}}");
+  EntityPtr e =
+      make("decal_fade",
+           "{tween = {remove = false, run_once = true, props = {{keys = {{0, 0}, {0.2, 100}}}}}}");
   b.insert(e);
   b.ticks(10);
   EXPECT_TRUE(e->tween->disabled);
@@ -306,9 +314,8 @@ TEST_F(TweenTest, ExpressionKeysAreEvaluatedOnceAtInsertionAndRandomStarts) {
   })");
   EntityPtr tpl = entity_db.get_template("aura_glow");
   tpl->tween->props[0].keys[1].time_fn = ExprFn::bind("test.aura_end_fade", &aura_end_fade);
-  tpl->tween->props[0].keys[2].time_fn = ExprFn::bind("test.aura_duration", [](const Entity* s, const Store*) {
-    return s->aura->duration;
-  });
+  tpl->tween->props[0].keys[2].time_fn = ExprFn::bind(
+      "test.aura_duration", [](const Entity* s, const Store*) { return s->aura->duration; });
   tpl->tween->props[1].keys[0].value_fn = TweenValueFn::bind("test.tilt", &tilt);
 
   Battle b({"tween"});
@@ -337,12 +344,15 @@ class DamageReadersTest : public BattleTest {
   void SetUp() override {
     BattleTest::SetUp();
     register_template("damage", "{damage = {}}");
-    register_template("hero_test", "{pos = v(100, 100), hero = {}, soldier = {}, unit = {}, health = {}}");
-    register_template("soldier_test",
-                      "{pos = v(200, 100), soldier = {}, unit = {pop_offset = v(0, 12)}, health = {}}");
+    register_template("hero_test",
+                      "{pos = v(100, 100), hero = {}, soldier = {}, unit = {}, health = {}}");
+    register_template(
+        "soldier_test",
+        "{pos = v(200, 100), soldier = {}, unit = {pop_offset = v(0, 12)}, health = {}}");
     register_template("tower_test", "{pos = v(300, 300), tower = {}}");
-    register_template("enemy_test",
-                      "{pos = v(220, 100), enemy = {}, unit = {hit_offset = v(0, 14)}, health = {}}");
+    register_template(
+        "enemy_test",
+        "{pos = v(220, 100), enemy = {}, unit = {hit_offset = v(0, 14)}, health = {}}");
     register_template("pop_pow", R"({pos = v(0, 0), pop_y_offset = 30,
       render = {sprites = {{name = "pop_pow", animated = false}}},
       tween = {props = {{name = "scale", keys = {{0, v(1, 1)}, {0.3, v(1.5, 1.5)}}}}}})");
@@ -376,14 +386,24 @@ TEST_F(DamageReadersTest, AppliedDamageBecomesQueuedHeroExperience) {
   const std::string h = std::to_string(hero->id), s = std::to_string(soldier->id),
                     t = std::to_string(enemy->id);
   const Case cases[] = {
-      {"{damage = {source_id = " + h + ", target_id = " + t + ", damage_applied = 30, xp_gain_factor = 0.5}}", 15},
-      {"{damage = {source_id = " + h + ", target_id = " + t + ", damage_applied = 0, xp_gain_factor = 0.5}}", 0},
+      {"{damage = {source_id = " + h + ", target_id = " + t +
+           ", damage_applied = 30, xp_gain_factor = 0.5}}",
+       15},
+      {"{damage = {source_id = " + h + ", target_id = " + t +
+           ", damage_applied = 0, xp_gain_factor = 0.5}}",
+       0},
       {"{damage = {source_id = " + h + ", target_id = " + t + ", damage_applied = 30}}", 0},
       // A bullet of the hero: the receiver is named apart from the source.
-      {"{damage = {source_id = " + s + ", xp_dest_id = " + h + ", target_id = " + t + ", damage_applied = 12, xp_gain_factor = 1.5}}", 18},
+      {"{damage = {source_id = " + s + ", xp_dest_id = " + h + ", target_id = " + t +
+           ", damage_applied = 12, xp_gain_factor = 1.5}}",
+       18},
       // Not a hero, or gone from the battle.
-      {"{damage = {source_id = " + s + ", target_id = " + t + ", damage_applied = 12, xp_gain_factor = 1}}", 0},
-      {"{damage = {source_id = 9999, target_id = " + t + ", damage_applied = 12, xp_gain_factor = 1}}", 0},
+      {"{damage = {source_id = " + s + ", target_id = " + t +
+           ", damage_applied = 12, xp_gain_factor = 1}}",
+       0},
+      {"{damage = {source_id = 9999, target_id = " + t +
+           ", damage_applied = 12, xp_gain_factor = 1}}",
+       0},
   };
   for (const Case& c : cases) {
     hero->hero->xp_queued = 0;
@@ -409,19 +429,47 @@ TEST_F(DamageReadersTest, PopsShowOverTheMeleeFighterOrTheTargetAtTheirChance) {
   };
   const Case cases[] = {
       // A soldier's blow: over the soldier, raised by its pop offset and the template's.
-      {"melee", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_pow'}}}", 1,
+      {"melee",
+       "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_pow'}}}",
+       1,
        {200, 100 + 12 + 30}},
       // A tower's arrow: over the enemy hit, raised by its hit offset.
-      {"arrow", "{damage = {source_id = " + w + ", target_id = " + t + ", pop = {'pop_pow'}}}", 1,
+      {"arrow",
+       "{damage = {source_id = " + w + ", target_id = " + t + ", pop = {'pop_pow'}}}",
+       1,
        {220, 100 + 14 + 30}},
-      {"over target", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_over'}}}",
-       1, {220, 100 + 14 + 5}},
-      {"target gone", "{damage = {source_id = " + w + ", target_id = 9999, pop = {'pop_pow'}}}", 0, {}},
-      {"no chance", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_pow'}, pop_chance = 0}}", 0, {}},
-      {"sure chance", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_pow'}, pop_chance = 1}}", 1, {200, 142}},
-      {"condition met", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_pow'}, pop_conds = 2, damage_result = 3}}", 1, {200, 142}},
-      {"condition unmet", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_pow'}, pop_conds = 2, damage_result = 1}}", 0, {}},
-      {"unknown template", "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_missing'}}}", 0, {}},
+      {"over target",
+       "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_over'}}}",
+       1,
+       {220, 100 + 14 + 5}},
+      {"target gone",
+       "{damage = {source_id = " + w + ", target_id = 9999, pop = {'pop_pow'}}}",
+       0,
+       {}},
+      {"no chance",
+       "{damage = {source_id = " + s + ", target_id = " + t +
+           ", pop = {'pop_pow'}, pop_chance = 0}}",
+       0,
+       {}},
+      {"sure chance",
+       "{damage = {source_id = " + s + ", target_id = " + t +
+           ", pop = {'pop_pow'}, pop_chance = 1}}",
+       1,
+       {200, 142}},
+      {"condition met",
+       "{damage = {source_id = " + s + ", target_id = " + t +
+           ", pop = {'pop_pow'}, pop_conds = 2, damage_result = 3}}",
+       1,
+       {200, 142}},
+      {"condition unmet",
+       "{damage = {source_id = " + s + ", target_id = " + t +
+           ", pop = {'pop_pow'}, pop_conds = 2, damage_result = 1}}",
+       0,
+       {}},
+      {"unknown template",
+       "{damage = {source_id = " + s + ", target_id = " + t + ", pop = {'pop_missing'}}}",
+       0,
+       {}},
       {"no target id", "{damage = {source_id = " + s + ", pop = {'pop_pow'}}}", 0, {}},
   };
   for (const Case& c : cases) {
@@ -466,17 +514,18 @@ TEST_F(DamageReadersTest, PopTiltsCoverTheWholeRange) {
 
 TEST_F(BattleTest, EnemiesAtTheEndOfAnUnconnectedPathCostLivesAndPayGold) {
   // Path 1 leads into path 2; path 2 ends the road.
-  load_paths({straight_path(0, 100, 20), straight_path(200, 100, 20)},
-             zcore::Value::map({{1, 2}}));
-  register_template("enemy_walker",
-                    "{pos = v(0, 0), nav_path = {}, enemy = {gold = 10, lives_cost = 1}, health = {}}");
+  load_paths({straight_path(0, 100, 20), straight_path(200, 100, 20)}, zcore::Value::map({{1, 2}}));
+  register_template(
+      "enemy_walker",
+      "{pos = v(0, 0), nav_path = {}, enemy = {gold = 10, lives_cost = 1}, health = {}}");
   Battle b({"goal_line"});
   b.store->lives = 20;
   b.store->player_gold = 100;
   EntityPtr through = make("enemy_walker", "{nav_path = {pi = 1, ni = 20}}");
   EntityPtr walking = make("enemy_walker", "{nav_path = {pi = 2, ni = 19}}");
   EntityPtr arrived = make("enemy_walker", "{nav_path = {pi = 2, ni = 20}}");
-  EntityPtr kept = make("enemy_walker", "{nav_path = {pi = 2, ni = 20}, enemy = {remove_at_goal_line = false}}");
+  EntityPtr kept =
+      make("enemy_walker", "{nav_path = {pi = 2, ni = 20}, enemy = {remove_at_goal_line = false}}");
   int lives_at_signal = -1;
   signals::Handle h = signals::register_handler("enemy-reached-goal", [&](const signals::Args& a) {
     const EntityPtr* e = a.object<EntityPtr>(0);
@@ -499,7 +548,9 @@ TEST_F(BattleTest, EnemiesAtTheEndOfAnUnconnectedPathCostLivesAndPayGold) {
 
   // Lives never go below 0, and the dead count too (the test does not look at them).
   b.store->lives = 1;
-  EntityPtr big = make("enemy_walker", "{nav_path = {pi = 2, ni = 20}, enemy = {lives_cost = 5}, health = {dead = true}}");
+  EntityPtr big =
+      make("enemy_walker",
+           "{nav_path = {pi = 2, ni = 20}, enemy = {lives_cost = 5}, health = {dead = true}}");
   b.insert(big);
   b.ticks(1);
   EXPECT_EQ(b.store->lives, 0);
