@@ -22,9 +22,13 @@ namespace rules_test {
 
 // A table from data text ("{ cash = 300, groups = {...} }").
 inline zcore::Value data(const std::string& text) {
-  std::optional<zcore::Value> v = zcore::read_data_text("return " + text, "test data");
-  EXPECT_TRUE(v.has_value()) << text;
-  return v.value_or(zcore::Value());
+  zcore::Value out;
+  if (const std::optional<zcore::Value> v = zcore::read_data_text("return " + text, "test data")) {
+    out = *v;
+  } else {
+    ADD_FAILURE() << "not data: " << text;
+  }
+  return out;
 }
 
 // The templates of a test: the registration function runs at every load.

@@ -339,10 +339,14 @@ TEST_P(WaveSpawnTest, GemCarriers) {
                     gems == static_cast<int>(std::floor(c.gems_per_wave * 0.8)))
             << gems;
         // Heroic and iron: the last creep of the last row; a record ending in a pause has none.
-        if (c.mode != GAME_MODE_CAMPAIGN) EXPECT_EQ(i, 4u);
+        if (c.mode != GAME_MODE_CAMPAIGN) {
+          EXPECT_EQ(i, 4u);
+        }
       }
       EXPECT_LE(carriers, 2);
-      if (c.mode != GAME_MODE_CAMPAIGN) EXPECT_EQ(carriers, 1);
+      if (c.mode != GAME_MODE_CAMPAIGN) {
+        EXPECT_EQ(carriers, 1);
+      }
     }
   }
 }
@@ -415,8 +419,12 @@ TEST_P(WaveSpawnTest, TheDebugSkipKillsTheWaveAndSendsTheNextGroup) {
   EXPECT_EQ(store().wave_group_number, 2);  // sent in the same tick
   EXPECT_FALSE(store().force_next_wave);
   for (const EntityPtr& e : creeps()) {
-    if (e->template_name == "enemy_a") EXPECT_EQ(*e->health->hp, 0);
-    if (e->template_name == "enemy_boss") EXPECT_NE(e->health->hp.value_or(1), 0);  // spared
+    if (e->template_name == "enemy_a") {
+      EXPECT_EQ(*e->health->hp, 0);
+    }
+    if (e->template_name == "enemy_boss") {
+      EXPECT_NE(e->health->hp.value_or(1), 0);  // spared
+    }
   }
   battle.run_until(store().tick_ts + 20);
   EXPECT_EQ(battle.inserted("enemy_a").size(), 1u);  // the dropped spawner sent no more
