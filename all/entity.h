@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "all/components/box.h"
 #include "all/components/fwd.h"
@@ -106,45 +107,89 @@
 
 // Free fields: F(type, name, default...). A free field counts as present (for
 // append_templates) when it holds a value, so most are optional.
-#define VH_ENTITY_FIELDS(F)                                         \
-  F(int, id, 0)                                                     \
-  F(std::string, template_name)                                     \
-  /* set by the simulation while a removal is queued */             \
-  F(bool, pending_removal, false)                                   \
-  /* the wave row's extra data, shared by every enemy of the row */ \
-  F(zcore::Value, spawn_data)                                       \
-  F(std::optional<bool>, _entity_progression_done)                  \
-  F(std::optional<bool>, ignore_seen_tracker)                       \
-  /* construction sites */                                          \
-  F(std::optional<std::string>, build_name)                         \
-  F(std::optional<double>, build_duration)                          \
-  /* pops and effects */                                            \
-  F(std::optional<double>, pop_y_offset)                            \
-  F(std::optional<bool>, pop_over_target)                           \
-  F(std::optional<bool>, use_blood_color)                           \
-  /* range circles */                                               \
-  F(std::optional<double>, actual_radius)                           \
-  /* soldiers' random names */                                      \
-  F(std::optional<std::string>, random_name_format)                 \
-  F(std::optional<int>, random_name_count)                          \
-  /* enemies */                                                     \
-  F(PerDifficulty, power_block_duration)                            \
-  /* powers and shop items */                                       \
-  F(std::optional<double>, cooldown)                                \
-  F(std::optional<double>, max_spread)                              \
-  F(std::optional<int>, fireball_count)                             \
-  F(std::optional<int>, cataclysm_count)                            \
-  F(std::optional<bool>, scorch_earth)                              \
-  F(std::optional<double>, reward)                                  \
-  F(std::optional<Point>, plane_dest)                               \
-  F(std::optional<Point>, bomb_dest)                                \
-  /* upgrade chances read by the bomb scripts */                    \
-  F(std::optional<double>, up_alchemical_powder_chance)             \
-  F(std::optional<double>, up_shock_and_awe_chance)                 \
-  /* the selection-marker controller */                             \
-  F(EntityPtr, target)                                              \
-  F(std::optional<bool>, done)                                      \
-  /* fields whose names come from data */                           \
+#define VH_ENTITY_FIELDS(F)                                                        \
+  F(int, id, 0)                                                                    \
+  F(std::string, template_name)                                                    \
+  /* set by the simulation while a removal is queued */                            \
+  F(bool, pending_removal, false)                                                  \
+  /* the wave row's extra data, shared by every enemy of the row */                \
+  F(zcore::Value, spawn_data)                                                      \
+  F(std::optional<bool>, _entity_progression_done)                                 \
+  F(std::optional<bool>, ignore_seen_tracker)                                      \
+  /* construction sites */                                                         \
+  F(std::optional<std::string>, build_name)                                        \
+  F(std::optional<double>, build_duration)                                         \
+  /* pops and effects */                                                           \
+  F(std::optional<double>, pop_y_offset)                                           \
+  F(std::optional<bool>, pop_over_target)                                          \
+  F(std::optional<bool>, use_blood_color)                                          \
+  /* range circles */                                                              \
+  F(std::optional<double>, actual_radius)                                          \
+  /* soldiers' random names */                                                     \
+  F(std::optional<std::string>, random_name_format)                                \
+  F(std::optional<int>, random_name_count)                                         \
+  /* enemies */                                                                    \
+  F(PerDifficulty, power_block_duration)                                           \
+  /* powers and shop items */                                                      \
+  F(std::optional<double>, cooldown)                                               \
+  F(std::optional<double>, max_spread)                                             \
+  F(std::optional<int>, fireball_count)                                            \
+  F(std::optional<int>, cataclysm_count)                                           \
+  F(std::optional<bool>, scorch_earth)                                             \
+  F(std::optional<double>, reward)                                                 \
+  F(std::optional<Point>, plane_dest)                                              \
+  F(std::optional<Point>, bomb_dest)                                               \
+  /* upgrade chances read by the bomb scripts */                                   \
+  F(std::optional<double>, up_alchemical_powder_chance)                            \
+  F(std::optional<double>, up_shock_and_awe_chance)                                \
+  /* the selection-marker and hover controllers */                                 \
+  F(EntityPtr, target)                                                             \
+  F(std::optional<bool>, done)                                                     \
+  /* modifiers: plain damage, teleport, freeze, lycanthropy */                     \
+  F(std::optional<double>, damage_min)                                             \
+  F(std::optional<double>, damage_max)                                             \
+  F(std::optional<uint32_t>, damage_type)                                          \
+  F(std::optional<int>, max_times_applied)                                         \
+  F(std::optional<int>, nodeslimit)                                                \
+  F(std::optional<double>, hold_time)                                              \
+  F(std::optional<double>, delay_start)                                            \
+  F(std::optional<double>, delay_end)                                              \
+  F(std::optional<std::string>, fx_start)                                          \
+  F(std::optional<std::string>, fx_end)                                            \
+  F(std::optional<std::string>, freeze_decal_name)                                 \
+  F(std::optional<bool>, active)                                                   \
+  F(std::optional<double>, spawn_hp)                                               \
+  F(std::optional<double>, spawn_hp_max)                                           \
+  F(std::optional<double>, extra_health)                                           \
+  F(std::optional<double>, lycan_trigger_factor)                                   \
+  /* decals drawn with a shader */                                                 \
+  F(std::optional<std::string>, shader)                                            \
+  F(DeepValue, shader_args)                                                        \
+  /* the coin shower */                                                            \
+  F(std::optional<int>, coin_count)                                                \
+  F(std::optional<double>, coin_delay)                                             \
+  F(std::optional<std::string>, coin_fx)                                           \
+  F(std::optional<std::vector<double>>, coin_tween_time)                           \
+  F(std::optional<std::vector<double>>, coin_tween_x_offset)                       \
+  /* shop items */                                                                 \
+  F(std::optional<double>, plane_transit_duration)                                 \
+  F(std::optional<double>, duration)                                               \
+  F(std::optional<std::vector<std::string>>, excluded_templates)                   \
+  F(std::optional<uint32_t>, vis_flags)                                            \
+  F(std::optional<uint32_t>, vis_bans)                                             \
+  F(std::optional<std::string>, mod)                                               \
+  /* editor markers, spawners and ambient sounds */                                \
+  F(std::optional<double>, line_image_width)                                       \
+  F(std::optional<double>, image_width)                                            \
+  F(std::optional<int>, tower_id)                                                  \
+  F(zcore::Value, manual_wave)                                                     \
+  F(std::optional<bool>, interrupt)                                                \
+  F(std::optional<double>, min_delay)                                              \
+  F(std::optional<double>, max_delay)                                              \
+  F(std::optional<std::vector<std::string>>, sounds)                               \
+  /* set pieces: the step their script has reached (absent until it writes one) */ \
+  F(zcore::Value, phase)                                                           \
+  /* fields whose names come from data */                                          \
   F(DeepValue, vars)
 
 #define VH_FORWARD_SLOT(T, name) struct T;

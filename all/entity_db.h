@@ -91,6 +91,13 @@ class EntityDb {
   T* register_c(std::string_view name, std::optional<std::string_view> base = std::nullopt) {
     return checked<T>(name, register_c(name, base));
   }
+  // The same with a record as the base.
+  template <refl::Reflected T>
+  T* register_c(std::string_view name, const T& base) {
+    T* r = register_c<T>(name);
+    if (r) *r = base;
+    return r;
+  }
 
   // A deep copy of a component's defaults (to put further sprites, attacks, tween properties
   // into lists). Nullopt (logged) when it is not registered or not a T.

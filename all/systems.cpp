@@ -1,6 +1,18 @@
 #include "all/systems.h"
 
+#include "all/systems_editor.h"
+#include "all/systems_enemy_tracker.h"
+#include "all/systems_goal_line.h"
+#include "all/systems_hero_xp.h"
+#include "all/systems_particles.h"
+#include "all/systems_pops.h"
+#include "all/systems_render.h"
 #include "all/systems_script.h"
+#include "all/systems_seen_tracker.h"
+#include "all/systems_sound_events.h"
+#include "all/systems_texts.h"
+#include "all/systems_timed.h"
+#include "all/systems_tween.h"
 
 namespace systems {
 
@@ -18,6 +30,13 @@ const std::vector<std::string> EDITOR_ORDER = {"editor_overrides", "editor_scrip
 SystemTable table() {
   SystemTable t;
   for (System s : {mod_lifecycle_system(), main_script_system(), editor_script_system()}) {
+    std::string name = s.name;
+    t.emplace(std::move(name), std::move(s));
+  }
+  for (System s : {timed_system(), tween_system(), hero_xp_tracking_system(), pops_system(),
+                   goal_line_system(), texts_system(), particle_system_system(), render_system(),
+                   sound_events_system(), seen_tracker_system(), dbg_enemy_tracker_system(),
+                   editor_overrides_system()}) {
     std::string name = s.name;
     t.emplace(std::move(name), std::move(s));
   }

@@ -9,6 +9,7 @@
 #include "all/components/render.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/animation_db.h"
 
 namespace utils {
 
@@ -302,9 +303,13 @@ bool animation_unplayable(const Sprite& s) {
   if (!s.animated) return true;
   if (!s.animation.is_nil()) return false;
   const AnimationLookup& l = lookup_slot();
-  if (!l) return false;
   std::string name = *sprite_animation_name(s);
-  if (l(name)) return false;
+  if (l) {
+    if (l(name)) return false;
+  } else {
+    // The battle's animation table, once one is loaded.
+    if (zframe::animation_db.db.empty() || zframe::animation_db.has_animation(name)) return false;
+  }
   static std::set<std::string> reported;
   if (reported.insert(name).second) {
     log().error("animation %s not found: it counts as finished after one pass", name);
@@ -342,10 +347,11 @@ zcore::Co<void> y_animation_wait(Entity* e, int idx, int times) {
 }
 
 zcore::Co<void> y_animation_play(Entity* e, std::optional<std::string> name,
-                                 std::optional<bool> flip, double ts, int times, int idx) {
+                                 std::optional<bool> flip, double ts, int times,
+                                 std::optional<int> idx) {
   animation_start(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
                   Loop(times > 1), idx, true);
-  co_await y_animation_wait(e, idx, times);
+  co_await y_animation_wait(e, idx.value_or(1), times);
 }
 
 void animation_start_group(Entity* e, std::optional<std::string_view> name,
@@ -374,7 +380,7 @@ zcore::Co<void> y_animation_play_group(Entity* e, std::optional<std::string> nam
                                        std::optional<bool> flip, double ts, int times,
                                        std::optional<std::string> group) {
   if (!group) {
-    co_await y_animation_play(e, std::move(name), flip, ts, times, 1);
+    co_await y_animation_play(e, std::move(name), flip, ts, times);
     co_return;
   }
   animation_start_group(e, name ? std::optional<std::string_view>(*name) : std::nullopt, flip, ts,
@@ -403,11 +409,11 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
   Sprite* s = sprite_at(e, idx);
   const std::vector<std::string>* names = nullptr;
   if (s && s->angles) {
-    auto it = s->angles->find(std::string(group));
+    auto it = s->angles->find(group);
     if (it != s->angles->end()) names = &it->second;
   }
   if (!names) return FacingAnimation{std::string(group), facing_left, 1};
-  const std::string key(group);
+  const std::string_view key = group;
   switch (names->size()) {
     case 1:
       return FacingAnimation{(*names)[0], facing_left, 1};
@@ -545,14 +551,14 @@ bool walk(Entity* e, double dt, std::optional<double> accel, bool unsnapped) {
   Motion& m = *e->motion;
   if (m.arrived) return true;
   const double vx = m.dest.x - e->pos->x, vy = m.dest.y - e->pos->y;
-  const double theta = std::atan2(vy, vx);
   const double len = std::hypot(vx, vy);
   if (accel) m.max_speed = m.max_speed.value() + *accel * dt;
   if (m.accel && m.speed_limit.is_set() && m.max_speed.value() < m.speed_limit.value()) {
     m.max_speed = std::clamp(m.max_speed.value() + *m.accel * dt, 0.0, m.speed_limit.value());
   }
   const double step = m.max_speed.value() * dt;
-  const double nx = std::cos(theta), ny = std::sin(theta);
+  // The unit vector toward the destination (the direction's cosine and sine).
+  const double nx = len > 0 ? vx / len : 1, ny = len > 0 ? vy / len : 0;
   if (len <= step) {
     if (unsnapped) {
       e->pos->x += nx * step;
@@ -565,7 +571,7 @@ bool walk(Entity* e, double dt, std::optional<double> accel, bool unsnapped) {
     m.arrived = true;
     return true;
   }
-  if (e->heading) e->heading->angle = theta;
+  if (e->heading) e->heading->angle = std::atan2(vy, vx);
   e->pos->x += nx * step;
   e->pos->y += ny * step;
   m.speed = Point{nx * step / dt, ny * step / dt};

@@ -114,8 +114,9 @@ struct AnimationInfo {
   double duration = 0;  // seconds of one play
 };
 using AnimationLookup = std::function<std::optional<AnimationInfo>(std::string_view name)>;
-// The animation table the animation routines consult (the asset databases install theirs;
-// tests their own). Without one, every animation counts as present.
+// The animation table the animation routines consult (tests install their own). Without
+// one they consult zframe::animation_db, and while that is empty every animation counts as
+// present.
 void set_animation_lookup(AnimationLookup lookup);
 const AnimationLookup& animation_lookup();
 // The name of the animation a sprite plays: prefix + "_" + name, or name without a prefix;
@@ -143,10 +144,11 @@ void animation_start(Entity* e, std::optional<std::string_view> name, std::optio
 // A looping sprite has finished once runs >= times; a play-once sprite once runs > 0.
 bool animation_finished(const Entity* e, int idx = 1, int times = 1);
 zcore::Co<void> y_animation_wait(Entity* e, int idx = 1, int times = 1);
-// Starts with a forced restart (looping when times > 1) and waits until it has played
-// `times` times.
+// Starts with a forced restart (looping when times > 1) on sprite `idx` or on all sprites,
+// and waits until that sprite (sprite 1 without an index) has played `times` times.
 zcore::Co<void> y_animation_play(Entity* e, std::optional<std::string> name,
-                                 std::optional<bool> flip, double ts, int times = 1, int idx = 1);
+                                 std::optional<bool> flip, double ts, int times = 1,
+                                 std::optional<int> idx = std::nullopt);
 
 void animation_start_group(Entity* e, std::optional<std::string_view> name,
                            std::optional<bool> flip, double ts, Loop loop,

@@ -101,6 +101,8 @@ struct Damage {
   F(std::optional<std::string>, miss_fx)                                  \
   F(std::optional<std::string>, miss_fx_water)                            \
   F(bool, reset_to_target_pos, false)                                     \
+  F(std::optional<std::vector<std::string>>, excluded_templates)          \
+  F(std::optional<std::vector<std::string>>, half_time_templates)         \
   /* a payload or hit payload given as an entity instead of a template */ \
   F(EntityPtr, payload_entity)                                            \
   F(EntityPtr, hit_payload_entity)
@@ -155,6 +157,7 @@ struct Spell {
   F(std::optional<int>, cast_resets_sprite_id)                   \
   F(bool, interrupt, false)                                      \
   F(std::optional<double>, amplitude)                            \
+  F(std::optional<double>, hit_time)                             \
   F(std::optional<double>, freq_factor)
 struct Aura {
   AURA_FIELDS(VH_MEMBER)

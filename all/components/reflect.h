@@ -242,9 +242,9 @@ struct Ops<std::vector<T>> {
   }
 };
 
-template <class T>
-struct Ops<std::map<std::string, T>> {
-  using M = std::map<std::string, T>;
+template <class T, class C>
+struct Ops<std::map<std::string, T, C>> {
+  using M = std::map<std::string, T, C>;
   static TypeOps make() {
     return TypeOps{
         "map",
@@ -270,7 +270,7 @@ struct Ops<std::map<std::string, T>> {
         },
         [](void* o, std::string_view n) {
           auto* p = static_cast<M*>(o);
-          auto it = p->find(std::string(n));
+          auto it = p->find(std::string(n));  // (any comparator)
           return it == p->end() ? Cursor{} : cursor(&it->second);
         },
         nullptr,

@@ -9,10 +9,11 @@
 
 #include "all/components/core.h"
 
-using AngleSets = std::map<std::string, std::vector<std::string>>;
-using GroupFlags = std::map<std::string, bool>;
-using GroupBounds = std::map<std::string, std::vector<double>>;
-using GroupDegrees = std::map<std::string, double>;
+// Keyed by animation group; looked up by string_view every tick, hence std::less<>.
+using AngleSets = std::map<std::string, std::vector<std::string>, std::less<>>;
+using GroupFlags = std::map<std::string, bool, std::less<>>;
+using GroupBounds = std::map<std::string, std::vector<double>, std::less<>>;
+using GroupDegrees = std::map<std::string, double, std::less<>>;
 using IndexFlags = std::map<int, bool>;
 
 // The element record of `render.sprites`.

@@ -14,13 +14,6 @@
 using Point = zcore::Point;
 using Rect = zcore::Rect;
 
-inline Point v(double x = 0, double y = 0) {
-  return Point{x, y};
-}
-inline Rect r(double x = 0, double y = 0, double w = 0, double h = 0) {
-  return Rect{Point{x, y}, Point{w, h}};
-}
-
 // A number that a template may give per difficulty: a plain value, or a list of three (easy,
 // normal, hard) that the battle's difficulty patch replaces by one entry. It may be unset.
 class PerDifficulty {
@@ -62,14 +55,18 @@ struct DeepValue {
   zcore::Value value;
   DeepValue() = default;
   DeepValue(zcore::Value v) : value(std::move(v)) {}  // NOLINT
-  DeepValue(const DeepValue& o) : value(zcore::deep_copy(o.value)) {}
+  DeepValue(const DeepValue& o) : value(copy(o.value)) {}
   DeepValue(DeepValue&&) noexcept = default;
   DeepValue& operator=(const DeepValue& o) {
-    if (this != &o) value = zcore::deep_copy(o.value);
+    if (this != &o) value = copy(o.value);
     return *this;
   }
   DeepValue& operator=(DeepValue&&) noexcept = default;
   bool is_nil() const { return value.is_nil(); }
+
+ private:
+  // Only tables need the deep copy (most of these fields are nil).
+  static zcore::Value copy(const zcore::Value& v) { return v.is_table() ? zcore::deep_copy(v) : v; }
 };
 
 // State that a system keeps in a record (render frames, live particles): it belongs to the

@@ -442,7 +442,9 @@ TEST(PerDifficulty, PicksTheEntryOfTheLevelOrTheThird) {
     EXPECT_TRUE(d.pick(c.level));
     EXPECT_FALSE(d.is_list());
     EXPECT_EQ(d.is_set(), c.want.has_value());
-    if (c.want) EXPECT_EQ(d.value(), *c.want);
+    if (c.want) {
+      EXPECT_EQ(d.value(), *c.want);
+    }
   }
   PerDifficulty plain = 12;
   EXPECT_FALSE(plain.pick(1)) << "a plain value is not picked";

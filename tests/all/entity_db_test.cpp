@@ -31,6 +31,12 @@ void game_templates(EntityDb& E) {
   arrow->render->sprites[0].name = "arrow";
 }
 
+// A module registered the way template files register theirs.
+void probe_templates(EntityDb& E) {
+  E.register_t("registered_probe");
+}
+VH_TEMPLATE_MODULE(EntityDb::ORDER_GAME_TEMPLATES, "tests/probe", &probe_templates);
+
 const std::vector<EntityDb::Module> kModules = {
     {EntityDb::ORDER_GAME_TEMPLATES, "game", &game_templates},
     {EntityDb::ORDER_TEMPLATES, "generic", &generic_templates},
@@ -56,6 +62,15 @@ TEST_F(EntityDbTest, LoadRunsComponentsThenModulesInTheirOrder) {
   ASSERT_TRUE(E.get_template("arrow"));
   EXPECT_EQ(E.get_template("arrow")->render->sprites[0].z, Z_BULLETS) << "made on its base";
   EXPECT_EQ(E.search_entity("arr"), std::vector<std::string>{"arrow"});
+}
+
+TEST_F(EntityDbTest, LoadWithoutArgumentsRunsTheRegisteredModules) {
+  E.load();
+  EXPECT_TRUE(E.entities.count("registered_probe"));
+  EXPECT_FALSE(E.entities.count("arrow"));
+  bool listed = false;
+  for (const auto& m : EntityDb::registered_modules()) listed |= m.name == "tests/probe";
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(EntityDbTest, EntitiesOfOneTemplateShareNothingButTheirScripts) {
@@ -121,6 +136,13 @@ TEST_F(EntityDbTest, RegistrationFailuresKeepTheRegistry) {
   EXPECT_EQ(fresh.register_c("fast", "slow"), nullptr);
   EXPECT_TRUE(logged("component base slow does not exist"));
   EXPECT_TRUE(fresh.components.empty());
+  // A record as the base is copied.
+  SpeedFactor base;
+  base.factor = 2;
+  SpeedFactor* made = fresh.register_c("slow", base);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->factor, 2);
+  EXPECT_NE(made, &base);
 }
 
 TEST_F(EntityDbTest, CreatingAnUnknownTemplateLeavesTheCounter) {
@@ -228,7 +250,9 @@ TEST_F(EntityDbTest, SearchMatchesSubstringsWithDotAsAnyCharacter) {
 TEST_F(EntityDbTest, CopiesShareNoNestedRecordExceptTheSharedFields) {
   Entity full;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.assign) ASSERT_TRUE(E.add_comps(&full, {k.name})) << k.name;
+    if (k.assign) {
+      ASSERT_TRUE(E.add_comps(&full, {k.name})) << k.name;
+    }
   }
   full.spawn_data = zcore::Value::map({{"water_ignore_pi", 2}});
   full.vars = zcore::Value::map({{"a", zcore::Value::list({1, 2})}});
@@ -265,10 +289,6 @@ TEST_F(EntityDbTest, LoadGivesFreshTemplates) {
   E.get_template("arrow")->bullet->damage_max = 99;
   E.load(kModules);
   EXPECT_EQ(E.get_template("arrow")->bullet->damage_max.value(), 0);
-}
-
-zcore::Co<void> wait_forever(Entity*, Store*, MainScript*) {
-  while (true) co_await zcore::yield();
 }
 
 TEST_F(EntityDbTest, ReleaseDestroysTheCoroutinesOfEntitiesMadeSinceLoad) {

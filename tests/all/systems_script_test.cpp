@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ zcore::Co<void> watches_target(Entity* self, Store* store, MainScript*) {
   journal->lines.push_back("target gone at " + std::to_string(static_cast<int>(target->pos->x)));
 }
 
+// Notes the ticks at which a one-second wait starts and ends.
+zcore::Co<void> waits_one_second(Entity*, Store* store, MainScript*) {
+  journal->starts = store->tick;
+  bool broken = co_await utils::y_wait(store, 1.0);
+  journal->ends = store->tick;
+  if (broken) journal->lines.push_back("broken");
+}
+
 bool refuse(Entity*, Store*, MainScript*) {
   return false;
 }
@@ -115,7 +124,10 @@ class ScriptSystemsTest : public ::testing::Test {
   }
   EntityPtr make(ScriptUpdateFn::Ptr update, int runs = 1) {
     EntityPtr e = E.create_entity("scripted");
-    e->main_script->update = ScriptUpdateFn::bind("test.update", update);
+    // One registered name per function.
+    const std::string name =
+        "test.update." + std::to_string(reinterpret_cast<std::uintptr_t>(update));
+    e->main_script->update = ScriptUpdateFn::bind(name, update);
     e->main_script->runs = runs;
     return e;
   }
@@ -142,8 +154,12 @@ TEST_F(ScriptSystemsTest, RunsCountsHowOftenUpdateStarts) {
     simulation.queue_insert_entity(e);
     ticks(c.ticks);
     EXPECT_EQ(j.starts, c.starts) << "runs " << c.runs;
-    if (c.runs > 0) EXPECT_EQ(e->main_script->runs, 0);
-    if (c.runs < 0) EXPECT_LT(e->main_script->runs, c.runs);
+    if (c.runs > 0) {
+      EXPECT_EQ(e->main_script->runs, 0);
+    }
+    if (c.runs < 0) {
+      EXPECT_LT(e->main_script->runs, c.runs);
+    }
   }
 }
 
@@ -159,6 +175,20 @@ TEST_F(ScriptSystemsTest, AnEntityInsertedInATickRunsItsFirstStretchInThatTick) 
   EXPECT_EQ(j.starts, 1);
   ticks(1);
   EXPECT_EQ(j.starts, 2);
+}
+
+TEST_F(ScriptSystemsTest, AScriptsWaitEndsOnTheFirstTickASecondLaterAtBothTickLengths) {
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    j = Journal{};
+    start(tl);
+    simulation.queue_insert_entity(make(&waits_one_second));
+    for (int frame = 0; frame < 200 && j.ends == 0; ++frame) simulation.update(tl);
+    ASSERT_GT(j.ends, 0) << tl;
+    int want = j.starts;
+    while (want * tl - j.starts * tl < 1.0) ++want;
+    EXPECT_EQ(j.ends, want) << tl;
+    EXPECT_TRUE(j.lines.empty());
+  }
 }
 
 TEST_F(ScriptSystemsTest, AScriptErrorIsLoggedWithItsTraceAndTheEntityStays) {

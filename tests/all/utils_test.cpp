@@ -10,6 +10,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/animation_db.h"
 
 namespace {
 
@@ -528,6 +529,22 @@ TEST_F(AnimationTest, AnAnimationTheTableLacksFinishesAfterOnePass) {
   // A still image has nothing to play either.
   sprite(2).animated = false;
   EXPECT_TRUE(utils::animation_finished(e.get(), 2));
+}
+
+TEST_F(AnimationTest, WithoutALookupTheBattlesAnimationTableDecides) {
+  sprite(1).prefix = "goblin";
+  sprite(1).name = "attack";
+  sprite(1).loop = false;
+  EXPECT_FALSE(utils::animation_finished(e.get())) << "no table loaded: every name counts";
+  zframe::animation_db.load_table(zcore::Value::map(
+      {{"animations",
+        zcore::Value::map(
+            {{"goblin_walk",
+              zcore::Value::map({{"prefix", "goblin_walk"}, {"from", 1}, {"to", 10}})}})}}));
+  EXPECT_TRUE(utils::animation_finished(e.get())) << "goblin_attack is not in the table";
+  sprite(1).name = "walk";
+  EXPECT_FALSE(utils::animation_finished(e.get()));
+  zframe::animation_db.reset();
 }
 
 // ---- movement ---------------------------------------------------------------------------------

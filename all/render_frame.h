@@ -1,0 +1,93 @@
+// Render frames: the draw records of the battle, one per sprite, health-bar part and particle.
+//
+// The render system keeps `store.render_frames` in drawing order (layer, then depth, then draw
+// order, then x); the battle screen draws it in bands of layers and the sprite-batch renderer
+// draws a band. The particle-system system puts its particle frames into the same list.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "constants.h"
+#include "lib/zcore/value.h"
+#include "lib/zcore/vector.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
+#include "platform/graphics.h"
+
+struct RenderFrame {
+  using Point = zcore::Point;
+
+  zframe::AtlasFramePtr ss;  // the atlas frame to draw; none: not drawn
+  bool flip_x = false;
+  bool flip_y = false;
+  Point pos;                   // world position
+  Point anchor;                // within the untrimmed frame, fractions, y up
+  Point offset;                // added to pos
+  double r = 0;                // radians, counter-clockwise
+  std::optional<Point> scale;  // none: 1
+  double z = Z_OBJECTS;        // draw layer
+  std::optional<double> sort_y;
+  std::optional<double> sort_y_offset;
+  double draw_order = 0;
+  double alpha = 255;
+  bool hidden = false;
+  std::optional<platform::Color> color;  // tint; none: white
+  platform::ShaderPtr shader;
+  zcore::Value shader_args;  // uniform name -> value
+  double bar_width = 0;      // health-bar frames: the full width of the bar
+
+  // The depth key: sort_y, else pos.y + sort_y_offset.
+  double depth() const { return sort_y ? *sort_y : pos.y + sort_y_offset.value_or(0); }
+
+  // Bookkeeping of the systems that own the frame (not drawing state).
+  bool removed = false;       // taken out of the list at the owner's next sweep
+  bool sync_started = false;  // the sprite's sync flag has been set once
+  std::string ss_name;        // the name `ss` was looked up by
+  std::string anim_name;      // the animation name, cached from prefix and name
+  std::string anim_prefix;
+  std::string anim_base;
+  bool anim_prefixed = false;
+  const void* anim_source = nullptr;  // the inline animation record `anim` was read from
+  std::shared_ptr<zframe::AnimationDef> anim;
+  std::string anim_frame;  // the frame name the inline record gave
+};
+using RenderFramePtr = std::shared_ptr<RenderFrame>;
+
+// A live particle of an emitter.
+struct Particle {
+  zcore::Point pos;
+  double r = 0;
+  zcore::Point speed;
+  double spin = 0;
+  zcore::Point scale_factor{1, 1};
+  double ts = 0;       // birth time
+  double last_ts = 0;  // time of the last move
+  double lifetime = 0;
+  int name_idx = 0;  // 1-based into the emitter's names; 0 when names are not used
+  RenderFramePtr f;
+};
+
+namespace render {
+
+// Whether frame a is drawn before frame b: lower layer; at equal layers the higher depth key
+// (frames higher up are covered by lower ones); at exactly equal keys the lower draw order;
+// then the lower x.
+bool draws_before(const RenderFrame& a, const RenderFrame& b);
+
+// Sorts the list in place, stably: an insertion sort, one pass when nothing moved since the
+// previous tick (positions change little between ticks).
+void sort_frames(std::vector<RenderFramePtr>& frames);
+
+// Takes the frames marked `removed` out of the list, keeping the order of the others.
+void sweep_removed(std::vector<RenderFramePtr>& frames);
+
+// The point of the stored (trimmed) rectangle, in page pixels from its top-left corner, that
+// lies on the anchor point: (ax x w - left, (1 - ay) x h - top), the anchor being fractions of
+// the untrimmed size with y counted from the bottom. The quad is drawn with this point as its
+// origin, scaled (and mirrored) about it.
+zcore::Point anchor_origin(const zframe::AtlasFrame& ss, zcore::Point anchor);
+
+}  // namespace render

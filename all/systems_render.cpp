@@ -1,0 +1,265 @@
+#include "all/systems_render.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "all/components/core.h"
+#include "all/components/render.h"
+#include "all/render_frame.h"
+#include "all/utils.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
+
+namespace {
+
+// What the system looks up once per battle.
+struct RenderState {
+  zframe::AtlasFramePtr bar_frame;  // one pixel, tinted and scaled into a bar
+  std::string texture_size;
+  platform::Color bar_black, bar_bg, bar_fg;
+};
+
+platform::Color to_color(const Rgba& c) {
+  return platform::Color{c.r, c.g, c.b, c.a};
+}
+platform::Color to_color(const Color& c) {
+  platform::Color out;
+  if (c.size() > 0) out.r = c[0];
+  if (c.size() > 1) out.g = c[1];
+  if (c.size() > 2) out.b = c[2];
+  if (c.size() > 3) out.a = c[3];
+  return out;
+}
+
+void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
+  if (frames.empty()) return;
+  for (const auto& f : frames) {
+    if (f) f->removed = true;
+  }
+  frames.clear();
+  render::sweep_removed(store->render_frames);
+}
+
+void init_state(RenderState& st, Store* store) {
+  store->render_frames.clear();
+  auto f = std::make_shared<zframe::AtlasFrame>();
+  const auto& q = HEALTH_BAR_CORNER_DOT_QUAD;
+  f->quad = platform::Quad{q[0], q[1], q[2], q[3], q[4], q[5]};
+  f->ref_scale = 1;
+  f->trim = {0, 0, 0, 0};
+  f->size = {1, 1};
+  st.bar_frame = std::move(f);
+  st.texture_size = store->texture_size;
+  st.bar_black = to_color(HEALTH_BAR_COLORS.black);
+  st.bar_bg = to_color(HEALTH_BAR_COLORS.bg);
+  st.bar_fg = to_color(HEALTH_BAR_COLORS.fg);
+}
+
+// The draw-order step of bar part k (0 black, 1 background, 2 foreground).
+double bar_draw_order(const HealthBar& b, int k, int id) {
+  return (b.draw_order ? 100000 * *b.draw_order + k : 200001 + k) + id;
+}
+
+bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
+  if (e->render) {
+    Render& r = *e->render;
+    // Frames of an earlier insertion of the same entity are replaced.
+    if (!r.frames.empty()) take_out(store, r.frames);
+    for (size_t i = 0; i < r.sprites.size(); ++i) {
+      Sprite& s = r.sprites[i];
+      auto f = std::make_shared<RenderFrame>();
+      f->z = s.z;
+      f->sort_y = s.sort_y;
+      f->sort_y_offset = s.sort_y_offset;
+      f->draw_order = 100000 * s.draw_order.value_or(static_cast<double>(i + 1)) + e->id;
+      if (s.color) f->color = to_color(*s.color);
+      if (s.shader) f->shader = zframe::shader_db.get(*s.shader);
+      f->shader_args = s.shader_args.value;
+      if (s.random_ts) s.ts = utils::frandom(-*s.random_ts, 0);
+      r.frames.push_back(f);
+      store->render_frames.push_back(std::move(f));
+    }
+  }
+  if (e->health_bar) {
+    HealthBar& b = *e->health_bar;
+    if (!b.frames.empty()) take_out(store, b.frames);
+    const HealthBarSize size = health_bar_size(st.texture_size, b.type);
+    auto make = [&](int k, const std::optional<Color>& own, const platform::Color& def) {
+      auto f = std::make_shared<RenderFrame>();
+      f->ss = st.bar_frame;
+      f->color = own ? to_color(*own) : def;
+      f->draw_order = bar_draw_order(b, k, e->id);
+      f->scale = Point{size.x, size.y};
+      f->bar_width = size.x;
+      f->offset = Point{b.offset.x - size.x / 2, b.offset.y};
+      f->z = Z_OBJECTS;
+      f->sort_y_offset = b.sort_y_offset;
+      return f;
+    };
+    const HealthBarColorSet colors = b.colors.value_or(HealthBarColorSet{});
+    RenderFramePtr black;
+    if (b.black_bar_hp) black = make(0, colors.black, st.bar_black);
+    RenderFramePtr bg = make(1, colors.bg, st.bar_bg);
+    RenderFramePtr fg = make(2, colors.fg, st.bar_fg);
+    for (RenderFramePtr* f : {&bg, &fg, &black}) {
+      if (!*f) continue;
+      b.frames.push_back(*f);
+      store->render_frames.push_back(*f);
+    }
+  }
+  return true;
+}
+
+// Resolves the sprite's frame name at the battle clock and updates its run counters. The name
+// is left in `f.ss_name` when it changed, with `f.ss` to be looked up.
+const std::string* resolve_name(Sprite& s, RenderFrame& f, double now) {
+  const double t = now - s.ts + s.time_offset;
+  if (!s.animation.is_nil()) {
+    const zcore::Value& v = s.animation.value;
+    const void* src = v.is_table() ? static_cast<const void*>(v.as_table().get()) : nullptr;
+    if (!f.anim || f.anim_source != src) {
+      f.anim = std::make_shared<zframe::AnimationDef>(zframe::AnimationDef::from_value(v));
+      f.anim_source = src;
+    }
+    zframe::AnimationFrame a = zframe::animation_db.fni(*f.anim, t, s.loop, s.fps);
+    s.runs = a.runs;
+    s.frame_idx = a.index;
+    f.anim_frame = std::move(a.name);
+    return &f.anim_frame;
+  }
+  if (s.animated) {
+    // The name is built again only when the sprite's prefix or name changed.
+    const bool same = !f.anim_name.empty() && f.anim_base == s.name &&
+                      f.anim_prefixed == s.prefix.has_value() &&
+                      (!s.prefix || f.anim_prefix == *s.prefix);
+    if (!same) {
+      f.anim_prefixed = s.prefix.has_value();
+      f.anim_prefix = s.prefix.value_or("");
+      f.anim_base = s.name;
+      f.anim_name = s.prefix ? *s.prefix + "_" + s.name : s.name;
+    }
+    std::optional<zframe::AnimationFrame> a =
+        zframe::animation_db.fn(f.anim_name, t, s.loop, s.fps);
+    if (!a) {
+      // Missing from the table: one pass that ends as soon as the start is past.
+      s.runs = now > s.ts ? 1 : 0;
+      s.frame_idx = 1;
+      s.frame_name.reset();
+      return nullptr;
+    }
+    s.runs = a->runs;
+    s.frame_idx = a->index;
+    s.frame_name = std::move(a->name);
+    return &*s.frame_name;
+  }
+  s.runs = 0;
+  s.frame_idx = 1;
+  return &s.name;
+}
+
+void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order, double now) {
+  const int last_runs = s.runs;
+  const std::string* name = resolve_name(s, f, now);
+
+  if (s.sync_idx) {
+    s.sync_flag = s.frame_idx == *s.sync_idx;
+  } else if (!f.sync_started) {
+    s.sync_flag = s.frame_idx == 1;
+  } else {
+    s.sync_flag = s.runs != last_runs;
+  }
+  f.sync_started = true;
+
+  if (!name) {
+    f.ss = nullptr;
+  } else if (!f.ss || f.ss_name != *name) {
+    f.ss = zframe::image_db.s(*name);
+    f.ss_name = *name;
+  }
+
+  f.flip_x = s.flip_x;
+  f.flip_y = s.flip_y;
+  if (s.pos) {
+    f.pos = *s.pos;
+  } else if (pos) {
+    f.pos = Point{pos->x, pos->y};
+  }
+  f.anchor = s.anchor;
+  f.offset = s.offset;
+  f.r = s.r;
+  f.scale = s.scale;
+  f.z = s.z;
+  f.sort_y = s.sort_y;
+  f.sort_y_offset = s.sort_y_offset;
+  f.draw_order = draw_order;
+  f.alpha = s.alpha;
+  if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
+  f.hidden = s.hidden || now < s.ts;
+}
+
+void refresh_bar(const Entity& e, HealthBar& b) {
+  if (b.frames.empty()) return;
+  if (b.hidden) {
+    for (const auto& f : b.frames) f->hidden = true;
+    return;
+  }
+  const Point pos = e.pos ? Point{std::floor(e.pos->x), std::ceil(e.pos->y)} : Point{};
+  const int parts[3] = {1, 2, 0};  // frames 1, 2, 3 are background, foreground, black
+  for (size_t i = 0; i < b.frames.size(); ++i) {
+    RenderFrame& f = *b.frames[i];
+    f.hidden = false;
+    f.pos = pos;
+    const double ref_scale = f.ss ? f.ss->ref_scale : 1;
+    f.offset = Point{b.offset.x - f.bar_width * ref_scale / 2, b.offset.y};
+    f.z = b.z;
+    f.draw_order = bar_draw_order(b, parts[i], e.id);
+    f.sort_y_offset = b.sort_y_offset;
+  }
+  if (!e.health || b.frames.size() < 2) return;
+  const Health& h = *e.health;
+  const double hp_max = h.hp_max.value();
+  const double hp = h.hp.value_or(hp_max);
+  RenderFrame& bg = *b.frames[0];
+  RenderFrame& fg = *b.frames[1];
+  if (b.black_bar_hp && b.frames.size() > 2) {
+    if (fg.scale) fg.scale->x = hp / *b.black_bar_hp * fg.bar_width;
+    if (bg.scale) bg.scale->x = hp_max / *b.black_bar_hp * bg.bar_width;
+  } else if (fg.scale) {
+    fg.scale->x = hp_max != 0 ? hp / hp_max * fg.bar_width : 0;
+  }
+}
+
+void refresh_all(Store* store, double now) {
+  for (const auto& [id, e] : store->entities) {
+    if (e->render) {
+      Render& r = *e->render;
+      const size_t n = std::min(r.sprites.size(), r.frames.size());
+      for (size_t i = 0; i < n; ++i) {
+        Sprite& s = r.sprites[i];
+        const double order = 100000 * s.draw_order.value_or(static_cast<double>(i + 1)) + e->id;
+        refresh_sprite(s, *r.frames[i], e->pos.get(), order, now);
+      }
+    }
+    if (e->health_bar) refresh_bar(*e, *e->health_bar);
+  }
+  render::sort_frames(store->render_frames);
+}
+
+}  // namespace
+
+System render_system() {
+  auto st = std::make_shared<RenderState>();
+  System s;
+  s.name = "render";
+  s.init = [st](Store* store) { init_state(*st, store); };
+  s.on_insert = [st](const EntityPtr& e, Store* store) { return insert_frames(*st, e, store); };
+  s.on_remove = [](const EntityPtr& e, Store* store) {
+    if (e->render) take_out(store, e->render->frames);
+    if (e->health_bar) take_out(store, e->health_bar->frames);
+    return true;
+  };
+  s.on_update = [](double, double ts, Store* store) { refresh_all(store, ts); };
+  return s;
+}

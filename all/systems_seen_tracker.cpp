@@ -1,0 +1,66 @@
+#include "all/systems_seen_tracker.h"
+
+#include "all/systems.h"
+#include "all/utils_progress.h"
+
+namespace {
+
+SeenSlotAccess& access() {
+  static SeenSlotAccess a;
+  return a;
+}
+
+zcore::Value active_slot() {
+  if (!access().load_slot) {
+    systems_log().error("seen tracker: no save slot access installed; marks are not saved");
+    return zcore::Value();
+  }
+  return access().load_slot();
+}
+
+void save_marks(Store* store) {
+  zcore::Value slot = active_slot();
+  if (!slot.is_table()) {
+    systems_log().error("seen tracker: there is no active save slot to write the marks to");
+    store->seen_dirty = false;
+    return;
+  }
+  slot.set("seen", store->seen);
+  // Not retried every tick when writing fails: the marks stay in the slot record, which the
+  // next save of the slot (or of a new mark) writes.
+  store->seen_dirty = false;
+  if (!access().save_slot || !access().save_slot(slot)) {
+    systems_log().error("seen tracker: the save slot could not be written");
+  }
+}
+
+}  // namespace
+
+void set_seen_slot_access(SeenSlotAccess a) {
+  access() = std::move(a);
+}
+
+System seen_tracker_system() {
+  System s;
+  s.name = "seen_tracker";
+  s.init = [](Store* store) {
+    zcore::Value slot = active_slot();
+    if (slot.is_table() && slot["seen"].is_table()) {
+      store->seen = slot["seen"];
+    } else {
+      store->seen = zcore::Value::table();
+      if (slot.is_table()) slot.set("seen", store->seen);
+    }
+    store->seen_dirty = false;
+  };
+  s.on_insert = [](const EntityPtr& e, Store* store) {
+    if ((e->tower || e->enemy) && !e->ignore_seen_tracker.value_or(false)) {
+      utils::mark_seen(store, e->template_name);
+    }
+    return true;
+  };
+  s.on_update = [](double, double, Store* store) {
+    if (store->seen_dirty) save_marks(store);
+  };
+  return s;
+}

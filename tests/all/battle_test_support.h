@@ -1,0 +1,138 @@
+// Helpers of the battle-system tests: a store driven by a chosen list of systems, entities
+// written from short inline data text, a straight test road, and captured log lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/path_db.h"
+#include "all/store.h"
+#include "all/systems.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+
+namespace battle_test {
+
+// Writes the fields of a data text ("{pos = v(1, 2), enemy = {gold = 10}}") into the entity,
+// after adding the components it names at their defaults.
+inline void write(Entity& e, const std::string& text) {
+  std::string err;
+  std::optional<zcore::Value> v = zcore::read_data_text(text, "test entity");
+  ASSERT_TRUE(v && v->is_table()) << text;
+  std::vector<std::string> comps;
+  for (const zcore::Value& k : v->as_table()->keys()) {
+    if (k.is_string() && find_component_kind(k.as_string()) &&
+        find_component_kind(k.as_string())->has) {
+      comps.push_back(k.as_string());
+    }
+  }
+  for (const std::string& c : comps) {
+    if (!has_component(e, c)) entity_db.add_comps(&e, {c});
+  }
+  ASSERT_TRUE(refl::cursor(&e).ops->set(&e, *v, &err)) << err << " in " << text;
+}
+
+// A template registered in the global entity database from data text.
+inline EntityPtr register_template(const std::string& name, const std::string& text) {
+  EntityPtr t = entity_db.register_t(name);
+  if (t) write(*t, text);
+  return t;
+}
+
+// A fresh entity of a template, with more fields from data text.
+inline EntityPtr make(const std::string& tpl, const std::string& text = "{}") {
+  EntityPtr e = entity_db.create_entity(tpl);
+  if (e) write(*e, text);
+  return e;
+}
+
+// A store run by the given systems (names of `systems::table()`).
+class Battle {
+ public:
+  explicit Battle(std::vector<std::string> order, double tick_length = 1.0 / 30)
+      : store(std::make_unique<Store>()) {
+    simulation.init(store.get(), systems::table(), order, tick_length);
+  }
+  ~Battle() { simulation.store = nullptr; }
+  Battle(const Battle&) = delete;
+  Battle& operator=(const Battle&) = delete;
+
+  void insert(const EntityPtr& e) { simulation.queue_insert_entity(e); }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) simulation.do_tick();
+  }
+  bool has(const EntityPtr& e) const {
+    auto it = store->entities.find(e->id);
+    return it != store->entities.end() && it->second == e;
+  }
+  std::unique_ptr<Store> store;
+};
+
+// Fresh templates, ids and random numbers for every test.
+class BattleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_db.load(std::vector<EntityDb::Module>{});
+    path_db.init();
+    zcore::random_seed(1234);
+  }
+  void TearDown() override {
+    entity_db.load(std::vector<EntityDb::Module>{});
+    path_db.init();
+  }
+};
+
+// A straight road of `n` nodes from (x0, y) to the right, `step` apart; sub-paths 2 and 3 lie
+// 20 above and below. Every node counts as visible.
+inline zcore::Value straight_path(double x0, double y, int n, double step = 10) {
+  auto node = [](double x, double y) { return zcore::Value::map({{"x", x}, {"y", y}}); };
+  zcore::Value c = zcore::Value::table(), l = zcore::Value::table(), r = zcore::Value::table();
+  for (int k = 0; k < n; ++k) {
+    c.push(node(x0 + step * k, y));
+    l.push(node(x0 + step * k, y + 20));
+    r.push(node(x0 + step * k, y - 20));
+  }
+  return zcore::Value::list({c, l, r});
+}
+// Loads the given paths (and connections {from = to}) into path_db, all of them visible.
+inline void load_paths(std::vector<zcore::Value> paths,
+                       zcore::Value connections = zcore::Value::table()) {
+  zcore::Value list = zcore::Value::table();
+  for (const zcore::Value& p : paths) list.push(p);
+  const PathDb::VisibleCoords everything{100000, -100000, -100000, 100000};
+  ASSERT_TRUE(path_db.load_value(zcore::Value::map({{"paths", list}, {"connections", connections}}),
+                                 everything, "test"));
+}
+
+// Collects the lines a logger prints while it lives.
+class LogCapture {
+ public:
+  explicit LogCapture(zcore::Logger& l, int level = zcore::log::DEBUG_LEVEL)
+      : l_(l), old_level_(l.level) {
+    l_.level = level;
+    l_.print_fn = [this](const std::string& line) { lines.push_back(line); };
+  }
+  ~LogCapture() {
+    l_.print_fn = nullptr;
+    l_.level = old_level_;
+  }
+  bool has(const std::string& text) const {
+    for (const std::string& s : lines) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  zcore::Logger& l_;
+  int old_level_;
+};
+
+}  // namespace battle_test

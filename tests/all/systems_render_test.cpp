@@ -1,0 +1,331 @@
+// The render system and render frames: drawing order, health bars, the sprite clock and its
+// flags, and where a trimmed frame's quad lands.
+#include "all/systems_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "all/render_frame.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
+#include "tests/all/battle_test_support.h"
+
+namespace {
+
+using namespace battle_test;
+
+// ---- frames and their order -----------------------------------------------------------------
+
+RenderFramePtr frame(const char* tag, double z, double y, double draw_order, double x,
+                     std::optional<double> sort_y = std::nullopt,
+                     std::optional<double> sort_y_offset = std::nullopt) {
+  auto f = std::make_shared<RenderFrame>();
+  f->ss_name = tag;  // only to tell the frames apart
+  f->z = z;
+  f->pos = Point{x, y};
+  f->draw_order = draw_order;
+  f->sort_y = sort_y;
+  f->sort_y_offset = sort_y_offset;
+  return f;
+}
+
+std::string order_of(const std::vector<RenderFramePtr>& l) {
+  std::string s;
+  for (const auto& f : l) s += f->ss_name;
+  return s;
+}
+
+TEST(RenderFrames, SortedByLayerDepthDrawOrderAndX) {
+  struct Case {
+    const char* what;
+    std::vector<RenderFramePtr> frames;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"layer first", {frame("a", 3000, 0, 0, 0), frame("b", 1000, 500, 9, 9)}, "ba"},
+      {"higher first", {frame("a", 3000, 100, 0, 0), frame("b", 3000, 300, 0, 0)}, "ba"},
+      {"sort_y wins over the position",
+       {frame("a", 3000, 100, 0, 0, 400.0), frame("b", 3000, 300, 0, 0)},
+       "ab"},
+      {"sort offset",
+       {frame("a", 3000, 100, 0, 0, std::nullopt, 250.0), frame("b", 3000, 300, 0, 0)},
+       "ab"},
+      {"then draw order",
+       {frame("a", 3000, 100, 200005, 0), frame("b", 3000, 100, 100005, 0)},
+       "ba"},
+      {"then x", {frame("a", 3000, 100, 7, 50), frame("b", 3000, 100, 7, -50)}, "ba"},
+      {"equal frames keep their order",
+       {frame("a", 3000, 100, 7, 5), frame("b", 3000, 100, 7, 5), frame("c", 3000, 100, 7, 5)},
+       "abc"},
+      {"mixed",
+       {frame("e", 3300, 0, 0, 0), frame("d", 3000, 10, 2, 0), frame("c", 3000, 10, 1, 0),
+        frame("b", 3000, 20, 9, 0), frame("a", 1000, 0, 0, 0), frame("f", 3300, 0, 0, 0)},
+       "abcdef"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RenderFramePtr> l = c.frames;
+    render::sort_frames(l);
+    EXPECT_EQ(order_of(l), c.want) << c.what;
+    render::sort_frames(l);  // sorted again: nothing moves
+    EXPECT_EQ(order_of(l), c.want) << c.what;
+  }
+}
+
+TEST(RenderFrames, TheQuadOfATrimmedFrameIsPlacedByItsAnchor) {
+  // A 188 x 128 picture whose stored rectangle (53 x 61) was cut 67, 45, 68, 22 pixels from
+  // its sides: drawn with anchor (0.5, 0) its quad's corner lies 27 pixels left of and 83
+  // above the anchor point before scaling.
+  zframe::AtlasFrame f;
+  f.size = {188, 128};
+  f.trim = {67, 45, 68, 22};
+  f.f_quad = {94, 394, 53, 61};
+  f.a_size = {1024, 1024};
+  ASSERT_EQ(f.trim[0] + f.f_quad[2] + f.trim[2], f.size[0]);
+  ASSERT_EQ(f.trim[1] + f.f_quad[3] + f.trim[3], f.size[1]);
+  struct Case {
+    Point anchor;
+    Point origin;
+  };
+  const Case cases[] = {
+      {{0.5, 0}, {27, 83}},    // bottom centre
+      {{0, 1}, {-67, -45}},    // top-left of the untrimmed box
+      {{1, 0}, {121, 83}},     // bottom right
+      {{0.5, 0.5}, {27, 19}},  // centre
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render::anchor_origin(f, c.anchor), c.origin) << c.anchor.x << "," << c.anchor.y;
+  }
+}
+
+// ---- the system -----------------------------------------------------------------------------
+
+class RenderTest : public BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    zframe::image_db.reset();
+    for (const char* n : {"tower_base", "flag", "shadow"}) add_frame(n);
+    for (int i = 1; i <= 4; ++i) add_frame(zframe::frame_name("goblin", i));
+    zframe::animation_db.reset();
+    zframe::animation_db.load_table(zcore::Value::map(
+        {{"animations", zcore::Value::map({{"goblin_walk", zcore::Value::map({{"prefix", "goblin"},
+                                                                              {"from", 1},
+                                                                              {"to", 4}})}})}}));
+    register_template("enemy_goblin", R"({
+      pos = v(100, 200),
+      render = {sprites = {{prefix = "goblin", name = "walk"}}},
+      health = {hp_max = 100},
+      health_bar = {offset = v(0, 30)}
+    })");
+    register_template("decal_three", R"({
+      pos = v(50, 80),
+      render = {sprites = {{name = "shadow", animated = false}, {name = "tower_base", animated = false},
+                           {name = "flag", animated = false}}}
+    })");
+  }
+  void TearDown() override {
+    zframe::image_db.reset();
+    zframe::animation_db.reset();
+    BattleTest::TearDown();
+  }
+  static void add_frame(const std::string& name) {
+    auto f = std::make_shared<zframe::AtlasFrame>();
+    f->size = {10, 10};
+    zframe::image_db.db_atlas[name] = f;
+  }
+  static zframe::AtlasFramePtr atlas(const std::string& name) {
+    return zframe::image_db.db_atlas[name];
+  }
+};
+
+TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
+  Battle b({"render"});
+  EntityPtr e = make("decal_three", "{health = {}, health_bar = {black_bar_hp = 500}}");
+  b.insert(e);
+  b.ticks(1);
+  ASSERT_EQ(e->render->frames.size(), 3u);
+  ASSERT_EQ(e->health_bar->frames.size(), 3u);
+  EXPECT_EQ(b.store->render_frames.size(), 6u);
+  // The default bar draw order: after sprites 1 and 2, before sprite 3; black, background,
+  // foreground.
+  std::vector<RenderFramePtr> want = {e->render->frames[0],     e->render->frames[1],
+                                      e->health_bar->frames[2], e->health_bar->frames[0],
+                                      e->health_bar->frames[1], e->render->frames[2]};
+  EXPECT_EQ(b.store->render_frames, want);
+  EXPECT_EQ(e->render->frames[1]->ss, atlas("tower_base"));
+  EXPECT_EQ(e->render->frames[0]->pos, (Point{50, 80}));
+  for (const auto& f : e->health_bar->frames) {
+    EXPECT_FALSE(f->ss->atlas.size());  // drawn with whatever page is bound
+    EXPECT_EQ(f->ss->size, (std::array<int, 2>{1, 1}));
+  }
+  // Inserted again, the entity's frames are replaced, never doubled.
+  simulation.insert_entity(e);
+  EXPECT_EQ(b.store->render_frames.size(), 6u);
+  EXPECT_NE(
+      std::find(b.store->render_frames.begin(), b.store->render_frames.end(), e->render->frames[0]),
+      b.store->render_frames.end());
+  simulation.queue_remove_entity(e);
+  b.ticks(1);
+  EXPECT_TRUE(b.store->render_frames.empty());
+  EXPECT_TRUE(e->render->frames.empty());
+  EXPECT_TRUE(e->health_bar->frames.empty());
+}
+
+TEST_F(RenderTest, BarsFollowTheHitPoints) {
+  Battle b({"render"});
+  EntityPtr plain = make("enemy_goblin", "{pos = v(100.6, 200.2)}");
+  EntityPtr black =
+      make("enemy_goblin", "{health = {hp_max = 1000}, health_bar = {black_bar_hp = 1000}}");
+  b.insert(plain);
+  b.insert(black);
+  b.ticks(1);
+  const HealthBarSize size = health_bar_size("", HEALTH_BAR_SIZE_SMALL);
+  RenderFrame& bg = *plain->health_bar->frames[0];
+  RenderFrame& fg = *plain->health_bar->frames[1];
+  EXPECT_EQ(bg.scale->x, size.x);
+  EXPECT_EQ(fg.scale->x, size.x);
+  EXPECT_EQ(bg.scale->y, size.y);
+  // Whole pixels, and centred on the entity.
+  EXPECT_EQ(bg.pos, (Point{100, 201}));
+  EXPECT_EQ(bg.offset, (Point{0 - size.x / 2, 30}));
+  EXPECT_EQ(*bg.color, (platform::Color{HEALTH_BAR_COLORS.bg.r, HEALTH_BAR_COLORS.bg.g,
+                                        HEALTH_BAR_COLORS.bg.b, HEALTH_BAR_COLORS.bg.a}));
+
+  plain->health->hp = 50;
+  b.ticks(1);
+  EXPECT_EQ(fg.scale->x, bg.scale->x / 2);
+
+  // With a black bar the background shows hp_max against it: lowered to 500, half of it.
+  black->health->hp_max = 500;
+  black->health->hp = 250;
+  b.ticks(1);
+  RenderFrame& bbg = *black->health_bar->frames[0];
+  RenderFrame& bfg = *black->health_bar->frames[1];
+  RenderFrame& bblack = *black->health_bar->frames[2];
+  EXPECT_EQ(bblack.scale->x, size.x);
+  EXPECT_EQ(bbg.scale->x, size.x / 2);
+  EXPECT_EQ(bfg.scale->x, size.x / 4);
+
+  plain->health_bar->hidden = true;
+  b.ticks(1);
+  for (const auto& f : plain->health_bar->frames) EXPECT_TRUE(f->hidden);
+}
+
+TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    zframe::animation_db.tick_length = tl;
+    Battle b({"render"}, tl);
+    EntityPtr e = make("enemy_goblin");
+    e->render->sprites[0].loop = true;
+    b.insert(e);
+    std::vector<std::string> names;
+    int completed = 0;
+    for (int k = 0; k < static_cast<int>(0.5 / tl); ++k) {
+      b.ticks(1);
+      const Sprite& s = e->render->sprites[0];
+      const double t = b.store->tick_ts - s.ts + s.time_offset;
+      std::optional<zframe::AnimationFrame> want = zframe::animation_db.fn("goblin_walk", t, true);
+      ASSERT_TRUE(want);
+      EXPECT_EQ(s.frame_name, want->name);
+      EXPECT_EQ(s.runs, want->runs);
+      EXPECT_EQ(s.frame_idx, want->index);
+      EXPECT_EQ(e->render->frames[0]->ss, atlas(want->name));
+      // The sync flag marks the ticks in which a run completes.
+      if (k > 0) {
+        EXPECT_EQ(s.sync_flag, s.runs != completed) << k;
+      }
+      completed = s.runs;
+      if (names.empty() || names.back() != want->name) names.push_back(want->name);
+    }
+    // Half a second of a 4-frame loop at 30 frames a second: 15 frames shown in turn.
+    EXPECT_GE(names.size(), 14u) << tl;
+    // About 0.5 s x 30 / 4 runs completed by then.
+    EXPECT_GE(e->render->sprites[0].runs, 3) << tl;
+    EXPECT_LE(e->render->sprites[0].runs, 4) << tl;
+  }
+}
+
+TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
+  Battle b({"render"});
+  EntityPtr still = make("decal_three");
+  EntityPtr synced = make(
+      "decal_three", "{render = {sprites = {{name = 'flag', animated = false, sync_idx = 1}}}}");
+  EntityPtr later = make("enemy_goblin");
+  EntityPtr once = make("enemy_goblin",
+                        "{render = {sprites = {{prefix = 'goblin', name = 'walk', loop = false, "
+                        "hide_after_runs = 1}}}}");
+  later->render->sprites[0].ts = 0.5;  // starts after the tick time
+  for (const EntityPtr& e : {still, synced, later, once}) b.insert(e);
+  b.ticks(1);
+  const Sprite& s = still->render->sprites[0];
+  EXPECT_EQ(s.runs, 0);
+  EXPECT_EQ(s.frame_idx, 1);
+  EXPECT_TRUE(s.sync_flag);  // its first tick
+  EXPECT_TRUE(synced->render->sprites[0].sync_flag);
+  EXPECT_TRUE(later->render->frames[0]->hidden);
+  EXPECT_FALSE(later->render->sprites[0].hidden);
+  b.ticks(1);
+  EXPECT_FALSE(s.sync_flag);
+  EXPECT_TRUE(synced->render->sprites[0].sync_flag);  // still on frame 1
+  while (b.store->tick_ts < 0.5) b.ticks(1);
+  EXPECT_FALSE(later->render->frames[0]->hidden);
+
+  // Hidden once the animation completed a run, and it stays hidden when restarted.
+  for (int k = 0; k < 20 && once->render->sprites[0].runs < 1; ++k) b.ticks(1);
+  EXPECT_TRUE(once->render->sprites[0].hidden);
+  EXPECT_TRUE(once->render->frames[0]->hidden);
+  once->render->sprites[0].ts = b.store->tick_ts;
+  b.ticks(1);
+  EXPECT_EQ(once->render->sprites[0].runs, 0);
+  EXPECT_TRUE(once->render->frames[0]->hidden);
+  once->render->sprites[0].hidden = false;
+  b.ticks(1);
+  EXPECT_FALSE(once->render->frames[0]->hidden);
+}
+
+TEST_F(RenderTest, ColoursAreTakenAtInsertionAndMissingAnimationsEndAfterOnePass) {
+  Battle b({"render"});
+  EntityPtr tinted =
+      make("decal_three",
+           "{render = {sprites = {{name = 'flag', animated = false, color = {255, 0, 0}}}}}");
+  EntityPtr lost =
+      make("enemy_goblin", "{render = {sprites = {{prefix = 'goblin', name = 'dance'}}}}");
+  b.insert(tinted);
+  b.insert(lost);
+  b.ticks(1);
+  EXPECT_EQ(*tinted->render->frames[0]->color, (platform::Color{255, 0, 0, 255}));
+  tinted->render->sprites[0].color = Color{0, 0, 255};
+  b.ticks(1);
+  EXPECT_EQ(*tinted->render->frames[0]->color, (platform::Color{255, 0, 0, 255}));
+  simulation.insert_entity(tinted);
+  EXPECT_EQ(*tinted->render->frames[0]->color, (platform::Color{0, 0, 255, 255}));
+
+  // goblin_dance is not in the table: nothing to draw, and one pass completed once started.
+  EXPECT_FALSE(lost->render->frames[0]->ss);
+  EXPECT_EQ(lost->render->sprites[0].runs, 1);
+  lost->render->sprites[0].ts = b.store->tick_ts + b.store->tick_length;
+  b.ticks(1);
+  EXPECT_EQ(lost->render->sprites[0].runs, 0);
+  b.ticks(1);
+  EXPECT_EQ(lost->render->sprites[0].runs, 1);
+}
+
+TEST_F(RenderTest, InlineAnimationRecordsAndRandomStarts) {
+  Battle b({"render"});
+  EntityPtr e = make("decal_three", R"({render = {sprites = {
+    {animation = {prefix = "goblin", from = 3, to = 4}, loop = true},
+    {name = "flag", animated = false, random_ts = 2}}}})");
+  b.insert(e);
+  // The sprite's clock started at 0: one frame in at the first tick.
+  b.ticks(1);
+  EXPECT_EQ(e->render->frames[0]->ss, atlas("goblin_0004"));
+  EXPECT_EQ(e->render->sprites[0].frame_idx, 2);
+  EXPECT_GE(e->render->sprites[1].ts, -2);
+  EXPECT_LT(e->render->sprites[1].ts, 0);
+  b.ticks(1);
+  EXPECT_EQ(e->render->frames[0]->ss, atlas("goblin_0003"));
+  EXPECT_EQ(e->render->sprites[0].frame_idx, 1);
+}
+
+}  // namespace
