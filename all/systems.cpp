@@ -3,7 +3,9 @@
 #include "all/systems_editor.h"
 #include "all/systems_enemy_tracker.h"
 #include "all/systems_goal_line.h"
+#include "all/systems_health.h"
 #include "all/systems_hero_xp.h"
+#include "all/systems_level.h"
 #include "all/systems_particles.h"
 #include "all/systems_pops.h"
 #include "all/systems_render.h"
@@ -12,7 +14,9 @@
 #include "all/systems_sound_events.h"
 #include "all/systems_texts.h"
 #include "all/systems_timed.h"
+#include "all/systems_tower_upgrade.h"
 #include "all/systems_tween.h"
+#include "all/systems_wave_spawn.h"
 
 namespace systems {
 
@@ -29,7 +33,17 @@ const std::vector<std::string> EDITOR_ORDER = {"editor_overrides", "editor_scrip
 
 SystemTable table() {
   SystemTable t;
-  for (System s : {mod_lifecycle_system(), main_script_system(), editor_script_system()}) {
+  for (System s : {
+           level_system(),
+           wave_spawn_system(),
+           mod_lifecycle_system(),
+           main_script_system(),
+           health_system(),
+           count_groups_system(),
+           tower_upgrade_system(),
+           game_upgrades_system(),
+           editor_script_system(),
+       }) {
     std::string name = s.name;
     t.emplace(std::move(name), std::move(s));
   }

@@ -1,0 +1,432 @@
+#include "all/systems_level.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "all/battle_rules.h"
+#include "all/components/all.h"
+#include "all/difficulty.h"
+#include "all/entity_db.h"
+#include "all/level_utils.h"
+#include "all/stage.h"
+#include "all/storage.h"
+#include "all/systems.h"
+#include "all/utils_progress.h"
+#include "all/wave_db.h"
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/value.h"
+#include "lib/zframe/animation_db.h"
+#include "platform/signal.h"
+
+namespace {
+
+using zcore::Value;
+
+double now_seconds() {
+  const BattleRules& rules = battle_rules();
+  if (rules.now) return rules.now();
+  using namespace std::chrono;
+  return static_cast<double>(
+      duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+const Value& restrictions_of(const Store* store) {
+  return store->level_challenge["restrictions"];
+}
+
+bool in_challenge(const Store* store) {
+  return store->level_challenge.is_table();
+}
+
+// ---- building the battle --------------------------------------------------------------------
+
+void set_upgrade_levels(Store* store, const Value& slot) {
+  Value levels = slot["upgrades"].is_table() ? zcore::deep_copy(slot["upgrades"]) : Value::table();
+  const Value& forced = restrictions_of(store)["upgrade_level"];
+  if (forced.is_number()) {
+    systems_log().debug("challenge: forcing all upgrades level to %s", forced.describe());
+    for (const Value& k : levels.as_table()->keys()) levels.set(k, forced);
+  }
+  if (battle_rules().set_upgrade_levels) battle_rules().set_upgrade_levels(levels);
+}
+
+void load_level_model(Store* store) {
+  // Grid, paths and waves; a file that cannot be read leaves its part empty (logged).
+  level_utils::load_battle_model(store);
+  const BattleRules& rules = battle_rules();
+  if (rules.load_animations) {
+    rules.load_animations();
+  } else {
+    zframe::animation_db.load();
+  }
+  if (rules.load_templates) {
+    rules.load_templates();
+  } else {
+    entity_db.load();
+  }
+}
+
+// The experience at which a hero reaches `level` (0 for level 1).
+double xp_for_level(int level) {
+  const std::vector<double>& t = battle_rules().hero_xp_thresholds;
+  if (level <= 1 || t.empty()) return 0;
+  return t[static_cast<size_t>(std::min<int>(level - 1, static_cast<int>(t.size())) - 1)];
+}
+
+void set_up_hero(Store* store, const Value& slot) {
+  const Value& r = restrictions_of(store);
+  std::string hero = slot.at({"heroes", "selected"}).string_or("");
+  if (r["forced_hero"].is_string()) hero = r["forced_hero"].as_string();
+  Value status = zcore::deep_copy(slot.at({"heroes", "status", hero}));
+
+  const Value& level = r["forced_hero_level"];
+  const Value& skills_level = r["forced_hero_skills_level"];
+  const bool force_level = level.is_number() && level.as_number() >= 1 && level.as_number() <= 10;
+  if (force_level || skills_level.is_number()) {
+    if (!status.is_table()) status = Value::table();
+    if (force_level) {
+      status.set("level", level);
+      status.set("xp", xp_for_level(level.int_or(1)));
+    }
+    if (skills_level.is_number() && status["skills"].is_table()) {
+      for (const Value& k : status["skills"].as_table()->keys()) {
+        status["skills"].set(k, skills_level);
+      }
+    }
+    systems_log().debug("forcing hero level to %s, skills to:%s", level.describe(),
+                        skills_level.describe());
+  }
+  store->selected_hero = hero.empty() ? std::nullopt : std::optional<std::string>(hero);
+  store->selected_hero_status = status;
+}
+
+std::optional<std::vector<std::string>> string_list(const Value& v) {
+  if (!v.is_table()) return std::nullopt;
+  std::vector<std::string> out;
+  for (int i = 1; i <= v.length(); ++i) out.push_back(v[i].string_or(""));
+  return out;
+}
+
+std::optional<int> int_value(const Value& v) {
+  if (!v.is_number()) return std::nullopt;
+  return v.int_or(0);
+}
+
+// A challenge's restrictions become the stage's rules, replacing the stage's own locks.
+void apply_restrictions(Store* store, Stage& stage) {
+  const Value& r = restrictions_of(store);
+  if (!r.is_table()) return;
+  r.as_table()->for_each([&](const Value& k, const Value& v) {
+    const std::string key = k.string_or("");
+    if (key == "tower_count") {
+      stage.tower_count = int_value(v);
+    } else if (key == "upgrade_level") {
+      stage.upgrade_level = int_value(v);
+    } else if (key == "locked_towers") {
+      stage.locked_towers = string_list(v);
+    } else if (key == "locked_items") {
+      stage.locked_items = string_list(v);
+    } else if (key == "locked_powers") {
+      if (!v.is_table()) {
+        stage.locked_powers.reset();
+        return;
+      }
+      std::vector<bool> locks;
+      for (int i = 1; i <= v.length(); ++i) locks.push_back(v[i].truthy());
+      stage.locked_powers = locks;
+    } else if (key == "locked_hero") {
+      stage.locked_hero = v.truthy();
+    } else if (key == "forced_hero") {
+      stage.forced_hero = v.is_string() ? std::optional<std::string>(v.as_string()) : std::nullopt;
+    } else if (key == "forced_hero_level") {
+      stage.forced_hero_level = int_value(v);
+    } else if (key == "forced_hero_skills_level") {
+      stage.forced_hero_skills_level = int_value(v);
+    } else {
+      systems_log().error("challenge restriction %s has no stage rule; ignored", k.describe());
+    }
+  });
+}
+
+int starting_lives(Store* store) {
+  switch (store->level_mode) {
+    case GAME_MODE_CAMPAIGN:
+      return 20;
+    case GAME_MODE_ENDLESS:
+      return static_cast<int>(wave_db.initial_lives().value_or(10));
+    default:
+      return 1;
+  }
+}
+
+void init_level(Store* store) {
+  if (battle_rules().refresh) battle_rules().refresh(battle_rules());
+  // 1. The slot as it is on disk: the world map may have changed it since it was cached.
+  Value slot = storage.load_slot(std::nullopt, true);
+  if (!slot.is_table()) {
+    systems_log().error("no active slot to start %s from; playing with an empty one",
+                        store->level_name);
+    slot = Value::table();
+  }
+  // 2, 3.
+  set_upgrade_levels(store, slot);
+  difficulty.set_level(store->level_difficulty);
+  if (!store->level) {
+    systems_log().error("no stage object for %s; playing it as a bare stage", store->level_name);
+    store->level = std::make_shared<Stage>();
+    store->level->name = store->level_name;
+  }
+  Stage& stage = *store->level;
+  // 4.
+  load_level_model(store);
+  // 5.
+  set_up_hero(store, slot);
+  // 6, 7.
+  stage.init(store);
+  const Value& upgrade_limit = restrictions_of(store)["upgrade_level"];
+  if (upgrade_limit.is_number()) stage.max_upgrade_level = upgrade_limit.int_or(0);
+  // 8.
+  if (battle_rules().patch_upgrades) battle_rules().patch_upgrades(stage.max_upgrade_level);
+  difficulty.patch_templates();
+  // 9. The data file's entities fill the locations again as they are inserted.
+  if (!stage.data.is_nil()) {
+    stage.locations = StageLocations{};
+    level_utils::insert_entities(store, stage.data["entities_list"]);
+    level_utils::insert_invalid_path_ranges(store, stage.data["invalid_path_ranges"]);
+  }
+  // 10, 11, 12.
+  apply_restrictions(store, stage);
+  stage.load(store);
+  stage.co.reset();
+  stage.run_complete = false;
+  // 13.
+  const std::optional<double> gold = wave_db.initial_gold();
+  if (!gold) systems_log().error("wave table of %s gives no starting gold", store->level_name);
+  store->player_gold = static_cast<int>(gold.value_or(0));
+  store->lives = starting_lives(store);
+  store->gems_collected = 0;
+  store->player_score = 0;
+  store->game_outcome.reset();
+  store->main_hero = nullptr;
+  // 14.
+  systems_log().info("level_idx:%02d, level_mode:%d, level_difficulty:%d", store->level_idx,
+                     store->level_mode, store->level_difficulty);
+}
+
+// ---- each tick ------------------------------------------------------------------------------
+
+std::string trace_text(const std::vector<std::string>& trace) {
+  std::string out;
+  for (const std::string& t : trace) out += "\n\t" + t;
+  return out;
+}
+
+void run_stage_script(Store* store, Stage& stage) {
+  if (stage.run_complete) return;
+  try {
+    if (!stage.co.valid()) {
+      stage.co = stage.update(store);
+      if (!stage.co.valid()) {
+        stage.run_complete = true;
+        return;
+      }
+    }
+    if (!stage.co.resume()) {
+      stage.co.reset();
+      stage.run_complete = true;
+    }
+  } catch (const std::exception& ex) {
+    // A failed script counts as ended: the battle can still be won.
+    systems_log().error("Error running level coro: %s%s", ex.what(), trace_text(stage.co.trace()));
+    stage.co.reset();
+    stage.run_complete = true;
+  }
+}
+
+void opening_tip(Store* store) {
+  if (store->_common_notifications) return;
+  store->_common_notifications = true;
+  auto tip = [](const char* kind, const char* id) {
+    signals::emit("wave-notification", std::string(kind), std::string(id));
+  };
+  if (store->level_mode == GAME_MODE_HEROIC || store->level_mode == GAME_MODE_IRON) {
+    tip("view", "TIP_UPGRADES");
+  } else if (store->level_mode == GAME_MODE_ENDLESS) {
+    tip("view", "TIP_SURVIVAL");
+  }
+  if (VH_GAME == "vh1") {
+    if (store->selected_hero && !utils::is_seen(store, "TIP_HEROES")) tip("icon", "TIP_HEROES");
+    if (store->level_mode == GAME_MODE_CAMPAIGN && store->level_idx >= 13 &&
+        utils::count_stars(storage.load_slot()).total < 50 && !utils::is_seen(store, "TIP_ELITE")) {
+      tip("view", "TIP_ELITE");
+    }
+  }
+}
+
+void insert_hero(Store* store, Stage& stage) {
+  if (store->main_hero || stage.locked_hero.value_or(false) || stage.manual_hero_insertion) return;
+  if (!level_utils::insert_hero(store) && !store->main_hero && !stage.locked_hero.value_or(false)) {
+    // Asking again every tick would only repeat the failure.
+    systems_log().error("hero %s could not be inserted; the battle goes on without one",
+                        store->selected_hero.value_or("(none)"));
+    stage.locked_hero = true;
+  }
+}
+
+// ---- the result in the slot -----------------------------------------------------------------
+
+void save_hero_xp(Store* store, const Value& slot) {
+  if (in_challenge(store)) {
+    systems_log().info("Playing challenge, so skip saving hero xp");
+    return;
+  }
+  const EntityPtr& hero = store->main_hero;
+  if (!hero || !hero->hero) return;
+  const Value& status = slot.at({"heroes", "status", hero->template_name});
+  if (!status.is_table()) {
+    systems_log().error("Active slot has no heroes status information. Skipping save");
+    return;
+  }
+  // Levels follow from the experience; only the experience is kept.
+  if (hero->hero->xp > status["xp"].number_or(0)) status.set("xp", hero->hero->xp);
+}
+
+void add_gems(const Value& slot, double gems) {
+  slot.set("gems", slot["gems"].number_or(0) + gems);
+}
+
+void record_endless_score(Store* store, const Value& slot) {
+  if (!slot["levels"].is_table()) slot.set("levels", Value::table());
+  const Value& levels = slot["levels"];
+  if (!levels[store->level_idx].is_table()) levels.set(store->level_idx, Value::table());
+  const Value& stage = levels[store->level_idx];
+  if (!stage[store->level_difficulty].is_table()) {
+    stage.set(store->level_difficulty, Value::map({{"high_score", 0}, {"waves_survived", 0}}));
+  }
+  const Value& rec = stage[store->level_difficulty];
+  if (rec["high_score"].number_or(0) < store->player_score) {
+    rec.set("high_score", store->player_score);
+    rec.set("waves_survived", store->wave_group_number);
+  }
+}
+
+// A challenge's completion entry and rewards; whether it had been won before.
+bool complete_challenge(Store* store, const Value& slot, int stars) {
+  const Value& ch = store->level_challenge;
+  if (!slot["challenges_completed"].is_table()) slot.set("challenges_completed", Value::table());
+  const Value& done = slot["challenges_completed"];
+  const Value& id = ch["id"];
+  const bool already_won = !done[id].is_nil();
+  if (!done[id].is_table()) done.set(id, Value::table());
+  const Value& entry = done[id];
+  const Value& old_stars = entry["stars"];
+  const Value& old_lives = entry["lives"];
+  if (old_stars.is_nil() || old_lives.is_nil() ||
+      (old_stars.number_or(0) <= stars && old_lives.number_or(0) <= store->lives)) {
+    entry.set("ts", std::floor(now_seconds()));
+    entry.set("stars", stars);
+    entry.set("lives", store->lives);
+    entry.set("diff", store->level_difficulty);
+  }
+  const Value& rewards = ch["rewards"];
+  if (rewards.is_table()) {
+    if (!slot["bag"].is_table()) slot.set("bag", Value::table());
+    const Value& bag = slot["bag"];
+    rewards.as_table()->for_each([&](const Value& name, const Value& amount) {
+      systems_log().debug("adding reward %s of %s to slot", name.describe(), amount.describe());
+      if (name.is_string() && name.as_string() == "gems") {
+        add_gems(slot, amount.number_or(0));
+      } else if (!already_won) {
+        bag.set(name, bag[name].number_or(0) + amount.number_or(0));
+      }
+    });
+  }
+  return already_won;
+}
+
+void defeat(Store* store) {
+  systems_log().info("++++ DEFEAT ++++");
+  GameOutcome o;
+  o.victory = false;
+  o.level_idx = store->level_idx;
+  o.level_mode = store->level_mode;
+  o.level_difficulty = store->level_difficulty;
+  store->game_outcome = o;
+  store->paused = true;
+  store->defeat_count = store->defeat_count.value_or(0) + 1;
+  Value slot = storage.load_slot();
+  if (slot.is_table()) {
+    // Also one from an earlier battle that the world map has not merged yet.
+    slot.set("last_victory", Value());
+    save_hero_xp(store, slot);
+    add_gems(slot, store->gems_collected);
+    if (store->level_mode == GAME_MODE_ENDLESS) record_endless_score(store, slot);
+  }
+  signals::emit("game-defeat", store);
+  signals::emit("game-defeat-after", store);
+  if (slot.is_table()) storage.save_slot(slot, std::nullopt, true);
+}
+
+void victory(Store* store) {
+  systems_log().info("++++ VICTORY ++++");
+  int stars = 1;
+  if (store->level_mode == GAME_MODE_CAMPAIGN) {
+    if (store->lives >= 18) {
+      stars = 3;
+    } else if (store->lives >= 6) {
+      stars = 2;
+    }
+  }
+  GameOutcome o;
+  o.victory = true;
+  o.level_idx = store->level_idx;
+  o.level_mode = store->level_mode;
+  o.level_difficulty = store->level_difficulty;
+  o.lives_left = store->lives;
+  o.stars = stars;
+  store->game_outcome = o;
+  Value slot = storage.load_slot();
+  if (slot.is_table()) {
+    save_hero_xp(store, slot);
+    add_gems(slot, store->gems_collected);
+    if (in_challenge(store)) {
+      store->game_outcome->already_won = complete_challenge(store, slot, stars);
+    } else {
+      slot.set("last_victory", Value::map({{"level_idx", store->level_idx},
+                                           {"level_difficulty", store->level_difficulty},
+                                           {"level_mode", store->level_mode},
+                                           {"stars", stars}}));
+    }
+  }
+  signals::emit("game-victory", store);
+  signals::emit("game-victory-after", store);
+  if (slot.is_table()) storage.save_slot(slot, std::nullopt, true);
+}
+
+void update_level(Store* store) {
+  if (!store->level) return;
+  Stage& stage = *store->level;
+  run_stage_script(store, stage);
+  opening_tip(store);
+  insert_hero(store, stage);
+  if (store->game_outcome) return;
+  if (store->lives < 1) {
+    defeat(store);
+  } else if (stage.run_complete && store->waves_finished &&
+             !level_utils::has_alive_enemies(store).alive) {
+    victory(store);
+  }
+}
+
+}  // namespace
+
+System level_system() {
+  System s;
+  s.name = "level";
+  s.init = init_level;
+  s.on_update = [](double, double, Store* store) { update_level(store); };
+  return s;
+}

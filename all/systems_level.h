@@ -1,0 +1,24 @@
+// level (first in the battle order) builds a battle and decides how it ends.
+//
+// Its init, run when the simulation starts (and again at a restart on the same store), reads
+// the active save slot afresh, hands the upgrade levels and the difficulty to their patches,
+// loads the grid, the paths, the wave table, the animations and the templates, sets up the
+// hero of the battle (a challenge may force it), runs the stage's own `init`, patches the
+// templates, queues the stage data's entities, applies a challenge's restrictions to the stage,
+// runs the stage's `load`, and sets the starting gold and lives.
+//
+// Once per tick, before every other system, it resumes the stage's script, sends the mode's
+// opening tip on the first tick, inserts the selected hero unless the stage takes that over,
+// and decides the outcome: defeat when the lives fall below 1 (tested first), victory when the
+// stage script has ended, every wave group has been sent out and no enemy is left. The result
+// is written to the active save slot: experience of the hero, gems, endless scores, the
+// victory for the world map to merge, a challenge's completion and rewards.
+//
+// Signals: "wave-notification" ("view", tip id) for the opening tip; "game-defeat" (store),
+// "game-defeat-after" (store); "game-victory" (store), "game-victory-after" (store). The store
+// travels as Store*.
+#pragma once
+
+#include "all/store.h"
+
+System level_system();
