@@ -8,6 +8,7 @@
 // include the component headers of what you use (all/components/*.h).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,9 @@
   F(MainScript, editor_script)
 // clang-format on
 
+using PointsByName = std::map<std::string, Point>;
+using TextsByName = std::map<std::string, std::string>;
+
 // Free fields: F(type, name, default...). A free field counts as present (for
 // append_templates) when it holds a value, so most are optional.
 #define VH_ENTITY_FIELDS(F)                                                        \
@@ -178,11 +182,17 @@
   F(std::optional<uint32_t>, vis_flags)                                            \
   F(std::optional<uint32_t>, vis_bans)                                             \
   F(std::optional<std::string>, mod)                                               \
+  F(std::optional<int>, decals_count)                                              \
+  /* the freeze modifiers: by flying or target template name */                    \
+  F(std::optional<PointsByName>, custom_offsets)                                   \
+  F(std::optional<TextsByName>, custom_suffixes)                                   \
+  F(std::optional<std::vector<std::string>>, custom_animations)                    \
   /* editor markers, spawners and ambient sounds */                                \
   F(std::optional<double>, line_image_width)                                       \
   F(std::optional<double>, image_width)                                            \
   F(std::optional<int>, tower_id)                                                  \
   F(zcore::Value, manual_wave)                                                     \
+  F(std::optional<std::string>, load_file)                                         \
   F(std::optional<bool>, interrupt)                                                \
   F(std::optional<double>, min_delay)                                              \
   F(std::optional<double>, max_delay)                                              \

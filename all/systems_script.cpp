@@ -52,6 +52,10 @@ System script_system(const char* name, Slot slot, const char* error_format) {
     if (ms && ms->dequeue) ms->dequeue(e.get(), store, insertion);
   };
   s.on_insert = [slot](const EntityPtr& e, Store* store) {
+    // Templates may bind scripts whose module is not built yet: say so once per template.
+    if (script_names::unbuilt_count() > 0) {
+      script_names::report_unbuilt(e->template_name, refl::cursor(e.get()));
+    }
     std::shared_ptr<MainScript> ms = ((*e).*slot).shared();
     if (!ms || !ms->insert) return true;
     return ms->insert(e.get(), store, ms.get());

@@ -62,7 +62,10 @@ using IndexFlags = std::map<int, bool>;
   F(std::optional<Color>, color)                                                        \
   F(std::optional<std::string>, shader)                                                 \
   F(DeepValue, shader_args)                                                             \
-  F(std::optional<int>, _last_quadrant)
+  F(std::optional<int>, _last_quadrant)                                                 \
+  /* effects that take the target's blood colour into the name; a line's image width */ \
+  F(std::optional<bool>, use_blood_color)                                               \
+  F(std::optional<double>, _width)
 struct Sprite {
   SPRITE_FIELDS(VH_MEMBER)
   VH_REFLECTED(Sprite)

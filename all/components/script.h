@@ -168,16 +168,19 @@ struct Stats {
   VH_REFLECTED(Stats)
 };
 
-#define INFO_FIELDS(F)                         \
-  F(InfoFn, fn)                                \
-  F(std::optional<std::string>, portrait)      \
-  F(std::optional<std::string>, hero_portrait) \
-  F(bool, hero_portrait_always_on, false)      \
-  F(std::optional<std::string>, i18n_key)      \
-  F(std::optional<int>, enc_icon)              \
-  F(std::optional<std::string>, damage_icon)   \
-  F(std::optional<std::string>, ultimate_icon) \
-  F(std::optional<std::string>, ultimate_pointer_style)
+#define INFO_FIELDS(F)                                               \
+  F(InfoFn, fn)                                                      \
+  F(std::optional<std::string>, portrait)                            \
+  F(std::optional<std::string>, hero_portrait)                       \
+  F(bool, hero_portrait_always_on, false)                            \
+  F(std::optional<std::string>, i18n_key)                            \
+  F(std::optional<int>, enc_icon)                                    \
+  F(std::optional<std::string>, damage_icon)                         \
+  F(std::optional<std::string>, ultimate_icon)                       \
+  F(std::optional<std::string>, ultimate_pointer_style)              \
+  /* soldiers named at random: key format and the number of names */ \
+  F(std::optional<std::string>, random_name_format)                  \
+  F(std::optional<int>, random_name_count)
 struct Info {
   INFO_FIELDS(VH_MEMBER)
   VH_REFLECTED(Info)

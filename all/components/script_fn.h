@@ -4,12 +4,20 @@
 // ("scripts.tower_archer.update"), so that data files and logs can name it. Templates bind
 // functions with ScriptFn<Sig>::bind(name, fn), which also registers the name; copying a
 // template copies the pointer, so every entity of a template calls the same function.
+//
+// Templates may also bind a script by its name alone (ScriptFn<Sig>::named), so that the
+// script's own module registers the function (VH_SCRIPT_FN, or bind from code run before the
+// templates load). A name that no function answers to yet gives an unbuilt binding: it keeps
+// the name, calls nothing and tests false, so the entity acts as if it lacked that hook, and the
+// first insertion of an entity of that template logs the missing names once
+// (script_names::report_unbuilt).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "all/components/reflect.h"
 
@@ -24,6 +32,23 @@ const char* add(std::string_view name, std::type_index sig, AnyFn fn);
 AnyFn find(std::string_view name, std::type_index sig, const char** stored_name = nullptr);
 // The registered name of a function, or nullptr.
 const char* name_of(std::type_index sig, AnyFn fn);
+
+// Notes a name bound before any function of that signature is registered under it, and gives
+// the stored text. A name registered with another signature is logged (a binding error).
+const char* add_unbuilt(std::string_view name, std::type_index sig);
+// Whether the name was bound unbuilt and no function of its signature has been registered
+// under it since.
+bool is_unbuilt(std::string_view name);
+// How many names are unbuilt now (0 once every bound script exists).
+int unbuilt_count();
+// The unbuilt script names held anywhere in a record, walked through its reflection, sorted.
+std::vector<std::string> unbuilt_in(refl::Cursor root);
+// Logs, at most once per template name, which scripts the record binds that are not built
+// yet. True when it logged.
+bool report_unbuilt(std::string_view template_name, refl::Cursor root);
+
+// The type name that the reflection of every script function binding carries.
+inline constexpr char TYPE_NAME[] = "script function";
 
 }  // namespace script_names
 
@@ -53,14 +78,24 @@ class ScriptFn<R(A...)> {
     if (s.fn_) s.name_ = stored;
     return s;
   }
+  // The function registered under the name, or an unbuilt binding that keeps the name.
+  static ScriptFn named(std::string_view name) {
+    ScriptFn s = find(name);
+    if (!s) s.name_ = script_names::add_unbuilt(name, typeid(Ptr));
+    return s;
+  }
 
   explicit operator bool() const { return fn_ != nullptr; }
+  // Bound by a name that no function answers to yet.
+  bool unbuilt() const { return !fn_ && name_; }
   R operator()(A... a) const { return fn_(std::forward<A>(a)...); }
   Ptr get() const { return fn_; }
   // The registered name ("" for an unnamed binding).
   const char* name() const { return name_ ? name_ : ""; }
 
-  friend bool operator==(const ScriptFn& a, const ScriptFn& b) { return a.fn_ == b.fn_; }
+  friend bool operator==(const ScriptFn& a, const ScriptFn& b) {
+    return a.fn_ == b.fn_ && (a.fn_ || std::string_view(a.name()) == b.name());
+  }
 
  private:
   Ptr fn_ = nullptr;
@@ -69,15 +104,16 @@ class ScriptFn<R(A...)> {
 
 namespace refl {
 
-// Read as the registered name (nil when unbound); written from a registered name.
+// Read as the registered name (nil when unbound; an unbuilt binding reads as its name);
+// written from a registered or unbuilt name.
 template <class R, class... A>
 struct Ops<ScriptFn<R(A...)>> {
   using F = ScriptFn<R(A...)>;
   static TypeOps make() {
-    return TypeOps{"script function",
+    return TypeOps{script_names::TYPE_NAME,
                    [](const void* o) {
                      const F* f = static_cast<const F*>(o);
-                     if (!*f) return zcore::Value();
+                     if (!*f && !f->unbuilt()) return zcore::Value();
                      return zcore::Value(f->name());
                    },
                    [](void* o, const zcore::Value& v, std::string* e) {
@@ -87,8 +123,9 @@ struct Ops<ScriptFn<R(A...)>> {
                        return true;
                      }
                      if (!v.is_string()) return set_error(e, "script function name", v);
-                     F found = F::find(v.as_string());
-                     if (!found) {
+                     F found = script_names::is_unbuilt(v.as_string()) ? F::named(v.as_string())
+                                                                       : F::find(v.as_string());
+                     if (!found && !found.unbuilt()) {
                        if (e) *e = "no script function named " + v.as_string();
                        return false;
                      }
@@ -102,3 +139,12 @@ struct Ops<ScriptFn<R(A...)>> {
 };
 
 }  // namespace refl
+
+// Registers a script function under its name at start-up, so that templates binding the name
+// find it: VH_SCRIPT_FN(ScriptUpdateFn, "scripts.arrow.update", &arrow_update);
+// (the library holding it must be linked whole, like the template modules).
+#define VH_SCRIPT_FN_CAT2(a, b) a##b
+#define VH_SCRIPT_FN_CAT(a, b) VH_SCRIPT_FN_CAT2(a, b)
+#define VH_SCRIPT_FN(Type, name, fn)                                          \
+  static const bool VH_SCRIPT_FN_CAT(vh_script_fn_registered_, __COUNTER__) = \
+      static_cast<bool>(Type::bind(name, fn).get())
