@@ -22,6 +22,7 @@
 #include "lib/zframe/font_db.h"
 #include "main_utils.h"
 #include "placeholder_screen.h"
+#include "screen_registry.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/crash_trace.h"
@@ -318,6 +319,8 @@ void module_start(const char* argv0) {
       }
       zframe::font_db.set_font_subst(alias, face, a);
     };
+  // The director drives the screens once the window is open.
+  if (!M().director_factory) M().director_factory = screen_registry::create_director;
   custom_script::register_script("headless", [] { return headless_script::create(); });
   console_commands::register_all();
   if (st().config.joystick) platform::event::init();

@@ -1,0 +1,815 @@
+#include "all/director.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "all/i18n.h"
+#include "all/sound_db.h"
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/dump.h"
+#include "lib/zcore/log.h"
+#include "lib/zframe/asset_files.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/filesystem.h"
+#include "platform/frame_rate.h"
+#include "platform/graphics.h"
+#include "platform/signal.h"
+#include "platform/window.h"
+#include "version.h"
+
+namespace director {
+
+using zcore::Value;
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("director");
+  return l;
+}
+
+std::map<std::string, ScreenFactory>& registry() {
+  static std::map<std::string, ScreenFactory> r;
+  return r;
+}
+std::string& fallback_module() {
+  static std::string m;
+  return m;
+}
+
+Director* current = nullptr;
+
+std::string num(double v) {
+  return Value(v).describe();
+}
+
+std::vector<std::string> string_list(const Value& v) {
+  std::vector<std::string> out;
+  if (!v.is_table()) return out;
+  for (int i = 1; i <= v.length(); ++i)
+    if (v[i].is_string()) out.push_back(v[i].as_string());
+  return out;
+}
+
+std::optional<double> number_of(const Value& v) {
+  if (v.is_number()) return v.as_number();
+  if (v.is_string()) {
+    char* end = nullptr;
+    const std::string& s = v.as_string();
+    double d = std::strtod(s.c_str(), &end);
+    if (end && end != s.c_str() && !*end) return d;
+  }
+  return std::nullopt;
+}
+
+bool flag_off(const Value& v) {
+  return v.is_nil() || (v.is_bool() && !v.as_bool());
+}
+
+// The sound database reads real files: the real folder behind a folder of the game's file
+// tree (the folder itself when it is real already or the tree is not mounted).
+std::string real_folder(const std::string& folder, const std::string& probe) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_regular_file(folder + "/" + probe, ec)) return folder;
+  std::string root = platform::fs::get_real_directory(folder + "/" + probe);
+  if (root.empty()) return folder;
+  // The folder's mount point is not known here: drop leading parts until the file is found.
+  for (std::string rest = folder;;) {
+    std::string candidate = root + "/" + rest;
+    if (fs::is_regular_file(candidate + "/" + probe, ec)) return candidate;
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos) return folder;
+    rest = rest.substr(slash + 1);
+  }
+}
+
+}  // namespace
+
+// --- registry --------------------------------------------------------------------------------
+
+void register_screen(const std::string& module, ScreenFactory factory) {
+  registry()[module] = std::move(factory);
+}
+bool has_screen(const std::string& module) {
+  return registry().count(module) > 0;
+}
+void unregister_screen(const std::string& module) {
+  registry().erase(module);
+}
+void set_fallback_screen(const std::string& module) {
+  fallback_module() = module;
+}
+
+// --- the databases ---------------------------------------------------------------------------
+
+void Assets::load_atlas(double scale, const std::string& folder, const std::string& name,
+                        bool queue) {
+  if (queue)
+    zframe::image_db.queue_load_atlas(scale, folder, name);
+  else
+    zframe::image_db.load_atlas(scale, folder, name);
+}
+void Assets::unload_atlas(const std::string& name, double scale) {
+  zframe::image_db.unload_atlas(name, scale);
+}
+bool Assets::atlas_queue_done() {
+  return zframe::image_db.queue_load_done();
+}
+void Assets::init_databases(const Value& params) {
+  zframe::shader_db.init(VH_PATH_ASSETS_ALL_TARGET + "/shaders", true);
+  // The first candidate folder whose sounds folder holds the sound list; none: no sounds.
+  for (const std::string& folder : {VH_PATH_ASSETS_GAME_TARGET}) {
+    if (zframe::asset_files::is_file(folder + "/sounds/sounds.tbl")) {
+      sound_db.init(real_folder(folder + "/sounds", "sounds.tbl"));
+      break;
+    }
+  }
+  zframe::image_db.use_canvas = params["image_db_uses_canvas"].truthy();
+}
+void Assets::set_sound_source_mode(const std::optional<std::string>& mode) {
+  sound_db.global_source_mode = mode;
+}
+void Assets::queue_sound_group(const std::string& name) {
+  if (sound_db.initialized) sound_db.queue_load_group(name);
+}
+void Assets::unload_sound_group(const std::string& name) {
+  if (sound_db.initialized) sound_db.unload_group(name);
+}
+bool Assets::sound_queue_done() {
+  return !sound_db.initialized || sound_db.queue_load_done();
+}
+void Assets::update_sounds(double dt) {
+  if (sound_db.initialized) sound_db.update(dt);
+}
+
+// --- helpers ---------------------------------------------------------------------------------
+
+std::vector<std::string> replace_locale(const std::vector<std::string>& list,
+                                        const std::optional<std::string>& locale) {
+  const std::string loc = locale ? *locale : i18n::current_locale();
+  std::vector<std::string> out;
+  out.reserve(list.size());
+  for (std::string s : list) {
+    for (size_t p = s.find("LOCALE"); p != std::string::npos; p = s.find("LOCALE", p + loc.size()))
+      s.replace(p, 6, loc);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::string level_name(int level_idx) {
+  return fmt::sprintf("level%02i", level_idx);
+}
+
+Director* get() {
+  return current;
+}
+
+std::shared_ptr<Director> create(const Value& params) {
+  auto d = std::make_shared<Director>();
+  d->init(params);
+  return d;
+}
+
+// --- the director ----------------------------------------------------------------------------
+
+Director::Director() : assets(std::make_unique<Assets>()) {
+  current = this;
+  services.window_size = [] { return platform::window::get_drawable_size(); };
+  services.now = [] { return platform::clock::get_time(); };
+  services.sleep = [](double s) { platform::clock::sleep(s); };
+  services.post_quit = [] { platform::event::push_quit(); };
+  services.set_window_title = [](const std::string& t) { platform::window::set_title(t); };
+  services.set_locale = [](const std::string& l) { shell::main.set_locale(l); };
+  services.key_down_lshift = [] { return platform::event::is_key_down("lshift"); };
+  services.read_file = [](const std::string& path) { return zframe::asset_files::read(path); };
+  skip_checks["check_skip_consent"] = [this] {
+    return !(services.should_ask_consent && services.should_ask_consent());
+  };
+  skip_checks["check_skip_splash_custom"] = [this] {
+    return !(services.feature && services.feature("show_splash_custom"));
+  };
+  skip_checks["check_skip_consent_simple"] = [this] {
+    if (!(services.feature && services.feature("show_consent_simple"))) return true;
+    return services.feature("simple_privacy_policy_accepted");
+  };
+}
+
+Director::~Director() {
+  if (current == this) current = nullptr;
+}
+
+std::string Director::texture_size() const {
+  return params["texture_size"].string_or("iphonehd");
+}
+
+void Director::start_all_services() {
+  if (services.init_platform_services) services.init_platform_services(false);
+  if (services.init_marketing) services.init_marketing();
+}
+
+void Director::init(const Value& p, const Value& props) {
+  if (services.set_view_template_paths)
+    services.set_view_template_paths(
+        VH_PATH_GAME_TARGET + "/data/zui_templates;" + VH_PATH_ALL_TARGET + "/data/zui_templates",
+        DEBUG);
+  assets->init_databases(p);
+  if (services.init_remote_config) services.init_remote_config();
+  if (services.init_achievements) services.init_achievements();
+  if (services.init_platform_services) services.init_platform_services(true);
+  if (services.init_consent) services.init_consent();
+  bool consent = !services.has_consent || services.has_consent();
+  bool delay = services.feature && services.feature("delay_services_init");
+  if (consent && !delay) start_all_services();
+
+  params = p.is_table() ? p : Value::table();
+  if (props.is_table()) {
+    item_props = props;
+  } else {
+    std::string path = VH_PATH_GAME_TARGET + "/data/screens.tbl";
+    auto text = services.read_file ? services.read_file(path) : std::nullopt;
+    std::optional<Value> t = text ? zcore::read_data_text(*text, path) : std::nullopt;
+    if (t && t->is_table() && (*t)["item_props"].is_table())
+      item_props = (*t)["item_props"];
+    else
+      log().error("the screen table %s could not be read; no screen can be shown", path);
+  }
+  reset_screen_params();
+
+  if (params["locale"].is_string()) {
+    if (services.set_locale) services.set_locale(params["locale"].as_string());
+    std::string game(VH_GAME);
+    std::transform(game.begin(), game.end(), game.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (services.set_window_title) services.set_window_title(i18n::_("GAME_TITLE_" + game));
+  }
+  if (services.import_old_save)
+    services.import_old_save("/data/data/" + std::string(version.bundle_id) +
+                             "/files/.Defaults.plist");
+
+  next_item_name = "splash";
+  const Value &screen = params["screen"], &level = params["level"],
+              &challenge = params["challenge"];
+  if (screen.truthy() || level.truthy() || challenge.truthy()) {
+    if (services.activate_slot_1) services.activate_slot_1();
+    if (screen.truthy()) {
+      next_item_name = screen.string_or(screen.describe());
+      next_item_args = Value::table();
+      next_item_args.set("custom", params["custom"]);
+      next_item_args.set("texture_size", params["texture_size"]);
+    } else if (level.truthy()) {
+      next_item_name = "game";
+      next_item_args = Value::table();
+      next_item_args.set("level_idx", number_of(level) ? Value(*number_of(level)) : Value());
+      next_item_args.set("level_mode", number_of(params["mode"]).value_or(GAME_MODE_CAMPAIGN));
+      next_item_args.set("level_difficulty", number_of(params["diff"]).value_or(DIFFICULTY_NORMAL));
+    } else {
+      Value list = services.challenges ? services.challenges() : Value();
+      Value found;
+      if (!list.is_table()) {
+        log().error("challenges are not defined");
+      } else {
+        for (int i = 1; i <= list.length(); ++i)
+          if (list[i].is_table() && list[i]["id"] == challenge) found = list[i];
+      }
+      if (found.is_nil()) {
+        log().error("could not find challenge definition for %s",
+                    challenge.is_string() ? challenge.as_string() : challenge.describe());
+        next_item_name.reset();
+        quit();
+        return;
+      }
+      next_item_name = "game";
+      next_item_args = Value::table();
+      next_item_args.set("level_idx", found["level_idx"]);
+      next_item_args.set("level_mode", found["game_mode"]);
+      next_item_args.set("level_difficulty", found["difficulty"]);
+      next_item_args.set("level_challenge", found);
+    }
+  }
+}
+
+void Director::quit() {
+  log().debug("quitting...");
+  quit_requested_ = true;
+  if (services.shutdown_platform_services) services.shutdown_platform_services();
+  if (services.post_quit) services.post_quit();
+}
+
+void Director::reset_screen_params(std::optional<bool> force_scissor) {
+  auto [w, h] = services.window_size ? services.window_size() : std::pair<int, int>{0, 0};
+  params.set("width", w);
+  params.set("height", h);
+  double aspect = h > 0 ? double(w) / h : 0;
+  if (h > 0 && aspect < MIN_SCREEN_ASPECT) {
+    scissor_w = w;
+    scissor_h = w / MIN_SCREEN_ASPECT;
+    scissor_x = 0;
+    scissor_y = (h - *scissor_h) / 2;
+    scissor_enabled = true;
+  } else if (h > 0 && aspect > MAX_SCREEN_ASPECT) {
+    scissor_h = h;
+    scissor_w = h * MAX_SCREEN_ASPECT;
+    scissor_x = (w - *scissor_w) / 2;
+    scissor_y = 0;
+    scissor_enabled = true;
+  } else {
+    scissor_enabled = false;
+  }
+  if (force_scissor) {
+    scissor_enabled = *force_scissor;
+    log().info("forcing scissor value to %s", *force_scissor ? "true" : "false");
+  }
+  auto opt = [](const std::optional<double>& v) { return v ? num(*v) : std::string("nil"); };
+  log().info("resetting screen params. w,h:%s,%s scissor:%s %s,%s,%s,%s", w, h,
+             scissor_enabled ? "true" : "false", opt(scissor_x), opt(scissor_y), opt(scissor_w),
+             opt(scissor_h));
+}
+
+// --- assets ----------------------------------------------------------------------------------
+
+double Director::get_texture_scale(const std::string& item_name, double ref_res,
+                                   const std::optional<std::string>& forced_texture_size) {
+  std::string size = forced_texture_size ? *forced_texture_size : texture_size();
+  double alias = texture_size_alias(size);
+  if (alias <= 0) {
+    log().error("unknown texture size %s; using iphonehd", size);
+    size = "iphonehd";
+    alias = texture_size_alias(size);
+  }
+  double scale = ref_res / alias / texture_size_factor(size, item_name);
+  log().debug("item:%s ref_res:%s texture_size:%s forced_texture_size:%s-> scale:%s", item_name,
+              num(ref_res), texture_size(),
+              forced_texture_size ? *forced_texture_size : std::string("nil"), num(scale));
+  return scale;
+}
+
+void Director::load_texture_groups(const std::vector<std::string>& groups, const std::string& size,
+                                   std::optional<double> ref_height, bool queue,
+                                   const std::string& item_name, Item* owner) {
+  std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/" + size;
+  for (const auto& g : groups) {
+    double scale = ref_height ? get_texture_scale(item_name, *ref_height, size) : 1.0;
+    assets->load_atlas(scale, folder, g, queue);
+    if (owner) {
+      if (owner->loaded.empty()) owner->loaded.emplace_back();
+      owner->loaded.back().atlases.emplace_back(g, scale);
+    }
+  }
+}
+
+void Director::unload_texture_groups(const std::vector<std::string>& groups,
+                                     const std::string& size, std::optional<double> ref_height,
+                                     const std::string& item_name) {
+  for (const auto& g : groups) {
+    double scale = ref_height ? get_texture_scale(item_name, *ref_height, size) : 1.0;
+    assets->unload_atlas(g, scale);
+  }
+}
+
+void Director::load_sound_groups(const std::vector<std::string>& groups, Item* owner) {
+  const Value& mode = params["audio_mode"];
+  assets->set_sound_source_mode(mode.is_string() ? std::optional(mode.as_string()) : std::nullopt);
+  for (const auto& g : groups) {
+    assets->queue_sound_group(g);
+    if (owner) {
+      if (owner->loaded.empty()) owner->loaded.emplace_back();
+      owner->loaded.back().sounds.push_back(g);
+    }
+  }
+}
+
+bool Director::queued_item_ready(double) {
+  if (!assets->atlas_queue_done()) return false;
+  return assets->sound_queue_done();
+}
+
+void Director::release_loaded(Item& item) {
+  if (item.loaded.empty()) return;
+  for (const auto& [name, scale] : item.loaded.front().atlases) assets->unload_atlas(name, scale);
+  for (const auto& s : item.loaded.front().sounds) assets->unload_sound_group(s);
+  item.loaded.pop_front();
+}
+
+void Director::unload_item(const ItemPtr& item) {
+  if (!item) {
+    log().debug("item nil");
+    return;
+  }
+  if (item->keep_loaded) return;
+  // Every group is released exactly as it was loaded: the same names under the locale of
+  // that moment (the language may have changed since) and the same scale.
+  release_loaded(*item);
+  if (auto battle = std::dynamic_pointer_cast<BattleItem>(item)) {
+    // The text images the battle made at run time.
+    const Value& scale = battle->store["screen_scale"];
+    assets->unload_atlas("temp_game_texts", scale.number_or(1.0));
+    item->destroy();
+    battle->store = Value();
+    if (game == battle) game.reset();
+  } else {
+    item->destroy();
+  }
+  assets->collect_garbage();
+}
+
+// --- switching -------------------------------------------------------------------------------
+
+ItemPtr Director::fetch(const std::string& module, bool afresh) {
+  auto it = modules_.find(module);
+  if (afresh && it != modules_.end()) {
+    modules_.erase(it);
+    it = modules_.end();
+  }
+  ItemPtr item;
+  if (it != modules_.end()) {
+    item = it->second;
+  } else {
+    auto f = registry().find(module);
+    if (f == registry().end() || !(item = f->second())) {
+      const std::string& fb = fallback_module();
+      if (fb.empty() || fb == module || !registry().count(fb)) {
+        log().error("screen module %s is not available", module);
+        return nullptr;
+      }
+      log().error("screen module %s is not available; showing %s instead", module, fb);
+      item = registry()[fb]();
+      if (!item) return nullptr;
+    }
+    modules_[module] = item;
+  }
+  item->locale_at_requirement = i18n::current_locale();
+  return item;
+}
+
+void Director::queue_load_item_named(const std::string& name, bool force) {
+  const Value& row = item_props[name];
+  if (!row.is_table()) {
+    log().error("screen %s is not in the screen table", name);
+    return;
+  }
+  reset_screen_params(row["scissor"].is_bool() ? std::optional(row["scissor"].as_bool())
+                                               : std::nullopt);
+  bool show_loading = row["show_loading"].truthy() && !next_item_prevent_loading;
+  next_item_prevent_loading = false;
+  if (show_loading) {
+    if (ItemPtr loading = fetch("screen_loading", false)) {
+      // Its groups are loaded once and stay: it never leaves memory, so loading them again
+      // at every switch would only pile up counts that are never released.
+      if (!loading_groups_loaded_) {
+        load_texture_groups(replace_locale(loading->required_textures), texture_size(),
+                            loading->ref_res, false, "screen_loading");
+        load_sound_groups(loading->required_sounds);
+        loading_groups_loaded_ = true;
+      }
+      loading->item_name = "screen_loading";
+      loading->init(params["width"].number_or(0), params["height"].number_or(0), nullptr);
+      loading->close();
+      if (active_item != loading) {
+        // A switch requested while the doors are down keeps the first outgoing screen.
+        if (!queue_unload_item) queue_unload_item = active_item;
+        active_item = loading;
+      }
+    }
+  }
+
+  const std::string type = row["type"].string_or("screen");
+  const Value& args = next_item_args;
+  ItemPtr queued;
+  if (type == "screen") {
+    queued = fetch(row["src"].string_or(""), force || args["force_reload"].truthy());
+    if (queued) {
+      queued->item_name = name;
+      queued->args = args;
+      queued->loaded.emplace_back();
+      load_texture_groups(replace_locale(queued->required_textures), texture_size(),
+                          queued->ref_res, true, name, queued.get());
+      if (queued->ref_res) queued->screen_scale = get_texture_scale(name, *queued->ref_res);
+      load_sound_groups(queued->required_sounds, queued.get());
+    }
+  } else if (type == "comic") {
+    auto n = number_of(args["custom"]);
+    if (!n)
+      log().error("comic screen without a comic number");
+    else
+      queued = prepare_comic(int(*n), false);
+  } else if (type == "game") {
+    prepare_battle(args);
+    queued = game;
+    if (game) {
+      const Value& level = game->store["level"];
+      auto comic = number_of(level["show_comic_idx"]);
+      if (comic && game->store["level_mode"] == Value(GAME_MODE_CAMPAIGN) &&
+          !game->store["level_challenge"].truthy()) {
+        if (ItemPtr c = prepare_comic(int(*comic), true)) queued = c;
+      }
+    }
+  } else {
+    log().error("screen %s has an unknown type %s", name, type);
+  }
+  // A request made while another screen was queued replaces it: what the replaced screen
+  // queued is released, or its groups would stay counted for good.
+  ItemPtr replaced = queued_item;
+  if (replaced && replaced != queued && replaced != active_item && !replaced->keep_loaded) {
+    release_loaded(*replaced);
+    if (queued_item_init) replaced->destroy();
+  }
+  queued_item = queued;
+  log().debug("queued item: %s", queued ? queued->item_name : std::string("nil"));
+}
+
+ItemPtr Director::prepare_comic(int number, bool before_battle) {
+  ItemPtr c = fetch("screen_comics", false);
+  if (!c) return nullptr;
+  c->item_name = "comics";
+  c->loaded.emplace_back();
+  c->required_textures = {"comic_" + std::to_string(number)};
+  if (!before_battle) c->required_textures.insert(c->required_textures.begin(), "loading_common");
+  std::string path = VH_PATH_GAME_TARGET + fmt::sprintf("/data/comics/%02i.csv", number);
+  auto text = services.read_file ? services.read_file(path) : std::nullopt;
+  if (!text) log().error("the comic script %s is missing", path);
+  c->args = Value::table();
+  c->args.set("comic_data", text ? Value(*text) : Value());
+  if (before_battle) {
+    c->args.set("level_idx", game ? game->store["level_idx"] : Value());
+    comic_game_item_ = game;
+  }
+  load_texture_groups(c->required_textures, texture_size(), c->ref_res, true,
+                      before_battle ? "comic" : "", c.get());
+  return c;
+}
+
+void Director::prepare_battle(const Value& args) {
+  ItemPtr item = fetch("game", false);
+  game = std::dynamic_pointer_cast<BattleItem>(item);
+  if (!game) {
+    if (item) log().error("the module game is not a battle");
+    return;
+  }
+  game->item_name = "game";
+  game->max_fps = DRAW_FPS;
+  game->loaded.emplace_back();
+  Value store = Value::table();
+  int idx = args["level_idx"].int_or(0);
+  store.set("level_idx", idx);
+  store.set("level_name", level_name(idx));
+  store.set("level_mode", args["level_mode"]);
+  store.set("level_challenge", args["level_challenge"]);
+  store.set("level_difficulty", args["level_difficulty"]);
+  store.set("screen_scale", get_texture_scale("game", REF_H));
+  store.set("texture_size", params["texture_size"]);
+  Value level = services.load_stage ? services.load_stage(store) : Value::table();
+  store.set("level", level);
+  game->store = store;
+  double ref = game->ref_res.value_or(REF_H);
+  std::vector<std::string> textures = game->required_textures;
+  for (auto& t : string_list(level["required_textures"])) textures.push_back(t);
+  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get());
+  load_texture_groups(replace_locale(game->hud_required_textures), texture_size(),
+                      game->hud_ref_res.value_or(texture_size_alias("iphone")), true, "game_gui",
+                      game.get());
+  std::vector<std::string> sounds = game->required_sounds;
+  for (auto& s : string_list(level["required_sounds"])) sounds.push_back(s);
+  load_sound_groups(sounds, game.get());
+  std::optional<std::string> hero =
+      services.selected_hero ? services.selected_hero() : std::nullopt;
+  const Value& forced = args["level_challenge"]["restrictions"]["forced_hero"];
+  if (forced.is_string()) hero = forced.as_string();
+  if (hero) {
+    store.set("selected_hero", *hero);
+    load_texture_groups({"go_" + *hero}, texture_size(), ref, true, "game", game.get());
+    load_sound_groups({*hero}, game.get());
+  }
+}
+
+void Director::item_done_callback(const std::string& item_name, const Value& outcome) {
+  if (active_item && active_item->done_callback_called) {
+    log().error("  Done callback already called... Ignoring!");
+    return;
+  }
+  if (active_item) {
+    active_item->done_callback_called = true;
+    if (auto w = active_item->disable_window())
+      if (services.ism_destroy_window) services.ism_destroy_window(*w);
+  }
+  log().debug("DONE CALLBACK FROM %s with outcome %s", item_name,
+              outcome.is_table() ? zcore::getdump(outcome) : outcome.describe());
+  if (outcome.is_table()) {
+    if (outcome["quit"].truthy()) {
+      quit();
+      return;
+    }
+    if (outcome["next_item_name"].is_string()) {
+      next_item_name = outcome["next_item_name"].as_string();
+      next_item_args = outcome;
+      return;
+    }
+    if (outcome["prevent_loading"].truthy()) next_item_prevent_loading = true;
+    if (outcome["privacy_policy_accepted"].truthy()) {
+      if (services.give_consent_with_age)
+        services.give_consent_with_age(outcome["birth_month"].int_or(0),
+                                       outcome["birth_year"].int_or(0));
+      start_all_services();
+    }
+    if (outcome["simple_privacy_policy_accepted"].truthy() && services.accept_simple_consent)
+      services.accept_simple_consent();
+    if (outcome["splash_done"].truthy() && services.feature &&
+        services.feature("delay_services_init") && !services.feature("requires_privacy_policy"))
+      start_all_services();
+  }
+  if (item_name == "comics" && comic_game_item_) {
+    // The battle prepared behind the comic comes next (its groups are already queued).
+    queued_item = comic_game_item_;
+    comic_game_item_.reset();
+    queued_item_init = false;
+    queued_item_first_draw = false;
+    return;
+  }
+  Value row = item_props[item_name];
+  while (true) {
+    if (!row.is_table() || !row["next"].is_string()) return;
+    const std::string& next = row["next"].as_string();
+    const Value& nrow = item_props[next];
+    if (!nrow.is_table() || !nrow["skip_check"].is_string()) break;
+    auto check = skip_checks.find(nrow["skip_check"].as_string());
+    if (check == skip_checks.end() || !check->second()) break;
+    log().debug("skipping screen %s. %s passed", next, nrow["skip_check"].as_string());
+    row = nrow;
+  }
+  next_item_name = row["next"].as_string();
+  next_item_args = Value::table();
+}
+
+std::optional<std::string> Director::ism_state() const {
+  return active_item ? active_item->get_ism_state() : std::nullopt;
+}
+
+void Director::update(double dt) {
+  assets->update_sounds(dt);
+  if (next_item_name) {
+    std::string name = *next_item_name;
+    bool force = force_reload;
+    next_item_name.reset();
+    force_reload = false;
+    queue_load_item_named(name, force);
+    queued_item_init = false;
+    queued_item_first_draw = false;
+    last_item_name = name;
+  }
+  if (active_item) active_item->update(dt);
+
+  ItemPtr a = active_item;
+  std::string t = a && a->is_transition ? a->transition_state : "";
+  if (t != "closing" && t != "opening") {
+    if (queue_unload_item && (t.empty() || t == "closed")) {
+      ItemPtr out = std::move(queue_unload_item);
+      queue_unload_item.reset();
+      unload_item(out);
+    }
+    if (queued_item && queued_item_ready(dt)) {
+      if (a && a->hold_enabled) {
+        // The active screen holds the switch.
+      } else if (!queued_item_init) {
+        ItemPtr q = queued_item;
+        std::string name = q->item_name;
+        q->init(params["width"].number_or(0), params["height"].number_or(0),
+                [this, name](const Value& outcome) { item_done_callback(name, outcome); });
+        q->done_callback_called = false;
+        queued_item_init = true;
+        queued_item_first_draw = false;
+        // A warm-up update before the first draw.
+        q->update(2 * TICK_LENGTH);
+      } else if (a && a->is_transition && a->transition_state == "closed" &&
+                 queued_item_first_draw) {
+        a->open();
+      } else {
+        unload_item(a);
+        active_item = queued_item;
+        queued_item.reset();
+        queued_item_init = false;
+        signals::emit(SGN_DIRECTOR_ITEM_SHOWN, active_item->item_name, active_item);
+        if (active_item->max_fps)
+          active_item->limit_fps = active_item->max_fps;
+        else if (flag_off(params["vsync"]))
+          active_item->limit_fps = 60;
+        else
+          active_item->limit_fps.reset();
+      }
+    }
+  }
+  if (services.ism_update) services.ism_update(dt, ism_state());
+  if (services.update_platform_services) services.update_platform_services(dt);
+}
+
+void Director::draw() {
+  if (!active_item) return;
+  namespace g = platform::graphics;
+  bool clip = scissor_enabled && scissor_x && scissor_y && scissor_w && scissor_h;
+  if (clip) g::set_scissor(int(*scissor_x), int(*scissor_y), int(*scissor_w), int(*scissor_h));
+  if (active_item->is_transition && active_item->transition_state == "closing" &&
+      queue_unload_item) {
+    queue_unload_item->draw();
+  } else if (queued_item && queued_item_init) {
+    queued_item->draw();
+    queued_item_first_draw = true;
+  }
+  active_item->draw();
+  if (clip) g::set_scissor();
+}
+
+// --- input -----------------------------------------------------------------------------------
+
+void Director::keypressed(const std::string& key, bool isrepeat) {
+  if (DEBUG && key == "r" && !isrepeat && services.key_down_lshift && services.key_down_lshift()) {
+    if (services.reload_remote_config) services.reload_remote_config();
+    if (active_item && active_item->item_name == "game") {
+      log().error("FORCING RELOAD OF GUI ONLY");
+      if (auto b = std::dynamic_pointer_cast<BattleItem>(active_item)) b->reload_gui();
+    } else {
+      log().error("FORCING RELOAD OF %s", last_item_name);
+      force_reload = true;
+      next_item_name = last_item_name;
+    }
+    return;
+  }
+  if (active_item && active_item->keypressed(key, isrepeat)) return;
+  if (services.ism_proc_key) services.ism_proc_key(ism_state(), key, isrepeat);
+}
+
+void Director::keyreleased(const std::string& key) {
+  if (active_item) active_item->keyreleased(key);
+}
+void Director::textinput(const std::string& text) {
+  if (active_item) active_item->textinput(text);
+}
+void Director::mousepressed(double x, double y, int button, bool istouch) {
+  if (active_item) active_item->mousepressed(x, y, button, istouch);
+}
+void Director::mousereleased(double x, double y, int button, bool istouch) {
+  if (active_item) active_item->mousereleased(x, y, button, istouch);
+}
+void Director::wheelmoved(double dx, double dy) {
+  if (active_item) active_item->wheelmoved(dx, dy);
+}
+void Director::touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {
+  if (active_item) active_item->touchpressed(id, x, y, dx, dy, p);
+}
+void Director::touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {
+  if (active_item) active_item->touchreleased(id, x, y, dx, dy, p);
+}
+void Director::touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {
+  if (active_item) active_item->touchmoved(id, x, y, dx, dy, p);
+}
+void Director::gamepadaxis(int joystick, const std::string& axis, double value) {
+  if (active_item) active_item->gamepadaxis(joystick, axis, value);
+}
+void Director::gamepadpressed(int joystick, const std::string& button) {
+  if (!active_item) return;
+  active_item->gamepadpressed(joystick, button);
+  if (services.ism_proc_button) services.ism_proc_button(ism_state(), joystick, button);
+}
+void Director::gamepadreleased(int joystick, const std::string& button) {
+  if (active_item) active_item->gamepadreleased(joystick, button);
+}
+void Director::joystickpressed(int joystick, int button) {
+  if (active_item) active_item->joystickpressed(joystick, button);
+}
+void Director::joystickreleased(int joystick, int button) {
+  if (active_item) active_item->joystickreleased(joystick, button);
+}
+void Director::joystickadded(int joystick) {
+  if (services.ism_joystick_added) services.ism_joystick_added(joystick);
+  if (active_item) active_item->joystickadded(joystick);
+  signals::emit("joystick-added", joystick);
+}
+void Director::joystickremoved(int joystick) {
+  if (active_item) active_item->joystickremoved(joystick);
+  signals::emit("joystick-removed", joystick);
+}
+void Director::resize(int w, int h) {
+  log().debug(">>>>>>>>> screen size changed to %s,%s", w, h);
+  reset_screen_params();
+}
+void Director::focus(bool f) {
+  log().paranoid("++++++++++ focus changed to :%s ++++++++++", f ? "true" : "false");
+  if (active_item) active_item->focus(f);
+  signals::emit("focus-changed", f);
+}
+
+void Director::limit_fps(double start_ts, double sleep_delay) {
+  if (!active_item || !active_item->limit_fps || *active_item->limit_fps <= 0) return;
+  double interval = 1.0 / *active_item->limit_fps;
+  double due = start_ts + interval - sleep_delay;
+  double now = services.now ? services.now() : 0;
+  if (due <= now) return;
+  if (services.sleep) services.sleep(std::clamp(due - now, 0.0, interval));
+}
+
+}  // namespace director

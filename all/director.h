@@ -1,0 +1,282 @@
+// The director: the one object that owns the game's screens.
+//
+// Every screen is a director item. The director fetches it by name from the screen table (the
+// row says how it is built, what follows it and whether the loading doors run in front of the
+// switch), loads its atlas and sound groups through the image and sound databases, calls its
+// init with a done callback, updates and draws it every frame, routes input to it, keeps its
+// frame limit and releases it when the next screen has taken its place.
+//
+//   director::register_screen("screen_map", [] { return std::make_shared<ScreenMap>(); });
+//   auto d = director::create(shell::main.params);   // the frame loop's handler
+//   ...
+//   outcome: {next_item_name = "game", level_idx = 3}  -> the battle of stage 3
+//
+// Subsystems that arrive later (storage, platform services, consent, marketing, the input state
+// machine, the stage loader) are reached through Director::Services; every hook does nothing
+// (or gives the neutral answer) until its subsystem fills it. Main loop only.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/shell.h"
+#include "lib/zcore/value.h"
+
+namespace director {
+
+// What a screen is to the director. All fields optional; the defaults are "absent".
+class Item {
+ public:
+  virtual ~Item() = default;
+
+  using DoneCallback = std::function<void(const zcore::Value& outcome)>;
+
+  // Written by the item.
+  std::vector<std::string> required_textures;  // "LOCALE" in a name stands for the locale
+  std::vector<std::string> required_sounds;
+  std::optional<double> ref_res;  // reference height of the item's art (pixels)
+  bool keep_loaded = false;       // never released nor destroyed
+  std::optional<double> max_fps;
+  bool is_transition = false;
+  std::string transition_state;  // transition items only
+  bool hold_enabled = false;     // while active: the queued item waits
+
+  // Written by the director.
+  std::string item_name;
+  zcore::Value args;  // switch arguments (screens of kind "screen")
+  std::optional<double> screen_scale;
+  std::string locale_at_requirement;
+  bool done_callback_called = false;
+  std::optional<double> limit_fps;
+
+  // The operations. `init` builds the screen for a window of w x h pixels.
+  virtual void init(double w, double h, DoneCallback done) {}
+  virtual void update(double dt) {}
+  virtual void draw() {}
+  virtual void destroy() {}
+  // Transition items: ask the doors to open or close.
+  virtual void open() {}
+  virtual void close() {}
+  // The item's current input state for the input state machine, when it has one.
+  virtual std::optional<std::string> get_ism_state() { return std::nullopt; }
+  // The item's root view stops taking input (called once its done callback was accepted).
+  // Gives the window's identity for the input state machine, or nullopt without a window.
+  virtual std::optional<std::string> disable_window() { return std::nullopt; }
+
+  // Input; a screen overrides what it handles. keypressed gives true when it consumed the key.
+  virtual bool keypressed(const std::string& key, bool isrepeat) { return false; }
+  virtual void keyreleased(const std::string& key) {}
+  virtual void textinput(const std::string& text) {}
+  virtual void mousepressed(double x, double y, int button, bool istouch) {}
+  virtual void mousereleased(double x, double y, int button, bool istouch) {}
+  virtual void wheelmoved(double dx, double dy) {}
+  virtual void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {}
+  virtual void touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {}
+  virtual void touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {}
+  virtual void gamepadaxis(int joystick, const std::string& axis, double value) {}
+  virtual void gamepadpressed(int joystick, const std::string& button) {}
+  virtual void gamepadreleased(int joystick, const std::string& button) {}
+  virtual void joystickpressed(int joystick, int button) {}
+  virtual void joystickreleased(int joystick, int button) {}
+  virtual void joystickadded(int joystick) {}
+  virtual void joystickremoved(int joystick) {}
+  virtual void focus(bool focus) {}
+
+  // The groups as the director loaded them (name, locale and scale), so that the release
+  // names exactly what was loaded even when the language or the item's lists changed since.
+  // One record per queueing, oldest first: a screen queued again while it is still shown
+  // (the same module) is released once per load.
+  struct LoadedGroups {
+    std::vector<std::pair<std::string, double>> atlases;  // locale already in the name
+    std::vector<std::string> sounds;
+  };
+  std::deque<LoadedGroups> loaded;
+};
+using ItemPtr = std::shared_ptr<Item>;
+
+// The battle: the director prepares it from the switch arguments.
+class BattleItem : public Item {
+ public:
+  // The HUD's groups.
+  std::vector<std::string> hud_required_textures;
+  std::optional<double> hud_ref_res;
+  // The battle's store as the director creates it (the battle adds the rest).
+  zcore::Value store;
+  // Rebuilds the HUD (the debug reload key).
+  virtual void reload_gui() {}
+};
+
+// Screen modules by name (the table's `src`, "screen_loading", "screen_comics", "game").
+using ScreenFactory = std::function<ItemPtr()>;
+void register_screen(const std::string& module, ScreenFactory factory);
+bool has_screen(const std::string& module);
+void unregister_screen(const std::string& module);
+// The module to show when a row names one that is not registered ("" for none).
+void set_fallback_screen(const std::string& module);
+
+// What the director reads of the asset databases.
+class Assets {
+ public:
+  virtual ~Assets() = default;
+  virtual void load_atlas(double scale, const std::string& folder, const std::string& name,
+                          bool queue);
+  virtual void unload_atlas(const std::string& name, double scale);
+  virtual bool atlas_queue_done();
+  // Start-up: the shaders (preloaded), the sound database when the folder holds the sound
+  // list, the image database's canvas flag.
+  virtual void init_databases(const zcore::Value& params);
+  virtual void set_sound_source_mode(const std::optional<std::string>& mode);
+  virtual void queue_sound_group(const std::string& name);
+  virtual void unload_sound_group(const std::string& name);
+  virtual bool sound_queue_done();
+  virtual void update_sounds(double dt);
+  virtual void collect_garbage() {}
+};
+
+class Director : public shell::Handler {
+ public:
+  // The later subsystems' entry points; each does nothing until its subsystem sets it.
+  struct Services {
+    std::function<void(const std::string& paths, bool reload_always)> set_view_template_paths;
+    std::function<void()> init_remote_config, init_achievements;
+    std::function<void(bool only_essential)> init_platform_services;
+    std::function<void(double dt)> update_platform_services;
+    std::function<void()> shutdown_platform_services;
+    std::function<void()> init_consent, init_marketing;
+    std::function<bool()> has_consent;         // unset: consent held
+    std::function<bool()> should_ask_consent;  // unset: never asked
+    std::function<void(int month, int year)> give_consent_with_age;
+    std::function<void()> accept_simple_consent;          // global record's flag, saved
+    std::function<bool(const std::string& key)> feature;  // the features table's flags
+    std::function<void(const std::string& plist_path)> import_old_save;
+    // Save slot 1 loaded (created when missing) and made active.
+    std::function<void()> activate_slot_1;
+    std::function<std::optional<std::string>()> selected_hero;
+    std::function<zcore::Value()> challenges;  // remote configuration's challenge list
+    // The stage object for the battle store (required_textures, required_sounds, ...).
+    std::function<zcore::Value(const zcore::Value& store)> load_stage;
+    std::function<std::optional<std::string>(const std::string& path)> read_file;
+    // Input state machine.
+    std::function<void(double dt, const std::optional<std::string>& state)> ism_update;
+    std::function<void(const std::optional<std::string>& state, const std::string& key,
+                       bool isrepeat)>
+        ism_proc_key;
+    std::function<void(const std::optional<std::string>& state, int joystick,
+                       const std::string& button)>
+        ism_proc_button;
+    std::function<void(int joystick)> ism_joystick_added;
+    std::function<void(const std::string& window)> ism_destroy_window;
+    // Framework.
+    std::function<std::pair<int, int>()> window_size;
+    std::function<double()> now;
+    std::function<void(double seconds)> sleep;
+    std::function<void()> post_quit;
+    std::function<void(const std::string&)> set_window_title;
+    std::function<void(const std::string&)> set_locale;
+    std::function<bool()> key_down_lshift;
+    std::function<void()> reload_remote_config;
+  };
+
+  Director();
+  ~Director() override;
+
+  Services services;
+  std::unique_ptr<Assets> assets;
+
+  // State.
+  zcore::Value params = zcore::Value::table();
+  zcore::Value item_props = zcore::Value::table();
+  std::map<std::string, std::function<bool()>> skip_checks;
+  ItemPtr active_item, queued_item, queue_unload_item;
+  bool queued_item_init = false;
+  bool queued_item_first_draw = false;
+  std::optional<std::string> next_item_name;
+  zcore::Value next_item_args = zcore::Value::table();
+  bool next_item_prevent_loading = false;
+  std::string last_item_name;
+  bool force_reload = false;
+  bool scissor_enabled = false;
+  std::optional<double> scissor_x, scissor_y, scissor_w, scissor_h;
+  // The battle now running (the loading screen reads its stage).
+  std::shared_ptr<BattleItem> game;
+
+  // Start-up work and the first screen. `item_props` nil: the table is read from the screen
+  // data file of the phone build.
+  void init(const zcore::Value& params, const zcore::Value& item_props = zcore::Value());
+  void quit();
+  void reset_screen_params(std::optional<bool> force_scissor = std::nullopt);
+  void item_done_callback(const std::string& item_name, const zcore::Value& outcome);
+  void queue_load_item_named(const std::string& name, bool force_reload = false);
+
+  // Assets.
+  double get_texture_scale(const std::string& item_name, double ref_res,
+                           const std::optional<std::string>& forced_texture_size = {});
+  void load_texture_groups(const std::vector<std::string>& groups, const std::string& texture_size,
+                           std::optional<double> ref_height, bool queue,
+                           const std::string& item_name, Item* owner = nullptr);
+  void unload_texture_groups(const std::vector<std::string>& groups,
+                             const std::string& texture_size, std::optional<double> ref_height,
+                             const std::string& item_name);
+  void load_sound_groups(const std::vector<std::string>& groups, Item* owner = nullptr);
+  bool queued_item_ready(double dt = 0);
+  void unload_item(const ItemPtr& item);
+
+  // Handler.
+  void update(double dt) override;
+  void draw() override;
+  void keypressed(const std::string& key, bool isrepeat) override;
+  void keyreleased(const std::string& key) override;
+  void mousepressed(double x, double y, int button, bool istouch) override;
+  void mousereleased(double x, double y, int button, bool istouch) override;
+  void limit_fps(double start_ts, double sleep_delay) override;
+  void textinput(const std::string& text) override;
+  void wheelmoved(double dx, double dy) override;
+  void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) override;
+  void touchreleased(int64_t id, double x, double y, double dx, double dy, double p) override;
+  void touchmoved(int64_t id, double x, double y, double dx, double dy, double p) override;
+  void gamepadaxis(int joystick, const std::string& axis, double value) override;
+  void gamepadpressed(int joystick, const std::string& button) override;
+  void gamepadreleased(int joystick, const std::string& button) override;
+  void joystickpressed(int joystick, int button) override;
+  void joystickreleased(int joystick, int button) override;
+  void joystickadded(int joystick) override;
+  void joystickremoved(int joystick) override;
+  void resize(int w, int h) override;
+  void focus(bool focus) override;
+
+  bool quit_requested() const { return quit_requested_; }
+
+ private:
+  ItemPtr fetch(const std::string& module, bool afresh);
+  std::string texture_size() const;
+  std::optional<std::string> ism_state() const;
+  void prepare_battle(const zcore::Value& args);
+  ItemPtr prepare_comic(int number, bool before_battle);
+  void release_loaded(Item& item);
+  void start_all_services();
+
+  std::map<std::string, ItemPtr> modules_;
+  std::shared_ptr<BattleItem> comic_game_item_;  // the battle behind a comic
+  // The loading screen's groups are loaded once and kept: it never leaves memory.
+  bool loading_groups_loaded_ = false;
+  bool quit_requested_ = false;
+};
+
+// "LOCALE" in each name replaced by `locale` (the current locale when none is given).
+std::vector<std::string> replace_locale(const std::vector<std::string>& list,
+                                        const std::optional<std::string>& locale = {});
+
+// The stage's name: "level" and the stage number in two digits.
+std::string level_name(int level_idx);
+
+// The running director (nullptr before create).
+Director* get();
+// Makes the director for the frame loop and runs its init with the parameters.
+std::shared_ptr<Director> create(const zcore::Value& params);
+
+}  // namespace director

@@ -1,0 +1,53 @@
+#include "screen_registry.h"
+
+#include "all-phone/screen_loading.h"
+#include "all/director.h"
+#include "placeholder_screen.h"
+
+namespace screen_registry {
+
+namespace {
+
+// The placeholder screen as a director item: it draws and takes input as it does in front of
+// the director, and it never leaves by itself.
+class PlaceholderItem final : public director::Item {
+ public:
+  explicit PlaceholderItem(const zcore::Value& params)
+      : screen_(placeholder_screen::create(params)) {
+    ref_res = 480;
+  }
+  void update(double dt) override { screen_->update(dt); }
+  void draw() override { screen_->draw(); }
+  bool keypressed(const std::string& key, bool isrepeat) override {
+    screen_->keypressed(key, isrepeat);
+    return false;
+  }
+  void mousepressed(double x, double y, int button, bool istouch) override {
+    screen_->mousepressed(x, y, button, istouch);
+  }
+  void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) override {
+    screen_->touchpressed(id, x, y, dx, dy, p);
+  }
+  void gamepadpressed(int joystick, const std::string& button) override {
+    screen_->gamepadpressed(joystick, button);
+  }
+
+ private:
+  std::shared_ptr<shell::Handler> screen_;
+};
+
+}  // namespace
+
+void register_all() {
+  screen_loading::register_screen();
+  director::register_screen("placeholder",
+                            [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
+  director::set_fallback_screen("placeholder");
+}
+
+std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
+  register_all();
+  return director::create(params);
+}
+
+}  // namespace screen_registry

@@ -1,0 +1,21 @@
+// The one place that registers every screen module the director can fetch by name, and the
+// director factory the frame loop uses.
+//
+// Screens register here as their modules arrive. Until a module named by the screen table
+// exists, the director logs it and shows the "placeholder" screen in its place, so the game
+// always shows something and the headless tools keep working.
+#pragma once
+
+#include <memory>
+
+#include "all/shell.h"
+
+namespace screen_registry {
+
+// Registers every screen module (again: a test may have changed the registry).
+void register_all();
+
+// The frame loop's handler: registers the screens and makes the director.
+std::shared_ptr<shell::Handler> create_director(const zcore::Value& params);
+
+}  // namespace screen_registry

@@ -1,0 +1,566 @@
+#include "all/director.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "all-phone/screen_loading.h"
+#include "all/i18n.h"
+#include "constants.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
+#include "platform/frame_rate.h"
+#include "platform/signal.h"
+
+namespace {
+
+using director::Director;
+using director::Item;
+using zcore::Value;
+
+// Every asset call in order; queued groups load one pump after they were queued.
+struct FakeAssets : director::Assets {
+  std::vector<std::string>* events;
+  int pending = 0;
+  explicit FakeAssets(std::vector<std::string>* e) : events(e) {}
+  void init_databases(const Value&) override { events->push_back("init databases"); }
+  void load_atlas(double scale, const std::string&, const std::string& name, bool queue) override {
+    events->push_back(
+        fmt::sprintf("%s %s %.4f", queue ? "queue atlas" : "load atlas", name, scale));
+    if (queue) ++pending;
+  }
+  void unload_atlas(const std::string& name, double scale) override {
+    events->push_back(fmt::sprintf("unload atlas %s %.4f", name, scale));
+  }
+  bool atlas_queue_done() override {
+    if (pending > 0) {
+      events->push_back("pump atlases");
+      pending = 0;
+      return false;
+    }
+    return true;
+  }
+  void set_sound_source_mode(const std::optional<std::string>&) override {}
+  void queue_sound_group(const std::string& name) override {
+    events->push_back("queue sounds " + name);
+  }
+  void unload_sound_group(const std::string& name) override {
+    events->push_back("unload sounds " + name);
+  }
+  bool sound_queue_done() override { return true; }
+  void update_sounds(double) override {}
+};
+
+// A test screen that records what the director does to it.
+struct TestScreen : Item {
+  std::vector<std::string>* events;
+  DoneCallback done;
+  std::vector<std::string> keys;
+  bool consume_keys = false;
+  int touches = 0, gamepad = 0;
+  TestScreen(std::vector<std::string>* e, std::vector<std::string> textures,
+             std::vector<std::string> sounds)
+      : events(e) {
+    required_textures = std::move(textures);
+    required_sounds = std::move(sounds);
+    ref_res = 480;
+  }
+  void init(double w, double h, DoneCallback cb) override {
+    done = std::move(cb);
+    events->push_back(fmt::sprintf("init %s %.0fx%.0f", item_name, w, h));
+  }
+  void update(double dt) override {
+    events->push_back(fmt::sprintf("update %s %.4f", item_name, dt));
+  }
+  void draw() override { events->push_back("draw " + item_name); }
+  void destroy() override { events->push_back("destroy " + item_name); }
+  bool keypressed(const std::string& key, bool) override {
+    keys.push_back(key);
+    return consume_keys;
+  }
+  void touchpressed(int64_t, double, double, double, double, double) override { ++touches; }
+  void gamepadpressed(int, const std::string&) override { ++gamepad; }
+  std::optional<std::string> get_ism_state() override { return "state_" + item_name; }
+};
+
+// The real loading screen, drawn as a note (no window in these tests).
+struct TestLoading : Item {
+  std::shared_ptr<screen_loading::ScreenLoading> real =
+      std::make_shared<screen_loading::ScreenLoading>();
+  std::vector<std::string>* events;
+  explicit TestLoading(std::vector<std::string>* e) : events(e) {
+    required_textures = real->required_textures;
+    required_sounds = real->required_sounds;
+    ref_res = real->ref_res;
+    keep_loaded = true;
+    is_transition = true;
+    real->play_sound = [e](const std::string& id) { e->push_back("sound " + id); };
+    real->stop_all_sounds = [e] { e->push_back("stop all sounds"); };
+    sync();
+  }
+  void sync() { transition_state = real->transition_state; }
+  void init(double w, double h, DoneCallback cb) override {
+    real->init(w, h, cb);
+    sync();
+  }
+  void open() override {
+    real->open();
+    sync();
+  }
+  void close() override {
+    real->close();
+    sync();
+  }
+  void update(double dt) override {
+    real->update(dt);
+    sync();
+  }
+  void draw() override { events->push_back("draw doors"); }
+};
+
+const char* kTable = R"(return {
+  item_props = {
+    first = {type = "screen", src = "test_a", next = "ask"},
+    ask = {type = "screen", src = "test_b", next = "second", skip_check = "check_skip_consent"},
+    second = {type = "screen", src = "test_b", show_loading = true},
+    plain = {type = "screen", src = "test_a"},
+    game = {type = "game", next = "second", show_loading = true},
+    game_editor = {type = "screen", src = "test_a", scissor = false},
+  },
+})";
+
+struct TestBattle : director::BattleItem {
+  std::vector<std::string>* events;
+  explicit TestBattle(std::vector<std::string>* e) : events(e) {
+    required_textures = {"go_common"};
+    required_sounds = {"battle"};
+    hud_required_textures = {"gui_LOCALE"};
+    hud_ref_res = 480;
+    ref_res = REF_H;
+  }
+  void destroy() override { events->push_back("destroy game"); }
+};
+
+class DirectorTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> events;
+  std::shared_ptr<TestScreen> a, b;
+  std::shared_ptr<TestLoading> loading;
+  std::shared_ptr<TestBattle> battle;
+  std::unique_ptr<Director> d;
+  std::pair<int, int> window{1440, 720};
+  double now = 0;
+  std::vector<double> sleeps;
+  std::vector<std::string> ism;
+  bool should_ask = false, quit_posted = false;
+  Value challenges;
+  signals::Handle shown;
+  std::vector<std::string> shown_names;
+
+  void SetUp() override {
+    a = std::make_shared<TestScreen>(&events, std::vector<std::string>{"screens_common_LOCALE"},
+                                     std::vector<std::string>{"music_a"});
+    b = std::make_shared<TestScreen>(&events, std::vector<std::string>{"screen_b"},
+                                     std::vector<std::string>{"music_b"});
+    loading = std::make_shared<TestLoading>(&events);
+    battle = std::make_shared<TestBattle>(&events);
+    director::register_screen("test_a", [this] { return a; });
+    director::register_screen("test_b", [this] { return b; });
+    director::register_screen("screen_loading", [this] { return loading; });
+    director::register_screen("game", [this] { return battle; });
+    director::set_fallback_screen("");
+    d = std::make_unique<Director>();
+    d->assets = std::make_unique<FakeAssets>(&events);
+    d->services.window_size = [this] { return window; };
+    d->services.now = [this] { return now; };
+    d->services.sleep = [this](double s) { sleeps.push_back(s); };
+    d->services.post_quit = [this] { quit_posted = true; };
+    d->services.set_window_title = nullptr;
+    d->services.set_locale = nullptr;
+    d->services.key_down_lshift = [] { return false; };
+    d->services.should_ask_consent = [this] { return should_ask; };
+    d->services.challenges = [this] { return challenges; };
+    d->services.ism_proc_key = [this](const std::optional<std::string>& s, const std::string& k,
+                                      bool) { ism.push_back(s.value_or("none") + " key " + k); };
+    d->services.ism_proc_button = [this](const std::optional<std::string>& s, int,
+                                         const std::string& bt) {
+      ism.push_back(s.value_or("none") + " button " + bt);
+    };
+    shown = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
+                                      [this](std::string name) { shown_names.push_back(name); });
+  }
+  void TearDown() override {
+    signals::remove(shown);
+    for (auto m : {"test_a", "test_b", "screen_loading", "game"}) director::unregister_screen(m);
+    d.reset();
+  }
+
+  Value table() { return (*zcore::read_data_text(kTable, "test"))["item_props"]; }
+  void start(Value params = Value::table()) {
+    params.set("texture_size", "iphonehd");
+    params.set("vsync", true);
+    d->init(params, table());
+  }
+  // Runs updates (each followed by a draw) until pred holds; gives the count, -1 after 100.
+  template <typename P>
+  int run_until(P pred, double dt = 0.1) {
+    for (int i = 1; i <= 100; ++i) {
+      d->update(dt);
+      d->draw();
+      if (pred()) return i;
+    }
+    return -1;
+  }
+  int index_of(const std::string& e) {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i] == e) return int(i);
+    return -1;
+  }
+  bool logged(const std::string& line) {
+    for (const auto& m : zcore::log::last_log_msgs())
+      if (m.find(line) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(DirectorTest, SwitchBehindTheDoors) {
+  i18n::load_locale("en");
+  Value p = Value::table();
+  p.set("screen", "plain");
+  start(p);
+  // One update queues (the groups load at the first pump), one initialises, one swaps.
+  ASSERT_EQ(run_until([&] { return d->active_item == a; }), 3);
+  EXPECT_EQ(shown_names, std::vector<std::string>{"plain"});
+  events.clear();
+  shown_names.clear();
+
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "second");
+  a->done(outcome);
+  d->update(0.1);  // queued: doors in front, closing starts (this update's time is not counted)
+  EXPECT_EQ(d->active_item, loading);
+  EXPECT_EQ(d->queue_unload_item, a);
+  EXPECT_EQ(loading->transition_state, "closing");
+  EXPECT_EQ(index_of("sound GUITransitionClose") >= 0, true);
+  d->draw();
+  // The outgoing screen is drawn (frozen) beneath the closing doors.
+  EXPECT_GE(index_of("draw plain"), 0);
+  // 0.7 s of timer time to "closed".
+  for (int i = 0; i < 6; ++i) d->update(0.1);
+  EXPECT_EQ(loading->transition_state, "closing");
+  EXPECT_EQ(index_of("destroy plain"), -1);
+  d->update(0.1);
+  EXPECT_EQ(loading->transition_state, "closed");
+  EXPECT_GE(index_of("stop all sounds"), 0);
+  // The old screen's groups go before the new ones start loading.
+  int released = index_of("unload atlas screens_common_en 0.5000");
+  int sounds_released = index_of("unload sounds music_a");
+  int destroyed = index_of("destroy plain");
+  int pumped = index_of("pump atlases");
+  ASSERT_GE(released, 0);
+  ASSERT_GE(pumped, 0);
+  EXPECT_LT(released, pumped);
+  EXPECT_LT(sounds_released, pumped);
+  EXPECT_LT(destroyed, pumped);
+  EXPECT_EQ(index_of("init second 1440x720"), -1);  // loading this frame
+  d->update(0.1);
+  int init = index_of("init second 1440x720");
+  ASSERT_GE(init, 0);
+  // Warmed up with two ticks before the first draw.
+  EXPECT_EQ(events[init + 1], fmt::sprintf("update second %.4f", 2 * TICK_LENGTH));
+  EXPECT_EQ(loading->transition_state, "closed");  // not opened before it was drawn
+  d->draw();
+  EXPECT_EQ(events[events.size() - 2], "draw second");  // beneath the doors
+  EXPECT_EQ(events.back(), "draw doors");
+  d->update(0.1);
+  EXPECT_EQ(loading->transition_state, "open_requested");
+  d->update(0.1);  // the opening starts (this update's time is not counted)
+  EXPECT_EQ(loading->transition_state, "opening");
+  EXPECT_GE(index_of("sound GUITransitionOpen"), 0);
+  EXPECT_TRUE(shown_names.empty());
+  // 0.4 s to "open", then the swap in the same update.
+  for (int i = 0; i < 3; ++i) d->update(0.1);
+  EXPECT_EQ(d->active_item, loading);
+  EXPECT_EQ(loading->transition_state, "opening");
+  d->update(0.1);
+  EXPECT_EQ(d->active_item, b);
+  EXPECT_EQ(shown_names, std::vector<std::string>{"second"});
+  EXPECT_FALSE(d->active_item->limit_fps);  // vsync on, no max_fps
+  for (int i = 0; i < 5; ++i) d->update(0.1);
+  EXPECT_EQ(shown_names.size(), 1u);
+  // The loading screen is never released or destroyed.
+  EXPECT_EQ(index_of("unload atlas loading_common 0.5000"), -1);
+}
+
+TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
+  i18n::load_locale("en");
+  Value p = Value::table();
+  p.set("screen", "second");
+  start(p);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  // b -> b again behind the doors, twice: the doors' groups were loaded only at the first.
+  for (int round = 0; round < 2; ++round) {
+    Value outcome = Value::table();
+    outcome.set("next_item_name", "second");
+    outcome.set("force_reload", true);
+    b->done(outcome);
+    ASSERT_GT(run_until([&] { return d->active_item == b && !d->queued_item; }), 0);
+  }
+  int loads = 0, sounds = 0;
+  for (const auto& e : events) {
+    loads += e == "load atlas loading_common 0.5000";
+    sounds += e == "queue sounds common";
+  }
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(sounds, 1);
+
+  // A screen loaded under "en" and left under "fr" releases the "en" group.
+  events.clear();
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "plain");
+  b->done(outcome);
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+  EXPECT_GE(index_of("queue atlas screens_common_en 0.5000"), 0);
+  i18n::load_locale("fr");
+  events.clear();
+  outcome.set("next_item_name", "second");
+  a->done(outcome);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  EXPECT_GE(index_of("unload atlas screens_common_en 0.5000"), 0);
+  EXPECT_EQ(index_of("unload atlas screens_common_fr 0.5000"), -1);
+  i18n::load_locale("en");
+}
+
+TEST_F(DirectorTest, OutcomesAndSkipChecks) {
+  start();
+  EXPECT_EQ(d->next_item_name, "splash");
+  struct Case {
+    bool ask;
+    std::string expect;
+  };
+  for (const Case& c : {Case{false, "second"}, Case{true, "ask"}}) {
+    should_ask = c.ask;
+    d->active_item = a;
+    a->done_callback_called = false;
+    d->item_done_callback("first", Value::table());
+    EXPECT_EQ(d->next_item_name, c.expect) << c.ask;
+  }
+  // A named screen comes with the whole outcome as its arguments.
+  a->done_callback_called = false;
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "plain");
+  outcome.set("slot_idx", 2);
+  d->item_done_callback("first", outcome);
+  EXPECT_EQ(d->next_item_name, "plain");
+  EXPECT_EQ(d->next_item_args["slot_idx"], Value(2));
+  // A second done callback is ignored with its log line.
+  d->next_item_name.reset();
+  d->item_done_callback("first", outcome);
+  EXPECT_FALSE(d->next_item_name);
+  EXPECT_TRUE(logged("  Done callback already called... Ignoring!"));
+  // No next in the row: nothing chosen. quit: quits.
+  a->done_callback_called = false;
+  d->item_done_callback("plain", Value::table());
+  EXPECT_FALSE(d->next_item_name);
+  a->done_callback_called = false;
+  Value q = Value::table();
+  q.set("quit", true);
+  d->item_done_callback("plain", q);
+  EXPECT_TRUE(quit_posted);
+}
+
+TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {
+  Value p = Value::table();
+  p.set("screen", "plain");
+  start(p);
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+  Value outcome = Value::table();
+  outcome.set("prevent_loading", true);
+  // "plain" has no next: name it through a row with one.
+  d->item_props.set("plain", d->item_props["first"]);
+  d->item_props["plain"].set("next", "second");
+  a->done(outcome);
+  d->update(0.1);
+  EXPECT_EQ(d->active_item, a);  // no doors: the old screen stays until the new one is in
+  EXPECT_FALSE(d->next_item_prevent_loading);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  EXPECT_GE(index_of("destroy plain"), 0);
+}
+
+TEST_F(DirectorTest, ANewRequestReleasesTheReplacedQueuedScreen) {
+  i18n::load_locale("en");
+  Value p = Value::table();
+  p.set("screen", "second");
+  start(p);
+  d->update(0.1);  // "second" queued behind the doors
+  ASSERT_EQ(d->queued_item, b);
+  d->next_item_name = "plain";
+  d->update(0.1);
+  EXPECT_EQ(d->queued_item, a);
+  EXPECT_GE(index_of("unload atlas screen_b 0.5000"), 0);
+  EXPECT_GE(index_of("unload sounds music_b"), 0);
+  EXPECT_EQ(index_of("destroy second"), -1);  // never initialised
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+}
+
+TEST_F(DirectorTest, TextureScalesLocaleAndLetterbox) {
+  start();
+  EXPECT_DOUBLE_EQ(d->get_texture_scale("map", 480), 0.5);
+  EXPECT_DOUBLE_EQ(d->get_texture_scale("game", 768), 0.8421052631578948);
+  EXPECT_DOUBLE_EQ(d->get_texture_scale("game", 768, "ipadhd"), 0.5);
+  EXPECT_DOUBLE_EQ(d->get_texture_scale("splash", 1536), 1.6);
+  std::vector<std::string> in{"screens_common_LOCALE", "LOCALE_x_LOCALE", "plain"};
+  EXPECT_EQ(director::replace_locale(in, std::string("fr")),
+            (std::vector<std::string>{"screens_common_fr", "fr_x_fr", "plain"}));
+  EXPECT_EQ(in[0], "screens_common_LOCALE");
+  events.clear();
+  d->load_texture_groups({"x"}, "iphonehd", std::nullopt, false, "");
+  EXPECT_EQ(events.back(), "load atlas x 1.0000");
+
+  struct Case {
+    int w, h;
+    bool on;
+    double x, y, sw, sh;
+  };
+  for (const Case& c : {Case{1024, 768, true, 0, (768 - 1024 / 1.5) / 2, 1024, 1024 / 1.5},
+                        Case{2400, 1000, true, (2400 - 2165) / 2.0, 0, 2165, 1000},
+                        Case{1440, 720, false, 0, 0, 0, 0}}) {
+    window = {c.w, c.h};
+    d->reset_screen_params();
+    EXPECT_EQ(d->scissor_enabled, c.on) << c.w;
+    EXPECT_EQ(d->params["width"], Value(c.w));
+    if (!c.on) continue;
+    EXPECT_NEAR(*d->scissor_x, c.x, 1e-9);
+    EXPECT_NEAR(*d->scissor_y, c.y, 1e-9);
+    EXPECT_NEAR(*d->scissor_w, c.sw, 1e-9);
+    EXPECT_NEAR(*d->scissor_h, c.sh, 1e-9);
+  }
+  // The editor's row turns the letterbox off whatever the aspect.
+  window = {1024, 768};
+  d->queue_load_item_named("game_editor");
+  EXPECT_FALSE(d->scissor_enabled);
+}
+
+TEST_F(DirectorTest, StartUpOptions) {
+  Value p = Value::table();
+  p.set("level", "3");
+  start(p);
+  EXPECT_EQ(d->next_item_name, "game");
+  EXPECT_EQ(d->next_item_args["level_idx"], Value(3));
+  EXPECT_EQ(d->next_item_args["level_mode"], Value(GAME_MODE_CAMPAIGN));
+  EXPECT_EQ(d->next_item_args["level_difficulty"], Value(DIFFICULTY_NORMAL));
+  d->services.selected_hero = [] { return std::string("hero_alric"); };
+  d->update(0.1);
+  ASSERT_EQ(d->queued_item, battle);
+  EXPECT_EQ(battle->store["level_name"], Value("level03"));
+  EXPECT_DOUBLE_EQ(battle->store["screen_scale"].as_number(), 0.8421052631578948);
+  EXPECT_EQ(battle->max_fps, DRAW_FPS);
+  EXPECT_GE(index_of("queue atlas go_common 0.8421"), 0);
+  EXPECT_GE(index_of("queue atlas go_hero_alric 0.8421"), 0);
+  EXPECT_GE(index_of("queue sounds hero_alric"), 0);
+  ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
+  EXPECT_EQ(battle->limit_fps, DRAW_FPS);
+  // Leaving the battle releases what it loaded, the hero and the run-time texts.
+  events.clear();
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "second");
+  d->item_done_callback("game", outcome);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  for (auto e : {"unload atlas go_common 0.8421", "unload atlas go_hero_alric 0.8421",
+                 "unload atlas gui_en 0.5000", "unload atlas temp_game_texts 0.8421",
+                 "unload sounds hero_alric", "unload sounds battle", "destroy game"})
+    EXPECT_GE(index_of(e), 0) << e;
+
+  // Mode and difficulty from the options; -screen wins over -level.
+  Value q = Value::table();
+  q.set("screen", "plain");
+  q.set("level", "5");
+  q.set("custom", "7");
+  start(q);
+  EXPECT_EQ(d->next_item_name, "plain");
+  EXPECT_EQ(d->next_item_args["custom"], Value("7"));
+}
+
+TEST_F(DirectorTest, StartUpChallenge) {
+  Value p = Value::table();
+  p.set("challenge", "c2");
+  start(p);  // no list at all
+  EXPECT_TRUE(logged("challenges are not defined"));
+  EXPECT_TRUE(logged("could not find challenge definition for c2"));
+  EXPECT_TRUE(quit_posted);
+  EXPECT_FALSE(d->next_item_name);
+
+  quit_posted = false;
+  challenges = *zcore::read_data_text(
+      R"(return {{id = "c1", level_idx = 4, game_mode = 2, difficulty = 3},
+                 {id = "c2", level_idx = 6, game_mode = 3, difficulty = 1}})",
+      "challenges");
+  start(p);
+  EXPECT_FALSE(quit_posted);
+  EXPECT_EQ(d->next_item_name, "game");
+  EXPECT_EQ(d->next_item_args["level_idx"], Value(6));
+  EXPECT_EQ(d->next_item_args["level_mode"], Value(3));
+  EXPECT_EQ(d->next_item_args["level_challenge"]["id"], Value("c2"));
+}
+
+TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
+  // Without an active item: keys reach the input state machine, gamepad buttons do not.
+  start();
+  d->next_item_name.reset();
+  d->keypressed("a", false);
+  d->gamepadpressed(1, "a");
+  EXPECT_EQ(ism, std::vector<std::string>{"none key a"});
+  ism.clear();
+  d->active_item = a;
+  a->item_name = "plain";
+  a->consume_keys = true;
+  d->keypressed("x", false);
+  a->consume_keys = false;
+  d->keypressed("y", false);
+  d->gamepadpressed(1, "b");
+  d->touchpressed(1, 10, 10, 0, 0, 1);
+  EXPECT_EQ(a->keys, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key y", "state_plain button b"}));
+  EXPECT_EQ(a->gamepad, 1);
+  EXPECT_EQ(a->touches, 1);
+
+  // Frame limit on a fake clock.
+  d->limit_fps(0, 0.001);
+  EXPECT_TRUE(sleeps.empty());  // no limit
+  a->limit_fps = 30;
+  now = 0.010;
+  d->limit_fps(0, 0.001);
+  ASSERT_EQ(sleeps.size(), 1u);
+  EXPECT_NEAR(sleeps[0], 1.0 / 30 - 0.001 - 0.010, 1e-12);
+  now = 0.05;
+  d->limit_fps(0, 0.001);
+  EXPECT_EQ(sleeps.size(), 1u);  // a long frame does not sleep
+  // vsync off: other screens are held at 60.
+  Value p = Value::table();
+  p.set("screen", "plain");
+  start(p);
+  d->params.set("vsync", false);
+  d->active_item.reset();
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+  EXPECT_EQ(a->limit_fps, 60);
+}
+
+TEST(ScreenTable, PhoneBuildRows) {
+  auto t = zcore::read_data_file(std::string(VH_SOURCE_DIR) + "/vh2-phone/data/screens.tbl");
+  ASSERT_TRUE(t);
+  const Value& rows = (*t)["item_props"];
+  EXPECT_EQ(rows["splash"]["next"], Value("consent"));
+  EXPECT_EQ(rows["consent"]["skip_check"], Value("check_skip_consent"));
+  EXPECT_EQ(rows["game"]["type"], Value("game"));
+  EXPECT_EQ(rows["game_editor"]["scissor"], Value(false));
+  EXPECT_EQ(rows["comic"]["show_loading"], Value(false));
+  const Value& img = (*t)["loading_image_name"];
+  EXPECT_EQ(img["default"], Value("loading_desert"));
+  // Stage 22 belongs to the underground row.
+  EXPECT_EQ(img[3][1], Value("loading_underground"));
+  EXPECT_EQ(img[3][2][5], Value(22));
+}
+
+}  // namespace
