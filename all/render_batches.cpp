@@ -160,7 +160,8 @@ int draw_frames_range(const std::vector<RenderFramePtr>& frames, int start_idx, 
   std::optional<std::string> cur_atlas;
   platform::ShaderPtr cur_shader;
   bool shader_changed = false;
-  std::optional<platform::Color> last_color;
+  platform::Color last_color;
+  bool has_color = false;  // a colour was set on this batch
   int count = 0;
 
   batch->clear();
@@ -178,7 +179,7 @@ int draw_frames_range(const std::vector<RenderFramePtr>& frames, int start_idx, 
     if (count >= BATCH_SIZE || new_shader || new_atlas) {
       finish_batch(batch, count);
       batch->clear();
-      last_color.reset();
+      has_color = false;
       if (!ss.atlas.empty()) {
         // A missing image keeps the texture the batch has; the lookup has logged the name.
         if (std::optional<Texture> t = be.image(ss.atlas)) {
@@ -197,9 +198,10 @@ int draw_frames_range(const std::vector<RenderFramePtr>& frames, int start_idx, 
     platform::Color c = WHITE;
     if (f->color) c = {f->color->r, f->color->g, f->color->b, 255};
     c.a = f->alpha;
-    if (!last_color || !(*last_color == c)) {
+    if (!has_color || !(last_color == c)) {
       batch->set_color(c);
       last_color = c;
+      has_color = true;
     }
     const DrawParams p = frame_draw_params(*f);
     batch->add(p.quad, p.x, p.y, p.r, p.sx, p.sy, p.ox, p.oy);

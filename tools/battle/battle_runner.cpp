@@ -398,6 +398,7 @@ int Runner::run() {
   g->extra_systems = {"runner_watch"};
   g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
 
+  battle_runner::insert_pieces(store);
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
                    opt.difficulty, opt.seed, store->player_gold, store->lives));
   g->update(2 * TICK_LENGTH);
@@ -420,6 +421,8 @@ int Runner::run() {
     }
     if (store->game_outcome) break;
   }
+  std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
+               store->entities.size());
   if (store->game_outcome) {
     const GameOutcome& o = *store->game_outcome;
     say(fmt::sprintf("outcome %s lives %d stars %d gold %d time %.3f",

@@ -7,7 +7,9 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/stage.h"
 #include "all/store.h"
 #include "constants.h"
 #include "lib/zcore/co.h"
@@ -65,7 +67,7 @@ void stand_ins(EntityDb& E) {
     s.z = Z_TOWER_BASES;
   }
   for (const char* name : {"enemy_bouncer", "enemy_desert_raider", "enemy_desert_wolf_small",
-                           "enemy_desert_wolf", "enemy_desert_thug"}) {
+                           "enemy_desert_wolf", "enemy_desert_thug", "enemy_wasp"}) {
     if (!missing(name)) continue;
     EntityPtr e = E.get_template("enemy") ? E.register_t(name, "enemy") : E.register_t(name);
     if (!e) continue;
@@ -142,6 +144,16 @@ void load_assets() {
   }
   zframe::animation_db.table_path = assets + "/vh2/data/game_animations.tbl";
   zframe::animation_db.load();
+}
+
+void insert_pieces(Store* store) {
+  for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
+    if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
+  }
+  // The stage script places the holders; a stage without a script of its own gets them here.
+  if (store->level && !stage_modules::find(store->level->name)) {
+    level_utils::insert_holders(store, &store->level->locations.holders);
+  }
 }
 
 std::unique_ptr<render_utils::Backend> null_backend() {

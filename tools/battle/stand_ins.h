@@ -7,11 +7,14 @@
 #include <memory>
 
 #include "all/render_batches.h"
+#include "all/store.h"
 
 namespace battle_runner {
 
 // Registers the stand-in module with every template load (once per process).
 void install_stand_ins();
+// Queues the ground, sky and screen-fixed pieces into the battle.
+void insert_pieces(Store* store);
 // Loads the battle atlases and the animation table from the generated assets.
 void load_assets();
 // Counts batches and draws nothing (runs without a window).
