@@ -20,6 +20,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/frame_rate.h"
+#include "platform/window.h"
 // The runner's stand-in content, built into the benchmark (the benchmarks build from one folder).
 #include "tools/battle/stand_ins.cpp"
 
@@ -58,6 +59,17 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
   storage.create_slot(1);
   storage.set_active_slot(1);
   battle_rules().load_templates = [] { entity_db.load(); };
+  // The atlas frames come from the generated assets, which need a (headless) context.
+  static const bool assets = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    platform::window::Flags flags;
+    flags.vsync = false;
+    if (!platform::window::set_mode(480, 320, flags)) return false;
+    battle_runner::load_assets();
+    return true;
+  }();
+  if (!assets) state.SkipWithError("no headless window");
   TICK_LENGTH = 1.0 / 30;
 
   double sim_seconds = 0, real_seconds = 0, ticks = 0, frames = 0, batches = 0;
@@ -76,6 +88,8 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
     g->draw_enabled = false;
     const auto t0 = std::chrono::steady_clock::now();
     g->init(1920, 1080, [](const zcore::Value&) {});
+    battle_runner::insert_pieces(s.get());
+    s->send_next_wave = true;
     while (!s->game_outcome && s->tick_ts < 900) {
       g->update(TICK_LENGTH * 1.0001);
       if (draw) {
