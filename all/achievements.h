@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "constants.h"
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
 

@@ -59,6 +59,10 @@ void collect(refl::Cursor c, std::set<std::string>& out, int depth) {
 }
 }  // namespace
 
+zcore::Logger& logger() {
+  return log();
+}
+
 const char* add(std::string_view name, std::type_index sig, AnyFn fn) {
   auto& r = registry();
   auto it = r.find(name);

@@ -172,8 +172,10 @@ Director* get() {
   return current;
 }
 
-std::shared_ptr<Director> create(const Value& params) {
+std::shared_ptr<Director> create(const Value& params,
+                                 const std::function<void(Director&)>& configure) {
   auto d = std::make_shared<Director>();
+  if (configure) configure(*d);
   d->init(params);
   return d;
 }

@@ -276,7 +276,9 @@ std::string level_name(int level_idx);
 
 // The running director (nullptr before create).
 Director* get();
-// Makes the director for the frame loop and runs its init with the parameters.
-std::shared_ptr<Director> create(const zcore::Value& params);
+// Makes the director for the frame loop, lets `configure` fill its services, and runs its
+// init with the parameters.
+std::shared_ptr<Director> create(const zcore::Value& params,
+                                 const std::function<void(Director&)>& configure = {});
 
 }  // namespace director

@@ -1,20 +1,24 @@
 #include "all/systems_seen_tracker.h"
 
+#include "all/storage.h"
 #include "all/systems.h"
 #include "all/utils_progress.h"
 
 namespace {
 
+// The active slot of the storage layer, unless something else was installed (tests).
+SeenSlotAccess storage_access() {
+  return SeenSlotAccess{[] { return storage.load_slot(); },
+                        [](const zcore::Value& slot) { return storage.save_slot(slot); }};
+}
+
 SeenSlotAccess& access() {
-  static SeenSlotAccess a;
+  static SeenSlotAccess a = storage_access();
   return a;
 }
 
 zcore::Value active_slot() {
-  if (!access().load_slot) {
-    systems_log().error("seen tracker: no save slot access installed; marks are not saved");
-    return zcore::Value();
-  }
+  if (!access().load_slot) return zcore::Value();
   return access().load_slot();
 }
 
@@ -37,7 +41,7 @@ void save_marks(Store* store) {
 }  // namespace
 
 void set_seen_slot_access(SeenSlotAccess a) {
-  access() = std::move(a);
+  access() = a.load_slot ? std::move(a) : storage_access();
 }
 
 System seen_tracker_system() {

@@ -1,12 +1,16 @@
 // The small functions every template file starts with (all/templates, vh2/game_templates*).
 //
-// `v(x, y)` (a point) and `r(x, y, w, h)` (a rectangle {pos, size}) are those of
-// all/components/types.h; this header adds the rest and the build tests the files branch on.
+// `v(x, y)` (a point) and `r(x, y, w, h)` (a rectangle {pos, size}) are zcore's; this header
+// brings them in and adds the rest and the build tests the files branch on.
 #pragma once
 
 #include "all/components/core.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zcore/vector.h"
+
+using zcore::r;
+using zcore::v;
 
 // The point and rectangle helpers of the template files, from the general library.
 using zcore::r;

@@ -13,10 +13,6 @@ namespace utils {
 
 namespace {
 
-zcore::Logger& log() {
-  return utils_log();
-}
-
 EntityPtr lookup(const Store* store, const std::optional<int>& id) {
   if (!id) return nullptr;
   auto it = store->entities.find(*id);
@@ -137,8 +133,8 @@ void cleanup_blockers(Store* store, Entity& enemy) {
   auto& list = enemy.enemy->blockers;
   for (size_t i = list.size(); i-- > 0;) {
     if (store->entities.count(list[i])) continue;
-    log().debug("cleanup_blockers for (%s) %s removing id %s", enemy.id, enemy.template_name,
-                list[i]);
+    utils_log().debug("cleanup_blockers for (%s) %s removing id %s", enemy.id, enemy.template_name,
+                      list[i]);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }

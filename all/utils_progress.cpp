@@ -11,10 +11,6 @@ namespace utils {
 
 namespace {
 
-zcore::Logger& log() {
-  return utils_log();
-}
-
 // A levels key as a stage index: a whole number, or a text holding one.
 std::optional<int> stage_index(const zcore::Value& key) {
   if (key.is_integer()) return key.int_or(0);
@@ -135,7 +131,7 @@ bool unlock_next_levels_in_ranges(UnlockData& data, const zcore::Value& levels,
       const int first = ranges[r].stages.front();
       if (has_record(levels, first)) continue;
       unlock(data, levels, first, false);
-      log().debug(">>> sanitizing : added level %s", first);
+      utils_log().debug(">>> sanitizing : added level %s", first);
       changed = true;
     }
   }
@@ -159,7 +155,7 @@ bool unlock_next_levels_in_ranges(UnlockData& data, const zcore::Value& levels,
     }
     if (!found) continue;
     unlock(data, levels, *found, true);
-    log().debug(">>> sanitizing : added level %s", *found);
+    utils_log().debug(">>> sanitizing : added level %s", *found);
     changed = true;
   }
   return changed;

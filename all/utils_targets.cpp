@@ -15,10 +15,6 @@ namespace utils {
 
 namespace {
 
-zcore::Logger& log() {
-  return utils_log();
-}
-
 bool alive(const Entity& e) {
   return e.health && !e.health->dead;
 }
@@ -101,11 +97,18 @@ int nodes_to_goal(const Entity& e) {
 }  // namespace
 
 zcore::Logger& utils_log() {
-  static zcore::Logger& l = []() -> zcore::Logger& {
-    if (zcore::Logger* existing = zcore::log::find("utils")) return *existing;
-    return zcore::log::root().child("utils");
+  // The module's registered "utils" logger once it exists. Until then an unregistered
+  // stand-in of the same name and default level, so that the name never stands for two
+  // loggers (the registry would keep only the later one).
+  if (zcore::Logger* registered = zcore::log::find("utils")) return *registered;
+  static zcore::Logger& stand_in = []() -> zcore::Logger& {
+    zcore::Logger& l = zcore::log::root().child();
+    l.name = "utils";
+    auto def = zcore::log::default_level_by_name().find("utils");
+    if (def != zcore::log::default_level_by_name().end()) l.level = def->second;
+    return l;
   }();
-  return l;
+  return stand_in;
 }
 
 bool flags_pass(const Vis& vis, uint32_t vis_flags, uint32_t vis_bans) {
@@ -312,7 +315,7 @@ EntityPtr find_entity_at_pos(const EntityTable& entities, double x, double y,
       best = e;
     }
   }
-  if (best) log().paranoid("entity:%s template:%s", best->id, best->template_name);
+  if (best) utils_log().paranoid("entity:%s template:%s", best->id, best->template_name);
   return best;
 }
 

@@ -21,6 +21,10 @@
 
 #include "all/components/reflect.h"
 
+namespace zcore {
+class Logger;
+}
+
 namespace script_names {
 
 using AnyFn = void (*)();
@@ -46,6 +50,9 @@ std::vector<std::string> unbuilt_in(refl::Cursor root);
 // Logs, at most once per template name, which scripts the record binds that are not built
 // yet. True when it logged.
 bool report_unbuilt(std::string_view template_name, refl::Cursor root);
+
+// The logger of the name registry ("entity_db"), for tests that read its lines.
+zcore::Logger& logger();
 
 // The type name that the reflection of every script function binding carries.
 inline constexpr char TYPE_NAME[] = "script function";

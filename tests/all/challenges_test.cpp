@@ -92,12 +92,12 @@ TEST_F(ChallengesTest, ValidateChecksVersionLengthAndDigits) {
     bool valid;
     const char* why;
   } cases[] = {
-      {DEFAULT_PLAIN, true, "spec 3"},
-      {DEFAULT_PLAIN_R, true, "spec 3 with rewards"},
-      {"120211ff300000000000000", false, "spec 1 length is 21"},
-      {"120211ff3000000000000", true, "spec 1"},
-      {"2202111ff30000000000000", false, "spec 2 one too long"},
-      {"2202111ff3000000000000", true, "spec 2"},
+      {DEFAULT_PLAIN, true, "version 3"},
+      {DEFAULT_PLAIN_R, true, "version 3 with rewards"},
+      {"120211ff300000000000000", false, "version 1 length is 21"},
+      {"120211ff3000000000000", true, "version 1"},
+      {"2202111ff30000000000000", false, "version 2 one too long"},
+      {"2202111ff3000000000000", true, "version 2"},
       {DEFAULT_PLAIN + "0", false, "one too long"},
       {DEFAULT_PLAIN.substr(0, 23), false, "one too short"},
       {"", false, "empty"},
@@ -113,7 +113,7 @@ TEST_F(ChallengesTest, ValidateChecksVersionLengthAndDigits) {
       {"O", false, "scrambled, nothing after the O"},
       {"O1", false, "scrambled, odd digits"},
       {"Ozz", false, "scrambled, no digits"},
-      {challenges.ofuscate(DEFAULT_PLAIN), true, "scrambled spec 3"},
+      {challenges.ofuscate(DEFAULT_PLAIN), true, "scrambled version 3"},
       {challenges.ofuscate(DEFAULT_PLAIN_R), true, "scrambled with rewards"},
       {challenges.ofuscate("320211fff0000000f00f000g"), false, "scrambled, bad digit inside"},
   };
@@ -170,27 +170,27 @@ TEST_F(ChallengesTest, ParseReadsEveryFieldOfItsVersion) {
 }
 
 TEST_F(ChallengesTest, OlderVersionsMigrateAndComeBackAsCurrent) {
-  const std::string spec1 = "120211ff3000000000000";  // 21 characters
-  ASSERT_TRUE(challenges.validate(spec1));
-  std::optional<AcidData> d = challenges.parse(spec1);
+  const std::string v1_code = "120211ff3000000000000";  // 21 characters
+  ASSERT_TRUE(challenges.validate(v1_code));
+  std::optional<AcidData> d = challenges.parse(v1_code);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->spec_version, 1);
   EXPECT_EQ(d->upgrade_level, 15);
   EXPECT_EQ(d->hero1_level, 15);
   EXPECT_EQ(d->hero2_level, 15);
   EXPECT_FALSE(d->gems);
-  EXPECT_TRUE(logs.has("migrating acid:" + spec1 + " : adding upgrade_level=15", "INFO"));
+  EXPECT_TRUE(logs.has("migrating acid:" + v1_code + " : adding upgrade_level=15", "INFO"));
   EXPECT_EQ(logs.count("migrating acid:"), 3u);
   std::string again = challenges.serialize(*d);
   EXPECT_EQ(again, "320211fff3000000f00f0000");
   EXPECT_EQ(again.size(), 24u);
 
-  LevelChallenge g = game(spec1);
+  LevelChallenge g = game(v1_code);
   EXPECT_FALSE(g.restrictions.upgrade_level);
   EXPECT_FALSE(g.restrictions.forced_hero_level);
   EXPECT_TRUE(logs.has("spec_version 1 is older than current", "WARNING"));
 
-  // A spec 2 code with rewards migrates only the hero levels; rewards stay its own.
+  // A version 2 code with rewards migrates only the hero levels; rewards stay its own.
   d = challenges.parse("2202113ff0000000000000R0051234");
   ASSERT_TRUE(d);
   EXPECT_EQ(d->upgrade_level, 3);
@@ -501,8 +501,8 @@ TEST_F(ChallengesTest, ShareKeyIsASetting) {
 TEST_F(ChallengesTest, CodeFromALink) {
   const std::string o = challenges.ofuscate(DEFAULT_PLAIN);
   const std::string o_r = challenges.ofuscate(DEFAULT_PLAIN_R);
-  const std::string spec1 = "120211ff3000000000000";
-  const std::string spec1_as_3 = challenges.ofuscate("320211fff3000000f00f0000");
+  const std::string v1_code = "120211ff3000000000000";
+  const std::string v1_as_v3 = challenges.ofuscate("320211fff3000000f00f0000");
   std::string upper = o;
   for (size_t i = 1; i < upper.size(); ++i) upper[i] = static_cast<char>(std::toupper(upper[i]));
   const std::string host = "https://vh2.example.com/challenge";
@@ -517,7 +517,7 @@ TEST_F(ChallengesTest, CodeFromALink) {
       {host + "?acid=" + o.substr(0, 20) + " \n" + o.substr(20), o, true, "white space"},
       {host + "?acid=" + o_r, o, true, "rewards are dropped"},
       {host + "?acid=" + DEFAULT_PLAIN, o, true, "a plain code"},
-      {host + "?acid=" + spec1, spec1_as_3, true, "an older version"},
+      {host + "?acid=" + v1_code, v1_as_v3, true, "an older version"},
       {host + "?acid=xyz?acid=" + o, o, false, "the last occurrence counts"},
       {"?acid=" + o, std::nullopt, false, "nothing before the key"},
       {host + "?acid=" + o.substr(0, 48), std::nullopt, false, "odd length"},

@@ -67,7 +67,11 @@ TEST_F(EntityDbTest, LoadRunsComponentsThenModulesInTheirOrder) {
 TEST_F(EntityDbTest, LoadWithoutArgumentsRunsTheRegisteredModules) {
   E.load();
   EXPECT_TRUE(E.entities.count("registered_probe"));
-  EXPECT_FALSE(E.entities.count("arrow"));
+  // The fixture's own modules do not run (the generic templates may hold a bullet of their own).
+  auto bullet = E.entities.find("bullet");
+  EXPECT_TRUE(bullet == E.entities.end() || !bullet->second->main_script ||
+              std::string(bullet->second->main_script->insert.name()) !=
+                  "scripts.test_bullet.insert");
   bool listed = false;
   for (const auto& m : EntityDb::registered_modules()) listed |= m.name == "tests/probe";
   EXPECT_TRUE(listed);

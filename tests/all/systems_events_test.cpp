@@ -8,6 +8,7 @@
 #include "all/utils_progress.h"
 #include "lib/zframe/font_db.h"
 #include "lib/zframe/image_db.h"
+#include "platform/filesystem.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "tests/all/battle_test_support.h"
@@ -235,6 +236,9 @@ class TextsTest : public BattleTest {
   void SetUp() override {
     if (!ok_) GTEST_SKIP() << "no OpenGL context";
     BattleTest::SetUp();
+    // The fonts are read from the build's real folder, which the framework's virtual file
+    // system (left set up by earlier tests) does not list.
+    if (platform::fs::is_initialized()) platform::fs::deinit();
     zframe::font_db.init(std::string(VH_BINARY_DIR) + "/assets/all-phone/fonts");
     zframe::font_db.load();
     zframe::image_db.reset();
