@@ -12,10 +12,6 @@
 using zcore::r;
 using zcore::v;
 
-// The point and rectangle helpers of the template files, from the general library.
-using zcore::r;
-using zcore::v;
-
 // The point {a, a}.
 constexpr Point vv(double a) {
   return Point{a, a};
