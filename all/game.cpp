@@ -1,0 +1,335 @@
+#include "all/game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "all/game_debug.h"
+#include "all/level_utils.h"
+#include "all/render_batches.h"
+#include "all/sound_db.h"
+#include "all/stage.h"
+#include "all/systems.h"
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/log.h"
+#include "platform/frame_rate.h"
+#include "platform/graphics.h"
+#include "platform/signal.h"
+
+Game* game = nullptr;
+
+namespace {
+
+void clamp_between(double& v, double a, double b) {
+  v = std::clamp(v, std::min(a, b), std::max(a, b));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Camera
+
+void GameCamera::clamp() {
+  zoom = std::clamp(zoom, min_zoom, max_zoom);
+  clamp_between(x, wl + ww * min_zoom / (2 * zoom), wr - ww * min_zoom / (2 * zoom));
+  clamp_between(y, wt + wh / (2 * zoom), wb - wh / (2 * zoom));
+}
+
+void GameCamera::tween(platform::Timer& timer, double time, std::optional<double> tx,
+                       std::optional<double> ty, std::optional<double> tzoom,
+                       const std::string& ease) {
+  damped_x.reset();
+  damped_y.reset();
+  const double to_x = tx.value_or(x), to_y = ty.value_or(y), to_zoom = tzoom.value_or(zoom);
+  cancel_tween(timer);
+  tweener = timer.tween(time, {{&x, to_x}, {&y, to_y}, {&zoom, to_zoom}}, platform::Ease(ease),
+                        [this] { tweener.reset(); });
+}
+
+void GameCamera::cancel_tween(platform::Timer& timer) {
+  if (!tweener) return;
+  timer.cancel(*tweener);
+  tweener.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+const std::vector<std::string>& Game::simulation_systems() {
+  return systems::BATTLE_ORDER;
+}
+
+Game::Scale Game::base_scale(double screen_w, double screen_h) {
+  Scale s;
+  const double aspect = screen_w / screen_h;
+  if (aspect < MIN_SCREEN_ASPECT) {
+    s.game_scale = screen_w / MIN_SCREEN_ASPECT / REF_H;
+  } else {
+    s.game_scale = screen_h / REF_H;
+  }
+  s.game_ref_origin = {(screen_w - REF_W * s.game_scale) / 2,
+                       (screen_h - REF_H * s.game_scale) / 2};
+  return s;
+}
+
+VisibleCoords Game::visible_area(double screen_w, double screen_h, std::optional<double> pan_top,
+                                 std::optional<double> pan_bottom) {
+  double width = std::ceil(screen_w * REF_H / screen_h);
+  width = std::clamp(width, REF_H * 4 / 3, REF_H * 16 / 9);
+  VisibleCoords vc;
+  vc.left = (REF_W - width) / 2;
+  vc.right = REF_W + (width - REF_W) / 2;
+  vc.top = REF_H + pan_top.value_or(0);
+  vc.bottom = pan_bottom.value_or(0);
+  return vc;
+}
+
+GameCamera Game::make_camera(double screen_w, double screen_h, double game_scale,
+                             const VisibleCoords& vc) {
+  GameCamera c;
+  c.x = screen_w / 2;
+  c.y = screen_h / 2;
+  c.zoom = 1;
+  c.ww = (vc.right - vc.left) * game_scale;
+  c.wh = REF_H * game_scale;
+  c.wl = vc.left * game_scale;
+  c.wr = vc.right * game_scale;
+  c.wt = (REF_H - vc.top) * game_scale;
+  c.wb = (REF_H - vc.bottom) * game_scale;
+  c.min_zoom =
+      screen_w / screen_h > 16.0 / 9 ? std::min(screen_w, MAX_SCREEN_ASPECT * screen_h) / c.ww : 1;
+  c.max_zoom = IS_TABLET ? 1.5 : 2;
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+Game::Game() {
+  required_textures = {"go_decals", "go_enemies_common", "go_towers"};
+  required_sounds = {"common"};
+  ref_res = 768;
+  systems_table = systems::table();
+}
+
+Game::~Game() {
+  if (game == this) game = nullptr;
+  if (sim && sim->store == battle_store.get()) sim->store = nullptr;
+}
+
+void Game::make_store_from_record() {
+  // The director's record of the battle: stage, mode, difficulty, challenge, scale.
+  battle_store = std::make_shared<Store>();
+  Store& s = *battle_store;
+  const zcore::Value& r = store;
+  if (!r.is_table()) return;
+  s.level_idx = r["level_idx"].int_or(0);
+  s.level_name = r["level_name"].string_or(s.level_idx > 0 ? fmt::sprintf("level%02d", s.level_idx)
+                                                           : std::string());
+  s.level_mode = r["level_mode"].int_or(GAME_MODE_CAMPAIGN);
+  s.level_difficulty = r["level_difficulty"].int_or(DIFFICULTY_NORMAL);
+  s.level_challenge = r["level_challenge"];
+  s.screen_scale = r["screen_scale"].number_or(1);
+  s.texture_size = r["texture_size"].string_or("");
+  if (r["selected_hero"].is_string()) s.selected_hero = r["selected_hero"].as_string();
+  if (!s.level_name.empty()) s.level = level_utils::load_level(&s, s.level_name);
+}
+
+void Game::init(double w, double h, DoneCallback done) {
+  game = this;
+  screen_w = w;
+  screen_h = h;
+  done_callback = std::move(done);
+  if (!battle_store) make_store_from_record();
+  Store& s = *battle_store;
+
+  const Scale sc = base_scale(w, h);
+  game_scale = sc.game_scale;
+  game_ref_origin = sc.game_ref_origin;
+
+  std::optional<double> pan_top, pan_bottom;
+  if (s.level && s.level->pan_extension) {
+    pan_top = s.level->pan_extension->top;
+    pan_bottom = s.level->pan_extension->bottom;
+  }
+  s.visible_coords = visible_area(w, h, pan_top, pan_bottom);
+  if (IS_MOBILE) camera = make_camera(w, h, game_scale, s.visible_coords);
+
+  render_utils::init(render_backend ? render_backend() : nullptr);
+  start_simulation();
+  start_hud_and_signal(false);
+}
+
+void Game::start_simulation() {
+  sim = &simulation;
+  std::vector<std::string> order = simulation_systems();
+  order.insert(order.end(), extra_systems.begin(), extra_systems.end());
+  sim->init(battle_store.get(), systems_table, order, TICK_LENGTH);
+}
+
+void Game::start_hud_and_signal(bool restarting) {
+  Store& s = *battle_store;
+  if (game_gui) game_gui->destroy();
+  game_gui = hud_factory ? hud_factory() : std::make_unique<GameHud>();
+  if (!game_gui) game_gui = std::make_unique<GameHud>();
+  game_gui->init(screen_w, screen_h, *this);
+
+  // The comic screen before a campaign battle has already started the stage's music.
+  const bool comic_shown = s.level && s.level->show_comic_idx &&
+                           s.level_mode == GAME_MODE_CAMPAIGN && s.level_challenge.is_nil();
+  if (restarting || !comic_shown) {
+    sound_db.queue(fmt::sprintf("MusicBattlePrep_%02d", s.level_idx));
+  }
+  game_debug::init_debug(*this);
+  signals::emit("game-start", battle_store.get());
+}
+
+void Game::update(double dt) {
+  if (!battle_store || !sim) return;
+  game_debug::update_debug(*this, dt);
+  const int times = game_debug::time_mult(*this);
+  for (int i = 0; i < times; ++i) sim->update(dt);
+  if (game_gui) game_gui->update(dt);
+}
+
+Game::Transform Game::world_transform() {
+  Transform t;
+  if (camera) {
+    camera->clamp();
+    t.tx = screen_w / 2 - camera->x * camera->zoom;
+    t.ty = screen_h / 2 - camera->y * camera->zoom;
+    t.scale = game_scale * camera->zoom;
+  } else {
+    t = fixed_transform();
+  }
+  if (battle_store) {
+    t.tx += battle_store->world_offset.x;
+    t.ty += battle_store->world_offset.y;
+  }
+  return t;
+}
+
+void Game::draw() {
+  if (!battle_store) return;
+  namespace g = platform::graphics;
+  const auto& frames = battle_store->render_frames;
+  const Transform wt = world_transform();
+  const Transform ft = fixed_transform();
+  auto apply = [](const Transform& t) {
+    g::push();
+    g::translate(t.tx, t.ty);
+    g::scale(t.scale);
+  };
+
+  render_utils::new_frame();
+  apply(wt);
+  int last = render_utils::draw_frames_range(frames, 1, Z_GUI_DECALS - 1);
+  last_pass_end[0] = last;
+  game_debug::draw_ground_overlays(*this);
+  last = render_utils::draw_frames_range(frames, last + 1, Z_SCREEN_FIXED - 1);
+  last_pass_end[1] = last;
+  game_debug::draw_path_overlay(*this);
+  g::pop();
+
+  apply(ft);
+  last = render_utils::draw_frames_range(frames, last + 1, Z_GUI - 1);
+  last_pass_end[2] = last;
+  g::pop();
+
+  if (game_gui) game_gui->draw();
+  game_debug::draw_top_overlays(*this);
+}
+
+void Game::restart() {
+  if (!battle_store) return;
+  Store& s = *battle_store;
+  s.restarted = true;
+  s.restart_count += 1;
+  start_simulation();
+  sound_db.stop_all();
+  start_hud_and_signal(true);
+}
+
+void Game::reload_gui() {
+  if (game_gui) game_gui->destroy();
+  game_gui = hud_factory ? hud_factory() : std::make_unique<GameHud>();
+  if (!game_gui) game_gui = std::make_unique<GameHud>();
+  game_gui->init(screen_w, screen_h, *this);
+}
+
+void Game::destroy() {
+  if (game_gui) game_gui->destroy();
+  game_gui.reset();
+  render_utils::destroy();
+  debug.reset();
+  if (sim && battle_store && sim->store == battle_store.get()) sim->store = nullptr;
+  if (game == this) game = nullptr;
+}
+
+std::optional<std::string> Game::get_ism_state() {
+  return game_gui ? game_gui->get_ism_state() : std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input: everything goes to the HUD; the debug keys come first in development builds.
+
+bool Game::keypressed(const std::string& key, bool isrepeat) {
+  if (game_debug::keypressed(*this, key, isrepeat)) return true;
+  return game_gui && game_gui->keypressed(key, isrepeat);
+}
+#define VH_FORWARD(call) \
+  if (game_gui) game_gui->call
+void Game::keyreleased(const std::string& key) {
+  VH_FORWARD(keyreleased(key));
+}
+void Game::mousepressed(double x, double y, int b, bool t) {
+  VH_FORWARD(mousepressed(x, y, b, t));
+}
+void Game::mousereleased(double x, double y, int b, bool t) {
+  VH_FORWARD(mousereleased(x, y, b, t));
+}
+void Game::wheelmoved(double dx, double dy) {
+  VH_FORWARD(wheelmoved(dx, dy));
+}
+void Game::touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {
+  VH_FORWARD(touchpressed(id, x, y, dx, dy, p));
+}
+void Game::touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {
+  VH_FORWARD(touchreleased(id, x, y, dx, dy, p));
+}
+void Game::touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {
+  VH_FORWARD(touchmoved(id, x, y, dx, dy, p));
+}
+void Game::gamepadaxis(int j, const std::string& axis, double v) {
+  VH_FORWARD(gamepadaxis(j, axis, v));
+}
+void Game::gamepadpressed(int j, const std::string& b) {
+  VH_FORWARD(gamepadpressed(j, b));
+}
+void Game::gamepadreleased(int j, const std::string& b) {
+  VH_FORWARD(gamepadreleased(j, b));
+}
+void Game::joystickpressed(int j, int b) {
+  VH_FORWARD(joystickpressed(j, b));
+}
+void Game::joystickreleased(int j, int b) {
+  VH_FORWARD(joystickreleased(j, b));
+}
+void Game::joystickadded(int j) {
+  VH_FORWARD(joystickadded(j));
+}
+void Game::joystickremoved(int j) {
+  VH_FORWARD(joystickremoved(j));
+}
+void Game::focus(bool f) {
+  VH_FORWARD(focus(f));
+}
+#undef VH_FORWARD
+
+namespace {
+// The director builds the battle by its module name.
+const bool registered = [] {
+  director::register_screen("game", [] { return std::make_shared<Game>(); });
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,327 @@
+#include "all/game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "all/game_debug.h"
+#include "all/render_batches.h"
+#include "all/stage.h"
+#include "all/systems.h"
+#include "constants.h"
+#include "globals.h"
+#include "platform/signal.h"
+#include "platform/timer.h"
+
+namespace {
+
+class NullBatch : public render_utils::Batch {
+ public:
+  void clear() override {}
+  void set_texture(const render_utils::Texture&) override {}
+  void set_color(const platform::Color&) override {}
+  void add(const platform::Quad&, double, double, double, double, double, double, double) override {
+  }
+  void draw() override {}
+};
+class NullBackend : public render_utils::Backend {
+ public:
+  std::unique_ptr<render_utils::Batch> new_batch(int) override {
+    return std::make_unique<NullBatch>();
+  }
+  std::optional<render_utils::Texture> image(const std::string& a) override {
+    return render_utils::Texture{a, nullptr};
+  }
+  void set_shader(const platform::ShaderPtr&, const zcore::Value&) override {}
+  void set_color(const platform::Color&) override {}
+};
+
+// A HUD that owns the camera's timer and counts its inits.
+class TestHud : public GameHud {
+ public:
+  explicit TestHud(int* inits) : inits_(inits) {}
+  void init(double, double, Game&) override { ++*inits_; }
+  void update(double dt) override { timer_.update(dt); }
+  platform::Timer* timer() override { return &timer_; }
+  bool keypressed(const std::string& key, bool) override { return key == "hud"; }
+
+ private:
+  int* inits_;
+  platform::Timer timer_;
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  // A battle screen over systems that only count their inits (the battle's own systems are
+  // tested on their own; here the screen's wiring is).
+  std::shared_ptr<Game> make(double w, double h, std::optional<PanExtension> pan = {}) {
+    auto g = std::make_shared<Game>();
+    auto s = std::make_shared<Store>();
+    s->level_idx = 98;
+    s->level_mode = GAME_MODE_CAMPAIGN;
+    s->level = std::make_shared<Stage>();
+    s->level->pan_extension = pan;
+    g->battle_store = s;
+    g->systems_table.clear();
+    for (const std::string& n : Game::simulation_systems()) {
+      System sys;
+      sys.name = n;
+      if (n == "level") sys.init = [this](Store*) { ++level_inits; };
+      g->systems_table[n] = sys;
+    }
+    g->render_backend = [] { return std::make_unique<NullBackend>(); };
+    g->hud_factory = [this] { return std::make_unique<TestHud>(&hud_inits); };
+    g->init(w, h, [](const zcore::Value&) {});
+    return g;
+  }
+  void TearDown() override { render_utils::destroy(); }
+
+  int level_inits = 0;
+  int hud_inits = 0;
+};
+
+TEST(GameGeometry, BaseScaleVisibleAreaAndZoomLimitsAtScreenShapes) {
+  struct Case {
+    double w, h;
+    double scale, ox, oy, left, right, min_zoom;
+  };
+  const double wide_left = (REF_W - 1365.3333333333333) / 2;
+  const std::vector<Case> cases = {
+      // 4:3: below the phone's narrowest aspect, so the width sets the scale.
+      {1024, 768, 1024 / 1.5 / 768, 56.888888, 42.666666, 0, 1024, 1},
+      {1920, 1080, 1080.0 / 768, (1920 - 1024 * 1080.0 / 768) / 2, 0, wide_left, REF_W - wide_left,
+       1},
+      {2340, 1080, 1.40625, (2340 - 1024 * 1.40625) / 2, 0, -170.6666666, 1194.6666666,
+       2.165 * 1080 / 1920},
+      // Far wider than the widest aspect: the minimum zoom stops growing.
+      {3000, 1000, 1000.0 / 768, (3000 - 1024 * 1000.0 / 768) / 2, 0, wide_left, REF_W - wide_left,
+       MAX_SCREEN_ASPECT / (16.0 / 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)));
+    Game::Scale s = Game::base_scale(c.w, c.h);
+    EXPECT_NEAR(s.game_scale, c.scale, 1e-6);
+    EXPECT_NEAR(s.game_ref_origin.x, c.ox, 1e-5);
+    EXPECT_NEAR(s.game_ref_origin.y, c.oy, 1e-5);
+    VisibleCoords vc = Game::visible_area(c.w, c.h, {}, {});
+    EXPECT_NEAR(vc.left, c.left, 1e-5);
+    EXPECT_NEAR(vc.right, c.right, 1e-5);
+    EXPECT_EQ(vc.top, REF_H);
+    EXPECT_EQ(vc.bottom, 0);
+    GameCamera cam = Game::make_camera(c.w, c.h, s.game_scale, vc);
+    EXPECT_NEAR(cam.min_zoom, c.min_zoom, 1e-4);
+    EXPECT_EQ(cam.max_zoom, 2);
+  }
+}
+
+TEST(GameGeometry, ClampHoldsTheCameraInsideTheVisibleArea) {
+  // 2340 x 1080: at the minimum zoom x is held at the centre and y moves 443.42 .. 636.58.
+  Game::Scale s = Game::base_scale(2340, 1080);
+  VisibleCoords vc = Game::visible_area(2340, 1080, {}, {});
+  GameCamera cam = Game::make_camera(2340, 1080, s.game_scale, vc);
+  EXPECT_NEAR(cam.ww, 1920, 1e-9);
+  cam.zoom = 0.5;  // below the minimum
+  cam.x = -5000;
+  cam.y = -5000;
+  cam.clamp();
+  EXPECT_NEAR(cam.zoom, cam.min_zoom, 1e-12);
+  EXPECT_NEAR(cam.x, 720, 1e-9);
+  EXPECT_NEAR(cam.y, 443.42, 0.01);
+  cam.x = 5000;
+  cam.y = 5000;
+  cam.clamp();
+  EXPECT_NEAR(cam.x, 720, 1e-9);
+  EXPECT_NEAR(cam.y, 636.58, 0.01);
+  cam.zoom = 9;
+  cam.clamp();
+  EXPECT_EQ(cam.zoom, 2);
+
+  // 16:9 at zoom 1: y is the centre unless the stage extends the area.
+  struct Pan {
+    std::optional<double> top, bottom;
+    double up, down;  // reference units the camera may move from the centre
+  };
+  for (const Pan& p : {Pan{{}, {}, 0, 0}, Pan{48, {}, 48, 0}, Pan{64, -64, 64, 64}}) {
+    Game::Scale s9 = Game::base_scale(1920, 1080);
+    VisibleCoords v9 = Game::visible_area(1920, 1080, p.top, p.bottom);
+    GameCamera c = Game::make_camera(1920, 1080, s9.game_scale, v9);
+    c.y = -1e6;
+    c.clamp();
+    EXPECT_NEAR(c.y, 540 - p.up * s9.game_scale, 1e-6);
+    c.y = 1e6;
+    c.clamp();
+    EXPECT_NEAR(c.y, 540 + p.down * s9.game_scale, 1e-6);
+    // Min zoom 1 at 16:9: no sideways pan, x held at the field's centre.
+    EXPECT_NEAR(c.x, REF_W / 2 * s9.game_scale, 1e-6);
+  }
+}
+
+TEST(GameGeometry, TweenMovesTogetherAndEndsClampedAtTheNearestBound) {
+  Game::Scale s = Game::base_scale(1920, 1080);
+  VisibleCoords vc = Game::visible_area(1920, 1080, 48.0, {});
+  GameCamera cam = Game::make_camera(1920, 1080, s.game_scale, vc);
+  platform::Timer timer;
+  cam.damped_x = 3;
+  cam.tween(timer, 1.0, std::nullopt, -1000, 2, "in-out-quad");
+  EXPECT_FALSE(cam.damped_x);
+  ASSERT_TRUE(cam.tweener);
+  timer.update(0.5);
+  EXPECT_EQ(cam.x, 960);  // kept
+  EXPECT_GT(cam.zoom, 1);
+  EXPECT_LT(cam.zoom, 2);
+  timer.update(0.6);
+  EXPECT_FALSE(cam.tweener);
+  EXPECT_EQ(cam.zoom, 2);
+  EXPECT_EQ(cam.y, -1000);
+  cam.clamp();
+  EXPECT_NEAR(cam.y, cam.wt + cam.wh / 4, 1e-9);
+  // A new tween cancels the running one.
+  cam.tween(timer, 1.0, 0, 0, 1, "out-quad");
+  auto first = *cam.tweener;
+  cam.tween(timer, 1.0, 100, 100, 1, "out-quad");
+  EXPECT_FALSE(timer.pending(first));
+  cam.cancel_tween(timer);
+  EXPECT_FALSE(cam.tweener);
+}
+
+TEST_F(GameTest, WorldOffsetMovesTheWorldPassesOnlyAndZoomScalesThem) {
+  auto g = make(1920, 1080);
+  ASSERT_TRUE(g->camera);
+  Game::Transform t = g->world_transform();
+  EXPECT_NEAR(t.scale, g->game_scale, 1e-12);
+  g->battle_store->world_offset = {7, -3};
+  g->camera->zoom = 2;
+  g->camera->x = 960;
+  g->camera->y = 540;
+  Game::Transform z = g->world_transform();
+  EXPECT_NEAR(z.scale, 2 * g->game_scale, 1e-12);
+  EXPECT_NEAR(z.tx, 960 - 960 * 2 + 7, 1e-9);
+  EXPECT_NEAR(z.ty, 540 - 540 * 2 - 3, 1e-9);
+  Game::Transform f = g->fixed_transform();
+  EXPECT_EQ(f.tx, g->game_ref_origin.x);
+  EXPECT_EQ(f.scale, g->game_scale);
+}
+
+TEST_F(GameTest, DrawPassesSplitTheFramesByLayerAndNeverDrawTheGuiLayer) {
+  auto g = make(1920, 1080);
+  auto& frames = g->battle_store->render_frames;
+  auto ss = std::make_shared<zframe::AtlasFrame>();
+  ss->atlas = "a";
+  for (double z : {1000.0, 1999.0, 3000.0, 3950.0, 3999.0, 4000.0}) {
+    auto f = std::make_shared<RenderFrame>();
+    f->ss = ss;
+    f->z = z;
+    frames.push_back(f);
+  }
+  g->draw();
+  EXPECT_EQ(g->last_pass_end[0], 1);  // below Z_GUI_DECALS - 1
+  EXPECT_EQ(g->last_pass_end[1], 3);  // below Z_SCREEN_FIXED - 1
+  EXPECT_EQ(g->last_pass_end[2], 4);  // 3950 in the fixed pass; 3999 and up never
+}
+
+TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
+  std::vector<std::string> started;
+  auto h = signals::register_handler("game-start",
+                                     [&](const signals::Args&) { started.push_back("start"); });
+  auto g = make(2340, 1080);
+  EXPECT_EQ(level_inits, 1);
+  EXPECT_EQ(hud_inits, 1);
+  EXPECT_FALSE(g->battle_store->restarted);
+  g->camera->zoom = 1.7;
+  g->camera->x = 800;
+  g->restart();
+  EXPECT_TRUE(g->battle_store->restarted);
+  EXPECT_EQ(g->battle_store->restart_count, 1);
+  g->restart();
+  EXPECT_EQ(g->battle_store->restart_count, 2);
+  EXPECT_EQ(level_inits, 3);
+  EXPECT_EQ(hud_inits, 3);
+  EXPECT_EQ(started.size(), 3u);
+  EXPECT_EQ(g->camera->zoom, 1.7);
+  EXPECT_EQ(g->camera->x, 800);
+  // Keys the debug table does not know reach the HUD.
+  EXPECT_TRUE(g->keypressed("hud", false));
+  g->destroy();
+  EXPECT_FALSE(g->game_gui);
+  signals::remove(h);
+}
+
+TEST_F(GameTest, DebugToolsExistInDevelopmentBuildsOnly) {
+  auto g = make(1920, 1080);
+  Store& s = *g->battle_store;
+  if constexpr (!DEBUG) {
+    EXPECT_FALSE(g->debug);
+    EXPECT_FALSE(g->keypressed("m", false));
+    EXPECT_EQ(s.player_gold, 0);
+    return;
+  }
+  ASSERT_TRUE(g->debug);
+  GameDebug& d = *g->debug;
+  d.shift_held = false;
+  d.ctrl_held = false;
+  // The time multiplier doubles up to 64; shift halves down to 1.
+  for (int i = 0; i < 7; ++i) g->keypressed("z", false);
+  EXPECT_EQ(d.DBG_TIME_MULT, 64);
+  d.DBG_TIME_MULT = 1;
+  d.shift_held = true;
+  g->keypressed("z", false);
+  EXPECT_EQ(d.DBG_TIME_MULT, 1);
+
+  // Lives: +100 twice from 20 gives 1000 with the check off; shift brings 20, 1, 0.
+  d.shift_held = false;
+  s.lives = 20;
+  g->keypressed("l", false);
+  EXPECT_EQ(s.lives, 120);
+  g->keypressed("l", false);
+  EXPECT_EQ(s.lives, 1000);
+  EXPECT_TRUE(s.game_outcome);
+  d.shift_held = true;
+  g->keypressed("l", false);
+  EXPECT_EQ(s.lives, 20);
+  EXPECT_FALSE(s.game_outcome);
+  g->keypressed("l", false);
+  EXPECT_EQ(s.lives, 1);
+  g->keypressed("l", false);
+  EXPECT_EQ(s.lives, 0);
+
+  // The path overlay cycles off, 1, 2, off.
+  d.shift_held = false;
+  for (int i = 0; i < 3; ++i) g->keypressed("h", false);
+  EXPECT_FALSE(d.DBG_DRAW_PATHS);
+
+  // Gold, pause and step, the early wave.
+  g->keypressed("m", false);
+  EXPECT_EQ(s.player_gold, 1000);
+  g->keypressed("a", false);
+  EXPECT_TRUE(s.paused);
+  g->keypressed("s", false);
+  EXPECT_TRUE(s.step);
+  g->keypressed("n", false);
+  EXPECT_TRUE(s.force_next_wave);
+
+  // "/" turns the keys off: "m" then goes to the HUD, which does not take it.
+  EXPECT_TRUE(g->keypressed("/", false));
+  EXPECT_FALSE(g->keypressed("m", false));
+  EXPECT_EQ(s.player_gold, 1000);
+  g->keypressed("/", false);
+
+  // Pages: a key past the page's end falls through and is not used.
+  game_debug::SpawnPages pages;
+  pages.enemy_pages = {{"enemy_a", "enemy_b", "enemy_c"}};
+  game_debug::set_spawn_pages(pages);
+  game_debug::init_debug(*g);
+  g->debug->shift_held = false;
+  g->debug->ctrl_held = false;
+  g->keypressed("`", false);
+  EXPECT_FALSE(g->keypressed("i", false));
+  std::vector<std::string> lines = game_debug::enemy_page_lines(*g);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "q: enemy_a");
+  EXPECT_EQ(lines[4], "[: prev page");
+  game_debug::set_spawn_pages({});
+}
+
+}  // namespace

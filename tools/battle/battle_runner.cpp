@@ -1,0 +1,453 @@
+// The headless battle runner.
+//
+//   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--seed N]
+//             [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
+//             [--levels DIR] [--waves DIR] [--quiet]
+//
+// Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
+// Without screenshots nothing is drawn and frames follow each other as fast as the machine
+// allows; with one, a window is opened and the frames at the asked times are drawn and saved.
+// Actions, each at a battle time in seconds:
+//   build,HOLDER,TOWER      the holder (its stage id) starts building the tower template
+//   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template
+//   sell,TOWER_ID           the tower is sold
+//   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
+//   wave                    the next wave is called now
+//   power,N,X,Y             power button N is cast at a point
+//   item,NAME,X,Y           a bought item is used at a point
+// Actions whose systems the battle does not have yet are printed as not available.
+// Prints one line per event: "[time] event details", and "outcome ..." at the end.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/battle_rules.h"
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/game.h"
+#include "all/grid_db.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "all/render_batches.h"
+#include "all/stage.h"
+#include "all/storage.h"
+#include "all/storage_io_generic.h"
+#include "constants.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+#include "lib/zcore/strings.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
+#include "platform/frame_rate.h"
+#include "platform/graphics.h"
+#include "platform/signal.h"
+#include "platform/window.h"
+#include "tools/battle/stand_ins.h"
+
+namespace {
+
+struct Action {
+  double at = 0;
+  std::vector<std::string> words;  // kind first
+  bool done = false;
+};
+struct Shot {
+  double at = 0;
+  std::string file;
+  bool done = false;
+};
+
+struct Options {
+  std::string stage = "level98";
+  int mode = GAME_MODE_CAMPAIGN;
+  int difficulty = DIFFICULTY_NORMAL;
+  std::optional<std::string> hero;
+  unsigned seed = 1;
+  double until = 600;
+  double fps = 30;
+  int w = 1920, h = 1080;
+  std::string levels_dir, waves_dir;
+  bool quiet = false;
+  std::vector<Action> actions;
+  std::vector<Shot> shots;
+};
+
+std::vector<std::string> split_commas(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t c = s.find(',', start);
+    out.push_back(s.substr(start, c == std::string::npos ? std::string::npos : c - start));
+    if (c == std::string::npos) break;
+    start = c + 1;
+  }
+  return out;
+}
+
+std::optional<double> number(const std::string& s) {
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || !end || *end) return std::nullopt;
+  return v;
+}
+
+int usage(const char* msg) {
+  std::fprintf(stderr, "vh_battle: %s\n", msg);
+  std::fprintf(stderr,
+               "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
+               "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
+               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet]\n");
+  return 2;
+}
+
+std::optional<Options> parse(int argc, char** argv, std::string& error) {
+  Options o;
+  const std::string data = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+  o.levels_dir = o.waves_dir = data;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (a == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
+    std::optional<std::string> v = value();
+    if (!v) {
+      error = "missing value after " + a;
+      return std::nullopt;
+    }
+    if (a == "--stage") {
+      o.stage = *v;
+    } else if (a == "--mode" || a == "--difficulty" || a == "--seed" || a == "--until" ||
+               a == "--tick") {
+      std::optional<double> n = number(*v);
+      if (!n) {
+        error = "not a number: " + *v;
+        return std::nullopt;
+      }
+      if (a == "--mode") o.mode = int(*n);
+      if (a == "--difficulty") o.difficulty = int(*n);
+      if (a == "--seed") o.seed = unsigned(*n);
+      if (a == "--until") o.until = *n;
+      if (a == "--tick") o.fps = *n == 60 ? 60 : 30;
+    } else if (a == "--hero") {
+      o.hero = *v;
+    } else if (a == "--size") {
+      if (std::sscanf(v->c_str(), "%dx%d", &o.w, &o.h) != 2 || o.w < 16 || o.h < 16 || o.w > 8192 ||
+          o.h > 8192) {
+        error = "bad size: " + *v;
+        return std::nullopt;
+      }
+    } else if (a == "--levels") {
+      o.levels_dir = *v;
+    } else if (a == "--waves") {
+      o.waves_dir = *v;
+    } else if (a == "--action" || a == "--screenshot") {
+      std::vector<std::string> w = split_commas(*v);
+      std::optional<double> at = number(w[0]);
+      if (!at || w.size() < 2) {
+        error = "expected TIME,... in " + *v;
+        return std::nullopt;
+      }
+      if (a == "--action") {
+        o.actions.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
+      } else {
+        o.shots.push_back({*at, w[1]});
+      }
+    } else {
+      error = "unknown option " + a;
+      return std::nullopt;
+    }
+  }
+  if (o.mode < GAME_MODE_CAMPAIGN || o.mode > GAME_MODE_ENDLESS) {
+    error = "mode must be 1 to 4";
+    return std::nullopt;
+  }
+  if (o.difficulty < 1 || o.difficulty > 3) {
+    error = "difficulty must be 1 to 3";
+    return std::nullopt;
+  }
+  return o;
+}
+
+class Runner {
+ public:
+  explicit Runner(Options o) : opt(std::move(o)) {}
+
+  int run();
+
+ private:
+  void say(const std::string& line) {
+    if (!opt.quiet || line.rfind("outcome", 0) == 0) {
+      std::printf("[%8.3f] %s\n", store ? store->tick_ts : 0.0, line.c_str());
+      std::fflush(stdout);
+    }
+  }
+  void listen();
+  void act(Action& a);
+  bool open_window();
+  void shoot(const Shot& s);
+  EntityPtr entity(const std::string& id_text);
+
+  Options opt;
+  std::shared_ptr<Game> g;
+  Store* store = nullptr;
+  std::vector<signals::Handle> handles;
+  int last_gold = -1, last_lives = -1;
+  bool window = false;
+};
+
+EntityPtr Runner::entity(const std::string& id_text) {
+  std::optional<double> id = number(id_text);
+  if (!id) return nullptr;
+  auto it = store->entities.find(int(*id));
+  return it == store->entities.end() ? nullptr : it->second;
+}
+
+void Runner::listen() {
+  auto on = [this](const char* name, signals::Handler h) {
+    handles.push_back(signals::register_handler(name, std::move(h)));
+  };
+  on("next-wave-sent", [this](const signals::Args&) {
+    say(fmt::sprintf("wave sent %d/%d", store->wave_group_number, store->wave_group_total));
+  });
+  on("early-wave-called", [this](const signals::Args&) { say("wave called early"); });
+  on("entity-killed", [this](const signals::Args& a) {
+    const EntityPtr* e = a.object<EntityPtr>(0);
+    say(e && *e ? fmt::sprintf("killed (%d) %s", (*e)->id, (*e)->template_name) : "killed");
+  });
+  on("enemy-reached-goal", [this](const signals::Args& a) {
+    const EntityPtr* e = a.object<EntityPtr>(0);
+    say(e && *e ? fmt::sprintf("goal reached (%d) %s", (*e)->id, (*e)->template_name)
+                : "goal reached");
+  });
+  on("tower-upgraded", [this](const signals::Args&) { say("tower upgraded"); });
+  on("tower-removed", [this](const signals::Args&) { say("tower removed"); });
+  on("hero-added", [this](const signals::Args&) { say("hero added"); });
+  on("game-victory", [this](const signals::Args&) { say("victory"); });
+  on("game-defeat", [this](const signals::Args&) { say("defeat"); });
+  // Insertions are seen through a system of the runner's own, last in the order.
+  System watch;
+  watch.name = "runner_watch";
+  watch.on_insert = [this](const EntityPtr& e, Store*) {
+    if (e->enemy || e->tower || e->hero || e->soldier) {
+      say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
+    }
+    return true;
+  };
+  g->systems_table["runner_watch"] = watch;
+}
+
+void Runner::act(Action& a) {
+  a.done = true;
+  const std::vector<std::string>& w = a.words;
+  const std::string& kind = w[0];
+  auto line = [&] {
+    std::string s;
+    for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
+    return s;
+  }();
+  if (kind == "wave") {
+    if (store->waves_finished) {
+      say("action " + line + ": no wave left");
+    } else {
+      store->send_next_wave = true;
+      say("action " + line);
+    }
+  } else if (kind == "build" && w.size() >= 3) {
+    EntityPtr holder;
+    for (const auto& [id, e] : store->entities) {
+      if (e->tower && e->tower_holder && e->tower->holder_id.describe() == w[1]) holder = e;
+      if (e->tower && e->tower_holder && e->tower->holder_id.is_string() &&
+          e->tower->holder_id.as_string() == w[1])
+        holder = e;
+    }
+    if (!holder) {
+      say("action " + line + ": no holder " + w[1]);
+    } else if (!entity_db.get_template(w[2])) {
+      say("action " + line + ": not available (no template " + w[2] + ")");
+    } else {
+      holder->tower->upgrade_to = w[2];
+      say("action " + line);
+    }
+  } else if (kind == "upgrade" && w.size() >= 3) {
+    EntityPtr t = entity(w[1]);
+    if (!t || !t->tower) {
+      say("action " + line + ": no tower " + w[1]);
+    } else if (!entity_db.get_template(w[2])) {
+      say("action " + line + ": not available (no template " + w[2] + ")");
+    } else {
+      t->tower->upgrade_to = w[2];
+      say("action " + line);
+    }
+  } else if (kind == "sell" && w.size() >= 2) {
+    EntityPtr t = entity(w[1]);
+    if (!t || !t->tower) {
+      say("action " + line + ": no tower " + w[1]);
+    } else {
+      t->tower->sell = true;
+      say("action " + line);
+    }
+  } else if (kind == "rally" && w.size() >= 4) {
+    EntityPtr e = entity(w[1]);
+    std::optional<double> x = number(w[2]), y = number(w[3]);
+    if (!e || !x || !y) {
+      say("action " + line + ": no entity " + w[1]);
+    } else if (e->barrack) {
+      e->barrack->rally_pos = Point{*x, *y};
+      e->barrack->rally_new = true;
+      say("action " + line);
+    } else if (e->nav_rally) {
+      e->nav_rally->pos = Point{*x, *y};
+      e->nav_rally->new_ = true;
+      say("action " + line);
+    } else {
+      say("action " + line + ": not rallied (" + e->template_name + ")");
+    }
+  } else if (kind == "power" || kind == "item") {
+    // The powers and items act through the HUD's spell entities, which the battle lacks yet.
+    say("action " + line + ": not available");
+  } else {
+    say("action " + line + ": not understood");
+  }
+}
+
+bool Runner::open_window() {
+  if (window) return true;
+  platform::window::Flags flags;
+  flags.vsync = false;
+  std::string err;
+  if (!platform::window::set_mode(opt.w, opt.h, flags, &err)) {
+    say("no window: " + err);
+    return false;
+  }
+  window = true;
+  return true;
+}
+
+void Runner::shoot(const Shot& s) {
+  namespace gfx = platform::graphics;
+  gfx::set_canvas(nullptr);
+  gfx::clear(platform::Color{0, 0, 0, 255});
+  g->draw();
+  gfx::flush();
+  platform::ImageDataPtr img = gfx::capture_screenshot();
+  std::string err;
+  if (!img || !img->write_png(s.file, &err)) {
+    say("screenshot failed: " + s.file + " " + err);
+    return;
+  }
+  say(fmt::sprintf("screenshot saved %s (%d batches)", s.file,
+                   render_utils::batches_drawn_this_frame()));
+  gfx::present();
+}
+
+int Runner::run() {
+  zcore::random_seed(opt.seed);
+  DRAW_FPS = opt.fps;
+  TICK_LENGTH = 1 / opt.fps;
+  level_files::set_dirs(opt.levels_dir, opt.waves_dir);
+
+  // A save slot of its own, in a fresh temporary folder, so nothing of the player's is touched.
+  const std::filesystem::path save =
+      std::filesystem::temp_directory_path() / ("vh_battle_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(save);
+  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(save));
+  storage.create_slot(1);
+  storage.set_active_slot(1);
+  if (opt.hero) {
+    zcore::Value slot = storage.load_slot();
+    if (slot["heroes"].is_table()) {
+      slot["heroes"].set("selected", *opt.hero);
+      storage.save_slot(slot);
+    }
+  }
+
+  const bool drawing = !opt.shots.empty();
+  if (drawing && open_window()) battle_runner::load_assets();
+  battle_runner::install_stand_ins();
+  battle_rules().load_templates = [] { entity_db.load(); };
+
+  auto s = std::make_shared<Store>();
+  s->level_name = opt.stage;
+  s->level_idx = int(number(opt.stage.substr(std::min<size_t>(5, opt.stage.size()))).value_or(0));
+  s->level_mode = opt.mode;
+  s->level_difficulty = opt.difficulty;
+  entity_db.load();  // the stage loader and the hero lookup read the templates
+  s->level = level_utils::load_level(s.get(), opt.stage);
+  if (!s->level) {
+    std::fprintf(stderr, "vh_battle: stage %s could not be loaded\n", opt.stage.c_str());
+    return 1;
+  }
+  store = s.get();
+
+  g = std::make_shared<Game>();
+  g->battle_store = s;
+  g->item_name = "game";
+  if (!drawing) g->render_backend = [] { return battle_runner::null_backend(); };
+  listen();
+  g->extra_systems = {"runner_watch"};
+  g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
+
+  battle_runner::insert_pieces(store);
+  say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
+                   opt.difficulty, opt.seed, store->player_gold, store->lives));
+  g->update(2 * TICK_LENGTH);
+  const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
+  while (store->tick_ts < opt.until) {
+    for (Action& a : opt.actions) {
+      if (!a.done && store->tick_ts >= a.at) act(a);
+    }
+    g->update(dt);
+    if (store->player_gold != last_gold || store->lives != last_lives) {
+      last_gold = store->player_gold;
+      last_lives = store->lives;
+      say(fmt::sprintf("gold %d lives %d", last_gold, last_lives));
+    }
+    for (Shot& sh : opt.shots) {
+      if (!sh.done && store->tick_ts >= sh.at) {
+        sh.done = true;
+        if (window) shoot(sh);
+      }
+    }
+    if (store->game_outcome) break;
+  }
+  std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
+               store->entities.size());
+  if (store->game_outcome) {
+    const GameOutcome& o = *store->game_outcome;
+    say(fmt::sprintf("outcome %s lives %d stars %d gold %d time %.3f",
+                     o.victory ? "victory" : "defeat", o.lives_left.value_or(store->lives),
+                     o.stars.value_or(0), store->player_gold, store->tick_ts));
+  } else {
+    say(fmt::sprintf("outcome none lives %d gold %d wave %d/%d time %.3f", store->lives,
+                     store->player_gold, store->wave_group_number, store->wave_group_total,
+                     store->tick_ts));
+  }
+  g->destroy();
+  for (signals::Handle h : handles) signals::remove(h);
+  g.reset();
+  if (window) platform::window::close();
+  std::error_code ec;
+  std::filesystem::remove_all(save, ec);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<Options> o = parse(argc, argv, error);
+  if (!o) return usage(error.c_str());
+  Runner r(std::move(*o));
+  return r.run();
+}

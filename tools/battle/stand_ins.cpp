@@ -1,0 +1,163 @@
+#include "tools/battle/stand_ins.h"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "all/stage.h"
+#include "all/store.h"
+#include "constants.h"
+#include "lib/zcore/co.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
+
+namespace battle_runner {
+
+namespace {
+
+// Walks the enemy along its sub-path node by node; the goal-line system takes it at the end.
+zcore::Co<void> walk(Entity* self, Store* store, MainScript*) {
+  const double speed = 40;  // reference units per second
+  while (true) {
+    if (self->nav_path && self->pos && path_db.count() >= self->nav_path->pi) {
+      NavPath& n = *self->nav_path;
+      const int end = path_db.get_end_node(n.pi);
+      double step = speed * store->tick_length;
+      while (step > 0 && n.ni < end) {
+        const Point to = path_db.node_pos(n.pi, n.spi, n.ni + 1);
+        const double dx = to.x - self->pos->x, dy = to.y - self->pos->y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d <= step) {
+          self->pos->x = to.x;
+          self->pos->y = to.y;
+          n.ni += 1;
+          step -= d;
+        } else {
+          self->pos->x += dx / d * step;
+          self->pos->y += dy / d * step;
+          step = 0;
+        }
+      }
+    }
+    co_await zcore::yield();
+  }
+}
+
+Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
+  if (!t->render) E.add_comps(t, {"render"});
+  t->render->sprites.emplace_back();
+  return t->render->sprites.back();
+}
+
+void stand_ins(EntityDb& E) {
+  auto missing = [&](const char* name) { return !E.get_template(name); };
+  static const ScriptUpdateFn walker = ScriptUpdateFn::bind("battle_runner.walk", &walk);
+
+  if (missing("tower_holder")) {
+    auto h = E.register_t("tower_holder");
+    E.add_comps(h, {"pos", "tower", "tower_holder", "render", "ui"});
+    Sprite& s = h->render->sprites.emplace_back();
+    s.animated = false;
+    s.name = "terrain_archer_0004";
+    s.z = Z_TOWER_BASES;
+  }
+  for (const char* name : {"enemy_bouncer", "enemy_desert_raider", "enemy_desert_wolf_small",
+                           "enemy_desert_wolf", "enemy_desert_thug", "enemy_wasp"}) {
+    if (!missing(name)) continue;
+    EntityPtr e = E.get_template("enemy") ? E.register_t(name, "enemy") : E.register_t(name);
+    if (!e) continue;
+    E.add_comps(e, {"pos", "health", "enemy", "nav_path", "main_script", "render"});
+    e->enemy->gold = 5;
+    e->main_script->update = walker;
+    if (e->render->sprites.empty()) e->render->sprites.emplace_back();
+    Sprite& s = e->render->sprites[0];
+    s.animated = true;
+    s.prefix = "enemy_desertthug";
+    s.name = "walkingRightLeft";
+    s.z = Z_OBJECTS;
+  }
+  // Pictures on the layers the stage has nothing of its own on yet.
+  struct Piece {
+    const char* name;
+    const char* frame;
+    double z, x, y, scale;
+  };
+  for (const Piece& p :
+       {Piece{"battle_runner_ground", "terrain_archer_0005", Z_BACKGROUND, 512, 384, 11},
+        Piece{"battle_runner_sky", "DwarfWarrior_Aura_0001", Z_OBJECTS_SKY, 512, 700, 3},
+        Piece{"battle_runner_screen", "DefenseFlag", Z_SCREEN_FIXED, 40, 60, 1}}) {
+    if (!missing(p.name)) continue;
+    auto t = E.register_t(p.name);
+    E.add_comps(t, {"pos", "render"});
+    t->pos->x = p.x;
+    t->pos->y = p.y;
+    Sprite& s = add_sprite(E, t);
+    s.animated = false;
+    s.name = p.frame;
+    s.z = p.z;
+    s.scale = Point{p.scale, p.scale * (p.z == Z_BACKGROUND ? 1.6 : 1)};
+  }
+}
+
+class NullBatch : public render_utils::Batch {
+ public:
+  void clear() override {}
+  void set_texture(const render_utils::Texture&) override {}
+  void set_color(const platform::Color&) override {}
+  void add(const platform::Quad&, double, double, double, double, double, double, double) override {
+  }
+  void draw() override {}
+};
+
+class NullBackend : public render_utils::Backend {
+ public:
+  std::unique_ptr<render_utils::Batch> new_batch(int) override {
+    return std::make_unique<NullBatch>();
+  }
+  std::optional<render_utils::Texture> image(const std::string& atlas) override {
+    return render_utils::Texture{atlas, nullptr};
+  }
+  void set_shader(const platform::ShaderPtr&, const zcore::Value&) override {}
+  void set_color(const platform::Color&) override {}
+};
+
+}  // namespace
+
+void install_stand_ins() {
+  static const bool added = EntityDb::add_module(1000, "battle_runner/stand_ins", &stand_ins);
+  (void)added;
+}
+
+void load_assets() {
+  const std::string assets = std::string(VH_BINARY_DIR) + "/assets";
+  const std::string folder = assets + "/vh2-phone/images/iphonehd";
+  for (const char* atlas : {"go_decals", "go_enemies_common", "go_towers", "go_enemies_desert"}) {
+    zframe::image_db.queue_load_atlas(1.0, folder, atlas);
+  }
+  for (int k = 0; k < 20000 && !zframe::image_db.queue_load_done(); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  zframe::animation_db.table_path = assets + "/vh2/data/game_animations.tbl";
+  zframe::animation_db.load();
+}
+
+void insert_pieces(Store* store) {
+  for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
+    if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
+  }
+  // The stage script places the holders; a stage without a script of its own gets them here.
+  if (store->level && !stage_modules::find(store->level->name)) {
+    level_utils::insert_holders(store, &store->level->locations.holders);
+  }
+}
+
+std::unique_ptr<render_utils::Backend> null_backend() {
+  return std::make_unique<NullBackend>();
+}
+
+}  // namespace battle_runner
