@@ -1,7 +1,5 @@
-// The small functions every template file starts with (all/templates, vh2/game_templates*).
-//
-// `v(x, y)` (a point) and `r(x, y, w, h)` (a rectangle {pos, size}) are zcore's; this header
-// brings them in and adds the rest and the build tests the files branch on.
+// The small functions every template file starts with (all/templates, vh2/game_templates*),
+// and the build tests the files branch on.
 #pragma once
 
 #include "all/components/core.h"
@@ -9,13 +7,11 @@
 #include "globals.h"
 #include "lib/zcore/vector.h"
 
+// v(x, y): a point; vv(a): the point {a, a}; r(x, y, w, h): a rectangle {pos = (x, y),
+// size = (w, h)}. The shared vector helpers themselves, so they never clash with them.
 using zcore::r;
 using zcore::v;
-
-// The point {a, a}.
-constexpr Point vv(double a) {
-  return Point{a, a};
-}
+using zcore::vv;
 
 // A duration given in frames at 30 a second, in seconds.
 constexpr double fts(double n) {
