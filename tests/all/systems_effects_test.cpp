@@ -20,7 +20,7 @@ using namespace battle_test;
 
 TEST(SystemOrder, EveryBattleAndEditorSystemHasItsPlace) {
   const SystemTable t = systems::table();
-  // Built here; the level, waves, damage, upgrade and count systems come with the rules.
+  // The ones of this module group.
   const std::vector<std::string> here = {
       "mod_lifecycle",    "main_script", "timed",        "tween",
       "hero_xp_tracking", "pops",        "goal_line",    "texts",
@@ -43,16 +43,21 @@ TEST(SystemOrder, EveryBattleAndEditorSystemHasItsPlace) {
   ASSERT_EQ(systems::BATTLE_ORDER.size(), 18u);
   for (const auto& [at, name] : places) EXPECT_EQ(systems::BATTLE_ORDER[at - 1], name);
 
-  // Started with the battle order, the simulation runs whatever is built, in that order.
-  entity_db.load(std::vector<EntityDb::Module>{});
-  Store store;
-  simulation.init(&store, t, systems::BATTLE_ORDER, 1.0 / 30);
-  std::vector<std::string> expected;
-  for (const std::string& name : systems::BATTLE_ORDER) {
-    if (t.count(name)) expected.push_back(name);
+  // Every one of them is built: started with the battle order, the simulation runs all
+  // eighteen in that order.
+  // (Their start-up hooks are left out: the level system's would load a stage.)
+  for (const std::string& name : systems::BATTLE_ORDER) EXPECT_TRUE(t.count(name)) << name;
+  SystemTable names_only;
+  for (const auto& [name, sys] : t) {
+    System bare;
+    bare.name = sys.name;
+    bare.on_update = sys.on_update;
+    names_only.emplace(name, bare);
   }
-  EXPECT_EQ(simulation.system_names(), expected);
-  simulation.init(&store, t, systems::EDITOR_ORDER, 1.0 / 30);
+  Store store;
+  simulation.init(&store, names_only, systems::BATTLE_ORDER, 1.0 / 30);
+  EXPECT_EQ(simulation.system_names(), systems::BATTLE_ORDER);
+  simulation.init(&store, names_only, systems::EDITOR_ORDER, 1.0 / 30);
   EXPECT_EQ(simulation.system_names(), systems::EDITOR_ORDER);
   simulation.store = nullptr;
 }
