@@ -34,8 +34,14 @@ endfunction()
 
 # Registration code (templates, scripts, screens) registers itself from static
 # initialisers, so the libraries holding it are linked whole.
-function(vh_whole_archive target lib)
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:${lib}> "LINKER:--no-whole-archive")
+# vh_whole_archive(target lib...): one option group, since repeated identical link options
+# are merged by CMake.
+function(vh_whole_archive target)
+  set(files)
+  foreach(lib ${ARGN})
+    list(APPEND files $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
 
 # vh_test(name DIRS d... DEPS t...): one GoogleTest program from tests/<dirs>/**/*_test.cpp.
