@@ -34,14 +34,13 @@ endfunction()
 
 # Registration code (templates, scripts, screens) registers itself from static
 # initialisers, so the libraries holding it are linked whole.
-# vh_whole_archive(target lib...): one option group, since repeated identical link options
-# are merged by CMake.
+# vh_whole_archive(target lib...): each library in an option group of its own, since CMake
+# merges repeated identical link options (a second --whole-archive would vanish).
 function(vh_whole_archive target)
-  set(files)
   foreach(lib ${ARGN})
-    list(APPEND files $<TARGET_FILE:${lib}>)
+    target_link_options(${target} PRIVATE
+      "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
   endforeach()
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
 
 # vh_test(name DIRS d... DEPS t...): one GoogleTest program from tests/<dirs>/**/*_test.cpp.

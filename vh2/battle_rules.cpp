@@ -1,4 +1,7 @@
 // This game's numbers and upgrade tree for the shared battle systems.
+#include <array>
+#include <optional>
+
 #include "all/battle_rules.h"
 #include "vh2/game_settings.h"
 #include "vh2/upgrades.h"
@@ -38,7 +41,20 @@ zcore::Value upgrade_value(const UpgradeRecord& u) {
   return v;
 }
 
-void install(BattleRules& r, const GameSettings& gs) {
+// The speed factors last handed to the battle systems. The battle screen's debug keys nudge the
+// factor of the current difficulty in the battle's rules; such a change is carried into the
+// settings, which own it, so that the next battle start keeps it instead of undoing it.
+std::optional<std::array<double, 3>>& installed_speed_factors() {
+  static std::optional<std::array<double, 3>> f;
+  return f;
+}
+
+void install(BattleRules& r, GameSettings& gs) {
+  std::optional<std::array<double, 3>>& installed = installed_speed_factors();
+  if (installed && r.difficulty_enemy_speed_factor != *installed) {
+    gs.difficulty_enemy_speed_factor = r.difficulty_enemy_speed_factor;
+  }
+  installed = gs.difficulty_enemy_speed_factor;
   r.early_wave_reward_per_second = gs.early_wave_reward_per_second;
   r.endless_gems_for_wave = gs.endless_gems_for_wave;
   r.gems_per_level.assign(gs.gems_per_level.begin(), gs.gems_per_level.end());
@@ -55,8 +71,8 @@ void install(BattleRules& r, const GameSettings& gs) {
   };
 }
 
-// The settings can change while the game runs (gem shares of the advert-funded variant, the
-// debug keys' speed factors), so they are read again at every battle start.
+// The settings can change while the game runs (gem shares of the advert-funded variant), so
+// they are read again at every battle start.
 const bool installed = [] {
   battle_rules().refresh = [](BattleRules& r) { install(r, GS()); };
   return true;

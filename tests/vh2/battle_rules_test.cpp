@@ -42,6 +42,19 @@ TEST_F(GameBattleRules, EveryBattleStartReadsTheSettingsAsTheyAreThen) {
   EXPECT_EQ(r.gems_per_wave(1, GAME_MODE_CAMPAIGN, 6), 6);
 }
 
+TEST_F(GameBattleRules, ADebugNudgeOfTheSpeedSurvivesTheNextBattleStart) {
+  BattleRules& r = battle_rules();
+  r.refresh(r);
+  r.difficulty_enemy_speed_factor[1] += 0.01;  // the battle screen's debug key
+  r.refresh(r);
+  EXPECT_DOUBLE_EQ(r.difficulty_enemy_speed_factor[1], 1.01);
+  EXPECT_DOUBLE_EQ(GS().difficulty_enemy_speed_factor[1], 1.01);
+  // A change of the settings themselves reaches the battle as before.
+  GS().difficulty_enemy_speed_factor[2] = 1.2;
+  r.refresh(r);
+  EXPECT_DOUBLE_EQ(r.difficulty_enemy_speed_factor[2], 1.2);
+}
+
 TEST_F(GameBattleRules, TheUpgradeTreeAnswersForTheBattle) {
   BattleRules& r = battle_rules();
   r.refresh(r);
