@@ -7,6 +7,6 @@
 #include "all/components/effect.h"
 #include "all/components/render.h"
 #include "all/components/script.h"
-#include "all/components/special.h"
+#include "all/components/abilities.h"
 #include "all/components/tween.h"
 #include "all/components/unit.h"
