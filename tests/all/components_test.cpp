@@ -427,15 +427,21 @@ TEST_F(ReflectTest, TypedCursorsForTweensAndDumpsOfWholeEntities) {
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(PerDifficulty, PicksTheEntryOfTheLevelOrTheThird) {
+TEST(PerDifficulty, PicksTheEntryOfTheLevelOrTheThirdOrTheLast) {
   struct Case {
     std::vector<double> list;
     int level;
     std::optional<double> want;
   };
   const Case cases[] = {
-      {{40, 50, 60}, 1, 40},     {{40, 50, 60}, 2, 50}, {{40, 50, 60}, 3, 60},
-      {{40, 50, 60, 70}, 4, 70}, {{40, 50, 60}, 4, 60}, {{40, 50}, 3, std::nullopt},
+      {{40, 50, 60}, 1, 40},
+      {{40, 50, 60}, 2, 50},
+      {{40, 50, 60}, 3, 60},
+      {{40, 50, 60, 70}, 4, 70},
+      {{40, 50, 60}, 4, 60},
+      // A short list never leaves the field without a value: its last entry serves.
+      {{40, 50}, 3, 50},
+      {{40}, 2, 40},
   };
   for (const Case& c : cases) {
     PerDifficulty d = PerDifficulty::of(c.list);
