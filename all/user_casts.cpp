@@ -55,8 +55,15 @@ bool point_allowed(Entity* e, double x, double y, Store* store) {
   return fn(e, x, y, store);
 }
 
-// Places the entity and hands it to the simulation at once.
-void place(CastResult& r, Simulation& sim, double x, double y) {
+// Makes the template's entity, asks its point test, places it and hands it to the simulation
+// at once.
+CastResult cast(Store* store, Simulation& sim, const std::string& name, double x, double y) {
+  CastResult r;
+  r.entity = make(name);
+  if (!r.entity) return fail(Status::not_available, "no template " + name);
+  if (!point_allowed(r.entity.get(), x, y, store)) {
+    return fail(Status::refused, fmt::sprintf("point (%g, %g) not allowed", x, y));
+  }
   if (!r.entity->pos) entity_db.add_comps(r.entity, {"pos"});
   r.entity->pos->x = x;
   r.entity->pos->y = y;
@@ -66,6 +73,7 @@ void place(CastResult& r, Simulation& sim, double x, double y) {
                r.entity->template_name);
   }
   r.status = Status::done;
+  return r;
 }
 
 // Bosses cost as many lives as the player has, so a boss that gets through ends the battle.
@@ -138,14 +146,8 @@ std::string describe(const CastResult& r) {
 }
 
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y) {
-  const std::string name = fmt::sprintf("user_power_%d", n);
-  CastResult r;
-  r.entity = make(name);
-  if (!r.entity) return fail(Status::not_available, "no template " + name);
-  if (!point_allowed(r.entity.get(), x, y, store)) {
-    return fail(Status::refused, fmt::sprintf("point (%g, %g) not allowed", x, y));
-  }
-  place(r, sim, x, y);
+  CastResult r = cast(store, sim, fmt::sprintf("user_power_%d", n), x, y);
+  if (!r) return r;
   signals::emit("power-used", n);
   return r;
 }
@@ -207,18 +209,12 @@ int bag_count(const std::string& item) {
 
 CastResult fire_item(Store* store, Simulation& sim, const std::string& item, double x, double y,
                      const HudLink& hud) {
-  const std::string name = "user_item_" + item;
   if (bag_count(item) < 1) return fail(Status::refused, "no " + item + " in the bag");
   if (item == "atomic_bomb" && !hud.to_world) {
     return fail(Status::not_available, "no HUD frame to lay the bomber's flight out in");
   }
-  CastResult r;
-  r.entity = make(name);
-  if (!r.entity) return fail(Status::not_available, "no template " + name);
-  if (!point_allowed(r.entity.get(), x, y, store)) {
-    return fail(Status::refused, fmt::sprintf("point (%g, %g) not allowed", x, y));
-  }
-  place(r, sim, x, y);
+  CastResult r = cast(store, sim, "user_item_" + item, x, y);
+  if (!r) return r;
   take_from_bag(item);
   play_item(store, r.entity, item, hud);
   signals::emit("item-used", item);
