@@ -73,6 +73,8 @@ struct HudLink {
   double sw = 0;                                       // HUD width in HUD units
   std::function<zcore::Point(zcore::Point)> to_world;  // HUD point to world point
 };
+// The link of a battle screen and a HUD timer; its transform reads the game's camera when
+// called, so it is used while the game lives.
 HudLink hud_link(const Game& game, platform::Timer& timer);
 
 // Timings of the rewards, in seconds of HUD time.
