@@ -1,24 +1,25 @@
 // The headless battle runner.
 //
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--seed N]
-//             [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
-//             [--levels DIR] [--waves DIR] [--bag ITEM=COUNT]... [--quiet]
+//             [--levels DIR] [--waves DIR] [--quiet]
 //
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
+// The battle plays in a save folder of its own, removed at the end, so the player's saves are
+// never touched; --bag puts items in its slot's backpack for the item actions. Points of the
+// power and item actions are world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,TOWER      the holder (its stage id) starts building the tower template
 //   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template
 //   sell,TOWER_ID           the tower is sold
 //   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
 //   wave                    the next wave is called now
-//   power,N,X,Y             power button N is cast at a point (world coordinates)
-//   item,NAME,X,Y           a backpack item is used at a point; --bag fills the runner's slot
+//   power,N,X,Y             power button N is cast at a point
+//   item,NAME,X,Y           a bought item is used at a point
 // Actions whose systems the battle does not have yet are printed as not available.
-// The runner plays in a save folder of its own, removed at the end: the player's saves are
-// never touched.
 // Prints one line per event: "[time] event details", and "outcome ..." at the end.
 #include <cmath>
 #include <cstdio>
@@ -76,10 +77,10 @@ struct Options {
   double fps = 30;
   int w = 1920, h = 1080;
   std::string levels_dir, waves_dir;
+  std::map<std::string, double> bag;  // item name -> count put in the slot's bag
   bool quiet = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
-  std::map<std::string, double> bag;  // item name -> count put in the slot's bag
 };
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -105,8 +106,9 @@ int usage(const char* msg) {
   std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
+               "[--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
-               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--bag ITEM=COUNT] [--quiet]\n");
+               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet]\n");
   return 2;
 }
 
