@@ -849,7 +849,9 @@ void draw_ground_overlays(Game& g) {
   for (const auto& [id, e] : s.entities) {
     if (!e->pos) continue;
     if (d.DBG_DRAW_RALLY_RANGES && e->barrack && e->barrack->rally_pos) {
-      EntityPtr soldier = entity_db.get_template(e->barrack->soldier_type);
+      // Looked up quietly: a barrack without a soldier template would log every frame.
+      auto it = entity_db.entities.find(e->barrack->soldier_type);
+      const EntityPtr soldier = it == entity_db.entities.end() ? nullptr : it->second;
       if (soldier && soldier->melee && soldier->melee->range) {
         gfx::set_color(0, 120, 255, 60);
         range_ellipse(DrawMode::fill, *e->barrack->rally_pos, *soldier->melee->range);
