@@ -559,15 +559,14 @@ void show_canvas(const platform::Canvas& c, double alpha) {
 
 // The developer face of the font table; the framework's default face where the table lacks it
 // (a battle run without the game's assets).
-platform::FontPtr debug_font(double size) {
+platform::FontPtr debug_font(GameDebug& d, int size) {
   const std::string face = "DroidSansMono";
   const zframe::FontDb& fdb = zframe::font_db;
   if (fdb.font_files.count(face) || fdb.font_subst.count(face)) {
     if (std::optional<zframe::FontRef> f = zframe::font_db.f(face, size); f && f->font)
       return f->font;
   }
-  static std::map<double, platform::FontPtr> fallback;
-  platform::FontPtr& font = fallback[size];
+  platform::FontPtr& font = d.fallback_fonts[size];
   if (!font) font = gfx::new_default_font(size);
   return font;
 }
@@ -771,7 +770,7 @@ void draw_nav_mesh(Game& g, const Game::Transform& t) {
     }
     gfx::set_line_width(1);
   }
-  const platform::FontPtr font = debug_font(18);
+  const platform::FontPtr font = debug_font(*g.debug, 18);
   for (const auto& [nid, p] : holders) {
     const std::string text = std::to_string(nid);
     const double w = font->get_width(text), h = font->get_height();
@@ -817,7 +816,7 @@ void draw_enemy_pages(Game& g, GameDebug& d) {
   const double left = (g.screen_w - w) / 2, top = g.screen_h / 2;
   gfx::set_color(0, 0, 0, 150);
   gfx::rectangle(DrawMode::fill, left, top, 270, g.screen_h / 3);
-  const platform::FontPtr font = debug_font(13);
+  const platform::FontPtr font = debug_font(d, 13);
   const auto& page = d.enemy_pages[size_t(d.current_enemy_page - 1)];
   const std::vector<std::string> lines = enemy_page_lines(g);
   double y = top;

@@ -49,6 +49,9 @@ struct GameDebug {
   platform::CanvasPtr path_canvas, grid_canvas, dbg_bullet_canvas;
   // The entity selected last: its ranges stay drawn after the HUD deselects it.
   std::shared_ptr<Entity> last_selected;
+  // The framework's face at the overlays' sizes, where the font table lacks the debug face
+  // (kept per battle, so no font outlives the window it was made for).
+  std::map<int, platform::FontPtr> fallback_fonts;
   // Modifier keys of the key being handled (tests and tools set them; else the keyboard).
   std::optional<bool> shift_held, ctrl_held;
 };
