@@ -44,6 +44,11 @@ class GameHud {
   virtual platform::Timer* timer() { return nullptr; }
   // The entity the player has selected, when any (the debug tools act on it).
   virtual EntityPtr selected_entity() { return nullptr; }
+  // Whether the HUD was hidden by hand ("hide-gui"), so the debug key f8 shows it again.
+  virtual bool manual_gui_hide() const { return false; }
+  // Development builds: enables every item view of the bag and shows 9999 on each; gives the
+  // names of those items, whose counts the debug tools then write into the save slot.
+  virtual std::vector<std::string> debug_fill_bag() { return {}; }
   virtual bool keypressed(const std::string& key, bool isrepeat) { return false; }
   virtual void keyreleased(const std::string& key) {}
   virtual void mousepressed(double x, double y, int button, bool istouch) {}

@@ -3,7 +3,7 @@
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--seed N]
 //             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
-//             [--levels DIR] [--waves DIR] [--quiet]
+//             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
@@ -20,6 +20,9 @@
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
 // Actions whose systems the battle does not have yet are printed as not available.
+// Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
+// "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
+// ",", and the rest of the battle screen's debug key table.
 // Prints one line per event: "[time] event details", and "outcome ..." at the end.
 #include <cmath>
 #include <cstdio>
@@ -34,6 +37,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/game.h"
+#include "all/game_debug.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -81,6 +85,7 @@ struct Options {
   bool quiet = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
+  std::vector<Action> debug_keys;  // words: the keys
 };
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -108,7 +113,8 @@ int usage(const char* msg) {
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
                "[--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
-               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet]\n");
+               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
+               "[--debug-keys T,KEY,...]\n");
   return 2;
 }
 
@@ -177,6 +183,15 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       } else {
         o.shots.push_back({*at, w[1]});
       }
+    } else if (a == "--debug-keys") {
+      std::vector<std::string> w = split_commas(*v);
+      std::optional<double> at = number(w[0]);
+      if (!at || w.size() < 2) {
+        error = "expected TIME,KEY,... in " + *v;
+        return std::nullopt;
+      }
+      for (std::string& k : w) k = k == "comma" ? "," : k;
+      o.debug_keys.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
     } else {
       error = "unknown option " + a;
       return std::nullopt;
@@ -431,6 +446,12 @@ int Runner::run() {
   while (store->tick_ts < opt.until) {
     for (Action& a : opt.actions) {
       if (!a.done && store->tick_ts >= a.at) act(a);
+    }
+    for (Action& k : opt.debug_keys) {
+      if (k.done || store->tick_ts < k.at) continue;
+      k.done = true;
+      say(fmt::sprintf("debug keys %d used of %d", game_debug::press_keys(*g, k.words),
+                       int(k.words.size())));
     }
     g->update(dt);
     if (store->player_gold != last_gold || store->lives != last_lives) {
