@@ -1,5 +1,5 @@
-// The battle screen under test: a null sprite renderer, a HUD that the tests steer, and a
-// fixture that starts a screen over systems which only count their inits (the battle's own
+// The battle screen under test: the headless null sprite renderer, a HUD that the tests steer,
+// and a fixture that starts a screen over systems which only count their inits (the battle's own
 // systems are tested on their own; here the screen's wiring is).
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_setup.h"
 #include "all/game.h"
 #include "all/render_batches.h"
 #include "all/stage.h"
@@ -18,27 +19,6 @@
 #include "platform/timer.h"
 
 namespace game_test {
-
-class NullBatch : public render_utils::Batch {
- public:
-  void clear() override {}
-  void set_texture(const render_utils::Texture&) override {}
-  void set_color(const platform::Color&) override {}
-  void add(const platform::Quad&, double, double, double, double, double, double, double) override {
-  }
-  void draw() override {}
-};
-class NullBackend : public render_utils::Backend {
- public:
-  std::unique_ptr<render_utils::Batch> new_batch(int) override {
-    return std::make_unique<NullBatch>();
-  }
-  std::optional<render_utils::Texture> image(const std::string& a) override {
-    return render_utils::Texture{a, nullptr};
-  }
-  void set_shader(const platform::ShaderPtr&, const zcore::Value&) override {}
-  void set_color(const platform::Color&) override {}
-};
 
 // What the tests make the HUD answer and what it was asked.
 struct HudState {
@@ -86,7 +66,7 @@ class GameTest : public ::testing::Test {
       if (n == "level") sys.init = [this](Store*) { ++level_inits; };
       g->systems_table[n] = sys;
     }
-    g->render_backend = [] { return std::make_unique<NullBackend>(); };
+    g->render_backend = [] { return battle_setup::null_backend(); };
     g->hud_factory = [this] { return std::make_unique<TestHud>(&hud); };
     g->init(w, h, [](const zcore::Value&) {});
     return g;
