@@ -168,13 +168,22 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   EXPECT_FALSE(g->battle_store->restarted);
   g->camera->zoom = 1.7;
   g->camera->x = 800;
+  // A restart initialises the same HUD again: what runs on its timer goes on.
+  GameHud* first_hud = g->game_gui.get();
+  bool fired = false;
+  g->game_gui->timer()->after(0.5, [&] { fired = true; });
   g->restart();
+  EXPECT_EQ(g->game_gui.get(), first_hud);
+  EXPECT_EQ(hud.destroys, 0);
+  g->update(0.6);
+  EXPECT_TRUE(fired);
   EXPECT_TRUE(g->battle_store->restarted);
   EXPECT_EQ(g->battle_store->restart_count, 1);
   g->restart();
   EXPECT_EQ(g->battle_store->restart_count, 2);
   EXPECT_EQ(level_inits, 3);
   EXPECT_EQ(hud.inits, 3);
+  EXPECT_EQ(hud.made, 1);
   EXPECT_EQ(started.size(), 3u);
   EXPECT_EQ(g->camera->zoom, 1.7);
   EXPECT_EQ(g->camera->x, 800);
@@ -183,6 +192,20 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   g->destroy();
   EXPECT_FALSE(g->game_gui);
   signals::remove(h);
+}
+
+TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {
+  auto g = make(1920, 1080);
+  g->reload_gui();
+  EXPECT_EQ(hud.made, 2);
+  EXPECT_EQ(hud.destroys, 1);
+  EXPECT_EQ(hud.inits, 2);
+  EXPECT_TRUE(hud.heroes.empty());
+  g->battle_store->main_hero = std::make_shared<Entity>();
+  g->reload_gui();
+  ASSERT_EQ(hud.heroes.size(), 1u);
+  EXPECT_EQ(hud.heroes[0], g->battle_store->main_hero);
+  g->destroy();
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ namespace game_test {
 // What the tests make the HUD answer and what it was asked.
 struct HudState {
   int inits = 0;
+  int destroys = 0;
+  int made = 0;  // HUD objects the factory made
+  std::vector<EntityPtr> heroes;  // given to its portraits
   EntityPtr selected;
   bool manual_gui_hide = false;
   std::vector<std::string> bag_items;  // the item views of its bag
@@ -34,6 +37,8 @@ class TestHud : public GameHud {
  public:
   explicit TestHud(HudState* state) : state_(state) {}
   void init(double, double, Game&) override { ++state_->inits; }
+  void destroy() override { ++state_->destroys; }
+  void add_hero(const EntityPtr& hero) override { state_->heroes.push_back(hero); }
   void update(double dt) override { timer_.update(dt); }
   platform::Timer* timer() override { return &timer_; }
   bool keypressed(const std::string& key, bool) override { return key == "hud"; }
@@ -67,7 +72,10 @@ class GameTest : public ::testing::Test {
       g->systems_table[n] = sys;
     }
     g->render_backend = [] { return battle_setup::null_backend(); };
-    g->hud_factory = [this] { return std::make_unique<TestHud>(&hud); };
+    g->hud_factory = [this] {
+      ++hud.made;
+      return std::make_unique<TestHud>(&hud);
+    };
     g->init(w, h, [](const zcore::Value&) {});
     return g;
   }
