@@ -11,7 +11,24 @@ std::map<std::string, Factory>& registry() {
   return r;
 }
 
+Script*& loaded_script() {
+  static Script* s = nullptr;
+  return s;
+}
+
 }  // namespace
+
+Script::Script() {
+  loaded_script() = this;
+}
+
+Script::~Script() {
+  if (loaded_script() == this) loaded_script() = nullptr;
+}
+
+Script* loaded() {
+  return loaded_script();
+}
 
 void register_script(const std::string& name, Factory factory) {
   registry()[name] = std::move(factory);

@@ -16,14 +16,21 @@ namespace custom_script {
 
 class Script {
  public:
-  virtual ~Script() = default;
+  Script();
+  virtual ~Script();
   virtual void init() {}
   virtual void update(double dt) {}
   virtual void keypressed(const std::string& key, bool isrepeat) {}
   virtual void mousepressed(double x, double y, int button, bool istouch) {}
   virtual void gamepadpressed(int joystick, const std::string& button) {}
   virtual void after_draw() {}
+  // Development builds: the battle screen's debug set-up calls it at every battle start and
+  // restart (frame time), after the debug state is reset.
+  virtual void game_init() {}
 };
+
+// The script made last that is still alive (the one start-up loaded), or nullptr.
+Script* loaded();
 
 using Factory = std::function<std::unique_ptr<Script>()>;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "all/game_debug.h"
+#include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/render_batches.h"
 #include "all/sound_db.h"
@@ -169,10 +170,11 @@ void Game::start_simulation() {
 
 void Game::start_hud_and_signal(bool restarting) {
   Store& s = *battle_store;
-  if (game_gui) game_gui->destroy();
-  game_gui = hud_factory ? hud_factory() : std::make_unique<GameHud>();
-  if (!game_gui) game_gui = std::make_unique<GameHud>();
+  // A restart initialises the same HUD again, so its timer (and a running camera tween) and
+  // whatever it has pending keep going.
+  if (!restarting || !game_gui) new_hud();
   game_gui->init(screen_w, screen_h, *this);
+  if (restarting) sound_db.stop_all();
 
   // The comic screen before a campaign battle has already started the stage's music.
   const bool comic_shown = s.level && s.level->show_comic_idx &&
@@ -246,15 +248,21 @@ void Game::restart() {
   s.restarted = true;
   s.restart_count += 1;
   start_simulation();
-  sound_db.stop_all();
   start_hud_and_signal(true);
 }
 
-void Game::reload_gui() {
+void Game::new_hud() {
   if (game_gui) game_gui->destroy();
-  game_gui = hud_factory ? hud_factory() : std::make_unique<GameHud>();
+  game_gui = hud_factory ? hud_factory() : nullptr;
   if (!game_gui) game_gui = std::make_unique<GameHud>();
+}
+
+void Game::reload_gui() {
+  // The director's reload key: a fresh HUD in the current locale, given the main hero again.
+  i18n::load_locale(i18n::current_locale());
+  new_hud();
   game_gui->init(screen_w, screen_h, *this);
+  if (battle_store && battle_store->main_hero) game_gui->add_hero(battle_store->main_hero);
 }
 
 void Game::destroy() {

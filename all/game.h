@@ -44,6 +44,13 @@ class GameHud {
   virtual platform::Timer* timer() { return nullptr; }
   // The entity the player has selected, when any (the debug tools act on it).
   virtual EntityPtr selected_entity() { return nullptr; }
+  // Gives a hero to the first free hero portrait.
+  virtual void add_hero(const EntityPtr& hero) {}
+  // Whether the HUD was hidden by hand ("hide-gui"), so the debug key f8 shows it again.
+  virtual bool manual_gui_hide() const { return false; }
+  // Development builds: enables every item view of the bag and shows 9999 on each; gives the
+  // names of those items, whose counts the debug tools then write into the save slot.
+  virtual std::vector<std::string> debug_fill_bag() { return {}; }
   virtual bool keypressed(const std::string& key, bool isrepeat) { return false; }
   virtual void keyreleased(const std::string& key) {}
   virtual void mousepressed(double x, double y, int button, bool istouch) {}
@@ -163,6 +170,7 @@ class Game : public director::BattleItem {
  private:
   void start_simulation();
   void start_hud_and_signal(bool restarting);
+  void new_hud();  // destroys the HUD there is and makes a fresh one
   void make_store_from_record();
 };
 

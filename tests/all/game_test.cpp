@@ -7,81 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "all/game_debug.h"
 #include "all/render_batches.h"
 #include "all/stage.h"
-#include "all/systems.h"
 #include "constants.h"
 #include "globals.h"
 #include "platform/signal.h"
 #include "platform/timer.h"
+#include "tests/all/game_test_support.h"
 
 namespace {
 
-class NullBatch : public render_utils::Batch {
- public:
-  void clear() override {}
-  void set_texture(const render_utils::Texture&) override {}
-  void set_color(const platform::Color&) override {}
-  void add(const platform::Quad&, double, double, double, double, double, double, double) override {
-  }
-  void draw() override {}
-};
-class NullBackend : public render_utils::Backend {
- public:
-  std::unique_ptr<render_utils::Batch> new_batch(int) override {
-    return std::make_unique<NullBatch>();
-  }
-  std::optional<render_utils::Texture> image(const std::string& a) override {
-    return render_utils::Texture{a, nullptr};
-  }
-  void set_shader(const platform::ShaderPtr&, const zcore::Value&) override {}
-  void set_color(const platform::Color&) override {}
-};
-
-// A HUD that owns the camera's timer and counts its inits.
-class TestHud : public GameHud {
- public:
-  explicit TestHud(int* inits) : inits_(inits) {}
-  void init(double, double, Game&) override { ++*inits_; }
-  void update(double dt) override { timer_.update(dt); }
-  platform::Timer* timer() override { return &timer_; }
-  bool keypressed(const std::string& key, bool) override { return key == "hud"; }
-
- private:
-  int* inits_;
-  platform::Timer timer_;
-};
-
-class GameTest : public ::testing::Test {
- protected:
-  // A battle screen over systems that only count their inits (the battle's own systems are
-  // tested on their own; here the screen's wiring is).
-  std::shared_ptr<Game> make(double w, double h, std::optional<PanExtension> pan = {}) {
-    auto g = std::make_shared<Game>();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level_mode = GAME_MODE_CAMPAIGN;
-    s->level = std::make_shared<Stage>();
-    s->level->pan_extension = pan;
-    g->battle_store = s;
-    g->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      if (n == "level") sys.init = [this](Store*) { ++level_inits; };
-      g->systems_table[n] = sys;
-    }
-    g->render_backend = [] { return std::make_unique<NullBackend>(); };
-    g->hud_factory = [this] { return std::make_unique<TestHud>(&hud_inits); };
-    g->init(w, h, [](const zcore::Value&) {});
-    return g;
-  }
-  void TearDown() override { render_utils::destroy(); }
-
-  int level_inits = 0;
-  int hud_inits = 0;
-};
+using game_test::GameTest;
 
 TEST(GameGeometry, BaseScaleVisibleAreaAndZoomLimitsAtScreenShapes) {
   struct Case {
@@ -228,17 +164,26 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
                                      [&](const signals::Args&) { started.push_back("start"); });
   auto g = make(2340, 1080);
   EXPECT_EQ(level_inits, 1);
-  EXPECT_EQ(hud_inits, 1);
+  EXPECT_EQ(hud.inits, 1);
   EXPECT_FALSE(g->battle_store->restarted);
   g->camera->zoom = 1.7;
   g->camera->x = 800;
+  // A restart initialises the same HUD again: what runs on its timer goes on.
+  GameHud* first_hud = g->game_gui.get();
+  bool fired = false;
+  g->game_gui->timer()->after(0.5, [&] { fired = true; });
   g->restart();
+  EXPECT_EQ(g->game_gui.get(), first_hud);
+  EXPECT_EQ(hud.destroys, 0);
+  g->update(0.6);
+  EXPECT_TRUE(fired);
   EXPECT_TRUE(g->battle_store->restarted);
   EXPECT_EQ(g->battle_store->restart_count, 1);
   g->restart();
   EXPECT_EQ(g->battle_store->restart_count, 2);
   EXPECT_EQ(level_inits, 3);
-  EXPECT_EQ(hud_inits, 3);
+  EXPECT_EQ(hud.inits, 3);
+  EXPECT_EQ(hud.made, 1);
   EXPECT_EQ(started.size(), 3u);
   EXPECT_EQ(g->camera->zoom, 1.7);
   EXPECT_EQ(g->camera->x, 800);
@@ -249,79 +194,18 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   signals::remove(h);
 }
 
-TEST_F(GameTest, DebugToolsExistInDevelopmentBuildsOnly) {
+TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {
   auto g = make(1920, 1080);
-  Store& s = *g->battle_store;
-  if constexpr (!DEBUG) {
-    EXPECT_FALSE(g->debug);
-    EXPECT_FALSE(g->keypressed("m", false));
-    EXPECT_EQ(s.player_gold, 0);
-    return;
-  }
-  ASSERT_TRUE(g->debug);
-  GameDebug& d = *g->debug;
-  d.shift_held = false;
-  d.ctrl_held = false;
-  // The time multiplier doubles up to 64; shift halves down to 1.
-  for (int i = 0; i < 7; ++i) g->keypressed("z", false);
-  EXPECT_EQ(d.DBG_TIME_MULT, 64);
-  d.DBG_TIME_MULT = 1;
-  d.shift_held = true;
-  g->keypressed("z", false);
-  EXPECT_EQ(d.DBG_TIME_MULT, 1);
-
-  // Lives: +100 twice from 20 gives 1000 with the check off; shift brings 20, 1, 0.
-  d.shift_held = false;
-  s.lives = 20;
-  g->keypressed("l", false);
-  EXPECT_EQ(s.lives, 120);
-  g->keypressed("l", false);
-  EXPECT_EQ(s.lives, 1000);
-  EXPECT_TRUE(s.game_outcome);
-  d.shift_held = true;
-  g->keypressed("l", false);
-  EXPECT_EQ(s.lives, 20);
-  EXPECT_FALSE(s.game_outcome);
-  g->keypressed("l", false);
-  EXPECT_EQ(s.lives, 1);
-  g->keypressed("l", false);
-  EXPECT_EQ(s.lives, 0);
-
-  // The path overlay cycles off, 1, 2, off.
-  d.shift_held = false;
-  for (int i = 0; i < 3; ++i) g->keypressed("h", false);
-  EXPECT_FALSE(d.DBG_DRAW_PATHS);
-
-  // Gold, pause and step, the early wave.
-  g->keypressed("m", false);
-  EXPECT_EQ(s.player_gold, 1000);
-  g->keypressed("a", false);
-  EXPECT_TRUE(s.paused);
-  g->keypressed("s", false);
-  EXPECT_TRUE(s.step);
-  g->keypressed("n", false);
-  EXPECT_TRUE(s.force_next_wave);
-
-  // "/" turns the keys off: "m" then goes to the HUD, which does not take it.
-  EXPECT_TRUE(g->keypressed("/", false));
-  EXPECT_FALSE(g->keypressed("m", false));
-  EXPECT_EQ(s.player_gold, 1000);
-  g->keypressed("/", false);
-
-  // Pages: a key past the page's end falls through and is not used.
-  game_debug::SpawnPages pages;
-  pages.enemy_pages = {{"enemy_a", "enemy_b", "enemy_c"}};
-  game_debug::set_spawn_pages(pages);
-  game_debug::init_debug(*g);
-  g->debug->shift_held = false;
-  g->debug->ctrl_held = false;
-  g->keypressed("`", false);
-  EXPECT_FALSE(g->keypressed("i", false));
-  std::vector<std::string> lines = game_debug::enemy_page_lines(*g);
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "q: enemy_a");
-  EXPECT_EQ(lines[4], "[: prev page");
-  game_debug::set_spawn_pages({});
+  g->reload_gui();
+  EXPECT_EQ(hud.made, 2);
+  EXPECT_EQ(hud.destroys, 1);
+  EXPECT_EQ(hud.inits, 2);
+  EXPECT_TRUE(hud.heroes.empty());
+  g->battle_store->main_hero = std::make_shared<Entity>();
+  g->reload_gui();
+  ASSERT_EQ(hud.heroes.size(), 1u);
+  EXPECT_EQ(hud.heroes[0], g->battle_store->main_hero);
+  g->destroy();
 }
 
 }  // namespace

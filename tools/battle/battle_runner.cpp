@@ -1,13 +1,16 @@
 // The headless battle runner.
 //
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--seed N]
-//             [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
-//             [--levels DIR] [--waves DIR] [--quiet]
+//             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
+// The battle plays in a save folder of its own, removed at the end, so the player's saves are
+// never touched; --bag puts items in its slot's backpack for the item actions. Points of the
+// power and item actions are world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,TOWER      the holder (its stage id) starts building the tower template
 //   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template
@@ -17,19 +20,24 @@
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
 // Actions whose systems the battle does not have yet are printed as not available.
+// Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
+// "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
+// ",", and the rest of the battle screen's debug key table.
 // Prints one line per event: "[time] event details", and "outcome ..." at the end.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "all/battle_rules.h"
+#include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/game.h"
+#include "all/game_debug.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -37,7 +45,7 @@
 #include "all/render_batches.h"
 #include "all/stage.h"
 #include "all/storage.h"
-#include "all/storage_io_generic.h"
+#include "all/user_casts.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -73,9 +81,11 @@ struct Options {
   double fps = 30;
   int w = 1920, h = 1080;
   std::string levels_dir, waves_dir;
+  std::map<std::string, double> bag;  // item name -> count put in the slot's bag
   bool quiet = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
+  std::vector<Action> debug_keys;  // words: the keys
 };
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -101,8 +111,10 @@ int usage(const char* msg) {
   std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
+               "[--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
-               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet]\n");
+               "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
+               "[--debug-keys T,KEY,...]\n");
   return 2;
 }
 
@@ -151,6 +163,14 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.levels_dir = *v;
     } else if (a == "--waves") {
       o.waves_dir = *v;
+    } else if (a == "--bag") {
+      const size_t eq = v->find('=');
+      std::optional<double> n = eq == std::string::npos ? std::nullopt : number(v->substr(eq + 1));
+      if (!n || eq == 0 || *n < 0 || *n > 1e9 || *n != std::floor(*n)) {
+        error = "expected ITEM=COUNT (a whole number) in " + *v;
+        return std::nullopt;
+      }
+      o.bag[v->substr(0, eq)] = *n;
     } else if (a == "--action" || a == "--screenshot") {
       std::vector<std::string> w = split_commas(*v);
       std::optional<double> at = number(w[0]);
@@ -163,6 +183,15 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       } else {
         o.shots.push_back({*at, w[1]});
       }
+    } else if (a == "--debug-keys") {
+      std::vector<std::string> w = split_commas(*v);
+      std::optional<double> at = number(w[0]);
+      if (!at || w.size() < 2) {
+        error = "expected TIME,KEY,... in " + *v;
+        return std::nullopt;
+      }
+      for (std::string& k : w) k = k == "comma" ? "," : k;
+      o.debug_keys.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
     } else {
       error = "unknown option " + a;
       return std::nullopt;
@@ -235,6 +264,8 @@ void Runner::listen() {
   on("hero-added", [this](const signals::Args&) { say("hero added"); });
   on("game-victory", [this](const signals::Args&) { say("victory"); });
   on("game-defeat", [this](const signals::Args&) { say("defeat"); });
+  on("power-used", [this](const signals::Args& a) { say("power used " + a[0].describe()); });
+  on("item-used", [this](const signals::Args& a) { say("item used " + a[0].string_or("?")); });
   // Insertions are seen through a system of the runner's own, last in the order.
   System watch;
   watch.name = "runner_watch";
@@ -313,9 +344,24 @@ void Runner::act(Action& a) {
     } else {
       say("action " + line + ": not rallied (" + e->template_name + ")");
     }
-  } else if (kind == "power" || kind == "item") {
-    // The powers and items act through the HUD's spell entities, which the battle lacks yet.
-    say("action " + line + ": not available");
+  } else if ((kind == "power" || kind == "item") && w.size() >= 4) {
+    // The HUD's own casts, at a world point.
+    std::optional<double> n = kind == "power" ? number(w[1]) : 0.0, x = number(w[2]),
+                          y = number(w[3]);
+    if (!n || !x || !y) {
+      say("action " + line + ": not understood");
+      return;
+    }
+    user_casts::CastResult r;
+    if (kind == "power") {
+      r = user_casts::place_power(store, *g->sim, int(*n), *x, *y);
+    } else {
+      r = user_casts::fire_item(store, *g->sim, w[1], *x, *y,
+                                user_casts::hud_link(*g, *g->game_gui->timer()));
+    }
+    std::string left;
+    if (kind == "item" && r) left = fmt::sprintf(", %d left", user_casts::bag_count(w[1]));
+    say("action " + line + ": " + user_casts::describe(r) + left);
   } else {
     say("action " + line + ": not understood");
   }
@@ -358,42 +404,36 @@ int Runner::run() {
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
 
   // A save slot of its own, in a fresh temporary folder, so nothing of the player's is touched.
-  const std::filesystem::path save =
-      std::filesystem::temp_directory_path() / ("vh_battle_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(save);
-  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(save));
-  storage.create_slot(1);
-  storage.set_active_slot(1);
-  if (opt.hero) {
+  battle_setup::ScratchSave save("vh_battle");
+  if (opt.hero || !opt.bag.empty()) {
     zcore::Value slot = storage.load_slot();
-    if (slot["heroes"].is_table()) {
-      slot["heroes"].set("selected", *opt.hero);
-      storage.save_slot(slot);
-    }
+    if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
+    if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
+    for (const auto& [item, count] : opt.bag) slot["bag"].set(item, count);
+    storage.save_slot(slot);
   }
 
-  const bool drawing = !opt.shots.empty();
-  if (drawing && open_window()) battle_runner::load_assets();
+  battle_setup::Options bo;
+  bo.stage = opt.stage;
+  bo.mode = opt.mode;
+  bo.difficulty = opt.difficulty;
+  bo.screen_w = opt.w;
+  bo.screen_h = opt.h;
+  bo.draw = !opt.shots.empty();
+  if (bo.draw && open_window()) battle_runner::load_assets();
   battle_runner::install_stand_ins();
-  battle_rules().load_templates = [] { entity_db.load(); };
 
-  auto s = std::make_shared<Store>();
-  s->level_name = opt.stage;
-  s->level_idx = int(number(opt.stage.substr(std::min<size_t>(5, opt.stage.size()))).value_or(0));
-  s->level_mode = opt.mode;
-  s->level_difficulty = opt.difficulty;
-  entity_db.load();  // the stage loader and the hero lookup read the templates
-  s->level = level_utils::load_level(s.get(), opt.stage);
-  if (!s->level) {
-    std::fprintf(stderr, "vh_battle: stage %s could not be loaded\n", opt.stage.c_str());
+  std::string error;
+  std::shared_ptr<Store> s = battle_setup::load_stage(bo, &error);
+  if (!s) {
+    std::fprintf(stderr, "vh_battle: %s\n", error.c_str());
     return 1;
   }
   store = s.get();
 
-  g = std::make_shared<Game>();
-  g->battle_store = s;
-  g->item_name = "game";
-  if (!drawing) g->render_backend = [] { return battle_runner::null_backend(); };
+  g = battle_setup::make_game(s, bo);
+  // The casts' delayed rewards and the camera's tweens run on the HUD's timer.
+  g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
   listen();
   g->extra_systems = {"runner_watch"};
   g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
@@ -406,6 +446,12 @@ int Runner::run() {
   while (store->tick_ts < opt.until) {
     for (Action& a : opt.actions) {
       if (!a.done && store->tick_ts >= a.at) act(a);
+    }
+    for (Action& k : opt.debug_keys) {
+      if (k.done || store->tick_ts < k.at) continue;
+      k.done = true;
+      say(fmt::sprintf("debug keys %d used of %d", game_debug::press_keys(*g, k.words),
+                       int(k.words.size())));
     }
     g->update(dt);
     if (store->player_gold != last_gold || store->lives != last_lives) {
@@ -437,8 +483,6 @@ int Runner::run() {
   for (signals::Handle h : handles) signals::remove(h);
   g.reset();
   if (window) platform::window::close();
-  std::error_code ec;
-  std::filesystem::remove_all(save, ec);
   return 0;
 }
 

@@ -55,7 +55,8 @@ Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
 }
 
 void stand_ins(EntityDb& E) {
-  auto missing = [&](const char* name) { return !E.get_template(name); };
+  // Asked of the registry directly: a name the game does define is no error.
+  auto missing = [&](const char* name) { return !E.entities.count(name); };
   static const ScriptUpdateFn walker = ScriptUpdateFn::bind("battle_runner.walk", &walk);
 
   if (missing("tower_holder")) {
@@ -104,28 +105,6 @@ void stand_ins(EntityDb& E) {
   }
 }
 
-class NullBatch : public render_utils::Batch {
- public:
-  void clear() override {}
-  void set_texture(const render_utils::Texture&) override {}
-  void set_color(const platform::Color&) override {}
-  void add(const platform::Quad&, double, double, double, double, double, double, double) override {
-  }
-  void draw() override {}
-};
-
-class NullBackend : public render_utils::Backend {
- public:
-  std::unique_ptr<render_utils::Batch> new_batch(int) override {
-    return std::make_unique<NullBatch>();
-  }
-  std::optional<render_utils::Texture> image(const std::string& atlas) override {
-    return render_utils::Texture{atlas, nullptr};
-  }
-  void set_shader(const platform::ShaderPtr&, const zcore::Value&) override {}
-  void set_color(const platform::Color&) override {}
-};
-
 }  // namespace
 
 void install_stand_ins() {
@@ -154,10 +133,6 @@ void insert_pieces(Store* store) {
   if (store->level && !stage_modules::find(store->level->name)) {
     level_utils::insert_holders(store, &store->level->locations.holders);
   }
-}
-
-std::unique_ptr<render_utils::Backend> null_backend() {
-  return std::make_unique<NullBackend>();
 }
 
 }  // namespace battle_runner

@@ -1,12 +1,9 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
 // (holders, the waves' enemies with a plain path walker, a ground, a sky piece and a
-// screen-fixed frame), the battle atlases, and a render backend that draws nothing.
+// screen-fixed frame) and the battle atlases.
 #pragma once
 
-#include <memory>
-
-#include "all/render_batches.h"
 #include "all/store.h"
 
 namespace battle_runner {
@@ -17,7 +14,5 @@ void install_stand_ins();
 void insert_pieces(Store* store);
 // Loads the battle atlases and the animation table from the generated assets.
 void load_assets();
-// Counts batches and draws nothing (runs without a window).
-std::unique_ptr<render_utils::Backend> null_backend();
 
 }  // namespace battle_runner

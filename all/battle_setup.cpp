@@ -1,0 +1,107 @@
+#include "all/battle_setup.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+#include "all/entity_db.h"
+#include "all/level_utils.h"
+#include "all/render_batches.h"
+#include "all/stage.h"
+#include "all/storage.h"
+#include "all/storage_io_generic.h"
+#include "lib/zcore/log.h"
+
+namespace battle_setup {
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("battle_setup");
+  return l;
+}
+
+class NullBatch : public render_utils::Batch {
+ public:
+  void clear() override {}
+  void set_texture(const render_utils::Texture&) override {}
+  void set_color(const platform::Color&) override {}
+  void add(const platform::Quad&, double, double, double, double, double, double, double) override {
+  }
+  void draw() override {}
+};
+
+class NullBackend : public render_utils::Backend {
+ public:
+  std::unique_ptr<render_utils::Batch> new_batch(int) override {
+    return std::make_unique<NullBatch>();
+  }
+  std::optional<render_utils::Texture> image(const std::string& atlas) override {
+    return render_utils::Texture{atlas, nullptr};
+  }
+  void set_shader(const platform::ShaderPtr&, const zcore::Value&) override {}
+  void set_color(const platform::Color&) override {}
+};
+
+}  // namespace
+
+ScratchSave::ScratchSave(const std::string& tag) {
+  // The process id and a counter keep runs side by side (parallel tests) apart.
+  static std::atomic<int> count{0};
+  dir_ = std::filesystem::temp_directory_path() /
+         (tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+  std::filesystem::create_directories(dir_, ec);
+  if (ec) log().error("could not make the save folder %s: %s", dir_.string(), ec.message());
+  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(dir_));
+  storage.create_slot(1);
+  storage.set_active_slot(1);
+}
+
+ScratchSave::~ScratchSave() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+int stage_index(const std::string& stage) {
+  size_t i = stage.size();
+  while (i > 0 && std::isdigit(static_cast<unsigned char>(stage[i - 1]))) --i;
+  if (i == stage.size() || stage.size() - i > 6) return 0;
+  return std::atoi(stage.c_str() + i);
+}
+
+std::shared_ptr<Store> load_stage(const Options& o, std::string* error) {
+  auto s = std::make_shared<Store>();
+  s->level_name = o.stage;
+  s->level_idx = stage_index(o.stage);
+  s->level_mode = o.mode;
+  s->level_difficulty = o.difficulty;
+  entity_db.load();
+  s->level = level_utils::load_level(s.get(), o.stage);
+  if (!s->level) {
+    if (error) *error = "stage " + o.stage + " could not be loaded";
+    return nullptr;
+  }
+  return s;
+}
+
+std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o) {
+  auto g = std::make_shared<Game>();
+  g->battle_store = std::move(store);
+  g->item_name = "game";
+  if (!o.draw) {
+    g->render_backend = [] { return null_backend(); };
+    g->draw_enabled = false;
+  }
+  return g;
+}
+
+std::unique_ptr<render_utils::Backend> null_backend() {
+  return std::make_unique<NullBackend>();
+}
+
+}  // namespace battle_setup

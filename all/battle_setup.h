@@ -1,0 +1,82 @@
+// Starting a battle screen without a display, for what runs whole battles outside the game
+// (the battle runner, the benchmarks, tests): a save folder of the run's own, the stage's store
+// with the templates loaded, and a battle screen over it that draws nothing unless asked to.
+//
+//   battle_setup::ScratchSave save("vh_battle");
+//   battle_setup::Options o;  // level98, campaign, normal
+//   std::string error;
+//   std::shared_ptr<Store> store = battle_setup::load_stage(o, &error);
+//   std::shared_ptr<Game> g = battle_setup::make_game(store, o);
+//   g->extra_systems = {...};                       // the caller's own systems, HUD, handlers
+//   g->init(o.screen_w, o.screen_h, done);
+//   while (!store->game_outcome) g->update(TICK_LENGTH * 1.0001);
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "all/game.h"
+#include "all/store.h"
+#include "constants.h"
+#include "platform/timer.h"
+
+namespace render_utils {
+class Backend;
+}
+
+namespace battle_setup {
+
+// A fresh save folder under the system's temporary folder, with slot 1 created and active, in
+// which the storage works while the object lives; the folder goes with it. The player's own
+// saves are never read or written.
+class ScratchSave {
+ public:
+  explicit ScratchSave(const std::string& tag);
+  ~ScratchSave();
+  ScratchSave(const ScratchSave&) = delete;
+  ScratchSave& operator=(const ScratchSave&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+struct Options {
+  std::string stage = "level98";
+  int mode = GAME_MODE_CAMPAIGN;
+  int difficulty = DIFFICULTY_NORMAL;
+  double screen_w = 1920, screen_h = 1080;
+  // Without drawing the screen renders into a backend that draws nothing, so no window is
+  // needed; with it, the framework's sprite batches (a window must be open).
+  bool draw = false;
+};
+
+// The stage number in a stage name ("level98" gives 98; 0 when it has none).
+int stage_index(const std::string& stage);
+
+// A store for the stage, mode and difficulty, with the templates loaded (the stage loader and
+// the hero lookup read them) and the stage's files read. Nullptr, with the reason in `error`,
+// when the stage cannot be loaded.
+std::shared_ptr<Store> load_stage(const Options& o, std::string* error = nullptr);
+
+// A battle screen over the store, not started yet: the caller adds its own systems, HUD and
+// signal handlers, then calls init with the options' screen size.
+std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o);
+
+// A renderer backend that draws nothing; the renderer still counts the batches it would draw.
+std::unique_ptr<render_utils::Backend> null_backend();
+
+// A HUD that only runs its timer (frame time): the camera's tweens and the delayed rewards of
+// item casts run on it when no real HUD is there.
+class TimerHud : public GameHud {
+ public:
+  void update(double dt) override { timer_.update(dt); }
+  void destroy() override { timer_.clear(); }
+  platform::Timer* timer() override { return &timer_; }
+
+ private:
+  platform::Timer timer_;
+};
+
+}  // namespace battle_setup

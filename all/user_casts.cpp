@@ -1,0 +1,224 @@
+#include "all/user_casts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/printf.h>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/game.h"
+#include "all/screen_utils.h"
+#include "all/sound_db.h"
+#include "all/storage.h"
+#include "constants.h"
+#include "lib/zcore/log.h"
+#include "platform/signal.h"
+#include "platform/timer.h"
+
+namespace user_casts {
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("user_casts");
+  return l;
+}
+
+// The most a bag entry may hold (counts beyond it are clamped when one is taken).
+constexpr double BAG_MAX = 9000000000.0;
+
+CastResult fail(Status s, std::string reason) {
+  CastResult r;
+  r.status = s;
+  r.reason = std::move(reason);
+  return r;
+}
+
+// A fresh entity of the template, or nullptr when the battle has no such template (asked
+// without the registry's error: a missing cast is the caller's to report).
+EntityPtr make(const std::string& name) {
+  auto it = entity_db.entities.find(name);
+  if (it == entity_db.entities.end() || !it->second) return nullptr;
+  return entity_db.create_entity(*it->second);
+}
+
+// The entity's own point test, when it has one. A test bound by the name of a script that is
+// not built counts as none: the entity acts as if it lacked that hook.
+bool point_allowed(Entity* e, double x, double y, Store* store) {
+  if (!e->user_selection) return true;
+  const CanSelectPointFn& fn = e->user_selection->can_select_point_fn;
+  if (!fn) {
+    if (fn.unbuilt()) log().debug("point test %s of %s is not built", fn.name(), e->template_name);
+    return true;
+  }
+  return fn(e, x, y, store);
+}
+
+// Makes the template's entity, asks its point test, places it and hands it to the simulation
+// at once.
+CastResult cast(Store* store, Simulation& sim, const std::string& name, double x, double y) {
+  CastResult r;
+  r.entity = make(name);
+  if (!r.entity) return fail(Status::not_available, "no template " + name);
+  if (!point_allowed(r.entity.get(), x, y, store)) {
+    return fail(Status::refused, fmt::sprintf("point (%g, %g) not allowed", x, y));
+  }
+  if (!r.entity->pos) entity_db.add_comps(r.entity, {"pos"});
+  r.entity->pos->x = x;
+  r.entity->pos->y = y;
+  r.inserted = sim.insert_entity(r.entity);
+  if (!r.inserted) {
+    log().info("cast (%d) %s was turned down by the simulation", r.entity->id,
+               r.entity->template_name);
+  }
+  r.status = Status::done;
+  return r;
+}
+
+// Bosses cost as many lives as the player has, so a boss that gets through ends the battle.
+void set_boss_lives_cost(Store* store, int lives) {
+  auto apply = [lives](const EntityPtr& e) {
+    if (e && e->enemy && e->vis && (e->vis->flags & F_BOSS)) e->enemy->lives_cost = lives;
+  };
+  for (const auto& [name, t] : entity_db.entities) apply(t);
+  for (const auto& [id, e] : store->entities) apply(e);
+}
+
+// Runs fn after `delay` on the HUD's timer; without one at once, so no reward is ever lost.
+void later(const HudLink& hud, double delay, std::function<void()> fn) {
+  if (hud.timer) {
+    hud.timer->after(delay, std::move(fn));
+  } else {
+    log().error("no HUD timer: reward given at once");
+    fn();
+  }
+}
+
+// Takes one of the item from the active slot's bag and saves the slot.
+void take_from_bag(const std::string& item) {
+  zcore::Value slot = storage.load_slot();
+  zcore::Value bag = slot["bag"];
+  if (!bag.is_table()) return;  // counted 0 before, so the use was refused
+  const double count = std::clamp(bag[item.c_str()].number_or(0) - 1, 0.0, BAG_MAX);
+  bag.set(item, count);
+  if (!storage.save_slot(slot)) log().error("could not save the slot after using %s", item);
+}
+
+void play_item(Store* store, const EntityPtr& e, const std::string& item, const HudLink& hud) {
+  if (item == "coins") {
+    sound_db.queue("InAppExtraGold");
+    const int gold = static_cast<int>(std::floor(e->reward.value_or(0)));
+    later(hud, COINS_DELAY, [store, gold] { store->player_gold += gold; });
+  } else if (item == "hearts") {
+    sound_db.queue("InAppExtraHearts");
+    const int hearts = static_cast<int>(std::floor(e->reward.value_or(0)));
+    for (int i = 1; i <= hearts; ++i) {
+      later(hud, (i - 1) * HEARTS_INTERVAL + HEART_FLIGHT, [store] {
+        store->lives += 1;
+        set_boss_lives_cost(store, store->lives);
+      });
+    }
+  } else if (item == "atomic_bomb") {
+    // The bomber crosses the top of the screen and drops on its centre, wherever the tap was.
+    const zcore::Point from = hud.to_world({-50, 40});
+    e->pos->x = from.x;
+    e->pos->y = from.y;
+    e->plane_dest = hud.to_world({hud.sw + 50, 40});
+    e->bomb_dest = hud.to_world({hud.sw / 2, 240});
+  }
+}
+
+}  // namespace
+
+std::string describe(const CastResult& r) {
+  switch (r.status) {
+    case Status::done:
+      return fmt::sprintf("done (%d) %s%s", r.entity ? r.entity->id : 0,
+                          r.entity ? r.entity->template_name : std::string(),
+                          r.inserted ? "" : " (turned down by the simulation)");
+    case Status::refused:
+      return "refused: " + r.reason;
+    case Status::not_available:
+      break;
+  }
+  return "not available: " + r.reason;
+}
+
+CastResult place_power(Store* store, Simulation& sim, int n, double x, double y) {
+  CastResult r = cast(store, sim, fmt::sprintf("user_power_%d", n), x, y);
+  if (!r) return r;
+  signals::emit("power-used", n);
+  return r;
+}
+
+std::optional<double> power_cooldown(int n) {
+  if (n == 3) return 1;
+  const std::string name = n == 2 ? "re_current_1" : fmt::sprintf("user_power_%d", n);
+  auto it = entity_db.entities.find(name);
+  if (it == entity_db.entities.end() || !it->second || !it->second->cooldown) {
+    log().error("power button %d has no cooldown (template %s)", n, name);
+    return std::nullopt;
+  }
+  return it->second->cooldown;
+}
+
+HudFrame HudFrame::of_screen(double screen_w, double screen_h) {
+  const screen_utils::ClampedWindow c =
+      screen_utils::clamp_window_aspect(screen_w, screen_h, GUI_REF_W, GUI_REF_H);
+  return HudFrame{c.sw, c.sh, c.scale};
+}
+
+zcore::Point hud_to_world(const Game& game, const HudFrame& f, zcore::Point u) {
+  if (game.camera) {
+    const GameCamera& c = *game.camera;
+    return {((u.x - f.sw / 2) * f.gui_scale / c.zoom + c.x) / game.game_scale,
+            REF_H - ((u.y - f.sh / 2) * f.gui_scale / c.zoom + c.y) / game.game_scale};
+  }
+  const double px = (u.x - f.sw / 2) * f.gui_scale + game.screen_w / 2;
+  const double py = (u.y - f.sh / 2) * f.gui_scale + game.screen_h / 2;
+  return {(px - game.game_ref_origin.x) / game.game_scale,
+          REF_H - (py - game.game_ref_origin.y) / game.game_scale};
+}
+
+zcore::Point world_to_hud(const Game& game, const HudFrame& f, zcore::Point w, bool snap) {
+  zcore::Point u;
+  if (game.camera) {
+    const GameCamera& c = *game.camera;
+    u = {(w.x * game.game_scale - c.x) * c.zoom / f.gui_scale + f.sw / 2,
+         ((REF_H - w.y) * game.game_scale - c.y) * c.zoom / f.gui_scale + f.sh / 2};
+  } else {
+    const double px = w.x * game.game_scale + game.game_ref_origin.x;
+    const double py = (REF_H - w.y) * game.game_scale + game.game_ref_origin.y;
+    u = {(px - game.screen_w / 2) / f.gui_scale + f.sw / 2,
+         (py - game.screen_h / 2) / f.gui_scale + f.sh / 2};
+  }
+  if (snap) u = {std::floor(u.x + 0.5), std::floor(u.y + 0.5)};
+  return u;
+}
+
+HudLink hud_link(const Game& game, platform::Timer& timer) {
+  const HudFrame f = HudFrame::of_screen(game.screen_w, game.screen_h);
+  return HudLink{&timer, f.sw, [&game, f](zcore::Point u) { return hud_to_world(game, f, u); }};
+}
+
+int bag_count(const std::string& item) {
+  const zcore::Value slot = storage.load_slot();
+  return static_cast<int>(std::floor(slot["bag"][item.c_str()].number_or(0)));
+}
+
+CastResult fire_item(Store* store, Simulation& sim, const std::string& item, double x, double y,
+                     const HudLink& hud) {
+  if (bag_count(item) < 1) return fail(Status::refused, "no " + item + " in the bag");
+  if (item == "atomic_bomb" && !hud.to_world) {
+    return fail(Status::not_available, "no HUD frame to lay the bomber's flight out in");
+  }
+  CastResult r = cast(store, sim, "user_item_" + item, x, y);
+  if (!r) return r;
+  take_from_bag(item);
+  play_item(store, r.entity, item, hud);
+  signals::emit("item-used", item);
+  return r;
+}
+
+}  // namespace user_casts

@@ -1,0 +1,101 @@
+// The player's casts on the battlefield: placing a power of a power button and using an item
+// of the backpack. The battle HUD calls these from its tap handling (and the battle runner
+// from its scripted actions), between two ticks, with the tapped point in world coordinates.
+//
+//   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, x, y);
+//   if (r.status == user_casts::Status::refused) show_error_mark();
+//   r = user_casts::fire_item(store, simulation, "coins", x, y, user_casts::hud_link(game, timer));
+//
+// A cast entity enters the simulation at once (not through the insertion queue), so its insert
+// hook runs during the tap and its update starts at the next tick. A refused point inserts
+// nothing, takes nothing from the backpack and emits nothing: the player may tap again.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "all/store.h"
+#include "lib/zcore/vector.h"
+
+class Game;
+namespace platform {
+class Timer;
+}
+
+namespace user_casts {
+
+enum class Status {
+  done,           // the entity was made, placed and handed to the simulation
+  refused,        // the point (or an empty backpack) turned the cast down
+  not_available,  // the battle has nothing to cast under that name
+};
+
+struct CastResult {
+  Status status = Status::not_available;
+  std::string reason;  // why it was refused or is not available
+  EntityPtr entity;    // the cast entity, when done
+  // False when a system of the simulation turned the entity down at insertion; the cast still
+  // counts (the button recharges, the item is used), as it does for the player.
+  bool inserted = false;
+  explicit operator bool() const { return status == Status::done; }
+};
+// "done (id) template", "refused: reason", "not available: reason".
+std::string describe(const CastResult& r);
+
+// Power button n (1, 2, 3): makes "user_power_" + n, asks its point test, places it at (x, y),
+// inserts it at once and emits "power-used" (n). The HUD then starts the button's recharge.
+CastResult place_power(Store* store, Simulation& sim, int n, double x, double y);
+
+// The recharge of power button n in seconds, read from the templates as they are when the HUD
+// is built (after the upgrades patched them): button 1 the `cooldown` of user_power_1, button 2
+// that of re_current_1 (the reinforcement soldier in force), button 3 one second. Nullopt when
+// the template is missing or has no cooldown.
+std::optional<double> power_cooldown(int n);
+
+// The HUD's frame: its size in HUD units (height GUI_REF_H, width from the screen's aspect) and
+// screen pixels per HUD unit.
+struct HudFrame {
+  double sw = 0, sh = 0, gui_scale = 1;
+  static HudFrame of_screen(double screen_w, double screen_h);
+};
+// HUD point (y down) to world point (y up) and back, through the battle camera; without a
+// camera (desktop targets), through the screen's fixed transform.
+zcore::Point hud_to_world(const Game& game, const HudFrame& frame, zcore::Point hud);
+zcore::Point world_to_hud(const Game& game, const HudFrame& frame, zcore::Point world,
+                          bool snap = false);
+
+// What the HUD lends an item's use: its timer, on which the delayed rewards run (frame time,
+// so they go on while the battle is paused), and its frame, in which the atomic bomb's flight
+// is laid out. The timer must not outlive the store (the HUD clears it when it goes).
+struct HudLink {
+  platform::Timer* timer = nullptr;
+  double sw = 0;                                       // HUD width in HUD units
+  std::function<zcore::Point(zcore::Point)> to_world;  // HUD point to world point
+};
+// The link of a battle screen and a HUD timer; its transform reads the game's camera when
+// called, so it is used while the game lives.
+HudLink hud_link(const Game& game, platform::Timer& timer);
+
+// Timings of the rewards, in seconds of HUD time.
+inline constexpr double COINS_DELAY = 1;         // from the use to the gold
+inline constexpr double HEARTS_INTERVAL = 0.15;  // between two hearts leaving the tap
+inline constexpr double HEART_FLIGHT = 0.8;      // from a heart leaving to its life counting
+
+// The backpack item `item` (its name in the slot's bag): refused when the active slot holds
+// none; makes "user_item_" + item, asks its point test when it has one, places it at (x, y),
+// inserts it at once, takes one from the bag and saves the slot at once, plays the item's own
+// part (below) and emits "item-used" (item).
+//   coins: "InAppExtraGold"; COINS_DELAY later the entity's `reward` is added to the gold.
+//   hearts: "InAppExtraHearts"; `reward` hearts, heart i counting a life at
+//     (i - 1) x HEARTS_INTERVAL + HEART_FLIGHT, after which every boss template and every boss
+//     on the field costs as many lives as the player then has.
+//   atomic_bomb: the entity starts at the HUD point (-50, 40), flies to (sw + 50, 40) and drops
+//     on (sw / 2, 240), all in world coordinates; the tapped point plays no part.
+CastResult fire_item(Store* store, Simulation& sim, const std::string& item, double x, double y,
+                     const HudLink& hud);
+
+// How many of the item the active slot's bag holds (0 without a slot or an entry).
+int bag_count(const std::string& item);
+
+}  // namespace user_casts

@@ -1,0 +1,648 @@
+#include "all/game_debug.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/custom_script.h"
+#include "all/entity_db.h"
+#include "all/game.h"
+#include "all/grid_db.h"
+#include "all/path_db.h"
+#include "all/stage.h"
+#include "all/storage.h"
+#include "all/storage_io_generic.h"
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/random.h"
+#include "platform/frame_rate.h"
+#include "platform/graphics.h"
+#include "platform/signal.h"
+#include "platform/window.h"
+#include "tests/all/battle_test_support.h"
+#include "tests/all/game_test_support.h"
+#include "tests/all/log_capture.h"
+#include "tests/all/storage_test_support.h"
+
+namespace {
+
+namespace gfx = platform::graphics;
+using zcore::Point;
+using zcore::Value;
+
+constexpr const char* kPages = R"(return {
+  enemy_pages = {{"enemy_a", "enemy_b", "enemy_c"}, {"mod_x", "no_such_template"}},
+})";
+
+class GameDebugTest : public game_test::GameTest {
+ protected:
+  void SetUp() override {
+    if constexpr (!DEBUG) GTEST_SKIP() << "development builds only";
+    entity_db.load(std::vector<EntityDb::Module>{});
+    path_db.init();
+    grid_db.init();
+    DEBUG_POINTS.clear();
+    zcore::random_seed(1234);
+    for (const char* name : {"enemy_a", "enemy_b", "enemy_c"}) {
+      battle_test::register_template(name, "{pos = v(0, 0), enemy = {}, nav_path = {}}");
+    }
+    battle_test::register_template("mod_x", "{pos = v(0, 0), modifier = {}}");
+    battle_test::register_template("damage", "{damage = {}}");
+    static int counter = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("vh_game_debug_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    write_pages(kPages);
+  }
+  void TearDown() override {
+    if (g) g->destroy();
+    g.reset();
+    game_debug::set_data_path("");
+    game_debug::set_local_game_init(nullptr);
+    DEBUG_POINTS.clear();
+    entity_db.load(std::vector<EntityDb::Module>{});
+    path_db.init();
+    grid_db.init();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+    GameTest::TearDown();
+  }
+
+  void write_pages(const std::string& text) {
+    const std::filesystem::path p = dir / "game_debug_data.tbl";
+    std::ofstream(p) << text;
+    game_debug::set_data_path(p.string());
+  }
+  // A started screen whose modifier keys are all up.
+  Game& start(double w = 1920, double h = 1080) {
+    g = make(w, h);
+    d().shift_held = false;
+    d().ctrl_held = false;
+    return *g;
+  }
+  GameDebug& d() { return *g->debug; }
+  Store& s() { return *g->battle_store; }
+  bool press(const std::string& key) { return game_debug::press_keys(*g, {key}) == 1; }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) g->update(TICK_LENGTH * 1.0001);
+  }
+  std::vector<EntityPtr> of(const std::string& tpl) {
+    std::vector<EntityPtr> out;
+    for (const auto& [id, e] : s().entities) {
+      if (e->template_name == tpl) out.push_back(e);
+    }
+    return out;
+  }
+  EntityPtr insert(const std::string& tpl, const std::string& text = "{}") {
+    EntityPtr e = battle_test::make(tpl, text);
+    g->sim->queue_insert_entity(e);
+    frames(1);
+    return e;
+  }
+
+  std::shared_ptr<Game> g;
+  std::filesystem::path dir;
+};
+
+class ReleaseGameTest : public game_test::GameTest {};
+
+TEST_F(ReleaseGameTest, HasNoDebugTools) {
+  if constexpr (DEBUG) GTEST_SKIP() << "release builds only";
+  auto g = make(1920, 1080);
+  EXPECT_FALSE(g->debug);
+  EXPECT_FALSE(g->keypressed("m", false));
+  EXPECT_EQ(g->battle_store->player_gold, 0);
+  g->destroy();
+}
+
+TEST_F(GameDebugTest, KeysKeepTheirLimits) {
+  start();
+  // The time multiplier doubles up to 64; shift halves down to 1.
+  for (int i = 0; i < 7; ++i) press("z");
+  EXPECT_EQ(d().DBG_TIME_MULT, 64);
+  EXPECT_EQ(game_debug::time_mult(*g), 64);
+  d().DBG_TIME_MULT = 1;
+  press("shift+z");
+  EXPECT_EQ(d().DBG_TIME_MULT, 1);
+
+  // Lives: +100 twice from 20 gives 1000 with the check off; shift brings 20, 1, 0.
+  s().lives = 20;
+  press("l");
+  EXPECT_EQ(s().lives, 120);
+  press("l");
+  EXPECT_EQ(s().lives, 1000);
+  EXPECT_TRUE(s().game_outcome);
+  const std::vector<std::string> lines = game_debug::enemy_page_lines(*g);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Lives checking OFF (store.game_outcome set)"),
+            lines.end());
+  press("shift+l");
+  EXPECT_EQ(s().lives, 20);
+  EXPECT_FALSE(s().game_outcome);
+  press("shift+l");
+  EXPECT_EQ(s().lives, 1);
+  press("shift+l");
+  EXPECT_EQ(s().lives, 0);
+
+  // The path overlay cycles off, 1, 2, off.
+  for (int want : {1, 2, 0}) {
+    press("h");
+    EXPECT_EQ(d().DBG_DRAW_PATHS.value_or(0), want);
+  }
+
+  // Auto-send interval within 1 .. 1000.
+  for (int i = 0; i < 10; ++i) press("-");
+  EXPECT_EQ(d().auto_send_interval, 1);
+  press("shift+=");
+  EXPECT_EQ(d().auto_send_interval, 2);
+
+  // Gold, pause and step, the early wave, the chronometer.
+  press("m");
+  EXPECT_EQ(s().player_gold, 1000);
+  press("shift+m");
+  EXPECT_EQ(s().player_gold, 0);
+  press("a");
+  EXPECT_TRUE(s().paused);
+  press("s");
+  EXPECT_TRUE(s().step);
+  press("n");
+  EXPECT_TRUE(s().force_next_wave);
+  s().tick_ts = 2;
+  press(",");
+  s().tick_ts = 3.5;
+  press(".");
+  EXPECT_EQ(game_debug::enemy_page_lines(*g).back(), ",/.: Chrono: 60->105=45f (1.50s)");
+
+  // "/" turns the keys off: "m" then goes to the HUD, which does not take it.
+  EXPECT_TRUE(g->keypressed("/", false));
+  EXPECT_FALSE(g->keypressed("m", false));
+  EXPECT_EQ(s().player_gold, 0);
+  EXPECT_TRUE(g->keypressed("/", false));
+  EXPECT_TRUE(g->keypressed("f", false));  // known, does nothing
+  EXPECT_FALSE(g->keypressed("k", false));
+}
+
+TEST_F(GameDebugTest, PageKeysSpawnFromThePageShownAndFallThroughPastItsEnd) {
+  battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
+  start();
+  EXPECT_FALSE(press("q"));  // pages hidden: "q" is no key of the table
+  press("`");
+  press(";");  // sub-path 1 always
+  EXPECT_TRUE(press("q"));
+  EXPECT_FALSE(press("i"));  // position 8 of a page of three
+  frames(1);
+  ASSERT_EQ(of("enemy_a").size(), 1u);
+  const EntityPtr a = of("enemy_a")[0];
+  EXPECT_EQ(a->nav_path->pi, 1);
+  EXPECT_EQ(a->nav_path->spi, 1);
+  EXPECT_EQ(a->nav_path->ni, path_db.get_start_node(1));
+  EXPECT_EQ(a->pos->x, path_db.node_pos(1, 1, a->nav_path->ni).x);
+  press("e");
+  frames(1);
+  EXPECT_EQ(of("enemy_c").size(), 1u);
+
+  // Pages are kept within the list.
+  for (int want : {2, 2}) {
+    press("]");
+    EXPECT_EQ(d().current_enemy_page, want);
+  }
+  EXPECT_EQ(game_debug::enemy_page_lines(*g)[0], "q: mod_x");
+  // A name that is no template does nothing, and the key still counts as used.
+  EXPECT_TRUE(press("w"));
+
+  // A modifier with nothing selected: one for every enemy; a repeated key adds none.
+  EXPECT_TRUE(press("q"));
+  EXPECT_TRUE(g->keypressed("q", true));
+  frames(1);
+  std::vector<EntityPtr> mods = of("mod_x");
+  ASSERT_EQ(mods.size(), 2u);
+  EXPECT_EQ(mods[0]->modifier->target_id, a->id);
+  EXPECT_EQ(mods[1]->modifier->target_id, of("enemy_c")[0]->id);
+
+  // On the selection only, after removing the modifiers there are.
+  hud.selected = of("enemy_c")[0];
+  *hud.selected->pos = Point{40, 50};
+  press("shift+;");
+  {
+    LogCapture logs({"game_debug"});
+    press("q");
+    EXPECT_TRUE(logs.has("remove_all_modifiers", "ERROR"));
+  }
+  frames(2);
+  mods = of("mod_x");
+  ASSERT_EQ(mods.size(), 1u);
+  EXPECT_EQ(mods[0]->modifier->target_id, hud.selected->id);
+  EXPECT_EQ(mods[0]->pos->x, 40);
+  EXPECT_EQ(mods[0]->pos->y, 50);
+
+  for (int want : {1, 1}) {
+    press("[");
+    EXPECT_EQ(d().current_enemy_page, want);
+  }
+}
+
+TEST_F(GameDebugTest, AutoSendSpawnsEachTemplateOnceItsIntervalHasPassed) {
+  battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
+  start();
+  press("`");
+  press("=");
+  for (int i = 0; i < 3; ++i) press("-");
+  ASSERT_EQ(d().auto_send_interval, 2);
+  press("q");  // listed with time 0 instead of spawned
+  ASSERT_EQ(d().auto_send_list.count("enemy_a"), 1u);
+  EXPECT_EQ(game_debug::enemy_page_lines(*g)[6], "=: auto send (ON)");  // after 3 names, 3 lines
+  int spawned = 0;
+  std::vector<double> at;
+  while (spawned < 2 && s().tick_ts < 10) {
+    const double before = s().tick_ts;
+    const double last = d().auto_send_list["enemy_a"];
+    frames(1);
+    const int now = int(of("enemy_a").size());
+    EXPECT_EQ(now - spawned, before - last > 2 ? 1 : 0) << "at " << before;
+    if (now > spawned) at.push_back(before);
+    spawned = now;
+  }
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_GT(at[0], 2);
+  EXPECT_LE(at[0] - TICK_LENGTH, 2 + 1e-9);
+  EXPECT_GT(at[1] - at[0], 2);
+
+  press("q");  // off the list again
+  EXPECT_TRUE(d().auto_send_list.empty());
+  press("w");
+  press("=");  // automatic spawning off empties the list
+  EXPECT_FALSE(d().DBG_AUTO_SEND);
+  EXPECT_TRUE(d().auto_send_list.empty());
+  frames(100);
+  EXPECT_EQ(of("enemy_a").size(), 2u);
+  EXPECT_TRUE(of("enemy_b").empty());
+}
+
+TEST_F(GameDebugTest, JCyclesTheActivePathOverEveryPath) {
+  battle_test::load_paths({battle_test::straight_path(0, 200, 30),
+                           battle_test::straight_path(0, 400, 30),
+                           battle_test::straight_path(0, 600, 30)});
+  start();
+  EXPECT_EQ(d().dbg_active_pi, 1);
+  for (int want : {2, 3, 1}) {
+    press("j");
+    EXPECT_EQ(d().dbg_active_pi, want);
+  }
+}
+
+TEST_F(GameDebugTest, DamageKeysActOnTheSelectedEntity) {
+  start();
+  const uint32_t own_type = entity_db.create_entity("damage")->damage->damage_type;
+  struct Case {
+    const char* key;
+    bool queued;
+    double value;
+    uint32_t type;
+    double hp_after;
+  };
+  const std::vector<Case> cases = {
+      {"d", true, 50, DAMAGE_TRUE, 50},
+      {"shift+d", true, 44, own_type, 50},  // floor(0.9 x 50 - 1)
+      {"ctrl+shift+d", true, 50, DAMAGE_EAT, 50},
+      {"ctrl+d", false, 0, 0, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    hud.selected = insert("enemy_a", "{health = {hp = 50, hp_max = 80}}");
+    s().damage_queue.clear();
+    EXPECT_TRUE(press(c.key));
+    ASSERT_EQ(s().damage_queue.size(), c.queued ? 1u : 0u);
+    if (c.queued) {
+      const Damage& dmg = *s().damage_queue[0]->damage;
+      EXPECT_EQ(dmg.target_id, hud.selected->id);
+      EXPECT_EQ(dmg.value, c.value);
+      EXPECT_EQ(dmg.damage_type, c.type);
+    }
+    EXPECT_EQ(hud.selected->health->hp, c.hp_after);
+  }
+  hud.selected = nullptr;
+  s().damage_queue.clear();
+  EXPECT_TRUE(press("d"));
+  EXPECT_TRUE(s().damage_queue.empty());
+}
+
+TEST_F(GameDebugTest, F8ShowsTheHudWhenItWasHiddenByHandElseHidesIt) {
+  start();
+  std::vector<std::string> sent;
+  auto h1 =
+      signals::register_handler("hide-gui", [&](const signals::Args&) { sent.push_back("hide"); });
+  auto h2 =
+      signals::register_handler("show-gui", [&](const signals::Args&) { sent.push_back("show"); });
+  press("f8");
+  hud.manual_gui_hide = true;
+  press("f8");
+  EXPECT_EQ(sent, (std::vector<std::string>{"hide", "show"}));
+  signals::remove(h1);
+  signals::remove(h2);
+}
+
+TEST_F(GameDebugTest, BagFillPutsEveryItemAt9999AndSavesTheSlot) {
+  start();
+  const std::filesystem::path saves = dir / "saves";
+  std::filesystem::create_directories(saves);
+  Storage::set_template_loader([] { return std::optional<Value>(storage_test::small_template()); });
+  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
+  {
+    // Without an active slot nothing is written, and the miss is said.
+    LogCapture logs({"game_debug"});
+    EXPECT_TRUE(press("shift+v"));
+    EXPECT_TRUE(logs.has("no save slot", "ERROR"));
+  }
+  storage.create_slot(1);
+  storage.set_active_slot(1);
+  Value slot = storage.load_slot();
+  slot["bag"].set("freeze", 2);
+  ASSERT_TRUE(storage.save_slot(slot));
+  hud.bag_items = {"dynamite", "freeze"};
+
+  EXPECT_TRUE(press("shift+v"));
+  EXPECT_EQ(hud.bag_fills, 2);
+  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));  // from the file
+  storage.set_active_slot(1);
+  const Value bag = storage.load_slot()["bag"];
+  EXPECT_EQ(bag["freeze"].number_or(0), 9999);
+  EXPECT_EQ(bag["dynamite"].number_or(0), 9999);
+
+  // Without shift: the power signals, nothing saved.
+  int ready = 0;
+  auto h =
+      signals::register_handler("debug-ready-user-powers", [&](const signals::Args&) { ++ready; });
+  press("v");
+  EXPECT_EQ(ready, 1);
+  EXPECT_EQ(hud.bag_fills, 2);
+  signals::remove(h);
+}
+
+class CountingScript : public custom_script::Script {
+ public:
+  explicit CountingScript(int* calls) : calls_(calls) {}
+  void game_init() override { ++*calls_; }
+
+ private:
+  int* calls_;
+};
+
+TEST_F(GameDebugTest, InitReadsThePagesAfreshAndPicksTheFirstPage) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int level_idx, terrain;
+    std::vector<std::vector<std::string>> pages;
+    int page;
+    const char* error;  // a text of the error line, or nullptr
+  };
+  const std::string three = R"(enemy_pages = {{"enemy_a"}, {"enemy_b"}, {"enemy_c"}},
+      default_page_for_terrain = {[TERRAIN_STYLE_HALLOWEEN] = 2, [TERRAIN_STYLE_BEACH] = 9},
+      default_page_for_level = {[98] = 3})";
+  const std::vector<std::vector<std::string>> abc = {{"enemy_a"}, {"enemy_b"}, {"enemy_c"}};
+  const std::vector<Case> cases = {
+      {"the stage's page first", "return {" + three + "}", 98, TERRAIN_STYLE_HALLOWEEN, abc, 3,
+       nullptr},
+      {"then the terrain's", "return {" + three + "}", 5, TERRAIN_STYLE_HALLOWEEN, abc, 2, nullptr},
+      {"a page past the end", "return {" + three + "}", 5, TERRAIN_STYLE_BEACH, abc, 3, nullptr},
+      {"neither", "return {" + three + "}", 5, TERRAIN_STYLE_DESERT, abc, 1, nullptr},
+      {"no file", "", 98, 0, {{}}, 1, "could not be read"},
+      {"not data", "return {enemy_pages = {{\"enemy_a\"", 98, 0, {{}}, 1, "could not be read"},
+      {"no pages", "return {pages = {}}", 98, 0, {{}}, 1, "no list enemy_pages"},
+      {"empty list", "return {enemy_pages = {}}", 98, 0, {{}}, 1, "no pages"},
+      {"bad entries",
+       R"(return {enemy_pages = {{"enemy_a", 7}, "enemy_b", {"enemy_c"}}})",
+       98,
+       0,
+       {{"enemy_a"}, {}, {"enemy_c"}},
+       1,
+       "is not"},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.text.empty()) {
+      game_debug::set_data_path((dir / "missing.tbl").string());
+    } else {
+      write_pages(c.text);
+    }
+    s().level_idx = c.level_idx;
+    s().level_terrain_type = c.terrain;
+    LogCapture logs({"game_debug"});
+    game_debug::init_debug(*g);
+    EXPECT_EQ(d().enemy_pages, c.pages);
+    EXPECT_EQ(d().current_enemy_page, c.page);
+    if (c.error) {
+      EXPECT_TRUE(logs.has(c.error, "ERROR"));
+    } else {
+      EXPECT_EQ(logs.count("", "ERROR"), 0u);
+    }
+  }
+
+  // Every start and restart reads the file again, resets the state and runs the hooks; a
+  // failing developer hook is logged and the battle goes on.
+  int local = 0, script_calls = 0;
+  game_debug::set_local_game_init([&](Game& game) {
+    EXPECT_EQ(&game, g.get());
+    if (++local == 2) throw std::runtime_error("broken hook");
+  });
+  CountingScript script(&script_calls);
+  write_pages(kPages);
+  press("z");
+  DEBUG_KEYS_ON = false;
+  g->restart();
+  EXPECT_EQ(d().enemy_pages[0][0], "enemy_a");
+  EXPECT_EQ(d().DBG_TIME_MULT, 1);
+  EXPECT_TRUE(DEBUG_KEYS_ON);
+  LogCapture logs({"game_debug"});
+  g->restart();
+  EXPECT_TRUE(logs.has("broken hook", "ERROR"));
+  EXPECT_EQ(local, 2);
+  EXPECT_EQ(script_calls, 2);
+}
+
+TEST_F(GameDebugTest, TheShippedPagesNameEnemiesAndModifiersOfTheGame) {
+  entity_db.load();
+  game_debug::set_data_path("");
+  LogCapture logs({"game_debug", "data_reader"});
+  const game_debug::SpawnPages pages = game_debug::load_spawn_pages();
+  EXPECT_EQ(logs.count("", "ERROR") + logs.count("", "WARNING"), 0u);
+  ASSERT_GE(pages.enemy_pages.size(), 2u);
+  for (const auto& page : pages.enemy_pages) {
+    EXPECT_FALSE(page.empty());
+    EXPECT_LE(page.size(), 10u);  // one key each
+    for (const std::string& name : page) {
+      EntityPtr t = entity_db.get_template(name);
+      EXPECT_TRUE(t && (t->enemy || t->modifier)) << name;
+    }
+  }
+  for (const auto& [name, style] : TERRAIN_STYLES) {
+    auto it = pages.default_page_for_terrain.find(style);
+    ASSERT_NE(it, pages.default_page_for_terrain.end()) << name;
+    EXPECT_GE(it->second, 1);
+    EXPECT_LE(it->second, int(pages.enemy_pages.size()));
+  }
+}
+
+// ---- overlays, drawn through a real OpenGL context ------------------------------------------
+
+class GameDebugDrawTest : public GameDebugTest {
+ protected:
+  static void SetUpTestSuite() {
+    platform::window::Flags flags;
+    flags.vsync = false;
+    ok_ = platform::window::set_mode(480, 320, flags);
+  }
+  static void TearDownTestSuite() { platform::window::close(); }
+  void SetUp() override {
+    if (!ok_) GTEST_SKIP() << "no OpenGL context";
+    GameDebugTest::SetUp();
+  }
+  // The pixel of a canvas under a world point.
+  platform::Color at(const platform::CanvasPtr& c, Point world) {
+    const Game::Transform t = g->world_transform();
+    auto img = c->new_image_data();
+    return img->get_pixel(int(t.tx + world.x * t.scale), int(t.ty + (REF_H - world.y) * t.scale));
+  }
+  static bool rgb(platform::Color c, std::array<int, 3> want) {
+    return std::abs(c.r - want[0]) <= 2 && std::abs(c.g - want[1]) <= 2 &&
+           std::abs(c.b - want[2]) <= 2 && c.a == 255;
+  }
+  static bool ok_;
+};
+bool GameDebugDrawTest::ok_ = false;
+
+TEST_F(GameDebugDrawTest, GridCanvasColoursEachCellByItsTerrainOnceUntilDropped) {
+  const double c = 96;
+  grid_db.init_grid(4, 3, 0, 0, c);
+  grid_db.set_cell(1, 1, TERRAIN_LAND);
+  grid_db.set_cell(2, 1, TERRAIN_WATER);
+  grid_db.set_cell(1, 2, TERRAIN_CLIFF);
+  grid_db.set_cell(2, 2, TERRAIN_WATER | TERRAIN_ICE);  // no colour of its own
+  grid_db.set_cell(3, 2, TERRAIN_LAND);
+  grid_db.waypoints_cache = GridDb::WaypointsCache{};
+  grid_db.waypoints_cache->path_c = {{3, 2}};
+  DEBUG_POINTS = {{4, 3}};
+  start(480, 320);
+  press("g");
+  g->draw();
+  platform::CanvasPtr canvas = d().grid_canvas;
+  ASSERT_TRUE(canvas);
+  EXPECT_FALSE(gfx::get_canvas());
+  auto centre = [&](int i, int j) { return grid_db.cell_pos(i, j); };
+  EXPECT_TRUE(rgb(at(canvas, centre(1, 1)), GridDb::grid_color(TERRAIN_LAND)));
+  EXPECT_TRUE(rgb(at(canvas, centre(2, 1)), GridDb::grid_color(TERRAIN_WATER)));
+  EXPECT_TRUE(rgb(at(canvas, centre(1, 2)), GridDb::grid_color(TERRAIN_CLIFF)));
+  EXPECT_TRUE(rgb(at(canvas, centre(2, 2)), {100, 100, 100}));
+  EXPECT_TRUE(rgb(at(canvas, centre(1, 3)), GridDb::grid_color(TERRAIN_NONE)));
+  // Path cells: a half-cell square in the path colour, the cell's own colour around it.
+  EXPECT_TRUE(rgb(at(canvas, centre(3, 2)), GridDb::PATH_COLOR));
+  EXPECT_TRUE(
+      rgb(at(canvas, centre(3, 2) + Point{c * 0.4, c * 0.4}), GridDb::grid_color(TERRAIN_LAND)));
+  EXPECT_TRUE(rgb(at(canvas, centre(4, 3)), GridDb::PATH_COLOR));
+  EXPECT_EQ(at(canvas, {c * 4 + 50, 100}).a, 0);  // beyond the grid
+
+  // Built once: a changed cell shows only after "g" drops the canvas.
+  grid_db.set_cell(1, 1, TERRAIN_WATER);
+  g->draw();
+  EXPECT_EQ(d().grid_canvas, canvas);
+  EXPECT_TRUE(rgb(at(canvas, centre(1, 1)), GridDb::grid_color(TERRAIN_LAND)));
+  press("g");
+  EXPECT_FALSE(d().grid_canvas);
+  press("g");
+  g->draw();
+  ASSERT_TRUE(d().grid_canvas);
+  EXPECT_TRUE(rgb(at(d().grid_canvas, centre(1, 1)), GridDb::grid_color(TERRAIN_WATER)));
+}
+
+TEST_F(GameDebugDrawTest, PathCanvasDetailsTheActivePathAndIsRebuiltAfterHOrJ) {
+  battle_test::load_paths(
+      {battle_test::straight_path(100, 200, 60), battle_test::straight_path(100, 500, 60)});
+  start(480, 320);
+  press("h");
+  press("h");  // mode 2: discs of the path width along the active path
+  g->draw();
+  platform::CanvasPtr first = d().path_canvas;
+  ASSERT_TRUE(first);
+  const Point beside1{355, 210}, beside2{355, 510};  // inside the path, off every node
+  EXPECT_GT(at(first, beside1).a, 0);
+  EXPECT_EQ(at(first, beside2).a, 0);
+  g->draw();
+  EXPECT_EQ(d().path_canvas, first);
+
+  press("j");
+  EXPECT_FALSE(d().path_canvas);
+  g->draw();
+  ASSERT_TRUE(d().path_canvas);
+  EXPECT_EQ(at(d().path_canvas, beside1).a, 0);
+  EXPECT_GT(at(d().path_canvas, beside2).a, 0);
+  press("h");
+  EXPECT_FALSE(d().path_canvas);
+  g->draw();
+  EXPECT_FALSE(d().path_canvas);  // the overlay is off
+}
+
+TEST_F(GameDebugDrawTest, BulletTrailsAccumulateUntilTurnedOff) {
+  start(480, 320);
+  EntityPtr b = insert("enemy_a", "{bullet = {from = v(100, 300), to = v(700, 300)}}");
+  *b->pos = Point{200, 300};
+  press("shift+c");
+  g->draw();
+  platform::CanvasPtr canvas = d().dbg_bullet_canvas;
+  ASSERT_TRUE(canvas);
+  *b->pos = Point{500, 300};
+  g->draw();
+  EXPECT_EQ(d().dbg_bullet_canvas, canvas);
+  EXPECT_TRUE(rgb(at(canvas, {200, 300}), {255, 255, 255}));  // where it was
+  EXPECT_TRUE(rgb(at(canvas, {500, 300}), {255, 255, 255}));
+  EXPECT_TRUE(rgb(at(canvas, {100, 300}), {255, 60, 60}));
+  EXPECT_TRUE(rgb(at(canvas, {700, 300}), {60, 60, 255}));
+
+  // Only the trails of one source, when one is chosen from the console.
+  press("shift+c");
+  EXPECT_FALSE(d().dbg_bullet_canvas);
+  press("shift+c");
+  d().DBG_DRAW_BULLET_TRAILS_SOURCE = 12345;
+  g->draw();
+  ASSERT_TRUE(d().dbg_bullet_canvas);
+  EXPECT_EQ(at(d().dbg_bullet_canvas, {500, 300}).a, 0);
+}
+
+TEST_F(GameDebugDrawTest, EveryOverlayDrawsAndLeavesTheDrawingStateAsItWas) {
+  battle_test::load_paths({battle_test::straight_path(100, 200, 60)});
+  grid_db.init_grid(8, 6, 0, 0);
+  battle_test::register_template("soldier_x", "{pos = v(0, 0), melee = {range = 60}}");
+  start(480, 320);
+  s().level->nav_mesh = NavMesh{{1, {2, std::nullopt, std::nullopt, std::nullopt}},
+                                {2, {std::nullopt, std::nullopt, 1, std::nullopt}}};
+  s().level->locations.spawners.push_back({"1", {50, 50}, {100, 200}});
+  insert("enemy_a", "{ui = {nav_mesh_id = 1}, pos = v(300, 300)}");
+  insert("enemy_a", "{ui = {nav_mesh_id = \"02\"}, pos = v(500, 300)}");
+  insert("enemy_a", "{barrack = {soldier_type = \"soldier_x\", rally_pos = v(300, 250)}}");
+  insert("enemy_a", "{graveyard = {spawn_pos = {v(600, 100)}}}");
+  insert("enemy_a", "{aura = {radius = 80}, pos = v(400, 400)}");
+  hud.selected = insert("enemy_a",
+                        "{pos = v(400, 300), tower = {}, attacks = {range = 150, list = "
+                        "{{max_range = 120, min_range = 20}}}}");
+  for (const char* k : {"g", "h", "h", "b", "c", "shift+c", "shift+n", "`"}) press(k);
+  d().DBG_DRAW_AURA_RANGE = true;
+  gfx::set_color(10, 20, 30, 40);
+  g->draw();
+  hud.selected = nullptr;  // the last selection keeps its ranges
+  g->draw();
+  EXPECT_EQ(d().last_selected->template_name, "enemy_a");
+  EXPECT_FALSE(gfx::get_canvas());
+  EXPECT_EQ(gfx::get_color(), (platform::Color{10, 20, 30, 40}));
+  EXPECT_EQ(gfx::get_blend_mode().first, platform::BlendMode::alpha);
+  EXPECT_EQ(gfx::get_blend_mode().second, platform::BlendAlphaMode::alphamultiply);
+  EXPECT_EQ(gfx::get_transform(), platform::Transform{});
+  gfx::reset();
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The battle screen under test: the headless null sprite renderer, a HUD that the tests steer,
+// and a fixture that starts a screen over systems which only count their inits (the battle's own
+// systems are tested on their own; here the screen's wiring is).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/battle_setup.h"
+#include "all/game.h"
+#include "all/render_batches.h"
+#include "all/stage.h"
+#include "all/systems.h"
+#include "constants.h"
+#include "platform/timer.h"
+
+namespace game_test {
+
+// What the tests make the HUD answer and what it was asked.
+struct HudState {
+  int inits = 0;
+  int destroys = 0;
+  int made = 0;  // HUD objects the factory made
+  std::vector<EntityPtr> heroes;  // given to its portraits
+  EntityPtr selected;
+  bool manual_gui_hide = false;
+  std::vector<std::string> bag_items;  // the item views of its bag
+  int bag_fills = 0;
+};
+
+// A HUD that owns the camera's timer and answers from a HudState.
+class TestHud : public GameHud {
+ public:
+  explicit TestHud(HudState* state) : state_(state) {}
+  void init(double, double, Game&) override { ++state_->inits; }
+  void destroy() override { ++state_->destroys; }
+  void add_hero(const EntityPtr& hero) override { state_->heroes.push_back(hero); }
+  void update(double dt) override { timer_.update(dt); }
+  platform::Timer* timer() override { return &timer_; }
+  bool keypressed(const std::string& key, bool) override { return key == "hud"; }
+  EntityPtr selected_entity() override { return state_->selected; }
+  bool manual_gui_hide() const override { return state_->manual_gui_hide; }
+  std::vector<std::string> debug_fill_bag() override {
+    ++state_->bag_fills;
+    return state_->bag_items;
+  }
+
+ private:
+  HudState* state_;
+  platform::Timer timer_;
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Game> make(double w, double h, std::optional<PanExtension> pan = {}) {
+    auto g = std::make_shared<Game>();
+    auto s = std::make_shared<Store>();
+    s->level_idx = 98;
+    s->level_mode = GAME_MODE_CAMPAIGN;
+    s->level = std::make_shared<Stage>();
+    s->level->pan_extension = pan;
+    g->battle_store = s;
+    g->systems_table.clear();
+    for (const std::string& n : Game::simulation_systems()) {
+      System sys;
+      sys.name = n;
+      if (n == "level") sys.init = [this](Store*) { ++level_inits; };
+      g->systems_table[n] = sys;
+    }
+    g->render_backend = [] { return battle_setup::null_backend(); };
+    g->hud_factory = [this] {
+      ++hud.made;
+      return std::make_unique<TestHud>(&hud);
+    };
+    g->init(w, h, [](const zcore::Value&) {});
+    return g;
+  }
+  void TearDown() override { render_utils::destroy(); }
+
+  int level_inits = 0;
+  HudState hud;
+};
+
+}  // namespace game_test
