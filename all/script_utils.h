@@ -140,6 +140,9 @@ void do_death_spawns(Store* store, Entity* e);
 // A pop of a name chosen at random from the list, at the point raised by its pop_y_offset,
 // turned a little; not queued (nullptr for an empty list or an unknown template).
 EntityPtr create_pop(Store* store, Point pos, const std::vector<std::string>& names);
+// Places a pop at the point raised by its pop_y_offset, turns its first sprite by a random
+// whole number of degrees in -21..21 and starts that sprite's clock now.
+void place_pop(Store* store, Entity* pop, Point p);
 // create_pop at the bullet's position with its bullet.pop list; nullptr without one.
 EntityPtr create_bullet_pop(Store* store, const Entity* bullet);
 

@@ -6,6 +6,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/script_utils.h"
 #include "all/systems.h"
 #include "all/utils_damage.h"
 #include "all/wave_db.h"
@@ -36,19 +37,6 @@ EntityPtr find_entity(const Store* store, const std::optional<int>& id) {
   if (!id) return nullptr;
   auto it = store->entities.find(*id);
   return it == store->entities.end() ? nullptr : it->second;
-}
-
-// Armour changes keep the unclamped running sum beside the fraction the formula reads.
-void armor_dec(Health& h, double value) {
-  if (!h.raw_armor) h.raw_armor = h.armor.value();
-  *h.raw_armor -= value;
-  h.armor = PerDifficulty(std::clamp(*h.raw_armor, 0.0, 1.0));
-}
-
-void magic_armor_dec(Health& h, double value) {
-  if (!h.raw_magic_armor) h.raw_magic_armor = h.magic_armor.value();
-  *h.raw_magic_armor -= value;
-  h.magic_armor = PerDifficulty(std::clamp(*h.raw_magic_armor, 0.0, 1.0));
 }
 
 // A blocking soldier with spiked armour hurts the enemy it fights by a share of every hit it
@@ -94,10 +82,10 @@ void apply_record(Store* store, const EntityPtr& record) {
     d.damage_result |= DR_KILL;
     h.hp = 0;
   } else if (d.damage_type & DAMAGE_ARMOR) {
-    armor_dec(h, d.value);
+    script_utils::armor_dec(target.get(), d.value);
     d.damage_result |= DR_ARMOR;
   } else if (d.damage_type & DAMAGE_MAGICAL_ARMOR) {
-    magic_armor_dec(h, d.value);
+    script_utils::magic_armor_dec(target.get(), d.value);
     d.damage_result |= DR_MAGICAL_ARMOR;
   } else {
     // Never a heal: a no-kill hit on a target already at 0 (dying this tick) takes nothing.
