@@ -766,8 +766,9 @@ class DeathSpawnsTest : public BattleTest {
                       "{pos = {}, nav_path = {}, render = {sprites = {{name = \"walk\"}}}}");
     register_template("still", "{pos = {}, render = {sprites = {{}}}}");
     register_template("death_fx", "{pos = {}, render = {sprites = {{}}}}");
+    battle_test::load_paths({battle_test::straight_path(0, 150, 60)});
     register_template("mother",
-                      "{pos = {x = 300, y = 150}, nav_path = {pi = 2, spi = 1, ni = 40}, "
+                      "{pos = {x = 300, y = 150}, nav_path = {pi = 1, spi = 1, ni = 40}, "
                       "render = {sprites = {{flip_x = true}}}, death_spawns = {name = "
                       "\"spawnling\"}}");
     battle = std::make_unique<Battle>(std::vector<std::string>{});
@@ -789,6 +790,7 @@ TEST_F(DeathSpawnsTest, SpawnsSpreadOverTheSubPaths) {
     int spread;
     int spi;
     std::vector<SpawnAt> want;
+    int ni = 40;
   };
   const Case cases[] = {
       {3, 5, 1, {{2, 45}, {3, 45}, {1, 35}}},
@@ -796,6 +798,9 @@ TEST_F(DeathSpawnsTest, SpawnsSpreadOverTheSubPaths) {
       {3, 4, 3, {{1, 44}, {2, 44}, {3, 36}}},
       {3, 0, 2, {{2, 42}, {2, 42}, {2, 42}}},
       {0, 5, 1, {}},
+      // Near the ends of the 60-node road the rows stay on it.
+      {3, 5, 1, {{2, 6}, {3, 6}, {1, 1}}, 1},
+      {2, 5, 1, {{2, 60}, {3, 60}}, 58},
   };
   for (const Case& c : cases) {
     battle->store->pending_inserts.clear();
@@ -803,11 +808,12 @@ TEST_F(DeathSpawnsTest, SpawnsSpreadOverTheSubPaths) {
     m->death_spawns->quantity = c.quantity;
     m->death_spawns->spread_nodes = c.spread;
     m->nav_path->spi = c.spi;
+    m->nav_path->ni = c.ni;
     script_utils::do_death_spawns(battle->store.get(), m.get());
     std::vector<EntityPtr> got = queued("spawnling");
     ASSERT_EQ(got.size(), c.want.size()) << c.quantity << " " << c.spread;
     for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i]->nav_path->pi, 2);
+      EXPECT_EQ(got[i]->nav_path->pi, 1);
       EXPECT_EQ(got[i]->nav_path->spi, c.want[i].spi) << "spawn " << i + 1;
       EXPECT_EQ(got[i]->nav_path->ni, c.want[i].ni) << "spawn " << i + 1;
       EXPECT_EQ(got[i]->pos->x, 300);
