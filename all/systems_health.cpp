@@ -6,6 +6,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/script_utils.h"
 #include "all/systems.h"
 #include "all/utils_damage.h"
 #include "all/wave_db.h"
@@ -38,19 +39,6 @@ EntityPtr find_entity(const Store* store, const std::optional<int>& id) {
   return it == store->entities.end() ? nullptr : it->second;
 }
 
-// Armour changes keep the unclamped running sum beside the fraction the formula reads.
-void armor_dec(Health& h, double value) {
-  if (!h.raw_armor) h.raw_armor = h.armor.value();
-  *h.raw_armor -= value;
-  h.armor = PerDifficulty(std::clamp(*h.raw_armor, 0.0, 1.0));
-}
-
-void magic_armor_dec(Health& h, double value) {
-  if (!h.raw_magic_armor) h.raw_magic_armor = h.magic_armor.value();
-  *h.raw_magic_armor -= value;
-  h.magic_armor = PerDifficulty(std::clamp(*h.raw_magic_armor, 0.0, 1.0));
-}
-
 // A blocking soldier with spiked armour hurts the enemy it fights by a share of every hit it
 // takes; the record is applied on the next run.
 void spike_back(Store* store, const EntityPtr& soldier, const Damage& incoming) {
@@ -68,7 +56,7 @@ void spike_back(Store* store, const EntityPtr& soldier, const Damage& incoming) 
   d->damage->value = std::ceil(h.spiked_armor * incoming.value);
   d->damage->source_id = soldier->id;
   d->damage->target_id = enemy->id;
-  store->damage_queue.push_back(d);
+  script_utils::queue_damage(store, d);
 }
 
 // Applies one record that has not been handled yet.
@@ -94,10 +82,10 @@ void apply_record(Store* store, const EntityPtr& record) {
     d.damage_result |= DR_KILL;
     h.hp = 0;
   } else if (d.damage_type & DAMAGE_ARMOR) {
-    armor_dec(h, d.value);
+    script_utils::armor_dec(target.get(), d.value);
     d.damage_result |= DR_ARMOR;
   } else if (d.damage_type & DAMAGE_MAGICAL_ARMOR) {
-    magic_armor_dec(h, d.value);
+    script_utils::magic_armor_dec(target.get(), d.value);
     d.damage_result |= DR_MAGICAL_ARMOR;
   } else {
     // Never a heal: the prediction is never negative (a no-kill hit on a target already at 0,

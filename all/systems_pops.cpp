@@ -1,11 +1,10 @@
 #include "all/systems_pops.h"
 
-#include <numbers>
-
 #include "all/components/effect.h"
 #include "all/components/render.h"
 #include "all/components/unit.h"
 #include "all/entity_db.h"
+#include "all/script_utils.h"
 #include "lib/zcore/random.h"
 
 namespace {
@@ -48,14 +47,7 @@ void make_pops(Store* store) {
     } else if (over == target && over->unit) {
       p.y += over->unit->hit_offset.y;
     }
-    p.y += pop->pop_y_offset.value_or(0);
-    if (pop->pos) *pop->pos = p;
-
-    if (pop->render && !pop->render->sprites.empty()) {
-      Sprite& s = pop->render->sprites.front();
-      s.r = zcore::random(-21, 21) * std::numbers::pi / 180;
-      s.ts = store->tick_ts;
-    }
+    script_utils::place_pop(store, pop.get(), p);
     simulation.queue_insert_entity(pop);
   }
 }

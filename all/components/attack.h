@@ -80,6 +80,8 @@
   F(std::optional<std::string>, power_name)                                          \
   F(std::optional<double>, cooldown_inc)                                             \
   F(std::optional<double>, range_inc)                                                \
+  /* set while the tower's powers are silenced: the cooldown resumes from it */      \
+  F(std::optional<double>, silence_ts)                                               \
   /* ranged, spell and mod attacks */                                                \
   F(std::optional<std::string>, spell)                                               \
   F(std::optional<double>, min_range)                                                \
