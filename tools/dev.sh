@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's one entry point:
 #   tools/dev.sh run [game options]   set up, build and start the game
-#   tools/dev.sh test                 set up, build and run every test (normal and sanitizer builds)
+#   tools/dev.sh test                 set up, build and run every test (the development build, and
+#                                     the release build under the sanitizers)
 #   tools/dev.sh build [config]       build one configuration: default | asan | fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,10 @@ configure() { # name, extra cmake args...
 build() {
   case "${1:-default}" in
     default) configure default -DCMAKE_BUILD_TYPE=RelWithDebInfo; cmake --build build/default -j "$jobs" ;;
-    asan) configure asan -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1; cmake --build build/asan -j "$jobs" ;;
+    # The sanitizer build is a release build, the game as it ships (no debug tools, errors-only
+    # logs); the default build is the developers' one, so the tests cover both.
+    asan) configure asan -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1 -DVH_DEVELOPMENT=OFF
+          cmake --build build/asan -j "$jobs" ;;
     fuzz) configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVH_FUZZ=ON -DVH_BENCH=OFF \
             -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
           # Only the fuzz targets: the tests are built by g++.

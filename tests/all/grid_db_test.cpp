@@ -10,6 +10,7 @@
 #include "all/level_files.h"
 #include "constants.h"
 #include "tests/all/level_test_support.h"
+#include "globals.h"
 
 namespace {
 
@@ -238,13 +239,18 @@ TEST(GridDbFiles, LoadSaveAndFailures) {
   EXPECT_EQ(grid_db.ox, -192);
   EXPECT_EQ(grid_db.get_cell(1, 3), 257);
   EXPECT_EQ(grid_db.get_cell(2, 2), 258);
-  // Saving writes the same form back ("-0" stays "-0"), and it reads back equal.
-  ASSERT_TRUE(grid_db.save("g2"));
-  const std::string saved = dirs.read_level("g2_grid");
-  EXPECT_EQ(saved, "return {\nox=-192, oy=-0,\ngrid={\n{1,1,257,},{2,258,1,},}}\n");
-  const auto before = grid_db.grid;
-  ASSERT_TRUE(grid_db.load("g2"));
-  EXPECT_EQ(grid_db.grid, before);
+  // Saving writes the same form back ("-0" stays "-0"), and it reads back equal. Stage files
+  // are written by the development tools only.
+  if constexpr (DEBUG) {
+    ASSERT_TRUE(grid_db.save("g2"));
+    const std::string saved = dirs.read_level("g2_grid");
+    EXPECT_EQ(saved, "return {\nox=-192, oy=-0,\ngrid={\n{1,1,257,},{2,258,1,},}}\n");
+    const auto before = grid_db.grid;
+    ASSERT_TRUE(grid_db.load("g2"));
+    EXPECT_EQ(grid_db.grid, before);
+  } else {
+    EXPECT_FALSE(grid_db.save("g2"));
+  }
 
   // A grid that cannot be read replaces nothing with the old stage's grid: the model is empty
   // and every query reads no terrain.

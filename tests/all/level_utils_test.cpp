@@ -17,6 +17,7 @@
 #include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 #include "tests/all/level_test_support.h"
+#include "globals.h"
 
 namespace {
 
@@ -507,6 +508,10 @@ TEST_F(StageLoadingTest, WritingStageData) {
   level_utils::insert_entities(&store, data["entities_list"], true);  // the editor's `_idx`
   data.set("locations", Value::table());
   level_utils::restore_mode_overrides(data);
+  if constexpr (!DEBUG) {
+    EXPECT_FALSE(level_utils::save_data(data, "w1"));  // the development tools' only
+    return;
+  }
   ASSERT_TRUE(level_utils::save_data(data, "w1"));
   const std::string text = dirs.read_level("w1_data");
   EXPECT_EQ(text.rfind("return {\n    ", 0), 0u);

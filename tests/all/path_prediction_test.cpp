@@ -11,6 +11,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "tests/all/level_test_support.h"
+#include "globals.h"
 
 namespace {
 
@@ -227,6 +228,10 @@ TEST(CurveSampling, SavingNeverDropsThePaths) {
   path_db.init();
   path_db.path_curves.push_back(straight_curve({-100, 300}, {1100, 300}, 42, 42));
   path_db.path_connections[1] = 1;
+  if constexpr (!DEBUG) {
+    EXPECT_FALSE(path_db.save_curves("c1"));  // the development tools' only
+    return;
+  }
   ASSERT_TRUE(path_db.save_curves("c1"));
   const std::string text = dirs.read_level("c1_paths");
   EXPECT_EQ(text.rfind("return {", 0), 0u);

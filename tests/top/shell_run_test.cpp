@@ -15,6 +15,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "globals.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
   EXPECT_NE(log.find("-- VERSION INFO -- \nidentity  : vexhold_farmarch\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("-- GRAPHICS FEATURES -- "), std::string::npos);
-  EXPECT_NE(log.find("Quitting..."), std::string::npos);
+  // Release builds log errors only.
+  EXPECT_EQ(log.find("Quitting...") != std::string::npos, bool(DEBUG));
   ASSERT_GT(log.size(), 14u);
   EXPECT_EQ(log.substr(log.size() - 14), "<< closing >>\n") << log;
 }
