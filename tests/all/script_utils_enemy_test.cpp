@@ -293,6 +293,7 @@ TEST_F(EnemyTest, TheWalkStopsForTheseReasonsAndNoOthers) {
     bool blocker;
     bool ranged;
     int yields;
+    int blockers_after = -1;  // the length of the blocker list afterwards (-1: any)
   };
   auto footman_blocks = [](EnemyTest& t, Battle& b, Entity& e) {
     EntityPtr s = t.footman(b, Point{20, 100});
@@ -315,7 +316,7 @@ TEST_F(EnemyTest, TheWalkStopsForTheseReasonsAndNoOthers) {
       {"a blocker is ignored by a swimmer", footman_blocks, true, 5, false, false, false, 5},
       {"a blocker's id from a removed soldier is dropped",
        [](EnemyTest&, Battle&, Entity& e) { e.enemy->blockers = {999}; }, false, 4, false, false,
-       false, 4},
+       false, 4, 0},
       {"no blocker is looked for on an invalid node",
        [&](EnemyTest& t, Battle& b, Entity& e) {
          footman_blocks(t, b, e);
@@ -368,6 +369,9 @@ TEST_F(EnemyTest, TheWalkStopsForTheseReasonsAndNoOthers) {
     }
     if (c.yields > 0 && !r.ok && !e->unit->is_stunned) {
       EXPECT_GT(e->pos->x, 0) << c.what << ": it walked";
+    }
+    if (c.blockers_after >= 0) {
+      EXPECT_EQ(static_cast<int>(e->enemy->blockers.size()), c.blockers_after) << c.what;
     }
   }
 }
