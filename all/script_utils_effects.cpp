@@ -6,6 +6,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/utils.h"
 #include "lib/zcore/random.h"
@@ -186,6 +187,10 @@ void do_death_spawns(Store* store, Entity* e) {
         np.spi = from.spi;
         np.ni = from.ni + 2;
       }
+      // Spread rows behind a spawner near the entrance (or ahead of one near the exit) would
+      // name nodes the path lacks: keep them on it.
+      const int last = path_db.node_count(np.pi, np.spi);
+      if (last > 0) np.ni = std::clamp(np.ni, 1, last);
     }
     if (ds.offset) {
       s->pos->x += ds.offset->x;

@@ -56,7 +56,7 @@ void spike_back(Store* store, const EntityPtr& soldier, const Damage& incoming) 
   d->damage->value = std::ceil(h.spiked_armor * incoming.value);
   d->damage->source_id = soldier->id;
   d->damage->target_id = enemy->id;
-  store->damage_queue.push_back(d);
+  script_utils::queue_damage(store, d);
 }
 
 // Applies one record that has not been handled yet.
