@@ -342,12 +342,10 @@ double PerDifficulty::value() const {
 
 bool PerDifficulty::pick(int level) {
   if (list_.empty()) return false;
-  std::optional<double> v;
-  if (level >= 1 && level <= static_cast<int>(list_.size())) {
-    v = list_[level - 1];
-  } else if (list_.size() >= 3) {
-    v = list_[2];
-  }
+  // Without an entry at the level, the one a list reads as (its third, or its last when it is
+  // shorter): content that gives fewer entries than levels still leaves the field a value.
+  const double v =
+      level >= 1 && level <= static_cast<int>(list_.size()) ? list_[level - 1] : value();
   list_.clear();
   value_ = v;
   return true;

@@ -30,7 +30,7 @@ std::set<std::string, std::less<>>& reported() {
   return r;
 }
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("entity_db");
+  static zcore::Logger& l = zcore::log::root().child("script_names");
   return l;
 }
 

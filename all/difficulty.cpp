@@ -36,17 +36,14 @@ void Difficulty::set_level(int level) {
 bool Difficulty::pick(PerDifficulty& field, std::string_view what,
                       std::string_view template_name) const {
   if (!field.is_list()) return false;
-  const std::vector<double>& list = field.list();
-  if (list.size() < 3) {
-    // Content fault: without its entry the field would be left with no value at all.
-    const double v = level_ <= static_cast<int>(list.size()) ? list[level_ - 1] : list.back();
-    log().error("%s of %s gives %d values per difficulty instead of 3; difficulty %d takes %s",
-                std::string(what), std::string(template_name), static_cast<int>(list.size()),
-                level_, zcore::Value(v).describe());
-    field = PerDifficulty(v);
-    return true;
-  }
+  const int given = static_cast<int>(field.list().size());
   field.pick(level_);
+  if (given < 3) {
+    // Content fault: the levels past the list's end take its last entry.
+    log().error("%s of %s gives %d values per difficulty instead of 3; difficulty %d takes %s",
+                std::string(what), std::string(template_name), given, level_,
+                zcore::Value(field.value()).describe());
+  }
   return true;
 }
 

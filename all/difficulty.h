@@ -27,9 +27,9 @@ class Difficulty {
   void patch_templates();
   void patch_templates(EntityDb& db, std::string_view game = VH_GAME);
 
-  // One per-difficulty field: a list becomes its entry at the level. A list without that
-  // entry (content that gives fewer than three) is logged and takes its last entry, so the
-  // field never ends up without a value. True when the field held a list.
+  // One per-difficulty field: a list becomes its entry at the level (PerDifficulty::pick). A
+  // list of fewer than three is logged; the levels it lacks take its last entry, so the field
+  // never ends up without a value. True when the field held a list.
   bool pick(PerDifficulty& field, std::string_view what, std::string_view template_name) const;
 
  private:

@@ -129,9 +129,6 @@ using TextsByName = std::map<std::string, std::string>;
   F(std::optional<bool>, use_blood_color)                                          \
   /* range circles */                                                              \
   F(std::optional<double>, actual_radius)                                          \
-  /* soldiers' random names */                                                     \
-  F(std::optional<std::string>, random_name_format)                                \
-  F(std::optional<int>, random_name_count)                                         \
   /* enemies */                                                                    \
   F(PerDifficulty, power_block_duration)                                           \
   /* powers and shop items */                                                      \

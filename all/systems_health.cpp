@@ -88,8 +88,9 @@ void apply_record(Store* store, const EntityPtr& record) {
     script_utils::magic_armor_dec(target.get(), d.value);
     d.damage_result |= DR_MAGICAL_ARMOR;
   } else {
-    // Never a heal: a no-kill hit on a target already at 0 (dying this tick) takes nothing.
-    const double a = std::max(0.0, utils::predict_damage(*target, d));
+    // Never a heal: the prediction is never negative (a no-kill hit on a target already at 0,
+    // dying this tick, takes nothing).
+    const double a = utils::predict_damage(*target, d);
     h.hp = starting_hp - a;
     d.damage_applied = a;
     if (starting_hp > 0 && *h.hp <= 0) d.damage_result |= DR_KILL;

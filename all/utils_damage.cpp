@@ -33,7 +33,9 @@ double predict_damage(const Entity& target, const Damage& d) {
   if (!target.health) return 0;
   const Health& h = *target.health;
   const double hp = h.hp.value_or(h.hp_max.value());
-  if (d.damage_type & (DAMAGE_INSTAKILL | DAMAGE_EAT)) return hp;
+  // Never below 0: a target already at (or past) 0 hit points, which a no-kill hit would
+  // leave at hp - 1, and a negative amount would otherwise read as a heal.
+  if (d.damage_type & (DAMAGE_INSTAKILL | DAMAGE_EAT)) return std::max(0.0, hp);
 
   const double prot = std::clamp(protection(h, d), 0.0, 1.0);
   double base = d.value;
@@ -45,7 +47,7 @@ double predict_damage(const Entity& target, const Damage& d) {
   // Soldiers lose the damage after armour rounded up, everyone else rounded down.
   double result = target.soldier ? base - std::floor(base * prot) : std::floor(base * (1 - prot));
   if ((d.damage_type & DAMAGE_NO_KILL) && !(hp > result)) result = hp - 1;
-  return result;
+  return std::max(0.0, result);
 }
 
 std::vector<EntityPtr> get_modifiers(const Store* store, const Entity& e,

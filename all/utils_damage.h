@@ -17,7 +17,8 @@ struct Damage;
 
 namespace utils {
 
-// The whole number of hit points the damage takes from the target (0 without `health`).
+// The whole number of hit points the damage takes from the target: never negative, 0 without
+// `health`.
 double predict_damage(const Entity& target, const Damage& damage);
 
 // The modifiers on the entity (entities whose `modifier.target_id` is its id), only those of

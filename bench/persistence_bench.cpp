@@ -7,6 +7,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/persistence.h"
 #include "lib/zcore/save_reader.h"
+#include "lib/zcore/value.h"
 
 namespace {
 
@@ -88,6 +89,32 @@ void BM_SlotRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SlotRoundTrip);
+
+// Tables made and freed: a copy of the slot, then a chain of nested tables as deep as a
+// damaged file could make one.
+void BM_CopyAndReleaseSlot(benchmark::State& state) {
+  Value slot = make_slot();
+  for (auto _ : state) {
+    Value copy = zcore::deep_copy(slot);
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CopyAndReleaseSlot);
+
+void BM_ReleaseDeepChain(benchmark::State& state) {
+  for (auto _ : state) {
+    Value head = Value::table();
+    Value cur = head;
+    for (int i = 0; i < 10000; ++i) {
+      Value next = Value::table();
+      cur.push(next);
+      cur = next;
+    }
+    cur = Value();
+    head = Value();
+  }
+}
+BENCHMARK(BM_ReleaseDeepChain)->Unit(benchmark::kMicrosecond);
 
 // An atlas catalogue of 2000 rows in the catalogue form.
 std::string make_catalogue() {

@@ -271,11 +271,20 @@ bool is_directory(const std::string& path) {
 std::vector<std::string> get_directory_items(const std::string& path) {
   std::vector<std::string> out;
   auto clean = normalize(path);
-  if (!clean || !is_initialized()) return out;
-  char** list = PHYSFS_enumerateFiles(clean->c_str());
-  if (!list) return out;
-  for (char** p = list; *p; ++p) out.emplace_back(*p);
-  PHYSFS_freeList(list);
+  PHYSFS_Stat st;
+  if (clean && is_initialized() && PHYSFS_stat(clean->c_str(), &st)) {
+    char** list = PHYSFS_enumerateFiles(clean->c_str());
+    if (!list) return out;
+    for (char** p = list; *p; ++p) out.emplace_back(*p);
+    PHYSFS_freeList(list);
+  } else if (!path.empty() && path[0] == '/') {
+    // Not in the tree: an absolute path lists the real folder, as reads and lookups fall back.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      out.push_back(it->path().filename().string());
+    }
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

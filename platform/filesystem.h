@@ -54,7 +54,8 @@ struct FileInfo {
 std::optional<FileInfo> get_info(const std::string& path);
 bool is_file(const std::string& path);
 bool is_directory(const std::string& path);
-// Names (not paths) of the entries of a folder, merged over every mount, sorted.
+// Names (not paths) of the entries of a folder, merged over every mount, sorted. An absolute
+// path that is not in the tree lists the real folder, as `read` and `get_info` fall back.
 std::vector<std::string> get_directory_items(const std::string& path);
 // The real folder or archive that holds `path`, or "".
 std::string get_real_directory(const std::string& path);

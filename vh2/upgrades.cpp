@@ -203,6 +203,7 @@ const std::map<std::string, UpgradeRecord, std::less<>>& Upgrades::list() {
 }
 
 void Upgrades::set_levels(const zcore::Value& table) {
+  for (auto& [c, n] : levels) n = 0;
   if (!table.is_table()) {
     log_.error("upgrade levels are not a table: %s", table.describe());
     return;
@@ -217,6 +218,7 @@ void Upgrades::set_levels(const zcore::Value& table) {
 }
 
 void Upgrades::set_levels(const std::map<std::string, int>& l) {
+  for (auto& [c, n] : levels) n = 0;
   for (const auto& [c, n] : l) {
     if (!known_class(c)) {
       log_.error("upgrade class %s unknown", c);

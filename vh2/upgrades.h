@@ -45,8 +45,9 @@ class Upgrades {
   // Back to the state at load: every class at 0, no cap.
   void init();
 
-  // Copies every pair (class name -> level) of the table; classes it lacks keep their level.
-  // Entries that are not a known class with a whole level are logged and ignored.
+  // The bought levels now (class name -> level): a class the table lacks is at 0, so a slot
+  // never plays with levels left from another slot's battle. Entries that are not a known class
+  // with a whole level are logged and ignored (that class at 0 too).
   void set_levels(const zcore::Value& levels);
   void set_levels(const std::map<std::string, int>& levels);
 

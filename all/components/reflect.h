@@ -242,81 +242,75 @@ struct Ops<std::vector<T>> {
   }
 };
 
-template <class T, class C>
-struct Ops<std::map<std::string, T, C>> {
-  using M = std::map<std::string, T, C>;
-  static TypeOps make() {
-    return TypeOps{
-        "map",
-        [](const void* o) {
-          zcore::Value t = zcore::Value::table();
-          for (const auto& [k, x] : *static_cast<const M*>(o)) t.set(k, ops_of<T>()->get(&x));
-          return t;
-        },
-        [](void* o, const zcore::Value& v, std::string* e) {
-          if (!v.is_table()) return set_error(e, "map", v);
-          M out;
-          bool ok = true;
-          v.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& x) {
-            if (!ok) return;
-            if (!k.is_string()) {
-              ok = set_error(e, "text key", k);
-              return;
-            }
-            ok = ops_of<T>()->set(&out[k.as_string()], x, e);
-          });
-          if (ok) *static_cast<M*>(o) = std::move(out);
-          return ok;
-        },
-        [](void* o, std::string_view n) {
-          auto* p = static_cast<M*>(o);
-          auto it = p->find(std::string(n));  // (any comparator)
-          return it == p->end() ? Cursor{} : cursor(&it->second);
-        },
-        nullptr,
-        [](const void* o) {
-          std::vector<std::string> out;
-          for (const auto& kv : *static_cast<const M*>(o)) out.push_back(kv.first);
-          return out;
-        },
-    };
-  }
+// The key types of the maps that records hold: a map with text keys is walked by name, one
+// with whole-number keys by index.
+template <class K>
+struct MapKey;
+template <>
+struct MapKey<std::string> {
+  static constexpr const char* kind = "text key";
+  static bool fits(const zcore::Value& k) { return k.is_string(); }
+  static std::string of(const zcore::Value& k) { return k.as_string(); }
+};
+template <>
+struct MapKey<int> {
+  static constexpr const char* kind = "whole-number key";
+  static bool fits(const zcore::Value& k) { return k.is_integer(); }
+  static int of(const zcore::Value& k) { return k.int_or(0); }
 };
 
-template <class T>
-struct Ops<std::map<int, T>> {
-  using M = std::map<int, T>;
+template <class K>
+concept MapKeyType = requires {
+  MapKey<K>::kind;
+};
+
+template <MapKeyType K, class T, class C>
+struct Ops<std::map<K, T, C>> {
+  using M = std::map<K, T, C>;
+  static Cursor at(void* o, const K& k) {
+    auto* p = static_cast<M*>(o);
+    auto it = p->find(k);
+    return it == p->end() ? Cursor{} : cursor(&it->second);
+  }
   static TypeOps make() {
-    return TypeOps{
+    TypeOps ops{
         "map",
         [](const void* o) {
           zcore::Value t = zcore::Value::table();
           for (const auto& [k, x] : *static_cast<const M*>(o)) t.set(k, ops_of<T>()->get(&x));
           return t;
         },
+        // The whole map is replaced, and only when every entry fits.
         [](void* o, const zcore::Value& v, std::string* e) {
           if (!v.is_table()) return set_error(e, "map", v);
           M out;
           bool ok = true;
           v.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& x) {
             if (!ok) return;
-            if (!k.is_integer()) {
-              ok = set_error(e, "whole-number key", k);
+            if (!MapKey<K>::fits(k)) {
+              ok = set_error(e, MapKey<K>::kind, k);
               return;
             }
-            ok = ops_of<T>()->set(&out[k.int_or(0)], x, e);
+            ok = ops_of<T>()->set(&out[MapKey<K>::of(k)], x, e);
           });
           if (ok) *static_cast<M*>(o) = std::move(out);
           return ok;
         },
         nullptr,
-        [](void* o, int i) {
-          auto* p = static_cast<M*>(o);
-          auto it = p->find(i);
-          return it == p->end() ? Cursor{} : cursor(&it->second);
-        },
+        nullptr,
         nullptr,
     };
+    if constexpr (std::is_same_v<K, std::string>) {
+      ops.field = [](void* o, std::string_view n) { return at(o, std::string(n)); };
+      ops.names = [](const void* o) {
+        std::vector<std::string> out;
+        for (const auto& kv : *static_cast<const M*>(o)) out.push_back(kv.first);
+        return out;
+      };
+    } else {
+      ops.index = [](void* o, int i) { return at(o, i); };
+    }
+    return ops;
   }
 };
 

@@ -51,7 +51,7 @@ std::vector<std::string> unbuilt_in(refl::Cursor root);
 // yet. True when it logged.
 bool report_unbuilt(std::string_view template_name, refl::Cursor root);
 
-// The logger of the name registry ("entity_db"), for tests that read its lines.
+// The logger of the name registry ("script_names"), for tests that read its lines.
 zcore::Logger& logger();
 
 // The type name that the reflection of every script function binding carries.

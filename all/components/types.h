@@ -40,7 +40,7 @@ class PerDifficulty {
   double value_or(double def) const { return is_set() ? value() : def; }
   operator double() const { return value(); }  // NOLINT
   // The difficulty patch: a list becomes its entry at `level` (1..3), or its third entry when
-  // it has none there (unset when it has neither). True when the value was a list.
+  // it has none there, or its last when it is shorter than that. True when the value was a list.
   bool pick(int level);
   void reset() {
     value_.reset();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace zcore {
@@ -76,6 +77,21 @@ Tok keyword_or_name(std::string_view w) {
   }
 }
 
+// The exponent after its letter ('e' of a decimal numeral, 'p' of a hexadecimal one): an
+// optional sign, then digits, from `i` on. Its magnitude stops growing at `cap`, far past any
+// exponent a double can use. Nullopt when no digit follows.
+std::optional<long> read_exponent(std::string_view s, size_t& i, long cap) {
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i >= s.size() || !is_digit(s[i])) return std::nullopt;
+  long e = 0;
+  while (i < s.size() && is_digit(s[i])) {
+    if (e < cap) e = e * 10 + (s[i] - '0');
+    ++i;
+  }
+  return neg ? -e : e;
+}
+
 // A numeral whose value lies outside the range of doubles: infinity when its magnitude is too
 // large, zero when too small, as the C library's conversion rounds them.
 double out_of_range_value(std::string_view s) {
@@ -110,13 +126,7 @@ double out_of_range_value(std::string_view s) {
   long exp = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-    while (i < s.size() && is_digit(s[i])) {
-      if (exp < 100000000) exp = exp * 10 + (s[i] - '0');
-      ++i;
-    }
-    if (neg) exp = -exp;
+    exp = read_exponent(s, i, 100000000).value_or(0);
   }
   return mag + exp > 0 ? HUGE_VAL : 0.0;
 }
@@ -142,15 +152,9 @@ bool convert_hex(std::string_view s, double& out) {
   if (!any) return false;
   if (i < s.size() && (s[i] == 'p' || s[i] == 'P')) {
     ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-    if (i >= s.size() || !is_digit(s[i])) return false;
-    long e = 0;
-    while (i < s.size() && is_digit(s[i])) {
-      if (e < 100000) e = e * 10 + (s[i] - '0');
-      ++i;
-    }
-    exp += neg ? -e : e;
+    std::optional<long> e = read_exponent(s, i, 100000);
+    if (!e) return false;
+    exp += *e;
   }
   if (i != s.size()) return false;
   if (exp > 100000) exp = 100000;
@@ -413,6 +417,16 @@ bool Lexer::read_number(Token& t) {
   return true;
 }
 
+bool Lexer::read_decimal_escape(std::string& out) {
+  int v = 0;
+  for (int i = 0; i < 3 && pos_ < text_.size() && is_digit(text_[pos_]); ++i) {
+    v = v * 10 + (text_[pos_++] - '0');
+  }
+  if (v > 255) return fail("decimal escape too large");
+  out += static_cast<char>(v);
+  return true;
+}
+
 bool Lexer::read_save_escape(std::string& out) {
   // At the byte after the backslash.
   if (pos_ >= text_.size()) return fail("unfinished string");
@@ -433,15 +447,7 @@ bool Lexer::read_save_escape(std::string& out) {
       out += '\t';
       break;
     default:
-      if (is_digit(c)) {
-        int v = 0;
-        for (int i = 0; i < 3 && pos_ < text_.size() && is_digit(text_[pos_]); ++i) {
-          v = v * 10 + (text_[pos_++] - '0');
-        }
-        if (v > 255) return fail("decimal escape too large");
-        out += static_cast<char>(v);
-        return true;
-      }
+      if (is_digit(c)) return read_decimal_escape(out);
       out += c;  // a quote, a backslash, and every other byte stand for themselves
       break;
   }
@@ -521,15 +527,7 @@ bool Lexer::read_data_escape(std::string& out) {
       return true;
     }
     default:
-      if (is_digit(c)) {
-        int v = 0;
-        for (int i = 0; i < 3 && pos_ < text_.size() && is_digit(text_[pos_]); ++i) {
-          v = v * 10 + (text_[pos_++] - '0');
-        }
-        if (v > 255) return fail("decimal escape too large");
-        out += static_cast<char>(v);
-        return true;
-      }
+      if (is_digit(c)) return read_decimal_escape(out);
       {
         char buf[48];
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) {

@@ -125,6 +125,8 @@ class Lexer {
   bool read_string(Token& t, char quote);
   bool read_save_escape(std::string& out);
   bool read_data_escape(std::string& out);
+  // At the first digit of \ddd (one to three digits, at most 255), in both escape sets.
+  bool read_decimal_escape(std::string& out);
   // At '[': the level of a long bracket "[==[" (number of '='), or -1 when it is none.
   int long_bracket_level() const;
   bool read_long(Token& t, int level, bool comment);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -146,6 +147,49 @@ std::string Value::describe() const {
 }
 
 Table::Table() : id_(g_next_table_id.fetch_add(1, std::memory_order_relaxed)) {}
+
+namespace {
+
+// While a table is being released, the tables that lose their last reference with it wait
+// here; the outermost release frees them one at a time.
+thread_local std::vector<TablePtr>* t_releasing = nullptr;
+
+// Takes the table out of `v` when `v` holds its last reference.
+void take_if_last(Value& v, std::vector<TablePtr>& out) {
+  if (v.is_table() && v.as_table().use_count() == 1) {
+    out.push_back(v.as_table());
+    v = Value();
+  }
+}
+
+}  // namespace
+
+Table::~Table() {
+  std::vector<TablePtr> own;
+  std::vector<TablePtr>& pending = t_releasing ? *t_releasing : own;
+  for (Value& v : array_) take_if_last(v, pending);
+  for (auto it = hash_.begin(); it != hash_.end();) {
+    take_if_last(it->second, pending);
+    if (it->first.is_table() && it->first.as_table().use_count() == 1) {
+      // Keys are const in the map: the node is taken out to release its key.
+      auto next = std::next(it);
+      auto node = hash_.extract(it);
+      pending.push_back(node.key().as_table());
+      node.key() = Value();
+      it = next;
+    } else {
+      ++it;
+    }
+  }
+  if (t_releasing || own.empty()) return;
+  t_releasing = &own;
+  while (!own.empty()) {
+    // Freeing it may add its own nested tables to the list.
+    TablePtr t = std::move(own.back());
+    own.pop_back();
+  }
+  t_releasing = nullptr;
+}
 
 const Value& Table::get(const Value& key) const {
   long slot = array_slot(key);

@@ -109,6 +109,9 @@ class Value {
 class Table : public std::enable_shared_from_this<Table> {
  public:
   Table();
+  // Frees nested tables whose last reference goes with this one without recursing, so a
+  // chain nested a million deep is released as safely as a flat one.
+  ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 

@@ -357,6 +357,13 @@ TEST_F(ReflectTest, ReadsAndWritesByPath) {
            {{"arrow_storm", Value::map({{"level", 2}, {"xp_gain_factor", 1}, {"hr_order", 1}})}})},
       {"template_name", "tower_archer_2", "tower_archer_2"},
       {"pos", Value::map({{"x", 1}}), Value::map({{"x", 1}, {"y", 0}})},
+      // Maps: text keys are walked by name, whole-number keys by index.
+      {"hero.level_stats", Value::map({{"hp_max", Value::list({100, 120})}}),
+       Value::map({{"hp_max", Value::list({100, 120})}})},
+      {"hero.level_stats.hp_max[2]", 125, 125},
+      {"render.sprites[1].angles_flip_horizontal", Value::map({{2, true}, {4, true}}),
+       Value::map({{2, true}, {4, true}})},
+      {"render.sprites[1].angles_flip_horizontal[4]", false, false},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -372,6 +379,11 @@ TEST_F(ReflectTest, ReadsAndWritesByPath) {
   EXPECT_EQ(e.tween->props[0].keys[1].value.number(), 128);
   EXPECT_EQ(e.powers->at("volley").level, 2);
   EXPECT_TRUE(e.nav_rally->new_);
+  EXPECT_EQ(e.hero->level_stats.at("hp_max"), (std::vector<double>{100, 125}));
+  EXPECT_EQ(e.render->sprites[0].angles_flip_horizontal, (IndexFlags{{2, true}, {4, false}}));
+  // A map lists its keys as the names of its parts.
+  refl::Cursor stats = refl::resolve(refl::cursor(&e), "hero.level_stats");
+  EXPECT_EQ(stats.ops->names(stats.ptr), (std::vector<std::string>{"hp_max"}));
 }
 
 TEST_F(ReflectTest, BadPathsAndValuesAreRefusedWithAReason) {
@@ -396,6 +408,10 @@ TEST_F(ReflectTest, BadPathsAndValuesAreRefusedWithAReason) {
       {"main_script.co", true, "a coroutine can only be cleared"},
       {"tower", Value::map({{"nope", 1}}), "no field \"nope\" in Tower"},
       {"id", "seven", "expected whole number"},
+      {"hero.level_stats", Value::map({{1, Value::list({1})}}), "expected text key"},
+      {"render.sprites[1].angles_flip_horizontal", Value::map({{"up", true}}),
+       "expected whole-number key"},
+      {"render.sprites[1].angles_flip_horizontal[3]", true, "no entry [3]"},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -403,6 +419,7 @@ TEST_F(ReflectTest, BadPathsAndValuesAreRefusedWithAReason) {
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.path << ": " << err;
   }
   EXPECT_EQ(e.render->sprites[0].name, "idle");
+  EXPECT_FALSE(e.render->sprites[0].angles_flip_horizontal) << "a refused map is not written";
   // An absent component reads as nil but cannot be written into.
   EXPECT_TRUE(get("bullet")->is_nil());
   std::string err;
@@ -427,15 +444,21 @@ TEST_F(ReflectTest, TypedCursorsForTweensAndDumpsOfWholeEntities) {
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(PerDifficulty, PicksTheEntryOfTheLevelOrTheThird) {
+TEST(PerDifficulty, PicksTheEntryOfTheLevelOrTheThirdOrTheLast) {
   struct Case {
     std::vector<double> list;
     int level;
     std::optional<double> want;
   };
   const Case cases[] = {
-      {{40, 50, 60}, 1, 40},     {{40, 50, 60}, 2, 50}, {{40, 50, 60}, 3, 60},
-      {{40, 50, 60, 70}, 4, 70}, {{40, 50, 60}, 4, 60}, {{40, 50}, 3, std::nullopt},
+      {{40, 50, 60}, 1, 40},
+      {{40, 50, 60}, 2, 50},
+      {{40, 50, 60}, 3, 60},
+      {{40, 50, 60, 70}, 4, 70},
+      {{40, 50, 60}, 4, 60},
+      // A short list never leaves the field without a value: its last entry serves.
+      {{40, 50}, 3, 50},
+      {{40}, 2, 40},
   };
   for (const Case& c : cases) {
     PerDifficulty d = PerDifficulty::of(c.list);

@@ -149,6 +149,17 @@ TEST_F(EntityDbTest, RegistrationFailuresKeepTheRegistry) {
   EXPECT_NE(made, &base);
 }
 
+TEST_F(EntityDbTest, TheScriptNameRegistryHasALoggerOfItsOwn) {
+  // One name, one logger: a level or a capture set by name reaches the module it names.
+  // Both loggers exist once their modules have logged or been asked for.
+  zcore::Logger& names_log = script_names::logger();
+  E.get_template("nope");
+  zcore::Logger* db_log = zcore::log::find("entity_db");
+  ASSERT_NE(db_log, nullptr);
+  EXPECT_NE(db_log, &names_log);
+  EXPECT_EQ(zcore::log::find(names_log.effective_name()), &names_log);
+}
+
 TEST_F(EntityDbTest, CreatingAnUnknownTemplateLeavesTheCounter) {
   int before = E.last_id;
   EXPECT_EQ(E.create_entity("nope"), nullptr);

@@ -929,10 +929,14 @@ bool probe_insert(Entity*, Store*, MainScript*) {
   return true;
 }
 
+// Unbuilt scripts are reported once per template name for the life of the program, so each
+// run of the test that loads this module gives the template a name of its own.
+std::string g_probe_name = "probe_unbuilt";
+
 void probe_templates(EntityDb& E) {
-  auto t = E.register_t("probe_unbuilt");
+  auto t = E.register_t(g_probe_name);
   E.add_comps(t, {"pos", "main_script", "info"});
-  t->main_script->insert = ScriptInsertFn::named("tests.templates.later.insert");
+  t->main_script->insert = ScriptInsertFn::named("tests.templates.never.insert");
   t->main_script->update = ScriptUpdateFn::named("tests.templates.never.update");
   t->info->fn = InfoFn::named("tests.templates.never.get_info");
 }
@@ -986,25 +990,32 @@ TEST(ScriptsByName, AnUnbuiltBindingKeepsItsNameAndActsAsAbsent) {
   EXPECT_TRUE(other.update.unbuilt());
   EXPECT_FALSE(refl::set(refl::cursor(&other), "update", "tests.templates.no_such.update", &err));
 
-  // Once the script's module registers the function, the next binding finds it.
-  ScriptInsertFn before = ScriptInsertFn::named("tests.templates.later.insert");
+  // Once the script's module registers the function, the next binding finds it. (A name
+  // stays registered for the life of the program: each run of the test takes a new one.)
+  static int run = 0;
+  const std::string later = "tests.templates.later_" + std::to_string(++run) + ".insert";
+  ScriptInsertFn before = ScriptInsertFn::named(later);
   EXPECT_TRUE(before.unbuilt());
-  ScriptInsertFn::bind("tests.templates.later.insert", &probe_insert);
-  EXPECT_FALSE(script_names::is_unbuilt("tests.templates.later.insert"));
-  ScriptInsertFn after = ScriptInsertFn::named("tests.templates.later.insert");
+  ScriptInsertFn::bind(later, &probe_insert);
+  EXPECT_FALSE(script_names::is_unbuilt(later));
+  ScriptInsertFn after = ScriptInsertFn::named(later);
   EXPECT_TRUE(after);
   EXPECT_FALSE(after.unbuilt());
   EXPECT_EQ(after.get(), &probe_insert);
 }
 
 TEST(ScriptsByName, AnInsertionReportsTheUnbuiltScriptsOfItsTemplateOnce) {
+  static int run = 0;
+  g_probe_name = "probe_unbuilt_" + std::to_string(++run);
   EntityDb E;
   E.load({{EntityDb::ORDER_TEMPLATES, "probe", &probe_templates}});
-  EntityPtr a = E.create_entity("probe_unbuilt");
-  EntityPtr b = E.create_entity("probe_unbuilt");
+  EntityPtr a = E.create_entity(g_probe_name);
+  EntityPtr b = E.create_entity(g_probe_name);
+  ASSERT_TRUE(a && b);
   EXPECT_EQ(
       script_names::unbuilt_in(refl::cursor(a.get())),
-      (std::vector<std::string>{"tests.templates.never.get_info", "tests.templates.never.update"}));
+      (std::vector<std::string>{"tests.templates.never.get_info", "tests.templates.never.insert",
+                                "tests.templates.never.update"}));
 
   Store store;
   System main_script = main_script_system();
@@ -1015,8 +1026,9 @@ TEST(ScriptsByName, AnInsertionReportsTheUnbuiltScriptsOfItsTemplateOnce) {
   auto lines = log.with("not built yet");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("WARNING"), std::string::npos);
-  EXPECT_NE(lines[0].find("probe_unbuilt"), std::string::npos);
-  EXPECT_NE(lines[0].find("tests.templates.never.get_info, tests.templates.never.update"),
+  EXPECT_NE(lines[0].find(g_probe_name), std::string::npos);
+  EXPECT_NE(lines[0].find("tests.templates.never.get_info, tests.templates.never.insert, "
+                          "tests.templates.never.update"),
             std::string::npos);
   EXPECT_TRUE(errors.since().empty());
 }

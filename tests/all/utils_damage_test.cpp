@@ -85,6 +85,14 @@ TEST(DamageFormula, ArmourKindsFactorsAndRounding) {
        hit(DAMAGE_PHYSICAL | DAMAGE_NO_KILL, 50), 29},
       {"no kill below the hit points", with(Target{}, [](Target& t) { t.hp = 30; }),
        hit(DAMAGE_PHYSICAL | DAMAGE_NO_KILL, 20), 20},
+      // A prediction is damage, never a heal.
+      {"no kill on a target already at 0", with(Target{}, [](Target& t) { t.hp = 0; }),
+       hit(DAMAGE_PHYSICAL | DAMAGE_NO_KILL, 20), 0},
+      {"no kill below one hit point", with(Target{}, [](Target& t) { t.hp = 0.5; }),
+       hit(DAMAGE_TRUE | DAMAGE_NO_KILL, 20), 0},
+      {"instant kill of a target past 0", with(Target{}, [](Target& t) { t.hp = -3; }),
+       hit(DAMAGE_INSTAKILL, 1), 0},
+      {"a negative amount takes nothing", Target{}, hit(DAMAGE_PHYSICAL, -10), 0},
       {"instant kill",
        with(Target{},
             [](Target& t) {

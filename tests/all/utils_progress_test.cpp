@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "lib/zcore/data_reader.h"
 
 namespace {
@@ -12,7 +16,8 @@ using zcore::Value;
 Value data(const std::string& text) {
   std::optional<Value> v = zcore::read_data_text(text, "test slot");
   EXPECT_TRUE(v) << text;
-  return v.value_or(Value());
+  if (!v) return Value();
+  return std::move(*v);
 }
 
 // This game's campaign chains.

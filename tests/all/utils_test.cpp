@@ -490,9 +490,9 @@ TEST_F(AnimationTest, GroupsPlayTogetherAndAnEmptyGroupReturnsAtOnce) {
   EXPECT_TRUE(utils::animation_finished_group(e.get(), "legs")) << "any sprite of the group";
 }
 
-zcore::Co<void> play_forever(Entity* e, int* plays) {
+zcore::Co<void> play_forever(Entity* e, std::string action, int* plays) {
   while (true) {
-    co_await utils::y_animation_play(e, "attack", std::nullopt, 0);
+    co_await utils::y_animation_play(e, action, std::nullopt, 0);
     ++*plays;
   }
 }
@@ -503,10 +503,11 @@ TEST_F(AnimationTest, AnAnimationTheTableLacksFinishesAfterOnePass) {
     return std::nullopt;
   });
   sprite(1).prefix = "goblin";
-  std::vector<std::string> lines;
-  zcore::Logger* utils_log = zcore::log::find("utils");
-  ASSERT_NE(utils_log, nullptr);
-  utils_log->print_fn = [&](const std::string& l) { lines.push_back(l); };
+  // A miss is logged once for the life of the program, so each run of this test plays an
+  // action that no other test (nor an earlier run) has missed.
+  static int run = 0;
+  const std::string action = "vanish_" + std::to_string(++run);
+  const std::string miss = "animation goblin_" + action + " not found";
 
   sprite(1).name = "walk";
   sprite(1).loop = false;
@@ -515,15 +516,14 @@ TEST_F(AnimationTest, AnAnimationTheTableLacksFinishesAfterOnePass) {
   EXPECT_TRUE(utils::animation_finished(e.get()));
 
   int plays = 0;
-  zcore::Co<void> co = play_forever(e.get(), &plays);
+  zcore::Co<void> co = play_forever(e.get(), action, &plays);
   for (int tick = 1; tick <= 5; ++tick) {
     EXPECT_TRUE(co.resume()) << "each pass ends the tick";
     EXPECT_EQ(plays, tick - 1);
   }
-  utils_log->print_fn = nullptr;
   int misses = 0;
-  for (const std::string& l : lines) {
-    misses += l.find("animation goblin_attack not found") != std::string::npos ? 1 : 0;
+  for (const std::string& l : zcore::log::last_log_msgs()) {
+    misses += l.find(miss) != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(misses, 1) << "logged once";
   // A still image has nothing to play either.

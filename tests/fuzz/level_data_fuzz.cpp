@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     zcore::log::root().level = zcore::log::OFF_LEVEL;
     for (const char* n : {"data_reader", "grid_db", "grid_a_star", "path_db", "wave_db",
-                          "level_utils", "level_text", "entity_db"}) {
+                          "level_utils", "level_text", "entity_db", "script_names"}) {
       zcore::log::default_level_by_name()[n] = zcore::log::OFF_LEVEL;
     }
     return true;

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static EntityDb* db = [] {
     zcore::log::default_level_by_name()["data_reader"] = zcore::log::OFF_LEVEL;
     zcore::log::default_level_by_name()["entity_db"] = zcore::log::OFF_LEVEL;
+    zcore::log::default_level_by_name()["script_names"] = zcore::log::OFF_LEVEL;
     auto* d = new EntityDb;
     d->load(std::vector<EntityDb::Module>{});
     return d;

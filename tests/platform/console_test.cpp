@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -14,12 +16,16 @@ namespace console = platform::console;
 
 namespace {
 
-TEST(Console, RunsRegisteredCommandsOnly) {
+void register_echo() {
   console::register_command("echo", "repeat the words", [](const std::vector<std::string>& a) {
     std::string s;
     for (auto& w : a) s += (s.empty() ? "" : " ") + w;
     return s;
   });
+}
+
+TEST(Console, RunsRegisteredCommandsOnly) {
+  register_echo();
   EXPECT_EQ(console::run_line("echo a  b"), "a b");
   EXPECT_NE(console::run_line("help").find("echo - repeat the words"), std::string::npos);
   EXPECT_NE(console::run_line("os.execute('rm')").find("unknown command"), std::string::npos);
@@ -31,6 +37,7 @@ TEST(Console, RunsRegisteredCommandsOnly) {
 }
 
 TEST(Console, ListensOnLoopbackOnlyAndAnswersLines) {
+  register_echo();
   // A public address is refused in favour of the loopback one.
   ASSERT_TRUE(console::start("0.0.0.0:0"));
   int port = console::get_port();

@@ -124,17 +124,20 @@ TEST(Easing, NameSpellings) {
 }
 
 TEST(Easing, UnknownNameLogsOnceAndEasesLinearly) {
-  auto errors = [] {
+  // Once for the life of the program: each run of the test takes a name of its own.
+  static int run = 0;
+  const std::string name = "wobbly" + std::to_string(++run) + "-quad";
+  auto errors = [&] {
     int n = 0;
     for (const std::string& line : zcore::log::last_log_msgs()) {
-      if (line.find("unknown easing \"wobbly-quad\"") != std::string::npos) ++n;
+      if (line.find("unknown easing \"" + name + "\"") != std::string::npos) ++n;
     }
     return n;
   };
-  Curve c = lookup("wobbly-quad");
+  Curve c = lookup(name);
   EXPECT_EQ(c(0.3), 0.3);
   EXPECT_EQ(errors(), 1);
-  lookup("wobbly-quad");
+  lookup(name);
   EXPECT_EQ(errors(), 1);
 }
 

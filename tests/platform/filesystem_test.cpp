@@ -46,6 +46,22 @@ TEST_F(FileSystemTest, ReadsMountedContentAndTheSaveDirectoryHidesIt) {
   EXPECT_EQ(s, "content a");
 }
 
+TEST_F(FileSystemTest, AbsolutePathsOutsideTheTreeFallBackToTheDisk) {
+  // A folder that is mounted nowhere: its files read, and it lists, from the disk.
+  std::filesystem::create_directories(dir_ / "loose/inner");
+  std::ofstream(dir_ / "loose/z.txt") << "z";
+  std::ofstream(dir_ / "loose/a.txt") << "a";
+  const std::string loose = (dir_ / "loose").string();
+  EXPECT_EQ(fs::read(loose + "/a.txt").value_or(""), "a");
+  EXPECT_TRUE(fs::is_directory(loose));
+  EXPECT_EQ(fs::get_directory_items(loose), (std::vector<std::string>{"a.txt", "inner", "z.txt"}));
+  EXPECT_TRUE(fs::get_directory_items(loose + "/missing").empty());
+  EXPECT_TRUE(fs::get_directory_items(loose + "/a.txt").empty()) << "a file lists nothing";
+  // A relative path stays inside the tree, and the tree's own folders list from it.
+  EXPECT_TRUE(fs::get_directory_items("loose").empty());
+  EXPECT_EQ(fs::get_directory_items("/data"), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 TEST_F(FileSystemTest, WritesReplaceWholeFilesAndLeaveNoTemporaryBehind) {
   ASSERT_TRUE(fs::write("slot_1.tbl", "first"));
   ASSERT_TRUE(fs::write("slot_1.tbl", "second, longer"));

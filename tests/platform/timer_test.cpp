@@ -96,12 +96,15 @@ TEST(Tween, MovesAPropertyThroughItsAccessors) {
 }
 
 TEST(Tween, UnknownEasingFallsBackToLinear) {
+  // An unknown name is logged once for the life of the program: each run names another.
+  static int run = 0;
+  const std::string name = "in-sideways" + std::to_string(++run);
   Timer t;
   double x = 0;
-  t.tween(1.0, &x, 1, "in-sideways");
+  t.tween(1.0, &x, 1, name);
   t.update(0.25);
   EXPECT_DOUBLE_EQ(x, 0.25);
-  EXPECT_TRUE(logged("unknown easing \"in-sideways\""));
+  EXPECT_TRUE(logged("unknown easing \"" + name + "\""));
 }
 
 TEST(Timer, AfterEveryAndDuring) {

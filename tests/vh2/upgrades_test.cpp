@@ -227,15 +227,26 @@ TEST_F(UpgradesTest, TreeOfThirtyRecords) {
 TEST_F(UpgradesTest, LevelsAndCap) {
   for (std::string_view c : Upgrades::display_order) EXPECT_EQ(upgrades.levels[std::string(c)], 0);
   upgrades.set_levels(Value::map({{"archers", 3}, {"mages", 1}}));
+  EXPECT_EQ(upgrades.levels["archers"], 3);
+  // The levels given are the levels now: a class the table lacks (a slot from an older save)
+  // has nothing bought, whatever the previous battle's slot had.
   upgrades.set_levels(
       Value::map({{"mages", 2}, {"wizards", 4}, {"rain", "lots"}, {"barracks", 1.5}}));
-  EXPECT_EQ(upgrades.levels["archers"], 3);  // kept
+  EXPECT_EQ(upgrades.levels["archers"], 0);
   EXPECT_EQ(upgrades.levels["mages"], 2);
   EXPECT_EQ(upgrades.levels["rain"], 0);
   EXPECT_EQ(upgrades.levels["barracks"], 0);
   EXPECT_EQ(upgrades.levels.size(), 6u);
   EXPECT_EQ(logs.count("ignored", "ERROR"), 3u);
+  // The same through the typed form, and for a value that is no table at all.
+  upgrades.set_levels(std::map<std::string, int>{{"rain", 4}});
+  EXPECT_EQ(upgrades.levels["mages"], 0);
+  EXPECT_EQ(upgrades.levels["rain"], 4);
+  upgrades.set_levels(Value("lots"));
+  EXPECT_EQ(upgrades.levels["rain"], 0);
+  EXPECT_EQ(upgrades.levels.size(), 6u);
 
+  upgrades.set_levels(Value::map({{"archers", 3}, {"mages", 2}}));
   // No cap yet: nothing applies in battle, though the records are bought.
   EXPECT_FALSE(upgrades.get_upgrade("archer_improved_aim"));
   EXPECT_TRUE(upgrades.has_upgrade("archer_focused_aim"));

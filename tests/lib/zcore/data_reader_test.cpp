@@ -105,6 +105,13 @@ TEST(DataReader, NumbersAndStrings) {
   EXPECT_EQ(read("1e2"), Value(100));
   EXPECT_EQ(read(".5"), Value(0.5));
   EXPECT_EQ(read("1e999").as_number(), HUGE_VAL);
+  // Exponents of both kinds of numeral, and those past the range of doubles.
+  EXPECT_EQ(read("1e+2"), Value(100));
+  EXPECT_EQ(read("0x1p-2"), Value(0.25));
+  EXPECT_EQ(read("0x1P+3"), Value(8));
+  EXPECT_EQ(read("0.001e99999999999999").as_number(), HUGE_VAL);
+  EXPECT_EQ(read("1e-999"), Value(0));
+  EXPECT_EQ(read(R"("\0651")"), Value("A1")) << "three digits at the most";
   EXPECT_EQ(read("'single' .. \"double\""), Value("singledouble"));
   EXPECT_EQ(read(R"("\x41\u{48}\65\z
                     B\tC\\")"),
@@ -234,6 +241,9 @@ TEST(DataReader, MalformedTextGivesNothingAndALoggedError) {
       {"return [=x", "invalid long string delimiter", 1},
       {"return 3x", "malformed number", 1},
       {"return 0x", "malformed number", 1},
+      {"return 0x1p", "malformed number", 1},
+      {"return 0x1p+", "malformed number", 1},
+      {"return 1e", "malformed number", 1},
       {"return 1..2", "malformed number", 1},
       {"return @", "unexpected symbol", 1},
       {"return ...", "unexpected symbol", 1},
