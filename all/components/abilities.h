@@ -86,7 +86,9 @@ using WalkFlips = std::map<std::string, bool>;
   F(std::optional<Point>, health_bar_offset)         \
   F(bool, health_bar_hidden, false)                  \
   F(std::optional<int>, last_terrain_type)           \
-  F(DeepValue, ignore_pi)
+  F(DeepValue, ignore_pi)                            \
+  /* the land bans, kept while in water */           \
+  F(std::optional<uint32_t>, _orig_vis_bans)
 struct Water {
   WATER_FIELDS(VH_MEMBER)
   VH_REFLECTED(Water)
@@ -99,7 +101,9 @@ struct Water {
   F(double, speed_factor, 0.7)                                   \
   F(double, fall_accel, 300)                                     \
   F(std::optional<int>, last_terrain_type)                       \
-  F(std::optional<Point>, fall_to_pos)
+  F(std::optional<Point>, fall_to_pos)                           \
+  /* the land bans, kept while on the cliff */                   \
+  F(std::optional<uint32_t>, _orig_vis_bans)
 struct Cliff {
   CLIFF_FIELDS(VH_MEMBER)
   VH_REFLECTED(Cliff)

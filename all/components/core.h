@@ -74,16 +74,18 @@ struct HealthBarColorSet {
   VH_REFLECTED(HealthBarColorSet)
 };
 
-#define HEALTH_BAR_FIELDS(F)              \
-  F(Point, offset, 0, 35)                 \
-  F(int, type, HEALTH_BAR_SIZE_SMALL)     \
-  F(bool, hidden, false)                  \
-  F(double, z, Z_OBJECTS)                 \
-  F(std::optional<double>, draw_order)    \
-  F(std::optional<double>, sort_y_offset) \
-  F(SystemOwned<RenderFrame>, frames)     \
-  F(std::optional<double>, black_bar_hp)  \
-  F(std::optional<HealthBarColorSet>, colors)
+#define HEALTH_BAR_FIELDS(F)                  \
+  F(Point, offset, 0, 35)                     \
+  F(int, type, HEALTH_BAR_SIZE_SMALL)         \
+  F(bool, hidden, false)                      \
+  F(double, z, Z_OBJECTS)                     \
+  F(std::optional<double>, draw_order)        \
+  F(std::optional<double>, sort_y_offset)     \
+  F(SystemOwned<RenderFrame>, frames)         \
+  F(std::optional<double>, black_bar_hp)      \
+  F(std::optional<HealthBarColorSet>, colors) \
+  /* the land offset, kept while in water */  \
+  F(std::optional<Point>, _orig_offset)
 struct HealthBar {
   HEALTH_BAR_FIELDS(VH_MEMBER)
   VH_REFLECTED(HealthBar)

@@ -65,7 +65,9 @@ using IndexFlags = std::map<int, bool>;
   F(std::optional<int>, _last_quadrant)                                                 \
   /* effects that take the target's blood colour into the name; a line's image width */ \
   F(std::optional<bool>, use_blood_color)                                               \
-  F(std::optional<double>, _width)
+  F(std::optional<double>, _width)                                                      \
+  /* the land flips, kept while in water */                                             \
+  F(std::optional<GroupFlags>, _orig_angles_flip_vertical)
 struct Sprite {
   SPRITE_FIELDS(VH_MEMBER)
   VH_REFLECTED(Sprite)

@@ -87,6 +87,9 @@ using SoundIdMap = std::map<std::string, SoundIds>;
   F(SoundIds, transform)                                         \
   F(SoundIds, summon)                                            \
   F(SoundIds, travel)                                            \
+  F(SoundIds, death_water)                                       \
+  F(DeepValue, death_water_args)                                 \
+  F(SoundIds, water_splash)                                      \
   /* the game's own keys */                                      \
   F(SoundIdMap, more)
 struct SoundEvents {

@@ -33,7 +33,12 @@
   F(bool, hide_during_death, false)                        \
   F(std::optional<double>, fade_time_after_death)          \
   F(std::optional<int>, spawner_id)                        \
-  F(double, price, 0)
+  F(double, price, 0)                                      \
+  /* the land values, kept while in water */               \
+  F(std::optional<Point>, _orig_hit_offset)                \
+  F(std::optional<Point>, _orig_mod_offset)                \
+  F(std::optional<bool>, _orig_can_explode)                \
+  F(std::optional<bool>, _orig_show_blood_pool)
 struct Unit {
   UNIT_FIELDS(VH_MEMBER)
   VH_REFLECTED(Unit)

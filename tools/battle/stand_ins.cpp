@@ -1,7 +1,6 @@
 #include "tools/battle/stand_ins.h"
 
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <thread>
 
@@ -11,8 +10,8 @@
 #include "all/path_db.h"
 #include "all/stage.h"
 #include "all/store.h"
+#include "all/utils.h"
 #include "constants.h"
-#include "lib/zcore/co.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 
@@ -20,32 +19,22 @@ namespace battle_runner {
 
 namespace {
 
-// Walks the enemy along its sub-path node by node; the goal-line system takes it at the end.
-zcore::Co<void> walk(Entity* self, Store* store, MainScript*) {
-  const double speed = 40;  // reference units per second
-  while (true) {
-    if (self->nav_path && self->pos && path_db.count() >= self->nav_path->pi) {
-      NavPath& n = *self->nav_path;
-      const int end = path_db.get_end_node(n.pi);
-      double step = speed * store->tick_length;
-      while (step > 0 && n.ni < end) {
-        const Point to = path_db.node_pos(n.pi, n.spi, n.ni + 1);
-        const double dx = to.x - self->pos->x, dy = to.y - self->pos->y;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (d <= step) {
-          self->pos->x = to.x;
-          self->pos->y = to.y;
-          n.ni += 1;
-          step -= d;
-        } else {
-          self->pos->x += dx / d * step;
-          self->pos->y += dy / d * step;
-          step = 0;
-        }
-      }
-    }
-    co_await zcore::yield();
+// Stands in for the enemy insertion of the game's own scripts: the creep starts on its path
+// node, heading for the next one, its sprites' clocks at now. One without a next node is
+// refused, as the game refuses it.
+bool place_creep(Entity* self, Store* store, MainScript*) {
+  const PathDb::NodeStep next = path_db.next_entity_node(*self, store->tick_length);
+  if (!next.node) return false;
+  utils::set_destination(self, *next.node);
+  if (self->pos && self->pos->x == 0 && self->pos->y == 0 && self->nav_path) {
+    const NavPath& n = *self->nav_path;
+    *self->pos = path_db.node_pos(n.pi, n.spi, n.ni);
   }
+  utils::set_heading(self, *next.node);
+  if (self->render) {
+    for (Sprite& s : self->render->sprites) s.ts = store->tick_ts;
+  }
+  return true;
 }
 
 Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
@@ -57,7 +46,9 @@ Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
 void stand_ins(EntityDb& E) {
   // Asked of the registry directly: a name the game does define is no error.
   auto missing = [&](const char* name) { return !E.entities.count(name); };
-  static const ScriptUpdateFn walker = ScriptUpdateFn::bind("battle_runner.walk", &walk);
+  static const ScriptInsertFn inserter =
+      ScriptInsertFn::bind("battle_runner.place_creep", &place_creep);
+  static const ScriptUpdateFn walker = ScriptUpdateFn::named("scripts.enemy_passive.update");
 
   if (missing("tower_holder")) {
     auto h = E.register_t("tower_holder");
@@ -67,13 +58,26 @@ void stand_ins(EntityDb& E) {
     s.name = "terrain_archer_0004";
     s.z = Z_TOWER_BASES;
   }
-  for (const char* name : {"enemy_bouncer", "enemy_desert_raider", "enemy_desert_wolf_small",
-                           "enemy_desert_wolf", "enemy_desert_thug", "enemy_wasp"}) {
-    if (!missing(name)) continue;
-    EntityPtr e = E.get_template("enemy") ? E.register_t(name, "enemy") : E.register_t(name);
+  // The waves' creeps walk with the game's passive walker: no attacks, and no soldier can
+  // block them. Top speeds in pixels per second.
+  struct Creep {
+    const char* name;
+    double speed;
+  };
+  for (const Creep& c : {Creep{"enemy_bouncer", 30}, Creep{"enemy_desert_raider", 33},
+                         Creep{"enemy_desert_wolf_small", 60}, Creep{"enemy_desert_wolf", 54},
+                         Creep{"enemy_desert_thug", 36}, Creep{"enemy_wasp", 50}}) {
+    if (!missing(c.name)) continue;
+    EntityPtr e = E.get_template("enemy") ? E.register_t(c.name, "enemy") : E.register_t(c.name);
     if (!e) continue;
-    E.add_comps(e, {"pos", "health", "enemy", "nav_path", "main_script", "render"});
+    for (const char* comp :
+         {"pos", "health", "unit", "enemy", "motion", "nav_path", "vis", "main_script", "render"}) {
+      if (!has_component(*e, comp)) E.add_comps(e, {comp});
+    }
     e->enemy->gold = 5;
+    e->motion->max_speed = c.speed;
+    e->vis->bans |= F_BLOCK;
+    e->main_script->insert = inserter;
     e->main_script->update = walker;
     if (e->render->sprites.empty()) e->render->sprites.emplace_back();
     Sprite& s = e->render->sprites[0];
@@ -81,6 +85,7 @@ void stand_ins(EntityDb& E) {
     s.prefix = "enemy_desertthug";
     s.name = "walkingRightLeft";
     s.z = Z_OBJECTS;
+    if (!s.angles) s.angles = AngleSets{{"walk", {"walkingRightLeft", "walkingUp", "walkingDown"}}};
   }
   // Pictures on the layers the stage has nothing of its own on yet.
   struct Piece {

@@ -1,6 +1,6 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
-// (holders, the waves' enemies with a plain path walker, a ground, a sky piece and a
+// (holders, the waves' enemies walking with the passive walker, a ground, a sky piece and a
 // screen-fixed frame) and the battle atlases.
 #pragma once
 
