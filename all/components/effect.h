@@ -292,7 +292,8 @@ struct Pickpocket {
   F(std::optional<std::string>, sound_hit)     \
   F(std::optional<std::string>, xp_from_skill) \
   F(uint32_t, vis_bans, 0)                     \
-  F(uint32_t, vis_flags, F_RANGED)
+  F(uint32_t, vis_flags, F_RANGED)             \
+  F(bool, disabled, false)
 struct Selfdestruct {
   SELFDESTRUCT_FIELDS(VH_MEMBER)
   VH_REFLECTED(Selfdestruct)
