@@ -140,7 +140,7 @@ struct CountGroup {
   F(std::vector<std::string>, animations, "teleport_out", "teleport_in") \
   F(double, delay, 0)                                                    \
   F(bool, disabled, false)                                               \
-  /* the hero's sound and the effects left where it vanishes and appears */ \
+  /* its sound; the effects where it vanishes and appears */             \
   F(std::optional<std::string>, sound)                                   \
   F(std::optional<std::string>, fx_out)                                  \
   F(std::optional<std::string>, fx_in)
