@@ -462,6 +462,22 @@ TEST_F(HeroTest, AHeroThatDiesOnTheWayReportsItAndGetsItsBansBack) {
   EXPECT_FALSE(*idle.result());
 }
 
+TEST_F(HeroTest, AHeroLackingWhatARoutineNeedsIsLoggedAndLeftAlone) {
+  Battle b({});
+  EntityPtr bare = std::make_shared<Entity>();
+  bare->template_name = "bare";
+  battle_test::LogCapture log(script_utils::logger());
+  zcore::Co<std::optional<bool>> walk =
+      script_utils::y_hero_walk_waypoints(b.store.get(), bare.get());
+  EXPECT_FALSE(walk.resume());
+  EXPECT_TRUE(log.has("hero (0)bare cannot walk"));
+  zcore::Co<void> death = script_utils::y_hero_death_and_respawn(b.store.get(), bare.get());
+  EXPECT_FALSE(death.resume());
+  EXPECT_TRUE(log.has("hero (0)bare cannot die"));
+  EXPECT_FALSE(script_utils::hero_level_up(b.store.get(), bare.get()));
+  EXPECT_FALSE(script_utils::hero_will_teleport(bare.get(), Point{100, 0}));
+}
+
 // ---- death and respawn ----------------------------------------------------------------------
 
 TEST_F(HeroTest, TheKillingBlowChoosesTheDeath) {
