@@ -405,6 +405,7 @@ Attack* soldier_pick_melee_attack(Store* store, Entity* soldier, const EntityPtr
 
 zcore::Co<bool> y_soldier_do_single_melee_attack(Store* store, Entity* soldier, EntityPtr enemy,
                                                  Attack* attack) {
+  if (!store || !soldier || !enemy || !attack) co_return false;
   const double t0 = now(store);
   const utils::FacingAnimation f =
       start_once_facing(store, soldier, attack->animation.value_or("attack"), pos_of(enemy.get()));
@@ -445,6 +446,7 @@ zcore::Co<bool> y_soldier_do_single_melee_attack(Store* store, Entity* soldier, 
 
 zcore::Co<bool> y_soldier_do_single_area_attack(Store* store, Entity* soldier, EntityPtr enemy,
                                                 Attack* attack) {
+  if (!store || !soldier || !enemy || !attack) co_return false;
   const double t0 = now(store);
   const utils::FacingAnimation f =
       start_once_facing(store, soldier, attack->animation.value_or("attack"), pos_of(enemy.get()));
@@ -494,6 +496,7 @@ zcore::Co<bool> y_soldier_do_single_area_attack(Store* store, Entity* soldier, E
 
 zcore::Co<bool> y_soldier_do_loopable_melee_attack(Store* store, Entity* soldier, EntityPtr enemy,
                                                    Attack* attack) {
+  if (!store || !soldier || !enemy || !attack) co_return false;
   const double t0 = now(store);
   const std::vector<std::string> names = attack->animations.value_or(std::vector<std::string>{});
   auto anim = [&names](size_t i) -> std::optional<std::string> {
@@ -553,7 +556,7 @@ zcore::Co<bool> y_soldier_do_loopable_melee_attack(Store* store, Entity* soldier
           if (attack->mod) attach_mod(store, *attack->mod, t.get(), soldier, attack->level);
         }
         hit_effects(store, *attack, at);
-      } else if (blocks(soldier, enemy.get())) {
+      } else if (blocks(soldier, enemy.get()) && !no_damage(*attack)) {
         EntityPtr d = blow_damage(soldier, enemy.get(), *attack, false);
         set_single_value(store, soldier, enemy.get(), attack, *d->damage);
         queue_damage(store, d);
@@ -676,6 +679,7 @@ zcore::Co<AttackStatus> y_soldier_ranged_attacks(Store* store, Entity* soldier) 
 
 zcore::Co<bool> y_soldier_do_ranged_attack(Store* store, Entity* soldier, EntityPtr target,
                                            Attack* attack, std::optional<Point> aim) {
+  if (!store || !soldier || !target || !attack) co_return false;
   const Point a0 = aim ? *aim : pos_of(target.get());
   const utils::FacingAnimation f =
       start_once_facing(store, soldier, attack->animation.value_or("shoot"), a0);
@@ -723,6 +727,7 @@ zcore::Co<bool> y_soldier_do_ranged_attack(Store* store, Entity* soldier, Entity
 
 zcore::Co<bool> y_soldier_do_loopable_ranged_attack(Store* store, Entity* soldier, EntityPtr target,
                                                     Attack* attack) {
+  if (!store || !soldier || !target || !attack) co_return false;
   const std::vector<std::string> names = attack->animations.value_or(std::vector<std::string>{});
   auto anim = [&names](size_t i) -> std::optional<std::string> {
     if (i < names.size() && !names[i].empty()) return names[i];
@@ -873,6 +878,7 @@ zcore::Co<AttackStatus> y_soldier_timed_attacks(Store* store, Entity* soldier) {
 
 zcore::Co<bool> y_soldier_do_timed_attack(Store* store, Entity* soldier, EntityPtr target,
                                           Attack* attack) {
+  if (!store || !soldier || !target || !attack) co_return false;
   const double t0 = now(store);
   start_once_facing(store, soldier, attack->animation.value_or("cast"), pos_of(target.get()));
   queue_sound(attack->sound);

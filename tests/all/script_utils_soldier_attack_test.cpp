@@ -357,6 +357,37 @@ TEST_F(SoldierAttackTest, AttackPickingTriesCooldownsChancesAndCrowdsInOrder) {
   EXPECT_FALSE(script_utils::soldier_pick_melee_attack(b.store.get(), s.get(), e));
 }
 
+TEST_F(SoldierAttackTest, ANotFirstAttackWaitsForAnEarlierBlowOnTheSameEnemy) {
+  Battle b({});
+  EntityPtr e = grunt(b, 21);
+  EntityPtr other = grunt(b, 23);
+  EntityPtr s = footman(b, Point{238, 100});
+  Melee& m = *s->melee;
+  m.attacks[0].not_first = true;
+  m.attacks[0].ts = -10;
+  EXPECT_FALSE(script_utils::soldier_pick_melee_attack(b.store.get(), s.get(), e));
+  m.last_attack = LastAttack{other->id, 1};
+  EXPECT_FALSE(script_utils::soldier_pick_melee_attack(b.store.get(), s.get(), e));
+  m.last_attack = LastAttack{e->id, 1};
+  EXPECT_EQ(script_utils::soldier_pick_melee_attack(b.store.get(), s.get(), e), &m.attacks[0]);
+}
+
+TEST_F(SoldierAttackTest, ABlowWithoutDamageStillAttachesItsModifier) {
+  Battle b({"render"});
+  EntityPtr e = grunt(b, 21);
+  EntityPtr s = footman(b, Point{238, 100});
+  utils::block_enemy(b.store.get(), *s, *e);
+  Attack& a = s->melee->attacks[0];
+  a.damage_type = DAMAGE_NONE;
+  a.mod = "mod_test";
+  zcore::Co<bool> blow =
+      script_utils::y_soldier_do_single_melee_attack(b.store.get(), s.get(), e, &a);
+  drive(b, blow);
+  EXPECT_EQ(blow.result(), true);
+  EXPECT_TRUE(b.store->damage_queue.empty());
+  EXPECT_EQ(pending(b, "mod_test").size(), 1u);
+}
+
 TEST_F(SoldierAttackTest, SharedCooldownsRestartTogetherAndNeedStrictlyMoreThanTheCooldown) {
   Battle b({"render"});
   EntityPtr e = grunt(b, 21);
