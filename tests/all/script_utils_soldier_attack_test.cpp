@@ -611,13 +611,15 @@ TEST_F(SoldierAttackTest, ALoopedBlowHitsEveryLoopAndAStunStillPlaysItsEnd) {
   struct Case {
     const char* name;
     int stun_at_hit;  // 0: never
+    int kill_at_hit;  // the target dies after that many hits (0: never)
     int hits;
     bool end_played;
     bool signalled;
   };
   const std::vector<Case> cases = {
-      {"played out", 0, 2, true, true},
-      {"stunned after the first hit", 1, 1, true, false},
+      {"played out", 0, 0, 2, true, true},
+      {"stunned after the first hit", 1, 0, 1, true, false},
+      {"target died after the first hit", 0, 1, 1, false, false},
   };
   for (const Case& c : cases) {
     Battle b({"render"});
@@ -630,6 +632,8 @@ TEST_F(SoldierAttackTest, ALoopedBlowHitsEveryLoopAndAStunStillPlaysItsEnd) {
     a.hit_times = std::vector<double>{0.1};
     a.sound_end = "snd_end";
     a.signal = zcore::Value(true);
+    a.interrupt_on_dead_target = true;
+    sound_db.request_queue.clear();
     int signalled = 0;
     signals::Handle h =
         signals::register_handler("soldier-attack", [&](const signals::Args&) { ++signalled; });
@@ -640,6 +644,9 @@ TEST_F(SoldierAttackTest, ALoopedBlowHitsEveryLoopAndAStunStillPlaysItsEnd) {
       if (c.stun_at_hit && static_cast<int>(b.store->damage_queue.size()) == c.stun_at_hit &&
           !s->unit->is_stunned) {
         script_utils::stun_inc(s.get());
+      }
+      if (c.kill_at_hit && static_cast<int>(b.store->damage_queue.size()) == c.kill_at_hit) {
+        e->health->dead = true;
       }
       saw_end = saw_end || s->render->sprites[0].name == "end";
     });
