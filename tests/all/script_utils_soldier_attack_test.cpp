@@ -659,6 +659,36 @@ TEST_F(SoldierAttackTest, ALoopedBlowHitsEveryLoopAndAStunStillPlaysItsEnd) {
   }
 }
 
+TEST_F(SoldierAttackTest, AHeroSkillGivesItsExperienceWhenTheAttackStartsWhateverItsOutcome) {
+  struct Case {
+    const char* skill;  // fields of the skill record
+    double xp;
+  };
+  const std::vector<Case> cases = {
+      {"{level = 2, xp_gain = {10, 20, 30}}", 20},
+      {"{level = 2, xp_gain_factor = 4}", 8},
+      {"{level = 0, xp_gain = {10, 20, 30}}", 0},
+  };
+  for (const Case& c : cases) {
+    Battle b({"render"});
+    EntityPtr e = grunt(b, 21);
+    EntityPtr h =
+        footman(b, Point{238, 100}, std::string("{hero = {skills = {strike = ") + c.skill + "}}}");
+    h->melee->attacks[0].ts = -10;
+    h->melee->attacks[0].xp_from_skill = "strike";
+    utils::block_enemy(b.store.get(), *h, *e);
+    zcore::Co<AttackStatus> turn =
+        script_utils::y_soldier_melee_block_and_attacks(b.store.get(), h.get());
+    // Stunned during the wind-up: the blow never lands, the experience stays.
+    drive(b, turn, 600, [&](int n) {
+      if (n == 1) script_utils::stun_inc(h.get());
+    });
+    EXPECT_TRUE(turn.result()->interrupted) << c.skill;
+    EXPECT_TRUE(b.store->damage_queue.empty()) << c.skill;
+    EXPECT_DOUBLE_EQ(h->hero->xp_queued, c.xp) << c.skill;
+  }
+}
+
 // ---- ranged ---------------------------------------------------------------------------------
 
 class SoldierRangedTest : public SoldierAttackTest {
