@@ -516,6 +516,29 @@ TEST_F(SoldierAttackTest, AWindUpCutShortLandsNothingAndLeavesTheTimers) {
   }
 }
 
+TEST_F(SoldierAttackTest, ARallyOrderStopsALoopedBlowEvenWhenItIgnoresRallies) {
+  Battle b({"render"});
+  EntityPtr e = grunt(b, 21);
+  EntityPtr s = footman(b, Point{238, 100});
+  utils::block_enemy(b.store.get(), *s, *e);
+  Attack& a = s->melee->attacks[0];
+  a.loops = 2;
+  a.animations = std::vector<std::string>{"", "loop", "end"};
+  a.hit_times = std::vector<double>{0.2};
+  a.sound_end = "snd_end";
+  a.ignore_rally_change = true;
+  a.ts = -3;
+  zcore::Co<bool> blow =
+      script_utils::y_soldier_do_loopable_melee_attack(b.store.get(), s.get(), e, &a);
+  drive(b, blow, 600, [&](int n) {
+    if (n == 2) s->nav_rally->new_ = true;
+  });
+  EXPECT_EQ(blow.result(), false);
+  EXPECT_TRUE(b.store->damage_queue.empty());
+  EXPECT_EQ(a.ts, -3);
+  EXPECT_FALSE(sound_queued("snd_end"));
+}
+
 TEST_F(SoldierAttackTest, ADodgedBlowHurtsNothingButStillRobsAndSignals) {
   Battle b({"render"});
   EntityPtr e = grunt(b, 21, "{dodge = {chance = 1}, enemy = {gold_bag = 5}}");
