@@ -12,6 +12,7 @@
 #include "all/entity_db.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/script_utils_hero.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
@@ -115,21 +116,11 @@ void set_pos(Entity& e, Point p) {
 }
 
 // The experience of one use of a hero skill, queued on the hero (nothing for a soldier that is
-// not a hero, a skill it lacks or one at level 0).
+// not a hero or a skill it lacks).
 void queue_skill_xp(Entity* soldier, const std::optional<std::string>& skill_name) {
   if (!skill_name || !soldier->hero) return;
-  Hero& h = *soldier->hero;
-  auto it = h.skills.find(*skill_name);
-  if (it == h.skills.end()) return;
-  const HeroSkill& s = it->second;
-  if (s.level <= 0) return;
-  double amount = s.level * s.xp_gain_factor;
-  if (s.xp_gain && s.level <= static_cast<int>(s.xp_gain->size())) {
-    amount = (*s.xp_gain)[static_cast<size_t>(s.level - 1)];
-  }
-  h.xp_queued += amount;
-  xp_logger().debug("XP QUEUE SKILL: (%s)%s xp:%.2f skill:%s level:%s factor:%.2f", soldier->id,
-                    soldier->template_name, amount, *skill_name, s.level, s.xp_gain_factor);
+  auto it = soldier->hero->skills.find(*skill_name);
+  if (it != soldier->hero->skills.end()) hero_gain_xp_from_skill(soldier, it->second);
 }
 
 // A modifier of the template on the target from the soldier, queued; null (logged by the
