@@ -19,24 +19,6 @@ namespace battle_runner {
 
 namespace {
 
-// Stands in for the enemy insertion of the game's own scripts: the creep starts on its path
-// node, heading for the next one, its sprites' clocks at now. One without a next node is
-// refused, as the game refuses it.
-bool place_creep(Entity* self, Store* store, MainScript*) {
-  const PathDb::NodeStep next = path_db.next_entity_node(*self, store->tick_length);
-  if (!next.node) return false;
-  utils::set_destination(self, *next.node);
-  if (self->pos && self->pos->x == 0 && self->pos->y == 0 && self->nav_path) {
-    const NavPath& n = *self->nav_path;
-    *self->pos = path_db.node_pos(n.pi, n.spi, n.ni);
-  }
-  utils::set_heading(self, *next.node);
-  if (self->render) {
-    for (Sprite& s : self->render->sprites) s.ts = store->tick_ts;
-  }
-  return true;
-}
-
 Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
   if (!t->render) E.add_comps(t, {"render"});
   t->render->sprites.emplace_back();
@@ -46,8 +28,7 @@ Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
 void stand_ins(EntityDb& E) {
   // Asked of the registry directly: a name the game does define is no error.
   auto missing = [&](const char* name) { return !E.entities.count(name); };
-  static const ScriptInsertFn inserter =
-      ScriptInsertFn::bind("battle_runner.place_creep", &place_creep);
+  static const ScriptInsertFn inserter = ScriptInsertFn::named("scripts.enemy_basic.insert");
   static const ScriptUpdateFn walker = ScriptUpdateFn::named("scripts.enemy_passive.update");
 
   if (missing("tower_holder")) {
