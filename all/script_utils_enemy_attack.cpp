@@ -489,6 +489,73 @@ zcore::Co<EntityPtr> y_show_taunt_set(Store* store, Taunts taunts, std::string s
 
 // ---- spawners -------------------------------------------------------------------------------
 
+namespace {
+
+// One spawn of a spawner's round, placed, configured and queued; nullptr when its template is
+// missing (logged by the entity database).
+EntityPtr spawn_one(Store* store, Entity* spawner, Spawner& sp) {
+  EntityPtr s = entity_db.create_entity(sp.entity);
+  if (!s) return nullptr;
+  const int pi = sp.pi.value_or(1);
+  if (!s->nav_path) s->nav_path.emplace();
+  s->nav_path->pi = pi;
+  int spi = 1;
+  const std::vector<int>& allowed = sp.allowed_subpaths;
+  if (!allowed.empty()) {
+    const int n = static_cast<int>(allowed.size());
+    if (sp.random_subpath) {
+      spi = allowed[static_cast<size_t>(zcore::random(n) - 1)];
+    } else {
+      // Floored modulo, as the rule writes it; the slot numbers are 1-based.
+      sp._last_subpath = ((sp._last_subpath.value_or(0) % n) + n) % n + 1;
+      spi = allowed[static_cast<size_t>(*sp._last_subpath - 1)];
+    }
+  }
+  s->nav_path->spi = spi;
+
+  std::optional<Point> waypoint;
+  if (sp.forced_waypoint_offset) {
+    waypoint = pos_of(spawner) + *sp.forced_waypoint_offset;
+  } else if (sp.forced_waypoint) {
+    waypoint = *sp.forced_waypoint;
+  }
+  if (waypoint) {
+    const std::vector<int> chain = path_db.get_connected_paths(pi);
+    const std::vector<int> subpaths(1, spi);
+    const std::vector<PathDb::NearestNode> near =
+        path_db.nearest_nodes(waypoint->x, waypoint->y, &chain, subpaths, true);
+    if (near.empty()) {
+      logger().error("(%s) could not find point to spawn near %s,%s", spawner->id, waypoint->x,
+                     waypoint->y);
+    } else {
+      s->nav_path->pi = near.front().pi;
+      s->nav_path->ni = near.front().ni + sp.node_offset;
+    }
+  } else {
+    s->nav_path->ni = sp.ni.value_or(1) + sp.node_offset;
+    waypoint = path_db.node_pos(s->nav_path->pi, spi, s->nav_path->ni);
+  }
+  if (!s->motion) s->motion.emplace();
+  s->motion->forced_waypoint = waypoint;
+
+  if (!s->pos) s->pos.emplace();
+  *s->pos = pos_of(spawner) + sp.pos_offset;
+  if (s->render && !s->render->sprites.empty()) {
+    s->render->sprites.front().name = sp.initial_spawn_animation;
+  }
+  if (s->unit) s->unit->spawner_id = spawner->id;
+  if (sp.patch_props.value.is_table()) {
+    std::string err;
+    if (!refl::cursor(s.get()).ops->set(s.get(), sp.patch_props.value, &err)) {
+      logger().error("(%s) spawner could not patch its spawn: %s", spawner->id, err);
+    }
+  }
+  queue_insert(store, s);
+  return s;
+}
+
+}  // namespace
+
 zcore::Co<SpawnResult> y_spawner_spawn(Store* store, Entity* spawner) {
   SpawnResult result;
   if (!spawner->spawner) {
@@ -497,73 +564,18 @@ zcore::Co<SpawnResult> y_spawner_spawn(Store* store, Entity* spawner) {
   }
   // Held so that a script replacing the component cannot pull it away mid-round.
   const std::shared_ptr<Spawner> keep = spawner->spawner.shared();
-  Spawner& sp = *keep;
-  if (!sp._last_subpath) sp._last_subpath = zcore::random(1, 3);
-  const int pi = sp.pi.value_or(1);
-  for (int i = 1; i <= sp.count; ++i) {
-    if (sp.interrupt) {
+  if (!keep->_last_subpath) keep->_last_subpath = zcore::random(1, 3);
+  for (int i = 1; i <= keep->count; ++i) {
+    if (keep->interrupt) {
       result.interrupted = true;
       co_return result;
     }
-    EntityPtr s = entity_db.create_entity(sp.entity);
-    if (s) {
-      if (!s->nav_path) s->nav_path.emplace();
-      s->nav_path->pi = pi;
-      int spi = 1;
-      const std::vector<int>& allowed = sp.allowed_subpaths;
-      if (!allowed.empty()) {
-        if (sp.random_subpath) {
-          spi = allowed[static_cast<size_t>(zcore::random(static_cast<int>(allowed.size())) - 1)];
-        } else {
-          const int n = static_cast<int>(allowed.size());
-          // Floored modulo, as the rule writes it; the slot numbers are 1-based.
-          sp._last_subpath = ((*sp._last_subpath % n) + n) % n + 1;
-          spi = allowed[static_cast<size_t>(*sp._last_subpath - 1)];
-        }
-      }
-      s->nav_path->spi = spi;
-
-      std::optional<Point> waypoint;
-      if (sp.forced_waypoint_offset) {
-        waypoint = pos_of(spawner) + *sp.forced_waypoint_offset;
-      } else if (sp.forced_waypoint) {
-        waypoint = *sp.forced_waypoint;
-      }
-      if (waypoint) {
-        const std::vector<int> chain = path_db.get_connected_paths(pi);
-        const std::vector<PathDb::NearestNode> near =
-            path_db.nearest_nodes(waypoint->x, waypoint->y, &chain, {spi}, true);
-        if (near.empty()) {
-          logger().error("(%s) could not find point to spawn near %s,%s", spawner->id, waypoint->x,
-                         waypoint->y);
-        } else {
-          s->nav_path->pi = near.front().pi;
-          s->nav_path->ni = near.front().ni + sp.node_offset;
-        }
-      } else {
-        s->nav_path->ni = sp.ni.value_or(1) + sp.node_offset;
-        waypoint = path_db.node_pos(s->nav_path->pi, spi, s->nav_path->ni);
-      }
-      if (!s->motion) s->motion.emplace();
-      s->motion->forced_waypoint = waypoint;
-
-      if (!s->pos) s->pos.emplace();
-      *s->pos = pos_of(spawner) + sp.pos_offset;
-      if (s->render && !s->render->sprites.empty()) {
-        s->render->sprites.front().name = sp.initial_spawn_animation;
-      }
-      if (s->unit) s->unit->spawner_id = spawner->id;
-      if (sp.patch_props.value.is_table()) {
-        std::string err;
-        if (!refl::cursor(s.get()).ops->set(s.get(), sp.patch_props.value, &err)) {
-          logger().error("(%s) spawner could not patch its spawn: %s", spawner->id, err);
-        }
-      }
-      queue_insert(store, s);
-      result.spawns.push_back(s);
-    }
-    bool stopped = co_await utils::y_wait(store, sp.cycle_time,
-                                          [keep](Store*, double) { return keep->interrupt; });
+    if (EntityPtr s = spawn_one(store, spawner, *keep)) result.spawns.push_back(s);
+    // A named function and a plain pointer: the compiler mishandles owning temporaries in an
+    // awaited call.
+    Spawner* sp = keep.get();
+    const utils::BreakFn interrupted = [sp](Store*, double) { return sp->interrupt; };
+    bool stopped = co_await utils::y_wait(store, sp->cycle_time, interrupted);
     if (stopped) {
       result.interrupted = true;
       co_return result;

@@ -19,11 +19,15 @@
 
 namespace scripts {
 
+zcore::Logger& enemy_scripts_logger() {
+  static zcore::Logger& l = zcore::log::root().child("scripts");
+  return l;
+}
+
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("scripts");
-  return l;
+  return enemy_scripts_logger();
 }
 
 bool is_dead(const Entity* e) {
@@ -400,8 +404,11 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (sp.random_cycle && sp.random_cycle->size() >= 2) {
       wait = utils::frandom((*sp.random_cycle)[0], (*sp.random_cycle)[1]);
     }
-    bool stopped =
-        co_await utils::y_wait(store, wait, [keep](Store*, double) { return keep->interrupt; });
+    // A named function and a plain pointer: the compiler mishandles owning temporaries in an
+    // awaited call.
+    Spawner* raw = keep.get();
+    const utils::BreakFn interrupted = [raw](Store*, double) { return raw->interrupt; };
+    bool stopped = co_await utils::y_wait(store, wait, interrupted);
     if (stopped) break;
   }
 

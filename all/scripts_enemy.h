@@ -9,6 +9,15 @@
 #include "all/store.h"
 #include "lib/zcore/co.h"
 
+namespace zcore {
+class Logger;
+}
+
+namespace scripts {
+// The logger of these scripts ("scripts").
+zcore::Logger& enemy_scripts_logger();
+}  // namespace scripts
+
 namespace scripts::enemy_basic {
 
 // The stats record of an enemy or an enemy template (never reads the store).
