@@ -52,16 +52,6 @@ int cell_value(const Grid& grid, int column, int row) {
   return grid[static_cast<size_t>(column - 1)][static_cast<size_t>(row - 1)];
 }
 
-// The lowest cost_forward of the open list, scanned in insertion order; a later node replaces
-// the best only when strictly lower.
-size_t lowest_open(const std::vector<int>& open, Nodes& nodes) {
-  size_t best = 0;
-  for (size_t k = 1; k < open.size(); ++k) {
-    if (nodes[open[k]].cost_forward < nodes[open[best]].cost_forward) best = k;
-  }
-  return best;
-}
-
 void fill_debug(DebugData& d, const Grid& grid, Nodes& nodes, const std::vector<int>& closed,
                 int iterations, Cell start, Cell goal) {
   d.iterations = iterations;
@@ -99,6 +89,29 @@ double heuristic_cost(Cell a, Cell b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+size_t get_lowest_node(const std::vector<double>& costs) {
+  size_t best = 0;
+  for (size_t k = 1; k < costs.size(); ++k) {
+    if (costs[k] < costs[best]) best = k;
+  }
+  return best;
+}
+
+std::vector<Cell> get_neighbors(Cell cell, const Grid& grid, const ValidCellFn& valid_cell_fn) {
+  std::vector<Cell> out;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      const int x = cell.x + dx;
+      const int y = cell.y + dy;
+      if (is_usable(grid, x, y) && valid_cell_fn(x, y, cell_value(grid, x, y))) {
+        out.push_back({x, y});
+      }
+    }
+  }
+  return out;
+}
+
 std::optional<std::vector<Cell>> get_path(Cell start, Cell goal, const Grid& grid,
                                           const ValidCellFn& valid_cell_fn, DebugData* debug_data) {
   log().debug("start");
@@ -111,43 +124,40 @@ std::optional<std::vector<Cell>> get_path(Cell start, Cell goal, const Grid& gri
   nodes[start_i].in_open = true;
   std::vector<int> open{start_i};
   std::vector<int> closed;  // insertion order, for the debug data; membership is the flag
+  std::vector<double> open_costs;
 
   int iterations = 0;
   bool reached = false;
   while (!open.empty()) {
     ++iterations;
-    const size_t best = lowest_open(open, nodes);
+    open_costs.clear();
+    for (int i : open) open_costs.push_back(nodes[i].cost_forward);
+    const size_t best = get_lowest_node(open_costs);
     const int current = open[best];
     if (current == goal_i) {
       reached = true;
       break;
     }
     const Cell c = nodes[current].cell;
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        if (dx == 0 && dy == 0) continue;
-        const int x = c.x + dx;
-        const int y = c.y + dy;
-        if (!is_usable(grid, x, y) || !valid_cell_fn(x, y, cell_value(grid, x, y))) continue;
-        const int n = nodes.get(x, y);
-        const double new_cost =
-            nodes[current].cost_back + ((dx != 0 && dy != 0) ? DIAGONAL_COST : STRAIGHT_COST);
-        Node& nb = nodes[n];
-        if (nb.in_closed) {
-          if (nb.cost_back <= new_cost) continue;
-          nb.in_closed = false;
-          closed.erase(std::find(closed.begin(), closed.end(), n));
-        } else if (nb.in_open && nb.cost_back <= new_cost) {
-          continue;
-        }
-        nb.previous = current;
-        nb.has_cost = true;
-        nb.cost_back = new_cost;
-        nb.cost_forward = new_cost + heuristic_cost(nb.cell, goal);
-        if (!nb.in_open) {
-          nb.in_open = true;
-          open.push_back(n);
-        }
+    for (const Cell& nc : get_neighbors(c, grid, valid_cell_fn)) {
+      const int n = nodes.get(nc.x, nc.y);
+      const bool diagonal = nc.x != c.x && nc.y != c.y;
+      const double new_cost = nodes[current].cost_back + (diagonal ? DIAGONAL_COST : STRAIGHT_COST);
+      Node& nb = nodes[n];
+      if (nb.in_closed) {
+        if (nb.cost_back <= new_cost) continue;
+        nb.in_closed = false;
+        closed.erase(std::find(closed.begin(), closed.end(), n));
+      } else if (nb.in_open && nb.cost_back <= new_cost) {
+        continue;
+      }
+      nb.previous = current;
+      nb.has_cost = true;
+      nb.cost_back = new_cost;
+      nb.cost_forward = new_cost + heuristic_cost(nb.cell, goal);
+      if (!nb.in_open) {
+        nb.in_open = true;
+        open.push_back(n);
       }
     }
     // `best` still indexes `current`: neighbours are only ever appended.

@@ -63,6 +63,13 @@ bool is_usable(const Grid& grid, int column, int row);
 // Straight-line distance between two cells, in cell units.
 double heuristic_cost(Cell a, Cell b);
 
+// The search's steps on their own. The index of the lowest of the estimates, scanned in order,
+// a later one winning only when strictly lower (the tie rule above); 0 for an empty list.
+size_t get_lowest_node(const std::vector<double>& costs);
+// The cells around `cell` that a route may enter, in the order the search visits them: column
+// offset -1..1, then row offset -1..1.
+std::vector<Cell> get_neighbors(Cell cell, const Grid& grid, const ValidCellFn& valid_cell_fn);
+
 // Debug texts: the costs from the start as a grid of "%02i " (". " and a blank where none),
 // one line per column; and a cell list as "-> x,y " items.
 std::string dump_costs(const DebugData& debug_data);

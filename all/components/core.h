@@ -59,7 +59,8 @@ struct Heading {
   F(bool, delete_now, false)                                                               \
   F(std::optional<double>, hp_inc)                                                         \
   F(std::optional<double>, armor_inc)                                                      \
-  F(std::optional<std::string>, power_name)
+  F(std::optional<std::string>, power_name)                                                \
+  F(std::optional<std::string>, armor_power_name)
 struct Health {
   HEALTH_FIELDS(VH_MEMBER)
   VH_REFLECTED(Health)

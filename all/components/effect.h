@@ -261,7 +261,9 @@ struct SpeedFactor {
   F(bool, counter_attack_pending, false)    \
   F(bool, active, false)                    \
   F(double, ts, 0)                          \
-  F(std::optional<Attack>, last_attack)
+  F(std::optional<Attack>, last_attack)     \
+  F(std::optional<std::string>, power_name) \
+  F(std::optional<double>, chance_inc)
 struct Dodge {
   DODGE_FIELDS(VH_MEMBER)
   VH_REFLECTED(Dodge)
@@ -271,7 +273,8 @@ struct Dodge {
   F(double, chance, 0)                 \
   F(std::optional<double>, chance_inc) \
   F(double, steal_min, 0)              \
-  F(double, steal_max, 0)
+  F(double, steal_max, 0)              \
+  F(std::optional<std::string>, power_name)
 struct Pickpocket {
   PICKPOCKET_FIELDS(VH_MEMBER)
   VH_REFLECTED(Pickpocket)
@@ -335,7 +338,9 @@ struct TrackDamage {
   F(std::optional<std::string>, power_name) \
   F(bool, remove_modifiers, true)           \
   F(double, ts, 0)                          \
-  F(std::optional<int>, last_target_id)
+  F(std::optional<int>, last_target_id)     \
+  F(std::optional<double>, chance_inc)      \
+  F(std::optional<int>, revive_count)
 struct Revive {
   REVIVE_FIELDS(VH_MEMBER)
   VH_REFLECTED(Revive)

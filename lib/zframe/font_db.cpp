@@ -98,7 +98,15 @@ void FontDb::load() {
       font_files[face] = file;
     }
   }
-  log().debug("Fonts loaded\n%s", std::to_string(fonts.size()));
+  if (log().enabled(zcore::log::DEBUG_LEVEL)) {
+    std::string loaded, measured;
+    for (const auto& [key, font] : fonts) loaded += "  " + key + "\n";
+    for (const auto& [key, ascent] : ascents) {
+      measured += fmt::format("  {} = {}\n", key, ascent);
+    }
+    log().debug("Fonts loaded\n%s", loaded);
+    log().debug("Font ascents\n%s", measured);
+  }
 }
 
 double FontDb::get_ascent(const std::string& key) const {

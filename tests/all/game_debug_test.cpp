@@ -31,6 +31,7 @@
 #include "tests/all/game_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -492,18 +493,8 @@ TEST_F(GameDebugTest, TheShippedPagesNameEnemiesAndModifiersOfTheGame) {
 
 // ---- overlays, drawn through a real OpenGL context ------------------------------------------
 
-class GameDebugDrawTest : public GameDebugTest {
+class GameDebugDrawTest : public test_support::WithGlWindow<GameDebugTest> {
  protected:
-  static void SetUpTestSuite() {
-    platform::window::Flags flags;
-    flags.vsync = false;
-    ok_ = platform::window::set_mode(480, 320, flags);
-  }
-  static void TearDownTestSuite() { platform::window::close(); }
-  void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "no OpenGL context";
-    GameDebugTest::SetUp();
-  }
   // The pixel of a canvas under a world point.
   platform::Color at(const platform::CanvasPtr& c, Point world) {
     const Game::Transform t = g->world_transform();
@@ -514,9 +505,7 @@ class GameDebugDrawTest : public GameDebugTest {
     return std::abs(c.r - want[0]) <= 2 && std::abs(c.g - want[1]) <= 2 &&
            std::abs(c.b - want[2]) <= 2 && c.a == 255;
   }
-  static bool ok_;
 };
-bool GameDebugDrawTest::ok_ = false;
 
 TEST_F(GameDebugDrawTest, GridCanvasColoursEachCellByItsTerrainOnceUntilDropped) {
   const double c = 96;

@@ -81,6 +81,28 @@ TEST(GridAStar, TiesGoToTheNodeInsertedFirst) {
   EXPECT_EQ(*back, (std::vector<Cell>{{4, 6}, {5, 5}}));
 }
 
+TEST(GridAStar, StepsOnTheirOwn) {
+  // The lowest estimate; among equals the first, whatever follows.
+  struct Case {
+    std::vector<double> costs;
+    size_t lowest;
+  };
+  for (const Case& c : std::vector<Case>{{{}, 0}, {{3}, 0}, {{3, 2, 2, 5}, 1}, {{1, 1, 0.5}, 2},
+                                         {{2, 2, 2}, 0}}) {
+    EXPECT_EQ(grid_a_star::get_lowest_node(c.costs), c.lowest) << c.costs.size();
+  }
+  // Neighbours in visiting order, blocked and border cells left out.
+  const Grid g = grid_from({
+      ".....",
+      ".#...",
+      ".....",
+      ".....",
+  });
+  const std::vector<Cell> around = grid_a_star::get_neighbors({3, 2}, g, open_only);
+  const std::vector<Cell> want{{2, 2}, {3, 3}, {4, 2}, {4, 3}};  // (2, 3) is the wall
+  EXPECT_EQ(around, want);
+}
+
 TEST(GridAStar, BorderCellsAreNeverEntered) {
   const Grid g = open_grid(10, 8);
   // Goals in the first or last column or row cannot be reached.

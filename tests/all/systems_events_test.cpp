@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -227,18 +228,12 @@ TEST_F(BattleTest, EditorOverridesShowInTheEditorOnly) {
 
 // ---- texts ----------------------------------------------------------------------------------
 
-class TextsTest : public BattleTest {
+class TextsTest : public test_support::WithGlWindow<BattleTest> {
  protected:
-  static void SetUpTestSuite() {
-    platform::window::Flags flags;
-    flags.vsync = false;
-    ok_ = platform::window::set_mode(480, 320, flags);
-  }
-  static void TearDownTestSuite() { platform::window::close(); }
   void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "no OpenGL context";
     if (!std::filesystem::is_directory(fonts_dir())) GTEST_SKIP() << "assets not generated";
-    BattleTest::SetUp();
+    WithGlWindow::SetUp();
+    if (IsSkipped()) return;
     // The fonts are read from the build's real folder, which the framework's virtual file
     // system (left set up by earlier tests) does not list.
     if (platform::fs::is_initialized()) platform::fs::deinit();
@@ -247,15 +242,13 @@ class TextsTest : public BattleTest {
     zframe::image_db.reset();
   }
   void TearDown() override {
-    if (!ok_) return;
+    if (!gl_ok_) return;
     zframe::image_db.reset();
     zframe::font_db.reset();
     BattleTest::TearDown();
   }
   static std::string fonts_dir() { return std::string(VH_BINARY_DIR) + "/assets/all-phone/fonts"; }
-  static bool ok_;
 };
-bool TextsTest::ok_ = false;
 
 TEST_F(TextsTest, EachInsertionDrawsItsTextsIntoNewImages) {
   register_template("decal_bubble", R"({pos = v(0, 0),

@@ -9,34 +9,23 @@
 #include "platform/filesystem.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/gl_window.h"
 
 namespace g = platform::graphics;
 using platform::Color;
 
 namespace {
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public test_support::WithGlWindow<::testing::Test, 64, 48> {
  protected:
-  static void SetUpTestSuite() {
-    std::string err;
-    platform::window::Flags flags;
-    flags.vsync = false;
-    ok_ = platform::window::set_mode(64, 48, flags, &err);
-    if (!ok_) reason_ = err;
-  }
-  static void TearDownTestSuite() { platform::window::close(); }
   void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "no OpenGL context: " << reason_;
+    WithGlWindow::SetUp();
+    if (IsSkipped()) return;
     g::reset();
     g::clear(Color{0, 0, 0, 255});
   }
   static Color px(const platform::ImageData& d, int x, int y) { return d.get_pixel(x, y); }
-  static bool ok_;
-  static std::string reason_;
 };
-
-bool GraphicsTest::ok_ = false;
-std::string GraphicsTest::reason_;
 
 }  // namespace
 

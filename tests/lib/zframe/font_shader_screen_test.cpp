@@ -12,6 +12,7 @@
 #include "lib/zframe/shader_db.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -23,24 +24,17 @@ bool last_error_has(const std::string& text) {
   return !l.empty() && l.front().find(text) != std::string::npos;
 }
 
-class GlTest : public ::testing::Test {
+class GlTest : public test_support::WithGlWindow<> {
  protected:
-  static void SetUpTestSuite() {
-    platform::window::Flags flags;
-    flags.vsync = false;
-    ok_ = platform::window::set_mode(480, 320, flags);
-  }
-  static void TearDownTestSuite() { platform::window::close(); }
   void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "no OpenGL context";
+    WithGlWindow::SetUp();
+    if (IsSkipped()) return;
     g::reset();
     fonts.init(kAssets + "/all-phone/fonts");
     fonts.load();
   }
-  static bool ok_;
   zframe::FontDb fonts;
 };
-bool GlTest::ok_ = false;
 
 TEST_F(GlTest, FontKeysSizesAndSubstitutions) {
   EXPECT_EQ(zframe::font_key("YIKES", 20), "YIKES-20");

@@ -11,6 +11,7 @@
 #include "lib/zframe/etc1.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -186,17 +187,8 @@ TEST_F(ImageDbTest, DeferredPagesAreNotReadWithTheGroup) {
 
 // --- with a window ---------------------------------------------------------------------------
 
-class ImageDbGlTest : public ::testing::Test {
+class ImageDbGlTest : public test_support::WithGlWindow<::testing::Test, 64, 64> {
  protected:
-  static void SetUpTestSuite() {
-    platform::window::Flags flags;
-    flags.vsync = false;
-    ok_ = platform::window::set_mode(64, 64, flags);
-  }
-  static void TearDownTestSuite() { platform::window::close(); }
-  void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "no OpenGL context";
-  }
   static bool pump(ImageDb& db) {
     // One call per frame, as the director does.
     for (int k = 0; k < 5000; ++k) {
@@ -205,10 +197,8 @@ class ImageDbGlTest : public ::testing::Test {
     }
     return false;
   }
-  static bool ok_;
   ImageDb db;
 };
-bool ImageDbGlTest::ok_ = false;
 
 TEST_F(ImageDbGlTest, WorkersRoundRobinAndAtMostEight) {
   Fixture fx;

@@ -1,0 +1,22 @@
+# The authored files of a test stage are what the stage tool makes from their sources, and the
+# stage passes the linter. Run as: cmake -DTOOL=... -DDIR=... -DSTAGE=... -DOUT=... -P this file
+foreach(step paths grid)
+  if(step STREQUAL paths)
+    set(args paths ${DIR}/${STAGE}_curves.tbl ${OUT}/${STAGE}_paths.tbl)
+  else()
+    set(args grid ${DIR}/${STAGE}_grid_source.tbl ${OUT}/${STAGE}_paths.tbl ${OUT}/${STAGE}_grid.tbl)
+  endif()
+  execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "stage_tool ${step} failed (${rc})")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${STAGE}_${step}.tbl
+                          ${DIR}/${STAGE}_${step}.tbl RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "${STAGE}_${step}.tbl differs from what stage_tool ${step} makes")
+  endif()
+endforeach()
+execute_process(COMMAND ${TOOL} lint ${DIR} ${STAGE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "stage_tool lint ${STAGE} failed (${rc})")
+endif()
