@@ -7,10 +7,8 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
-#include "all/path_db.h"
 #include "all/stage.h"
 #include "all/store.h"
-#include "all/utils.h"
 #include "constants.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
@@ -39,8 +37,8 @@ void stand_ins(EntityDb& E) {
     s.name = "terrain_archer_0004";
     s.z = Z_TOWER_BASES;
   }
-  // The waves' creeps walk with the game's passive walker: no attacks, and no soldier can
-  // block them. Top speeds in pixels per second.
+  // The waves' creeps enter with the game's enemy insertion and walk with its passive walker:
+  // no attacks, and no soldier can block them. Top speeds in pixels per second.
   struct Creep {
     const char* name;
     double speed;
