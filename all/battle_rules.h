@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ struct BattleRules {
   std::optional<std::array<double, 3>> difficulty_soldier_hp_max_factor;
   // Entry i is the experience at which a hero reaches level i + 1.
   std::vector<double> hero_xp_thresholds;
+  // How fast a hero learns: the level each stage is balanced for (stage index -> level; a
+  // stage without an entry changes nothing), the factors for a hero one and two or more levels
+  // below it and above it, and the factor of each difficulty (absent: 1).
+  std::map<int, int> hero_level_expected;
+  std::array<double, 2> hero_level_expected_multipliers_below{1, 2};
+  std::array<double, 2> hero_level_expected_multipliers_above{0.5, 0.25};
+  std::map<int, double> hero_xp_gain_per_difficulty_mode;
 
   // The upgrade tree: the bought levels by class, the template patch for a battle whose
   // upgrades count up to `max_level`, and the record of one upgrade when this battle grants it

@@ -11,6 +11,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/script_utils_hero.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
@@ -75,32 +76,6 @@ EntityPtr insert_fx(Store* store, const Entity* e, std::string_view name) {
     s.name = (*s.size_names)[static_cast<size_t>(size - 1)];
   }
   return fx;
-}
-
-// The reinforcement walks 50 away the way it faces while its template's fade tween runs
-// backwards; at 0 hp the health system takes the body away after its dead lifetime.
-zcore::Co<void> y_fade_out_walking(Store* store, Entity* e) {
-  bool flipped = false;
-  if (e->render && !e->render->sprites.empty()) {
-    Sprite& s = e->render->sprites.front();
-    s.ts = now(store);
-    flipped = s.flip_x;
-  }
-  const Point here = pos_of(e);
-  const Point to{here.x + (flipped ? -50 : 50), here.y};
-  utils::set_destination(e, to);
-  const double angle = flipped ? std::numbers::pi : 0;
-  const std::optional<utils::FacingAnimation> facing =
-      utils::animation_name_for_angle(e, "walk", angle);
-  utils::animation_start(e, facing ? std::string_view(facing->name) : std::string_view("walk"),
-                         facing ? std::optional<bool>(facing->flip) : std::nullopt, now(store),
-                         utils::Loop(true));
-  if (e->tween) {
-    e->tween->reverse = true;
-    e->tween->disabled = false;
-  }
-  if (e->health) e->health->hp = 0;
-  while (!utils::walk(e, store->tick_length)) co_await zcore::yield();
 }
 
 bool has_power(const std::optional<std::string>& power_name, const std::string& name) {
@@ -226,7 +201,7 @@ zcore::Co<void> y_soldier_death(Store* store, Entity* soldier) {
     }
   } else if (soldier->reinforcement &&
              (soldier->reinforcement->fade || soldier->reinforcement->fade_out)) {
-    co_await y_fade_out_walking(store, soldier);
+    co_await y_reinforcement_fade_out(store, soldier);
     co_return;
   } else {
     if (soldier->sound_events) {

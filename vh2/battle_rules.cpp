@@ -63,6 +63,10 @@ void install(BattleRules& r, GameSettings& gs) {
   r.difficulty_enemy_speed_factor = gs.difficulty_enemy_speed_factor;
   r.difficulty_soldier_hp_max_factor = gs.difficulty_soldier_hp_max_factor;
   r.hero_xp_thresholds = gs.hero_xp_thresholds;
+  r.hero_level_expected = gs.hero_level_expected;
+  r.hero_level_expected_multipliers_below = gs.hero_level_expected_multipliers_below;
+  r.hero_level_expected_multipliers_above = gs.hero_level_expected_multipliers_above;
+  r.hero_xp_gain_per_difficulty_mode = gs.hero_xp_gain_per_difficulty_mode;
   r.set_upgrade_levels = [](const zcore::Value& levels) { upgrades.set_levels(levels); };
   r.patch_upgrades = [](std::optional<int> max_level) { upgrades.patch_templates(max_level); };
   r.get_upgrade = [](const std::string& name) {

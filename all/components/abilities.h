@@ -146,7 +146,11 @@ struct CountGroup {
   F(double, min_distance, 0)                                             \
   F(std::vector<std::string>, animations, "teleport_out", "teleport_in") \
   F(double, delay, 0)                                                    \
-  F(bool, disabled, false)
+  F(bool, disabled, false)                                               \
+  /* its sound; the effects where it vanishes and appears */             \
+  F(std::optional<std::string>, sound)                                   \
+  F(std::optional<std::string>, fx_out)                                  \
+  F(std::optional<std::string>, fx_in)
 struct Teleport {
   TELEPORT_FIELDS(VH_MEMBER)
   VH_REFLECTED(Teleport)
@@ -155,7 +159,10 @@ struct Teleport {
 #define TRANSFER_FIELDS(F)                                                                   \
   F(double, min_distance, 0)                                                                 \
   F(std::vector<std::string>, animations, "transfer_start", "transfer_loop", "transfer_end") \
-  F(double, extra_speed, 3 * FPS)
+  F(double, extra_speed, 3 * FPS)                                                            \
+  F(bool, disabled, false)                                                                   \
+  F(std::optional<std::string>, sound_loop)                                                  \
+  F(std::optional<std::string>, particles_name)
 struct Transfer {
   TRANSFER_FIELDS(VH_MEMBER)
   VH_REFLECTED(Transfer)

@@ -111,7 +111,17 @@
   F(std::optional<double>, spawn_time)                                               \
   /* tower attack lists: price of the power that unlocks the attack; clone limits */ \
   F(std::optional<double>, price)                                                    \
-  F(PerDifficulty, max_clones)
+  F(PerDifficulty, max_clones)                                                       \
+  /* soldier attacks: loop and end sounds of looped blows, the shot's own sound, */  \
+  /* the aura left where an area blow lands, a volley's experience given once, */    \
+  /* and the aura a timed action puts on its soldier */                              \
+  F(std::optional<std::string>, sound_loop)                                          \
+  F(DeepValue, sound_loop_args)                                                      \
+  F(std::optional<std::string>, sound_end)                                           \
+  F(std::optional<std::string>, sound_shoot)                                         \
+  F(std::optional<std::string>, hit_aura)                                            \
+  F(bool, xp_from_skill_once, false)                                                 \
+  F(std::optional<std::string>, aura)
 struct Attack {
   ATTACK_FIELDS(VH_MEMBER)
   VH_REFLECTED(Attack)

@@ -158,7 +158,9 @@ struct Spell {
   F(bool, interrupt, false)                                      \
   F(std::optional<double>, amplitude)                            \
   F(std::optional<double>, hit_time)                             \
-  F(std::optional<double>, freq_factor)
+  F(std::optional<double>, freq_factor)                          \
+  /* the enemy an area blow that left the aura was aimed at */   \
+  F(std::optional<int>, target_id)
 struct Aura {
   AURA_FIELDS(VH_MEMBER)
   VH_REFLECTED(Aura)
@@ -185,7 +187,9 @@ struct Aura {
   F(bool, removed_by_ban, false)                     \
   F(double, ts, 0)                                   \
   F(std::optional<int>, type)                        \
-  F(DeepValue, custom_offsets)
+  F(DeepValue, custom_offsets)                       \
+  /* rank among an area blow's targets */            \
+  F(std::optional<int>, target_idx)
 struct Modifier {
   MODIFIER_FIELDS(VH_MEMBER)
   VH_REFLECTED(Modifier)
@@ -269,12 +273,14 @@ struct Dodge {
   VH_REFLECTED(Dodge)
 };
 
-#define PICKPOCKET_FIELDS(F)           \
-  F(double, chance, 0)                 \
-  F(std::optional<double>, chance_inc) \
-  F(double, steal_min, 0)              \
-  F(double, steal_max, 0)              \
-  F(std::optional<std::string>, power_name)
+#define PICKPOCKET_FIELDS(F)                \
+  F(double, chance, 0)                      \
+  F(std::optional<double>, chance_inc)      \
+  F(double, steal_min, 0)                   \
+  F(double, steal_max, 0)                   \
+  F(std::optional<std::string>, power_name) \
+  F(std::optional<std::string>, sound)      \
+  F(std::optional<std::string>, fx)
 struct Pickpocket {
   PICKPOCKET_FIELDS(VH_MEMBER)
   VH_REFLECTED(Pickpocket)
@@ -295,7 +301,8 @@ struct Pickpocket {
   F(std::optional<std::string>, sound_hit)     \
   F(std::optional<std::string>, xp_from_skill) \
   F(uint32_t, vis_bans, 0)                     \
-  F(uint32_t, vis_flags, F_RANGED)
+  F(uint32_t, vis_flags, F_RANGED)             \
+  F(bool, disabled, false)
 struct Selfdestruct {
   SELFDESTRUCT_FIELDS(VH_MEMBER)
   VH_REFLECTED(Selfdestruct)

@@ -91,7 +91,9 @@ using SoundIdMap = std::map<std::string, SoundIds>;
   F(DeepValue, death_water_args)                                 \
   F(SoundIds, water_splash)                                      \
   /* the game's own keys */                                      \
-  F(SoundIdMap, more)
+  F(SoundIdMap, more)                                            \
+  /* a hero coming back after its death */                       \
+  F(SoundIds, respawn)
 struct SoundEvents {
   SOUND_EVENTS_FIELDS(VH_MEMBER)
   VH_REFLECTED(SoundEvents)
