@@ -197,7 +197,9 @@ using TextsByName = std::map<std::string, std::string>;
   /* set pieces: the step their script has reached (absent until it writes one) */ \
   F(zcore::Value, phase)                                                           \
   /* fields whose names come from data */                                          \
-  F(DeepValue, vars)
+  F(DeepValue, vars)                                                               \
+  /* taunt bubbles: when the bubble came up (with `duration`, how long it stays) */ \
+  F(std::optional<double>, start_ts)
 
 #define VH_FORWARD_SLOT(T, name) struct T;
 VH_ENTITY_SLOTS(VH_FORWARD_SLOT)

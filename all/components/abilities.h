@@ -38,7 +38,14 @@
   F(std::optional<int>, ni)                                                         \
   F(bool, interrupt, false)                                                         \
   /* handed over by the wave that started the spawner (shared with the wave row) */ \
-  F(zcore::Value, spawn_data)
+  F(zcore::Value, spawn_data)                                                       \
+  /* further fields of the spawning routines */                                     \
+  F(std::optional<int>, _last_subpath)                                              \
+  F(std::optional<Point>, forced_waypoint)                                          \
+  F(std::optional<std::string>, animation_concurrent)                               \
+  F(std::optional<std::string>, spawn_sound)                                        \
+  F(DeepValue, spawn_sound_args)                                                    \
+  F(std::optional<int>, owner_id)
 struct Spawner {
   SPAWNER_FIELDS(VH_MEMBER)
   VH_REFLECTED(Spawner)
@@ -181,7 +188,8 @@ struct Polymorph {
   F(int, end_idx, 1)                        \
   F(std::optional<std::vector<int>>, idxs)  \
   F(std::optional<std::string>, decal_name) \
-  F(std::optional<Point>, pos)
+  F(std::optional<Point>, pos)              \
+  F(std::optional<Point>, offset)
 struct TauntSet {
   TAUNT_SET_FIELDS(VH_MEMBER)
   VH_REFLECTED(TauntSet)
@@ -196,7 +204,8 @@ using TauntSets = std::map<std::string, TauntSet>;
   F(Point, offset)                          \
   F(std::optional<std::string>, decal_name) \
   F(double, ts, 0)                          \
-  F(double, next_ts, 0)
+  F(double, next_ts, 0)                     \
+  F(std::optional<Point>, pos)
 struct Taunts {
   TAUNTS_FIELDS(VH_MEMBER)
   VH_REFLECTED(Taunts)

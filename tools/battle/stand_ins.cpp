@@ -7,10 +7,8 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
-#include "all/path_db.h"
 #include "all/stage.h"
 #include "all/store.h"
-#include "all/utils.h"
 #include "constants.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
@@ -18,24 +16,6 @@
 namespace battle_runner {
 
 namespace {
-
-// Stands in for the enemy insertion of the game's own scripts: the creep starts on its path
-// node, heading for the next one, its sprites' clocks at now. One without a next node is
-// refused, as the game refuses it.
-bool place_creep(Entity* self, Store* store, MainScript*) {
-  const PathDb::NodeStep next = path_db.next_entity_node(*self, store->tick_length);
-  if (!next.node) return false;
-  utils::set_destination(self, *next.node);
-  if (self->pos && self->pos->x == 0 && self->pos->y == 0 && self->nav_path) {
-    const NavPath& n = *self->nav_path;
-    *self->pos = path_db.node_pos(n.pi, n.spi, n.ni);
-  }
-  utils::set_heading(self, *next.node);
-  if (self->render) {
-    for (Sprite& s : self->render->sprites) s.ts = store->tick_ts;
-  }
-  return true;
-}
 
 Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
   if (!t->render) E.add_comps(t, {"render"});
@@ -46,8 +26,7 @@ Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
 void stand_ins(EntityDb& E) {
   // Asked of the registry directly: a name the game does define is no error.
   auto missing = [&](const char* name) { return !E.entities.count(name); };
-  static const ScriptInsertFn inserter =
-      ScriptInsertFn::bind("battle_runner.place_creep", &place_creep);
+  static const ScriptInsertFn inserter = ScriptInsertFn::named("scripts.enemy_basic.insert");
   static const ScriptUpdateFn walker = ScriptUpdateFn::named("scripts.enemy_passive.update");
 
   if (missing("tower_holder")) {
@@ -58,8 +37,8 @@ void stand_ins(EntityDb& E) {
     s.name = "terrain_archer_0004";
     s.z = Z_TOWER_BASES;
   }
-  // The waves' creeps walk with the game's passive walker: no attacks, and no soldier can
-  // block them. Top speeds in pixels per second.
+  // The waves' creeps enter with the game's enemy insertion and walk with its passive walker:
+  // no attacks, and no soldier can block them. Top speeds in pixels per second.
   struct Creep {
     const char* name;
     double speed;
