@@ -16,8 +16,28 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
 
 namespace battle_test {
+
+// A row of an animation table: frames 1 .. `frames` of a frame prefix.
+inline zcore::Value animation(const char* prefix, int frames) {
+  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
+}
+
+// Placeholder 10 x 10 atlas frames 1 .. `count` of each prefix, in a fresh image database, so
+// the render system finds every frame the tests' animations name.
+inline void placeholder_frames(std::initializer_list<const char*> prefixes, int count) {
+  zframe::image_db.reset();
+  for (const char* prefix : prefixes) {
+    for (int i = 1; i <= count; ++i) {
+      auto f = std::make_shared<zframe::AtlasFrame>();
+      f->size = {10, 10};
+      zframe::image_db.db_atlas[zframe::frame_name(prefix, i)] = f;
+    }
+  }
+}
 
 // Writes the fields of a data text ("{pos = v(1, 2), enemy = {gold = 10}}") into the entity,
 // after adding the components it names at their defaults.

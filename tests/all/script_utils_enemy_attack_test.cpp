@@ -30,9 +30,7 @@ using battle_test::register_template;
 
 constexpr double TL = 1.0 / 30;
 
-zcore::Value animation(const char* prefix, int frames) {
-  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
-}
+using battle_test::animation;
 
 // Data text with the flag names the data files cannot see written as numbers.
 std::string flags(std::string text) {
@@ -69,12 +67,7 @@ class EnemyAttackTest : public battle_test::BattleTest {
                                            {"grunt_series_start", animation("grunt", 6)},
                                            {"grunt_series", animation("grunt", 15)},
                                            {"grunt_series_end", animation("grunt", 6)}})}}));
-    zframe::image_db.reset();
-    for (int i = 1; i <= 15; ++i) {
-      auto f = std::make_shared<zframe::AtlasFrame>();
-      f->size = {10, 10};
-      zframe::image_db.db_atlas[zframe::frame_name("grunt", i)] = f;
-    }
+    battle_test::placeholder_frames({"grunt"}, 15);
     for (const char* id : {"snd_swing", "snd_hit", "snd_shot"}) {
       sound_db.sounds[id] = sound::SoundDefinition{};
     }

@@ -30,9 +30,7 @@ using script_utils::WalkResult;
 
 constexpr double TL = 1.0 / 30;
 
-zcore::Value animation(const char* prefix, int frames) {
-  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
-}
+using battle_test::animation;
 
 // Nodes from (x, y0) going up (step > 0) or down (step < 0), side lines 20 to each side.
 zcore::Value vertical_path(double x, double y0, int n, double step) {
@@ -71,14 +69,7 @@ class EnemyTest : public battle_test::BattleTest {
                                            {"grunt_death", animation("grunt", 30)}})}}));
 
     // The frames the render system asks for.
-    zframe::image_db.reset();
-    for (const char* prefix : {"grunt", "fx", "blood"}) {
-      for (int i = 1; i <= 30; ++i) {
-        auto f = std::make_shared<zframe::AtlasFrame>();
-        f->size = {10, 10};
-        zframe::image_db.db_atlas[zframe::frame_name(prefix, i)] = f;
-      }
-    }
+    battle_test::placeholder_frames({"grunt", "fx", "blood"}, 30);
 
     for (const char* id :
          {"snd_death", "snd_boom", "snd_drown", "snd_splash", "snd_node", "WilhemScream"}) {

@@ -28,9 +28,7 @@ using battle_test::Battle;
 using battle_test::make;
 using battle_test::register_template;
 
-zcore::Value animation(const char* prefix, int frames) {
-  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
-}
+using battle_test::animation;
 
 int level_up_calls = 0;
 bool level_up_initial = true;
@@ -66,12 +64,7 @@ class HeroTest : public battle_test::BattleTest {
     }
     anims.set("hero_selfdestruct", animation("hero", 12));  // 0.4 s
     zframe::animation_db.load_table(zcore::Value::map({{"animations", anims}}));
-    zframe::image_db.reset();
-    for (int i = 1; i <= 12; ++i) {
-      auto f = std::make_shared<zframe::AtlasFrame>();
-      f->size = {10, 10};
-      zframe::image_db.db_atlas[zframe::frame_name("hero", i)] = f;
-    }
+    battle_test::placeholder_frames({"hero"}, 12);
 
     for (const char* id : {"snd_rally", "snd_death", "snd_respawn", "snd_teleport", "snd_boom",
                            "snd_hit", "HeroLevelUp", "DeathEplosion"}) {

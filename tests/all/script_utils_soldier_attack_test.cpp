@@ -28,9 +28,7 @@ using battle_test::make;
 using battle_test::register_template;
 using script_utils::AttackStatus;
 
-zcore::Value animation(const char* prefix, int frames) {
-  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
-}
+using battle_test::animation;
 
 class SoldierAttackTest : public battle_test::BattleTest {
  public:
@@ -55,14 +53,7 @@ class SoldierAttackTest : public battle_test::BattleTest {
     anims.set("grunt_idle", animation("grunt", 6));
     anims.set("fx_small", animation("fx", 4));
     zframe::animation_db.load_table(zcore::Value::map({{"animations", anims}}));
-    zframe::image_db.reset();
-    for (const char* prefix : {"grunt", "footman", "fx"}) {
-      for (int i = 1; i <= 15; ++i) {
-        auto f = std::make_shared<zframe::AtlasFrame>();
-        f->size = {10, 10};
-        zframe::image_db.db_atlas[zframe::frame_name(prefix, i)] = f;
-      }
-    }
+    battle_test::placeholder_frames({"grunt", "footman", "fx"}, 15);
     for (const char* id :
          {"snd_swing", "snd_hit", "snd_loop", "snd_end", "snd_coins", "snd_bow", "snd_twang"}) {
       sound_db.sounds[id] = sound::SoundDefinition{};

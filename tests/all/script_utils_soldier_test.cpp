@@ -28,9 +28,7 @@ using battle_test::Battle;
 using battle_test::make;
 using battle_test::register_template;
 
-zcore::Value animation(const char* prefix, int frames) {
-  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
-}
+using battle_test::animation;
 
 class SoldierTest : public battle_test::BattleTest {
  public:
@@ -49,14 +47,7 @@ class SoldierTest : public battle_test::BattleTest {
                                            {"footman_death", animation("footman", 30)},
                                            {"fx_small", animation("fx", 4)},
                                            {"fx_big", animation("fx", 4)}})}}));
-    zframe::image_db.reset();
-    for (const char* prefix : {"footman", "fx"}) {
-      for (int i = 1; i <= 30; ++i) {
-        auto f = std::make_shared<zframe::AtlasFrame>();
-        f->size = {10, 10};
-        zframe::image_db.db_atlas[zframe::frame_name(prefix, i)] = f;
-      }
-    }
+    battle_test::placeholder_frames({"footman", "fx"}, 30);
     for (const char* id : {"snd_death", "snd_boom", "snd_getup"}) {
       sound_db.sounds[id] = sound::SoundDefinition{};
     }

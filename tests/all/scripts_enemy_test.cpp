@@ -24,9 +24,7 @@ using battle_test::register_template;
 
 constexpr double TL = 1.0 / 30;
 
-zcore::Value animation(const char* prefix, int frames) {
-  return zcore::Value::map({{"prefix", prefix}, {"from", 1}, {"to", frames}});
-}
+using battle_test::animation;
 
 std::string flags(std::string text) {
   const std::pair<const char*, uint32_t> names[] = {
@@ -57,12 +55,7 @@ class EnemyScriptsTest : public battle_test::BattleTest {
                                            {"grunt_death", animation("grunt", 6)},
                                            {"egg_open", animation("grunt", 6)},
                                            {"egg_close", animation("grunt", 6)}})}}));
-    zframe::image_db.reset();
-    for (int i = 1; i <= 15; ++i) {
-      auto f = std::make_shared<zframe::AtlasFrame>();
-      f->size = {10, 10};
-      zframe::image_db.db_atlas[zframe::frame_name("grunt", i)] = f;
-    }
+    battle_test::placeholder_frames({"grunt"}, 15);
 
     register_template("damage", "{damage = {}}");
     register_template("grunt", flags(R"({
