@@ -12,6 +12,8 @@
 // be reported with the chain of routines that were running: trace().
 //
 // g++ 12 mis-compiles some co_await forms: keep each co_await in a statement of its own.
+// It also loses a reference of a temporary lambda that owns a shared_ptr and is passed to an
+// awaited call, once per suspension: pass plain pointers or named callables to awaited calls.
 #pragma once
 
 #include <coroutine>
