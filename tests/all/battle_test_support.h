@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
+#include "all/sound_db.h"
 #include "all/store.h"
 #include "all/systems.h"
+#include "lib/zcore/co.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -93,6 +96,34 @@ class Battle {
   }
   std::unique_ptr<Store> store;
 };
+
+// Resumes a routine now and then once per tick while it is suspended (at most `max_ticks`
+// ticks); `each` runs after every tick, before the resume, and is given the suspensions so far.
+// Gives the number of suspensions.
+template <class T>
+int drive(Battle& b, zcore::Co<T>& co, int max_ticks = 600,
+          const std::function<void(int)>& each = {}) {
+  int yields = 0;
+  while (co.resume()) {
+    if (++yields > max_ticks) break;
+    b.ticks(1);
+    if (each) each(yields);
+  }
+  return yields;
+}
+template <class T>
+int drive(Battle& b, zcore::Co<T>& co, int max_ticks, const std::function<void()>& each) {
+  return drive(b, co, max_ticks, std::function<void(int)>([&](int) {
+                 if (each) each();
+               }));
+}
+
+// The ids of the sounds queued so far, in order.
+inline std::vector<std::string> queued_sounds() {
+  std::vector<std::string> out;
+  for (const sound::SoundRequest& r : sound_db.request_queue) out.push_back(r.id);
+  return out;
+}
 
 // Fresh templates, ids and random numbers for every test.
 class BattleTest : public ::testing::Test {

@@ -31,6 +31,7 @@ using battle_test::register_template;
 constexpr double TL = 1.0 / 30;
 
 using battle_test::animation;
+using battle_test::drive;
 
 // Data text with the flag names the data files cannot see written as numbers.
 std::string flags(std::string text) {
@@ -109,17 +110,6 @@ class EnemyAttackTest : public battle_test::BattleTest {
     s.soldier->target_id = e.id;
   }
 
-  template <class T>
-  static int drive(Battle& b, zcore::Co<T>& co, int max_ticks = 600,
-                   const std::function<void(int tick)>& each = {}) {
-    int yields = 0;
-    while (co.resume()) {
-      if (++yields > max_ticks) break;
-      b.ticks(1);
-      if (each) each(yields);
-    }
-    return yields;
-  }
   static int count(const Battle& b, const std::string& tpl) {
     int n = 0;
     for (const auto& [id, e] : b.store->entities) n += e->template_name == tpl;

@@ -31,6 +31,8 @@ using script_utils::WalkResult;
 constexpr double TL = 1.0 / 30;
 
 using battle_test::animation;
+using battle_test::drive;
+using battle_test::queued_sounds;
 
 // Nodes from (x, y0) going up (step > 0) or down (step < 0), side lines 20 to each side.
 zcore::Value vertical_path(double x, double y0, int n, double step) {
@@ -139,25 +141,6 @@ class EnemyTest : public battle_test::BattleTest {
     return s;
   }
 
-  // Resumes the routine now and then once per tick while it is suspended (at most `max_ticks`
-  // ticks); `each` runs after every tick, before the resume. Gives the number of suspensions.
-  template <class T>
-  static int drive(Battle& b, zcore::Co<T>& co, int max_ticks = 600,
-                   const std::function<void()>& each = {}) {
-    int yields = 0;
-    while (co.resume()) {
-      if (++yields > max_ticks) break;
-      b.ticks(1);
-      if (each) each();
-    }
-    return yields;
-  }
-
-  static std::vector<std::string> sounds() {
-    std::vector<std::string> out;
-    for (const sound::SoundRequest& r : sound_db.request_queue) out.push_back(r.id);
-    return out;
-  }
   static int count(const Battle& b, const std::string& tpl) {
     int n = 0;
     for (const auto& [id, e] : b.store->entities) n += e->template_name == tpl;
@@ -212,7 +195,7 @@ TEST_F(EnemyTest, AStepEntersTheNextNodeWhenItIsWithinTwoStepsAndPlaysItsSound) 
   EXPECT_EQ(drive(b, step), 1);
   EXPECT_EQ(e->nav_path->ni, 2);
   EXPECT_EQ(e->motion->dest.x, 20);
-  EXPECT_EQ(sounds(), std::vector<std::string>{"snd_node"});
+  EXPECT_EQ(queued_sounds(), std::vector<std::string>{"snd_node"});
 }
 
 TEST_F(EnemyTest, AForcedWaypointComesFirstAndIsConsumedOnce) {
@@ -733,7 +716,7 @@ TEST_F(EnemyTest, TheDeathPlayedDependsOnTheBlowsAndTheGround) {
     EXPECT_EQ(e->render->sprites[0].hidden, c.hidden) << c.what;
     EXPECT_EQ(e->ui->can_click, !c.hidden) << c.what;
     EXPECT_EQ(e->ui->z, -1) << c.what;
-    EXPECT_EQ(sounds(), c.sounds) << c.what;
+    EXPECT_EQ(queued_sounds(), c.sounds) << c.what;
     EXPECT_EQ(e->render->sprites[0].name, c.animation) << c.what;
   }
 }
@@ -874,7 +857,7 @@ TEST_F(TerrainTest, ASwimmerTakesItsWaterFormInWaterAndItsLandFormBackAshore) {
   EXPECT_EQ(at(store, *e, 170), TERRAIN_WATER);
   EXPECT_EQ(count(b, "fx_enemy_splash"), 1);
   EXPECT_EQ(first(b, "fx_enemy_splash")->render->sprites[0].name, "medium");
-  EXPECT_EQ(sounds(), std::vector<std::string>{"snd_splash"});
+  EXPECT_EQ(queued_sounds(), std::vector<std::string>{"snd_splash"});
   EXPECT_EQ(e->vis->flags & F_WATER, F_WATER);
   EXPECT_EQ(e->vis->bans, F_POLYMORPH | F_BLOCK | F_SKELETON);
   EXPECT_DOUBLE_EQ(e->motion->max_speed.value(), 36);

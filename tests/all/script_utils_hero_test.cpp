@@ -29,6 +29,8 @@ using battle_test::make;
 using battle_test::register_template;
 
 using battle_test::animation;
+using battle_test::drive;
+using battle_test::queued_sounds;
 
 int level_up_calls = 0;
 bool level_up_initial = true;
@@ -124,25 +126,6 @@ class HeroTest : public battle_test::BattleTest {
     return h;
   }
 
-  // Resumes the routine now and then once per tick while it is suspended (at most `max_ticks`
-  // ticks); `each` runs after every tick, before the resume. Gives the number of suspensions.
-  template <class T>
-  static int drive(Battle& b, zcore::Co<T>& co, int max_ticks = 3000,
-                   const std::function<void()>& each = {}) {
-    int yields = 0;
-    while (co.resume()) {
-      if (++yields > max_ticks) break;
-      b.ticks(1);
-      if (each) each();
-    }
-    return yields;
-  }
-
-  static std::vector<std::string> sounds() {
-    std::vector<std::string> out;
-    for (const sound::SoundRequest& r : sound_db.request_queue) out.push_back(r.id);
-    return out;
-  }
   static std::vector<EntityPtr> all_of(const Battle& b, const std::string& tpl) {
     std::vector<EntityPtr> out;
     for (const auto& [id, e] : b.store->entities) {
@@ -229,7 +212,7 @@ TEST_F(HeroTest, OneLevelPerCallAndOnlyWithNewExperience) {
   EXPECT_FALSE(level_up_initial) << "the battle's level-ups never apply the skills again";
   ASSERT_EQ(signalled.size(), 2u);
   EXPECT_EQ(signalled[0], h);
-  const std::vector<std::string> queued = sounds();
+  const std::vector<std::string> queued = queued_sounds();
   EXPECT_EQ(std::count(queued.begin(), queued.end(), "HeroLevelUp"), 2);
   signals::remove(sh);
 }
@@ -343,7 +326,7 @@ TEST_F(HeroTest, AWalkFollowsTheWaypointsUntargetableAndEndsExactlyOnTheRallyPoi
     EXPECT_FALSE(h->nav_rally->new_);
     EXPECT_TRUE(h->nav_grid->waypoints.empty());
     EXPECT_EQ(h->render->sprites[0].name, "idle");
-    EXPECT_EQ(sounds(), std::vector<std::string>{"snd_rally"});
+    EXPECT_EQ(queued_sounds(), std::vector<std::string>{"snd_rally"});
   }
 }
 
@@ -379,7 +362,7 @@ TEST_F(HeroTest, AFarRallyPointIsReachedByTeleport) {
   ASSERT_EQ(all_of(b, "fx_teleport_in").size(), 1u);
   EXPECT_EQ(all_of(b, "fx_teleport_in")[0]->pos->x, 200);
   EXPECT_EQ(all_of(b, "fx_teleport_out")[0]->pos->x, 0);
-  EXPECT_EQ(sounds(), (std::vector<std::string>{"snd_rally", "snd_teleport"}));
+  EXPECT_EQ(queued_sounds(), (std::vector<std::string>{"snd_rally", "snd_teleport"}));
 }
 
 TEST_F(HeroTest, ANewOrderDuringATransferRedirectsIt) {
@@ -573,7 +556,7 @@ TEST_F(HeroTest, TheKillingBlowChoosesTheDeath) {
     EXPECT_FALSE(h->health_bar->hidden) << c.what;
     EXPECT_FALSE(h->render->sprites[0].hidden) << c.what;
     EXPECT_EQ(h->pos->x, 0) << c.what << ": where it died";
-    EXPECT_EQ(sounds(), c.sounds) << c.what;
+    EXPECT_EQ(queued_sounds(), c.sounds) << c.what;
     EXPECT_FALSE(h->unit->hide_after_death) << c.what << ": the template's setting stays";
   }
 }

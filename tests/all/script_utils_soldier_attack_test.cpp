@@ -29,6 +29,7 @@ using battle_test::register_template;
 using script_utils::AttackStatus;
 
 using battle_test::animation;
+using battle_test::drive;
 
 class SoldierAttackTest : public battle_test::BattleTest {
  public:
@@ -105,19 +106,6 @@ class SoldierAttackTest : public battle_test::BattleTest {
     return s;
   }
 
-  // Resumes the routine now and then once per tick while it is suspended (at most
-  // `max_ticks`); `each` runs after every tick, before the resume. Gives the suspensions.
-  template <class T>
-  static int drive(Battle& b, zcore::Co<T>& co, int max_ticks = 600,
-                   const std::function<void(int)>& each = {}) {
-    int yields = 0;
-    while (co.resume()) {
-      if (++yields > max_ticks) break;
-      b.ticks(1);
-      if (each) each(yields);
-    }
-    return yields;
-  }
   // Steps the soldier to its slot until it stands on it; the number of steps that reported true.
   static int walk_to_slot(Battle& b, const EntityPtr& s, const EntityPtr& enemy) {
     int steps = 0;

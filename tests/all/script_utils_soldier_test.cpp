@@ -29,6 +29,8 @@ using battle_test::make;
 using battle_test::register_template;
 
 using battle_test::animation;
+using battle_test::drive;
+using battle_test::queued_sounds;
 
 class SoldierTest : public battle_test::BattleTest {
  public:
@@ -99,25 +101,6 @@ class SoldierTest : public battle_test::BattleTest {
     return e;
   }
 
-  // Resumes the routine, then once per tick while it is suspended (at most `max_ticks` ticks);
-  // `each` runs after every tick, before the resume. Gives the number of suspensions.
-  template <class T>
-  static int drive(Battle& b, zcore::Co<T>& co, int max_ticks = 600,
-                   const std::function<void(int)>& each = {}) {
-    int yields = 0;
-    while (co.resume()) {
-      if (++yields > max_ticks) break;
-      b.ticks(1);
-      if (each) each(yields);
-    }
-    return yields;
-  }
-
-  static std::vector<std::string> sounds() {
-    std::vector<std::string> out;
-    for (const sound::SoundRequest& r : sound_db.request_queue) out.push_back(r.id);
-    return out;
-  }
   std::function<zcore::Value(const std::string&)> saved_get_upgrade_;
 
   static EntityPtr queued(const Battle& b, const std::string& tpl) {
@@ -303,7 +286,7 @@ TEST_F(SoldierTest, ARevivalGetsUpImmuneRecoversAtTheHitTimeAndCountsItself) {
       if (round == 1) {
         EXPECT_DOUBLE_EQ(*s->health->hp, 10) << tl;
         EXPECT_FALSE(b.has(mod)) << tl << ": its modifiers are gone";
-        EXPECT_EQ(sounds(), std::vector<std::string>{"snd_getup"}) << tl;
+        EXPECT_EQ(queued_sounds(), std::vector<std::string>{"snd_getup"}) << tl;
         EXPECT_TRUE(b.has(e));
         EXPECT_EQ(e->enemy->blockers, std::vector<int>{s->id}) << tl << ": still its blocker";
         // The enemy let it go meanwhile: it is taken on again at the end of the list.
@@ -332,7 +315,7 @@ TEST_F(SoldierTest, ARevivalWithoutAnAnimationRecoversInTheSameTickSilently) {
   EXPECT_EQ(revive.result(), true);
   EXPECT_DOUBLE_EQ(*s->health->hp, 100) << "clamped to hp_max";
   EXPECT_FALSE(s->health->ignore_damage);
-  EXPECT_TRUE(sounds().empty());
+  EXPECT_TRUE(queued_sounds().empty());
   EXPECT_EQ(*s->revive->revive_count, 1);
 }
 
@@ -460,7 +443,7 @@ TEST_F(SoldierTest, TheDeathPlayedDependsOnTheKillingBlows) {
     EXPECT_NEAR(yields, c.yields, 1) << c.what;
     EXPECT_TRUE(e->enemy->blockers.empty()) << c.what;
     EXPECT_FALSE(s->soldier->target_id) << c.what;
-    EXPECT_EQ(sounds(), c.sounds) << c.what;
+    EXPECT_EQ(queued_sounds(), c.sounds) << c.what;
     EXPECT_EQ(s->render->sprites[0].hidden, c.hidden) << c.what;
     EXPECT_EQ(s->ui->can_click, c.can_click) << c.what;
     EXPECT_EQ(s->ui->can_select, c.can_select) << c.what;
@@ -509,7 +492,7 @@ TEST_F(SoldierTest, AReinforcementFadesOutWalkingTheWayItFaces) {
     const int yields = 1 + drive(b, death);
     EXPECT_NEAR(yields, 50, 1) << flipped;
     EXPECT_DOUBLE_EQ(s->pos->x, flipped ? 50 : 150);
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(queued_sounds().empty());
     // Its ui is left as it was, and it is not hidden.
     EXPECT_EQ(s->ui->z, 3);
     EXPECT_TRUE(s->ui->can_click);
