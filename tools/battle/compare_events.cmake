@@ -1,0 +1,29 @@
+# A scripted battle prints the same events as its recorded log, byte for byte. Only the
+# runner's event lines are compared (a time in brackets with three decimals); log lines and the
+# render summary are not part of the record.
+#   cmake -DRUNNER=... -DSTAGE=... -DMODE=... -DTICK=... -DEXPECTED=... -DOUT=... -P this file
+# With -DRECORD=ON the expected file is written instead (after a deliberate change of events).
+execute_process(
+  COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --tick ${TICK} --seed 7 --until 240
+          --bag coins=1 --action 5,wave --action 8,build,1,tower_archer_1
+          --action 9,power,1,410,415 --action 10,item,coins,410,415
+  OUTPUT_VARIABLE out ERROR_QUIET RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "vh_battle exited with ${rc}")
+endif()
+string(REGEX MATCHALL "(^|\n)\\[ *[0-9]+\\.[0-9][0-9][0-9]\\] [^\n]*" lines "${out}")
+set(events "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^\n" "" line "${line}")
+  string(APPEND events "${line}\n")
+endforeach()
+if(RECORD)
+  file(WRITE ${EXPECTED} "${events}")
+  return()
+endif()
+file(WRITE ${OUT} "${events}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${EXPECTED} RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  execute_process(COMMAND diff -u ${EXPECTED} ${OUT})
+  message(FATAL_ERROR "the events of ${STAGE} mode ${MODE} at 1/${TICK} s differ from ${EXPECTED}")
+endif()
