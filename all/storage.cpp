@@ -265,7 +265,7 @@ Value Storage::deserialize_slot_text(std::optional<std::string_view> text) const
     return Value();
   }
   zcore::SaveReadResult r = zcore::read_save_text(*text);
-  if (r.ok && storage_io::nests_deeper_than(r.value, zcore::kMaxSaveDepth)) {
+  if (r.ok && zcore::nests_deeper_than(r.value)) {
     storage_io::release(r.value);
     r = {false, {}, "tables nest deeper than " + std::to_string(zcore::kMaxSaveDepth), false};
   }
