@@ -126,6 +126,8 @@ const std::vector<std::string> Storage::SETTINGS_PARAMS = {
     "joy_y_axis_factor",
     "nav_key_step",
     "nav_key_step_alt",
+    // Not set by the game: a settings file may name the challenge share key (see challenges).
+    "challenge_share_key",
 };
 
 const std::vector<std::string> Storage::SLOT_MANDATORY_KEYS = {"levels", "upgrades", "heroes"};

@@ -73,7 +73,12 @@ TEST_F(StorageRecords, SettingsKeepOnlyTheirKeysAndATimestamp) {
   EXPECT_TRUE(loaded["not_a_setting"].is_nil());
   EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"settings-saved true"});
   EXPECT_EQ(storage.get_settings_name(), "settings.tbl");
-  EXPECT_EQ(Storage::SETTINGS_PARAMS.size(), 39u);
+  EXPECT_EQ(Storage::SETTINGS_PARAMS.size(), 40u);
+  // A share key that the settings file names stays through the game's own saves.
+  loaded.set("challenge_share_key", "0123456789abcdef");
+  ASSERT_TRUE(storage.save_settings(loaded));
+  storage.init(fs, storage.config());
+  EXPECT_EQ(storage.load_settings()["challenge_share_key"], Value("0123456789abcdef"));
 }
 
 TEST_F(StorageRecords, GlobalRecordSavesWithoutSignal) {
