@@ -50,7 +50,7 @@ void register_all() {
 
 std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
   register_all();
-  return director::create(params, [](director::Director& d) {
+  return director::create(params, [params](director::Director& d) {
     // Save slot 1 for the start-up options that jump past the slot screen.
     d.services.activate_slot_1 = [] {
       if (storage.load_slot(1).is_nil()) storage.create_slot(1);
@@ -68,10 +68,10 @@ std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
       storage.save_global(g);
     };
     // Achievements keep their handlers for the whole run; the challenge settings (share key,
-    // link pattern) are read once with them.
-    d.services.init_achievements = [] {
+    // link pattern) are read once with them, the share key from the settings record.
+    d.services.init_achievements = [params] {
       achievements.init();
-      challenges.init();
+      challenges.init(ChallengeSettings::from_settings(params));
     };
     // The older save's place is a storage setting (the director's path is only a name).
     d.services.import_old_save = [](const std::string&) {
