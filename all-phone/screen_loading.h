@@ -30,8 +30,8 @@ class ScreenLoading final : public director::Item {
   void update(double dt) override;
   void draw() override;
   void destroy() override;
-  // Taps, clicks and keys during a transition reach no screen (keys still reach the input
-  // state machine, as none is used here).
+  // Taps, clicks and keys during a transition reach no screen; keys go on to the input state
+  // machine.
   bool on_input(const platform::Event&) override { return false; }
 
   // The layout (window pixels per unit, origin, size) and the halves' positions.
