@@ -6,6 +6,7 @@
 #include "all/director.h"
 #include "all/storage.h"
 #include "placeholder_screen.h"
+#include "platform/event.h"
 
 namespace screen_registry {
 
@@ -21,19 +22,7 @@ class PlaceholderItem final : public director::Item {
   }
   void update(double dt) override { screen_->update(dt); }
   void draw() override { screen_->draw(); }
-  bool keypressed(const std::string& key, bool isrepeat) override {
-    screen_->keypressed(key, isrepeat);
-    return false;
-  }
-  void mousepressed(double x, double y, int button, bool istouch) override {
-    screen_->mousepressed(x, y, button, istouch);
-  }
-  void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) override {
-    screen_->touchpressed(id, x, y, dx, dy, p);
-  }
-  void gamepadpressed(int joystick, const std::string& button) override {
-    screen_->gamepadpressed(joystick, button);
-  }
+  bool on_input(const platform::Event& e) override { return screen_->on_input(e); }
 
  private:
   std::shared_ptr<shell::Handler> screen_;
