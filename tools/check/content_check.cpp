@@ -126,8 +126,11 @@ void walk(refl::Cursor c, const Leaf& here, int depth, const std::function<void(
     fn(l);
     return;
   }
+  // Optional values descend into what they hold, so a leaf is what has no parts.
+  bool parts = false;
   if (c.ops->field && c.ops->names) {
     for (const std::string& n : c.ops->names(c.ptr)) {
+      parts = true;
       Leaf in = l;
       in.path = l.path.empty() ? n : l.path + "." + n;
       if (depth == 0) in.component = n;
@@ -137,12 +140,13 @@ void walk(refl::Cursor c, const Leaf& here, int depth, const std::function<void(
   }
   if (c.ops->index) {
     for (int i = 1; refl::Cursor e = c.ops->index(c.ptr, i); ++i) {
+      parts = true;
       Leaf in = l;
       in.path = l.path + "[" + std::to_string(i) + "]";
       walk(e, in, depth + 1, fn);
     }
   }
-  if (!c.ops->field && !c.ops->index) fn(l);
+  if (!parts) fn(l);
 }
 
 // ---- what templates draw --------------------------------------------------------------------
