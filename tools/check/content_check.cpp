@@ -87,12 +87,22 @@ bool ends_with(std::string_view s, std::string_view end) {
 
 // The fields whose texts name other templates: by the field's name, by its ending, or by the
 // component and field together where the field's name alone says nothing.
-const std::set<std::string, std::less<>> kTemplateFields = {
-    "bullet", "mod", "mods", "pop", "aura", "auras", "payload", "spell", "upgrade_to",
-    "excluded_templates", "half_time_templates", "soldier_type", "death_spawns.name",
-    "spawner.entity"};
-constexpr std::string_view kTemplateEndings[] = {"_fx", "_decal", "_template", "_templates",
-                                                 "_aura", "_mod", "_payload", "_bullet"};
+const std::set<std::string, std::less<>> kTemplateFields = {"bullet",
+                                                            "mod",
+                                                            "mods",
+                                                            "pop",
+                                                            "aura",
+                                                            "auras",
+                                                            "payload",
+                                                            "spell",
+                                                            "upgrade_to",
+                                                            "excluded_templates",
+                                                            "half_time_templates",
+                                                            "soldier_type",
+                                                            "death_spawns.name",
+                                                            "spawner.entity"};
+constexpr std::string_view kTemplateEndings[] = {"_fx",   "_decal", "_template", "_templates",
+                                                 "_aura", "_mod",   "_payload",  "_bullet"};
 
 std::optional<Kind> kind_of_field(const std::string& component, const std::string& field) {
   if (component == "sound_events") {
@@ -237,7 +247,8 @@ void taunt_keys(Checker& c, const Entity& t, const std::string& where) {
       for (int i = set.start_idx; i <= set.end_idx; ++i) idxs.push_back(i);
     }
     for (int i : idxs) {
-      c.use(Kind::translation_key, zcore::try_format_values(*set.format, {Value(i)}).value_or(*set.format),
+      c.use(Kind::translation_key,
+            zcore::try_format_values(*set.format, {Value(i)}).value_or(*set.format),
             where + " taunts.sets." + set_name + ".format");
     }
   }
@@ -576,8 +587,8 @@ void read_screens(Checker& c, const std::string& screen_table, const Sources& sr
     const std::string name = k.as_string();
     const std::string type = row["type"].string_or("");
     // A screen row names its module; the battle and the comics have modules of their own.
-    const std::string module = type == "screen" ? row["src"].string_or("")
-                               : type == "game" ? "game"
+    const std::string module = type == "screen"  ? row["src"].string_or("")
+                               : type == "game"  ? "game"
                                : type == "comic" ? "screen_comics"
                                                  : "";
     if (!module.empty()) c.use(Kind::screen, module, at(row, file, "item_props." + name + ".src"));

@@ -76,9 +76,9 @@ std::string pending_line(const Checker::Result& r);
 
 // Where the checker finds content; the defaults are the source tree and the build's assets.
 struct Sources {
-  std::string source_dir;              // paths in reports are relative to it
-  std::string assets_dir;              // the generated assets of the build tree
-  std::vector<std::string> stage_dirs; // stage files and wave tables
+  std::string source_dir;               // paths in reports are relative to it
+  std::string assets_dir;               // the generated assets of the build tree
+  std::vector<std::string> stage_dirs;  // stage files and wave tables
 };
 Sources default_sources();
 

@@ -92,9 +92,7 @@ TEST(ContentCheck, PendingNamesAreReportedApartAndOnceTheyExistTheListSaysSo) {
 
 TEST(ContentCheck, APendingListIsReadByKindWordAndAnUnknownWordIsRefused) {
   const std::string path = ::testing::TempDir() + "/content_check_pending.tbl";
-  auto write = [&](const char* text) {
-    std::ofstream(path) << text;
-  };
+  auto write = [&](const char* text) { std::ofstream(path) << text; };
   Checker c;
   std::string error;
   write(R"(return { template = { "enemy_later" }, screen = { "screen_map" } })");
