@@ -17,6 +17,7 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -25,32 +26,19 @@ namespace script_utils {
 
 namespace {
 
+using utils::in_blockers;
+using utils::in_store;
+using utils::is_alive;
+using utils::is_dead;
+using utils::is_dodging;
+using utils::is_stunned;
+using utils::pos_of;
+
 double now(const Store* store) {
   return store->tick_ts;
 }
-Point pos_of(const Entity* e) {
-  return e && e->pos ? Point{e->pos->x, e->pos->y} : Point{};
-}
-bool is_dead(const Entity* e) {
-  return e->health && e->health->dead;
-}
-bool is_stunned(const Entity* e) {
-  return e->unit && e->unit->is_stunned;
-}
 bool rally_pending(const Entity* e) {
   return e->nav_rally && e->nav_rally->new_;
-}
-bool dodging(const Entity* e) {
-  return e->dodge && e->dodge->active && !e->dodge->silent;
-}
-bool in_store(const Store* store, const EntityPtr& e) {
-  auto it = store->entities.find(e->id);
-  return it != store->entities.end() && it->second == e;
-}
-bool in_blockers(const Entity* enemy, int id) {
-  if (!enemy || !enemy->enemy) return false;
-  const auto& l = enemy->enemy->blockers;
-  return std::find(l.begin(), l.end(), id) != l.end();
 }
 bool blocks(const Entity* soldier, const Entity* enemy) {
   return soldier->soldier && soldier->soldier->target_id &&
@@ -222,7 +210,7 @@ std::vector<EntityPtr> area_targets(const Store* store, const Attack& a, Point a
   const double radius = a.damage_radius.value_or(0);
   std::vector<EntityPtr> out;
   for (const auto& [id, e] : store->entities) {
-    if (!e || !e->enemy || !e->vis || !e->health || e->health->dead) continue;
+    if (!e || !e->enemy || !e->vis || !is_alive(e)) continue;
     if (!utils::vis_pass(e->vis->flags, e->vis->bans, flags, bans)) continue;
     if (!utils::is_inside_ellipse(pos_of(e.get()), at, radius)) continue;
     out.push_back(e);
@@ -403,7 +391,7 @@ zcore::Co<bool> y_soldier_do_single_melee_attack(Store* store, Entity* soldier, 
   queue_sound(attack->sound, &attack->sound_args);
 
   auto aborted = [soldier, attack] {
-    return is_dead(soldier) || is_stunned(soldier) || dodging(soldier) ||
+    return is_dead(soldier) || is_stunned(soldier) || is_dodging(soldier) ||
            (rally_pending(soldier) && !attack->ignore_rally_change);
   };
   utils::BreakFn wind_up = [aborted](Store*, double) { return aborted(); };
@@ -445,7 +433,7 @@ zcore::Co<bool> y_soldier_do_single_area_attack(Store* store, Entity* soldier, E
 
   // An area blow is always called off by a rally order.
   auto aborted = [soldier] {
-    return is_dead(soldier) || is_stunned(soldier) || dodging(soldier) || rally_pending(soldier);
+    return is_dead(soldier) || is_stunned(soldier) || is_dodging(soldier) || rally_pending(soldier);
   };
   utils::BreakFn wind_up = [aborted](Store*, double) { return aborted(); };
   bool broken = co_await utils::y_wait(store, attack->hit_time.value_or(0), wind_up);
