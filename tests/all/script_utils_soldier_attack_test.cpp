@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -492,6 +493,39 @@ TEST_F(SoldierAttackTest, AWindUpCutShortLandsNothingAndLeavesTheTimers) {
     EXPECT_EQ(blow.result(), c.lands) << c.name;
     EXPECT_EQ(b.store->damage_queue.size(), c.lands ? 1u : 0u) << c.name;
     EXPECT_EQ(a.ts == -3, !c.lands) << c.name;
+  }
+}
+
+// The wind-up every blow kind awaits: broken, it stops the swing and leaves the timers; whole,
+// it plays the hit and restarts them from the start it was given.
+TEST_F(SoldierAttackTest, TheSharedWindUpEitherBreaksOrPlaysTheHit) {
+  for (bool cut : {false, true}) {
+    Battle b({"render"});
+    EntityPtr s = footman(b, Point{238, 100});
+    Attack& a = s->melee->attacks[0];
+    a.sound = "snd_swing";
+    a.sound_hit = "snd_hit";
+    a.ts = -3;
+    sound_db.sounds["snd_swing"].interruptible = true;
+    sound_db.request_queue.clear();
+    sound_db.stop_queue.clear();
+    const double t0 = b.store->tick_ts;
+    bool called_off = false;
+    const utils::BreakFn wind_up = [&called_off](Store*, double) { return called_off; };
+    zcore::Co<bool> w =
+        script_utils::y_soldier_blow_wind_up(b.store.get(), s.get(), &a, t0, wind_up);
+    const int ticks = drive(b, w, 600, [&](int n) {
+      if (cut && n == 2) called_off = true;
+    });
+    EXPECT_EQ(w.result(), cut) << cut;
+    EXPECT_EQ(ticks, cut ? 2 : 6) << cut;  // 0.2 s at 30 ticks a second
+    EXPECT_EQ(sound_queued("snd_hit"), !cut) << cut;
+    EXPECT_EQ(a.ts, cut ? -3 : t0) << cut;
+    const bool swing_stopped =
+        std::any_of(sound_db.stop_queue.begin(), sound_db.stop_queue.end(),
+                    [](const sound::StopRequest& r) { return r.id == "snd_swing"; });
+    EXPECT_EQ(swing_stopped, cut) << cut;
+    EXPECT_TRUE(b.store->damage_queue.empty()) << "the blow kind deals the damage";
   }
 }
 
