@@ -92,7 +92,8 @@ std::string build_screen_text(const std::string& message, const std::string& tra
 }
 
 void run(const std::string& message, const std::string& traceback) {
-  // 1-6: record the failure.
+  // The failure is recorded: on standard output, in the log (which then closes) and, on the
+  // phone, in a crash report.
   std::string last = joined_last_errors();
   std::string report = build_report(message, traceback, last);
   std::fwrite(report.data(), 1, report.size(), stdout);
@@ -108,7 +109,7 @@ void run(const std::string& message, const std::string& traceback) {
     }
   }
 
-  // 7-8: a window to show it in.
+  // A window to show it in, when none is open.
   if (!platform::graphics::is_active() || !platform::window::is_open()) {
     try {
       platform::window::Flags flags;
@@ -122,7 +123,7 @@ void run(const std::string& message, const std::string& traceback) {
       return;
     }
   }
-  // 9-10: a plain state.
+  // A plain state: the mouse free and shown, no vibration, no sound.
   platform::window::set_mouse_visible(true);
   platform::window::set_mouse_grabbed(false);
   platform::window::set_relative_mouse_mode(false);
@@ -140,7 +141,7 @@ void run(const std::string& message, const std::string& traceback) {
   const platform::Color background{89, 157, 220, 255};
   g::set_background_color(background);
   g::set_color(255, 255, 255, 255);
-  // 11: the trace still holds the failing call chain (recorded where it was thrown).
+  // The trace still holds the failing call chain (recorded where it was thrown).
   std::string text = build_screen_text(message, traceback, last);
   g::origin();
   g::clear(background);
