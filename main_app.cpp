@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "all-phone/font_subst.h"
 #include "all/custom_script.h"
 #include "all/error_screen.h"
 #include "all/i18n.h"
@@ -319,6 +320,8 @@ void module_start(const char* argv0) {
       }
       zframe::font_db.set_font_subst(alias, face, a);
     };
+  // The phone's table of font substitutions per locale.
+  if (!M().font_substs) font_subst::install(M());
   // The director drives the screens once the window is open.
   if (!M().director_factory) M().director_factory = screen_registry::create_director;
   custom_script::register_script("headless", [] { return headless_script::create(); });
