@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "all-phone/font_subst.h"
 #include "all/custom_script.h"
 #include "all/error_screen.h"
 #include "all/i18n.h"
@@ -219,21 +220,21 @@ std::vector<ContentRoot> content_roots() {
 
 void module_start(const char* argv0) {
   st().config = conf::configure();
-  // 1. The build identity is compiled in (no developer override in this build).
-  // 2. The operating system.
+  // The build identity is compiled in (no developer override in this build); the file
+  // system starts and names the operating system.
   platform::fs::init(argv0);
   VH_OS = platform::system::get_os();
-  // 4-7. The program runs unpackaged from its content roots: the program prefix is empty and
+  // The program runs unpackaged from its content roots: the program prefix is empty and
   // the assets sit under "_assets/".
   set_path_globals("", "_assets/", VH_SOURCE_DIR);
-  // 8-9. Logging: development builds log at INFO with their default levels, release builds at
+  // Logging: development builds log at INFO with their default levels, release builds at
   // ERROR.
   zcore::Logger& root = zcore::log::root();
   root.level = DEBUG ? zcore::log::INFO_LEVEL : zcore::log::ERROR_LEVEL;
   zcore::log::default_level_by_name() = DEBUG ? log_levels_debug() : log_levels_release();
-  // 10. On the desktop the logger keeps its own output (standard output, or the log file once
+  // On the desktop the logger keeps its own output (standard output, or the log file once
   // one is open), so a log file receives every line.
-  // 11. The shell object, fresh (the hooks other modules registered stay).
+  // The shell object, fresh (the hooks other modules registered stay).
   M().params = Value::table();
   M().handler.reset();
   M().log_output = nullptr;
@@ -256,6 +257,8 @@ void module_start(const char* argv0) {
       }
       zframe::font_db.set_font_subst(alias, face, a);
     };
+  // The phone's table of font substitutions per locale.
+  if (!M().font_substs) font_subst::install(M());
   // The director drives the screens once the window is open.
   if (!M().director_factory) M().director_factory = screen_registry::create_director;
   custom_script::register_script("headless", [] { return headless_script::create(); });
@@ -266,29 +269,31 @@ void module_start(const char* argv0) {
 
 void load(const std::vector<std::string>& given_args) {
   std::vector<std::string> args = given_args;
-  // 1-2. The save identity; the content is mounted from its roots (the desktop build is never
+  // The save identity; the content is mounted from its roots (the desktop build is never
   // packaged, so there are no asset archives to mount).
   std::string err;
   if (!platform::fs::set_identity(std::string(version.identity), &err))
     log().error("save directory: %s", err);
   mount_content_roots();
-  // 3. The saved settings, through the save storage unless a test put its own store in place.
+  // The saved settings, through the save storage unless a test put its own store in place.
   if (!M().settings_store) M().settings_store = &storage_settings_store();
   std::optional<Value> settings;
   if (M().settings_store) settings = M().settings_store->load_settings();
   M().params = settings && settings->is_table() ? *settings : Value::table();
   const Value& p = M().params;
-  // 4-6.
+  // The random generator and key repeat start. Then the parameters: the command line (and, in
+  // development, the arguments file) over the saved settings, checked, completed with the
+  // target's defaults and applied.
   main_utils::basic_init();
   if (DEBUG) apply_args_file(args);
   main_utils::parse_args(args, p);
   main_utils::check_params(p);
   main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
-  // 7.
+  // A log level given as a parameter overrides the build's.
   if (p["log_level"].is_number())
     zcore::log::root().level = p["log_level"].int_or(zcore::log::ERROR_LEVEL);
-  // 8. The log file, headed by the version and graphics blocks (the graphics block once the
+  // The log file, headed by the version and graphics blocks (the graphics block once the
   // window, and with it the renderer, exists).
   M().log_output = main_utils::redirect_output(p);
   if (M().log_output) {
@@ -298,22 +303,22 @@ void load(const std::vector<std::string>& given_args) {
     else
       st().graphics_block_pending = true;
   }
-  // 9.
+  // The debugger when asked for, and in development a summary of the parameters.
   main_utils::start_debugger(p);
   if (DEBUG) log().info("%s", main_utils::get_debug_info(p));
-  // 10. Fonts.
+  // The fonts, when the asset pipeline has installed them.
   std::string fonts = VH_PATH_ASSETS_ALL_TARGET + "/fonts";
   if (platform::fs::is_file(fonts + "/ObelixPro.ttf") && M().init_fonts) M().init_fonts(fonts);
-  // 11-13.
+  // The language, the window's title in it, and the window's icon.
   M().set_locale(p["locale"].string_or(i18n::default_locale));
   platform::window::set_title(i18n::_("GAME_TITLE_" + upper(VH_GAME)));
   std::string icon = VH_PATH_ASSETS_GAME_TARGET + "/icons/icon256.png";
   if (platform::fs::is_file(icon)) st().icon = platform::ImageData::from_file(icon);
-  // 14. The phone always skips the desktop settings dialog, which this build has not.
+  // The phone always skips the desktop settings dialog, which this build has not.
   if (!p["skip_settings_dialog"].truthy())
     log().warning("the desktop settings dialog is not part of this build; starting the game");
   load_director();
-  // 15-17. Colour space, developer overlays and modules.
+  // Colour space, developer overlays and modules.
   main_utils::apply_colorspace(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   if (p["profiler"].truthy()) log().warning("the profiler overlay is not part of this build");
   if (p["draw_stats"].truthy()) {
@@ -324,7 +329,7 @@ void load(const std::vector<std::string>& given_args) {
     log().error("---- LOADING LOCALUSER -----");
     log().warning("no localuser module in this build");
   }
-  // 18. The custom script.
+  // The custom script named by the parameters, if any.
   if (p["custom_script"].is_string()) {
     const std::string& name = p["custom_script"].as_string();
     log().error("---- LOADING CUSTOM SCRIPT %s ----", name);

@@ -53,8 +53,8 @@ void set_default(const Value& params, const char* key, Value v) {
 }  // namespace
 
 void basic_init() {
-  // The runtime collector of the scripting original has no counterpart here: memory is freed
-  // as it is released. The random generator and key repeat are the framework's.
+  // Memory is freed as it is released, so there is no collector to set up. The random
+  // generator is seeded from the clock, and held keys repeat.
   zcore::random_seed(uint64_t(std::time(nullptr)));
   platform::event::set_key_repeat(true);
 }
@@ -248,7 +248,7 @@ const std::vector<std::string>& gamepad_mappings() {
 
 void default_params(const Value& params, std::string_view game, std::string_view target,
                     std::string_view platform, std::optional<std::string> default_locale) {
-  // 1. Device facts.
+  // What the device tells: its permanent menu key, its API level and its locale.
   int device_profile = DEVICE_PROFILE_LOW;
   bool menu_key = false;
   std::optional<double> api_level;
@@ -266,11 +266,11 @@ void default_params(const Value& params, std::string_view game, std::string_view
   }
   // Other platforms' device facts come from their native libraries, which this build has not.
 
-  // 2. Gamepad mappings.
+  // Gamepads known by their mappings, once the event layer is up.
   if (platform::event::init())
     for (const auto& m : gamepad_mappings()) platform::event::add_gamepad_mapping(m);
 
-  // 3. Defaults by target.
+  // Settings the player has not made take the target's defaults.
   bool ios = platform == "ios";
   bool high = device_profile >= DEVICE_PROFILE_HIGH;
   auto locale_default = [&] {
@@ -324,14 +324,14 @@ void default_params(const Value& params, std::string_view game, std::string_view
   }
   (void)game;
 
-  // 4. Locale check.
+  // A saved locale the game does not support is dropped, with an error.
   const Value& loc = params["locale"];
   if (!loc.is_nil() && !(loc.is_string() && i18n::is_supported(loc.as_string()))) {
     log().error("Invalid locale %s in settings. Falling back to default.",
                 loc.is_string() ? loc.as_string() : loc.describe());
     params.set("locale", Value());
   }
-  // 5. The feature table's default locale, else English.
+  // Without a locale, the feature table's default locale, else English.
   set_default(params, "locale",
               default_locale ? *default_locale : std::string(i18n::default_locale));
 }

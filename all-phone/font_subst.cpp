@@ -1,5 +1,6 @@
 #include "all-phone/font_subst.h"
 
+#include "all/shell.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
@@ -77,6 +78,13 @@ std::vector<Entry> entries_for(const Table& t, std::string_view locale) {
   const auto& own = it != t.by_locale.end() ? it->second : t.default_list;
   out.insert(out.end(), own.begin(), own.end());
   return out;
+}
+
+void install(shell::Main& main) {
+  main.font_substs = [](const std::string& locale, const shell::FontSubstFn& apply) {
+    // Development builds read the substitutions afresh, so a changed table shows at once.
+    for (const Entry& e : entries_for(table(DEBUG), locale)) apply(e.alias, e.face, e.adj);
+  };
 }
 
 }  // namespace font_subst

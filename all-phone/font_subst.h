@@ -10,6 +10,10 @@
 
 #include "lib/zcore/value.h"
 
+namespace shell {
+class Main;
+}
+
 namespace font_subst {
 
 struct Entry {
@@ -35,5 +39,9 @@ std::string data_path();
 // The entries to apply for a locale, in order: the global list, then the locale's own list or
 // the default list.
 std::vector<Entry> entries_for(const Table& t, std::string_view locale);
+
+// Makes this table the shell's source of font substitutions, so each locale switch applies
+// the locale's entries. Start-up calls it once.
+void install(shell::Main& main);
 
 }  // namespace font_subst

@@ -11,6 +11,7 @@
 #include "all/level_text.h"
 #include "all/path_db.h"
 #include "all/store.h"
+#include "all/utils_unit.h"
 #include "all/wave_db.h"
 #include "constants.h"
 #include "globals.h"
@@ -54,11 +55,7 @@ std::vector<std::string> string_list(const Value& v) {
   return out;
 }
 
-// The entity's first sprite, when it has one.
-Sprite* first_sprite(Entity& e) {
-  if (!e.render || e.render->sprites.empty()) return nullptr;
-  return &e.render->sprites.front();
-}
+using utils::first_sprite;
 
 // Fills a name pattern with one number field ("build_terrain_%04i").
 void fill_sprite_style(Entity& e, int style) {

@@ -7,6 +7,7 @@
 #include "all/components/all.h"
 #include "all/level_utils.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 
 namespace script_utils {
@@ -178,7 +179,7 @@ void show_auras(Store* store, const Entity* e, bool restore) {
 bool unit_dodges(Store* store, Entity* unit, bool ranged, Attack* attack, Entity* source) {
   if (!store || !unit || !unit->dodge) return false;
   Dodge& d = *unit->dodge;
-  if (unit->unit && unit->unit->is_stunned) return false;
+  if (utils::is_stunned(unit)) return false;
   if (d.requires_magic && !(unit->enemy && unit->enemy->can_do_magic)) return false;
   if (ranged && !d.ranged) return false;
   if (d.cooldown && !(store->tick_ts - d.ts > *d.cooldown)) return false;

@@ -9,11 +9,14 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 
 namespace script_utils {
 
 namespace {
+
+using utils::first_sprite;
 
 // A fresh record of the `damage` template; a bare one when the template is missing (that miss
 // is logged by the entity database), so an attack never loses its hit.
@@ -58,11 +61,6 @@ void set_pos(Entity& e, Point p) {
   if (!e.pos) e.pos.emplace();
   e.pos->x = p.x;
   e.pos->y = p.y;
-}
-
-Sprite* first_sprite(Entity* e) {
-  if (!e || !e->render || e->render->sprites.empty()) return nullptr;
-  return &e->render->sprites.front();
 }
 
 }  // namespace
@@ -253,8 +251,8 @@ double parabola_y(double phase, double from, double to, double max) {
 
 bool soldier_interrupted(const Entity* unit) {
   if (!unit) return true;
-  return (unit->nav_rally && unit->nav_rally->new_) || (unit->health && unit->health->dead) ||
-         (unit->unit && unit->unit->is_stunned);
+  return (unit->nav_rally && unit->nav_rally->new_) || utils::is_dead(unit) ||
+         utils::is_stunned(unit);
 }
 
 zcore::Co<bool> y_soldier_wait(Store* store, Entity* unit, double seconds) {

@@ -12,37 +12,22 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 
 namespace script_utils {
 
 namespace {
 
-bool is_dead(const Entity* e) {
-  return e->health && e->health->dead;
-}
-bool is_alive(const Entity* e) {
-  return e && e->health && !e->health->dead;
-}
-bool is_stunned(const Entity* e) {
-  return e->unit && e->unit->is_stunned;
-}
+using utils::in_blockers;
+using utils::in_store;
+using utils::is_alive;
+using utils::is_dead;
+using utils::is_stunned;
+using utils::pos_of;
+
 bool has_flag(const Entity* e, uint32_t flag) {
   return e->vis && (e->vis->flags & flag) != 0;
-}
-Point pos_of(const Entity* e) {
-  return e->pos ? Point{e->pos->x, e->pos->y} : Point{};
-}
-bool in_store(const Store* store, const EntityPtr& e) {
-  auto it = store->entities.find(e->id);
-  return it != store->entities.end() && it->second == e;
-}
-bool in_blockers(const Entity* e, int id) {
-  if (!e->enemy) return false;
-  for (int b : e->enemy->blockers) {
-    if (b == id) return true;
-  }
-  return false;
 }
 
 void queue_sound(const SoundIds& ids, const DeepValue* args = nullptr) {

@@ -12,6 +12,7 @@
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
@@ -20,22 +21,13 @@ namespace script_utils {
 
 namespace {
 
-bool is_dead(const Entity* e) {
-  return e->health && e->health->dead;
-}
-bool is_stunned(const Entity* e) {
-  return e->unit && e->unit->is_stunned;
-}
-Point pos_of(const Entity* e) {
-  return e && e->pos ? Point{e->pos->x, e->pos->y} : Point{};
-}
-bool in_blockers(const Entity* e, int id) {
-  if (!e->enemy) return false;
-  for (int b : e->enemy->blockers) {
-    if (b == id) return true;
-  }
-  return false;
-}
+using utils::in_blockers;
+using utils::is_alive;
+using utils::is_dead;
+using utils::is_dodging;
+using utils::is_stunned;
+using utils::pos_of;
+
 uint32_t flags_of(const Entity* e) {
   return e && e->vis ? e->vis->flags : 0;
 }
@@ -79,7 +71,7 @@ Point flipped(Point offset, bool flip) {
 bool blow_broken(const Entity* e, const Attack& a) {
   if (is_dead(e)) return true;
   if (is_stunned(e) && !a.ignore_stun) return true;
-  return e->dodge && e->dodge->active && !e->dodge->silent;
+  return is_dodging(e);
 }
 bool shot_broken(const Entity* e, const Attack& a) {
   return is_dead(e) || (is_stunned(e) && !a.ignore_stun);
@@ -150,7 +142,7 @@ std::vector<EntityPtr> area_victims(Store* store, Entity* e, Attack* a, Point at
   std::vector<EntityPtr> out;
   const double radius = a->damage_radius.value_or(0);
   for (const auto& [id, s] : store->entities) {
-    if (!s->soldier || !s->vis || !s->health || s->health->dead || s->pending_removal) continue;
+    if (!s->soldier || !s->vis || !is_alive(s) || s->pending_removal) continue;
     if (!utils::vis_pass(s->vis->flags, s->vis->bans, a->vis_flags, a->vis_bans)) continue;
     if (!utils::is_inside_ellipse(pos_of(s.get()), at, radius)) continue;
     if (a->fn_filter && !a->fn_filter(e, store, a, s.get())) continue;

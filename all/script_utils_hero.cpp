@@ -13,6 +13,7 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -21,19 +22,14 @@ namespace script_utils {
 
 namespace {
 
-constexpr int MAX_HERO_LEVEL = 10;
+using utils::first_sprite;
+using utils::is_dead;
+using utils::pos_of;
 
-Point pos_of(const Entity* e) {
-  return e->pos ? Point{e->pos->x, e->pos->y} : Point{};
-}
+constexpr int MAX_HERO_LEVEL = 10;
 
 double distance(Point a, Point b) {
   return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-Sprite* first_sprite(Entity* e) {
-  if (!e || !e->render || e->render->sprites.empty()) return nullptr;
-  return &e->render->sprites.front();
 }
 
 void play_sound(const std::optional<std::string>& id, const zcore::Value& args = {}) {
@@ -264,7 +260,7 @@ zcore::Co<std::optional<bool>> y_hero_walk_waypoints(Store* store, Entity* h,
     utils::animation_start(h, facing ? std::string_view(facing->name) : std::string_view(animation),
                            flip, store->tick_ts, utils::Loop(true));
     while (!h->motion->arrived) {
-      if (h->health && h->health->dead && !h->health->ignore_damage) co_return true;
+      if (is_dead(h) && !h->health->ignore_damage) co_return true;
       if (h->nav_rally->new_) co_return false;
       utils::walk(h, store->tick_length, std::nullopt, unsnapped);
       co_await zcore::yield();

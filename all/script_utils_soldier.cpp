@@ -16,6 +16,7 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -24,15 +25,10 @@ namespace script_utils {
 
 namespace {
 
-bool is_dead(const Entity* e) {
-  return e->health && e->health->dead;
-}
-bool is_stunned(const Entity* e) {
-  return e->unit && e->unit->is_stunned;
-}
-Point pos_of(const Entity* e) {
-  return e->pos ? Point{e->pos->x, e->pos->y} : Point{};
-}
+using utils::is_dead;
+using utils::is_stunned;
+using utils::pos_of;
+
 double now(const Store* store) {
   return store->tick_ts;
 }

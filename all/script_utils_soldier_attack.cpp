@@ -17,6 +17,7 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -25,32 +26,19 @@ namespace script_utils {
 
 namespace {
 
+using utils::in_blockers;
+using utils::in_store;
+using utils::is_alive;
+using utils::is_dead;
+using utils::is_dodging;
+using utils::is_stunned;
+using utils::pos_of;
+
 double now(const Store* store) {
   return store->tick_ts;
 }
-Point pos_of(const Entity* e) {
-  return e && e->pos ? Point{e->pos->x, e->pos->y} : Point{};
-}
-bool is_dead(const Entity* e) {
-  return e->health && e->health->dead;
-}
-bool is_stunned(const Entity* e) {
-  return e->unit && e->unit->is_stunned;
-}
 bool rally_pending(const Entity* e) {
   return e->nav_rally && e->nav_rally->new_;
-}
-bool dodging(const Entity* e) {
-  return e->dodge && e->dodge->active && !e->dodge->silent;
-}
-bool in_store(const Store* store, const EntityPtr& e) {
-  auto it = store->entities.find(e->id);
-  return it != store->entities.end() && it->second == e;
-}
-bool in_blockers(const Entity* enemy, int id) {
-  if (!enemy || !enemy->enemy) return false;
-  const auto& l = enemy->enemy->blockers;
-  return std::find(l.begin(), l.end(), id) != l.end();
 }
 bool blocks(const Entity* soldier, const Entity* enemy) {
   return soldier->soldier && soldier->soldier->target_id &&
@@ -222,7 +210,7 @@ std::vector<EntityPtr> area_targets(const Store* store, const Attack& a, Point a
   const double radius = a.damage_radius.value_or(0);
   std::vector<EntityPtr> out;
   for (const auto& [id, e] : store->entities) {
-    if (!e || !e->enemy || !e->vis || !e->health || e->health->dead) continue;
+    if (!e || !e->enemy || !e->vis || !is_alive(e)) continue;
     if (!utils::vis_pass(e->vis->flags, e->vis->bans, flags, bans)) continue;
     if (!utils::is_inside_ellipse(pos_of(e.get()), at, radius)) continue;
     out.push_back(e);
@@ -270,6 +258,29 @@ zcore::Co<bool> animation_wait_until(Entity* e, Stop stop,
     if (stop()) co_return true;
     co_await zcore::yield();
   }
+}
+
+// Starts a single blow: its animation once facing the enemy, and its swing's sound.
+utils::FacingAnimation start_blow(Store* store, Entity* soldier, const Entity* enemy,
+                                  const Attack& attack) {
+  const utils::FacingAnimation f =
+      start_once_facing(store, soldier, attack.animation.value_or("attack"), pos_of(enemy));
+  queue_sound(attack.sound, &attack.sound_args);
+  return f;
+}
+
+// A blow is called off by the soldier's death, a stun, a visible dodge or a rally order; a
+// blow that ignores rally changes sits the last one out, unless `rally_always`.
+bool blow_called_off(const Entity* soldier, const Attack& attack, bool rally_always) {
+  return is_dead(soldier) || is_stunned(soldier) || is_dodging(soldier) ||
+         (rally_pending(soldier) && (rally_always || !attack.ignore_rally_change));
+}
+
+// What every hit of a blow does first: the hit sound, and the timers the blow restarts from
+// the attack's start t0.
+void blow_hit_step(Entity* soldier, Attack* attack, double t0) {
+  queue_sound(attack->sound_hit, &attack->sound_hit_args);
+  restart_melee_timers(soldier, attack, t0);
 }
 
 // The melee search filter: a walkable cell, room for another blocker, and the soldier's own
@@ -394,28 +405,36 @@ Attack* soldier_pick_melee_attack(Store* store, Entity* soldier, const EntityPtr
   return nullptr;
 }
 
+zcore::Co<bool> y_soldier_blow_wind_up(Store* store, Entity* soldier, Attack* attack, double t0,
+                                       utils::BreakFn wind_up) {
+  bool broken = co_await utils::y_wait(store, attack->hit_time.value_or(0), wind_up);
+  if (broken) {
+    stop_sound(attack->sound);
+    co_return true;
+  }
+  blow_hit_step(soldier, attack, t0);
+  emit_attack_signal(soldier, attack);
+  co_return false;
+}
+
+zcore::Co<bool> y_soldier_blow_follow_through(Store* store, Entity* soldier, Attack* attack,
+                                              utils::BreakFn stop) {
+  const auto stop_now = [store, &stop] { return stop && stop(store, 0); };
+  bool stopped = co_await animation_wait_until(soldier, stop_now);
+  stop_sound(attack->sound);
+  co_return stopped;
+}
+
 zcore::Co<bool> y_soldier_do_single_melee_attack(Store* store, Entity* soldier, EntityPtr enemy,
                                                  Attack* attack) {
   if (!store || !soldier || !enemy || !attack) co_return false;
   const double t0 = now(store);
-  const utils::FacingAnimation f =
-      start_once_facing(store, soldier, attack->animation.value_or("attack"), pos_of(enemy.get()));
-  queue_sound(attack->sound, &attack->sound_args);
-
-  auto aborted = [soldier, attack] {
-    return is_dead(soldier) || is_stunned(soldier) || dodging(soldier) ||
-           (rally_pending(soldier) && !attack->ignore_rally_change);
+  const utils::FacingAnimation f = start_blow(store, soldier, enemy.get(), *attack);
+  const utils::BreakFn aborted = [soldier, attack](Store*, double) {
+    return blow_called_off(soldier, *attack, false);
   };
-  utils::BreakFn wind_up = [aborted](Store*, double) { return aborted(); };
-  bool broken = co_await utils::y_wait(store, attack->hit_time.value_or(0), wind_up);
-  if (broken) {
-    stop_sound(attack->sound);
-    co_return false;
-  }
-
-  queue_sound(attack->sound_hit, &attack->sound_hit_args);
-  restart_melee_timers(soldier, attack, t0);
-  emit_attack_signal(soldier, attack);
+  bool broken = co_await y_soldier_blow_wind_up(store, soldier, attack, t0, aborted);
+  if (broken) co_return false;
 
   const bool dodged = unit_dodges(store, enemy.get(), false, attack, soldier);
   if (!dodged && in_blockers(enemy.get(), soldier->id)) {
@@ -429,9 +448,8 @@ zcore::Co<bool> y_soldier_do_single_melee_attack(Store* store, Entity* soldier, 
   }
   pickpocket_step(store, soldier, enemy.get());
 
-  bool stopped = co_await animation_wait_until(soldier, aborted);
+  bool stopped = co_await y_soldier_blow_follow_through(store, soldier, attack, aborted);
   (void)stopped;
-  stop_sound(attack->sound);
   co_return true;
 }
 
@@ -439,24 +457,13 @@ zcore::Co<bool> y_soldier_do_single_area_attack(Store* store, Entity* soldier, E
                                                 Attack* attack) {
   if (!store || !soldier || !enemy || !attack) co_return false;
   const double t0 = now(store);
-  const utils::FacingAnimation f =
-      start_once_facing(store, soldier, attack->animation.value_or("attack"), pos_of(enemy.get()));
-  queue_sound(attack->sound, &attack->sound_args);
-
+  const utils::FacingAnimation f = start_blow(store, soldier, enemy.get(), *attack);
   // An area blow is always called off by a rally order.
-  auto aborted = [soldier] {
-    return is_dead(soldier) || is_stunned(soldier) || dodging(soldier) || rally_pending(soldier);
+  const utils::BreakFn aborted = [soldier, attack](Store*, double) {
+    return blow_called_off(soldier, *attack, true);
   };
-  utils::BreakFn wind_up = [aborted](Store*, double) { return aborted(); };
-  bool broken = co_await utils::y_wait(store, attack->hit_time.value_or(0), wind_up);
-  if (broken) {
-    stop_sound(attack->sound);
-    co_return false;
-  }
-
-  queue_sound(attack->sound_hit, &attack->sound_hit_args);
-  restart_melee_timers(soldier, attack, t0);
-  emit_attack_signal(soldier, attack);
+  bool broken = co_await y_soldier_blow_wind_up(store, soldier, attack, t0, aborted);
+  if (broken) co_return false;
 
   const Point at = hit_point(soldier, *attack, f.flip);
   const std::vector<EntityPtr> targets = area_targets(store, *attack, at, true);
@@ -479,9 +486,8 @@ zcore::Co<bool> y_soldier_do_single_area_attack(Store* store, Entity* soldier, E
   }
   hit_effects(store, *attack, at);
 
-  bool stopped = co_await animation_wait_until(soldier, aborted);
+  bool stopped = co_await y_soldier_blow_follow_through(store, soldier, attack, aborted);
   (void)stopped;
-  stop_sound(attack->sound);
   co_return true;
 }
 
@@ -531,8 +537,7 @@ zcore::Co<bool> y_soldier_do_loopable_melee_attack(Store* store, Entity* soldier
         co_await zcore::yield();
       }
       if (exit != Exit::Played) break;
-      queue_sound(attack->sound_hit, &attack->sound_hit_args);
-      restart_melee_timers(soldier, attack, t0);
+      blow_hit_step(soldier, attack, t0);
       if (attack->type == "area") {
         const Point at = hit_point(soldier, *attack, f.flip);
         std::vector<EntityPtr> targets = area_targets(store, *attack, at, false);

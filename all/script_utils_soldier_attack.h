@@ -15,6 +15,7 @@
 
 #include "all/entity.h"
 #include "all/store.h"
+#include "all/utils.h"
 #include "lib/zcore/co.h"
 #include "lib/zcore/vector.h"
 
@@ -44,6 +45,17 @@ EntityPtr soldier_pick_melee_target(Store* store, Entity* soldier);
 bool soldier_move_to_slot_step(Store* store, Entity* soldier, const EntityPtr& enemy);
 // The attack to carry out on the enemy now, or null. A pending counter attack comes first.
 Attack* soldier_pick_melee_attack(Store* store, Entity* soldier, const EntityPtr& enemy);
+// The wind-up and hit that every blow shares, from the attack's start t0 (its animation and its
+// swing's sound already started): waits the attack's hit time, testing `wind_up` before every
+// suspension. When that calls the blow off, the swing's sound stops and the result is true
+// (broken). Otherwise, at the hit, the hit sound plays, the timers the blow restarts start
+// from t0 and the attack's signal goes out; false. Name the break function in a local first.
+zcore::Co<bool> y_soldier_blow_wind_up(Store* store, Entity* soldier, Attack* attack, double t0,
+                                       utils::BreakFn wind_up);
+// After the hit: waits until the soldier's animation has finished (false) or `stop` holds
+// (true), then stops the swing's sound.
+zcore::Co<bool> y_soldier_blow_follow_through(Store* store, Entity* soldier, Attack* attack,
+                                              utils::BreakFn stop);
 // The three forms of a melee attack; true when the blow landed (the attack is done).
 zcore::Co<bool> y_soldier_do_single_melee_attack(Store* store, Entity* soldier, EntityPtr enemy,
                                                  Attack* attack);

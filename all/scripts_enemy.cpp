@@ -13,6 +13,7 @@
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -26,18 +27,12 @@ zcore::Logger& enemy_scripts_logger() {
 
 namespace {
 
+using utils::is_dead;
+using utils::is_stunned;
+using utils::pos_of;
+
 zcore::Logger& log() {
   return enemy_scripts_logger();
-}
-
-bool is_dead(const Entity* e) {
-  return e->health && e->health->dead;
-}
-bool is_stunned(const Entity* e) {
-  return e->unit && e->unit->is_stunned;
-}
-Point pos_of(const Entity* e) {
-  return e->pos ? Point{e->pos->x, e->pos->y} : Point{};
 }
 
 void queue_sounds(const SoundIds& ids, const DeepValue& args) {

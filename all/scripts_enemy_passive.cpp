@@ -7,6 +7,7 @@
 #include "all/path_db.h"
 #include "all/script_utils_enemy.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 
 namespace scripts::enemy_passive {
 
@@ -42,11 +43,11 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     if (self->cliff) script_utils::enemy_cliff_change(store, self);
-    if (self->health && self->health->dead) {
+    if (utils::is_dead(self)) {
       co_await script_utils::y_enemy_death(store, self);
       co_return;
     }
-    if (self->unit && self->unit->is_stunned) {
+    if (utils::is_stunned(self)) {
       utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
       co_await zcore::yield();
       continue;

@@ -1,8 +1,6 @@
 #include "all/shell.h"
 
-#include "all-phone/font_subst.h"
 #include "all/i18n.h"
-#include "globals.h"
 #include "lib/zcore/log.h"
 
 namespace shell {
@@ -20,14 +18,12 @@ Main main;
 
 void Main::set_locale(const std::string& locale) {
   i18n::load_locale(locale);
-  // Development builds read the substitutions afresh, so a changed table shows at once.
-  const font_subst::Table& t = font_subst::table(DEBUG);
-  for (const font_subst::Entry& e : font_subst::entries_for(t, locale)) {
-    if (font_subst_fn)
-      font_subst_fn(e.alias, e.face, e.adj);
-    else
-      log().debug("font substitution %s -> %s (no font database yet)", e.alias, e.face);
-  }
+  if (!font_substs) return;
+  const FontSubstFn only_logged = [](const std::string& alias, const std::string& face,
+                                     const zcore::Value&) {
+    log().debug("font substitution %s -> %s (no font database yet)", alias, face);
+  };
+  font_substs(locale, font_subst_fn ? font_subst_fn : only_logged);
 }
 
 void Main::reset() {
@@ -38,6 +34,7 @@ void Main::reset() {
   draw_stats_displayed = false;
   settings_store = nullptr;
   font_subst_fn = nullptr;
+  font_substs = nullptr;
   director_factory = nullptr;
   init_fonts = nullptr;
 }

@@ -51,6 +51,9 @@ class SettingsStore {
 // only logged.
 using FontSubstFn =
     std::function<void(const std::string& alias, const std::string& face, const zcore::Value& adj)>;
+// Gives each font substitution of a locale, in order, to `apply`. The variant's layer installs
+// its table at start-up; unset, a locale has no substitutions.
+using FontSubstSource = std::function<void(const std::string& locale, const FontSubstFn& apply)>;
 
 class Main {
  public:
@@ -65,13 +68,13 @@ class Main {
   bool draw_stats_displayed = false;
 
   // Switches the game's language at any time: loads the locale's translation table, then
-  // applies the font substitutions of the locale (the global list, then the locale's own list
-  // or the default list).
+  // applies the font substitutions the source gives for the locale.
   void set_locale(const std::string& locale);
 
   // Hooks the later modules fill.
   SettingsStore* settings_store = nullptr;
   FontSubstFn font_subst_fn;
+  FontSubstSource font_substs;
   // Makes the director once the window is open; until the director exists, the shell shows
   // its placeholder screen through the same interface.
   std::function<std::shared_ptr<Handler>(const zcore::Value& params)> director_factory;

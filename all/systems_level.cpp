@@ -164,14 +164,14 @@ int starting_lives(Store* store) {
 
 void init_level(Store* store) {
   if (battle_rules().refresh) battle_rules().refresh(battle_rules());
-  // 1. The slot as it is on disk: the world map may have changed it since it was cached.
+  // The slot as it is on disk: the world map may have changed it since it was cached.
   Value slot = storage.load_slot(std::nullopt, true);
   if (!slot.is_table()) {
     systems_log().error("no active slot to start %s from; playing with an empty one",
                         store->level_name);
     slot = Value::table();
   }
-  // 2, 3.
+  // The slot's upgrade levels (or a challenge's forced one) and the battle's difficulty.
   set_upgrade_levels(store, slot);
   difficulty.set_level(store->level_difficulty);
   if (!store->level) {
@@ -180,29 +180,29 @@ void init_level(Store* store) {
     store->level->name = store->level_name;
   }
   Stage& stage = *store->level;
-  // 4.
+  // The stage's grid, paths and waves, then fresh animations and templates.
   load_level_model(store);
-  // 5.
+  // The hero the player picked (or the challenge forces), with its saved status.
   set_up_hero(store, slot);
-  // 6, 7.
+  // The stage sets itself up; a challenge may cap its upgrade level.
   stage.init(store);
   const Value& upgrade_limit = restrictions_of(store)["upgrade_level"];
   if (upgrade_limit.is_number()) stage.max_upgrade_level = upgrade_limit.int_or(0);
-  // 8.
+  // The templates take the upgrades and the difficulty.
   if (battle_rules().patch_upgrades) battle_rules().patch_upgrades(stage.max_upgrade_level);
   difficulty.patch_templates();
-  // 9. The data file's entities fill the locations again as they are inserted.
+  // The data file's entities fill the locations again as they are inserted.
   if (!stage.data.is_nil()) {
     stage.locations = StageLocations{};
     level_utils::insert_entities(store, stage.data["entities_list"]);
     level_utils::insert_invalid_path_ranges(store, stage.data["invalid_path_ranges"]);
   }
-  // 10, 11, 12.
+  // A challenge's restrictions, then the stage's own load; its script starts afresh.
   apply_restrictions(store, stage);
   stage.load(store);
   stage.co.reset();
   stage.run_complete = false;
-  // 13.
+  // The purse, the lives and the score start over.
   const std::optional<double> gold = wave_db.initial_gold();
   if (!gold) systems_log().error("wave table of %s gives no starting gold", store->level_name);
   store->player_gold = static_cast<int>(gold.value_or(0));
@@ -211,7 +211,7 @@ void init_level(Store* store) {
   store->player_score = 0;
   store->game_outcome.reset();
   store->main_hero = nullptr;
-  // 14.
+  // The battle that starts, in the log.
   systems_log().info("level_idx:%02d, level_mode:%d, level_difficulty:%d", store->level_idx,
                      store->level_mode, store->level_difficulty);
 }

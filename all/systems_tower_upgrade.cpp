@@ -11,6 +11,7 @@
 #include "all/sound_db.h"
 #include "all/systems.h"
 #include "all/utils_blocking.h"
+#include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
@@ -21,10 +22,7 @@ int whole_price(double price) {
   return price > 0 ? static_cast<int>(std::ceil(price)) : 0;
 }
 
-Sprite* first_sprite(Entity& e) {
-  if (!e.render || e.render->sprites.empty()) return nullptr;
-  return &e.render->sprites.front();
-}
+using utils::first_sprite;
 
 // The first sprite of sites and towers names its frame by the stage's terrain style.
 void fill_terrain_style(Entity& e, int style) {

@@ -7,6 +7,7 @@
 
 #include "all/components/core.h"
 #include "all/components/render.h"
+#include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
@@ -481,7 +482,7 @@ std::optional<FacingAnimation> animation_name_facing_point(Entity* e, std::strin
                                                            std::optional<Point> offset,
                                                            bool use_path) {
   if (!e) return std::nullopt;
-  Point from = e->pos ? Point{e->pos->x, e->pos->y} : Point{};
+  Point from = pos_of(e);
   if (use_path && e->nav_path && path_node_pos_slot()) {
     if (auto node = path_node_pos_slot()(*e->nav_path)) from = *node;
   }

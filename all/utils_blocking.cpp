@@ -8,6 +8,7 @@
 #include "all/components/unit.h"
 #include "all/utils.h"
 #include "all/utils_log.h"
+#include "all/utils_unit.h"
 
 namespace utils {
 
@@ -40,7 +41,7 @@ std::optional<SlotPosition> melee_slot_position(const Entity& soldier, const Ent
   const bool right = faces_right(enemy) != back;
   const Point ms = enemy.enemy->melee_slot;
   const Point so = soldier.soldier ? soldier.soldier->melee_slot_offset : Point{};
-  const Point ep = enemy.pos ? Point{enemy.pos->x, enemy.pos->y} : Point{};
+  const Point ep = pos_of(&enemy);
   SlotPosition p;
   p.right = right;
   p.pos.x = ep.x + (ms.x + kSlots[slot].x + so.x) * (right ? 1 : -1);
@@ -79,7 +80,7 @@ std::optional<int> blocker_rank(const Store* store, const Entity& soldier) {
 bool is_blocked_valid(const Store* store, const Entity& soldier) {
   EntityPtr target = get_blocked(store, soldier);
   if (!target) return false;
-  if (target->health && target->health->dead) return false;
+  if (is_dead(target)) return false;
   return !target->vis || (target->vis->bans & F_BLOCK) == 0;
 }
 

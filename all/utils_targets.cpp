@@ -9,19 +9,12 @@
 #include "all/components/unit.h"
 #include "all/utils.h"
 #include "all/utils_log.h"
+#include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 
 namespace utils {
 
 namespace {
-
-bool alive(const Entity& e) {
-  return e.health && !e.health->dead;
-}
-
-Point pos_of(const Entity& e) {
-  return Point{e.pos->x, e.pos->y};
-}
 
 bool in_ranges(Point p, Point origin, double min_range, double max_range) {
   if (!is_inside_ellipse(p, origin, max_range)) return false;
@@ -54,7 +47,7 @@ bool candidate(const EntityPtr& e, Kind kind, Point origin, double min_range, do
   }
   if (c.health->dead) return false;
   if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return false;
-  if (!in_ranges(pos_of(c), origin, min_range, max_range)) return false;
+  if (!in_ranges(pos_of(&c), origin, min_range, max_range)) return false;
   if ((kind == Kind::Enemies || kind == Kind::Targets) && c.nav_path && !on_valid_node(c)) {
     return false;
   }
@@ -79,7 +72,7 @@ std::optional<EntityList> some(EntityList l) {
 
 void sort_by_distance(EntityList& l, Point origin) {
   std::stable_sort(l.begin(), l.end(), [&](const EntityPtr& a, const EntityPtr& b) {
-    const Point pa = pos_of(*a), pb = pos_of(*b);
+    const Point pa = pos_of(a), pb = pos_of(b);
     return zcore::V::dist2(pa.x, pa.y, origin.x, origin.y) <
            zcore::V::dist2(pb.x, pb.y, origin.x, origin.y);
   });
@@ -191,7 +184,7 @@ std::optional<std::vector<EnemyOnPath>> find_enemies_in_paths(
     for (const auto& [id, e] : entities) {
       if (!e) continue;
       const Entity& c = *e;
-      if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !alive(c)) continue;
+      if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !is_alive(&c)) continue;
       if (c.nav_path->pi != node.pi) continue;
       const int ni = c.nav_path->ni;
       if (upstream && *upstream && !(ni < node.ni)) continue;
@@ -226,12 +219,12 @@ std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Po
     if (!e) continue;
     const Entity& c = *e;
     if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) continue;
-    if (c.health && c.health->dead) continue;  // an enemy without health counts as alive
+    if (is_dead(&c)) continue;  // an enemy without health counts as alive
     if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) continue;
     if (filter && !filter(e.get(), origin)) continue;
 
     const NavPath& n = *c.nav_path;
-    Point predicted = pos_of(c);
+    Point predicted = pos_of(&c);
     int node = n.ni;
     if (prediction_time && c.motion) {
       const double t = *prediction_time;
@@ -276,7 +269,7 @@ std::optional<EntityList> find_towers_in_range(const EntityTable& entities, Poin
         std::find(excluded->begin(), excluded->end(), c.template_name) != excluded->end()) {
       continue;
     }
-    if (!in_ranges(pos_of(c), origin, min_range, max_range)) continue;
+    if (!in_ranges(pos_of(&c), origin, min_range, max_range)) continue;
     if (filter && !filter(e.get(), origin, attack)) continue;
     out.push_back(e);
   }
@@ -289,7 +282,7 @@ std::optional<std::vector<int>> find_paths_with_enemies(const EntityTable& entit
   for (const auto& [id, e] : entities) {
     if (!e) continue;
     const Entity& c = *e;
-    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !alive(c)) continue;
+    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !is_alive(&c)) continue;
     if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) continue;
     if (filter && !filter(e.get())) continue;
     out.push_back(c.nav_path->pi);

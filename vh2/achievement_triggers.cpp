@@ -10,6 +10,7 @@
 #include "all/entity.h"
 #include "all/storage.h"
 #include "all/store.h"
+#include "all/utils_unit.h"
 #include "all/wave_db.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -61,10 +62,6 @@ int group_idx_arg(const signals::Args& a, size_t i) {
 
 bool is(const Entity* e, std::string_view tpl) {
   return e && e->template_name == tpl;
-}
-
-bool alive(const Entity& e) {
-  return e.health && !e.health->dead;
 }
 
 // The damage's source while it is still among the battle's entities.
@@ -183,13 +180,13 @@ void AchievementTriggers::h_count_group_changed(const signals::Args& a) {
   if (store) {
     for (const auto& [id, s] : store->entities) {
       if ((is(s.get(), "soldier_skeleton") || is(s.get(), "soldier_skeleton_knight")) &&
-          alive(*s)) {
+          utils::is_alive(s)) {
         ++living;
       }
     }
   }
   // The new skeleton is only queued, not yet among the battle's entities.
-  if (alive(*e)) ++living;
+  if (utils::is_alive(e)) ++living;
   A->high_check("NECROPOLIS", living);
 }
 

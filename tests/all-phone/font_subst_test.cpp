@@ -21,6 +21,7 @@ class FontSubstTest : public ::testing::Test {
     ASSERT_TRUE(platform::fs::init());
     platform::fs::mount(VH_SOURCE_DIR, "/");
     shell::main.reset();
+    font_subst::install(shell::main);
     // Stands in for the font database: the last substitution of each alias wins.
     shell::main.font_subst_fn = [this](const std::string& alias, const std::string& face,
                                        const zcore::Value& adj) {
@@ -65,6 +66,19 @@ TEST_F(FontSubstTest, SettingALocaleAppliesGlobalThenItsOwnOrTheDefaultList) {
   shell::main.set_locale("en");
   EXPECT_EQ(font("body", 20), std::make_pair(std::string("Comic Book Italic"), 20.0));
   EXPECT_EQ(applied.at("taunts").adj["middle-caps"].number_or(-1), 0);
+}
+
+TEST_F(FontSubstTest, TheShellHasNoSubstitutionsOfItsOwnUntilTheTableIsInstalled) {
+  shell::main.font_substs = nullptr;
+  shell::main.set_locale("ja");
+  EXPECT_EQ(calls, 0);
+  font_subst::install(shell::main);
+  shell::main.set_locale("ja");
+  EXPECT_EQ(calls, 7 + 12);
+  // Without the font database they are only logged, never lost to a missing hook.
+  shell::main.font_subst_fn = nullptr;
+  shell::main.set_locale("ko");
+  EXPECT_EQ(calls, 7 + 12);
 }
 
 TEST_F(FontSubstTest, SwitchingBackFromKoreanDropsTheAdjustments) {

@@ -1,26 +1,33 @@
-// Helpers of the battle-system tests: a store driven by a chosen list of systems, entities
-// written from short inline data text, a straight test road, and captured log lines.
+// Helpers of the battle-system and routine tests: a store driven by a chosen list of systems,
+// entities written from short inline data text, a straight test road on open ground, and
+// captured log lines.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/grid_db.h"
 #include "all/path_db.h"
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/systems.h"
+#include "constants.h"
 #include "lib/zcore/co.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
+#include "tests/all/log_capture.h"
 
 namespace battle_test {
 
@@ -161,29 +168,67 @@ inline void load_paths(std::vector<zcore::Value> paths,
                                  everything, "test"));
 }
 
-// Collects the lines a logger prints while it lives.
-class LogCapture {
- public:
-  explicit LogCapture(zcore::Logger& l, int level = zcore::log::DEBUG_LEVEL)
-      : l_(l), old_level_(l.level) {
-    l_.level = level;
-    l_.print_fn = [this](const std::string& line) { lines.push_back(line); };
+// Cells (i, j) of the grid in the given column and row ranges, inclusive, set to a terrain.
+inline void fill_cells(int i0, int i1, int j0, int j1, int terrain) {
+  for (int i = i0; i <= i1; ++i) {
+    for (int j = j0; j <= j1; ++j) grid_db.set_cell(i, j, terrain);
   }
-  ~LogCapture() {
-    l_.print_fn = nullptr;
-    l_.level = old_level_;
-  }
-  bool has(const std::string& text) const {
-    for (const std::string& s : lines) {
-      if (s.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
+}
 
- private:
-  zcore::Logger& l_;
-  int old_level_;
+// A battle test on open ground: a grid of 64 x 32 land cells and one straight road of 60 nodes
+// along y = 100 (node ni at x = 10 (ni - 1)). The animation, image and sound tables a test
+// fills are emptied after it.
+class RoadTest : public BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    grid_db.init();
+    grid_db.init_grid(64, 32, 0, 0);
+    fill_cells(1, 64, 1, 32, TERRAIN_LAND);
+    load_paths({straight_path(0, 100, 60)});
+  }
+  void TearDown() override {
+    zframe::image_db.reset();
+    zframe::animation_db.reset();
+    sound_db.reset();
+    grid_db.init();
+    BattleTest::TearDown();
+  }
 };
+
+// The entities of a template in the store, in id order, then those queued to enter it.
+inline std::vector<EntityPtr> all_of(const Battle& b, const std::string& tpl) {
+  std::vector<EntityPtr> out;
+  for (const auto& [id, e] : b.store->entities) {
+    if (e->template_name == tpl) out.push_back(e);
+  }
+  for (const EntityPtr& e : b.store->pending_inserts) {
+    if (e->template_name == tpl) out.push_back(e);
+  }
+  return out;
+}
+inline int count_of(const Battle& b, const std::string& tpl) {
+  return static_cast<int>(all_of(b, tpl).size());
+}
+// The first of them, or null.
+inline EntityPtr first_of(const Battle& b, const std::string& tpl) {
+  std::vector<EntityPtr> l = all_of(b, tpl);
+  return l.empty() ? nullptr : l.front();
+}
+
+// Data text with the flag names the data files cannot see written as numbers.
+inline std::string with_flags(std::string text) {
+  const std::pair<std::string_view, uint32_t> names[] = {{"F_ENEMY", F_ENEMY},
+                                                         {"F_FRIEND", F_FRIEND},
+                                                         {"F_HERO", F_HERO},
+                                                         {"F_FLYING", F_FLYING},
+                                                         {"F_BLOCK", F_BLOCK}};
+  for (const auto& [name, value] : names) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+      text.replace(at, name.size(), std::to_string(value));
+    }
+  }
+  return text;
+}
 
 }  // namespace battle_test

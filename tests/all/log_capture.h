@@ -1,4 +1,6 @@
-// Captures the lines of named loggers for the life of the object, at the finest level.
+// Captures the lines of loggers for the life of the object: of the named ones (those that exist)
+// at the finest level, or of one logger at a chosen level. Each logger gets its level and its
+// printer back afterwards.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +20,11 @@ class LogCapture {
       l->level = zcore::log::PARANOID_LEVEL;
       l->print_fn = [this](const std::string& line) { lines.push_back(line); };
     }
+  }
+  explicit LogCapture(zcore::Logger& l, int level = zcore::log::DEBUG_LEVEL) {
+    saved_.push_back({&l, l.level, l.print_fn});
+    l.level = level;
+    l.print_fn = [this](const std::string& line) { lines.push_back(line); };
   }
   ~LogCapture() {
     for (const Saved& s : saved_) {

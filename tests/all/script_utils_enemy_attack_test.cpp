@@ -30,31 +30,16 @@ using battle_test::register_template;
 
 constexpr double TL = 1.0 / 30;
 
+using battle_test::all_of;
 using battle_test::animation;
+using battle_test::count_of;
 using battle_test::drive;
+using battle_test::with_flags;
 
-// Data text with the flag names the data files cannot see written as numbers.
-std::string flags(std::string text) {
-  const std::pair<const char*, uint32_t> names[] = {
-      {"F_ENEMY", F_ENEMY}, {"F_FRIEND", F_FRIEND}, {"F_HERO", F_HERO}, {"F_FLYING", F_FLYING}};
-  for (const auto& [name, value] : names) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
-      text.replace(at, std::string_view(name).size(), std::to_string(value));
-    }
-  }
-  return text;
-}
-
-class EnemyAttackTest : public battle_test::BattleTest {
+class EnemyAttackTest : public battle_test::RoadTest {
  public:
   void SetUp() override {
-    BattleTest::SetUp();
-    grid_db.init();
-    grid_db.init_grid(64, 32, 0, 0);
-    for (int i = 1; i <= 64; ++i) {
-      for (int j = 1; j <= 32; ++j) grid_db.set_cell(i, j, TERRAIN_LAND);
-    }
-    battle_test::load_paths({battle_test::straight_path(0, 100, 60)});
+    RoadTest::SetUp();
 
     zframe::animation_db.reset();
     zframe::animation_db.tick_length = TL;
@@ -74,14 +59,14 @@ class EnemyAttackTest : public battle_test::BattleTest {
     }
 
     register_template("damage", "{damage = {}}");
-    register_template("grunt", flags(R"({
+    register_template("grunt", with_flags(R"({
       pos = v(100, 100), motion = {max_speed = 30}, nav_path = {pi = 1, spi = 1, ni = 11},
       health = {hp = 10}, unit = {}, enemy = {}, vis = {flags = F_ENEMY},
       render = {sprites = {{prefix = "grunt", name = "idle"}}},
       melee = {attacks = {{type = "melee", cooldown = 1, hit_time = 0.2, damage_min = 3,
                            damage_max = 3, animation = "attack", dodge_time = 0.1}}, order = {1}}
     })"));
-    register_template("footman", flags(R"({
+    register_template("footman", with_flags(R"({
       pos = v(80, 100), motion = {max_speed = 60}, health = {hp = 50}, unit = {},
       soldier = {}, vis = {flags = F_FRIEND}
     })"));
@@ -90,16 +75,9 @@ class EnemyAttackTest : public battle_test::BattleTest {
     register_template("decal_hit", R"({pos = v(0, 0), render = {sprites = {{name = "hit"}}}})");
     register_template("mod_bleed", R"({pos = v(0, 0), modifier = {}})");
   }
-  void TearDown() override {
-    zframe::image_db.reset();
-    zframe::animation_db.reset();
-    sound_db.reset();
-    grid_db.init();
-    BattleTest::TearDown();
-  }
 
   static EntityPtr add(Battle& b, const std::string& tpl, const std::string& text = "{}") {
-    EntityPtr e = make(tpl, flags(text));
+    EntityPtr e = make(tpl, with_flags(text));
     b.insert(e);
     b.ticks(1);
     return e;
@@ -110,22 +88,6 @@ class EnemyAttackTest : public battle_test::BattleTest {
     s.soldier->target_id = e.id;
   }
 
-  static int count(const Battle& b, const std::string& tpl) {
-    int n = 0;
-    for (const auto& [id, e] : b.store->entities) n += e->template_name == tpl;
-    for (const EntityPtr& e : b.store->pending_inserts) n += e->template_name == tpl;
-    return n;
-  }
-  static std::vector<EntityPtr> all_of(const Battle& b, const std::string& tpl) {
-    std::vector<EntityPtr> out;
-    for (const auto& [id, e] : b.store->entities) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
-    for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
-    return out;
-  }
   // Damage records queued for the target, in order.
   static std::vector<double> damage_to(const Battle& b, const Entity& target) {
     std::vector<double> out;
@@ -218,7 +180,7 @@ TEST_F(EnemyAttackTest, ABlowLandsAtItsHitTimeFromSelectionScaledAndRoundedUp) {
     EXPECT_EQ(d.value, 5);  // ceil(1.5 x 3)
     EXPECT_TRUE(d.track_kills);
     EXPECT_EQ(d.source_id, e->id);
-    EXPECT_EQ(count(b, "mod_bleed"), 1);
+    EXPECT_EQ(count_of(b, "mod_bleed"), 1);
     const EntityPtr mod = all_of(b, "mod_bleed").front();
     EXPECT_EQ(mod->modifier->target_id, s->id);
     EXPECT_EQ(mod->modifier->source_id, e->id);
@@ -403,8 +365,8 @@ TEST_F(EnemyAttackTest, TheHitEffectCanShowOnceWhileTheDecalShowsAtEveryHit) {
     a.ts = -10;
     zcore::Co<bool> co = script_utils::y_enemy_melee_attacks(b.store.get(), e.get(), s);
     drive(b, co);
-    EXPECT_EQ(count(b, "fx_hit"), once ? 1 : 3);
-    EXPECT_EQ(count(b, "decal_hit"), 3);
+    EXPECT_EQ(count_of(b, "fx_hit"), once ? 1 : 3);
+    EXPECT_EQ(count_of(b, "decal_hit"), 3);
     EXPECT_EQ(damage_to(b, *s).size(), 3u);
     const EntityPtr fx = all_of(b, "fx_hit").front();
     EXPECT_EQ(fx->pos->x, 100 - 10 - 4);
@@ -456,7 +418,7 @@ TEST_F(EnemyShotTest, ASingleShotFiresAtItsShootTimeUnlessTheTargetTurnedInvisib
     });
     EXPECT_EQ(co.result(), true) << invisible;
     EXPECT_TRUE(played) << invisible;
-    EXPECT_EQ(count(b, "arrow"), invisible ? 0 : 1) << invisible;
+    EXPECT_EQ(count_of(b, "arrow"), invisible ? 0 : 1) << invisible;
     if (invisible) continue;
     const Bullet& bl = *all_of(b, "arrow").front()->bullet;
     EXPECT_EQ(bl.from, v(106, 120));
@@ -495,7 +457,7 @@ TEST_F(EnemyShotTest, ALoopedSeriesFiresEachLoopAndEndsWithItsEndAnimation) {
     EntityPtr s = add(b, "footman", "{pos = v(150, 100)}");
     zcore::Co<bool> co = script_utils::y_enemy_range_attacks(b.store.get(), e.get(), s);
     drive(b, co, 600, [&](int tick) {
-      const bool now = c.stun_at_tick < 0 ? count(b, "arrow") == 1 : tick == c.stun_at_tick;
+      const bool now = c.stun_at_tick < 0 ? count_of(b, "arrow") == 1 : tick == c.stun_at_tick;
       if (!now) return;
       if (c.kill) {
         e->health->dead = true;
@@ -504,7 +466,7 @@ TEST_F(EnemyShotTest, ALoopedSeriesFiresEachLoopAndEndsWithItsEndAnimation) {
       }
     });
     EXPECT_EQ(co.result(), c.result) << c.what;
-    EXPECT_EQ(count(b, "arrow"), c.bullets) << c.what;
+    EXPECT_EQ(count_of(b, "arrow"), c.bullets) << c.what;
     EXPECT_EQ(e->render->sprites[0].name, c.last_animation) << c.what;
     for (const EntityPtr& bl : all_of(b, "arrow")) {
       EXPECT_EQ(bl->bullet->source_id, e->id) << c.what;
@@ -546,7 +508,7 @@ TEST_F(EnemyShotTest, RangedSelectionHonoursCooldownsSyncAndSharedTimers) {
     zcore::Co<bool> co = script_utils::y_enemy_range_attacks(b.store.get(), e.get(), s);
     drive(b, co);
     EXPECT_EQ(co.result(), true) << c.what;
-    EXPECT_EQ(count(b, "arrow"), c.bullets) << c.what;
+    EXPECT_EQ(count_of(b, "arrow"), c.bullets) << c.what;
   }
 }
 
@@ -661,7 +623,7 @@ TEST_F(EnemyAttackTest, ATauntShowsATranslatedKeyOfItsSetAtItsPlace) {
   EXPECT_EQ(bubble->texts->list[0].text, "TAUNT_9");
   EXPECT_EQ(bubble->duration, 0.5);
 
-  battle_test::LogCapture log(script_utils::logger());
+  LogCapture log(script_utils::logger());
   zcore::Co<EntityPtr> missing = script_utils::y_show_taunt_set(b.store.get(), t, "nope");
   drive(b, missing);
   EXPECT_EQ(missing.result().value_or(nullptr), nullptr);
@@ -694,8 +656,8 @@ TEST_F(SpawnerRoundTest, SpawnsComeCycleTimeApartAndTheRoundEndsAfterTheLastWait
         script_utils::y_spawner_spawn(b.store.get(), egg.get());
     int yields = 0;
     while (co.resume()) {
-      if (static_cast<size_t>(count(b, "grunt")) > seen) {
-        seen = static_cast<size_t>(count(b, "grunt"));
+      if (static_cast<size_t>(count_of(b, "grunt")) > seen) {
+        seen = static_cast<size_t>(count_of(b, "grunt"));
         at.push_back(b.store->tick_ts - start);
       }
       b.ticks(1);
@@ -730,7 +692,7 @@ TEST_F(SpawnerRoundTest, AnInterruptStopsTheRoundWithinATick) {
   zcore::Co<script_utils::SpawnResult> co = script_utils::y_spawner_spawn(b.store.get(), egg.get());
   double second_at = 0;
   while (co.resume()) {
-    if (count(b, "grunt") >= 2 && !egg->spawner->interrupt) {
+    if (count_of(b, "grunt") >= 2 && !egg->spawner->interrupt) {
       second_at = b.store->tick_ts;
       egg->spawner->interrupt = true;
     }
@@ -780,7 +742,7 @@ TEST_F(SpawnerRoundTest, AForcedWaypointPicksTheNearestValidNodeOnTheChosenSubPa
 
   // Nothing valid there: logged, the spawn keeps its template's node and the waypoint.
   path_db.add_invalid_range(1);
-  battle_test::LogCapture log(script_utils::logger());
+  LogCapture log(script_utils::logger());
   zcore::Co<script_utils::SpawnResult> again =
       script_utils::y_spawner_spawn(b.store.get(), egg.get());
   drive(b, again);

@@ -31,7 +31,10 @@ using script_utils::WalkResult;
 constexpr double TL = 1.0 / 30;
 
 using battle_test::animation;
+using battle_test::count_of;
 using battle_test::drive;
+using battle_test::fill_cells;
+using battle_test::first_of;
 using battle_test::queued_sounds;
 
 // Nodes from (x, y0) going up (step > 0) or down (step < 0), side lines 20 to each side.
@@ -46,14 +49,10 @@ zcore::Value vertical_path(double x, double y0, int n, double step) {
   return zcore::Value::list({c, l, r});
 }
 
-class EnemyTest : public battle_test::BattleTest {
+class EnemyTest : public battle_test::RoadTest {
  public:
   void SetUp() override {
-    BattleTest::SetUp();
-    grid_db.init();
-    grid_db.init_grid(64, 32, 0, 0);
-    fill(1, 64, 1, 32, TERRAIN_LAND);
-    battle_test::load_paths({battle_test::straight_path(0, 100, 60)});
+    RoadTest::SetUp();
 
     zframe::animation_db.reset();
     zframe::animation_db.tick_length = TL;
@@ -109,21 +108,6 @@ class EnemyTest : public battle_test::BattleTest {
                       R"({pos = v(0, 0), render = {sprites = {{prefix = "blood_pool",
                           name = "red", z = 1400}}}})");
   }
-  void TearDown() override {
-    zframe::image_db.reset();
-    zframe::animation_db.reset();
-    sound_db.reset();
-    grid_db.init();
-    BattleTest::TearDown();
-  }
-
-  // Cells (i, j) in the given column and row ranges, inclusive.
-  static void fill(int i0, int i1, int j0, int j1, int value) {
-    for (int i = i0; i <= i1; ++i) {
-      for (int j = j0; j <= j1; ++j) grid_db.set_cell(i, j, value);
-    }
-  }
-
   // A grunt in the store at (x, 100) on node `ni`.
   EntityPtr grunt(Battle& b, double x = 0, int ni = 1) {
     EntityPtr e = make("grunt");
@@ -139,22 +123,6 @@ class EnemyTest : public battle_test::BattleTest {
     b.insert(s);
     b.ticks(1);
     return s;
-  }
-
-  static int count(const Battle& b, const std::string& tpl) {
-    int n = 0;
-    for (const auto& [id, e] : b.store->entities) n += e->template_name == tpl;
-    for (const EntityPtr& e : b.store->pending_inserts) n += e->template_name == tpl;
-    return n;
-  }
-  static EntityPtr first(const Battle& b, const std::string& tpl) {
-    for (const auto& [id, e] : b.store->entities) {
-      if (e->template_name == tpl) return e;
-    }
-    for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name == tpl) return e;
-    }
-    return nullptr;
   }
 };
 
@@ -231,7 +199,7 @@ TEST_F(EnemyTest, AForcedWaypointComesFirstAndIsConsumedOnce) {
 TEST_F(EnemyTest, AtThePathsEndTheEnemyStandsStillYieldingOncePerStep) {
   Battle b({});
   EntityPtr e = grunt(b, 590, 60);
-  battle_test::LogCapture log(script_utils::logger());
+  LogCapture log(script_utils::logger());
   for (int k = 0; k < 3; ++k) {
     zcore::Co<bool> step = script_utils::y_enemy_walk_step(b.store.get(), e.get());
     EXPECT_EQ(drive(b, step), 1);
@@ -313,7 +281,7 @@ TEST_F(EnemyTest, TheWalkStopsForTheseReasonsAndNoOthers) {
       // Water from x = 48: the ninth step (1 px each from x = 40) crosses.
       {"a change from land to water",
        [](EnemyTest&, Battle&, Entity& e) {
-         fill(4, 10, 1, 32, TERRAIN_WATER);
+         fill_cells(4, 10, 1, 32, TERRAIN_WATER);
          e.pos->x = 40;
          e.nav_path->ni = 5;
        },
@@ -322,7 +290,7 @@ TEST_F(EnemyTest, TheWalkStopsForTheseReasonsAndNoOthers) {
   for (const Case& c : cases) {
     path_db.init();
     battle_test::load_paths({battle_test::straight_path(0, 100, 60)});
-    fill(1, 64, 1, 32, TERRAIN_LAND);
+    fill_cells(1, 64, 1, 32, TERRAIN_LAND);
     Battle b({});
     EntityPtr e = grunt(b, 0, 1);
     if (c.setup) c.setup(*this, b, *e);
@@ -687,7 +655,7 @@ TEST_F(EnemyTest, TheDeathPlayedDependsOnTheBlowsAndTheGround) {
        "death"},
   };
   for (const Case& c : cases) {
-    fill(1, 64, 1, 32, c.ground);
+    fill_cells(1, 64, 1, 32, c.ground);
     sound_db.request_queue.clear();
     Battle b({"render"});
     EntityPtr e = grunt(b, 100, 11);
@@ -700,14 +668,14 @@ TEST_F(EnemyTest, TheDeathPlayedDependsOnTheBlowsAndTheGround) {
     ASSERT_TRUE(death.done()) << c.what;
     b.ticks(1);
     for (const char* fx : {"fx_unit_explode", "fx_enemy_desintegrate"}) {
-      EXPECT_EQ(count(b, fx), std::string(fx) == c.fx) << c.what << ": " << fx;
+      EXPECT_EQ(count_of(b, fx), std::string(fx) == c.fx) << c.what << ": " << fx;
     }
-    if (EntityPtr fx = first(b, "fx_unit_explode")) {
+    if (EntityPtr fx = first_of(b, "fx_unit_explode")) {
       EXPECT_EQ(fx->render->sprites[0].name, "big") << "named by the unit size";
       EXPECT_EQ(fx->pos->x, 100);
     }
-    EXPECT_EQ(count(b, "decal_blood_pool"), c.blood_pool) << c.what;
-    if (EntityPtr pool = first(b, "decal_blood_pool")) {
+    EXPECT_EQ(count_of(b, "decal_blood_pool"), c.blood_pool) << c.what;
+    if (EntityPtr pool = first_of(b, "decal_blood_pool")) {
       const Sprite& s = pool->render->sprites[0];
       EXPECT_EQ(s.name, "red");
       EXPECT_EQ(s.z, e->render->sprites[0].z);
@@ -722,7 +690,7 @@ TEST_F(EnemyTest, TheDeathPlayedDependsOnTheBlowsAndTheGround) {
 }
 
 TEST_F(EnemyTest, ADeathOnTheCliffFallsToItsFootAcceleratingAndThenPlaysDeath) {
-  fill(1, 64, 1, 32, TERRAIN_CLIFF);
+  fill_cells(1, 64, 1, 32, TERRAIN_CLIFF);
   Battle b({"render"});
   EntityPtr e = grunt(b, 100, 11);
   entity_db.add_comps(e.get(), {"cliff"});
@@ -747,7 +715,7 @@ TEST_F(EnemyTest, ADeathOnTheCliffFallsToItsFootAcceleratingAndThenPlaysDeath) {
     EXPECT_GE(ys[k - 1] - ys[k], ys[k - 2] - ys[k - 1] - 1e-9) << "it accelerates";
   }
   EXPECT_EQ(e->render->sprites[0].name, "death");
-  EXPECT_EQ(count(b, "decal_blood_pool"), 1);
+  EXPECT_EQ(count_of(b, "decal_blood_pool"), 1);
 }
 
 TEST_F(EnemyTest, DeathSpawnsComeByTheBlowsAndTheirTiming) {
@@ -787,13 +755,13 @@ TEST_F(EnemyTest, DeathSpawnsComeByTheBlowsAndTheirTiming) {
     zcore::Co<void> death = script_utils::y_enemy_death(b.store.get(), e.get());
     for (int k = 0; k < 600; ++k) {
       const bool more = death.resume();
-      if (spawned_at < 0 && count(b, "grunt_spawn") > 0) spawned_at = b.store->tick - start;
+      if (spawned_at < 0 && count_of(b, "grunt_spawn") > 0) spawned_at = b.store->tick - start;
       if (!more) break;
       b.ticks(1);
     }
     ASSERT_TRUE(death.done()) << c.what;
     b.ticks(1);
-    EXPECT_EQ(count(b, "grunt_spawn"), c.spawns) << c.what;
+    EXPECT_EQ(count_of(b, "grunt_spawn"), c.spawns) << c.what;
     if (c.spawns > 0) {
       EXPECT_EQ(spawned_at, c.tick) << c.what;
     }
@@ -810,11 +778,11 @@ TEST_F(EnemyTest, ConcurrentSpawnsComeOneTickBeforeTheDeathEffect) {
   e->health->last_damage_types = DAMAGE_EXPLOSION;
   zcore::Co<void> death = script_utils::y_enemy_death(b.store.get(), e.get());
   ASSERT_TRUE(death.resume());
-  EXPECT_EQ(count(b, "grunt_spawn"), 1);
-  EXPECT_EQ(count(b, "fx_unit_explode"), 0);
+  EXPECT_EQ(count_of(b, "grunt_spawn"), 1);
+  EXPECT_EQ(count_of(b, "fx_unit_explode"), 0);
   b.ticks(1);
   death.resume();
-  EXPECT_EQ(count(b, "fx_unit_explode"), 1);
+  EXPECT_EQ(count_of(b, "fx_unit_explode"), 1);
 }
 
 // ---- terrain changes ------------------------------------------------------------------------
@@ -823,7 +791,7 @@ class TerrainTest : public EnemyTest {
  protected:
   void SetUp() override {
     EnemyTest::SetUp();
-    fill(11, 20, 1, 32, TERRAIN_WATER);  // 160 < x <= 320
+    fill_cells(11, 20, 1, 32, TERRAIN_WATER);  // 160 < x <= 320
   }
   EntityPtr swimmer(Battle& b, double x) {
     EntityPtr e = grunt(b, x, 1);
@@ -852,11 +820,11 @@ TEST_F(TerrainTest, ASwimmerTakesItsWaterFormInWaterAndItsLandFormBackAshore) {
 
   EXPECT_EQ(at(store, *e, 100), TERRAIN_LAND);
   EXPECT_EQ(at(store, *e, 150), TERRAIN_LAND);
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 0) << "the first call only records the ground";
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 0) << "the first call only records the ground";
 
   EXPECT_EQ(at(store, *e, 170), TERRAIN_WATER);
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 1);
-  EXPECT_EQ(first(b, "fx_enemy_splash")->render->sprites[0].name, "medium");
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 1);
+  EXPECT_EQ(first_of(b, "fx_enemy_splash")->render->sprites[0].name, "medium");
   EXPECT_EQ(queued_sounds(), std::vector<std::string>{"snd_splash"});
   EXPECT_EQ(e->vis->flags & F_WATER, F_WATER);
   EXPECT_EQ(e->vis->bans, F_POLYMORPH | F_BLOCK | F_SKELETON);
@@ -871,10 +839,10 @@ TEST_F(TerrainTest, ASwimmerTakesItsWaterFormInWaterAndItsLandFormBackAshore) {
     EXPECT_EQ(s.angles_flip_vertical, (GroupFlags{{"walk", true}}));
   }
   EXPECT_EQ(at(store, *e, 250), TERRAIN_WATER);
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 1);
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 1);
 
   EXPECT_EQ(at(store, *e, 330), TERRAIN_LAND);
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 2);
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 2);
   EXPECT_EQ(e->vis->flags, before.vis->flags);
   EXPECT_EQ(e->vis->bans, before.vis->bans);
   EXPECT_DOUBLE_EQ(e->motion->max_speed.value(), 30);
@@ -894,7 +862,7 @@ TEST_F(TerrainTest, OneStartingInWaterSwimsAtOnceWithoutASplash) {
   Battle b({});
   EntityPtr e = swimmer(b, 200);
   EXPECT_EQ(at(b.store.get(), *e, 200), TERRAIN_WATER);
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 0);
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 0);
   EXPECT_EQ(e->render->sprites[0].prefix, "grunt_water");
 }
 
@@ -923,18 +891,18 @@ TEST_F(TerrainTest, OnTheIgnoredPathTheSwimmerKeepsItsLandForm) {
   EntityPtr e = swimmer(b, 100);
   e->water->ignore_pi = zcore::Value(1);
   Store* store = b.store.get();
-  battle_test::LogCapture log(script_utils::logger());
+  LogCapture log(script_utils::logger());
   EXPECT_EQ(at(store, *e, 100), std::nullopt);
   EXPECT_EQ(at(store, *e, 150), TERRAIN_LAND);
   EXPECT_EQ(at(store, *e, 200), std::nullopt);
   EXPECT_TRUE(log.has("Enemy " + std::to_string(e->id) + " ignored path 1 for water change"));
   EXPECT_EQ(e->render->sprites[0].prefix, "grunt");
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 0);
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 0);
 
   // On another path the next change counts; the land form was never left, so none is undone.
   e->nav_path->pi = 2;
   EXPECT_EQ(at(store, *e, 330), TERRAIN_LAND);
-  EXPECT_EQ(count(b, "fx_enemy_splash"), 1);
+  EXPECT_EQ(count_of(b, "fx_enemy_splash"), 1);
   EXPECT_EQ(e->vis->bans, F_POLYMORPH);
   EXPECT_DOUBLE_EQ(e->motion->max_speed.value(), 30);
   EXPECT_EQ(e->render->sprites[0].prefix, "grunt");
@@ -958,8 +926,8 @@ TEST_F(TerrainTest, ASwimmerCrossingTheShoreStopsItsWalkAndDiesWithoutBloodOrExp
   zcore::Co<void> death = script_utils::y_enemy_death(store, e.get());
   drive(b, death);
   b.ticks(1);
-  EXPECT_EQ(count(b, "fx_unit_explode"), 0);
-  EXPECT_EQ(count(b, "decal_blood_pool"), 0);
+  EXPECT_EQ(count_of(b, "fx_unit_explode"), 0);
+  EXPECT_EQ(count_of(b, "decal_blood_pool"), 0);
 }
 
 TEST_F(TerrainTest, AClimberFallsToTheFootOfTheCliffItDescendsOrBackWhereItEntered) {
@@ -974,7 +942,7 @@ TEST_F(TerrainTest, AClimberFallsToTheFootOfTheCliffItDescendsOrBackWhereItEnter
       {"climbing", 10, Point{100, 110}},
   };
   for (const Case& c : cases) {
-    fill(7, 7, 5, 7, TERRAIN_CLIFF);
+    fill_cells(7, 7, 5, 7, TERRAIN_CLIFF);
     path_db.init();
     battle_test::load_paths({vertical_path(100, 110, 10, c.step)});
     Battle b({});
@@ -1011,7 +979,7 @@ TEST_F(TerrainTest, AClimberFallsToTheFootOfTheCliffItDescendsOrBackWhereItEnter
     EXPECT_EQ(e->render->sprites[0].z, Z_OBJECTS);
     EXPECT_FALSE(e->render->sprites[1].hidden);
     EXPECT_EQ(e->health_bar->z, Z_OBJECTS);
-    fill(7, 7, 5, 7, TERRAIN_LAND);
+    fill_cells(7, 7, 5, 7, TERRAIN_LAND);
   }
 }
 
@@ -1045,7 +1013,7 @@ TEST_F(EnemyTest, APassiveEnemyWalksItsRoadStandsWhileStunnedAndEndsAfterItsDeat
   b.ticks(40);
   EXPECT_EQ(e->render->sprites[0].name, "death");
   EXPECT_FALSE(e->main_script->co.active());
-  EXPECT_EQ(count(b, "decal_blood_pool"), 1);
+  EXPECT_EQ(count_of(b, "decal_blood_pool"), 1);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ using battle_test::Battle;
 using battle_test::make;
 using battle_test::register_template;
 
+using battle_test::all_of;
 using battle_test::animation;
 using battle_test::drive;
 using battle_test::queued_sounds;
@@ -39,10 +40,10 @@ void count_level_up(Entity*, Store*, bool initial) {
   level_up_initial = initial;
 }
 
-class HeroTest : public battle_test::BattleTest {
+class HeroTest : public battle_test::RoadTest {
  public:
   void SetUp() override {
-    BattleTest::SetUp();
+    RoadTest::SetUp();
     saved_rules_ = battle_rules();
     BattleRules& r = battle_rules();
     r.hero_xp_thresholds = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300, 115300};
@@ -53,8 +54,6 @@ class HeroTest : public battle_test::BattleTest {
         {DIFFICULTY_EASY, 2.2}, {DIFFICULTY_NORMAL, 1.9}, {DIFFICULTY_HARD, 1}};
     level_up_calls = 0;
     level_up_initial = true;
-
-    battle_test::load_paths({battle_test::straight_path(0, 100, 60)});
 
     zframe::animation_db.reset();
     zframe::animation_db.tick_length = 1.0 / 30;
@@ -112,10 +111,7 @@ class HeroTest : public battle_test::BattleTest {
   void TearDown() override {
     battle_rules() = saved_rules_;
     signals::clear();
-    zframe::image_db.reset();
-    zframe::animation_db.reset();
-    sound_db.reset();
-    BattleTest::TearDown();
+    RoadTest::TearDown();
   }
 
   // A hero in the store, with more fields from data text.
@@ -124,17 +120,6 @@ class HeroTest : public battle_test::BattleTest {
     b.insert(h);
     b.ticks(1);
     return h;
-  }
-
-  static std::vector<EntityPtr> all_of(const Battle& b, const std::string& tpl) {
-    std::vector<EntityPtr> out;
-    for (const auto& [id, e] : b.store->entities) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
-    for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
-    return out;
   }
 
  private:
@@ -222,7 +207,7 @@ TEST_F(HeroTest, LevelUpLogsTheWeighing) {
   b.store->level_idx = 1;
   b.store->level_difficulty = DIFFICULTY_EASY;
   EntityPtr h = hero(b, "{hero = {level = 3, xp = 5300, xp_queued = 100}}");
-  battle_test::LogCapture log(script_utils::xp_logger());
+  LogCapture log(script_utils::xp_logger());
   script_utils::hero_level_up(b.store.get(), h.get());
   const std::string who = "(" + std::to_string(h->id) + ")hero";
   EXPECT_TRUE(log.has("XP+: " + who +
@@ -244,11 +229,11 @@ TEST_F(HeroTest, SkillsAndGrantsQueueExperience) {
       {"not learned", "{name = \"bash\", level = 0, xp_gain = {10, 20, 30}}", 0},
       {"a level past the list", "{name = \"bash\", level = 4, xp_gain = {10, 20, 30}}", 0},
   };
-  battle_test::LogCapture errors(script_utils::logger());
+  LogCapture errors(script_utils::logger());
   for (const Case& c : cases) {
     Battle b({});
     EntityPtr h = hero(b, std::string("{hero = {skills = {bash = ") + c.skill + "}}}");
-    battle_test::LogCapture log(script_utils::xp_logger());
+    LogCapture log(script_utils::xp_logger());
     script_utils::hero_gain_xp_from_skill(h.get(), h->hero->skills.at("bash"));
     EXPECT_DOUBLE_EQ(h->hero->xp_queued, c.queued) << c.what;
     if (c.queued > 0) {
@@ -263,7 +248,7 @@ TEST_F(HeroTest, SkillsAndGrantsQueueExperience) {
 
   Battle b({});
   EntityPtr h = hero(b, "{hero = {xp_queued = 1}}");
-  battle_test::LogCapture log(script_utils::xp_logger());
+  LogCapture log(script_utils::xp_logger());
   script_utils::hero_gain_xp(h.get(), 12.5, "gift");
   EXPECT_DOUBLE_EQ(h->hero->xp_queued, 13.5);
   EXPECT_TRUE(log.has(fmt::sprintf("XP QUEUE MANUAL: (%d)hero xp:12.50 from:gift", h->id)));
@@ -442,7 +427,7 @@ TEST_F(HeroTest, AHeroLackingWhatARoutineNeedsIsLoggedAndLeftAlone) {
   Battle b({});
   EntityPtr bare = std::make_shared<Entity>();
   bare->template_name = "bare";
-  battle_test::LogCapture log(script_utils::logger());
+  LogCapture log(script_utils::logger());
   zcore::Co<std::optional<bool>> walk =
       script_utils::y_hero_walk_waypoints(b.store.get(), bare.get());
   EXPECT_FALSE(walk.resume());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -28,19 +29,14 @@ using battle_test::make;
 using battle_test::register_template;
 using script_utils::AttackStatus;
 
+using battle_test::all_of;
 using battle_test::animation;
 using battle_test::drive;
 
-class SoldierAttackTest : public battle_test::BattleTest {
+class SoldierAttackTest : public battle_test::RoadTest {
  public:
   void SetUp() override {
-    BattleTest::SetUp();
-    grid_db.init();
-    grid_db.init_grid(64, 32, 0, 0);
-    for (int i = 1; i <= 64; ++i) {
-      for (int j = 1; j <= 32; ++j) grid_db.set_cell(i, j, TERRAIN_LAND);
-    }
-    battle_test::load_paths({battle_test::straight_path(0, 100, 60)});
+    RoadTest::SetUp();
 
     // At 30 frames a second: attack 0.5 s, loop 0.4 s, the others 0.2 s.
     zframe::animation_db.reset();
@@ -81,13 +77,6 @@ class SoldierAttackTest : public battle_test::BattleTest {
       render = {sprites = {{prefix = "footman", name = "idle"}}}
     })");
   }
-  void TearDown() override {
-    zframe::image_db.reset();
-    zframe::animation_db.reset();
-    sound_db.reset();
-    grid_db.init();
-    BattleTest::TearDown();
-  }
 
   // A grunt on node ni (x = 10 (ni - 1), y = 100), in the store.
   static EntityPtr grunt(Battle& b, int ni, const std::string& more = "{}") {
@@ -118,16 +107,6 @@ class SoldierAttackTest : public battle_test::BattleTest {
   static std::vector<Damage> damages(const Battle& b) {
     std::vector<Damage> out;
     for (const EntityPtr& d : b.store->damage_queue) out.push_back(*d->damage);
-    return out;
-  }
-  static std::vector<EntityPtr> pending(const Battle& b, const std::string& tpl) {
-    std::vector<EntityPtr> out;
-    for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
-    for (const auto& [id, e] : b.store->entities) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
     return out;
   }
   static bool sound_queued(const std::string& id) {
@@ -364,7 +343,7 @@ TEST_F(SoldierAttackTest, ABlowWithoutDamageStillAttachesItsModifier) {
   drive(b, blow);
   EXPECT_EQ(blow.result(), true);
   EXPECT_TRUE(b.store->damage_queue.empty());
-  EXPECT_EQ(pending(b, "mod_test").size(), 1u);
+  EXPECT_EQ(all_of(b, "mod_test").size(), 1u);
 }
 
 TEST_F(SoldierAttackTest, SharedCooldownsRestartTogetherAndNeedStrictlyMoreThanTheCooldown) {
@@ -435,11 +414,11 @@ TEST_F(SoldierAttackTest, ASingleBlowLandsAtItsHitTimeWithTheSoldiersDamageFacto
     EXPECT_EQ(d.xp_gain_factor, 2);
     EXPECT_EQ(a.ts, t0);
     // The soldier stands on the enemy's right and faces left: the hit offset turns over.
-    const std::vector<EntityPtr> fx = pending(b, "fx_hit");
+    const std::vector<EntityPtr> fx = all_of(b, "fx_hit");
     ASSERT_EQ(fx.size(), 1u);
     EXPECT_DOUBLE_EQ(fx[0]->pos->x, 228);
     EXPECT_DOUBLE_EQ(fx[0]->pos->y, 105);
-    const std::vector<EntityPtr> mods = pending(b, "mod_test");
+    const std::vector<EntityPtr> mods = all_of(b, "mod_test");
     ASSERT_EQ(mods.size(), 1u);
     EXPECT_EQ(mods[0]->modifier->target_id, e->id);
     EXPECT_EQ(mods[0]->modifier->source_id, s->id);
@@ -495,6 +474,39 @@ TEST_F(SoldierAttackTest, AWindUpCutShortLandsNothingAndLeavesTheTimers) {
   }
 }
 
+// The wind-up every blow kind awaits: broken, it stops the swing and leaves the timers; whole,
+// it plays the hit and restarts them from the start it was given.
+TEST_F(SoldierAttackTest, TheSharedWindUpEitherBreaksOrPlaysTheHit) {
+  for (bool cut : {false, true}) {
+    Battle b({"render"});
+    EntityPtr s = footman(b, Point{238, 100});
+    Attack& a = s->melee->attacks[0];
+    a.sound = "snd_swing";
+    a.sound_hit = "snd_hit";
+    a.ts = -3;
+    sound_db.sounds["snd_swing"].interruptible = true;
+    sound_db.request_queue.clear();
+    sound_db.stop_queue.clear();
+    const double t0 = b.store->tick_ts;
+    bool called_off = false;
+    const utils::BreakFn wind_up = [&called_off](Store*, double) { return called_off; };
+    zcore::Co<bool> w =
+        script_utils::y_soldier_blow_wind_up(b.store.get(), s.get(), &a, t0, wind_up);
+    const int ticks = drive(b, w, 600, [&](int n) {
+      if (cut && n == 2) called_off = true;
+    });
+    EXPECT_EQ(w.result(), cut) << cut;
+    EXPECT_EQ(ticks, cut ? 2 : 6) << cut;  // 0.2 s at 30 ticks a second
+    EXPECT_EQ(sound_queued("snd_hit"), !cut) << cut;
+    EXPECT_EQ(a.ts, cut ? -3 : t0) << cut;
+    const bool swing_stopped =
+        std::any_of(sound_db.stop_queue.begin(), sound_db.stop_queue.end(),
+                    [](const sound::StopRequest& r) { return r.id == "snd_swing"; });
+    EXPECT_EQ(swing_stopped, cut) << cut;
+    EXPECT_TRUE(b.store->damage_queue.empty()) << "the blow kind deals the damage";
+  }
+}
+
 TEST_F(SoldierAttackTest, ARallyOrderStopsALoopedBlowEvenWhenItIgnoresRallies) {
   Battle b({"render"});
   EntityPtr e = grunt(b, 21);
@@ -545,13 +557,13 @@ TEST_F(SoldierAttackTest, ADodgedBlowHurtsNothingButStillRobsAndSignals) {
   EXPECT_EQ(blow.result(), true);
   EXPECT_TRUE(e->dodge->active);
   EXPECT_TRUE(b.store->damage_queue.empty());
-  EXPECT_TRUE(pending(b, "mod_test").empty());
+  EXPECT_TRUE(all_of(b, "mod_test").empty());
   EXPECT_EQ(signalled, 1);
   EXPECT_EQ(stolen, 2);
   EXPECT_EQ(e->enemy->gold_bag, 3);
   EXPECT_EQ(b.store->player_gold, 102);
   EXPECT_TRUE(sound_queued("snd_coins"));
-  EXPECT_EQ(pending(b, "fx_hit").size(), 1u);
+  EXPECT_EQ(all_of(b, "fx_hit").size(), 1u);
 }
 
 TEST_F(SoldierAttackTest, APickpocketNeverTakesMoreThanTheBag) {
@@ -596,12 +608,12 @@ TEST_F(SoldierAttackTest, AnAreaBlowWithACountHitsTheNearestAndNumbersTheirModif
   EXPECT_EQ(d[0].target_id, near->id);
   EXPECT_EQ(d[1].target_id, main->id);
   EXPECT_EQ(d[0].value, 10);
-  const std::vector<EntityPtr> mods = pending(b, "mod_test");
+  const std::vector<EntityPtr> mods = all_of(b, "mod_test");
   ASSERT_EQ(mods.size(), 2u);
   EXPECT_EQ(mods[0]->modifier->target_id, near->id);
   EXPECT_EQ(mods[0]->modifier->target_idx, 1);
   EXPECT_EQ(mods[1]->modifier->target_idx, 2);
-  const std::vector<EntityPtr> auras = pending(b, "aura_test");
+  const std::vector<EntityPtr> auras = all_of(b, "aura_test");
   ASSERT_EQ(auras.size(), 1u);
   EXPECT_EQ(auras[0]->aura->target_id, main->id);
   EXPECT_DOUBLE_EQ(auras[0]->pos->x, 208);
@@ -729,7 +741,7 @@ TEST_F(SoldierRangedTest, AForcedCooldownHoldsBackEveryRangedAttack) {
   const double t0 = b.store->tick_ts;
   drive(b, turn);
   ASSERT_EQ(turn.result()->status, A_DONE);
-  EXPECT_EQ(pending(b, "arrow_test").size(), 1u);
+  EXPECT_EQ(all_of(b, "arrow_test").size(), 1u);
   // Both attacks are past their own cooldown at 1.5 s, but the forced one holds them.
   b.store->tick_ts = t0 + 1.5;
   zcore::Co<AttackStatus> held = script_utils::y_soldier_ranged_attacks(b.store.get(), s.get());
@@ -756,7 +768,7 @@ TEST_F(SoldierRangedTest, AShotFliesToWherePickedAndATargetThatRanOffIsNotShot) 
       if (!moved) e->pos->x += c.run;
       moved = true;
     });
-    const std::vector<EntityPtr> arrows = pending(b, "arrow_test");
+    const std::vector<EntityPtr> arrows = all_of(b, "arrow_test");
     ASSERT_EQ(arrows.size(), c.shot ? 1u : 0u) << c.run;
     EXPECT_EQ(turn.result()->interrupted, !c.shot) << c.run;
     EXPECT_EQ(s->ranged->attacks[0].ts == -10, !c.shot) << c.run;
@@ -812,7 +824,7 @@ TEST_F(SoldierRangedTest, AVolleyNumbersItsBulletsAndAStunEndsItWithTheEndAnimat
         script_utils::y_soldier_do_loopable_ranged_attack(b.store.get(), s.get(), e, &a);
     bool saw_end = false;
     drive(b, volley, 600, [&](int) {
-      if (stun && pending(b, "arrow_test").size() == 1 && !s->unit->is_stunned) {
+      if (stun && all_of(b, "arrow_test").size() == 1 && !s->unit->is_stunned) {
         script_utils::stun_inc(s.get());
       }
       saw_end = saw_end || s->render->sprites[0].name == "end";
@@ -821,7 +833,7 @@ TEST_F(SoldierRangedTest, AVolleyNumbersItsBulletsAndAStunEndsItWithTheEndAnimat
     // The end plays after the last loop, and after a stun as well.
     EXPECT_TRUE(saw_end) << stun;
     std::vector<std::pair<int, int>> idx;
-    for (const EntityPtr& bl : pending(b, "arrow_test")) {
+    for (const EntityPtr& bl : all_of(b, "arrow_test")) {
       idx.emplace_back(*bl->bullet->loop_index, *bl->bullet->shot_index);
     }
     if (stun) {
@@ -848,7 +860,7 @@ TEST_F(SoldierAttackTest, TimedActionsStopAtAFailedTestAndTakeEffectAtOnceWithou
 
   zcore::Co<AttackStatus> turn = script_utils::y_soldier_timed_actions(b.store.get(), s.get());
   ASSERT_TRUE(turn.resume());  // waiting for the animation
-  const std::vector<EntityPtr> mods = pending(b, "mod_test");
+  const std::vector<EntityPtr> mods = all_of(b, "mod_test");
   ASSERT_EQ(mods.size(), 1u);
   EXPECT_EQ(mods[0]->modifier->target_id, s->id);
   EXPECT_EQ(mods[0]->modifier->level, 3);
@@ -897,7 +909,7 @@ TEST_F(SoldierAttackTest, ATimedAttackWithoutAnEnemyForItsFirstReadyEntryReports
   zcore::Co<AttackStatus> cast = script_utils::y_soldier_timed_attacks(b.store.get(), s.get());
   drive(b, cast);
   EXPECT_EQ(cast.result()->status, A_DONE);
-  const std::vector<EntityPtr> spells = pending(b, "spell_test");
+  const std::vector<EntityPtr> spells = all_of(b, "spell_test");
   ASSERT_EQ(spells.size(), 1u);
   EXPECT_EQ(spells[0]->spell->target_id, e->id);
   EXPECT_EQ(spells[0]->spell->source_id, s->id);

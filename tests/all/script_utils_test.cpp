@@ -113,7 +113,7 @@ TEST_F(BattleTest, ArmourKeepsTheUnclampedSumSoChangesUndoExactly) {
 
   // Without health: logged, nothing changes, nothing breaks.
   EntityPtr bare = std::make_shared<Entity>();
-  battle_test::LogCapture cap(script_utils::logger());
+  LogCapture cap(script_utils::logger());
   script_utils::armor_dec(bare.get(), 0.1);
   script_utils::magic_armor_inc(nullptr, 0.1);
   EXPECT_TRUE(cap.has("has no health component"));
@@ -442,7 +442,7 @@ TEST_F(BattleTest, ClickProxiesAddRemoveAndRefuseWithoutUi) {
   script_utils::ui_click_proxy_remove(proxy.get(), dest.get());
   EXPECT_EQ(proxy->ui->click_proxies.size(), 1u);
 
-  battle_test::LogCapture cap(script_utils::logger());
+  LogCapture cap(script_utils::logger());
   script_utils::ui_click_proxy_add(dest.get(), proxy.get());
   EXPECT_TRUE(
       cap.has(fmt::sprintf("cannot proxy. entity has no ui component: (%d)plain", dest->id)));
@@ -733,7 +733,7 @@ TEST_F(BattleTest, FadeOutRunsOnEverySpriteAndTheEntityStays) {
     EXPECT_EQ(e->tween->props[1].sprite_id, SpriteIds{2});
 
     // Second call: logged, the first fade goes on unchanged.
-    battle_test::LogCapture cap(script_utils::logger());
+    LogCapture cap(script_utils::logger());
     script_utils::fade_out_entity(battle.store.get(), e.get(), 0, 5);
     EXPECT_TRUE(cap.has(fmt::sprintf("entity %d already has tween. cannot be faded out", e->id)));
     EXPECT_EQ(e->tween->props[0].keys.back().time, 1.5);

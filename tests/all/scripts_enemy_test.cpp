@@ -24,27 +24,16 @@ using battle_test::register_template;
 
 constexpr double TL = 1.0 / 30;
 
+using battle_test::all_of;
 using battle_test::animation;
+using battle_test::count_of;
+using battle_test::fill_cells;
+using battle_test::with_flags;
 
-std::string flags(std::string text) {
-  const std::pair<const char*, uint32_t> names[] = {
-      {"F_ENEMY", F_ENEMY}, {"F_FRIEND", F_FRIEND}, {"F_BLOCK", F_BLOCK}};
-  for (const auto& [name, value] : names) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
-      text.replace(at, std::string_view(name).size(), std::to_string(value));
-    }
-  }
-  return text;
-}
-
-class EnemyScriptsTest : public battle_test::BattleTest {
+class EnemyScriptsTest : public battle_test::RoadTest {
  public:
   void SetUp() override {
-    BattleTest::SetUp();
-    grid_db.init();
-    grid_db.init_grid(64, 32, 0, 0);
-    fill(1, 64, TERRAIN_LAND);
-    battle_test::load_paths({battle_test::straight_path(0, 100, 60)});
+    RoadTest::SetUp();
     zframe::animation_db.reset();
     zframe::animation_db.tick_length = TL;
     zframe::animation_db.load_table(zcore::Value::map(
@@ -58,7 +47,7 @@ class EnemyScriptsTest : public battle_test::BattleTest {
     battle_test::placeholder_frames({"grunt"}, 15);
 
     register_template("damage", "{damage = {}}");
-    register_template("grunt", flags(R"({
+    register_template("grunt", with_flags(R"({
       pos = v(0, 0), motion = {max_speed = 30}, nav_path = {pi = 1, spi = 1, ni = 1},
       health = {hp_max = 40, armor = 0.25, magic_armor = 0.5}, health_bar = {},
       unit = {damage_factor = 1.5}, enemy = {gold = 7, lives_cost = 2}, vis = {flags = F_ENEMY},
@@ -73,36 +62,12 @@ class EnemyScriptsTest : public battle_test::BattleTest {
     g->main_script->update = ScriptUpdateFn::find("scripts.enemy_mixed.update");
     g->main_script->remove = ScriptInsertFn::find("scripts.enemy_basic.remove");
     ASSERT_TRUE(g->main_script->insert && g->main_script->update && g->main_script->remove);
-    register_template("footman", flags(R"({
+    register_template("footman", with_flags(R"({
       pos = v(80, 100), motion = {max_speed = 60}, health = {hp = 50}, unit = {},
       soldier = {}, vis = {flags = F_FRIEND}
     })"));
     register_template("arrow", R"({pos = v(0, 0), bullet = {damage_min = 2.2, damage_max = 6.1}})");
     register_template("aura_stink", R"({pos = v(0, 0), aura = {}})");
-  }
-  void TearDown() override {
-    zframe::image_db.reset();
-    zframe::animation_db.reset();
-    grid_db.init();
-    BattleTest::TearDown();
-  }
-  static void fill(int i0, int i1, int value) {
-    for (int i = i0; i <= i1; ++i) {
-      for (int j = 1; j <= 32; ++j) grid_db.set_cell(i, j, value);
-    }
-  }
-  static int count(const Battle& b, const std::string& tpl) {
-    int n = 0;
-    for (const auto& [id, e] : b.store->entities) n += e->template_name == tpl;
-    for (const EntityPtr& e : b.store->pending_inserts) n += e->template_name == tpl;
-    return n;
-  }
-  static std::vector<EntityPtr> all_of(const Battle& b, const std::string& tpl) {
-    std::vector<EntityPtr> out;
-    for (const auto& [id, e] : b.store->entities) {
-      if (e->template_name == tpl) out.push_back(e);
-    }
-    return out;
   }
 };
 
@@ -175,7 +140,7 @@ TEST_F(EnemyScriptsTest, InsertionPlacesTheEnemyStartsItsCooldownsAndFillsItsGol
   for (const Attack& a : e->melee->attacks) EXPECT_EQ(a.ts, now);
   EXPECT_EQ(e->render->sprites[0].ts, now);
   EXPECT_EQ(e->enemy->gold_bag, 3);
-  ASSERT_EQ(count(b, "aura_stink"), 1);
+  ASSERT_EQ(count_of(b, "aura_stink"), 1);
   b.ticks(1);
   const EntityPtr aura = all_of(b, "aura_stink").at(0);
   EXPECT_EQ(aura->aura->source_id, e->id);
@@ -203,7 +168,7 @@ TEST_F(EnemyScriptsTest, InsertionPlacesTheEnemyStartsItsCooldownsAndFillsItsGol
 
 TEST_F(EnemyScriptsTest, AnEnemyWithoutANextNodeIsNeverInserted) {
   Battle b({"main_script"});
-  battle_test::LogCapture log(scripts::enemy_scripts_logger());
+  LogCapture log(scripts::enemy_scripts_logger());
   EntityPtr e = make("grunt", "{nav_path = {ni = 60}}");
   b.insert(e);
   b.ticks(1);
@@ -261,13 +226,13 @@ TEST_F(EnemyScriptsTest, ARaisedEnemyPlaysItsRaiseFirstWithItsHealthBarHidden) {
 
 TEST_F(EnemyScriptsTest, ASwimmerStopsForNoSoldierInWaterAndItsTrailEmitsOnlyThere) {
   register_template("ps_water_trail", "{pos = v(0, 0), particle_system = {}}");
-  fill(5, 8, TERRAIN_WATER);  // x from 64 to 128
+  fill_cells(5, 8, 1, 32, TERRAIN_WATER);  // x from 64 to 128
   Battle b({"main_script", "render"});
   EntityPtr e = make("grunt", "{nav_path = {ni = 5}, water = {}}");
   e->main_script->update = ScriptUpdateFn::find("scripts.enemy_mixed_water.update");
   b.insert(e);
   b.ticks(2);
-  ASSERT_EQ(count(b, "ps_water_trail"), 1);
+  ASSERT_EQ(count_of(b, "ps_water_trail"), 1);
   const EntityPtr trail = all_of(b, "ps_water_trail").at(0);
   EXPECT_EQ(trail->particle_system->track_id, e->id);
   EXPECT_FALSE(trail->particle_system->emit);
@@ -363,7 +328,7 @@ TEST_F(EnemiesSpawnerTest, CountZeroAFullCountGroupAndAnInterruptEndItEarly) {
       if (t == c.interrupt_after_ticks) e->spawner->interrupt = true;
       if (removed_at < 0 && !b.has(e) && t > 1) removed_at = t;
     }
-    EXPECT_EQ(count(b, "grunt"), c.spawns) << c.what;
+    EXPECT_EQ(count_of(b, "grunt"), c.spawns) << c.what;
     EXPECT_FALSE(b.has(e)) << c.what;
     if (c.interrupt_after_ticks > 0) {
       EXPECT_LE(removed_at, c.interrupt_after_ticks + 2) << c.what;
@@ -377,9 +342,9 @@ TEST_F(EnemiesSpawnerTest, ItsEndAnimationPlaysBeforeItLeavesAndAFaderLeavesByIt
                                        animation_end = "close"}})");
   b.ticks(3);
   EXPECT_EQ(e->render->sprites[0].name, "open");
-  EXPECT_EQ(count(b, "grunt"), 0);
+  EXPECT_EQ(count_of(b, "grunt"), 0);
   b.ticks(30);
-  EXPECT_EQ(count(b, "grunt"), 1);
+  EXPECT_EQ(count_of(b, "grunt"), 1);
   b.ticks(30);
   EXPECT_FALSE(b.has(e));
 
@@ -393,11 +358,11 @@ TEST_F(EnemiesSpawnerTest, ItsEndAnimationPlaysBeforeItLeavesAndAFaderLeavesByIt
 TEST_F(EnemiesSpawnerTest, ASpawnerFarFromEveryPathLogsAndLeaves) {
   path_db.init();
   Battle b({"main_script"});
-  battle_test::LogCapture log(scripts::enemy_scripts_logger());
+  LogCapture log(scripts::enemy_scripts_logger());
   EntityPtr e = egg(b);
   b.ticks(3);
   EXPECT_FALSE(b.has(e));
-  EXPECT_EQ(count(b, "grunt"), 0);
+  EXPECT_EQ(count_of(b, "grunt"), 0);
   EXPECT_TRUE(
       log.has("could not find nodes near spawner:" + std::to_string(e->id) + " at 200,130"));
 }
