@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "all/i18n.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "constants.h"
 #include "globals.h"
@@ -19,7 +20,6 @@
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
-#include "platform/signal.h"
 #include "platform/window.h"
 #include "version.h"
 
@@ -789,11 +789,11 @@ void Director::joystickreleased(int joystick, int button) {
 void Director::joystickadded(int joystick) {
   if (services.ism_joystick_added) services.ism_joystick_added(joystick);
   if (active_item) active_item->joystickadded(joystick);
-  signals::emit("joystick-added", joystick);
+  signals::emit(SGN_JOYSTICK_ADDED, joystick);
 }
 void Director::joystickremoved(int joystick) {
   if (active_item) active_item->joystickremoved(joystick);
-  signals::emit("joystick-removed", joystick);
+  signals::emit(SGN_JOYSTICK_REMOVED, joystick);
 }
 void Director::resize(int w, int h) {
   log().debug(">>>>>>>>> screen size changed to %s,%s", w, h);
@@ -802,7 +802,7 @@ void Director::resize(int w, int h) {
 void Director::focus(bool f) {
   log().paranoid("++++++++++ focus changed to :%s ++++++++++", f ? "true" : "false");
   if (active_item) active_item->focus(f);
-  signals::emit("focus-changed", f);
+  signals::emit(SGN_FOCUS_CHANGED, f);
 }
 
 void Director::limit_fps(double start_ts, double sleep_delay) {

@@ -8,6 +8,7 @@
 
 #include "all-phone/screen_loading.h"
 #include "all/i18n.h"
+#include "all/signals.h"
 #include "constants.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
