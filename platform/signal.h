@@ -1,10 +1,10 @@
-// The signal bus: named events ("tower-upgraded", "game-victory") published by one module and
+// The signal bus: named events (a tower upgraded, a battle won) published by one module and
 // handled by any number of others.
 //
 // Each signal is declared once, with its name and its argument types:
-//   inline constexpr signals::Signal<int /*idx*/, bool /*sync*/> SGN_SLOT_SAVED{"slot-saved"};
-//   signals::Handle h = signals::register_handler(SGN_SLOT_SAVED, [](int idx, bool sync) { ... });
-//   signals::emit(SGN_SLOT_SAVED, 2, true);
+//   inline constexpr signals::Signal<int /*gate*/, bool /*forced*/> SGN_GATE_OPENED{"gate-opened"};
+//   signals::Handle h = signals::register_handler(SGN_GATE_OPENED, [](int gate, bool forced) {});
+//   signals::emit(SGN_GATE_OPENED, 2, true);
 //   signals::remove(h);
 //
 // Screens keep their handlers in a HandlerTable, register it in init and remove it in destroy:
@@ -15,7 +15,8 @@
 //
 // What compiles:
 // - emit takes exactly the declared arguments, each convertible to its declared type; a bool
-//   only from a bool, a number only from a number, and never a pointer where a value goes.
+//   only from a bool, a number only from a number, and no pointer but a C string where a
+//   value goes.
 // - A handler takes the declared arguments in order, or only the leading ones, or none. Each
 //   parameter has the declared type, by value or by const reference. A generic handler is
 //   called with as many of the leading arguments as it accepts.

@@ -393,7 +393,7 @@ void AchievementTriggers::h_tower_upgraded(const EntityPtr& tower, const EntityP
 void AchievementTriggers::h_game_victory(Store* store) {
   if (!store) store = A->store();
   if (!store) {
-    log_.error("game-victory without a store");
+    log_.error("%s without a store", std::string(SGN_GAME_VICTORY.name));
     return;
   }
   const GameOutcome outcome = store->game_outcome.value_or(GameOutcome{});
