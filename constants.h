@@ -437,85 +437,9 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 14>
 zcore::Value default_key_mappings_table();
 
 // ---------------------------------------------------------------------------------------------
-// Signal names. Each differs from every other signal of the game.
-
-inline constexpr std::string_view SGN_DIRECTOR_ITEM_SHOWN = "director-item-shown";
-inline constexpr std::string_view SGN_FULLADS_REWARDS_HIDDEN = "fullads-rewards-hidden";
-inline constexpr std::string_view SGN_FULLADS_REWARDS_SHOWN = "fullads-rewards-shown";
-inline constexpr std::string_view SGN_FULLADS_WORKFLOW_ICON_TOUCHED =
-    "fullads-workflow-icon-touched";
-inline constexpr std::string_view SGN_GAME_GUI_PAUSE_HIDE = "game-gui-pause-hide";
-inline constexpr std::string_view SGN_GAME_GUI_PAUSE_SHOW = "game-gui-pause-show";
-inline constexpr std::string_view SGN_MARKETING_OFFER_ICON_TOUCHED = "marketing-offer-icon-touched";
-inline constexpr std::string_view SGN_MARKETING_OFFER_SHOWN = "marketing-offer-shown";
-inline constexpr std::string_view SGN_PS_AD_SHOW_VIDEO_FINISHED =
-    "platform-service-ad-show-video-finished";
-inline constexpr std::string_view SGN_PS_AD_SHOW_VIDEO_STARTED =
-    "platform-service-ad-show-video-started";
-inline constexpr std::string_view SGN_PS_AUTH_FINISHED = "platform-service-auth-finished";
-inline constexpr std::string_view SGN_PS_AUTH_STARTED = "platform-service-auth-started";
-inline constexpr std::string_view SGN_PS_CHANNEL_QUIT_REQUESTED =
-    "platform-service-channel-quit-requested";
-inline constexpr std::string_view SGN_PS_CONSOLE_JOYSTICK_PRESENT =
-    "platform-service-console-joystick-present";
-inline constexpr std::string_view SGN_PS_CONSOLE_NO_JOYSTICK_PRESENT =
-    "platform-service-console-no-joystick-present";
-inline constexpr std::string_view SGN_PS_DEEP_LINK_CHANGED = "platform-service-deep-link-changed";
-inline constexpr std::string_view SGN_PS_DELETE_SLOT_FINISHED =
-    "platform-service-delete-slot-finished";
-inline constexpr std::string_view SGN_PS_HTTP_GET_FINISHED = "platform-service-http-get-finished";
-inline constexpr std::string_view SGN_PS_NEWS_CACHED = "platform-service-news-cached";
-inline constexpr std::string_view SGN_PS_NEWS_IMAGE_CACHED = "platform-service-news-image-cached";
-inline constexpr std::string_view SGN_PS_PREMIUM_UNLOCKED = "platform-service-premium-unlocked";
-inline constexpr std::string_view SGN_PS_PURCHASE_PRODUCT_FINISHED =
-    "platform-service-purchase-product-finished";
-inline constexpr std::string_view SGN_PS_PURCHASE_PRODUCT_PENDING =
-    "platform-service-purchase-product-pending";
-inline constexpr std::string_view SGN_PS_PUSH_NOTI_PERMISSION_FINISHED =
-    "platform-service-push-noti-permission-finished";
-inline constexpr std::string_view SGN_PS_PUSH_NOTI_SHOULD_SHOW_RATIONALE =
-    "platform-service-push-noti-should-show-rationale";
-inline constexpr std::string_view SGN_PS_PUSH_SETTINGS_FINISHED =
-    "platform-service-push-settings-finished";
-inline constexpr std::string_view SGN_PS_PUSH_SLOT_FINISHED = "platform-service-push-slot-finished";
-inline constexpr std::string_view SGN_PS_REMOTE_CONFIG_SYNC_FINISHED =
-    "platform-service-remote-config-sync-finished";
-inline constexpr std::string_view SGN_PS_RESTORE_PURCHASES_FINISHED =
-    "platform-service-restore-purchases-finished";
-inline constexpr std::string_view SGN_PS_SHOW_CONSENT_FORM_FINISHED =
-    "platform-service-show-consent-form-finished";
-inline constexpr std::string_view SGN_PS_SHOW_CONSENT_OPTIONS_FINISHED =
-    "platform-service-show-consent-options-finished";
-inline constexpr std::string_view SGN_PS_STATUS_CHANGED = "platform-service-status-changed";
-inline constexpr std::string_view SGN_PS_SYNC_ACHIEVEMENTS_FINISHED =
-    "platform-service-sync-achievements-finished";
-inline constexpr std::string_view SGN_PS_SYNC_CONSENT_STATUS_FINISHED =
-    "platform-service-sync-consent-status-finished";
-inline constexpr std::string_view SGN_PS_SYNC_PRODUCTS_FINISHED =
-    "platform-service-sync-products-finished";
-inline constexpr std::string_view SGN_PS_SYNC_PURCHASES_FINISHED =
-    "platform-service-sync-purchases-finished";
-inline constexpr std::string_view SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED =
-    "platform-service-sync-purchase-history-finished";
-inline constexpr std::string_view SGN_PS_SYNC_SETTINGS_FINISHED =
-    "platform-service-sync-settings-finished";
-inline constexpr std::string_view SGN_PS_SYNC_SLOTS_FINISHED =
-    "platform-service-sync-slots-finished";
-inline constexpr std::string_view SGN_REMOTE_CONFIG_UPDATED = "remote-config-updated";
-inline constexpr std::string_view SGN_SHOP_GEMS_CHANGED = "shop-gems-changed";
-inline constexpr std::string_view SGN_SHOP_HIDDEN = "shop-hidden";
-inline constexpr std::string_view SGN_SHOP_SHOWN = "shop-shown";
-inline constexpr std::string_view SGN_SHOP_SHOW_IAP_PROGRESS = "shop-show-iap-progress";
-inline constexpr std::string_view SGN_SHOP_SHOW_MESSAGE = "shop-show-message";
-inline constexpr std::string_view SGN_SHOW_GEMS_STORE = "show-gems-store";
-
-// Every SGN_* constant with its name, for checks and the debug tools.
-extern const std::array<std::pair<std::string_view, std::string_view>, 46> SIGNAL_NAMES;
-
-// ---------------------------------------------------------------------------------------------
 // The constants as data files see them: name to value, with the target-dependent ones for the
 // given target. Stage data is read with `target` "" (the build globals are absent there, so
 // those constants take the values of targets other than the phone). Bit sets are numbers;
 // TERRAIN_STYLES, TEXTURE_SIZE_ALIAS, HEALTH_BAR_* and DEFAULT_KEY_MAPPINGS are tables; NULL
-// is the marker text.
+// is the marker text. The signal names join them where the signals are declared.
 zcore::Value constants_table(std::string_view target);

@@ -5,6 +5,7 @@
 
 #include "all/components/all.h"
 #include "all/entity.h"
+#include "all/signals.h"
 #include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
@@ -192,23 +193,23 @@ void Achievements::index() {
 void Achievements::register_handlers() {
   auto h_game_quit = [this] { save(); };
   handlers_ = {
-      {"slot-changed",
+      {SGN_SLOT_CHANGED,
        [this] {
          counters.clear();
          counters[std::string(P_SESSION)] = zcore::Value::table();
          load();
        }},
-      {"game-start",
+      {SGN_GAME_START,
        [this] {
          for (std::string_view p : {P_LEVEL, P_WAVE, P_POWER_1}) {
            counters[std::string(p)] = zcore::Value::table();
          }
        }},
-      {"game-quit", h_game_quit},
-      {"game-restart", h_game_quit},
-      {"game-victory-after", h_game_quit},
-      {"game-defeat-after", h_game_quit},
-      {"next-wave-sent", [this] { counters[std::string(P_WAVE)] = zcore::Value::table(); }},
+      {SGN_GAME_QUIT, h_game_quit},
+      {SGN_GAME_RESTART, h_game_quit},
+      {SGN_GAME_VICTORY_AFTER, h_game_quit},
+      {SGN_GAME_DEFEAT_AFTER, h_game_quit},
+      {SGN_NEXT_WAVE_SENT, [this] { counters[std::string(P_WAVE)] = zcore::Value::table(); }},
   };
   handlers_.register_all();
 }
@@ -293,7 +294,7 @@ void Achievements::got(std::string_view id) {
   dirty = true;
   // The slot is written before anyone hears of the award.
   save();
-  signals::emit("got-achievement", row->name);
+  signals::emit(SGN_GOT_ACHIEVEMENT, row->name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 // The game's triggers turn battle signals into counting calls (inc_check, flag_check,
 // high_check, lap_check ...); scripts call got/inc_check directly for what no signal carries.
 // An award marks the achievement, saves the active slot at once and only then emits
-// "got-achievement" with the name, so every listener finds it saved.
+// SGN_GOT_ACHIEVEMENT with the name, so every listener finds it saved.
 //
 // Everything runs on the main loop: signals are handled synchronously inside their emit.
 #pragma once

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "all/i18n.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "constants.h"
 #include "globals.h"
@@ -19,7 +20,6 @@
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
-#include "platform/signal.h"
 #include "platform/window.h"
 #include "version.h"
 
@@ -770,12 +770,12 @@ bool Director::on_input(const platform::Event& e) {
     case T::joystickadded: {
       if (services.ism_joystick_added) services.ism_joystick_added(joystick);
       const bool used = to_item();
-      signals::emit("joystick-added", joystick);
+      signals::emit(SGN_JOYSTICK_ADDED, joystick);
       return used;
     }
     case T::joystickremoved: {
       const bool used = to_item();
-      signals::emit("joystick-removed", joystick);
+      signals::emit(SGN_JOYSTICK_REMOVED, joystick);
       return used;
     }
     case T::resize:
@@ -787,7 +787,7 @@ bool Director::on_input(const platform::Event& e) {
       const bool f = e.focus;
       log().paranoid("++++++++++ focus changed to :%s ++++++++++", f ? "true" : "false");
       const bool used = to_item();
-      signals::emit("focus-changed", f);
+      signals::emit(SGN_FOCUS_CHANGED, f);
       return used;
     }
     default:

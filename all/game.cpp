@@ -7,6 +7,7 @@
 #include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/render_batches.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/systems.h"
@@ -15,7 +16,6 @@
 #include "lib/zcore/log.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
-#include "platform/signal.h"
 
 Game* game = nullptr;
 
@@ -183,7 +183,7 @@ void Game::start_hud_and_signal(bool restarting) {
     sound_db.queue(fmt::sprintf("MusicBattlePrep_%02d", s.level_idx));
   }
   game_debug::init_debug(*this);
-  signals::emit("game-start", battle_store.get());
+  signals::emit(SGN_GAME_START, battle_store.get());
 }
 
 void Game::update(double dt) {

@@ -47,7 +47,7 @@ class GameHud {
   virtual EntityPtr selected_entity() { return nullptr; }
   // Gives a hero to the first free hero portrait.
   virtual void add_hero(const EntityPtr& hero) {}
-  // Whether the HUD was hidden by hand ("hide-gui"), so the debug key f8 shows it again.
+  // Whether the HUD was hidden by hand (SGN_HIDE_GUI), so the debug key f8 shows it again.
   virtual bool manual_gui_hide() const { return false; }
   // Development builds: enables every item view of the bag and shows 9999 on each; gives the
   // names of those items, whose counts the debug tools then write into the save slot.

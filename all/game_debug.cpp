@@ -13,6 +13,7 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "constants.h"
@@ -22,7 +23,6 @@
 #include "lib/zframe/font_db.h"
 #include "platform/event.h"
 #include "platform/frame_rate.h"
-#include "platform/signal.h"
 
 bool DEBUG_KEYS_ON = true;
 std::vector<grid_a_star::Cell> DEBUG_POINTS;
@@ -409,8 +409,8 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
       o.level_mode = s.level_mode;
       o.level_difficulty = s.level_difficulty;
       s.game_outcome = o;
-      signals::emit("game-victory", &s);
-      signals::emit("game-victory-after", &s);
+      signals::emit(SGN_GAME_VICTORY, &s);
+      signals::emit(SGN_GAME_VICTORY_AFTER, &s);
     } else if (sh) {
       set_lives(s, s.lives > 1 ? std::clamp(s.lives - 100, 1, 20) : 0);
     } else {
@@ -443,8 +443,8 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
     if (sh) {
       fill_bag(g);
     } else {
-      signals::emit("debug-ready-user-powers");
-      signals::emit("debug-ready-plants-crystals");
+      signals::emit(SGN_DEBUG_READY_USER_POWERS);
+      signals::emit(SGN_DEBUG_READY_PLANTS_CRYSTALS);
     }
   } else if (key == "b") {
     d.DBG_DRAW_TOWER_RANGE = !d.DBG_DRAW_TOWER_RANGE;
@@ -465,7 +465,7 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
   } else if (key == ".") {
     d.lap_stop = s.tick_ts;
   } else if (key == "f8") {
-    signals::emit(g.game_gui && g.game_gui->manual_gui_hide() ? "show-gui" : "hide-gui");
+    signals::emit(g.game_gui && g.game_gui->manual_gui_hide() ? SGN_SHOW_GUI : SGN_HIDE_GUI);
   } else if (key == "f9" || key == "f10") {
     const int di = std::clamp(s.level_difficulty, 1, 3) - 1;
     double& f = battle_rules().difficulty_enemy_speed_factor[size_t(di)];

@@ -10,6 +10,7 @@
 #include "all/level_files.h"
 #include "all/level_text.h"
 #include "all/path_db.h"
+#include "all/signals.h"
 #include "all/store.h"
 #include "all/utils_unit.h"
 #include "all/wave_db.h"
@@ -19,7 +20,6 @@
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/image_db.h"
-#include "platform/signal.h"
 
 namespace level_utils {
 
@@ -146,7 +146,7 @@ void copy_data_keys(Stage& s, const Value& d) {
 const zcore::DataEnv& stage_data_env() {
   static const zcore::DataEnv env = [] {
     zcore::DataEnv e = zcore::DataEnv::with_helpers();
-    const Value constants = constants_table("");
+    const Value constants = with_signal_names(constants_table(""));
     constants.as_table()->for_each([&](const Value& k, const Value& v) {
       if (k.is_string()) e.constants[k.as_string()] = v;
     });
@@ -703,7 +703,7 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     }
   }
   queue_insert(store, hero);
-  signals::emit("hero-added", hero);
+  signals::emit(SGN_HERO_ADDED, hero);
   if (main_hero && hero->hero) {
     log().info("main_hero: %s, h.level:%d", tpl, hero->hero->level);
     for (const auto& [skill, s] : hero->hero->skills) {

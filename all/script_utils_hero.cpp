@@ -9,6 +9,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
@@ -16,7 +17,6 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
-#include "platform/signal.h"
 
 namespace script_utils {
 
@@ -362,7 +362,7 @@ bool hero_level_up(Store* store, Entity* h) {
 
   hero.level += 1;
   if (hero.fn_level_up) hero.fn_level_up(h, store, false);
-  signals::emit("hero-level-increased", held(store, h));
+  signals::emit(SGN_HERO_LEVEL_INCREASED, held(store, h));
   play_sound(std::string("HeroLevelUp"));
   return true;
 }

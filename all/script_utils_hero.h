@@ -49,7 +49,7 @@ void hero_gain_xp_from_skill(Entity* hero, const HeroSkill& skill);
 void hero_gain_xp(Entity* hero, double amount, std::string_view from);
 // Weighs the queued experience by the stage's expected hero level and the difficulty, adds it
 // rounded to hero.xp, and raises the level by at most one (calling fn_level_up, emitting
-// "hero-level-increased" and queueing "HeroLevelUp"). True when the level rose.
+// SGN_HERO_LEVEL_INCREASED and queueing "HeroLevelUp"). True when the level rose.
 bool hero_level_up(Store* store, Entity* hero);
 
 // ---- death and respawn ----------------------------------------------------------------------

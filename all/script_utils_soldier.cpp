@@ -12,6 +12,7 @@
 #include "all/entity_db.h"
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
@@ -19,7 +20,6 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
-#include "platform/signal.h"
 
 namespace script_utils {
 
@@ -159,7 +159,7 @@ zcore::Co<bool> y_soldier_revive(Store* store, Entity* soldier) {
   Revive& rv = *soldier->revive;
   Health& h = *soldier->health;
   rv.revive_count = rv.revive_count.value_or(0) + 1;
-  signals::emit("entity-revived", shared_of(store, soldier), *rv.revive_count);
+  signals::emit(SGN_ENTITY_REVIVED, shared_of(store, soldier), *rv.revive_count);
   const double hp_max = h.hp_max.value();
   h.hp = std::clamp(hp_of(h) + hp_max * rv.health_recover, 0.0, hp_max);
 
@@ -272,7 +272,7 @@ void soldier_regen(Store* store, Entity* soldier) {
     if (hp_of(h) < hp_max) {
       h.hp = std::clamp(hp_of(h) + r.health, 0.0, hp_max);
       // The nominal amount, even when the cap healed less.
-      signals::emit("health-regen", shared_of(store, soldier), r.health);
+      signals::emit(SGN_HEALTH_REGEN, shared_of(store, soldier), r.health);
     }
     r.ts_counter = 0;
   }

@@ -30,7 +30,7 @@ namespace script_utils {
 zcore::Co<bool> y_soldier_new_rally(Store* store, Entity* soldier);
 
 // The dead soldier's chance to get up: true when it revived (health partly back, its old
-// target blocked again, "entity-revived" raised), false when it stays dead. Immune from the
+// target blocked again, SGN_ENTITY_REVIVED raised), false when it stays dead. Immune from the
 // moment it gets up until its revive animation ends; that animation is never interrupted.
 zcore::Co<bool> y_soldier_revive(Store* store, Entity* soldier);
 

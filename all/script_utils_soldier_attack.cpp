@@ -13,6 +13,7 @@
 #include "all/grid_db.h"
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
@@ -20,7 +21,6 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
-#include "platform/signal.h"
 
 namespace script_utils {
 
@@ -199,7 +199,7 @@ void hit_effects(Store* store, const Attack& a, Point at) {
 
 void emit_attack_signal(Entity* soldier, Attack* a) {
   if (a->signal.is_nil()) return;
-  signals::emit("soldier-attack", soldier, a, a->signal.value);
+  signals::emit(SGN_SOLDIER_ATTACK, soldier, a, a->signal.value);
 }
 
 // The living enemies an area blow at `at` reaches, nearest first with a count (only that
@@ -242,7 +242,7 @@ void pickpocket_step(Store* store, Entity* soldier, Entity* target) {
   const int q = std::clamp(static_cast<int>(std::floor(0.5 + u)), 0, bag);
   if (q > 0) {
     queue_sound(p.sound);
-    signals::emit("soldier-pickpocket", soldier, q);
+    signals::emit(SGN_SOLDIER_PICKPOCKET, soldier, q);
   }
   target->enemy->gold_bag -= q;
   store->player_gold += q;

@@ -12,13 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "all/signals.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/persistence.h"
 #include "lib/zcore/save_reader.h"
 #include "platform/filesystem.h"
-#include "platform/signal.h"
 #include "version.h"
 
 using zcore::Value;
@@ -312,7 +312,7 @@ bool Storage::save_settings(const Value& record, bool should_sync) {
   copy.set("timestamp", std::floor(config_.now()));
   bool ok = write_record_file(get_settings_name(), copy, should_sync);
   if (ok) {
-    signals::emit("settings-saved", Value(should_sync));
+    signals::emit(SGN_SETTINGS_SAVED, should_sync);
   } else {
     log_.error("error saving settings");
   }
@@ -383,7 +383,7 @@ Value Storage::load_slot(std::optional<int> idx, bool force) {
     // A refused record that nobody else holds is released now, even when its text made
     // its tables refer to one another.
     if (!r.cached) zcore::break_cycles(slot);
-    if (!protected_files().count(name)) signals::emit("slot-deleted", Value(*idx));
+    if (!protected_files().count(name)) signals::emit(SGN_SLOT_DELETED, *idx);
     return Value();
   }
   if (slot["gems"].is_nil()) slot.set("gems", 0);
@@ -430,7 +430,7 @@ bool Storage::save_slot(const Value& record, std::optional<int> idx, bool should
   log_.debug("saving slot:%d should sync:%s", *idx, flag_text(should_sync));
   bool ok = write_record_file(slot_file(*idx), record, should_sync);
   if (ok) {
-    signals::emit("slot-saved", Value(*idx), Value(should_sync));
+    signals::emit(SGN_SLOT_SAVED, *idx, should_sync);
   } else {
     log_.error("error saving slot %d", *idx);
   }
@@ -443,7 +443,7 @@ bool Storage::delete_slot(std::optional<int> idx) {
     return false;
   }
   bool ok = remove(slot_file(*idx), true);
-  if (ok) signals::emit("slot-deleted", Value(*idx));
+  if (ok) signals::emit(SGN_SLOT_DELETED, *idx);
   return ok;
 }
 
@@ -463,7 +463,7 @@ void Storage::set_active_slot(std::optional<int> idx) {
     return;
   }
   active_slot_idx = idx;
-  signals::emit("slot-changed", Value(*idx));
+  signals::emit(SGN_SLOT_CHANGED, *idx);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // A load returns the file layer's cached table for that file: every caller that loads the same
 // file gets the same table, changes it in place and saves it back at the moment of the change.
 // Loading a slot validates and repairs it. Saves and deletions send signals on the bus
-// ("settings-saved", "slot-saved", "slot-deleted", "slot-changed"), whose listeners run before
-// the operation returns.
+// (SGN_SETTINGS_SAVED, SGN_SLOT_SAVED, SGN_SLOT_DELETED, SGN_SLOT_CHANGED), whose listeners run
+// before the operation returns.
 //
 // Nothing the player saved is destroyed by the game itself: a slot file that cannot be read, or
 // that lacks a part every slot needs, is moved aside under a numbered name beside it

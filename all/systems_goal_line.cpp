@@ -6,8 +6,8 @@
 #include "all/components/unit.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
+#include "all/signals.h"
 #include "all/systems.h"
-#include "platform/signal.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void check_goal(Store* store) {
     if (!en.remove_at_goal_line) continue;
 
     systems_log().debug("enemy %s reached goal", e->id);
-    signals::emit("enemy-reached-goal", e);
+    signals::emit(SGN_ENEMY_REACHED_GOAL, e);
     // Lives are whole; a fractional cost (a polymorphed enemy's share) rounds in the
     // player's favour.
     const double lives = std::clamp(store->lives - en.lives_cost.value(), 0.0, 10000.0);

@@ -2,7 +2,7 @@
 //
 // An enemy (with `remove_at_goal_line`) whose node reached the end node of a path that leads
 // to no further path costs the player its `lives_cost` lives, pays its `gold` all the same,
-// raises "enemy-reached-goal" (before the lives change) and is queued for removal.
+// raises SGN_ENEMY_REACHED_GOAL (before the lives change) and is queued for removal.
 #pragma once
 
 #include "all/store.h"

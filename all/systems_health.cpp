@@ -7,11 +7,11 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/signals.h"
 #include "all/systems.h"
 #include "all/utils_damage.h"
 #include "all/wave_db.h"
 #include "constants.h"
-#include "platform/signal.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void apply_record(Store* store, const EntityPtr& record) {
       d.damage_result |= DR_DAMAGE;
       if (target->regen) target->regen->last_hit_ts = store->tick_ts;
       if (d.track_damage) {
-        signals::emit("entity-damaged", target, record);
+        signals::emit(SGN_ENTITY_DAMAGED, target, record);
         EntityPtr dealer = find_entity(store, d.source_id);
         if (dealer && dealer->track_damage) {
           dealer->track_damage->damaged.push_back(Damaged{target->id, a});
@@ -109,7 +109,7 @@ void apply_record(Store* store, const EntityPtr& record) {
   }
 
   if (starting_hp > 0 && *h.hp <= 0) {
-    signals::emit("entity-killed", target, record);
+    signals::emit(SGN_ENTITY_KILLED, target, record);
     if (d.track_kills) {
       EntityPtr dealer = find_entity(store, d.source_id);
       if (dealer && dealer->track_kills) dealer->track_kills->killed.push_back(target->id);
@@ -152,10 +152,10 @@ void settle(Store* store, const EntityPtr& e) {
     if (e->enemy) {
       const int gold = e->enemy->gold;
       store->player_gold += gold;
-      signals::emit("got-enemy-gold", e, gold);
+      signals::emit(SGN_GOT_ENEMY_GOLD, e, gold);
       if (e->enemy->gems > 0) {
         store->gems_collected += e->enemy->gems;
-        signals::emit("show-gems-reward", e, e->enemy->gems);
+        signals::emit(SGN_SHOW_GEMS_REWARD, e, e->enemy->gems);
       }
       if (store->level_mode == GAME_MODE_ENDLESS) score_endless_kill(store, *e);
     }
@@ -179,7 +179,7 @@ void count_down(const EntityPtr& e, Store* store) {
   if (cg.in_limbo || cg.type != COUNT_GROUP_CONCURRENT || !cg.name) return;
   int& n = counters(store, cg.type)[*cg.name];
   n = std::max(0, n - 1);
-  signals::emit("count-group-changed", e, n, -1);
+  signals::emit(SGN_COUNT_GROUP_CHANGED, e, n, -1);
 }
 
 }  // namespace
@@ -223,7 +223,7 @@ System count_groups_system() {
     }
     int& n = counters(store, cg.type)[*cg.name];
     n += 1;
-    signals::emit("count-group-changed", e, n, 1);
+    signals::emit(SGN_COUNT_GROUP_CHANGED, e, n, 1);
   };
   s.on_dequeue = [](const EntityPtr& e, Store* store, bool insertion) {
     if (insertion && e->count_group) count_down(e, store);

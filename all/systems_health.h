@@ -10,9 +10,9 @@
 // an enemy pays its gold and gems (and, in endless mode, its score), and the body is removed
 // `dead_lifetime` seconds later. Heroes are never removed here; their own scripts revive them.
 //
-// Signals: "entity-damaged" (target, damage record), "entity-killed" (target, damage record),
-// "got-enemy-gold" (enemy, gold), "show-gems-reward" (enemy, gems),
-// "count-group-changed" (entity, new count, +1 or -1). Entities travel as EntityPtr.
+// Signals: SGN_ENTITY_DAMAGED (target, damage record), SGN_ENTITY_KILLED (target, damage record),
+// SGN_GOT_ENEMY_GOLD (enemy, gold), SGN_SHOW_GEMS_REWARD (enemy, gems),
+// SGN_COUNT_GROUP_CHANGED (entity, new count, +1 or -1). Entities travel as EntityPtr.
 #pragma once
 
 #include "all/store.h"

@@ -10,6 +10,7 @@
 #include "all/difficulty.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
+#include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/systems.h"
@@ -19,7 +20,6 @@
 #include "globals.h"
 #include "lib/zcore/value.h"
 #include "lib/zframe/animation_db.h"
-#include "platform/signal.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ void opening_tip(Store* store) {
   if (store->_common_notifications) return;
   store->_common_notifications = true;
   auto tip = [](const char* kind, const char* id) {
-    signals::emit("wave-notification", std::string(kind), std::string(id));
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string(kind), std::string(id));
   };
   if (store->level_mode == GAME_MODE_HEROIC || store->level_mode == GAME_MODE_IRON) {
     tip("view", "TIP_UPGRADES");
@@ -365,8 +365,8 @@ void defeat(Store* store) {
     add_gems(slot, store->gems_collected);
     if (store->level_mode == GAME_MODE_ENDLESS) record_endless_score(store, slot);
   }
-  signals::emit("game-defeat", store);
-  signals::emit("game-defeat-after", store);
+  signals::emit(SGN_GAME_DEFEAT, store);
+  signals::emit(SGN_GAME_DEFEAT_AFTER, store);
   if (slot.is_table()) storage.save_slot(slot, std::nullopt, true);
 }
 
@@ -401,8 +401,8 @@ void victory(Store* store) {
                                            {"stars", stars}}));
     }
   }
-  signals::emit("game-victory", store);
-  signals::emit("game-victory-after", store);
+  signals::emit(SGN_GAME_VICTORY, store);
+  signals::emit(SGN_GAME_VICTORY_AFTER, store);
   if (slot.is_table()) storage.save_slot(slot, std::nullopt, true);
 }
 

@@ -14,9 +14,9 @@
 // is written to the active save slot: experience of the hero, gems, endless scores, the
 // victory for the world map to merge, a challenge's completion and rewards.
 //
-// Signals: "wave-notification" ("view", tip id) for the opening tip; "game-defeat" (store),
-// "game-defeat-after" (store); "game-victory" (store), "game-victory-after" (store). The store
-// travels as Store*.
+// Signals: SGN_WAVE_NOTIFICATION ("view", tip id) for the opening tip; SGN_GAME_DEFEAT (store),
+// SGN_GAME_DEFEAT_AFTER (store); SGN_GAME_VICTORY (store), SGN_GAME_VICTORY_AFTER (store). The
+// store travels as Store*.
 #pragma once
 
 #include "all/store.h"

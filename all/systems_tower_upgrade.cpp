@@ -8,13 +8,13 @@
 #include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/systems.h"
 #include "all/utils_blocking.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
-#include "platform/signal.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ void sell_or_destroy(Store* store, const EntityPtr& tower) {
   take_over_site(*site, *tower);
   simulation.queue_insert_entity(site);
   simulation.queue_remove_entity(tower);
-  signals::emit("tower-removed", tower, site);
+  signals::emit(SGN_TOWER_REMOVED, tower, site);
   if (selling) {
     queue_dust(store, "fx_tower_sell_dust", *site, Point{0, 35});
     play_sell_sound(*tower);
@@ -218,7 +218,7 @@ void upgrade(Store* store, const EntityPtr& old_t) {
   take_over_site(*new_t, *old_t);
   simulation.queue_insert_entity(new_t);
   simulation.queue_remove_entity(old_t);
-  signals::emit("tower-upgraded", new_t, old_t);
+  signals::emit(SGN_TOWER_UPGRADED, new_t, old_t);
   pay_gold(store, price, to);
 
   const bool unblocking = old_t->tower_holder && old_t->tower_holder->blocked;

@@ -8,7 +8,7 @@
 // barrack's soldiers over. A site's life: holder -> construction site (paid) -> level-1 tower
 // (free) -> higher levels (paid) -> sold or destroyed -> holder again.
 //
-// Signals: "tower-removed" (old tower, new site), "tower-upgraded" (new, old); the price is
+// Signals: SGN_TOWER_REMOVED (old tower, new site), SGN_TOWER_UPGRADED (new, old); the price is
 // taken after the latter, so its handlers see the gold before the purchase.
 #pragma once
 

@@ -9,12 +9,12 @@
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/signals.h"
 #include "all/systems.h"
 #include "all/utils.h"
 #include "all/utils_progress.h"
 #include "all/wave_db.h"
 #include "lib/zcore/random.h"
-#include "platform/signal.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ double round_half_up(double x) {
 }
 
 void notify(const char* kind, const std::string& id) {
-  signals::emit("wave-notification", std::string(kind), id);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string(kind), id);
 }
 
 // Which spawn of a record carries its gems: {row, spawn}, both from 1; nothing without one.
@@ -163,7 +163,7 @@ void pay_early_call(Store* store, const WaveGroupPtr& group, int i) {
         static_cast<int>(std::ceil(remaining * rules.early_wave_reward_per_second));
   }
   store->player_gold += store->early_wave_reward;
-  signals::emit("early-wave-called", group, store->early_wave_reward, remaining, score_reward);
+  signals::emit(SGN_EARLY_WAVE_CALLED, group, store->early_wave_reward, remaining, score_reward);
 }
 
 zcore::Co<bool> y_wave_groups(Store* store) {
@@ -176,7 +176,7 @@ zcore::Co<bool> y_wave_groups(Store* store) {
     }
     group->group_idx = i;
     store->next_wave_group_ready = group;
-    signals::emit("next-wave-ready", group);
+    signals::emit(SGN_NEXT_WAVE_READY, group);
 
     if (i == 1) {
       for (const WaveRecord& w : group->waves) {
@@ -209,7 +209,7 @@ zcore::Co<bool> y_wave_groups(Store* store) {
     }
     store->send_next_wave = false;
     store->current_wave_group = group;
-    signals::emit("next-wave-sent", group);
+    signals::emit(SGN_NEXT_WAVE_SENT, group);
 
     for (size_t w = 0; w < group->waves.size(); ++w) {
       WaveRecord& wave = group->waves[w];

@@ -1,7 +1,7 @@
 // wave_spawn (second in the battle order) sends the stage's enemies.
 //
 // One routine walks the wave groups of the battle's wave table: it offers the next group to
-// the player ("next-wave-ready"), sends it when the player calls it (`store.send_next_wave`)
+// the player (SGN_NEXT_WAVE_READY), sends it when the player calls it (`store.send_next_wave`)
 // or when its interval has run out, pays the early-call reward, and starts one spawner per
 // wave record of the group; each spawner plays its record's rows and queues the creeps at the
 // start of the record's path. The first group waits for the player however long that takes.
@@ -13,8 +13,8 @@
 // are resumed once per tick in this order: the group routine, then the spawners (a spawner
 // started by the group routine runs for the first time in the same tick).
 //
-// Signals: "next-wave-ready" (group), "next-wave-sent" (group), "early-wave-called" (group,
-// gold, remaining seconds, endless score reward or nil), "wave-notification" ("view" or
+// Signals: SGN_NEXT_WAVE_READY (group), SGN_NEXT_WAVE_SENT (group), SGN_EARLY_WAVE_CALLED (group,
+// gold, remaining seconds, endless score reward or nil), SGN_WAVE_NOTIFICATION ("view" or
 // "icon", id). Groups travel as WaveGroupPtr.
 #pragma once
 

@@ -9,11 +9,11 @@
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/screen_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
-#include "platform/signal.h"
 #include "platform/timer.h"
 
 namespace user_casts {
@@ -148,7 +148,7 @@ std::string describe(const CastResult& r) {
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y) {
   CastResult r = cast(store, sim, fmt::sprintf("user_power_%d", n), x, y);
   if (!r) return r;
-  signals::emit("power-used", n);
+  signals::emit(SGN_POWER_USED, n);
   return r;
 }
 
@@ -217,7 +217,7 @@ CastResult fire_item(Store* store, Simulation& sim, const std::string& item, dou
   if (!r) return r;
   take_from_bag(item);
   play_item(store, r.entity, item, hud);
-  signals::emit("item-used", item);
+  signals::emit(SGN_ITEM_USED, item);
   return r;
 }
 

@@ -44,7 +44,7 @@ struct CastResult {
 std::string describe(const CastResult& r);
 
 // Power button n (1, 2, 3): makes "user_power_" + n, asks its point test, places it at (x, y),
-// inserts it at once and emits "power-used" (n). The HUD then starts the button's recharge.
+// inserts it at once and emits SGN_POWER_USED (n). The HUD then starts the button's recharge.
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y);
 
 // The recharge of power button n in seconds, read from the templates as they are when the HUD
@@ -85,7 +85,7 @@ inline constexpr double HEART_FLIGHT = 0.8;      // from a heart leaving to its 
 // The backpack item `item` (its name in the slot's bag): refused when the active slot holds
 // none; makes "user_item_" + item, asks its point test when it has one, places it at (x, y),
 // inserts it at once, takes one from the bag and saves the slot at once, plays the item's own
-// part (below) and emits "item-used" (item).
+// part (below) and emits SGN_ITEM_USED (item).
 //   coins: "InAppExtraGold"; COINS_DELAY later the entity's `reward` is added to the gold.
 //   hearts: "InAppExtraHearts"; `reward` hearts, heart i counting a life at
 //     (i - 1) x HEARTS_INTERVAL + HEART_FLIGHT, after which every boss template and every boss

@@ -195,7 +195,7 @@ HandlerTable::~HandlerTable() {
   remove_all();
 }
 
-void HandlerTable::set_handler(std::string name, Handler fn) {
+void HandlerTable::set_handler(std::string_view name, Handler fn) {
   for (Item& it : items_) {
     if (it.name != name) continue;
     bool was = signals::registered(it.handle);
@@ -205,7 +205,7 @@ void HandlerTable::set_handler(std::string name, Handler fn) {
     if (was) it.handle = detail::add(it.name, it.handler);
     return;
   }
-  items_.push_back(Item{std::move(name), std::move(fn), {}});
+  items_.push_back(Item{std::string(name), std::move(fn), {}});
 }
 
 void HandlerTable::register_all() {

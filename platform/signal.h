@@ -1,24 +1,34 @@
-// The signal bus: named events ("tower-upgraded", "game-victory") published by one module and
+// The signal bus: named events (a tower upgraded, a battle won) published by one module and
 // handled by any number of others.
 //
-//   signals::Handle h = signals::register_handler("slot-saved", [](int idx, bool sync) { ... });
-//   signals::emit("slot-saved", 2, true);
+// Each signal is declared once, with its name and its argument types:
+//   inline constexpr signals::Signal<int /*gate*/, bool /*forced*/> SGN_GATE_OPENED{"gate-opened"};
+//   signals::Handle h = signals::register_handler(SGN_GATE_OPENED, [](int gate, bool forced) {});
+//   signals::emit(SGN_GATE_OPENED, 2, true);
 //   signals::remove(h);
 //
 // Screens keep their handlers in a HandlerTable, register it in init and remove it in destroy:
-//   signal_handlers = {{"game-victory", [this](const signals::Args& a) { ... }},
-//                      {"next-wave-sent", [this] { ... }}};
+//   signal_handlers = {{SGN_GAME_VICTORY, [this](Store* store) { ... }},
+//                      {SGN_NEXT_WAVE_SENT, [this] { ... }}};
 //   signal_handlers.register_all();   // again while registered: nothing more happens
 //   signal_handlers.remove_all();
 //
-// A handler takes the arguments as a whole (`const signals::Args&`, which also reads as a
-// `const std::vector<zcore::Value>&`), nothing, or typed parameters (numbers, bool,
-// std::string, zcore::Value, or an object type such as an entity pointer); a missing or
-// mistyped argument gives the type's empty value.
+// What compiles:
+// - emit takes exactly the declared arguments, each convertible to its declared type; a bool
+//   only from a bool, a number only from a number, and no pointer but a C string where a
+//   value goes.
+// - A handler takes the declared arguments in order, or only the leading ones, or none. Each
+//   parameter has the declared type, by value or by const reference. A generic handler is
+//   called with as many of the leading arguments as it accepts.
+// - Argument types: bool, numbers, std::string and zcore::Value travel as values; anything
+//   else (an entity pointer, the store) travels beside the values as an object of exactly the
+//   declared type, its place among the values holding nil.
 //
-// Arguments that are not values (entities, views) travel beside the values, exactly typed:
-// a handler reads them back as the type they were emitted as, and their place among the
-// values holds nil.
+// Where a name comes from data or the console, the untyped path takes it as text:
+// emit_by_name builds the arguments from what it is given, register_by_name takes a handler of
+// `const signals::Args&` (or of nothing). A typed handler hears such an emit too: a missing or
+// mistyped value reads as the type's empty value, an object not emitted as the declared type
+// as an empty one.
 //
 // emit calls the handlers of the signal synchronously, in registration order. A handler
 // removed during an emit is not called afterwards in that emit; one registered during an emit
@@ -95,6 +105,17 @@ struct Handle {
   friend bool operator==(Handle, Handle) = default;
 };
 
+// A signal's declaration: its name, and the types of its arguments in order.
+template <typename... A>
+struct Signal {
+  static_assert((std::is_same_v<A, std::remove_cvref_t<A>> && ...),
+                "declare argument types without const or references");
+  static_assert(((!std::is_same_v<A, const char*> && !std::is_same_v<A, std::string_view>)&&...),
+                "text arguments are declared as std::string");
+  constexpr explicit Signal(std::string_view n) : name(n) {}
+  std::string_view name;
+};
+
 namespace detail {
 
 template <typename T>
@@ -145,28 +166,124 @@ D arg_as(const Args& a, size_t i) {
 template <typename... P>
 struct TypeList {};
 
-template <typename T>
-struct CallableTraits : CallableTraits<decltype(&T::operator())> {};
+// The parameter list of a handler whose call operator is not a template.
+template <typename F>
+struct Params {
+  static constexpr bool known = false;
+};
+template <typename F>
+requires requires {
+  &F::operator();
+}
+struct Params<F> : Params<decltype(&F::operator())> {};
 template <typename R, typename C, typename... P>
-struct CallableTraits<R (C::*)(P...) const> {
-  using params = TypeList<P...>;
+struct Params<R (C::*)(P...) const> {
+  static constexpr bool known = true;
+  using list = TypeList<P...>;
 };
 template <typename R, typename C, typename... P>
-struct CallableTraits<R (C::*)(P...)> {
-  using params = TypeList<P...>;
+struct Params<R (C::*)(P...)> : Params<R (C::*)(P...) const> {};
+template <typename R, typename C, typename... P>
+struct Params<R (C::*)(P...) const noexcept> : Params<R (C::*)(P...) const> {};
+template <typename R, typename C, typename... P>
+struct Params<R (C::*)(P...) noexcept> : Params<R (C::*)(P...) const> {};
+template <typename R, typename... P>
+struct Params<R (*)(P...)> {
+  static constexpr bool known = true;
+  using list = TypeList<P...>;
 };
 template <typename R, typename... P>
-struct CallableTraits<R (*)(P...)> {
-  using params = TypeList<P...>;
-};
+struct Params<R (*)(P...) noexcept> : Params<R (*)(P...)> {};
 
-template <typename F, typename... P>
-Handler typed_handler(F fn, TypeList<P...>) {
-  return [fn = std::move(fn)](const Args& a) mutable {
-    [&]<size_t... I>(std::index_sequence<I...>) {
-      fn(arg_as<std::decay_t<P>>(a, I)...);
+template <size_t I, typename... A>
+using nth_t = std::tuple_element_t<I, std::tuple<A...>>;
+
+// A parameter for a declared argument: the type itself, by value or by const reference.
+template <typename P, typename A>
+inline constexpr bool param_fits_v =
+    std::is_same_v<std::remove_cvref_t<P>, A>&& std::is_convertible_v<const A&, P>;
+
+template <typename... A, typename... P>
+constexpr bool params_fit(TypeList<P...>) {
+  if constexpr (sizeof...(P) > sizeof...(A)) {
+    return false;
+  } else {
+    return []<size_t... I>(std::index_sequence<I...>) {
+      return (param_fits_v<P, nth_t<I, A...>> && ...);
     }
     (std::index_sequence_for<P...>{});
+  }
+}
+
+template <typename F, typename... A, size_t... I>
+constexpr bool invocable_with_first(std::index_sequence<I...>) {
+  return std::is_invocable_v<F&, const nth_t<I, A...>&...>;
+}
+
+// How many leading arguments the handler takes, or -1 when it fits none of the forms.
+template <typename F, typename... A>
+constexpr int handler_arity() {
+  using P = Params<F>;
+  if constexpr (P::known) {
+    if constexpr (params_fit<A...>(typename P::list{})) {
+      return [](auto l) {
+        return []<typename... Q>(TypeList<Q...>) { return static_cast<int>(sizeof...(Q)); }(l);
+      }(typename P::list{});
+    } else {
+      return -1;
+    }
+  } else {
+    int k = -1;
+    [&]<size_t... N>(std::index_sequence<N...>) {
+      ((invocable_with_first<F, A...>(std::make_index_sequence<N>{}) ? (k = int(N)) : 0), ...);
+    }
+    (std::make_index_sequence<sizeof...(A) + 1>{});
+    return k;
+  }
+}
+
+// An argument given to emit for a declared type.
+template <typename U, typename A>
+inline constexpr bool arg_fits_v = [] {
+  using D = std::remove_cvref_t<U>;
+  if constexpr (!std::is_convertible_v<U, A>) {
+    return false;
+  } else if constexpr (std::is_same_v<A, bool> || std::is_same_v<D, bool>) {
+    return std::is_same_v<A, D>;
+  } else if constexpr (std::is_arithmetic_v<A>) {
+    return std::is_arithmetic_v<D>;
+  } else if constexpr (std::is_same_v<A, zcore::Value> || std::is_same_v<A, std::string>) {
+    return !std::is_pointer_v<std::decay_t<U>> || std::is_same_v<std::decay_t<U>, const char*> ||
+           std::is_same_v<std::decay_t<U>, char*>;
+  } else {
+    return true;
+  }
+}();
+
+template <typename Sig>
+struct SignalArgs;
+template <typename... A>
+struct SignalArgs<Signal<A...>> {
+  template <typename F>
+  static constexpr bool handler = handler_arity<std::decay_t<F>, A...>() >= 0;
+  template <typename... U>
+  static constexpr bool emittable = [] {
+    if constexpr (sizeof...(U) != sizeof...(A)) {
+      return false;
+    } else {
+      return (arg_fits_v<U, A> && ...);
+    }
+  }();
+};
+
+template <typename... A, typename F>
+Handler typed_handler(F fn) {
+  constexpr int k = handler_arity<F, A...>();
+  return [fn = std::move(fn)](const Args& a) mutable {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      fn(arg_as<nth_t<I, A...>>(a, I)...);
+    }
+    (std::make_index_sequence<static_cast<size_t>(k)>{});
   };
 }
 
@@ -178,22 +295,33 @@ Handle add(std::string_view name, Handler fn);
 
 }  // namespace detail
 
-// Turns any accepted handler form into a Handler.
-template <typename F>
-Handler make_handler(F fn) {
-  if constexpr (std::is_invocable_v<F&, const Args&>) {
-    return Handler(std::move(fn));
-  } else if constexpr (std::is_invocable_v<F&>) {
-    return [fn = std::move(fn)](const Args&) mutable { fn(); };
-  } else {
-    using Params = typename detail::CallableTraits<std::decay_t<F>>::params;
-    return detail::typed_handler(std::move(fn), Params{});
-  }
+// Whether `F` can handle the declared signal `Sig`, and whether it can be emitted with `U...`.
+template <typename Sig, typename F>
+inline constexpr bool is_handler_v =
+    detail::SignalArgs<std::remove_cvref_t<Sig>>::template handler<F>;
+template <typename Sig, typename... U>
+inline constexpr bool is_emittable_v =
+    detail::SignalArgs<std::remove_cvref_t<Sig>>::template emittable<U...>;
+
+// A handler that calls a member function of `obj`, with that function's parameters.
+template <typename C, typename R, typename... P>
+auto method(C* obj, R (C::*fn)(P...)) {
+  return [obj, fn](P... p) { (obj->*fn)(std::forward<P>(p)...); };
 }
 
-template <typename F>
-Handle register_handler(std::string_view name, F fn) {
-  return detail::add(name, make_handler(std::move(fn)));
+template <typename... A, typename F>
+requires is_handler_v<Signal<A...>, F> Handle register_handler(const Signal<A...>& sig, F fn) {
+  return detail::add(sig.name, detail::typed_handler<A...>(std::move(fn)));
+}
+
+template <typename... A, typename... U>
+requires is_emittable_v<Signal<A...>, U...>
+void emit(const Signal<A...>& sig, U&&... u) {
+  detail::Slot* slot = detail::live_slot(sig.name);
+  if (!slot) return;
+  Args args;
+  (detail::push_arg(args, static_cast<A>(std::forward<U>(u))), ...);
+  detail::dispatch(sig.name, *slot, args);
 }
 
 // Returns true when the handler was registered.
@@ -201,20 +329,44 @@ bool remove(Handle h);
 // True while the registration is on the bus.
 bool registered(Handle h);
 
-template <typename... A>
-void emit(std::string_view name, A&&... a) {
+// The untyped path, for names that come from data or the console.
+template <typename F>
+requires(std::is_invocable_v<F&, const Args&> || std::is_invocable_v<F&>) Handle
+    register_by_name(std::string_view name, F fn) {
+  if constexpr (std::is_invocable_v<F&, const Args&>) {
+    return detail::add(name, Handler(std::move(fn)));
+  } else {
+    return detail::add(name, [fn = std::move(fn)](const Args&) mutable { fn(); });
+  }
+}
+template <typename... U>
+void emit_by_name(std::string_view name, U&&... u) {
   detail::Slot* slot = detail::live_slot(name);
   if (!slot) return;
   Args args;
-  (detail::push_arg(args, std::forward<A>(a)), ...);
+  (detail::push_arg(args, std::forward<U>(u)), ...);
   detail::dispatch(name, *slot, args);
 }
-
+// Arguments built beforehand, each value or object as emit_by_name would pass it.
+template <typename... U>
+Args make_args(U&&... u) {
+  Args args;
+  (detail::push_arg(args, std::forward<U>(u)), ...);
+  return args;
+}
 // Emits arguments built beforehand.
 void emit_args(std::string_view name, const Args& args);
 
 bool has_handlers(std::string_view name);
 size_t handler_count(std::string_view name);
+template <typename... A>
+bool has_handlers(const Signal<A...>& sig) {
+  return has_handlers(sig.name);
+}
+template <typename... A>
+size_t handler_count(const Signal<A...>& sig) {
+  return handler_count(sig.name);
+}
 
 // Removes every handler (tests).
 void clear();
@@ -224,9 +376,10 @@ void clear();
 class HandlerTable {
  public:
   struct Entry {
-    template <typename F>
-    Entry(std::string n, F fn) : name(std::move(n)), handler(make_handler(std::move(fn))) {}
-    std::string name;
+    template <typename... A, typename F>
+    requires is_handler_v<Signal<A...>, F> Entry(const Signal<A...>& sig, F fn)
+        : name(sig.name), handler(detail::typed_handler<A...>(std::move(fn))) {}
+    std::string_view name;
     Handler handler;
   };
 
@@ -241,9 +394,10 @@ class HandlerTable {
 
   // Sets the handler of a signal, replacing an earlier one (also on the bus when the table
   // is registered).
-  template <typename F>
-  void set(std::string name, F fn) {
-    set_handler(std::move(name), make_handler(std::move(fn)));
+  template <typename... A, typename F>
+  requires is_handler_v<Signal<A...>, F>
+  void set(const Signal<A...>& sig, F fn) {
+    set_handler(sig.name, detail::typed_handler<A...>(std::move(fn)));
   }
   // Registers the entries that are not registered yet.
   void register_all();
@@ -251,7 +405,10 @@ class HandlerTable {
   void remove_all();
   bool registered() const;
   size_t size() const { return items_.size(); }
-  bool contains(std::string_view name) const;
+  template <typename... A>
+  bool contains(const Signal<A...>& sig) const {
+    return contains(sig.name);
+  }
 
  private:
   struct Item {
@@ -259,7 +416,8 @@ class HandlerTable {
     Handler handler;
     Handle handle;
   };
-  void set_handler(std::string name, Handler fn);
+  bool contains(std::string_view name) const;
+  void set_handler(std::string_view name, Handler fn);
   std::vector<Item> items_;
 };
 

@@ -29,35 +29,9 @@ const bool registered = [] {
   return true;
 }();
 
-// ---- signal arguments
-
-const Entity* entity_arg(const signals::Args& a, size_t i) {
-  if (const EntityPtr* p = a.object<EntityPtr>(i)) return p->get();
-  if (Entity* const* p = a.object<Entity*>(i)) return *p;
-  if (const Entity* const* p = a.object<const Entity*>(i)) return *p;
-  return nullptr;
-}
-
-Store* store_arg(const signals::Args& a, size_t i) {
-  if (Store* const* p = a.object<Store*>(i)) return *p;
-  if (const std::shared_ptr<Store>* p = a.object<std::shared_ptr<Store>>(i)) return p->get();
-  return nullptr;
-}
-
-const Damage* damage_arg(const signals::Args& a, size_t i) {
-  if (const Entity* e = entity_arg(a, i)) return e->damage.get();
-  if (Damage* const* p = a.object<Damage*>(i)) return *p;
-  if (const Damage* const* p = a.object<const Damage*>(i)) return *p;
-  return nullptr;
-}
-
-// The group number of a wave group argument (1 for the first group).
-int group_idx_arg(const signals::Args& a, size_t i) {
-  if (const WaveGroupPtr* p = a.object<WaveGroupPtr>(i)) return *p ? (*p)->group_idx : 0;
-  if (WaveGroup* const* p = a.object<WaveGroup*>(i)) return *p ? (*p)->group_idx : 0;
-  const zcore::Value& v = a[i];
-  if (v.is_table()) return v["group_idx"].int_or(0);
-  return v.int_or(0);
+// The damage record of a damage entity.
+const Damage* damage_of(const EntityPtr& d) {
+  return d ? d->damage.get() : nullptr;
 }
 
 bool is(const Entity* e, std::string_view tpl) {
@@ -117,37 +91,35 @@ std::optional<long long> bit_of(const std::array<TowerBit, N>& table, const Enti
 void AchievementTriggers::register_handlers(Achievements& a) {
   (void)registered;
   A = &a;
-  auto h = [this](void (AchievementTriggers::*fn)(const signals::Args&)) {
-    return [this, fn](const signals::Args& args) { (this->*fn)(args); };
-  };
+  auto h = [this](auto fn) { return signals::method(this, fn); };
   using T = AchievementTriggers;
   handlers_ = {
-      {"boss-killed", h(&T::h_boss_killed)},
-      {"count-group-changed", h(&T::h_count_group_changed)},
-      {"early-wave-called", h(&T::h_early_wave_called)},
-      {"entity-damaged", h(&T::h_entity_damaged)},
-      {"entity-healed", h(&T::h_entity_healed)},
-      {"entity-killed", h(&T::h_entity_killed)},
-      {"entity-revived", h(&T::h_entity_revived)},
-      {"game-victory", h(&T::h_game_victory)},
-      {"health-regen", h(&T::h_health_regen)},
-      {"hero-level-increased", h(&T::h_hero_level_increased)},
-      {"mod-applied", h(&T::h_mod_applied)},
-      {"next-wave-ready", h(&T::h_next_wave_ready)},
-      {"next-wave-sent", h(&T::h_next_wave_sent)},
-      {"notification-shown", h(&T::h_notification_shown)},
-      {"power-used", h(&T::h_power_used)},
-      {"rally-point-changed", h(&T::h_rally_point_changed)},
-      {"soldier-attack", h(&T::h_soldier_attack)},
-      {"soldier-dodge", h(&T::h_soldier_dodge)},
-      {"soldier-pickpocket", h(&T::h_soldier_pickpocket)},
-      {"tower-removed", h(&T::h_tower_removed)},
-      {"tower-spawn", h(&T::h_tower_spawn)},
-      {"tower-upgraded", h(&T::h_tower_upgraded)},
-      {"moon-changed", h(&T::h_moon_changed)},
-      {"enemy-reached-goal", h(&T::h_enemy_reached_goal)},
+      {SGN_BOSS_KILLED, h(&T::h_boss_killed)},
+      {SGN_COUNT_GROUP_CHANGED, h(&T::h_count_group_changed)},
+      {SGN_EARLY_WAVE_CALLED, h(&T::h_early_wave_called)},
+      {SGN_ENTITY_DAMAGED, h(&T::h_entity_damaged)},
+      {SGN_ENTITY_HEALED, h(&T::h_entity_healed)},
+      {SGN_ENTITY_KILLED, h(&T::h_entity_killed)},
+      {SGN_ENTITY_REVIVED, h(&T::h_entity_revived)},
+      {SGN_GAME_VICTORY, h(&T::h_game_victory)},
+      {SGN_HEALTH_REGEN, h(&T::h_health_regen)},
+      {SGN_HERO_LEVEL_INCREASED, h(&T::h_hero_level_increased)},
+      {SGN_MOD_APPLIED, h(&T::h_mod_applied)},
+      {SGN_NEXT_WAVE_READY, h(&T::h_next_wave_ready)},
+      {SGN_NEXT_WAVE_SENT, h(&T::h_next_wave_sent)},
+      {SGN_NOTIFICATION_SHOWN, h(&T::h_notification_shown)},
+      {SGN_POWER_USED, h(&T::h_power_used)},
+      {SGN_RALLY_POINT_CHANGED, h(&T::h_rally_point_changed)},
+      {SGN_SOLDIER_ATTACK, h(&T::h_soldier_attack)},
+      {SGN_SOLDIER_DODGE, h(&T::h_soldier_dodge)},
+      {SGN_SOLDIER_PICKPOCKET, h(&T::h_soldier_pickpocket)},
+      {SGN_TOWER_REMOVED, h(&T::h_tower_removed)},
+      {SGN_TOWER_SPAWN, h(&T::h_tower_spawn)},
+      {SGN_TOWER_UPGRADED, h(&T::h_tower_upgraded)},
+      {SGN_MOON_CHANGED, h(&T::h_moon_changed)},
+      {SGN_ENEMY_REACHED_GOAL, h(&T::h_enemy_reached_goal)},
       // Not a counting signal: a new battle forgets a moon phase begun in the last one.
-      {"game-start", h(&T::h_game_start)},
+      {SGN_GAME_START, h(&T::h_game_start)},
   };
   handlers_.register_all();
 }
@@ -155,7 +127,7 @@ void AchievementTriggers::register_handlers(Achievements& a) {
 // ---------------------------------------------------------------------------------------------
 // Single conditions
 
-void AchievementTriggers::h_boss_killed(const signals::Args& a) {
+void AchievementTriggers::h_boss_killed(const EntityPtr& boss) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> bosses = {{
       {"eb_efreeti", "GENIEINABOTTLE"},
       {"eb_gorilla", "KONGICIDE"},
@@ -164,15 +136,13 @@ void AchievementTriggers::h_boss_killed(const signals::Args& a) {
       {"eb_dracula", "DEAD_AND_LOVING_IT"},
       {"eb_saurian_king", "LIZARD_KING"},
   }};
-  const Entity* boss = entity_arg(a, 0);
   for (const auto& [tpl, name] : bosses) {
-    if (is(boss, tpl)) A->got(name);
+    if (is(boss.get(), tpl)) A->got(name);
   }
 }
 
-void AchievementTriggers::h_count_group_changed(const signals::Args& a) {
-  const Entity* e = entity_arg(a, 0);
-  if (!e || !e->count_group || e->count_group->name != "skeletons" || !(a[2].number_or(0) > 0)) {
+void AchievementTriggers::h_count_group_changed(const EntityPtr& e, int count, int change) {
+  if (!e || !e->count_group || e->count_group->name != "skeletons" || !(change > 0)) {
     return;
   }
   Store* store = A->store();
@@ -190,7 +160,7 @@ void AchievementTriggers::h_count_group_changed(const signals::Args& a) {
   A->high_check("NECROPOLIS", living);
 }
 
-void AchievementTriggers::h_early_wave_called(const signals::Args&) {
+void AchievementTriggers::h_early_wave_called() {
   std::optional<Achievements::Count> c = A->inc("FEARLESS", 1);
   Store* store = A->store();
   if (c && store && store->wave_group_total > 1 && c->value == store->wave_group_total - 1) {
@@ -200,77 +170,73 @@ void AchievementTriggers::h_early_wave_called(const signals::Args&) {
   A->inc_check("DARING", 1);
 }
 
-void AchievementTriggers::h_entity_damaged(const signals::Args& a) {
-  const Damage* d = damage_arg(a, 1);
+void AchievementTriggers::h_entity_damaged(const EntityPtr& target, const EntityPtr& damage) {
+  const Damage* d = damage_of(damage);
   if (is(source_of(d, A->store()), "bolt_blast")) A->inc_check("OVERCHARGED", d->value);
 }
 
-void AchievementTriggers::h_entity_healed(const signals::Args& a) {
-  const Entity* unit = entity_arg(a, 1);
-  if (is(unit, "soldier_dwarf") && unit->health) {
+void AchievementTriggers::h_entity_healed(const EntityPtr& source, const EntityPtr& unit) {
+  if (is(unit.get(), "soldier_dwarf") && unit->health) {
     A->high_check("OAKENSHIELD", unit->health->hp_healed.value_or(0));
   }
 }
 
-void AchievementTriggers::h_entity_revived(const signals::Args& a) {
-  if (is(entity_arg(a, 0), "soldier_templar")) A->high_check("HIGHLANDER", a[1].number_or(0));
+void AchievementTriggers::h_entity_revived(const EntityPtr& soldier, int revive_count) {
+  if (is(soldier.get(), "soldier_templar")) A->high_check("HIGHLANDER", revive_count);
 }
 
-void AchievementTriggers::h_health_regen(const signals::Args& a) {
-  const Entity* unit = entity_arg(a, 0);
-  if (unit && unit->soldier) A->inc_check("DIE_HARD", a[1].number_or(0));
+void AchievementTriggers::h_health_regen(const EntityPtr& soldier, double amount) {
+  if (soldier && soldier->soldier) A->inc_check("DIE_HARD", amount);
 }
 
-void AchievementTriggers::h_hero_level_increased(const signals::Args& a) {
+void AchievementTriggers::h_hero_level_increased(const EntityPtr& hero) {
   A->got("HEROLEVELUP");
-  const Entity* hero = entity_arg(a, 0);
   if (hero && hero->hero) {
     A->high_check("HERO_OF_THE_DAY", hero->hero->level);
     A->high_check("LEGENDARY", hero->hero->level);
   }
 }
 
-void AchievementTriggers::h_next_wave_ready(const signals::Args& a) {
-  if (group_idx_arg(a, 0) > 1) A->lap_start("IMPATIENT");
+void AchievementTriggers::h_next_wave_ready(const std::shared_ptr<WaveGroup>& group) {
+  if (group && group->group_idx > 1) A->lap_start("IMPATIENT");
 }
 
-void AchievementTriggers::h_next_wave_sent(const signals::Args&) {
+void AchievementTriggers::h_next_wave_sent() {
   Store* store = A->store();
   if (store && store->level_idx == 82) A->inc_check("COME_ON_YOU_APES", 1);
 }
 
-void AchievementTriggers::h_notification_shown(const signals::Args& a) {
+void AchievementTriggers::h_notification_shown(const zcore::Value& record) {
   // The pages of new enemies carry the template "enemy".
-  if (a[0]["template"].string_or("") == "enemy") A->inc_check("WHATS_THAT", 1);
+  if (record["template"].string_or("") == "enemy") A->inc_check("WHATS_THAT", 1);
 }
 
-void AchievementTriggers::h_power_used(const signals::Args& a) {
-  if (a[0].number_or(0) == 1) A->inc_check("ARMAGGEDON", 1);
+void AchievementTriggers::h_power_used(int power) {
+  if (power == 1) A->inc_check("ARMAGGEDON", 1);
 }
 
-void AchievementTriggers::h_rally_point_changed(const signals::Args&) {
+void AchievementTriggers::h_rally_point_changed() {
   A->inc_check("TACTICIAN", 1);
 }
 
-void AchievementTriggers::h_soldier_attack(const signals::Args& a) {
-  if (!A->have("TWISTANDSHOUT") && a[2].string_or("") == "whirlwind") {
+void AchievementTriggers::h_soldier_attack(Entity* soldier, Attack* attack,
+                                           const zcore::Value& signal) {
+  if (!A->have("TWISTANDSHOUT") && signal.string_or("") == "whirlwind") {
     A->inc_check("TWISTANDSHOUT", 1);
   }
 }
 
-void AchievementTriggers::h_soldier_dodge(const signals::Args&) {
+void AchievementTriggers::h_soldier_dodge() {
   A->inc_check("DODGETHIS", 1);
 }
 
-void AchievementTriggers::h_soldier_pickpocket(const signals::Args& a) {
-  if (is(entity_arg(a, 0), "soldier_assassin")) A->inc_check("ALIBABA", a[1].number_or(0));
+void AchievementTriggers::h_soldier_pickpocket(Entity* soldier, int gold) {
+  if (is(soldier, "soldier_assassin")) A->inc_check("ALIBABA", gold);
 }
 
-void AchievementTriggers::h_tower_removed(const signals::Args&) {}
+void AchievementTriggers::h_tower_removed() {}
 
-void AchievementTriggers::h_tower_spawn(const signals::Args& a) {
-  const Entity* tower = entity_arg(a, 0);
-  const Entity* spawned = entity_arg(a, 1);
+void AchievementTriggers::h_tower_spawn(const EntityPtr& tower, const EntityPtr& spawned) {
   if (spawned && spawned->soldier) A->inc_check("GI_JOE", 1);
   if (!A->have("MONEYTALKS") && tower && tower->tower && tower->tower->type &&
       tower->tower->type->find("mercenaries_") != std::string::npos) {
@@ -278,19 +244,18 @@ void AchievementTriggers::h_tower_spawn(const signals::Args& a) {
   }
 }
 
-void AchievementTriggers::h_enemy_reached_goal(const signals::Args& a) {
-  if (is(entity_arg(a, 0), "enemy_ghost")) A->inc("GHOSTBUSTERS", 1);
+void AchievementTriggers::h_enemy_reached_goal(const EntityPtr& enemy) {
+  if (is(enemy.get(), "enemy_ghost")) A->inc("GHOSTBUSTERS", 1);
 }
 
-void AchievementTriggers::h_game_start(const signals::Args&) {
+void AchievementTriggers::h_game_start() {
   _moon_start_lives.reset();
 }
 
-void AchievementTriggers::h_moon_changed(const signals::Args& a) {
-  Store* store = store_arg(a, 1);
+void AchievementTriggers::h_moon_changed(bool active, Store* store) {
   if (!store) store = A->store();
   if (!store) return;
-  if (a[0].truthy()) {
+  if (active) {
     _moon_start_lives = store->lives;
     return;
   }
@@ -303,8 +268,7 @@ void AchievementTriggers::h_moon_changed(const signals::Args& a) {
 // ---------------------------------------------------------------------------------------------
 // Kills
 
-void AchievementTriggers::h_entity_killed(const signals::Args& a) {
-  const Entity* e = entity_arg(a, 0);
+void AchievementTriggers::h_entity_killed(const EntityPtr& e, const EntityPtr& damage) {
   if (!e) return;
   Store* store = A->store();
   const std::string& tpl = e->template_name;
@@ -334,7 +298,7 @@ void AchievementTriggers::h_entity_killed(const signals::Args& a) {
   }
   if (tpl == "enemy_phantom_warrior" && !aura_applied(*e)) A->inc_check("DEAD_PEOPLE");
 
-  const Entity* source = source_of(damage_arg(a, 1), store);
+  const Entity* source = source_of(damage_of(damage), store);
   if (source) {
     const std::string& from = source->template_name;
     if (e->soldier && from == "sand_worm") A->inc("MUADIB", 1);
@@ -358,10 +322,8 @@ void AchievementTriggers::h_entity_killed(const signals::Args& a) {
 // ---------------------------------------------------------------------------------------------
 // Modifiers
 
-void AchievementTriggers::h_mod_applied(const signals::Args& a) {
-  const Entity* mod = entity_arg(a, 0);
+void AchievementTriggers::h_mod_applied(const EntityPtr& mod, const EntityPtr& target) {
   if (!mod) return;
-  const Entity* target = entity_arg(a, 1);
   const std::string& tpl = mod->template_name;
   if (tpl == "mod_weakness_totem") A->inc_check("NOCOUNTRYFORWEAKMAN");
   if (tpl == "mod_silence_totem" && target) {
@@ -389,9 +351,7 @@ void AchievementTriggers::h_mod_applied(const signals::Args& a) {
 // ---------------------------------------------------------------------------------------------
 // Towers
 
-void AchievementTriggers::h_tower_upgraded(const signals::Args& a) {
-  const Entity* tower = entity_arg(a, 0);
-  const Entity* old = entity_arg(a, 1);
+void AchievementTriggers::h_tower_upgraded(const EntityPtr& tower, const EntityPtr& old) {
   Store* store = A->store();
   if (!A->have("LANDOWNER") && store && old) {
     // The old entity is still in the battle and the new one not yet: the site just used was
@@ -401,7 +361,7 @@ void AchievementTriggers::h_tower_upgraded(const signals::Args& a) {
     for (const auto& [id, e] : store->entities) {
       if (!e->tower_holder) continue;
       ++holders;
-      old_is_holder = old_is_holder || e.get() == old || e->id == old->id;
+      old_is_holder = old_is_holder || e == old || e->id == old->id;
     }
     if (holders == 1 && old_is_holder) A->got("LANDOWNER");
   }
@@ -411,27 +371,26 @@ void AchievementTriggers::h_tower_upgraded(const signals::Args& a) {
     }
   }
   if (!A->have("UPGRADE_LEVEL3")) {
-    if (std::optional<long long> bit = bit_of(LEVEL3_TOWERS, tower)) {
+    if (std::optional<long long> bit = bit_of(LEVEL3_TOWERS, tower.get())) {
       A->flag_check("UPGRADE_LEVEL3", bit);
     }
   }
-  const std::optional<long long> level4 = bit_of(LEVEL4_TOWERS, tower);
+  const std::optional<long long> level4 = bit_of(LEVEL4_TOWERS, tower.get());
   if (level4 && !A->have("SPECIALIZATION")) A->flag_check("SPECIALIZATION", level4);
   if (level4 && !A->have("DIVIDEANDCONQUER")) A->flag_check("DIVIDEANDCONQUER", level4);
   if (!A->have("LANDMANAGER") && old && old->tower_holder && old->tower_holder->blocked) {
     A->inc_check("LANDMANAGER");
   }
-  if (is(tower, "tower_mech")) A->inc_check("MECHWARRIOR");
+  if (is(tower.get(), "tower_mech")) A->inc_check("MECHWARRIOR");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Victory
 
-void AchievementTriggers::h_game_victory(const signals::Args& a) {
-  Store* store = store_arg(a, 0);
+void AchievementTriggers::h_game_victory(Store* store) {
   if (!store) store = A->store();
   if (!store) {
-    log_.error("game-victory without a store");
+    log_.error("%s without a store", std::string(SGN_GAME_VICTORY.name));
     return;
   }
   const GameOutcome outcome = store->game_outcome.value_or(GameOutcome{});

@@ -5,19 +5,16 @@
 // keep no counters of their own (everything goes through the module), except the lives at the
 // start of the current moon phase.
 //
-// Signal arguments, as the senders pass them: entities as EntityPtr (Entity* is accepted too),
-// the store as Store*, wave groups as WaveGroupPtr, damage records as the damage entity
-// (EntityPtr with a `damage` component), the notification record as a table. Where a handler
-// needs the running battle and the signal does not carry it, it asks the module's store.
+// The handlers take the arguments their signals declare. Where a handler needs the running
+// battle and the signal does not carry it, it asks the module's store.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "all/achievements.h"
+#include "all/signals.h"
 #include "platform/signal.h"
-
-struct Entity;
-struct Store;
 
 class AchievementTriggers {
  public:
@@ -29,32 +26,32 @@ class AchievementTriggers {
   // starts or restarts, so a phase is only ever compared within its own battle.
   std::optional<int> _moon_start_lives;
 
-  // The handlers, each called with the signal's arguments.
-  void h_boss_killed(const signals::Args& a);
-  void h_count_group_changed(const signals::Args& a);
-  void h_early_wave_called(const signals::Args& a);
-  void h_entity_damaged(const signals::Args& a);
-  void h_entity_healed(const signals::Args& a);
-  void h_entity_killed(const signals::Args& a);
-  void h_entity_revived(const signals::Args& a);
-  void h_game_victory(const signals::Args& a);
-  void h_health_regen(const signals::Args& a);
-  void h_hero_level_increased(const signals::Args& a);
-  void h_mod_applied(const signals::Args& a);
-  void h_next_wave_ready(const signals::Args& a);
-  void h_next_wave_sent(const signals::Args& a);
-  void h_notification_shown(const signals::Args& a);
-  void h_power_used(const signals::Args& a);
-  void h_rally_point_changed(const signals::Args& a);
-  void h_soldier_attack(const signals::Args& a);
-  void h_soldier_dodge(const signals::Args& a);
-  void h_soldier_pickpocket(const signals::Args& a);
-  void h_tower_removed(const signals::Args& a);
-  void h_tower_spawn(const signals::Args& a);
-  void h_tower_upgraded(const signals::Args& a);
-  void h_moon_changed(const signals::Args& a);
-  void h_enemy_reached_goal(const signals::Args& a);
-  void h_game_start(const signals::Args& a);
+  // The handlers, each called with its signal's arguments.
+  void h_boss_killed(const EntityPtr& boss);
+  void h_count_group_changed(const EntityPtr& e, int count, int change);
+  void h_early_wave_called();
+  void h_entity_damaged(const EntityPtr& target, const EntityPtr& damage);
+  void h_entity_healed(const EntityPtr& source, const EntityPtr& unit);
+  void h_entity_killed(const EntityPtr& e, const EntityPtr& damage);
+  void h_entity_revived(const EntityPtr& soldier, int revive_count);
+  void h_game_victory(Store* store);
+  void h_health_regen(const EntityPtr& soldier, double amount);
+  void h_hero_level_increased(const EntityPtr& hero);
+  void h_mod_applied(const EntityPtr& mod, const EntityPtr& target);
+  void h_next_wave_ready(const std::shared_ptr<WaveGroup>& group);
+  void h_next_wave_sent();
+  void h_notification_shown(const zcore::Value& record);
+  void h_power_used(int power);
+  void h_rally_point_changed();
+  void h_soldier_attack(Entity* soldier, Attack* attack, const zcore::Value& signal);
+  void h_soldier_dodge();
+  void h_soldier_pickpocket(Entity* soldier, int gold);
+  void h_tower_removed();
+  void h_tower_spawn(const EntityPtr& tower, const EntityPtr& spawned);
+  void h_tower_upgraded(const EntityPtr& tower, const EntityPtr& old);
+  void h_moon_changed(bool active, Store* store);
+  void h_enemy_reached_goal(const EntityPtr& enemy);
+  void h_game_start();
 
  private:
   signals::HandlerTable handlers_;

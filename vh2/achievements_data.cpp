@@ -1,5 +1,6 @@
 #include "vh2/achievements_data.h"
 
+#include "all/signals.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -29,9 +30,11 @@ std::vector<AchievementRow> load(const std::string& file, std::string_view targe
   (void)registered;
   // The rows name their periods by the P_* constants.
   zcore::DataEnv env = zcore::DataEnv::with_helpers();
-  constants_table(target).as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
-    if (k.is_string()) env.constants.emplace(k.as_string(), v);
-  });
+  with_signal_names(constants_table(target))
+      .as_table()
+      ->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+        if (k.is_string()) env.constants.emplace(k.as_string(), v);
+      });
   std::optional<zcore::Value> data = zcore::read_data_file(file, &env);
   if (!data) {
     log_.error("achievement table %s could not be read", file);

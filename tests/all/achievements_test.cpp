@@ -10,6 +10,7 @@
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
 
+using signal_lines::said;
 using zcore::Value;
 
 namespace {
@@ -39,10 +40,10 @@ std::vector<AchievementRow> small_table() {
   };
 }
 
-// Records every "got-achievement" with what the slot file held at that moment.
+// Records every SGN_GOT_ACHIEVEMENT with what the slot file held at that moment.
 struct AwardLog {
   AwardLog() {
-    h = signals::register_handler("got-achievement", [this](std::string name) {
+    h = signals::register_handler(SGN_GOT_ACHIEVEMENT, [this](std::string name) {
       names.push_back(name);
       Value on_file = storage.load_slot(std::nullopt, true);  // read back from the file
       saved_before_signal.push_back(on_file.at({"achievements", name}).truthy());
@@ -63,7 +64,7 @@ class AchievementsTest : public storage_test::StorageTest {
     storage.create_slot(1);
     storage.create_slot(2);
     storage.set_active_slot(1);
-    signals::emit("game-start", &store);
+    signals::emit(SGN_GAME_START, &store);
   }
   void TearDown() override {
     achievements.running_store = nullptr;
@@ -132,17 +133,17 @@ TEST_F(AchievementsTest, PeriodsStartEmptyAtTheirEvents) {
   achievements.inc("WAVE", 1);
   achievements.inc("SESSION", 2);
   achievements.inc("POWER", 1);
-  signals::emit("next-wave-sent", Value());
+  signals::emit(SGN_NEXT_WAVE_SENT, nullptr);
   EXPECT_EQ(achievements.get_count("WAVE"), 0);
   EXPECT_EQ(achievements.get_count("BATTLE"), 3);
-  signals::emit("game-start", &store);  // a restart
+  signals::emit(SGN_GAME_START, &store);  // a restart
   EXPECT_EQ(achievements.get_count("BATTLE"), 0);
   EXPECT_EQ(achievements.get_count("POWER"), 0);
   EXPECT_EQ(achievements.get_count("SESSION"), 2);
   EXPECT_EQ(achievements.get_count("KILLS"), 3);
 
   // Another slot: its own lifetime counters, a new session.
-  signals::emit("game-quit", &store);
+  signals::emit(SGN_GAME_QUIT, &store);
   storage.set_active_slot(2);
   EXPECT_EQ(achievements.get_count("KILLS"), 0);
   EXPECT_EQ(achievements.get_count("SESSION"), 0);
@@ -156,8 +157,8 @@ TEST_F(AchievementsTest, PeriodsStartEmptyAtTheirEvents) {
 TEST_F(AchievementsTest, RestartDropsThePerBattleCount) {
   AwardLog awards;
   for (int i = 0; i < 6; ++i) achievements.inc_check("BATTLE");
-  signals::emit("game-restart", &store);
-  signals::emit("game-start", &store);
+  signals::emit(SGN_GAME_RESTART, &store);
+  signals::emit(SGN_GAME_START, &store);
   for (int i = 0; i < 4; ++i) achievements.inc_check("BATTLE");
   EXPECT_TRUE(awards.names.empty());
   for (int i = 0; i < 6; ++i) achievements.inc_check("BATTLE");
@@ -168,7 +169,7 @@ TEST_F(AchievementsTest, LifetimeCountersLiveInTheSlotTables) {
   Value slot = storage.load_slot();
   EXPECT_TRUE(slot["achievement_counters"].is_nil());  // absent in a new slot
   achievements.inc("KILLS", 7);
-  signals::emit("game-victory-after", &store);
+  signals::emit(SGN_GAME_VICTORY_AFTER, &store);
   Value on_file = slot_on_file(1);
   EXPECT_EQ(on_file.at({"achievement_counters", "KILLS"}), Value(7));
   EXPECT_TRUE(on_file.at({"achievement_counters", "BATTLE"}).is_nil());  // in memory only
@@ -182,13 +183,14 @@ TEST_F(AchievementsTest, LifetimeCountersLiveInTheSlotTables) {
 
 TEST_F(AchievementsTest, SavesOnlyWhenSomethingChanged) {
   storage_test::SignalLog saved;
-  for (const char* s : {"game-quit", "game-restart", "game-victory-after", "game-defeat-after"}) {
+  for (const signals::Signal<Store*>& s :
+       {SGN_GAME_QUIT, SGN_GAME_RESTART, SGN_GAME_VICTORY_AFTER, SGN_GAME_DEFEAT_AFTER}) {
     saved.lines.clear();
     signals::emit(s, &store);
-    EXPECT_TRUE(saved.lines.empty()) << s;
+    EXPECT_TRUE(saved.lines.empty()) << s.name;
     achievements.inc("KILLS");
     signals::emit(s, &store);
-    EXPECT_EQ(saved.lines, (std::vector<std::string>{"slot-saved 1 false"})) << s;
+    EXPECT_EQ(saved.lines, (std::vector<std::string>{said(SGN_SLOT_SAVED, "1 false")})) << s.name;
     EXPECT_FALSE(achievements.dirty);
   }
   EXPECT_TRUE(logs.has("saving achievements data to slot. dirty:false"));
@@ -257,7 +259,7 @@ TEST_F(AchievementsTest, CheckOperationsTable) {
     // Each case on a fresh slot and battle.
     storage.create_slot(1);
     storage.set_active_slot(1);
-    signals::emit("game-start", &store);
+    signals::emit(SGN_GAME_START, &store);
     AwardLog awards;
     for (const Step& s : c.steps) {
       const size_t before = awards.names.size();
@@ -298,7 +300,7 @@ TEST_F(AchievementsTest, AnAwardIsSavedBeforeTheSignal) {
   achievements.got("ONCE");
   EXPECT_EQ(awards.names, (std::vector<std::string>{"ONCE"}));
   EXPECT_EQ(awards.saved_before_signal, (std::vector<bool>{true}));
-  EXPECT_EQ(saved.lines, (std::vector<std::string>{"slot-saved 1 false"}));
+  EXPECT_EQ(saved.lines, (std::vector<std::string>{said(SGN_SLOT_SAVED, "1 false")}));
   EXPECT_TRUE(achievements.have("ONCE"));
   EXPECT_TRUE(logs.has("got achievement ONCE", "DEBUG"));
 

@@ -9,6 +9,7 @@
 
 #include "all-phone/screen_loading.h"
 #include "all/i18n.h"
+#include "all/signals.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"

@@ -17,6 +17,7 @@
 #include "all/game.h"
 #include "all/grid_db.h"
 #include "all/path_db.h"
+#include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
@@ -337,10 +338,8 @@ TEST_F(GameDebugTest, DamageKeysActOnTheSelectedEntity) {
 TEST_F(GameDebugTest, F8ShowsTheHudWhenItWasHiddenByHandElseHidesIt) {
   start();
   std::vector<std::string> sent;
-  auto h1 =
-      signals::register_handler("hide-gui", [&](const signals::Args&) { sent.push_back("hide"); });
-  auto h2 =
-      signals::register_handler("show-gui", [&](const signals::Args&) { sent.push_back("show"); });
+  auto h1 = signals::register_handler(SGN_HIDE_GUI, [&] { sent.push_back("hide"); });
+  auto h2 = signals::register_handler(SGN_SHOW_GUI, [&] { sent.push_back("show"); });
   press("f8");
   hud.manual_gui_hide = true;
   press("f8");
@@ -378,8 +377,7 @@ TEST_F(GameDebugTest, BagFillPutsEveryItemAt9999AndSavesTheSlot) {
 
   // Without shift: the power signals, nothing saved.
   int ready = 0;
-  auto h =
-      signals::register_handler("debug-ready-user-powers", [&](const signals::Args&) { ++ready; });
+  auto h = signals::register_handler(SGN_DEBUG_READY_USER_POWERS, [&] { ++ready; });
   press("v");
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(hud.bag_fills, 2);

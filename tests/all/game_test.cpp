@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "all/render_batches.h"
+#include "all/signals.h"
 #include "all/stage.h"
 #include "constants.h"
 #include "globals.h"
@@ -161,8 +162,7 @@ TEST_F(GameTest, DrawPassesSplitTheFramesByLayerAndNeverDrawTheGuiLayer) {
 
 TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   std::vector<std::string> started;
-  auto h = signals::register_handler("game-start",
-                                     [&](const signals::Args&) { started.push_back("start"); });
+  auto h = signals::register_handler(SGN_GAME_START, [&] { started.push_back("start"); });
   auto g = make(2340, 1080);
   EXPECT_EQ(level_inits, 1);
   EXPECT_EQ(hud.inits, 1);

@@ -10,14 +10,15 @@
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/path_db.h"
+#include "all/signals.h"
 #include "all/stage_lint.h"
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "constants.h"
+#include "globals.h"
 #include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 #include "tests/all/level_test_support.h"
-#include "globals.h"
 
 namespace {
 
@@ -376,7 +377,7 @@ TEST_F(StageLoadingTest, HeroInsertion) {
   stage->custom_spawn_pos = Point{100, 700};
   store.level = stage;
   int added = 0;
-  auto h = signals::register_handler("hero-added", [&] { ++added; });
+  auto h = signals::register_handler(SGN_HERO_ADDED, [&] { ++added; });
 
   // The selected hero with the slot's experience just below the second threshold: level 2.
   store.selected_hero = "hero_alric";

@@ -11,12 +11,14 @@
 #include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/signals.h"
 #include "all/store.h"
 #include "all/systems.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
+#include "tests/all/signal_lines.h"
 
 namespace rules_test {
 
@@ -104,18 +106,9 @@ class Battle {
 // Records the signals it listens to, as text lines "name arg arg ...", values only.
 class Signals {
  public:
-  explicit Signals(std::vector<std::string> names) {
-    for (const std::string& n : names) {
-      handles_.push_back(signals::register_handler(n, [this, n](const signals::Args& a) {
-        std::string line = n;
-        for (const zcore::Value& v : a.values()) {
-          if (v.is_nil()) continue;
-          line += " " + (v.is_string() ? v.as_string() : v.describe());
-        }
-        lines.push_back(line);
-        args.push_back(a);
-      }));
-    }
+  template <typename... S>
+  explicit Signals(const S&... sigs) {
+    (listen(sigs), ...);
   }
   ~Signals() {
     for (signals::Handle h : handles_) signals::remove(h);
@@ -123,6 +116,10 @@ class Signals {
   Signals(const Signals&) = delete;
   Signals& operator=(const Signals&) = delete;
 
+  template <typename... A>
+  int count(const signals::Signal<A...>& sig) const {
+    return count(std::string(sig.name));
+  }
   int count(const std::string& name) const {
     int n = 0;
     for (const std::string& l : lines) {
@@ -135,6 +132,19 @@ class Signals {
   std::vector<signals::Args> args;
 
  private:
+  template <typename... A>
+  void listen(const signals::Signal<A...>& sig) {
+    handles_.push_back(signals::register_handler(sig, [this, sig](const A&... a) {
+      signals::Args got = signals::make_args(a...);
+      std::string line(sig.name);
+      for (const zcore::Value& v : got.values()) {
+        if (v.is_nil()) continue;
+        line += " " + (v.is_string() ? v.as_string() : v.describe());
+      }
+      lines.push_back(line);
+      args.push_back(std::move(got));
+    }));
+  }
   std::vector<signals::Handle> handles_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "all/battle_rules.h"
 #include "all/script_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "constants.h"
 #include "fmt/printf.h"
@@ -179,7 +180,7 @@ TEST_F(HeroTest, OneLevelPerCallAndOnlyWithNewExperience) {
   EntityPtr h = hero(b, "{hero = {level = 2, xp = 5000}}");
   h->hero->fn_level_up = LevelUpFn::bind("test.count_level_up", count_level_up);
   std::vector<EntityPtr> signalled;
-  signals::Handle sh = signals::register_handler("hero-level-increased",
+  signals::Handle sh = signals::register_handler(SGN_HERO_LEVEL_INCREASED,
                                                  [&](EntityPtr e) { signalled.push_back(e); });
 
   // Past both the level 3 (5300) and the level 4 (11300) thresholds at once.

@@ -14,6 +14,7 @@
 
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils_blocking.h"
 #include "constants.h"
@@ -542,12 +543,12 @@ TEST_F(SoldierAttackTest, ADodgedBlowHurtsNothingButStillRobsAndSignals) {
   a.signal = zcore::Value("swing");
   int signalled = 0;
   int stolen = 0;
-  signals::Handle h1 =
-      signals::register_handler("soldier-attack", [&](Entity* who, Attack* what, zcore::Value sig) {
+  signals::Handle h1 = signals::register_handler(
+      SGN_SOLDIER_ATTACK, [&](Entity* who, Attack* what, zcore::Value sig) {
         signalled += who == s.get() && what == &a && sig == zcore::Value("swing");
       });
   signals::Handle h2 =
-      signals::register_handler("soldier-pickpocket", [&](Entity*, int q) { stolen += q; });
+      signals::register_handler(SGN_SOLDIER_PICKPOCKET, [&](Entity*, int q) { stolen += q; });
   b.store->player_gold = 100;
   zcore::Co<bool> blow =
       script_utils::y_soldier_do_single_melee_attack(b.store.get(), s.get(), e, &a);
@@ -649,8 +650,7 @@ TEST_F(SoldierAttackTest, ALoopedBlowHitsEveryLoopAndAStunStillPlaysItsEnd) {
     a.interrupt_on_dead_target = true;
     sound_db.request_queue.clear();
     int signalled = 0;
-    signals::Handle h =
-        signals::register_handler("soldier-attack", [&](const signals::Args&) { ++signalled; });
+    signals::Handle h = signals::register_handler(SGN_SOLDIER_ATTACK, [&] { ++signalled; });
     zcore::Co<bool> blow =
         script_utils::y_soldier_do_loopable_melee_attack(b.store.get(), s.get(), e, &a);
     bool saw_end = false;

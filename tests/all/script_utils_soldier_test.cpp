@@ -12,6 +12,7 @@
 
 #include "all/battle_rules.h"
 #include "all/script_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
@@ -261,7 +262,7 @@ TEST_F(SoldierTest, ARevivalGetsUpImmuneRecoversAtTheHitTimeAndCountsItself) {
 
     EntityPtr other;
     std::vector<double> counts;
-    signals::Handle h = signals::register_handler("entity-revived", [&](EntityPtr who, int n) {
+    signals::Handle h = signals::register_handler(SGN_ENTITY_REVIVED, [&](EntityPtr who, int n) {
       EXPECT_EQ(who, s);
       counts.push_back(n);
     });
@@ -600,10 +601,11 @@ TEST_F(SoldierTest, RegenerationWaitsOutTheStandoffAndHealsUpToTheMaximum) {
   Battle b({});  // 1/30 s ticks
   EntityPtr s = footman(b, "{regen = {health = 7, cooldown = 0.45}, health = {hp = 88}}");
   std::vector<double> raised;
-  signals::Handle h = signals::register_handler("health-regen", [&](EntityPtr who, double amount) {
-    EXPECT_EQ(who, s);
-    raised.push_back(amount);
-  });
+  signals::Handle h =
+      signals::register_handler(SGN_HEALTH_REGEN, [&](EntityPtr who, double amount) {
+        EXPECT_EQ(who, s);
+        raised.push_back(amount);
+      });
   b.ticks(30);
   s->regen->last_hit_ts = b.store->tick_ts - 1;  // hit a second ago; the standoff is 2 s
   s->regen->ts_counter = 0.31;

@@ -13,6 +13,7 @@
 #include "platform/filesystem.h"
 #include "tests/all/storage_test_support.h"
 
+using signal_lines::said;
 using storage_test::LogCapture;
 using storage_test::SignalLog;
 using storage_test::StorageTest;
@@ -71,7 +72,7 @@ TEST_F(StorageRecords, SettingsKeepOnlyTheirKeysAndATimestamp) {
   EXPECT_NE(loaded, a);  // the written copy
   EXPECT_EQ(loaded["width"], Value(480));
   EXPECT_TRUE(loaded["not_a_setting"].is_nil());
-  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"settings-saved true"});
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{said(SGN_SETTINGS_SAVED, "true")});
   EXPECT_EQ(storage.get_settings_name(), "settings.tbl");
   EXPECT_EQ(Storage::SETTINGS_PARAMS.size(), 40u);
   // A share key that the settings file names stays through the game's own saves.
@@ -129,7 +130,7 @@ TEST_F(StorageSlots, CreatedSlotPassesTheCheckUnchanged) {
   Value expect = storage_test::small_template();
   expect.set("version_string", "vh2-phone-6.3.02");
   EXPECT_TRUE(zcore::deep_equal(slot, expect));
-  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"slot-saved 2 true"});
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{said(SGN_SLOT_SAVED, "2 true")});
   storage.init(fs, storage.config());
   Value again = storage.load_slot(2);
   EXPECT_TRUE(zcore::deep_equal(again, expect));
@@ -184,7 +185,7 @@ TEST_F(StorageSlots, SlotLackingAPartIsKeptAsideAndReportedDeleted) {
   EXPECT_TRUE(storage.load_slot(3).is_nil());
   EXPECT_TRUE(logs.has("loaded slot 3 has invalid data for upgrades. removing."));
   EXPECT_TRUE(logs.has("damaged slot file slot_3.tbl kept as slot_3.damaged-2.tbl"));
-  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"slot-deleted 3"});
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{said(SGN_SLOT_DELETED, "3")});
   EXPECT_FALSE(exists("slot_3.tbl"));
   EXPECT_EQ(read("slot_3.damaged-2.tbl"), text);
   EXPECT_EQ(read("slot_3.damaged-1.tbl"), "an older damaged copy");  // never overwritten
@@ -232,8 +233,8 @@ TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
   int writes = fs->writes;
   ASSERT_TRUE(storage.save_slot(slot, 1, true));  // unchanged: nothing written, still signalled
   EXPECT_EQ(fs->writes, writes);
-  EXPECT_EQ(signals_seen.lines,
-            (std::vector<std::string>{"slot-saved 1 false", "slot-saved 1 true"}));
+  EXPECT_EQ(signals_seen.lines, (std::vector<std::string>{said(SGN_SLOT_SAVED, "1 false"),
+                                                          said(SGN_SLOT_SAVED, "1 true")}));
   EXPECT_TRUE(logs.has("saving slot:1 should sync:true"));
   fs->fail_writes = 1;
   slot.set("gems", 4);
@@ -254,12 +255,13 @@ TEST_F(StorageSlots, ActiveSlotAndDeletion) {
   storage.set_active_slot(2);
   storage.set_active_slot(2);
   EXPECT_EQ(storage.active_slot_idx, 2);
-  EXPECT_EQ(signals_seen.lines, (std::vector<std::string>{"slot-changed 2", "slot-changed 2"}));
+  EXPECT_EQ(signals_seen.lines,
+            (std::vector<std::string>{said(SGN_SLOT_CHANGED, "2"), said(SGN_SLOT_CHANGED, "2")}));
   Value active = storage.load_slot();
   EXPECT_EQ(active, storage.load_slot(2));
   signals_seen.lines.clear();
   EXPECT_TRUE(storage.delete_slot(2));
-  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"slot-deleted 2"});
+  EXPECT_EQ(signals_seen.lines, std::vector<std::string>{said(SGN_SLOT_DELETED, "2")});
   EXPECT_EQ(storage.active_slot_idx, 2);  // deleting leaves the index in place
   EXPECT_TRUE(storage.load_slot().is_nil());
   EXPECT_FALSE(storage.delete_slot(2));  // no file: false, no signal

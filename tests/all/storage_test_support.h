@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "all/signals.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
 #include "lib/zcore/log.h"
 #include "platform/signal.h"
+#include "tests/all/signal_lines.h"
 
 namespace storage_test {
 
@@ -72,13 +74,10 @@ class FaultyFileSystem : public storage_io::SaveFileSystem {
 class SignalLog {
  public:
   SignalLog() {
-    for (const char* name : {"settings-saved", "slot-saved", "slot-deleted", "slot-changed"}) {
-      handles_.push_back(signals::register_handler(name, [this, name](const signals::Args& a) {
-        std::string line = name;
-        for (const zcore::Value& v : a) line += " " + v.describe();
-        lines.push_back(line);
-      }));
-    }
+    listen(SGN_SETTINGS_SAVED);
+    listen(SGN_SLOT_SAVED);
+    listen(SGN_SLOT_DELETED);
+    listen(SGN_SLOT_CHANGED);
   }
   ~SignalLog() {
     for (auto h : handles_) signals::remove(h);
@@ -86,6 +85,14 @@ class SignalLog {
   std::vector<std::string> lines;
 
  private:
+  template <typename... A>
+  void listen(const signals::Signal<A...>& sig) {
+    handles_.push_back(signals::register_handler(sig, [this, sig](const A&... a) {
+      std::string line(sig.name);
+      ((line += " " + zcore::Value(a).describe()), ...);
+      lines.push_back(line);
+    }));
+  }
   std::vector<signals::Handle> handles_;
 };
 

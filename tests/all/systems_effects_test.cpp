@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 
+#include "all/signals.h"
 #include "all/systems_tween.h"
 #include "lib/zframe/animation_db.h"
 #include "platform/signal.h"
@@ -532,10 +533,9 @@ TEST_F(BattleTest, EnemiesAtTheEndOfAnUnconnectedPathCostLivesAndPayGold) {
   EntityPtr kept =
       make("enemy_walker", "{nav_path = {pi = 2, ni = 20}, enemy = {remove_at_goal_line = false}}");
   int lives_at_signal = -1;
-  signals::Handle h = signals::register_handler("enemy-reached-goal", [&](const signals::Args& a) {
-    const EntityPtr* e = a.object<EntityPtr>(0);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(*e, arrived);
+  signals::Handle h = signals::register_handler(SGN_ENEMY_REACHED_GOAL, [&](const EntityPtr& e) {
+    ASSERT_TRUE(e != nullptr);
+    EXPECT_EQ(e, arrived);
     lives_at_signal = b.store->lives;
   });
   for (const EntityPtr& e : {through, walking, arrived, kept}) b.insert(e);

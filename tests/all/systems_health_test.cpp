@@ -12,6 +12,7 @@ namespace {
 using rules_test::Battle;
 using rules_test::data;
 using rules_test::Signals;
+using signal_lines::said;
 
 // Hooks of the test's own entities.
 bool refuse_damage(Entity*, Store*, Entity*) {
@@ -224,7 +225,7 @@ TEST_P(HealthTest, TheFormulaByKindArmourAndFactors) {
 }
 
 TEST_P(HealthTest, RecordsApplyNewestFirstAndLeaveOnTheNextRun) {
-  Signals sig({"entity-killed", "got-enemy-gold"});
+  Signals sig(SGN_ENTITY_KILLED, SGN_GOT_ENEMY_GOLD);
   EntityPtr e = make("enemy_test", 30);
   e->enemy->gold = 15;
   store().player_gold = 100;
@@ -236,8 +237,8 @@ TEST_P(HealthTest, RecordsApplyNewestFirstAndLeaveOnTheNextRun) {
   EXPECT_EQ(older->damage->damage_result & DR_KILL, 0u);
   EXPECT_EQ(newer->damage->damage_applied, 40);
   EXPECT_EQ(older->damage->damage_applied, 40);
-  EXPECT_EQ(sig.count("entity-killed"), 1);
-  EXPECT_EQ(sig.lines.back(), "got-enemy-gold 15");
+  EXPECT_EQ(sig.count(SGN_ENTITY_KILLED), 1);
+  EXPECT_EQ(sig.lines.back(), said(SGN_GOT_ENEMY_GOLD, "15"));
   EXPECT_EQ(store().player_gold, 115);  // paid once, in the death pass
   EXPECT_TRUE(e->health->dead);
   EXPECT_EQ(*e->health->hp, 0);
@@ -306,7 +307,7 @@ TEST_P(HealthTest, SpikedArmourHurtsTheBlockedEnemyOnTheNextTick) {
 }
 
 TEST_P(HealthTest, DamageAndKillsAreTrackedForTheDealer) {
-  Signals sig({"entity-damaged"});
+  Signals sig(SGN_ENTITY_DAMAGED);
   EntityPtr dealer = make("soldier_test");
   EntityPtr enemy = make("enemy_test", 10);
   EntityPtr d1 = hit(enemy, DAMAGE_TRUE, 4, dealer);
@@ -319,7 +320,7 @@ TEST_P(HealthTest, DamageAndKillsAreTrackedForTheDealer) {
   EXPECT_EQ(dealer->track_damage->damaged[0].target_id, enemy->id);
   EXPECT_EQ(dealer->track_damage->damaged[0].damage, 4);
   EXPECT_EQ(dealer->track_kills->killed, std::vector<int>{enemy->id});
-  EXPECT_EQ(sig.count("entity-damaged"), 1);
+  EXPECT_EQ(sig.count(SGN_ENTITY_DAMAGED), 1);
   // A hit on a soldier marks when it was last hit (its regeneration waits for that).
   hit(dealer, DAMAGE_TRUE, 1);
   battle.tick();
@@ -327,7 +328,7 @@ TEST_P(HealthTest, DamageAndKillsAreTrackedForTheDealer) {
 }
 
 TEST_P(HealthTest, DeathPaysAndTheBodyLeavesAfterItsLifetime) {
-  Signals sig({"entity-killed", "got-enemy-gold", "show-gems-reward"});
+  Signals sig(SGN_ENTITY_KILLED, SGN_GOT_ENEMY_GOLD, SGN_SHOW_GEMS_REWARD);
   EntityPtr e = make("enemy_test");
   e->enemy->gold = 7;
   e->enemy->gems = 12;
@@ -341,7 +342,8 @@ TEST_P(HealthTest, DeathPaysAndTheBodyLeavesAfterItsLifetime) {
   EXPECT_TRUE(e->health_bar->hidden);
   EXPECT_EQ(store().player_gold, 7);
   EXPECT_EQ(store().gems_collected, 12);
-  EXPECT_EQ(sig.lines, (std::vector<std::string>{"got-enemy-gold 7", "show-gems-reward 12"}));
+  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_GOT_ENEMY_GOLD, "7"),
+                                                 said(SGN_SHOW_GEMS_REWARD, "12")}));
   // Removed on the first tick after its lifetime: queued when tick_ts > death + 0.5.
   while (store().entities.count(e->id)) {
     ASSERT_LT(store().tick_ts, died + 1);
@@ -400,7 +402,7 @@ TEST_P(HealthTest, EndlessKillsScoreByToughnessAndSpeed) {
 }
 
 TEST_P(HealthTest, CountGroupsCountQueuedMembers) {
-  Signals sig({"count-group-changed"});
+  Signals sig(SGN_COUNT_GROUP_CHANGED);
   // A system that refuses every second grouped insertion.
   System refuser;
   refuser.name = "refuser";
@@ -443,8 +445,8 @@ TEST_P(HealthTest, CountGroupsCountQueuedMembers) {
   battle.tick();
   EXPECT_EQ(cumulative["bats"], 1);  // cumulative counters never go down
 
-  EXPECT_EQ(sig.lines.front(), "count-group-changed 1 1");
-  EXPECT_EQ(sig.lines[3], "count-group-changed 2 -1");
+  EXPECT_EQ(sig.lines.front(), said(SGN_COUNT_GROUP_CHANGED, "1 1"));
+  EXPECT_EQ(sig.lines[3], said(SGN_COUNT_GROUP_CHANGED, "2 -1"));
 }
 
 TEST_P(HealthTest, ConcurrentCountersNeverGoBelowZero) {

@@ -22,6 +22,7 @@ namespace {
 using rules_test::Battle;
 using rules_test::data;
 using rules_test::Signals;
+using signal_lines::said;
 using zcore::Value;
 
 // What happened, in order, during a battle start and its ticks.
@@ -298,7 +299,7 @@ TEST_P(LevelSystemTest, AFailingStageScriptCountsAsEnded) {
 }
 
 TEST_P(LevelSystemTest, TheHeroEntersOnTheFirstTickWithItsSavedExperience) {
-  Signals sig({"hero-added"});
+  Signals sig(SGN_HERO_ADDED);
   start();
   battle.tick();
   ASSERT_TRUE(store().main_hero);
@@ -307,7 +308,7 @@ TEST_P(LevelSystemTest, TheHeroEntersOnTheFirstTickWithItsSavedExperience) {
   EXPECT_EQ(store().main_hero->hero->level, 2);
   EXPECT_EQ(store().main_hero->hero->skills["shield"].level, 2);
   battle.tick(3);
-  EXPECT_EQ(sig.count("hero-added"), 1);
+  EXPECT_EQ(sig.count(SGN_HERO_ADDED), 1);
 }
 
 TEST_P(LevelSystemTest, AStageCanTakeOverOrLockTheHero) {
@@ -338,11 +339,12 @@ TEST_P(LevelSystemTest, TheOpeningTipOfTheModeOncePerBattleScreen) {
     int mode;
     std::vector<std::string> tips;
   };
-  for (const Case& c : {Case{GAME_MODE_CAMPAIGN, {}},
-                        Case{GAME_MODE_HEROIC, {"wave-notification view TIP_UPGRADES"}},
-                        Case{GAME_MODE_IRON, {"wave-notification view TIP_UPGRADES"}},
-                        Case{GAME_MODE_ENDLESS, {"wave-notification view TIP_SURVIVAL"}}}) {
-    Signals sig({"wave-notification"});
+  for (const Case& c :
+       {Case{GAME_MODE_CAMPAIGN, {}},
+        Case{GAME_MODE_HEROIC, {said(SGN_WAVE_NOTIFICATION, "view TIP_UPGRADES")}},
+        Case{GAME_MODE_IRON, {said(SGN_WAVE_NOTIFICATION, "view TIP_UPGRADES")}},
+        Case{GAME_MODE_ENDLESS, {said(SGN_WAVE_NOTIFICATION, "view TIP_SURVIVAL")}}}) {
+    Signals sig(SGN_WAVE_NOTIFICATION);
     start(c.mode);
     battle.tick(2);
     battle.restart();  // a restart on the same store sends none again
@@ -367,7 +369,7 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
                         {GAME_MODE_HEROIC, 1, 1},    {GAME_MODE_IRON, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.lives));
-    Signals sig({"game-victory", "game-victory-after", "game-defeat"});
+    Signals sig(SGN_GAME_VICTORY, SGN_GAME_VICTORY_AFTER, SGN_GAME_DEFEAT);
     start(c.mode, DIFFICULTY_HARD);
     store().lives = c.lives;
     battle.tick();
@@ -382,7 +384,8 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
     EXPECT_EQ(o.level_mode, c.mode);
     EXPECT_EQ(o.level_difficulty, DIFFICULTY_HARD);
     EXPECT_FALSE(store().paused);  // a victory does not pause
-    EXPECT_EQ(sig.lines, (std::vector<std::string>{"game-victory", "game-victory-after"}));
+    EXPECT_EQ(sig.lines,
+              (std::vector<std::string>{said(SGN_GAME_VICTORY), said(SGN_GAME_VICTORY_AFTER)}));
     EXPECT_EQ(sig.args[0].object<Store*>(0) ? *sig.args[0].object<Store*>(0) : nullptr, &store());
     const Value slot = slot_on_disk();
     EXPECT_TRUE(zcore::deep_equal(
@@ -392,7 +395,7 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
     EXPECT_EQ(slot["gems"].as_number(), 5 + 4);
     // Decided once: nothing more happens in later ticks.
     battle.tick(3);
-    EXPECT_EQ(sig.count("game-victory"), 1);
+    EXPECT_EQ(sig.count(SGN_GAME_VICTORY), 1);
     storage.create_slot(1);
   }
 }
@@ -414,7 +417,7 @@ TEST_P(LevelSystemTest, NoVictoryWhileTheWavesOrTheStageScriptOrTheEnemiesGoOn) 
 }
 
 TEST_P(LevelSystemTest, DefeatIsTestedFirstAndPauses) {
-  Signals sig({"game-victory", "game-defeat", "game-defeat-after"});
+  Signals sig(SGN_GAME_VICTORY, SGN_GAME_DEFEAT, SGN_GAME_DEFEAT_AFTER);
   Value slot = storage.load_slot();
   slot.set("last_victory",
            data("{ level_idx = 3, level_difficulty = 1, level_mode = 1, stars = 2 }"));
@@ -433,7 +436,8 @@ TEST_P(LevelSystemTest, DefeatIsTestedFirstAndPauses) {
   EXPECT_FALSE(store().game_outcome->lives_left);
   EXPECT_TRUE(store().paused);
   EXPECT_EQ(store().defeat_count, 1);
-  EXPECT_EQ(sig.lines, (std::vector<std::string>{"game-defeat", "game-defeat-after"}));
+  EXPECT_EQ(sig.lines,
+            (std::vector<std::string>{said(SGN_GAME_DEFEAT), said(SGN_GAME_DEFEAT_AFTER)}));
   const Value saved = slot_on_disk();
   EXPECT_TRUE(saved["last_victory"].is_nil());  // also one the map had not merged yet
   EXPECT_EQ(saved["gems"].as_number(), 8);

@@ -122,10 +122,10 @@ class TowerUpgradeTest : public ::testing::Test {
 };
 
 TEST_F(TowerUpgradeTest, BuildingChargesWhenTheConstructionStarts) {
-  Signals sig({"tower-upgraded"});
+  Signals sig(SGN_TOWER_UPGRADED);
   std::vector<int> gold_seen;
-  signals::Handle h = signals::register_handler(
-      "tower-upgraded", [&](const signals::Args&) { gold_seen.push_back(store().player_gold); });
+  signals::Handle h = signals::register_handler(SGN_TOWER_UPGRADED,
+                                                [&] { gold_seen.push_back(store().player_gold); });
   EntityPtr site = holder();
   EntityPtr build = request(site, "tower_build_archer");
   EXPECT_EQ(build->template_name, "tower_build_archer");
@@ -154,7 +154,7 @@ TEST_F(TowerUpgradeTest, BuildingChargesWhenTheConstructionStarts) {
   EXPECT_EQ(archer2->tower->spent, 180);
   // Handlers of the signal see the gold before each price was taken.
   EXPECT_EQ(gold_seen, (std::vector<int>{1000, 930, 930}));
-  EXPECT_EQ(sig.count("tower-upgraded"), 3);
+  EXPECT_EQ(sig.count(SGN_TOWER_UPGRADED), 3);
   signals::remove(h);
 }
 
@@ -183,7 +183,7 @@ TEST_F(TowerUpgradeTest, SellingRefundsAllBeforeTheFirstWaveAndAShareAfter) {
 }
 
 TEST_F(TowerUpgradeTest, ASoldTowerBecomesTheSiteItStoodOn) {
-  Signals sig({"tower-removed"});
+  Signals sig(SGN_TOWER_REMOVED);
   EntityPtr t = request(holder(), "tower_archer_1");
   EntityPtr mod = entity_db.create_entity("mod_test");
   mod->modifier->target_id = t->id;
@@ -202,7 +202,7 @@ TEST_F(TowerUpgradeTest, ASoldTowerBecomesTheSiteItStoodOn) {
   ASSERT_EQ(dust.size(), 1u);
   EXPECT_EQ(dust[0]->pos->y, 235);
   EXPECT_EQ(dust[0]->render->sprites[0].ts, (store().tick - 1) * store().tick_length);
-  EXPECT_EQ(sig.count("tower-removed"), 1);
+  EXPECT_EQ(sig.count(SGN_TOWER_REMOVED), 1);
 }
 
 TEST_F(TowerUpgradeTest, ADestroyedTowerRefundsNothingAndKeepsItsModifiers) {

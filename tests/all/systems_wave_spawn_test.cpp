@@ -15,6 +15,7 @@ namespace {
 using rules_test::Battle;
 using rules_test::data;
 using rules_test::Signals;
+using signal_lines::said;
 using zcore::Value;
 
 void templates(EntityDb& db) {
@@ -108,7 +109,8 @@ const char* const THREE_GROUPS = R"({
 })";
 
 TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
-  Signals sig({"next-wave-ready", "next-wave-sent", "wave-notification", "early-wave-called"});
+  Signals sig(SGN_NEXT_WAVE_READY, SGN_NEXT_WAVE_SENT, SGN_WAVE_NOTIFICATION,
+              SGN_EARLY_WAVE_CALLED);
   start(THREE_GROUPS);
   EXPECT_EQ(store().wave_group_total, 3);
 
@@ -117,8 +119,8 @@ TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
   EXPECT_EQ(store().wave_group_number, 0);
   ASSERT_TRUE(store().next_wave_group_ready);
   EXPECT_EQ(store().next_wave_group_ready->group_idx, 1);
-  EXPECT_EQ(sig.lines,
-            (std::vector<std::string>{"next-wave-ready", "wave-notification view TIP_FIRST"}));
+  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_NEXT_WAVE_READY),
+                                                 said(SGN_WAVE_NOTIFICATION, "view TIP_FIRST")}));
   EXPECT_TRUE(creeps().empty());
 
   sig.lines.clear();
@@ -131,9 +133,9 @@ TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
   EXPECT_EQ(store().current_wave_group->waves[0].group_idx, 1);
   // The second level note is shown for the first group too; the first note was shown already.
   // A new kind of creep is announced when its row starts, in the same tick.
-  EXPECT_EQ(sig.lines,
-            (std::vector<std::string>{"next-wave-sent", "wave-notification icon TIP_ICON_1",
-                                      "wave-notification icon enemy_a"}));
+  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_NEXT_WAVE_SENT),
+                                                 said(SGN_WAVE_NOTIFICATION, "icon TIP_ICON_1"),
+                                                 said(SGN_WAVE_NOTIFICATION, "icon enemy_a")}));
 
   // Two creeps a second apart; the group has finished spawning one tick after the last.
   const double sent = store().tick_ts;
@@ -147,14 +149,14 @@ TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
   EXPECT_GE(store().tick_ts - finished, 10);
   EXPECT_LT(store().tick_ts - finished, 10 + tick() * 1.01);
   EXPECT_EQ(store().early_wave_reward, 0);
-  EXPECT_EQ(sig.count("early-wave-called"), 0);
-  EXPECT_EQ(sig.count("wave-notification view TIP_SECOND"), 1);
+  EXPECT_EQ(sig.count(SGN_EARLY_WAVE_CALLED), 0);
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "view TIP_SECOND")), 1);
 
   ASSERT_TRUE(battle.tick_until([&] { return store().waves_finished; }));
   EXPECT_EQ(store().wave_group_number, 3);
   EXPECT_EQ(creep_names(), (std::vector<std::string>{"enemy_a", "enemy_a", "enemy_b", "enemy_a"}));
   EXPECT_FALSE(store().wave_spawn_thread.valid());
-  EXPECT_EQ(sig.count("next-wave-sent"), 3);
+  EXPECT_EQ(sig.count(SGN_NEXT_WAVE_SENT), 3);
 }
 
 TEST_P(WaveSpawnTest, EarlyCallsPayOneGoldPerSecondLeft) {
@@ -167,7 +169,7 @@ TEST_P(WaveSpawnTest, EarlyCallsPayOneGoldPerSecondLeft) {
       {750, 10.4, 15}, {750, 24.8, 0}, {1200, 9.4, 31}, {1200, 9.6, 30}, {1200, 39.0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.interval) + " after " + std::to_string(c.called_after));
-    Signals sig({"early-wave-called"});
+    Signals sig(SGN_EARLY_WAVE_CALLED);
     battle.make_store().player_gold = 100;
     start(
         "{ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1, spawns = "
@@ -208,7 +210,7 @@ TEST_P(WaveSpawnTest, RowsAlternateTheirTwoCreeps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    Signals sig({"wave-notification"});
+    Signals sig(SGN_WAVE_NOTIFICATION);
     battle.make_store().seen = Value();
     start(
         std::string("{ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1, "
@@ -218,23 +220,23 @@ TEST_P(WaveSpawnTest, RowsAlternateTheirTwoCreeps) {
     EXPECT_EQ(creep_names(), c.spawned);
     // Both templates of a row are met, even one that never comes.
     const bool aux = std::string(c.row).find("creep_aux") != std::string::npos;
-    EXPECT_EQ(sig.count("wave-notification icon enemy_b"), aux ? 1 : 0);
+    EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_b")), aux ? 1 : 0);
     EXPECT_EQ(store().seen["enemy_b"].truthy(), aux);
     EXPECT_TRUE(store().seen_dirty);
   }
 }
 
 TEST_P(WaveSpawnTest, ACreepAlreadySeenIsNotAnnounced) {
-  Signals sig({"wave-notification"});
+  Signals sig(SGN_WAVE_NOTIFICATION);
   battle.store->seen = Value::map({{"enemy_a", true}});
   start(THREE_GROUPS);
   battle.tick();
-  EXPECT_EQ(sig.count("wave-notification icon enemy_a"), 0);
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_a")), 0);
   EXPECT_FALSE(store().seen_dirty);
 }
 
 TEST_P(WaveSpawnTest, RowsWaitTheirIntervalsAndPauseRowsOnlyWait) {
-  Signals sig({"next-wave-sent"});
+  Signals sig(SGN_NEXT_WAVE_SENT);
   start(R"({ cash = 1, groups = {
     { interval = 1, waves = { { delay = 0, path_index = 1, spawns = {
       { creep = "enemy_a", max = 3, interval = 30, interval_next = 60 },
@@ -445,7 +447,7 @@ const char* const ENDLESS = R"({
 })";
 
 TEST_P(WaveSpawnTest, EndlessGroupsScoreAndPayGems) {
-  Signals sig({"early-wave-called"});
+  Signals sig(SGN_EARLY_WAVE_CALLED);
   start(ENDLESS, GAME_MODE_ENDLESS);
   EXPECT_EQ(store().wave_group_total, 0);
   EXPECT_EQ(store().gems_per_wave, 0);

@@ -8,6 +8,7 @@
 
 #include "all/battle_setup.h"
 #include "all/game.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
@@ -32,8 +33,10 @@ bool left_half(Entity*, double x, double, Store*) {
 
 // Records the values of one signal while it lives.
 struct Heard {
-  explicit Heard(const char* name)
-      : h(signals::register_handler(name, [this](const signals::Args& a) { values = a; })) {}
+  template <typename... A>
+  explicit Heard(const signals::Signal<A...>& sig)
+      : h(signals::register_handler(
+            sig, [this](const A&... a) { values = signals::make_args(a...).values(); })) {}
   ~Heard() { signals::remove(h); }
   signals::Handle h;
   std::vector<zcore::Value> values;
@@ -112,7 +115,7 @@ class UserCastsTest : public battle_test::BattleTest {
 };
 
 TEST_F(UserCastsTest, PowerIsInsertedAtOnceAndAnnounced) {
-  Heard used("power-used");
+  Heard used(SGN_POWER_USED);
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 120, 340);
   ASSERT_EQ(r.status, Status::done) << r.reason;
   ASSERT_TRUE(r.entity && r.inserted);
@@ -134,7 +137,7 @@ TEST_F(UserCastsTest, PowerIsInsertedAtOnceAndAnnounced) {
 }
 
 TEST_F(UserCastsTest, RefusedOrUnknownPowerInsertsAndAnnouncesNothing) {
-  Heard used("power-used");
+  Heard used(SGN_POWER_USED);
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 700, 340);
   EXPECT_EQ(r.status, Status::refused);
   EXPECT_EQ(user_casts::describe(r), "refused: point (700, 340) not allowed");
@@ -161,7 +164,7 @@ TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {
 
 TEST_F(UserCastsTest, ItemTakesOneFromTheBagAndSavesAtOnce) {
   fill_bag({{"coins", 2}, {"freeze", 1}});
-  Heard used("item-used");
+  Heard used(SGN_ITEM_USED);
   user_casts::CastResult r = user_casts::fire_item(store, simulation, "coins", 300, 200, hud);
   ASSERT_EQ(r.status, Status::done) << r.reason;
   EXPECT_TRUE(battle.has(r.entity));
@@ -183,7 +186,7 @@ TEST_F(UserCastsTest, ItemTakesOneFromTheBagAndSavesAtOnce) {
 
 TEST_F(UserCastsTest, ItemTheBagDoesNotHoldIsRefused) {
   fill_bag({{"coins", 0}, {"hearts", 0.5}});
-  Heard used("item-used");
+  Heard used(SGN_ITEM_USED);
   for (const char* item : {"coins", "hearts", "dynamite"}) {
     SCOPED_TRACE(item);
     user_casts::CastResult r = user_casts::fire_item(store, simulation, item, 300, 200, hud);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "constants.h"
@@ -122,14 +121,8 @@ TEST(Constants, FamiliesKeepTheirRelations) {
   EXPECT_EQ(texture_size_factor("ipad", "game"), 1);
 }
 
-TEST(Constants, SignalNamesAreDistinct) {
-  std::set<std::string_view> names;
-  for (const auto& [constant, text] : SIGNAL_NAMES) {
-    EXPECT_TRUE(names.insert(text).second) << constant;
-  }
-  EXPECT_EQ(SGN_PS_PUSH_NOTI_PERMISSION_FINISHED, "platform-service-push-noti-permission-finished");
+TEST(Constants, DataTableHoldsMarkersAndTables) {
   zcore::Value t = constants_table("phone");
-  EXPECT_EQ(t["SGN_SHOP_SHOWN"], zcore::Value(SGN_SHOP_SHOWN));
   EXPECT_EQ(t["NULL"], zcore::Value("__NULL__"));
   EXPECT_EQ(t.at({"TERRAIN_STYLES", "desert"}), zcore::Value(4));
   EXPECT_EQ(t.at({"DEFAULT_KEY_MAPPINGS", "key_up"}), zcore::Value("up"));

@@ -29,7 +29,7 @@ class Triggers : public storage_test::StorageTest {
     entity_db.load(std::vector<EntityDb::Module>{});  // the components only
     achievements.init(achievements_data::load(), true);
     achievements.running_store = [this] { return &store; };
-    awards_h = signals::register_handler("got-achievement",
+    awards_h = signals::register_handler(SGN_GOT_ACHIEVEMENT,
                                          [this](std::string name) { awards.push_back(name); });
     fresh();
   }
@@ -56,7 +56,7 @@ class Triggers : public storage_test::StorageTest {
   }
   void start_battle() {
     store.entities.clear();
-    signals::emit("game-start", &store);
+    signals::emit(SGN_GAME_START, &store);
   }
   // An entity of a template with the named components, among the battle's entities when
   // `in_battle`.
@@ -106,7 +106,7 @@ TEST_F(Triggers, SingleConditionSignals) {
        [&] {
          for (const char* b : {"eb_efreeti", "eb_gorilla", "eb_umbra", "eb_leviathan", "eb_dracula",
                                "eb_saurian_king", "eb_other"}) {
-           signals::emit("boss-killed", make(b));
+           signals::emit(SGN_BOSS_KILLED, make(b));
          }
        },
        {},
@@ -114,11 +114,11 @@ TEST_F(Triggers, SingleConditionSignals) {
         "LIZARD_KING"}},
       {"bolt blast damage",
        [&] {
-         signals::emit("entity-damaged", make("enemy_x"), damage_from("bolt_blast", true, 120));
-         signals::emit("entity-damaged", make("enemy_x"), damage_from("bolt_blast", false, 50));
-         signals::emit("entity-damaged", make("enemy_x"), damage_from("bolt_1", true, 50));
-         signals::emit("entity-damaged", make("enemy_x"), damage_from("", true, 50));
-         signals::emit("entity-damaged", make("enemy_x"), damage_from("bolt_blast", true, 29880));
+         signals::emit(SGN_ENTITY_DAMAGED, make("enemy_x"), damage_from("bolt_blast", true, 120));
+         signals::emit(SGN_ENTITY_DAMAGED, make("enemy_x"), damage_from("bolt_blast", false, 50));
+         signals::emit(SGN_ENTITY_DAMAGED, make("enemy_x"), damage_from("bolt_1", true, 50));
+         signals::emit(SGN_ENTITY_DAMAGED, make("enemy_x"), damage_from("", true, 50));
+         signals::emit(SGN_ENTITY_DAMAGED, make("enemy_x"), damage_from("bolt_blast", true, 29880));
        },
        {{"OVERCHARGED", 30000}},
        {"OVERCHARGED"}},
@@ -126,28 +126,28 @@ TEST_F(Triggers, SingleConditionSignals) {
        [&] {
          EntityPtr dwarf = make("soldier_dwarf", {"health"});
          dwarf->health->hp_healed = 300;
-         signals::emit("entity-healed", make("mod_heal"), dwarf, 10);
+         signals::emit(SGN_ENTITY_HEALED, make("mod_heal"), dwarf, 10);
          EntityPtr other = make("soldier_militia", {"health"});
          other->health->hp_healed = 900;
-         signals::emit("entity-healed", make("mod_heal"), other, 10);
+         signals::emit(SGN_ENTITY_HEALED, make("mod_heal"), other, 10);
          dwarf->health->hp_healed = 500;
-         signals::emit("entity-healed", make("mod_heal"), dwarf, 10);
+         signals::emit(SGN_ENTITY_HEALED, make("mod_heal"), dwarf, 10);
        },
        {{"OAKENSHIELD", 500}},
        {"OAKENSHIELD"}},
       {"templar revived",
        [&] {
          EntityPtr t = make("soldier_templar");
-         for (int i = 1; i <= 4; ++i) signals::emit("entity-revived", t, i);
-         signals::emit("entity-revived", make("soldier_footmen"), 9);
-         signals::emit("entity-revived", t, 5);
+         for (int i = 1; i <= 4; ++i) signals::emit(SGN_ENTITY_REVIVED, t, i);
+         signals::emit(SGN_ENTITY_REVIVED, make("soldier_footmen"), 9);
+         signals::emit(SGN_ENTITY_REVIVED, t, 5);
        },
        {{"HIGHLANDER", 5}},
        {"HIGHLANDER"}},
       {"soldiers regenerate",
        [&] {
-         signals::emit("health-regen", make("soldier_militia", {"soldier"}), 25);
-         signals::emit("health-regen", make("enemy_troll", {"enemy"}), 25);
+         signals::emit(SGN_HEALTH_REGEN, make("soldier_militia", {"soldier"}), 25);
+         signals::emit(SGN_HEALTH_REGEN, make("enemy_troll", {"enemy"}), 25);
        },
        {{"DIE_HARD", 25}},
        {}},
@@ -156,54 +156,56 @@ TEST_F(Triggers, SingleConditionSignals) {
          EntityPtr h = make("hero_alric", {"hero", "soldier"});
          for (int level = 2; level <= 10; ++level) {
            h->hero->level = level;
-           signals::emit("hero-level-increased", h);
+           signals::emit(SGN_HERO_LEVEL_INCREASED, h);
          }
        },
        {{"HERO_OF_THE_DAY", 10}, {"LEGENDARY", 10}},
        {"HEROLEVELUP", "HERO_OF_THE_DAY", "LEGENDARY"}},
       {"a level-up without a hero component",
-       [&] { signals::emit("hero-level-increased", make("summon")); },
+       [&] { signals::emit(SGN_HERO_LEVEL_INCREASED, make("summon")); },
        {{"HERO_OF_THE_DAY", 0}},
        {"HEROLEVELUP"}},
       {"enemy notification pages",
        [&] {
          for (const char* t : {"enemy", "tip", "enemy", "tower"}) {
-           signals::emit("notification-shown", Value::map({{"template", t}}));
+           signals::emit(SGN_NOTIFICATION_SHOWN, Value::map({{"template", t}}));
          }
        },
        {{"WHATS_THAT", 2}},
        {}},
       {"rain of fire",
        [&] {
-         for (int p : {1, 2, 3, 1, 1, 1, 1}) signals::emit("power-used", p);
+         for (int p : {1, 2, 3, 1, 1, 1, 1}) signals::emit(SGN_POWER_USED, p);
        },
        {{"ARMAGGEDON", 5}},
        {"ARMAGGEDON"}},
       {"rally points",
        [&] {
-         for (int i = 0; i < 3; ++i) signals::emit("rally-point-changed", make("tower_barrack_1"));
+         for (int i = 0; i < 3; ++i)
+           signals::emit(SGN_RALLY_POINT_CHANGED, make("tower_barrack_1"));
        },
        {{"TACTICIAN", 3}},
        {}},
       {"whirlwind attacks",
        [&] {
-         signals::emit("soldier-attack", make("soldier_amazona"), Value(), "whirlwind");
-         signals::emit("soldier-attack", make("soldier_amazona"), Value(), "slash");
-         signals::emit("soldier-attack", make("soldier_amazona"), Value());
+         signals::emit(SGN_SOLDIER_ATTACK, make("soldier_amazona").get(), nullptr,
+                       Value("whirlwind"));
+         signals::emit(SGN_SOLDIER_ATTACK, make("soldier_amazona").get(), nullptr, Value("slash"));
+         signals::emit(SGN_SOLDIER_ATTACK, make("soldier_amazona").get(), nullptr, Value());
        },
        {{"TWISTANDSHOUT", 1}},
        {}},
       {"dodges",
        [&] {
-         signals::emit("soldier-dodge", make("soldier_assassin"));
-         signals::emit("soldier-dodge", make("soldier_templar"));
+         signals::emit(SGN_SOLDIER_DODGE, make("soldier_assassin").get());
+         signals::emit(SGN_SOLDIER_DODGE, make("soldier_templar").get());
        },
        {{"DODGETHIS", 2}},
        {}},
       {"stolen gold",
        [&] {
-         signals::emit("soldier-pickpocket", make("soldier_assassin"), 7);
-         signals::emit("soldier-pickpocket", make("hero_mirage"), 7);
+         signals::emit(SGN_SOLDIER_PICKPOCKET, make("soldier_assassin").get(), 7);
+         signals::emit(SGN_SOLDIER_PICKPOCKET, make("hero_mirage").get(), 7);
        },
        {{"ALIBABA", 7}},
        {}},
@@ -212,23 +214,23 @@ TEST_F(Triggers, SingleConditionSignals) {
          EntityPtr barrack = make("tower_barrack_1", {"tower"});
          EntityPtr merc = make("tower_mercenaries", {"tower"});
          merc->tower->type = "mercenaries_desert";
-         signals::emit("tower-spawn", barrack, make("soldier_militia", {"soldier"}));
-         signals::emit("tower-spawn", barrack, make("decal"));
-         signals::emit("tower-spawn", merc, make("soldier_djinn", {"soldier"}));
+         signals::emit(SGN_TOWER_SPAWN, barrack, make("soldier_militia", {"soldier"}));
+         signals::emit(SGN_TOWER_SPAWN, barrack, make("decal"));
+         signals::emit(SGN_TOWER_SPAWN, merc, make("soldier_djinn", {"soldier"}));
        },
        {{"GI_JOE", 2}, {"MONEYTALKS", 1}},
        {}},
       {"ghosts through",
        [&] {
-         signals::emit("enemy-reached-goal", make("enemy_ghost"));
-         signals::emit("enemy-reached-goal", make("enemy_ghost"));
-         signals::emit("enemy-reached-goal", make("enemy_skeleton"));
+         signals::emit(SGN_ENEMY_REACHED_GOAL, make("enemy_ghost"));
+         signals::emit(SGN_ENEMY_REACHED_GOAL, make("enemy_ghost"));
+         signals::emit(SGN_ENEMY_REACHED_GOAL, make("enemy_skeleton"));
        },
        {{"GHOSTBUSTERS", 2}},
        {}},
       {"a sold tower counts for nothing",
        [&] {
-         signals::emit("tower-removed", make("tower_archer_1", {"tower"}),
+         signals::emit(SGN_TOWER_REMOVED, make("tower_archer_1", {"tower"}),
                        make("holder", {"tower_holder"}));
        },
        {},
@@ -244,13 +246,13 @@ TEST_F(Triggers, SingleConditionSignals) {
 
 TEST_F(Triggers, LifetimeCountsStopOnceEarned) {
   for (int i = 0; i < 55; ++i) {
-    signals::emit("soldier-attack", make("soldier_amazona"), Value(), "whirlwind");
+    signals::emit(SGN_SOLDIER_ATTACK, make("soldier_amazona").get(), nullptr, Value("whirlwind"));
   }
   EXPECT_EQ(count("TWISTANDSHOUT"), 50);
   EXPECT_EQ(awards, Names{"TWISTANDSHOUT"});
   EntityPtr merc = make("tower_mercenaries", {"tower"});
   merc->tower->type = "mercenaries_jungle";
-  for (int i = 0; i < 12; ++i) signals::emit("tower-spawn", merc, make("x"));
+  for (int i = 0; i < 12; ++i) signals::emit(SGN_TOWER_SPAWN, merc, make("x"));
   EXPECT_EQ(count("MONEYTALKS"), 10);
 }
 
@@ -265,17 +267,17 @@ TEST_F(Triggers, SkeletonsAliveAtOnce) {
   for (int i = 0; i < 8; ++i) skeleton("soldier_skeleton_knight", true);
   skeleton("soldier_skeleton", true, true);  // dead
   make("soldier_militia", {"health"}, true);
-  signals::emit("count-group-changed", skeleton("soldier_skeleton", false), 19, -1);
+  signals::emit(SGN_COUNT_GROUP_CHANGED, skeleton("soldier_skeleton", false), 19, -1);
   EXPECT_EQ(count("NECROPOLIS"), 0);
-  signals::emit("count-group-changed", skeleton("soldier_skeleton", false), 19, 1);
+  signals::emit(SGN_COUNT_GROUP_CHANGED, skeleton("soldier_skeleton", false), 19, 1);
   EXPECT_EQ(count("NECROPOLIS"), 19);
   EntityPtr other = make("soldier_x", {"health", "count_group"});
   other->count_group->name = "zombies";
   skeleton("soldier_skeleton", true);
-  signals::emit("count-group-changed", other, 1, 1);
+  signals::emit(SGN_COUNT_GROUP_CHANGED, other, 1, 1);
   EXPECT_EQ(count("NECROPOLIS"), 19);
   EXPECT_TRUE(awards.empty());
-  signals::emit("count-group-changed", skeleton("soldier_skeleton_knight", false), 20, 1);
+  signals::emit(SGN_COUNT_GROUP_CHANGED, skeleton("soldier_skeleton_knight", false), 20, 1);
   EXPECT_EQ(count("NECROPOLIS"), 20);
   EXPECT_EQ(awards, Names{"NECROPOLIS"});
 }
@@ -292,18 +294,18 @@ TEST_F(Triggers, EarlyCallsOfEveryGroupButTheFirst) {
   for (const Case& c : cases) {
     fresh();
     store.wave_group_total = c.total;
-    for (int i = 0; i < c.calls; ++i) signals::emit("early-wave-called", Value(), 10, 5);
+    for (int i = 0; i < c.calls; ++i) signals::emit(SGN_EARLY_WAVE_CALLED, nullptr, 10, 5, Value());
     EXPECT_EQ(earned("FEARLESS"), c.fearless) << c.total << " " << c.calls;
     EXPECT_EQ(count("FEARLESS"), c.calls);
     EXPECT_EQ(count("DARING"), c.calls);
   }
   // DARING is per battle: 10 early calls in one battle.
   fresh();
-  for (int i = 0; i < 9; ++i) signals::emit("early-wave-called", Value(), 10, 5);
+  for (int i = 0; i < 9; ++i) signals::emit(SGN_EARLY_WAVE_CALLED, nullptr, 10, 5, Value());
   start_battle();
-  signals::emit("early-wave-called", Value(), 10, 5);
+  signals::emit(SGN_EARLY_WAVE_CALLED, nullptr, 10, 5, Value());
   EXPECT_FALSE(earned("DARING"));
-  for (int i = 0; i < 9; ++i) signals::emit("early-wave-called", Value(), 10, 5);
+  for (int i = 0; i < 9; ++i) signals::emit(SGN_EARLY_WAVE_CALLED, nullptr, 10, 5, Value());
   EXPECT_TRUE(earned("DARING"));
 }
 
@@ -323,31 +325,31 @@ TEST_F(Triggers, ImpatientWithinThreeSecondsOfReady) {
     auto group = std::make_shared<WaveGroup>();
     group->group_idx = c.group;
     store.tick_ts = c.ready_at;
-    signals::emit("next-wave-ready", group);
+    signals::emit(SGN_NEXT_WAVE_READY, group);
     store.tick_ts = c.called_at;
-    signals::emit("early-wave-called", group, 10, 5);
-    signals::emit("next-wave-sent", group);
+    signals::emit(SGN_EARLY_WAVE_CALLED, group, 10, 5, Value());
+    signals::emit(SGN_NEXT_WAVE_SENT, group);
     EXPECT_EQ(earned("IMPATIENT"), c.earned) << c.group << " " << c.called_at;
   }
   // The start time is dropped when the group is sent.
   fresh();
   auto g = std::make_shared<WaveGroup>();
   g->group_idx = 2;
-  signals::emit("next-wave-ready", g);
-  signals::emit("next-wave-sent", g);
-  signals::emit("early-wave-called", g, 10, 5);
+  signals::emit(SGN_NEXT_WAVE_READY, g);
+  signals::emit(SGN_NEXT_WAVE_SENT, g);
+  signals::emit(SGN_EARLY_WAVE_CALLED, g, 10, 5, Value());
   EXPECT_FALSE(earned("IMPATIENT"));
 }
 
 TEST_F(Triggers, WavesSentOnTheEndlessAlienStage) {
   store.level_idx = 82;
-  for (int i = 0; i < 29; ++i) signals::emit("next-wave-sent", std::make_shared<WaveGroup>());
+  for (int i = 0; i < 29; ++i) signals::emit(SGN_NEXT_WAVE_SENT, std::make_shared<WaveGroup>());
   EXPECT_FALSE(earned("COME_ON_YOU_APES"));
-  signals::emit("next-wave-sent", std::make_shared<WaveGroup>());
+  signals::emit(SGN_NEXT_WAVE_SENT, std::make_shared<WaveGroup>());
   EXPECT_TRUE(earned("COME_ON_YOU_APES"));
   fresh();
   store.level_idx = 81;
-  signals::emit("next-wave-sent", std::make_shared<WaveGroup>());
+  signals::emit(SGN_NEXT_WAVE_SENT, std::make_shared<WaveGroup>());
   EXPECT_EQ(count("COME_ON_YOU_APES"), 0);
 }
 
@@ -380,8 +382,8 @@ TEST_F(Triggers, MoonPhasesWithoutLosingALife) {
   for (const Case& c : cases) {
     fresh();
     for (const Step& s : c.steps) {
-      if (s.op == BEGIN) signals::emit("moon-changed", true, &store);
-      if (s.op == END) signals::emit("moon-changed", false, &store);
+      if (s.op == BEGIN) signals::emit(SGN_MOON_CHANGED, true, &store);
+      if (s.op == END) signals::emit(SGN_MOON_CHANGED, false, &store);
       if (s.op == LIVES) store.lives = s.lives;
       if (s.op == NEW_BATTLE) {
         store.lives = 20;
@@ -392,8 +394,8 @@ TEST_F(Triggers, MoonPhasesWithoutLosingALife) {
   }
   fresh();
   for (int i = 0; i < 13; ++i) {
-    signals::emit("moon-changed", true, &store);
-    signals::emit("moon-changed", false, &store);
+    signals::emit(SGN_MOON_CHANGED, true, &store);
+    signals::emit(SGN_MOON_CHANGED, false, &store);
   }
   EXPECT_EQ(awards, Names{"MOONWALKER"});
 }
@@ -661,7 +663,7 @@ TEST_F(Triggers, KillLines) {
     if (c.setup) c.setup(*dead);
     EntityPtr damage =
         c.source.empty() ? make("damage", {"damage"}) : damage_from(c.source, c.source_in_battle);
-    signals::emit("entity-killed", dead, damage);
+    signals::emit(SGN_ENTITY_KILLED, dead, damage);
     for (const std::string& id : watched) {
       auto it = c.counts.find(id);
       EXPECT_EQ(count(id), it == c.counts.end() ? 0 : it->second) << c.what << ": " << id;
@@ -669,7 +671,7 @@ TEST_F(Triggers, KillLines) {
   }
   // No entity: nothing.
   fresh();
-  signals::emit("entity-killed", Value(), Value());
+  signals::emit(SGN_ENTITY_KILLED, nullptr, nullptr);
   EXPECT_EQ(count("FIRST_BLOOD"), 0);
 }
 
@@ -679,10 +681,10 @@ TEST_F(Triggers, BluegaleKilledWhileHealing) {
   heal->modifier->target_id = gale->id;
   EntityPtr heal2 = make("mod_bluegale_heal", {"modifier"}, true);
   heal2->modifier->target_id = gale->id;
-  signals::emit("entity-killed", gale, make("damage", {"damage"}));
+  signals::emit(SGN_ENTITY_KILLED, gale, make("damage", {"damage"}));
   EXPECT_EQ(count("PERFECTSTORM"), 1);  // once per death
   EntityPtr other = make("enemy_bluegale", {"enemy"});
-  signals::emit("entity-killed", other, make("damage", {"damage"}));
+  signals::emit(SGN_ENTITY_KILLED, other, make("damage", {"damage"}));
   EXPECT_EQ(count("PERFECTSTORM"), 1);
 }
 
@@ -691,13 +693,13 @@ TEST_F(Triggers, BluegaleKilledWhileHealing) {
 
 TEST_F(Triggers, ModifiersApplied) {
   // Weakness totem on anything; silence only on the listed casters.
-  signals::emit("mod-applied", make("mod_weakness_totem", {"modifier"}), make("enemy_goblin"));
+  signals::emit(SGN_MOD_APPLIED, make("mod_weakness_totem", {"modifier"}), make("enemy_goblin"));
   for (const char* t :
        {"enemy_munra", "enemy_shaman_shield", "enemy_shaman_magic", "enemy_shaman_priest",
         "enemy_shaman_necro", "enemy_darter", "enemy_nightscale", "enemy_savant", "enemy_goblin"}) {
-    signals::emit("mod-applied", make("mod_silence_totem", {"modifier"}), make(t));
+    signals::emit(SGN_MOD_APPLIED, make("mod_silence_totem", {"modifier"}), make(t));
   }
-  signals::emit("mod-applied", make("mod_silence_totem", {"modifier"}), Value());
+  signals::emit(SGN_MOD_APPLIED, make("mod_silence_totem", {"modifier"}), nullptr);
   EXPECT_EQ(count("NOCOUNTRYFORWEAKMAN"), 1);
   EXPECT_EQ(count("SILENCEPLEASE"), 8);
 }
@@ -712,11 +714,11 @@ TEST_F(Triggers, HawkeyeCountsTowersBoostedByTheSameEagle) {
   for (int t = 1; t <= 3; ++t) boost(500, 600 + t, true);
   boost(501, 700, true);  // another eagle
   boost(500, 601, true);  // the same tower twice
-  signals::emit("mod-applied", boost(500, 604, false), make("tower_crossbow"));
+  signals::emit(SGN_MOD_APPLIED, boost(500, 604, false), make("tower_crossbow"));
   EXPECT_EQ(count("HAWKEYE"), 3);
   EXPECT_FALSE(earned("HAWKEYE"));
   boost(500, 604, true);
-  signals::emit("mod-applied", boost(500, 605, false), make("tower_crossbow"));
+  signals::emit(SGN_MOD_APPLIED, boost(500, 605, false), make("tower_crossbow"));
   EXPECT_TRUE(earned("HAWKEYE"));  // a fifth tower while four others carry one
 }
 
@@ -725,11 +727,11 @@ TEST_F(Triggers, LavaBurnsManyAtOnce) {
     EntityPtr m = make("mod_lava", {"modifier"}, true);
     m->modifier->target_id = 900 + i;
   }
-  signals::emit("mod-applied", make("mod_lava", {"modifier"}), make("enemy_goblin"));
+  signals::emit(SGN_MOD_APPLIED, make("mod_lava", {"modifier"}), make("enemy_goblin"));
   EXPECT_EQ(count("POPULARBBQ"), 19);
   EntityPtr m = make("mod_lava", {"modifier"}, true);
   m->modifier->target_id = 999;
-  signals::emit("mod-applied", make("mod_lava", {"modifier"}), make("enemy_goblin"));
+  signals::emit(SGN_MOD_APPLIED, make("mod_lava", {"modifier"}), make("enemy_goblin"));
   EXPECT_EQ(awards, Names{"POPULARBBQ"});
 }
 
@@ -743,14 +745,14 @@ TEST_F(Triggers, TowersBuiltAndUpgraded) {
     return h;
   };
   auto upgrade = [&](const EntityPtr& old, const char* tpl) {
-    signals::emit("tower-upgraded", make(tpl, {"tower"}), old);
+    signals::emit(SGN_TOWER_UPGRADED, make(tpl, {"tower"}), old);
   };
 
   // Building through a construction entity counts once.
   EntityPtr s1 = site(true);
   site(true);
   EntityPtr construction = make("tower_build_archer", {"tower"}, true);
-  signals::emit("tower-upgraded", construction, s1);
+  signals::emit(SGN_TOWER_UPGRADED, construction, s1);
   upgrade(construction, "tower_archer_1");
   EXPECT_EQ(count("EASY_TOWER_BUILDER"), 1);
   EXPECT_EQ(count("MEDIUM_TOWER_BUILDER"), 1);
@@ -780,7 +782,7 @@ TEST_F(Triggers, TowersBuiltAndUpgraded) {
 
 TEST_F(Triggers, TowerLevelBits) {
   auto upgrade = [&](const char* tpl) {
-    signals::emit("tower-upgraded", make(tpl, {"tower"}), make("tower_x", {"tower"}));
+    signals::emit(SGN_TOWER_UPGRADED, make(tpl, {"tower"}), make("tower_x", {"tower"}));
   };
   for (const char* t : {"tower_mage_3", "tower_archer_3", "tower_mage_3", "tower_archer_1"}) {
     upgrade(t);
@@ -842,7 +844,7 @@ class Victory : public Triggers {
     o.level_difficulty = difficulty;
     o.stars = stars;
     store.game_outcome = o;
-    signals::emit("game-victory", &store);
+    signals::emit(SGN_GAME_VICTORY, &store);
   }
   // All fifteen main stages won in campaign at `difficulty`, with heroic and iron as given.
   std::map<int, Value> campaign(int difficulty, bool heroic = false, bool iron = false) {
@@ -866,7 +868,7 @@ TEST_F(Victory, StageAwards) {
       {"stage 4, no soldier eaten", nullptr, 4, GAME_MODE_CAMPAIGN, 0, {"MUADIB"}},
       {"stage 4, a soldier eaten",
        [&] {
-         signals::emit("entity-killed", make("soldier_militia", {"soldier"}),
+         signals::emit(SGN_ENTITY_KILLED, make("soldier_militia", {"soldier"}),
                        damage_from("sand_worm"));
        },
        4,
@@ -876,7 +878,7 @@ TEST_F(Victory, StageAwards) {
       {"stage 4 in heroic", nullptr, 4, GAME_MODE_HEROIC, 0, {}},
       {"stage 20, no ghost through", nullptr, 20, GAME_MODE_CAMPAIGN, 0, {"GHOSTBUSTERS"}},
       {"stage 20, a ghost through",
-       [&] { signals::emit("enemy-reached-goal", make("enemy_ghost")); },
+       [&] { signals::emit(SGN_ENEMY_REACHED_GOAL, make("enemy_ghost")); },
        20,
        GAME_MODE_CAMPAIGN,
        0,
@@ -889,7 +891,7 @@ TEST_F(Victory, StageAwards) {
        {"SANDWARRIOR"}},
       {"desert, the hero died once",
        [&] {
-         signals::emit("entity-killed", make("hero_alric", {"soldier", "hero"}), Value());
+         signals::emit(SGN_ENTITY_KILLED, make("hero_alric", {"soldier", "hero"}), nullptr);
        },
        2,
        GAME_MODE_CAMPAIGN,
@@ -907,7 +909,7 @@ TEST_F(Victory, StageAwards) {
   }
   // The hero's deaths are counted per battle.
   fresh();
-  signals::emit("entity-killed", make("hero_alric", {"soldier", "hero"}), Value());
+  signals::emit(SGN_ENTITY_KILLED, make("hero_alric", {"soldier", "hero"}), nullptr);
   start_battle();
   win(2, GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL, 3, TERRAIN_STYLE_DESERT);
   EXPECT_EQ(awards, Names{"SANDWARRIOR"});

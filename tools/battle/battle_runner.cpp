@@ -50,6 +50,7 @@
 #include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/render_batches.h"
+#include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/user_casts.h"
@@ -255,29 +256,26 @@ EntityPtr Runner::entity(const std::string& id_text) {
 }
 
 void Runner::listen() {
-  auto on = [this](const char* name, signals::Handler h) {
-    handles.push_back(signals::register_handler(name, std::move(h)));
+  auto on = [this](const auto& sig, auto h) {
+    handles.push_back(signals::register_handler(sig, std::move(h)));
   };
-  on("next-wave-sent", [this](const signals::Args&) {
+  on(SGN_NEXT_WAVE_SENT, [this] {
     say(fmt::sprintf("wave sent %d/%d", store->wave_group_number, store->wave_group_total));
   });
-  on("early-wave-called", [this](const signals::Args&) { say("wave called early"); });
-  on("entity-killed", [this](const signals::Args& a) {
-    const EntityPtr* e = a.object<EntityPtr>(0);
-    say(e && *e ? fmt::sprintf("killed (%d) %s", (*e)->id, (*e)->template_name) : "killed");
+  on(SGN_EARLY_WAVE_CALLED, [this] { say("wave called early"); });
+  on(SGN_ENTITY_KILLED, [this](const EntityPtr& e) {
+    say(e ? fmt::sprintf("killed (%d) %s", e->id, e->template_name) : "killed");
   });
-  on("enemy-reached-goal", [this](const signals::Args& a) {
-    const EntityPtr* e = a.object<EntityPtr>(0);
-    say(e && *e ? fmt::sprintf("goal reached (%d) %s", (*e)->id, (*e)->template_name)
-                : "goal reached");
+  on(SGN_ENEMY_REACHED_GOAL, [this](const EntityPtr& e) {
+    say(e ? fmt::sprintf("goal reached (%d) %s", e->id, e->template_name) : "goal reached");
   });
-  on("tower-upgraded", [this](const signals::Args&) { say("tower upgraded"); });
-  on("tower-removed", [this](const signals::Args&) { say("tower removed"); });
-  on("hero-added", [this](const signals::Args&) { say("hero added"); });
-  on("game-victory", [this](const signals::Args&) { say("victory"); });
-  on("game-defeat", [this](const signals::Args&) { say("defeat"); });
-  on("power-used", [this](const signals::Args& a) { say("power used " + a[0].describe()); });
-  on("item-used", [this](const signals::Args& a) { say("item used " + a[0].string_or("?")); });
+  on(SGN_TOWER_UPGRADED, [this] { say("tower upgraded"); });
+  on(SGN_TOWER_REMOVED, [this] { say("tower removed"); });
+  on(SGN_HERO_ADDED, [this] { say("hero added"); });
+  on(SGN_GAME_VICTORY, [this] { say("victory"); });
+  on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
+  on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
+  on(SGN_ITEM_USED, [this](const std::string& item) { say("item used " + item); });
   // Insertions are seen through a system of the runner's own, last in the order.
   System watch;
   watch.name = "runner_watch";

@@ -1,0 +1,201 @@
+// The game family's signals, each declared once with its argument types (see platform/signal.h
+// for what emitters and handlers may pass). The names are the texts that data files, tests and
+// the console use; SIGNAL_NAMES lists the ones data files see as constants.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "all/components/fwd.h"
+#include "lib/zcore/value.h"
+#include "platform/signal.h"
+
+namespace director {
+class Item;
+}
+struct WaveGroup;
+
+// ---- the director and the shell
+
+// The director's item that just became the active one: its name and the item.
+inline constexpr signals::Signal<std::string, std::shared_ptr<director::Item>>
+    SGN_DIRECTOR_ITEM_SHOWN{"director-item-shown"};
+inline constexpr signals::Signal<int /*joystick*/> SGN_JOYSTICK_ADDED{"joystick-added"};
+inline constexpr signals::Signal<int /*joystick*/> SGN_JOYSTICK_REMOVED{"joystick-removed"};
+inline constexpr signals::Signal<bool /*focused*/> SGN_FOCUS_CHANGED{"focus-changed"};
+
+// The shop, adverts, offers and platform services. No sender of these carries arguments yet;
+// a sender that needs some declares them here.
+inline constexpr signals::Signal<> SGN_FULLADS_REWARDS_HIDDEN{"fullads-rewards-hidden"};
+inline constexpr signals::Signal<> SGN_FULLADS_REWARDS_SHOWN{"fullads-rewards-shown"};
+inline constexpr signals::Signal<> SGN_FULLADS_WORKFLOW_ICON_TOUCHED{
+    "fullads-workflow-icon-touched"};
+inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_HIDE{"game-gui-pause-hide"};
+inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_SHOW{"game-gui-pause-show"};
+inline constexpr signals::Signal<> SGN_MARKETING_OFFER_ICON_TOUCHED{"marketing-offer-icon-touched"};
+inline constexpr signals::Signal<> SGN_MARKETING_OFFER_SHOWN{"marketing-offer-shown"};
+inline constexpr signals::Signal<> SGN_PS_AD_SHOW_VIDEO_FINISHED{
+    "platform-service-ad-show-video-finished"};
+inline constexpr signals::Signal<> SGN_PS_AD_SHOW_VIDEO_STARTED{
+    "platform-service-ad-show-video-started"};
+inline constexpr signals::Signal<> SGN_PS_AUTH_FINISHED{"platform-service-auth-finished"};
+inline constexpr signals::Signal<> SGN_PS_AUTH_STARTED{"platform-service-auth-started"};
+inline constexpr signals::Signal<> SGN_PS_CHANNEL_QUIT_REQUESTED{
+    "platform-service-channel-quit-requested"};
+inline constexpr signals::Signal<> SGN_PS_CONSOLE_JOYSTICK_PRESENT{
+    "platform-service-console-joystick-present"};
+inline constexpr signals::Signal<> SGN_PS_CONSOLE_NO_JOYSTICK_PRESENT{
+    "platform-service-console-no-joystick-present"};
+inline constexpr signals::Signal<> SGN_PS_DEEP_LINK_CHANGED{"platform-service-deep-link-changed"};
+inline constexpr signals::Signal<> SGN_PS_DELETE_SLOT_FINISHED{
+    "platform-service-delete-slot-finished"};
+inline constexpr signals::Signal<> SGN_PS_HTTP_GET_FINISHED{"platform-service-http-get-finished"};
+inline constexpr signals::Signal<> SGN_PS_NEWS_CACHED{"platform-service-news-cached"};
+inline constexpr signals::Signal<> SGN_PS_NEWS_IMAGE_CACHED{"platform-service-news-image-cached"};
+inline constexpr signals::Signal<> SGN_PS_PREMIUM_UNLOCKED{"platform-service-premium-unlocked"};
+inline constexpr signals::Signal<> SGN_PS_PURCHASE_PRODUCT_FINISHED{
+    "platform-service-purchase-product-finished"};
+inline constexpr signals::Signal<> SGN_PS_PURCHASE_PRODUCT_PENDING{
+    "platform-service-purchase-product-pending"};
+inline constexpr signals::Signal<> SGN_PS_PUSH_NOTI_PERMISSION_FINISHED{
+    "platform-service-push-noti-permission-finished"};
+inline constexpr signals::Signal<> SGN_PS_PUSH_NOTI_SHOULD_SHOW_RATIONALE{
+    "platform-service-push-noti-should-show-rationale"};
+inline constexpr signals::Signal<> SGN_PS_PUSH_SETTINGS_FINISHED{
+    "platform-service-push-settings-finished"};
+inline constexpr signals::Signal<> SGN_PS_PUSH_SLOT_FINISHED{"platform-service-push-slot-finished"};
+inline constexpr signals::Signal<> SGN_PS_REMOTE_CONFIG_SYNC_FINISHED{
+    "platform-service-remote-config-sync-finished"};
+inline constexpr signals::Signal<> SGN_PS_RESTORE_PURCHASES_FINISHED{
+    "platform-service-restore-purchases-finished"};
+inline constexpr signals::Signal<> SGN_PS_SHOW_CONSENT_FORM_FINISHED{
+    "platform-service-show-consent-form-finished"};
+inline constexpr signals::Signal<> SGN_PS_SHOW_CONSENT_OPTIONS_FINISHED{
+    "platform-service-show-consent-options-finished"};
+inline constexpr signals::Signal<> SGN_PS_STATUS_CHANGED{"platform-service-status-changed"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_ACHIEVEMENTS_FINISHED{
+    "platform-service-sync-achievements-finished"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_CONSENT_STATUS_FINISHED{
+    "platform-service-sync-consent-status-finished"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_PRODUCTS_FINISHED{
+    "platform-service-sync-products-finished"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_PURCHASES_FINISHED{
+    "platform-service-sync-purchases-finished"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{
+    "platform-service-sync-purchase-history-finished"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_SETTINGS_FINISHED{
+    "platform-service-sync-settings-finished"};
+inline constexpr signals::Signal<> SGN_PS_SYNC_SLOTS_FINISHED{
+    "platform-service-sync-slots-finished"};
+inline constexpr signals::Signal<> SGN_REMOTE_CONFIG_UPDATED{"remote-config-updated"};
+inline constexpr signals::Signal<> SGN_SHOP_GEMS_CHANGED{"shop-gems-changed"};
+inline constexpr signals::Signal<> SGN_SHOP_HIDDEN{"shop-hidden"};
+inline constexpr signals::Signal<> SGN_SHOP_SHOWN{"shop-shown"};
+inline constexpr signals::Signal<> SGN_SHOP_SHOW_IAP_PROGRESS{"shop-show-iap-progress"};
+inline constexpr signals::Signal<> SGN_SHOP_SHOW_MESSAGE{"shop-show-message"};
+inline constexpr signals::Signal<> SGN_SHOW_GEMS_STORE{"show-gems-store"};
+
+// ---- storage (slots numbered from 1)
+
+inline constexpr signals::Signal<bool /*sync*/> SGN_SETTINGS_SAVED{"settings-saved"};
+inline constexpr signals::Signal<int /*idx*/, bool /*sync*/> SGN_SLOT_SAVED{"slot-saved"};
+inline constexpr signals::Signal<int /*idx*/> SGN_SLOT_DELETED{"slot-deleted"};
+inline constexpr signals::Signal<int /*idx*/> SGN_SLOT_CHANGED{"slot-changed"};
+
+// ---- a battle's course, each with the battle's store
+
+inline constexpr signals::Signal<Store*> SGN_GAME_START{"game-start"};
+inline constexpr signals::Signal<Store*> SGN_GAME_RESTART{"game-restart"};
+inline constexpr signals::Signal<Store*> SGN_GAME_QUIT{"game-quit"};
+inline constexpr signals::Signal<Store*> SGN_GAME_VICTORY{"game-victory"};
+inline constexpr signals::Signal<Store*> SGN_GAME_VICTORY_AFTER{"game-victory-after"};
+inline constexpr signals::Signal<Store*> SGN_GAME_DEFEAT{"game-defeat"};
+inline constexpr signals::Signal<Store*> SGN_GAME_DEFEAT_AFTER{"game-defeat-after"};
+// The moon phase beginning (true) or ending.
+inline constexpr signals::Signal<bool /*active*/, Store*> SGN_MOON_CHANGED{"moon-changed"};
+
+// ---- waves
+
+inline constexpr signals::Signal<std::shared_ptr<WaveGroup>> SGN_NEXT_WAVE_READY{"next-wave-ready"};
+inline constexpr signals::Signal<std::shared_ptr<WaveGroup>> SGN_NEXT_WAVE_SENT{"next-wave-sent"};
+// The group called, the gold paid for it, the seconds that were left, and the score paid in the
+// endless mode (nil in the others).
+inline constexpr signals::Signal<std::shared_ptr<WaveGroup>, int /*reward*/, double /*remaining*/,
+                                 zcore::Value /*score_reward*/>
+    SGN_EARLY_WAVE_CALLED{"early-wave-called"};
+// A notification to show: its kind ("view", "icon") and its id.
+inline constexpr signals::Signal<std::string /*kind*/, std::string /*id*/> SGN_WAVE_NOTIFICATION{
+    "wave-notification"};
+// The notification page that was shown, as its record.
+inline constexpr signals::Signal<zcore::Value> SGN_NOTIFICATION_SHOWN{"notification-shown"};
+
+// ---- damage, deaths and rewards (a damage record is the damage entity)
+
+inline constexpr signals::Signal<EntityPtr /*target*/, EntityPtr /*damage*/> SGN_ENTITY_DAMAGED{
+    "entity-damaged"};
+inline constexpr signals::Signal<EntityPtr /*target*/, EntityPtr /*damage*/> SGN_ENTITY_KILLED{
+    "entity-killed"};
+inline constexpr signals::Signal<EntityPtr /*boss*/> SGN_BOSS_KILLED{"boss-killed"};
+inline constexpr signals::Signal<EntityPtr /*source*/, EntityPtr /*unit*/, double /*amount*/>
+    SGN_ENTITY_HEALED{"entity-healed"};
+inline constexpr signals::Signal<EntityPtr /*enemy*/, int /*gold*/> SGN_GOT_ENEMY_GOLD{
+    "got-enemy-gold"};
+inline constexpr signals::Signal<EntityPtr /*enemy*/, int /*gems*/> SGN_SHOW_GEMS_REWARD{
+    "show-gems-reward"};
+// An entity joining (+1) or leaving (-1) its count group, and the group's count after it.
+inline constexpr signals::Signal<EntityPtr, int /*count*/, int /*change*/> SGN_COUNT_GROUP_CHANGED{
+    "count-group-changed"};
+inline constexpr signals::Signal<EntityPtr /*enemy*/> SGN_ENEMY_REACHED_GOAL{"enemy-reached-goal"};
+inline constexpr signals::Signal<EntityPtr /*modifier*/, EntityPtr /*target*/> SGN_MOD_APPLIED{
+    "mod-applied"};
+
+// ---- heroes and soldiers (soldier scripts name their soldier by plain pointer)
+
+inline constexpr signals::Signal<EntityPtr /*hero*/> SGN_HERO_ADDED{"hero-added"};
+inline constexpr signals::Signal<EntityPtr /*hero*/> SGN_HERO_LEVEL_INCREASED{
+    "hero-level-increased"};
+inline constexpr signals::Signal<EntityPtr /*soldier*/, int /*revive_count*/> SGN_ENTITY_REVIVED{
+    "entity-revived"};
+// The regeneration's nominal amount, even when the cap healed less.
+inline constexpr signals::Signal<EntityPtr /*soldier*/, double /*amount*/> SGN_HEALTH_REGEN{
+    "health-regen"};
+// The attack's own `signal` value, as its data gives it.
+inline constexpr signals::Signal<Entity* /*soldier*/, Attack*, zcore::Value /*signal*/>
+    SGN_SOLDIER_ATTACK{"soldier-attack"};
+inline constexpr signals::Signal<Entity* /*soldier*/, int /*gold*/> SGN_SOLDIER_PICKPOCKET{
+    "soldier-pickpocket"};
+inline constexpr signals::Signal<Entity* /*soldier*/> SGN_SOLDIER_DODGE{"soldier-dodge"};
+
+// ---- towers
+
+inline constexpr signals::Signal<EntityPtr /*new_tower*/, EntityPtr /*old_tower*/>
+    SGN_TOWER_UPGRADED{"tower-upgraded"};
+inline constexpr signals::Signal<EntityPtr /*tower*/, EntityPtr /*site*/> SGN_TOWER_REMOVED{
+    "tower-removed"};
+inline constexpr signals::Signal<EntityPtr /*tower*/, EntityPtr /*spawned*/> SGN_TOWER_SPAWN{
+    "tower-spawn"};
+inline constexpr signals::Signal<EntityPtr /*tower*/> SGN_RALLY_POINT_CHANGED{
+    "rally-point-changed"};
+
+// ---- the player's powers, items and awards
+
+inline constexpr signals::Signal<int /*power*/> SGN_POWER_USED{"power-used"};
+inline constexpr signals::Signal<std::string /*item*/> SGN_ITEM_USED{"item-used"};
+inline constexpr signals::Signal<std::string /*achievement*/> SGN_GOT_ACHIEVEMENT{
+    "got-achievement"};
+
+// ---- the HUD and the debug tools
+
+inline constexpr signals::Signal<> SGN_SHOW_GUI{"show-gui"};
+inline constexpr signals::Signal<> SGN_HIDE_GUI{"hide-gui"};
+inline constexpr signals::Signal<> SGN_DEBUG_READY_USER_POWERS{"debug-ready-user-powers"};
+inline constexpr signals::Signal<> SGN_DEBUG_READY_PLANTS_CRYSTALS{"debug-ready-plants-crystals"};
+
+// The SGN_* constants that data files see, with their names.
+extern const std::array<std::pair<std::string_view, std::string_view>, 46> SIGNAL_NAMES;
+
+// The constants as data files see them (see constants_table) with the signal names added.
+zcore::Value with_signal_names(zcore::Value constants);
