@@ -21,13 +21,6 @@ namespace {
 
 zcore::Logger& log_ = zcore::log::root().child("achievements_handlers");
 
-// The achievements module registers the triggers from its init.
-const bool registered = [] {
-  Achievements::set_trigger_registrar(
-      [](Achievements& a) { achievements_handlers.register_handlers(a); });
-  return true;
-}();
-
 // ---- signal arguments
 
 const Entity* entity_arg(const signals::Args& a, size_t i) {
@@ -118,7 +111,6 @@ std::optional<long long> bit_of(const std::array<TowerBit, N>& table, const Enti
 }  // namespace
 
 void AchievementTriggers::register_handlers(Achievements& a) {
-  (void)registered;
   A = &a;
   auto h = [this](void (AchievementTriggers::*fn)(const signals::Args&)) {
     return [this, fn](const signals::Args& args) { (this->*fn)(args); };
