@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "all/game_module.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "lib/zcore/log.h"
 
 Difficulty difficulty;

@@ -220,8 +220,9 @@ bool has_component(const Entity& e, std::string_view name) {
 // ---- modules and loading --------------------------------------------------------------------
 
 std::vector<EntityDb::Module> EntityDb::modules() {
-  return {{ORDER_TEMPLATES, "all/templates", &register_templates},
-          {ORDER_GAME_TEMPLATES, "game", [](EntityDb& db) { game_module().register_templates(db); }}};
+  return {
+      {ORDER_TEMPLATES, "all/templates", &register_templates},
+      {ORDER_GAME_TEMPLATES, "game", [](EntityDb& db) { game_module().register_templates(db); }}};
 }
 
 void EntityDb::load() {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "all/game_module.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/script_utils.h"
 #include "all/sound_db.h"
 #include "all/utils.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "all/game_module.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
 #include "all/sound_db.h"

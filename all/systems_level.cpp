@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "all/game_module.h"
 #include "all/components/all.h"
 #include "all/difficulty.h"
+#include "all/game_module.h"
 #include "all/level_utils.h"
 #include "all/stage.h"
 #include "all/storage.h"

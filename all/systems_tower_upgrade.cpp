@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "all/game_module.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/sound_db.h"
 #include "all/systems.h"
 #include "all/utils_blocking.h"

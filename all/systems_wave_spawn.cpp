@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "all/game_module.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/systems.h"
@@ -297,8 +297,8 @@ System wave_spawn_system() {
       store->gems_per_wave = 0;
       store->wave_group_total = 0;
     } else {
-      store->gems_per_wave =
-          game_module().numbers().gems_per_wave(store->level_idx, store->level_mode, wave_db.waves_count());
+      store->gems_per_wave = game_module().numbers().gems_per_wave(
+          store->level_idx, store->level_mode, wave_db.waves_count());
       store->wave_group_total = wave_db.groups_count();
     }
     store->wave_spawn_thread = y_wave_groups(store);

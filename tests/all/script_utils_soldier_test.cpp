@@ -639,8 +639,15 @@ TEST_F(SoldierTest, TheCourageHealRoundsHalfUpEveryCooldown) {
   script_utils::soldier_courage_upgrade(b.store.get(), s.get());
   EXPECT_DOUBLE_EQ(*s->health->hp, 100) << "not bought: nothing";
 
+  // A record without its numbers is said and heals nothing.
   UpgradeRecord& courage = fake.granted["barrack_courage"];
   courage.regen_cooldown = 3;
+  {
+    battle_test::LogCapture logs(script_utils::logger());
+    script_utils::soldier_courage_upgrade(b.store.get(), s.get());
+    EXPECT_TRUE(logs.has("lacks regen_cooldown or regen_factor"));
+    EXPECT_DOUBLE_EQ(*s->health->hp, 100);
+  }
   courage.regen_factor = 0.01;
   script_utils::soldier_courage_upgrade(b.store.get(), s.get());
   EXPECT_DOUBLE_EQ(*s->health->hp, 102) << "101.5 rounds up";
