@@ -10,6 +10,7 @@
 #include "all-phone/font_subst.h"
 #include "all/custom_script.h"
 #include "all/error_screen.h"
+#include "all/game_module.h"
 #include "all/i18n.h"
 #include "all/shell.h"
 #include "all/storage.h"
@@ -34,6 +35,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "version.h"
+#include "vh2/game_module.h"
 
 namespace app {
 
@@ -259,6 +261,8 @@ void module_start(const char* argv0) {
     };
   // The phone's table of font substitutions per locale.
   if (!M().font_substs) font_subst::install(M());
+  // The game that the shared code plays, before anything asks it for its content.
+  install_game_module(&vh2_game());
   // The director drives the screens once the window is open.
   if (!M().director_factory) M().director_factory = screen_registry::create_director;
   custom_script::register_script("headless", [] { return headless_script::create(); });

@@ -6,6 +6,7 @@
 #include "all/components/all.h"
 #include "all/entity.h"
 #include "all/signals.h"
+#include "all/game_module.h"
 #include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
@@ -21,16 +22,6 @@ zcore::Logger& logger() {
   return l;
 }
 [[maybe_unused]] zcore::Logger& logger_at_load = logger();
-
-Achievements::TableLoader& table_loader() {
-  static Achievements::TableLoader l;
-  return l;
-}
-
-Achievements::TriggerRegistrar& trigger_registrar() {
-  static Achievements::TriggerRegistrar r;
-  return r;
-}
 
 const char* flag_text(bool b) {
   return b ? "true" : "false";
@@ -149,29 +140,18 @@ std::vector<AchievementRow> read_achievement_rows(const zcore::Value& data,
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-void Achievements::set_table_loader(TableLoader loader) {
-  table_loader() = std::move(loader);
-}
-
-void Achievements::set_trigger_registrar(TriggerRegistrar registrar) {
-  trigger_registrar() = std::move(registrar);
-}
-
 void Achievements::init() {
   counters.clear();
   ach = zcore::Value::table();
   dirty = false;
   if (!table_loaded_) {
-    if (table_loader()) {
-      rows_ = table_loader()();
-    } else {
-      logger().error("no achievement table registered");
-    }
+    rows_ = game_module().achievement_rows();
+    if (rows_.empty()) logger().error("the game has no achievement table");
     table_loaded_ = true;
   }
   index();
   register_handlers();
-  if (trigger_registrar()) trigger_registrar()(*this);
+  game_module().register_achievement_triggers(*this);
 }
 
 void Achievements::init(std::vector<AchievementRow> rows, bool with_triggers) {
@@ -182,7 +162,7 @@ void Achievements::init(std::vector<AchievementRow> rows, bool with_triggers) {
   table_loaded_ = true;
   index();
   register_handlers();
-  if (with_triggers && trigger_registrar()) trigger_registrar()(*this);
+  if (with_triggers) game_module().register_achievement_triggers(*this);
 }
 
 void Achievements::index() {

@@ -50,17 +50,11 @@ class Achievements {
     double value = 0;
     const AchievementRow* row = nullptr;
   };
-  // Supplies the table the first time `init` needs it (this game's data registers one).
-  using TableLoader = std::function<std::vector<AchievementRow>()>;
-  static void set_table_loader(TableLoader loader);
-  // This game's triggers, registered by `init` after the module's own handlers.
-  using TriggerRegistrar = std::function<void(Achievements& a)>;
-  static void set_trigger_registrar(TriggerRegistrar registrar);
-
-  // Empties the counters, takes the table (loaded once) and indexes it by name, registers the
-  // module's handlers and then the game's triggers. Called once at start-up.
+  // Empties the counters, takes the installed game's table (asked once) and indexes it by
+  // name, registers the module's handlers and then the game's triggers. Called once at
+  // start-up.
   void init();
-  // The same over the given rows and without the game's triggers (tests, tools).
+  // The same over the given rows, with or without the game's triggers (tests, tools).
   void init(std::vector<AchievementRow> rows, bool with_triggers = false);
 
   void register_handlers();

@@ -48,7 +48,9 @@ class NullBackend : public render_utils::Backend {
 
 }  // namespace
 
-ScratchSave::ScratchSave(const std::string& tag) {
+ScratchSave::ScratchSave(const std::string& tag, GameModule& game)
+    : previous_game_(installed_game_module()) {
+  install_game_module(&game);
   // The process id and a counter keep runs side by side (parallel tests) apart.
   static std::atomic<int> count{0};
   dir_ = std::filesystem::temp_directory_path() /
@@ -65,6 +67,7 @@ ScratchSave::ScratchSave(const std::string& tag) {
 ScratchSave::~ScratchSave() {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+  install_game_module(previous_game_);
 }
 
 int stage_index(const std::string& stage) {

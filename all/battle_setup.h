@@ -1,8 +1,9 @@
 // Starting a battle screen without a display, for what runs whole battles outside the game
-// (the battle runner, the benchmarks, tests): a save folder of the run's own, the stage's store
-// with the templates loaded, and a battle screen over it that draws nothing unless asked to.
+// (the battle runner, the benchmarks, tests): the game installed with a save folder of the run's
+// own, the stage's store with the templates loaded, and a battle screen over it that draws
+// nothing unless asked to.
 //
-//   battle_setup::ScratchSave save("vh_battle");
+//   battle_setup::ScratchSave save("vh_battle", game);  // game: a GameModule
 //   battle_setup::Options o;  // level98, campaign, normal
 //   std::string error;
 //   std::shared_ptr<Store> store = battle_setup::load_stage(o, &error);
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "all/game.h"
+#include "all/game_module.h"
 #include "all/store.h"
 #include "constants.h"
 #include "platform/timer.h"
@@ -27,12 +29,13 @@ class Backend;
 
 namespace battle_setup {
 
-// A fresh save folder under the system's temporary folder, with slot 1 created and active, in
-// which the storage works while the object lives; the folder goes with it. The player's own
+// The game installed and a fresh save folder under the system's temporary folder, with slot 1
+// created (from the game's slot template) and active, in which the storage works while the
+// object lives; then the folder goes and the game installed before comes back. The player's own
 // saves are never read or written.
 class ScratchSave {
  public:
-  explicit ScratchSave(const std::string& tag);
+  ScratchSave(const std::string& tag, GameModule& game);
   ~ScratchSave();
   ScratchSave(const ScratchSave&) = delete;
   ScratchSave& operator=(const ScratchSave&) = delete;
@@ -40,6 +43,7 @@ class ScratchSave {
 
  private:
   std::filesystem::path dir_;
+  GameModule* previous_game_ = nullptr;
 };
 
 struct Options {

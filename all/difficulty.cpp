@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "lib/zcore/log.h"
 
 Difficulty difficulty;
@@ -52,7 +52,7 @@ void Difficulty::patch_templates() {
 }
 
 void Difficulty::patch_templates(EntityDb& db, std::string_view game) {
-  const BattleRules& rules = battle_rules();
+  const GameNumbers& rules = game_module().numbers();
   const bool vh1 = game == "vh1";
   log().debug("patching templates for difficulty %d", level_);
 

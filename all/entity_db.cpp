@@ -4,6 +4,8 @@
 
 #include "all/components.h"
 #include "all/components/all.h"
+#include "all/game_module.h"
+#include "all/templates.h"
 #include "lib/zcore/log.h"
 
 EntityDb entity_db;
@@ -143,11 +145,6 @@ std::vector<ComponentKind> make_kinds() {
 
 #undef VH_SLOT
 
-std::vector<EntityDb::Module>& module_registry() {
-  static std::vector<EntityDb::Module> m;
-  return m;
-}
-
 // Whether a free field holds something (what a copy of a template's fields carries over).
 template <class T>
 bool is_present(const std::optional<T>& v) {
@@ -222,21 +219,14 @@ bool has_component(const Entity& e, std::string_view name) {
 
 // ---- modules and loading --------------------------------------------------------------------
 
-bool EntityDb::add_module(int order, std::string name, void (*fn)(EntityDb& db)) {
-  module_registry().push_back(Module{order, std::move(name), fn});
-  return true;
-}
-
-std::vector<EntityDb::Module> EntityDb::registered_modules() {
-  std::vector<Module> m = module_registry();
-  std::stable_sort(m.begin(), m.end(), [](const Module& a, const Module& b) {
-    return a.order != b.order ? a.order < b.order : a.name < b.name;
-  });
-  return m;
+std::vector<EntityDb::Module> EntityDb::modules() {
+  return {
+      {ORDER_TEMPLATES, "all/templates", &register_templates},
+      {ORDER_GAME_TEMPLATES, "game", [](EntityDb& db) { game_module().register_templates(db); }}};
 }
 
 void EntityDb::load() {
-  load(registered_modules());
+  load(modules());
 }
 
 void EntityDb::load(const std::vector<Module>& modules) {

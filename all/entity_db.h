@@ -3,8 +3,8 @@
 // Two name-keyed registries: components (named records of default fields) and templates
 // (named entity prototypes). A template becomes an entity by deep copy, with the next id.
 // `load` empties both and runs the registration code again: the components first
-// (all/components), then the template modules in their order (the generic templates, then this
-// game's), so every battle starts from fresh templates and fresh script state.
+// (all/components), then the template modules in their order (the generic templates, then the
+// installed game's), so every battle starts from fresh templates and fresh script state.
 //
 // The entity database knows nothing of the simulation: the entities it makes are plain
 // records until someone queues them. Failures are logged on the logger "entity_db" and
@@ -55,11 +55,9 @@ class EntityDb {
     void (*fn)(EntityDb& db) = nullptr;
   };
   static constexpr int ORDER_TEMPLATES = 100;       // all/templates
-  static constexpr int ORDER_GAME_TEMPLATES = 200;  // vh2/game_templates
-  // Adds a module to the ones every `load` runs (usually from a static registrar, see
-  // VH_TEMPLATE_MODULE). Returns true so that it can initialise a static.
-  static bool add_module(int order, std::string name, void (*fn)(EntityDb& db));
-  static std::vector<Module> registered_modules();
+  static constexpr int ORDER_GAME_TEMPLATES = 200;  // the installed game's
+  // The modules every `load` runs: the family's templates, then the installed game's.
+  static std::vector<Module> modules();
 
   // A registered component record (the defaults of that component).
   struct ComponentRecord {
@@ -74,7 +72,7 @@ class EntityDb {
   int last_id = 1;       // the id the next created entity receives
 
   // Empties the registries, resets the ids to 1, drops the coroutines of every entity made
-  // since the last load, and registers the components and then the registered modules.
+  // since the last load, and registers the components and then the modules above.
   void load();
   // The same with the given modules instead of the registered ones (tests, tools).
   void load(const std::vector<Module>& modules);
@@ -260,8 +258,3 @@ std::vector<EntityPtr> EntityDb::filter(const Map& table,
 }
 
 extern EntityDb entity_db;
-
-// Registers a template module with every load: VH_TEMPLATE_MODULE(EntityDb::ORDER_TEMPLATES,
-// "all/templates", register_templates). The library holding it must be linked whole.
-#define VH_TEMPLATE_MODULE(order, name, fn) \
-  static const bool vh_template_module_registered_ = EntityDb::add_module(order, name, fn)

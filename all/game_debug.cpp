@@ -4,11 +4,11 @@
 #include <cmath>
 #include <exception>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/custom_script.h"
 #include "all/entity_db.h"
 #include "all/game.h"
+#include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -468,7 +468,7 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
     signals::emit(g.game_gui && g.game_gui->manual_gui_hide() ? SGN_SHOW_GUI : SGN_HIDE_GUI);
   } else if (key == "f9" || key == "f10") {
     const int di = std::clamp(s.level_difficulty, 1, 3) - 1;
-    double& f = battle_rules().difficulty_enemy_speed_factor[size_t(di)];
+    double& f = game_module().numbers().difficulty_enemy_speed_factor[size_t(di)];
     f += key == "f9" ? -0.01 : 0.01;
     log().debug("enemy speed factor %s", num_text(f));
   } else {
@@ -920,8 +920,9 @@ std::vector<std::string> enemy_page_lines(Game& g) {
   if (s.game_outcome) out.push_back("Lives checking OFF (store.game_outcome set)");
   out.push_back(fmt::sprintf("z/Z: time warp (%dx)", d.DBG_TIME_MULT));
   const int di = std::clamp(s.level_difficulty, 1, 3) - 1;
-  out.push_back(fmt::sprintf("f9/f10: enemy speed factor (%sx)",
-                             num_text(battle_rules().difficulty_enemy_speed_factor[size_t(di)])));
+  out.push_back(
+      fmt::sprintf("f9/f10: enemy speed factor (%sx)",
+                   num_text(game_module().numbers().difficulty_enemy_speed_factor[size_t(di)])));
   out.push_back(fmt::sprintf("DEBUG KEYS ARE %s", DEBUG_KEYS_ON ? "ON" : "OFF"));
   out.push_back(fmt::sprintf("Frame: %df", int(std::lround(s.tick_ts * FPS))));
   if (d.lap_start) {

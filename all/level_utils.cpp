@@ -6,6 +6,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_text.h"
@@ -560,11 +561,6 @@ void set_atlas_frame_lookup(AtlasFrameLookup lookup) {
   trimmed_frames().clear();
 }
 
-HeroRules& hero_rules() {
-  static HeroRules rules;
-  return rules;
-}
-
 // The image database's frame of a picture.
 std::optional<AtlasFrameAccess> image_db_frame(const std::string& name) {
   zframe::AtlasFramePtr f = zframe::image_db.s(name, true);
@@ -645,8 +641,8 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     tpl = *name;
   } else if (store->selected_hero && !store->selected_hero->empty()) {
     tpl = *store->selected_hero;
-  } else if (hero_rules().default_hero) {
-    tpl = hero_rules().default_hero();
+  } else {
+    tpl = game_module().default_hero();
   }
   if (tpl.empty()) {
     if (stage) stage->locked_hero = true;
@@ -687,8 +683,7 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     if (hero->hero && status["skills"].is_table() && status["xp"].is_number()) {
       const double xp = status["xp"].as_number();
       hero->hero->xp = xp;
-      hero->hero->level =
-          hero_rules().level_for_xp ? hero_rules().level_for_xp(xp) : hero->hero->level;
+      hero->hero->level = game_module().hero_level_for_xp(xp).value_or(hero->hero->level);
       status["skills"].as_table()->for_each([&](const Value& k, const Value& v) {
         const std::string skill = k.is_string() ? k.as_string() : k.describe();
         auto it = hero->hero->skills.find(skill);

@@ -138,12 +138,4 @@ void set_atlas_frame_lookup(AtlasFrameLookup lookup);
 // inset twice. False when the picture has no frame.
 bool apply_background_trim(const std::string& name, double quad_trim);
 
-// What stage loading needs of the game's own settings (the default hero and the experience
-// curve); the game installs its rules at start-up, tests their own.
-struct HeroRules {
-  std::function<std::string()> default_hero;
-  std::function<int(double xp)> level_for_xp;
-};
-HeroRules& hero_rules();
-
 }  // namespace level_utils

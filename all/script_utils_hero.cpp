@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/script_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -330,7 +330,7 @@ bool hero_level_up(Store* store, Entity* h) {
   if (!store || !h || !h->hero) return false;
   Hero& hero = *h->hero;
   if (hero.xp_queued == 0) return false;
-  const BattleRules& rules = battle_rules();
+  const GameNumbers& rules = game_module().numbers();
 
   double level_mul = 1;
   if (auto it = rules.hero_level_expected.find(store->level_idx);

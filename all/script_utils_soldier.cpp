@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
 #include "all/signals.h"
@@ -279,22 +279,18 @@ void soldier_regen(Store* store, Entity* soldier) {
 }
 
 void soldier_courage_upgrade(Store* store, Entity* soldier) {
-  const BattleRules& rules = battle_rules();
-  if (!rules.get_upgrade) return;
-  const zcore::Value u = rules.get_upgrade("barrack_courage");
-  if (!u.is_table()) return;
+  const UpgradeRecord* u = game_module().get_upgrade("barrack_courage");
+  if (!u) return;
   if (!soldier->soldier || !soldier->health) return;
-  const zcore::Value& cooldown = u["regen_cooldown"];
-  const zcore::Value& factor = u["regen_factor"];
-  if (!cooldown.is_number() || !factor.is_number()) {
+  if (!u->regen_cooldown || !u->regen_factor) {
     logger().error("upgrade barrack_courage lacks regen_cooldown or regen_factor");
     return;
   }
-  if (!(now(store) - soldier->soldier->courage_ts > cooldown.as_number())) return;
+  if (!(now(store) - soldier->soldier->courage_ts > *u->regen_cooldown)) return;
   soldier->soldier->courage_ts = now(store);
   Health& h = *soldier->health;
   const double hp_max = h.hp_max.value();
-  h.hp = std::clamp(std::floor(hp_of(h) + hp_max * factor.as_number() + 0.5), 0.0, hp_max);
+  h.hp = std::clamp(std::floor(hp_of(h) + hp_max * *u->regen_factor + 0.5), 0.0, hp_max);
 }
 
 void soldier_power_upgrade(Entity* soldier, const std::string& name) {

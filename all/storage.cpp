@@ -1,5 +1,6 @@
 #include "all/storage.h"
 
+#include "all/game_module.h"
 #include "all/shell.h"
 #include "all/storage_mappings.h"
 
@@ -43,11 +44,6 @@ constexpr int DIFFICULTY_HARD = 3;
 std::map<std::string, Storage::LayerFactory>& layer_factories() {
   static std::map<std::string, Storage::LayerFactory> f;
   return f;
-}
-
-Storage::TemplateLoader& template_loader() {
-  static Storage::TemplateLoader loader;
-  return loader;
 }
 
 // Names of files whose damaged content could not be moved aside: never overwritten.
@@ -148,10 +144,6 @@ StorageConfig StorageConfig::defaults() {
 
 void Storage::register_layer(const std::string& name, LayerFactory factory) {
   layer_factories()[name] = std::move(factory);
-}
-
-void Storage::set_template_loader(TemplateLoader loader) {
-  template_loader() = std::move(loader);
 }
 
 void Storage::init(std::shared_ptr<storage_io::SaveFileSystem> files, StorageConfig config) {
@@ -337,8 +329,8 @@ bool Storage::save_global(const Value& record, bool should_sync) {
 const Value& Storage::slot_template() {
   if (!template_loaded_) {
     template_loaded_ = true;
-    std::optional<Value> t;
-    if (template_loader()) t = template_loader()();
+    // The game's template, asked once per storage start.
+    const std::optional<Value> t = game_module().slot_template();
     if (t && t->is_table()) {
       template_ = *t;
     } else {

@@ -102,10 +102,6 @@ class Storage {
       std::shared_ptr<storage_io::SaveFileSystem>)>;
   static void register_layer(const std::string& name, LayerFactory factory);
 
-  // The slot template, loaded once from this game's data on first use.
-  using TemplateLoader = std::function<std::optional<zcore::Value>()>;
-  static void set_template_loader(TemplateLoader loader);
-
   // ---- records
   zcore::Value load_settings();
   bool save_settings(const zcore::Value& record, bool should_sync = false);

@@ -1,14 +1,12 @@
 #include "all/systems_level.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/difficulty.h"
-#include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/level_utils.h"
 #include "all/signals.h"
 #include "all/stage.h"
@@ -20,17 +18,14 @@
 #include "globals.h"
 #include "lib/zcore/value.h"
 #include "lib/zframe/animation_db.h"
+#include "platform/signal.h"
 
 namespace {
 
 using zcore::Value;
 
 double now_seconds() {
-  const BattleRules& rules = battle_rules();
-  if (rules.now) return rules.now();
-  using namespace std::chrono;
-  return static_cast<double>(
-      duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+  return game_module().now();
 }
 
 const Value& restrictions_of(const Store* store) {
@@ -50,28 +45,19 @@ void set_upgrade_levels(Store* store, const Value& slot) {
     systems_log().debug("challenge: forcing all upgrades level to %s", forced.describe());
     for (const Value& k : levels.as_table()->keys()) levels.set(k, forced);
   }
-  if (battle_rules().set_upgrade_levels) battle_rules().set_upgrade_levels(levels);
+  game_module().set_upgrade_levels(levels);
 }
 
 void load_level_model(Store* store) {
   // Grid, paths and waves; a file that cannot be read leaves its part empty (logged).
   level_utils::load_battle_model(store);
-  const BattleRules& rules = battle_rules();
-  if (rules.load_animations) {
-    rules.load_animations();
-  } else {
-    zframe::animation_db.load();
-  }
-  if (rules.load_templates) {
-    rules.load_templates();
-  } else {
-    entity_db.load();
-  }
+  game_module().load_animations();
+  game_module().load_templates();
 }
 
 // The experience at which a hero reaches `level` (0 for level 1).
 double xp_for_level(int level) {
-  const std::vector<double>& t = battle_rules().hero_xp_thresholds;
+  const std::vector<double>& t = game_module().numbers().hero_xp_thresholds;
   if (level <= 1 || t.empty()) return 0;
   return t[static_cast<size_t>(std::min<int>(level - 1, static_cast<int>(t.size())) - 1)];
 }
@@ -163,7 +149,6 @@ int starting_lives(Store* store) {
 }
 
 void init_level(Store* store) {
-  if (battle_rules().refresh) battle_rules().refresh(battle_rules());
   // The slot as it is on disk: the world map may have changed it since it was cached.
   Value slot = storage.load_slot(std::nullopt, true);
   if (!slot.is_table()) {
@@ -189,7 +174,7 @@ void init_level(Store* store) {
   const Value& upgrade_limit = restrictions_of(store)["upgrade_level"];
   if (upgrade_limit.is_number()) stage.max_upgrade_level = upgrade_limit.int_or(0);
   // The templates take the upgrades and the difficulty.
-  if (battle_rules().patch_upgrades) battle_rules().patch_upgrades(stage.max_upgrade_level);
+  game_module().patch_upgrades(stage.max_upgrade_level);
   difficulty.patch_templates();
   // The data file's entities fill the locations again as they are inserted.
   if (!stage.data.is_nil()) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/signals.h"
+#include "all/game_module.h"
 #include "all/sound_db.h"
 #include "all/systems.h"
 #include "all/utils_blocking.h"
@@ -266,13 +266,8 @@ std::map<std::string, Unscaled>& unscaled_bolts() {
 
 // The damage factors when this battle grants the upgrade, else nothing.
 std::vector<double> mage_damage_factors() {
-  const BattleRules& rules = battle_rules();
-  if (!rules.get_upgrade) return {};
-  const zcore::Value u = rules.get_upgrade("mage_brilliance");
-  std::vector<double> out;
-  const zcore::Value& f = u["damage_factors"];
-  for (int i = 1; i <= f.length(); ++i) out.push_back(f[i].number_or(1));
-  return out;
+  const UpgradeRecord* u = game_module().get_upgrade("mage_brilliance");
+  return u ? u->damage_factors : std::vector<double>{};
 }
 
 void remember_unscaled() {

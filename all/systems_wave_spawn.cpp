@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/signals.h"
@@ -141,7 +141,7 @@ double score_setting(const std::optional<zcore::Value>& score, const char* key) 
 
 // The gold (and in endless mode the score) for calling group i before its interval ran out.
 void pay_early_call(Store* store, const WaveGroupPtr& group, int i) {
-  const BattleRules& rules = battle_rules();
+  const GameNumbers& rules = game_module().numbers();
   const double interval = group->interval / FPS;
   const double remaining =
       std::max(0.0, round_half_up(interval - (store->tick_ts - store->last_wave_ts)));
@@ -167,7 +167,7 @@ void pay_early_call(Store* store, const WaveGroupPtr& group, int i) {
 }
 
 zcore::Co<bool> y_wave_groups(Store* store) {
-  const BattleRules& rules = battle_rules();
+  const GameNumbers& rules = game_module().numbers();
   for (int i = 1; wave_db.has_group(i); ++i) {
     WaveGroupPtr group = wave_db.get_group(i);
     if (!group) {
@@ -297,8 +297,8 @@ System wave_spawn_system() {
       store->gems_per_wave = 0;
       store->wave_group_total = 0;
     } else {
-      store->gems_per_wave =
-          battle_rules().gems_per_wave(store->level_idx, store->level_mode, wave_db.waves_count());
+      store->gems_per_wave = game_module().numbers().gems_per_wave(
+          store->level_idx, store->level_mode, wave_db.waves_count());
       store->wave_group_total = wave_db.groups_count();
     }
     store->wave_spawn_thread = y_wave_groups(store);

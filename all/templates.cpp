@@ -331,5 +331,3 @@ void register_templates(EntityDb& E) {
   templates::register_moon_enemies(f);
   templates::register_editor_markers(f);
 }
-
-VH_TEMPLATE_MODULE(EntityDb::ORDER_TEMPLATES, "all/templates", &register_templates);

@@ -23,10 +23,9 @@ namespace {
 void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
   const bool draw = state.range(0) != 0;
   zcore::log::root().level = zcore::log::OFF_LEVEL;
-  battle_runner::install_stand_ins();
   const std::string data = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
   level_files::set_dirs(data, data);
-  battle_setup::ScratchSave save("vh_battle_bench");
+  battle_setup::ScratchSave save("vh_battle_bench", battle_runner::game());
   // The atlas frames come from the generated assets, which need a (headless) context.
   static const bool assets = [] {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -32,8 +32,8 @@ function(vh_library name)
   endif()
 endfunction()
 
-# Registration code (templates, scripts, screens) registers itself from static
-# initialisers, so the libraries holding it are linked whole.
+# The family's scripts and screens register themselves from static initialisers, so the
+# library holding them is linked whole (the game itself is installed explicitly).
 # vh_whole_archive(target lib...): each library in an option group of its own, since CMake
 # merges repeated identical link options (a second --whole-archive would vanish).
 function(vh_whole_archive target)

@@ -22,13 +22,6 @@ namespace {
 
 zcore::Logger& log_ = zcore::log::root().child("achievements_handlers");
 
-// The achievements module registers the triggers from its init.
-const bool registered = [] {
-  Achievements::set_trigger_registrar(
-      [](Achievements& a) { achievements_handlers.register_handlers(a); });
-  return true;
-}();
-
 // The damage record of a damage entity.
 const Damage* damage_of(const EntityPtr& d) {
   return d ? d->damage.get() : nullptr;
@@ -89,7 +82,6 @@ std::optional<long long> bit_of(const std::array<TowerBit, N>& table, const Enti
 }  // namespace
 
 void AchievementTriggers::register_handlers(Achievements& a) {
-  (void)registered;
   A = &a;
   auto h = [this](auto fn) { return signals::method(this, fn); };
   using T = AchievementTriggers;

@@ -12,12 +12,6 @@ namespace {
 
 zcore::Logger& log_ = zcore::log::root().child("achievements_data");
 
-// The achievements module asks for the table the first time it starts.
-const bool registered = [] {
-  Achievements::set_table_loader([] { return load(); });
-  return true;
-}();
-
 }  // namespace
 
 std::string path() {
@@ -27,7 +21,6 @@ std::string path() {
 }
 
 std::vector<AchievementRow> load(const std::string& file, std::string_view target) {
-  (void)registered;
   // The rows name their periods by the P_* constants.
   zcore::DataEnv env = zcore::DataEnv::with_helpers();
   with_signal_names(constants_table(target))

@@ -1,10 +1,8 @@
 #include "vh2/game_settings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
-#include "all/level_utils.h"
 #include "constants.h"
 #include "globals.h"
 
@@ -14,13 +12,6 @@ std::unique_ptr<GameSettings>& instance() {
   static std::unique_ptr<GameSettings> gs;
   return gs;
 }
-
-// The shared stage loading places this game's default hero and reads its experience curve.
-const bool hero_rules_installed = [] {
-  level_utils::hero_rules().default_hero = [] { return GS().default_hero; };
-  level_utils::hero_rules().level_for_xp = [](double xp) { return GS().hero_level_for_xp(xp); };
-  return true;
-}();
 
 }  // namespace
 
@@ -182,12 +173,6 @@ double GameSettings::hero_xp_multiplier(int stage, int hero_level, int difficult
     m *= it->second;
   }
   return m;
-}
-
-int GameSettings::gems_per_wave(int stage, int mode, int waves_count) const {
-  if (stage < 1 || stage > static_cast<int>(gems_per_level.size()) || waves_count <= 0) return 0;
-  return static_cast<int>(
-      std::floor(gems_per_level[static_cast<size_t>(stage - 1)] * gems_factor(mode) / waves_count));
 }
 
 void GameSettings::apply_gems_factors(const std::vector<double>& remote_factors) {

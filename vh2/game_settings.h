@@ -4,19 +4,22 @@
 //
 // One table for the whole run (`GS()`), built at its first use and shared by every reader. Two
 // writers change it while the game runs: the advert-funded variant rescales the gem shares per
-// mode, and the debug keys nudge the enemy speed factor of the current difficulty.
+// mode, and the debug keys nudge the enemy speed factor of the current difficulty. The numbers
+// that the shared battle systems read are the family's record, which this table extends, so
+// the game module hands the shared code this very table.
 //
 // Per-difficulty lists hold easy, normal, hard; per-mode lists campaign, heroic, iron; both
 // are read with the battle's difficulty or mode through `by_difficulty` and `by_mode`.
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct GameSettings {
+#include "all/game_module.h"
+
+struct GameSettings : GameNumbers {
   // A campaign unlock chain: {first, last} inclusive, {only}, or with `list` an explicit list
   // of stage indices.
   struct LevelRange {
@@ -31,36 +34,19 @@ struct GameSettings {
   };
 
   int gameplay_tips_count = 0;
-  double early_wave_reward_per_second = 0;
   int max_stars = 0;
-  std::array<double, 3> difficulty_enemy_hp_max_factor{};
-  std::array<double, 3> difficulty_enemy_speed_factor{};
   int main_campaign_levels = 0;
   int last_level = 0;
   int endless_levels_count = 0;
   std::vector<LevelRange> level_ranges;
   std::string default_hero;
-  // Entry i (from 1) is the experience of hero level i + 1.
-  std::vector<double> hero_xp_thresholds;
-  // The hero level each stage is balanced for; a stage without an entry applies no multiplier.
-  std::map<int, int> hero_level_expected;
-  std::array<double, 2> hero_level_expected_multipliers_below{};
-  std::array<double, 2> hero_level_expected_multipliers_above{};
-  // By difficulty constant.
-  std::map<int, double> hero_xp_gain_per_difficulty_mode;
   // Skill points in total at hero levels 1 to 10.
   std::vector<int> skill_points_for_hero_level;
-  double endless_gems_for_wave = 0;
-  std::vector<double> gems_factor_per_mode;
   // The unscaled shares, kept the first time the advert-funded variant rescales them.
   std::optional<std::vector<double>> gems_factor_per_mode_original;
-  // Gems of stage i (from 1) before the mode's share.
-  std::vector<int> gems_per_level;
   std::vector<EncyclopediaEnemy> encyclopedia_enemies;
   // Unset in this game: heroes keep their experience.
   std::optional<bool> hero_xp_ephemeral;
-  // Unset in this game (only another game's difficulty patching reads it).
-  std::optional<std::array<double, 3>> difficulty_soldier_hp_max_factor;
   int max_difficulty = 0;
 
   // The entry of a per-difficulty or per-mode list (1-based), clamped into the list.
@@ -74,9 +60,6 @@ struct GameSettings {
   // The experience multiplier of a hero of `hero_level` on `stage` at `difficulty`: the
   // distance to the stage's expected level, then the difficulty's gain.
   double hero_xp_multiplier(int stage, int hero_level, int difficulty) const;
-  // The gems each wave of a stage and mode carries: the stage's gems times the mode's share,
-  // divided by the number of wave records, rounded down (0 without an entry).
-  int gems_per_wave(int stage, int mode, int waves_count) const;
   // Rescales the gem shares by remote factors (advert-funded variant): entry i becomes remote
   // factor i times the unscaled entry i; entries without a remote factor keep the unscaled one.
   void apply_gems_factors(const std::vector<double>& remote_factors);

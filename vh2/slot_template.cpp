@@ -1,6 +1,5 @@
 #include "vh2/slot_template.h"
 
-#include "all/storage.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
@@ -11,12 +10,6 @@ namespace {
 
 zcore::Logger& log_ = zcore::log::root().child("slot_template");
 
-// Storage asks for the template the first time it makes a slot.
-const bool registered = [] {
-  Storage::set_template_loader([] { return load(); });
-  return true;
-}();
-
 }  // namespace
 
 std::string path() {
@@ -26,7 +19,6 @@ std::string path() {
 }
 
 std::optional<zcore::Value> load(const std::string& file) {
-  (void)registered;
   std::optional<zcore::Value> t = zcore::read_data_file(file);
   if (!t) {
     log_.error("slot template %s could not be read", file);

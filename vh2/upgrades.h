@@ -16,25 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "all/game_module.h"
 #include "lib/zcore/value.h"
 
 class EntityDb;
-
-struct UpgradeRecord {
-  std::string name;
-  std::string class_name;  // the record's `class`
-  int level = 0;           // 1 to 5 within the class
-  int icon = 0;            // "upgrades_icons_%04i", "upgrades_icons_off_%04i"
-  int price = 0;           // stars
-  // Effect fields (each record sets those its rule reads).
-  std::optional<double> range_factor, cost_reduction, damage_factor, chance, armor_increase,
-      health_factor, rally_range_factor, regen_factor, respawn_reduction, regen_cooldown,
-      cost_factor, cooldown_factor, cooldown_reduction, damage_increase, spread_increase;
-  std::vector<double> damage_factors;
-  std::optional<std::string> template_name;
-};
 
 class Upgrades {
  public:

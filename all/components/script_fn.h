@@ -151,7 +151,7 @@ struct Ops<ScriptFn<R(A...)>> {
 
 // Registers a script function under its name at start-up, so that templates binding the name
 // find it: VH_SCRIPT_FN(ScriptUpdateFn, "scripts.arrow.update", &arrow_update);
-// (the library holding it must be linked whole, like the template modules).
+// (the library holding it must be linked whole).
 #define VH_SCRIPT_FN_CAT2(a, b) a##b
 #define VH_SCRIPT_FN_CAT(a, b) VH_SCRIPT_FN_CAT2(a, b)
 #define VH_SCRIPT_FN(Type, name, fn)                                          \

@@ -57,8 +57,8 @@ void templates(EntityDb& db) {
 class DifficultyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    battle_rules().difficulty_enemy_hp_max_factor = {0.7, 0.8, 1};
-    battle_rules().difficulty_enemy_speed_factor = {1, 1, 1};
+    fake.rules.difficulty_enemy_hp_max_factor = {0.7, 0.8, 1};
+    fake.rules.difficulty_enemy_speed_factor = {1, 1, 1};
   }
   // Loads the templates afresh and patches them for a level.
   void patch(int level, std::string_view game = VH_GAME) {
@@ -67,7 +67,7 @@ class DifficultyTest : public ::testing::Test {
     difficulty.patch_templates(entity_db, game);
   }
   Entity& t(const char* name) { return *entity_db.get_template(name); }
-  rules_test::RulesReset reset;
+  game_module_test::FakeGame fake;
 };
 
 TEST_F(DifficultyTest, PlainHitPointsScaleAndRoundUpToTens) {
@@ -120,7 +120,7 @@ TEST_F(DifficultyTest, EveryPerDifficultyFieldTakesTheLevelsEntry) {
 }
 
 TEST_F(DifficultyTest, SpeedFactorAppliesToPlainSpeedsOnly) {
-  battle_rules().difficulty_enemy_speed_factor = {0.5, 1, 1.5};
+  fake.rules.difficulty_enemy_speed_factor = {0.5, 1, 1.5};
   patch(DIFFICULTY_EASY);
   EXPECT_EQ(t("enemy_plain").motion->max_speed.value(), 15);
   EXPECT_EQ(t("enemy_listed").motion->max_speed.value(), 20);
@@ -153,7 +153,7 @@ TEST_F(DifficultyTest, LevelsOutsideOneToThreeAreClamped) {
 }
 
 TEST_F(DifficultyTest, TheFirstGameScalesSoldiersAndFloorsEnemies) {
-  battle_rules().difficulty_soldier_hp_max_factor = std::array<double, 3>{0.5, 1, 1};
+  fake.rules.difficulty_soldier_hp_max_factor = std::array<double, 3>{0.5, 1, 1};
   patch(DIFFICULTY_EASY, "vh1");
   EXPECT_EQ(t("enemy_plain").health->hp_max.value(), 87);  // floor(87.5)
   EXPECT_EQ(t("hero_test").hero->level_stats["hp_max"], (std::vector<double>{50, 55, 60}));

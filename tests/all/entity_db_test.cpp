@@ -8,6 +8,7 @@
 #include "all/components/all.h"
 #include "all/store.h"
 #include "lib/zcore/log.h"
+#include "tests/all/game_module_test_support.h"
 
 namespace {
 
@@ -31,11 +32,10 @@ void game_templates(EntityDb& E) {
   arrow->render->sprites[0].name = "arrow";
 }
 
-// A module registered the way template files register theirs.
+// An installed game's templates, made on a base of the family's.
 void probe_templates(EntityDb& E) {
-  E.register_t("registered_probe");
+  E.register_t("game_probe", "soldier_militia");
 }
-VH_TEMPLATE_MODULE(EntityDb::ORDER_GAME_TEMPLATES, "tests/probe", &probe_templates);
 
 const std::vector<EntityDb::Module> kModules = {
     {EntityDb::ORDER_GAME_TEMPLATES, "game", &game_templates},
@@ -64,17 +64,22 @@ TEST_F(EntityDbTest, LoadRunsComponentsThenModulesInTheirOrder) {
   EXPECT_EQ(E.search_entity("arr"), std::vector<std::string>{"arrow"});
 }
 
-TEST_F(EntityDbTest, LoadWithoutArgumentsRunsTheRegisteredModules) {
+TEST_F(EntityDbTest, LoadWithoutArgumentsRunsTheFamilysTemplatesThenTheInstalledGames) {
+  {
+    game_module_test::FakeGame game;
+    game.templates = &probe_templates;
+    E.load();
+    ASSERT_TRUE(E.get_template("game_probe")) << "the family's base was there first";
+    EXPECT_TRUE(E.get_template("game_probe")->soldier);
+  }
   E.load();
-  EXPECT_TRUE(E.entities.count("registered_probe"));
+  EXPECT_TRUE(E.entities.count("soldier_militia"));
+  EXPECT_FALSE(E.entities.count("game_probe")) << "no game installed any more";
   // The fixture's own modules do not run (the generic templates may hold a bullet of their own).
   auto bullet = E.entities.find("bullet");
   EXPECT_TRUE(bullet == E.entities.end() || !bullet->second->main_script ||
               std::string(bullet->second->main_script->insert.name()) !=
                   "scripts.test_bullet.insert");
-  bool listed = false;
-  for (const auto& m : EntityDb::registered_modules()) listed |= m.name == "tests/probe";
-  EXPECT_TRUE(listed);
 }
 
 TEST_F(EntityDbTest, EntitiesOfOneTemplateShareNothingButTheirScripts) {

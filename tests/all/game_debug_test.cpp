@@ -352,7 +352,8 @@ TEST_F(GameDebugTest, BagFillPutsEveryItemAt9999AndSavesTheSlot) {
   start();
   const std::filesystem::path saves = dir / "saves";
   std::filesystem::create_directories(saves);
-  Storage::set_template_loader([] { return std::optional<Value>(storage_test::small_template()); });
+  game_module_test::FakeGame fake;
+  fake.slot = storage_test::small_template();
   storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
   {
     // Without an active slot nothing is written, and the miss is said.

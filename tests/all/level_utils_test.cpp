@@ -18,6 +18,7 @@
 #include "globals.h"
 #include "lib/zframe/image_db.h"
 #include "platform/signal.h"
+#include "tests/all/game_module_test_support.h"
 #include "tests/all/level_test_support.h"
 
 namespace {
@@ -75,8 +76,8 @@ class StageLoadingTest : public ::testing::Test {
     store.level_name = "s1";
     store.level_mode = GAME_MODE_CAMPAIGN;
     store.tick_length = 1.0 / 30;
-    level_utils::hero_rules().default_hero = [] { return std::string("hero_alric"); };
-    level_utils::hero_rules().level_for_xp = [](double xp) {
+    fake.hero = "hero_alric";
+    fake.level_for_xp = [](double xp) {
       const double t[] = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300, 115300};
       for (int i = 0; i < 9; ++i) {
         if (t[i] > xp) return i + 1;
@@ -86,7 +87,6 @@ class StageLoadingTest : public ::testing::Test {
   }
   void TearDown() override {
     entity_db.load({});
-    level_utils::hero_rules() = {};
     level_utils::set_atlas_frame_lookup({});
     path_db.init();
   }
@@ -95,6 +95,7 @@ class StageLoadingTest : public ::testing::Test {
     return std::vector<EntityPtr>(store.pending_inserts.begin(), store.pending_inserts.end());
   }
 
+  game_module_test::FakeGame fake;
   Store store;
 };
 
@@ -412,7 +413,7 @@ TEST_F(StageLoadingTest, HeroInsertion) {
   EXPECT_EQ(level_utils::insert_hero(&store)->template_name, "hero_alric");
   EXPECT_FALSE(level_utils::insert_hero(&store, std::string("hero_nobody")));
   // No hero at all: the stage becomes hero-locked.
-  level_utils::hero_rules().default_hero = {};
+  fake.hero.clear();
   EXPECT_FALSE(level_utils::insert_hero(&store));
   EXPECT_EQ(stage->locked_hero, true);
   EXPECT_FALSE(level_utils::insert_hero(&store, std::string("hero_alric")));

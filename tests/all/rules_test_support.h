@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "all/battle_rules.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/signals.h"
@@ -19,6 +18,7 @@
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
 #include "tests/all/signal_lines.h"
+#include "tests/all/game_module_test_support.h"
 
 namespace rules_test {
 
@@ -170,13 +170,6 @@ class LogCapture {
  private:
   zcore::Logger& log_;
   zcore::Logger::PrintFn old_;
-};
-
-// Puts the rules of a battle back to plain ones for each test.
-class RulesReset {
- public:
-  RulesReset() { battle_rules() = BattleRules{}; }
-  ~RulesReset() { battle_rules() = BattleRules{}; }
 };
 
 }  // namespace rules_test

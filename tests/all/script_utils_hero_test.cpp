@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "all/battle_rules.h"
 #include "all/script_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -22,6 +21,7 @@
 #include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/game_module_test_support.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ class HeroTest : public battle_test::RoadTest {
  public:
   void SetUp() override {
     RoadTest::SetUp();
-    saved_rules_ = battle_rules();
-    BattleRules& r = battle_rules();
+    GameNumbers& r = fake.rules;
     r.hero_xp_thresholds = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300, 115300};
     r.hero_level_expected = {{1, 1}, {2, 4}, {3, 3}};
     r.hero_level_expected_multipliers_below = {1, 2};
@@ -110,7 +109,6 @@ class HeroTest : public battle_test::RoadTest {
     register_template("ps_trail", "{pos = v(0, 0), particle_system = {}}");
   }
   void TearDown() override {
-    battle_rules() = saved_rules_;
     signals::clear();
     RoadTest::TearDown();
   }
@@ -124,7 +122,7 @@ class HeroTest : public battle_test::RoadTest {
   }
 
  private:
-  BattleRules saved_rules_;
+  game_module_test::FakeGame fake;
 };
 
 // ---- experience and levels ------------------------------------------------------------------

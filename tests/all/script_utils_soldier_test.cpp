@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "all/battle_rules.h"
 #include "all/script_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -22,6 +21,7 @@
 #include "lib/zframe/image_db.h"
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/game_module_test_support.h"
 
 namespace {
 
@@ -37,7 +37,6 @@ class SoldierTest : public battle_test::BattleTest {
  public:
   void SetUp() override {
     BattleTest::SetUp();
-    saved_get_upgrade_ = battle_rules().get_upgrade;
     zframe::animation_db.reset();
     zframe::animation_db.tick_length = 1.0 / 30;
     zframe::animation_db.load_table(zcore::Value::map(
@@ -81,7 +80,6 @@ class SoldierTest : public battle_test::BattleTest {
                       R"({pos = v(0, 0), render = {sprites = {{prefix = "fx", name = "red"}}}})");
   }
   void TearDown() override {
-    battle_rules().get_upgrade = saved_get_upgrade_;
     zframe::image_db.reset();
     zframe::animation_db.reset();
     sound_db.reset();
@@ -102,7 +100,7 @@ class SoldierTest : public battle_test::BattleTest {
     return e;
   }
 
-  std::function<zcore::Value(const std::string&)> saved_get_upgrade_;
+  game_module_test::FakeGame fake;
 
   static EntityPtr queued(const Battle& b, const std::string& tpl) {
     for (const EntityPtr& e : b.store->pending_inserts) {
@@ -643,10 +641,16 @@ TEST_F(SoldierTest, TheCourageHealRoundsHalfUpEveryCooldown) {
   script_utils::soldier_courage_upgrade(b.store.get(), s.get());
   EXPECT_DOUBLE_EQ(*s->health->hp, 100) << "not bought: nothing";
 
-  battle_rules().get_upgrade = [](const std::string& name) {
-    if (name != "barrack_courage") return zcore::Value();
-    return zcore::Value::map({{"regen_cooldown", 3}, {"regen_factor", 0.01}});
-  };
+  // A record without its numbers is said and heals nothing.
+  UpgradeRecord& courage = fake.granted["barrack_courage"];
+  courage.regen_cooldown = 3;
+  {
+    battle_test::LogCapture logs(script_utils::logger());
+    script_utils::soldier_courage_upgrade(b.store.get(), s.get());
+    EXPECT_TRUE(logs.has("lacks regen_cooldown or regen_factor"));
+    EXPECT_DOUBLE_EQ(*s->health->hp, 100);
+  }
+  courage.regen_factor = 0.01;
   script_utils::soldier_courage_upgrade(b.store.get(), s.get());
   EXPECT_DOUBLE_EQ(*s->health->hp, 102) << "101.5 rounds up";
   EXPECT_DOUBLE_EQ(s->soldier->courage_ts, b.store->tick_ts);

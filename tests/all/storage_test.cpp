@@ -270,7 +270,7 @@ TEST_F(StorageSlots, ActiveSlotAndDeletion) {
 }
 
 TEST_F(StorageSlots, SlotTemplateFailureStillGivesAValidSlot) {
-  Storage::set_template_loader([] { return std::optional<Value>(); });
+  game.slot.reset();
   storage.init(fs, storage.config());
   LogCapture logs({"storage"});
   Value slot = storage.create_slot(1);

@@ -19,6 +19,7 @@
 #include "lib/zcore/log.h"
 #include "platform/signal.h"
 #include "tests/all/signal_lines.h"
+#include "tests/all/game_module_test_support.h"
 
 namespace storage_test {
 
@@ -176,14 +177,13 @@ class StorageTest : public ::testing::Test {
     StorageConfig c = StorageConfig::defaults();
     c.now = [] { return 1700000000.5; };
     configure(c);
-    if (use_small_template()) {
-      Storage::set_template_loader([] { return std::optional<zcore::Value>(small_template()); });
-    }
+    if (use_small_template()) game.slot = small_template();
     storage.init(fs, c);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   // Lets a test adjust the configuration before storage starts.
   virtual void configure(StorageConfig&) {}
+  // False: the game that a derived test installs over the fake gives the template.
   virtual bool use_small_template() const { return true; }
 
   std::string read(const std::string& name) const {
@@ -204,6 +204,7 @@ class StorageTest : public ::testing::Test {
     return out;
   }
 
+  game_module_test::FakeGame game;
   std::filesystem::path dir;
   std::shared_ptr<FaultyFileSystem> fs;
 };

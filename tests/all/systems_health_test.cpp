@@ -72,7 +72,7 @@ class HealthTest : public ::testing::TestWithParam<double> {
     return d;
   }
 
-  rules_test::RulesReset reset;
+  game_module_test::FakeGame fake;
   Battle battle;
 };
 

@@ -129,32 +129,30 @@ class LevelSystemTest : public ::testing::TestWithParam<double> {
                ("vh_rules_level_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(save_dir);
     std::filesystem::create_directories(save_dir);
-    Storage::set_template_loader([] { return std::optional<Value>(slot_template()); });
+    fake.slot = slot_template();
     storage.init(std::make_shared<storage_io::DirectoryFileSystem>(save_dir));
     storage.create_slot(1);
     storage.set_active_slot(1);
 
-    BattleRules& r = battle_rules();
+    GameNumbers& r = fake.rules;
     r.hero_xp_thresholds = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300, 115300};
     r.difficulty_enemy_hp_max_factor = {0.7, 0.8, 1};
-    r.set_upgrade_levels = [this](const Value& levels) {
+    fake.on_upgrade_levels = [this](const Value& levels) {
       upgrade_levels = zcore::deep_copy(levels);
       note("upgrade levels");
     };
-    r.patch_upgrades = [](std::optional<int> max) {
+    fake.on_patch_upgrades = [](std::optional<int> max) {
       note("upgrade patch " + (max ? std::to_string(*max) : std::string("none")));
     };
-    r.load_animations = [] { note("animations"); };
-    r.load_templates = [] { rules_test::load_templates(templates); };
-    r.now = [] { return 1234567.25; };
-    level_utils::hero_rules().level_for_xp = [](double xp) { return xp >= 1300 ? 2 : 1; };
+    fake.on_load_animations = [] { note("animations"); };
+    fake.on_load_templates = [] { rules_test::load_templates(templates); };
+    fake.clock = [] { return 1234567.25; };
+    fake.level_for_xp = [](double xp) { return xp >= 1300 ? 2 : 1; };
   }
   void TearDown() override {
     journal = nullptr;
     stage_modules::remove("level90");
     level_files::set_dirs("", "");
-    level_utils::hero_rules() = level_utils::HeroRules{};
-    Storage::set_template_loader(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(save_dir, ec);
   }
@@ -195,7 +193,7 @@ class LevelSystemTest : public ::testing::TestWithParam<double> {
   std::vector<std::string> names = {"level", "wave_spawn", "health"};
   Value upgrade_levels;
   std::filesystem::path save_dir;
-  rules_test::RulesReset reset;
+  game_module_test::FakeGame fake;
   Battle battle;
 };
 
@@ -571,7 +569,7 @@ TEST_P(LevelSystemTest, AChallengeWinIsRecordedAndPaysItsRewards) {
   int n = 0;
   for (const Win& w : wins) {
     SCOPED_TRACE(++n);
-    battle_rules().now = [n] { return 1000.0 * n; };
+    fake.clock = [n] { return 1000.0 * n; };
     start(GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL, TestStage::Script::none, ch);
     battle.tick();
     store().main_hero->hero->xp = 9999;

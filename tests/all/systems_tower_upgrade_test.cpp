@@ -117,7 +117,7 @@ class TowerUpgradeTest : public ::testing::Test {
     return t;
   }
 
-  rules_test::RulesReset reset;
+  game_module_test::FakeGame fake;
   Battle battle;
 };
 
@@ -357,10 +357,11 @@ TEST_F(BarrackUpgradeTest, ANewBarrackRalliesAtItsDefaultPoint) {
 class MageUpgradeTest : public TowerUpgradeTest {
  protected:
   void grant(bool granted) {
-    battle_rules().get_upgrade = [granted](const std::string& name) {
-      if (!granted || name != "mage_brilliance") return zcore::Value();
-      return data("{ damage_factors = { 1, 1.05, 1.1, 1.14, 1.18, 1.21, 1.24, 1.27, 1.3 } }");
-    };
+    fake.granted.clear();
+    if (!granted) return;
+    UpgradeRecord& u = fake.granted["mage_brilliance"];
+    u.name = "mage_brilliance";
+    u.damage_factors = {1, 1.05, 1.1, 1.14, 1.18, 1.21, 1.24, 1.27, 1.3};
   }
   EntityPtr mage(const char* tpl = "tower_mage_1") {
     EntityPtr m = battle.insert(tpl);

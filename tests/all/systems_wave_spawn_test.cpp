@@ -90,7 +90,7 @@ class WaveSpawnTest : public ::testing::TestWithParam<double> {
   }
   double tick() const { return battle.tick_length; }
 
-  rules_test::RulesReset reset;
+  game_module_test::FakeGame fake;
   Battle battle;
 };
 
@@ -310,8 +310,8 @@ TEST_P(WaveSpawnTest, AMissingTemplateSkipsOnlyItsSpawn) {
 }
 
 TEST_P(WaveSpawnTest, GemCarriers) {
-  battle_rules().gems_per_level = {25, 40};
-  battle_rules().gems_factor_per_mode = {0.8, 0.5, 0.5};
+  fake.rules.gems_per_level = {25, 40};
+  fake.rules.gems_factor_per_mode = {0.8, 0.5, 0.5};
   const std::string table = R"({ cash = 1, groups = { { interval = 1, waves = {
     { delay = 0, path_index = 1, spawns = { { creep = "enemy_a", max = 3 }, { creep = "enemy_b", max = 2 } } },
     { delay = 0, path_index = 2, spawns = { { creep = "enemy_a", max = 2 }, { creep = "enemy_b", max = 0 } } } } } } })";
@@ -354,8 +354,8 @@ TEST_P(WaveSpawnTest, GemCarriers) {
 }
 
 TEST_P(WaveSpawnTest, GemsPerWaveWithoutRecordsOrOutsideTheTableAreNone) {
-  battle_rules().gems_per_level = {100};
-  battle_rules().gems_factor_per_mode = {0.8, 0.48, 0.48};
+  fake.rules.gems_per_level = {100};
+  fake.rules.gems_factor_per_mode = {0.8, 0.48, 0.48};
   struct Case {
     int stage;
     const char* table;
@@ -373,13 +373,13 @@ TEST_P(WaveSpawnTest, GemsPerWaveWithoutRecordsOrOutsideTheTableAreNone) {
     start(c.table);
     EXPECT_EQ(store().gems_per_wave, 0) << c.table;
   }
-  EXPECT_EQ(battle_rules().gems_per_wave(1, GAME_MODE_CAMPAIGN, 3), 26);
-  EXPECT_EQ(battle_rules().gems_per_wave(1, 9, 3), 0);
+  EXPECT_EQ(fake.rules.gems_per_wave(1, GAME_MODE_CAMPAIGN, 3), 26);
+  EXPECT_EQ(fake.rules.gems_per_wave(1, 9, 3), 0);
 }
 
 TEST_P(WaveSpawnTest, ExtraRecordsPlayWithTheirGroupAfterTheirDelay) {
-  battle_rules().gems_per_level = {90};
-  battle_rules().gems_factor_per_mode = {1, 1, 1};
+  fake.rules.gems_per_level = {90};
+  fake.rules.gems_factor_per_mode = {1, 1, 1};
   ASSERT_TRUE(wave_db.load_value(data(R"({ cash = 1, groups = {
     { interval = 1, waves = { { delay = 0, path_index = 1, spawns = { { creep = "enemy_a", max = 1 } } } } },
     { interval = 30, waves = { { delay = 0, path_index = 1, spawns = { { creep = "enemy_a", max = 1 } } } } } } })"),

@@ -128,7 +128,7 @@ TEST_F(TemplatesTest, EveryTemplateRegistersOnceAfterItsBaseWithoutAnErrorLine) 
 
 TEST_F(TemplatesTest, TheRegisteredModuleRunsWithEveryLoadAndEachLoadStartsAfresh) {
   bool listed = false;
-  for (const auto& m : EntityDb::registered_modules()) {
+  for (const auto& m : EntityDb::modules()) {
     listed |= m.name == "all/templates" && m.order == EntityDb::ORDER_TEMPLATES;
   }
   EXPECT_TRUE(listed);

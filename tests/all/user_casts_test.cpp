@@ -15,6 +15,7 @@
 #include "platform/signal.h"
 #include "platform/timer.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/game_module_test_support.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ class UserCastsTest : public battle_test::BattleTest {
     }
   }
 
-  battle_setup::ScratchSave save{"vh_user_casts_test"};
+  game_module_test::FakeGame game;
+  battle_setup::ScratchSave save{"vh_user_casts_test", game};
   battle_test::Battle battle{{"main_script"}};
   Store* store = battle.store.get();
   platform::Timer timer;

@@ -8,6 +8,7 @@
 
 #include "all/storage.h"
 #include "lib/zcore/log.h"
+#include "tests/all/game_module_test_support.h"
 
 using zcore::Value;
 
@@ -66,7 +67,9 @@ bool setup() {
     }
   }
   g_files = std::make_shared<MemoryFiles>();
-  Storage::set_template_loader([] { return std::optional<Value>(small_template()); });
+  // The fuzzed slots are checked against a small template of the game's form.
+  static game_module_test::FakeGame game;
+  game.slot = small_template();
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "all/custom_script.h"
 #include "all/error_screen.h"
+#include "all/game_module.h"
 #include "all/shell.h"
 #include "main_app.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "vh2/game_module.h"
 #include "globals.h"
 #include "tests/support/input_events.h"
 
@@ -217,6 +219,7 @@ class BrokenSettings : public shell::SettingsStore {
 TEST_F(ShellRun, AnErrorBeforeTheWindowExistsOpensAnEightHundredBySixHundredWindow) {
   BrokenSettings store;
   shell::main.settings_store = &store;
+  install_game_module(nullptr);
   platform::ImageDataPtr shot;
   error_screen::frame_sleep = 0;
   error_screen::on_frame_drawn = [&](int) {
@@ -230,6 +233,7 @@ TEST_F(ShellRun, AnErrorBeforeTheWindowExistsOpensAnEightHundredBySixHundredWind
   error_screen::on_frame_drawn = nullptr;
   error_screen::frame_sleep = 0.1;
   EXPECT_EQ(rc, 1);
+  EXPECT_EQ(installed_game_module(), &vh2_game()) << "start-up installs the game first";
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->get_width(), 800);
   EXPECT_EQ(shot->get_height(), 600);

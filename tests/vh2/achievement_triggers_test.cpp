@@ -14,6 +14,7 @@
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
 #include "vh2/achievements_data.h"
+#include "vh2/game_module.h"
 
 using zcore::Value;
 
@@ -27,6 +28,8 @@ class Triggers : public storage_test::StorageTest {
   void SetUp() override {
     StorageTest::SetUp();
     entity_db.load(std::vector<EntityDb::Module>{});  // the components only
+    // The small slot template with this game's own triggers.
+    game.on_triggers = [](Achievements& a) { vh2_game().register_achievement_triggers(a); };
     achievements.init(achievements_data::load(), true);
     achievements.running_store = [this] { return &store; };
     awards_h = signals::register_handler(SGN_GOT_ACHIEVEMENT,

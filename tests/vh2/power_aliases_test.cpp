@@ -3,6 +3,8 @@
 
 #include "all/entity_db.h"
 #include "all/user_casts.h"
+#include "tests/all/game_module_test_support.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -10,6 +12,7 @@ class PowerAliasesTest : public ::testing::Test {
  protected:
   void SetUp() override { entity_db.load(); }
   void TearDown() override { entity_db.load(std::vector<EntityDb::Module>{}); }
+  game_module_test::InstalledGame installed{vh2_game()};
 };
 
 TEST_F(PowerAliasesTest, EachButtonNameIsThePowerTemplateItself) {

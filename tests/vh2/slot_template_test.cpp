@@ -5,6 +5,7 @@
 
 #include "all/storage.h"
 #include "tests/all/storage_test_support.h"
+#include "vh2/game_module.h"
 
 using zcore::Value;
 
@@ -13,10 +14,7 @@ namespace {
 class SlotTemplate : public storage_test::StorageTest {
  protected:
   bool use_small_template() const override { return false; }
-  void SetUp() override {
-    Storage::set_template_loader([] { return slot_template::load(); });
-    StorageTest::SetUp();
-  }
+  game_module_test::InstalledGame installed{vh2_game()};
 };
 
 }  // namespace

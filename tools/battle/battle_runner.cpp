@@ -414,7 +414,7 @@ int Runner::run() {
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
 
   // A save slot of its own, in a fresh temporary folder, so nothing of the player's is touched.
-  battle_setup::ScratchSave save("vh_battle");
+  battle_setup::ScratchSave save("vh_battle", battle_runner::game());
   if (opt.hero || !opt.bag.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
@@ -431,7 +431,6 @@ int Runner::run() {
   bo.screen_h = opt.h;
   bo.draw = !opt.shots.empty();
   if (bo.draw && open_window()) battle_runner::load_assets();
-  battle_runner::install_stand_ins();
 
   std::string error;
   std::shared_ptr<Store> s = battle_setup::load_stage(bo, &error);

@@ -12,6 +12,7 @@
 #include "constants.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
+#include "vh2/game_module.h"
 
 namespace battle_runner {
 
@@ -93,9 +94,15 @@ void stand_ins(EntityDb& E) {
 
 }  // namespace
 
-void install_stand_ins() {
-  static const bool added = EntityDb::add_module(1000, "battle_runner/stand_ins", &stand_ins);
-  (void)added;
+GameModule& game() {
+  class WithStandIns final : public Vh2Game {
+    void register_templates(EntityDb& db) override {
+      Vh2Game::register_templates(db);
+      stand_ins(db);
+    }
+  };
+  static WithStandIns g;
+  return g;
 }
 
 void load_assets() {

@@ -4,12 +4,14 @@
 // screen-fixed frame) and the battle atlases.
 #pragma once
 
+#include "all/game_module.h"
 #include "all/store.h"
 
 namespace battle_runner {
 
-// Registers the stand-in module with every template load (once per process).
-void install_stand_ins();
+// This game with the stand-in templates registered after its own: what the runner and the
+// whole-battle benchmark install for their battles.
+GameModule& game();
 // Queues the ground, sky and screen-fixed pieces into the battle.
 void insert_pieces(Store* store);
 // Loads the battle atlases and the animation table from the generated assets.

@@ -1,0 +1,116 @@
+// Where the family's shared code meets the game built on it: one interface that the game
+// implements once (vh2/game_module.cpp) and that start-up, the battle set-up and each tool
+// install explicitly; tests install a small fake. The shared code asks it for the game's
+// numbers, its upgrade tree, its heroes, the content of a new save slot, the achievement table
+// and its triggers, and the game's own templates; the records it hands over are declared here.
+//
+// With no game installed the family plays alone: plain numbers, no upgrades, no default hero,
+// no slot template and no achievement table (the modules that need those log their absence).
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/zcore/value.h"
+
+struct AchievementRow;
+class Achievements;
+class EntityDb;
+
+// The economy, difficulty and hero-experience numbers that the shared battle systems read.
+struct GameNumbers {
+  // Gold per second still to wait when the player calls a wave early.
+  double early_wave_reward_per_second = 1;
+  // Gems an endless battle pays for every wave after the first, times the wave number less one.
+  double endless_gems_for_wave = 1;
+  // Gems of stage i (entry i, from 1) before the mode's share; the shares by mode (campaign,
+  // heroic, iron).
+  std::vector<double> gems_per_level;
+  std::vector<double> gems_factor_per_mode;
+  // Enemy hit points and speed by difficulty (easy, normal, hard).
+  std::array<double, 3> difficulty_enemy_hp_max_factor{1, 1, 1};
+  std::array<double, 3> difficulty_enemy_speed_factor{1, 1, 1};
+  // Soldier hit points by difficulty: only the first game of the family scales them.
+  std::optional<std::array<double, 3>> difficulty_soldier_hp_max_factor;
+  // Entry i is the experience at which a hero reaches level i + 1.
+  std::vector<double> hero_xp_thresholds;
+  // How fast a hero learns: the level each stage is balanced for (stage index -> level; a
+  // stage without an entry changes nothing), the factors for a hero one and two or more levels
+  // below it and above it, and the factor of each difficulty (absent: 1).
+  std::map<int, int> hero_level_expected;
+  std::array<double, 2> hero_level_expected_multipliers_below{1, 2};
+  std::array<double, 2> hero_level_expected_multipliers_above{0.5, 0.25};
+  std::map<int, double> hero_xp_gain_per_difficulty_mode;
+
+  // The gems each wave record of a stage and mode carries: the stage's gems times the mode's
+  // share, shared out over the table's wave records and rounded down. A stage outside the gem
+  // table, a mode without a share or a table without wave records gives 0.
+  int gems_per_wave(int stage, int mode, int waves_count) const;
+};
+
+// One upgrade of the game's tree, as the shared scripts read it when a battle grants it.
+struct UpgradeRecord {
+  std::string name;
+  std::string class_name;  // the record's `class`
+  int level = 0;           // 1 to 5 within the class
+  int icon = 0;            // "upgrades_icons_%04i", "upgrades_icons_off_%04i"
+  int price = 0;           // stars
+  // Effect fields (each record sets those its rule reads).
+  std::optional<double> range_factor, cost_reduction, damage_factor, chance, armor_increase,
+      health_factor, rally_range_factor, regen_factor, respawn_reduction, regen_cooldown,
+      cost_factor, cooldown_factor, cooldown_reduction, damage_increase, spread_increase;
+  std::vector<double> damage_factors;
+  std::optional<std::string> template_name;
+};
+
+class GameModule {
+ public:
+  virtual ~GameModule() = default;
+
+  // The game's numbers themselves, not a copy: what a writer changes while the game runs (the
+  // debug keys' speed nudge, rescaled gem shares) is what the next reader sees.
+  virtual GameNumbers& numbers() = 0;
+
+  // The upgrade tree. At every battle start and restart the level system hands over the bought
+  // levels (class name -> level) and, once the stage is set up, the stage's cap for patching
+  // the templates; during the battle scripts ask for the upgrades that act at run time. The
+  // record is there only when this battle grants it.
+  virtual void set_upgrade_levels(const zcore::Value& levels) {}
+  virtual void patch_upgrades(std::optional<int> max_level) {}
+  virtual const UpgradeRecord* get_upgrade(std::string_view name) const { return nullptr; }
+
+  // Heroes: the template placed when the player chose none (empty: no hero), and the level of
+  // an amount of experience (nothing: the template's level stands).
+  virtual std::string default_hero() const { return {}; }
+  virtual std::optional<int> hero_level_for_xp(double xp) const { return std::nullopt; }
+
+  // The content of a new save slot, asked once per storage start (nothing: not available).
+  virtual std::optional<zcore::Value> slot_template() { return std::nullopt; }
+  // The achievement table, asked once per run, and the game's triggers, registered after the
+  // achievements module's own handlers.
+  virtual std::vector<AchievementRow> achievement_rows();
+  virtual void register_achievement_triggers(Achievements& a) {}
+
+  // The game's templates (and the components and scripts they bring), registered by every
+  // template load after the family's own.
+  virtual void register_templates(EntityDb& db) {}
+  // A battle start's loading of the animation table and the templates: by default the
+  // animation database's table and every template module.
+  virtual void load_animations();
+  virtual void load_templates();
+
+  // Seconds since the epoch (challenge completion stamps): by default the system clock.
+  virtual double now() const;
+};
+
+// Makes the game the one the shared code asks (nullptr: the family alone). The caller keeps it
+// alive while it is installed.
+void install_game_module(GameModule* game);
+// The installed game, or the family alone.
+GameModule& game_module();
+// The installed game, or nullptr (to put it back after a scoped install).
+GameModule* installed_game_module();

@@ -1,0 +1,56 @@
+#include "vh2/game_module.h"
+
+#include "all/achievements.h"
+#include "vh2/achievement_triggers.h"
+#include "vh2/achievements_data.h"
+#include "vh2/game_settings.h"
+#include "vh2/power_aliases.h"
+#include "vh2/slot_template.h"
+#include "vh2/upgrades.h"
+
+GameNumbers& Vh2Game::numbers() {
+  // Asked at every use: a reset of the settings builds a new table.
+  return GS();
+}
+
+void Vh2Game::set_upgrade_levels(const zcore::Value& levels) {
+  upgrades.set_levels(levels);
+}
+
+void Vh2Game::patch_upgrades(std::optional<int> max_level) {
+  upgrades.patch_templates(max_level);
+}
+
+const UpgradeRecord* Vh2Game::get_upgrade(std::string_view name) const {
+  return upgrades.get_upgrade(name);
+}
+
+std::string Vh2Game::default_hero() const {
+  return GS().default_hero;
+}
+
+std::optional<int> Vh2Game::hero_level_for_xp(double xp) const {
+  return GS().hero_level_for_xp(xp);
+}
+
+std::optional<zcore::Value> Vh2Game::slot_template() {
+  return slot_template::load();
+}
+
+std::vector<AchievementRow> Vh2Game::achievement_rows() {
+  return achievements_data::load();
+}
+
+void Vh2Game::register_achievement_triggers(Achievements& a) {
+  achievements_handlers.register_handlers(a);
+}
+
+void Vh2Game::register_templates(EntityDb& db) {
+  // The aliases come last: they name the powers as the templates before them left them.
+  register_power_aliases(db);
+}
+
+Vh2Game& vh2_game() {
+  static Vh2Game game;
+  return game;
+}

@@ -1,0 +1,35 @@
+// This game as the family's shared code sees it: its settings, its upgrade tree, its heroes,
+// the slot template, the achievement table and its triggers, and its templates. Start-up, the
+// battle set-up and the tools install it explicitly (install_game_module(&vh2_game())); a tool
+// that adds content of its own extends it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "all/game_module.h"
+#include "lib/zcore/value.h"
+
+class Vh2Game : public GameModule {
+ public:
+  // The settings table itself (GS()).
+  GameNumbers& numbers() override;
+
+  void set_upgrade_levels(const zcore::Value& levels) override;
+  void patch_upgrades(std::optional<int> max_level) override;
+  const UpgradeRecord* get_upgrade(std::string_view name) const override;
+
+  std::string default_hero() const override;
+  std::optional<int> hero_level_for_xp(double xp) const override;
+
+  std::optional<zcore::Value> slot_template() override;
+  std::vector<AchievementRow> achievement_rows() override;
+  void register_achievement_triggers(Achievements& a) override;
+
+  void register_templates(EntityDb& db) override;
+};
+
+// The game for the whole run.
+Vh2Game& vh2_game();
