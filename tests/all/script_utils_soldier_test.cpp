@@ -645,7 +645,7 @@ TEST_F(SoldierTest, TheCourageHealRoundsHalfUpEveryCooldown) {
   UpgradeRecord& courage = fake.granted["barrack_courage"];
   courage.regen_cooldown = 3;
   {
-    battle_test::LogCapture logs(script_utils::logger());
+    LogCapture logs(script_utils::logger());
     script_utils::soldier_courage_upgrade(b.store.get(), s.get());
     EXPECT_TRUE(logs.has("lacks regen_cooldown or regen_factor"));
     EXPECT_DOUBLE_EQ(*s->health->hp, 100);
