@@ -31,6 +31,8 @@
 #include "all/shell.h"
 #include "lib/zcore/value.h"
 
+struct Store;
+
 namespace director {
 
 // What a screen is to the director. All fields optional; the defaults are "absent".
