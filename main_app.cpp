@@ -170,78 +170,15 @@ void draw() {
   if (M().handler) M().handler->draw();
 }
 
+// One event from the pump: the custom script sees it first, then the handler.
 void dispatch(const platform::Event& e) {
-  using T = platform::EventType;
-  shell::Handler* h = M().handler.get();
-  custom_script::Script* s = st().script.get();
-  int joy = e.joystick ? e.joystick->get_id() : 0;
-  switch (e.type) {
-    case T::keypressed:
-      if (s) s->keypressed(e.key, e.isrepeat);
-      if (h) h->keypressed(e.key, e.isrepeat);
-      break;
-    case T::keyreleased:
-      if (h) h->keyreleased(e.key);
-      break;
-    case T::textinput:
-      if (h) h->textinput(e.text);
-      break;
-    case T::mousepressed:
-      if (s) s->mousepressed(e.x, e.y, e.button, e.istouch);
-      if (h) h->mousepressed(e.x, e.y, e.button, e.istouch);
-      break;
-    case T::mousereleased:
-      if (h) h->mousereleased(e.x, e.y, e.button, e.istouch);
-      break;
-    case T::wheelmoved:
-      if (h) h->wheelmoved(e.dx, e.dy);
-      break;
-    case T::touchpressed:
-      if (h) h->touchpressed(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
-      break;
-    case T::touchreleased:
-      if (h) h->touchreleased(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
-      break;
-    case T::touchmoved:
-      if (h) h->touchmoved(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
-      break;
-    case T::gamepadaxis:
-      if (h) h->gamepadaxis(joy, e.control, e.value);
-      break;
-    case T::gamepadpressed:
-      if (s) s->gamepadpressed(joy, e.control);
-      if (h) h->gamepadpressed(joy, e.control);
-      break;
-    case T::gamepadreleased:
-      if (h) h->gamepadreleased(joy, e.control);
-      break;
-    case T::joystickpressed:
-      if (h) h->joystickpressed(joy, e.button);
-      break;
-    case T::joystickreleased:
-      if (h) h->joystickreleased(joy, e.button);
-      break;
-    case T::joystickadded:
-      if (h) h->joystickadded(joy);
-      break;
-    case T::joystickremoved:
-      if (h) h->joystickremoved(joy);
-      break;
-    case T::resize:
-      if (M().params.is_table()) {
-        M().params.set("width", e.w);
-        M().params.set("height", e.h);
-      }
-      if (h) h->resize(e.w, e.h);
-      break;
-    case T::focus:
-      if (h) h->focus(e.focus);
-      break;
-    case T::mousemoved:
-    case T::visible:
-    case T::quit:
-      break;
+  // The parameter record holds the window's size before anyone hears of the change.
+  if (e.type == platform::EventType::resize && M().params.is_table()) {
+    M().params.set("width", e.w);
+    M().params.set("height", e.h);
   }
+  if (st().script && st().script->on_input(e)) return;
+  if (M().handler) M().handler->on_input(e);
 }
 
 std::string current_traceback() {

@@ -8,6 +8,7 @@
 #include "all/i18n.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/console.h"
@@ -415,21 +416,38 @@ std::string get_graphics_features() {
 
 namespace {
 
-void dump_into(std::string& out, const Value& v, int indent) {
-  if (!v.is_table()) {
-    out += v.describe();
-    return;
-  }
-  out += "{\n";
-  v.as_table()->for_each([&](const Value& k, const Value& val) {
-    out += std::string(size_t(indent + 2), ' ') + "[" + k.describe() + "] = ";
-    dump_into(out, val, indent + 2);
-    out += ",\n";
-  });
-  out += std::string(size_t(indent), ' ') + "}";
+// Modules this build finds by name in files are table-literal data files.
+constexpr std::string_view MODULE_EXT = ".tbl";
+
+std::string joined(const std::vector<std::string>& list) {
+  std::string out;
+  for (const std::string& p : list) out += (out.empty() ? "" : ";") + p;
+  return out;
 }
 
 }  // namespace
+
+std::vector<std::string> module_search_path() {
+  const std::string ext(MODULE_EXT);
+  return {
+      VH_PATH_ROOT + "?" + ext,
+      VH_PATH_GAME_TARGET + "/?" + ext,
+      VH_PATH_GAME + "/?" + ext,
+      VH_PATH_ALL_TARGET + "/?" + ext,
+      VH_PATH_ALL + "/?" + ext,
+      VH_PATH_ROOT + "lib/?" + ext,
+      VH_PATH_ROOT + "lib/?/init" + ext,
+      VH_PATH_ASSETS_GAME_TARGET + "/?" + ext,
+      VH_PATH_ASSETS_ALL_TARGET + "/?" + ext,
+  };
+}
+
+std::vector<std::string> loader_search_path() {
+  const std::string ext(MODULE_EXT);
+  std::vector<std::string> out = {"?" + ext, "?/init" + ext};
+  for (std::string& p : module_search_path()) out.push_back(std::move(p));
+  return out;
+}
 
 std::string get_debug_info(const Value& params) {
   const std::string dashes(55, '-');
@@ -439,11 +457,12 @@ std::string get_debug_info(const Value& params) {
                     std::string(VH_TARGET), std::string(VH_PLATFORM));
   s += fmt::sprintf("source base dir: %s\n", platform::fs::get_source_base_directory());
   s += fmt::sprintf("working dir    : %s\n", platform::fs::get_working_directory());
+  s += fmt::sprintf("real dir       : %s\n", platform::fs::get_real_directory(VH_PATH_GAME));
   s += fmt::sprintf("save dir       : %s\n", platform::fs::get_save_directory());
   s += fmt::sprintf("user dir       : %s\n", platform::fs::get_user_directory());
-  s += "search path    : ";
-  for (const auto& p : platform::fs::get_search_path()) s += p + ";";
-  s += "\n" + dashes + "\n-- SCREEN SETTINGS \n";
+  s += fmt::sprintf("module path    : %s\n", joined(module_search_path()));
+  s += fmt::sprintf("loader path    : %s\n", joined(loader_search_path()));
+  s += dashes + "\n-- SCREEN SETTINGS \n";
   s += fmt::sprintf("FPS: %s  VSYNC: %s\n", Value(DRAW_FPS).describe(), params["vsync"].describe());
   auto [dw, dh] = platform::window::get_drawable_size();
   s += fmt::sprintf("screen: %s,%s pixel scale:%s\n", Value(dw).describe(), Value(dh).describe(),
@@ -464,8 +483,8 @@ std::string get_debug_info(const Value& params) {
     s += dashes + "\n";
   }
   s += "-- STARTING PARAMS \n";
-  dump_into(s, params, 0);
-  s += "\n" + dashes + "\n";
+  s += zcore::getfulldump(params);
+  s += dashes + "\n";
   return s;
 }
 

@@ -70,7 +70,14 @@ void start_debugger(const zcore::Value& params);
 
 std::string get_version_info(const VersionRecord& v);
 std::string get_graphics_features();
+// Development builds: the start-up state (build, folders, module search lists, screen, device
+// and the full dump of the parameters).
 std::string get_debug_info(const zcore::Value& params);
+// Where modules are found by dotted name (a dot is a folder separator; `?` stands for the name),
+// in order, from the path globals: the program's own list, and the framework's loader list,
+// which also sees mounted archives and tries the plain name first.
+std::vector<std::string> module_search_path();
+std::vector<std::string> loader_search_path();
 
 // Parsing of the device's "CURRENT_LOCALE" ("zh_CN_#Hans", "pt_BR", "zh__#Hant") into the
 // supported locale it stands for. A Chinese locale with a region but no script keeps its

@@ -9,6 +9,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/font_db.h"
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "version.h"
@@ -77,17 +78,27 @@ class Placeholder final : public shell::Handler {
     }
   }
 
-  void keypressed(const std::string& key, bool isrepeat) override { last_input_ = "key " + key; }
-  void keyreleased(const std::string&) override {}
-  void mousepressed(double x, double y, int button, bool istouch) override {
-    last_input_ = fmt::sprintf("%s %d at %.0f,%.0f", istouch ? "touch" : "click", button, x, y);
-  }
-  void mousereleased(double, double, int, bool) override {}
-  void touchpressed(int64_t id, double x, double y, double, double, double) override {
-    last_input_ = fmt::sprintf("touch %d at %.0f,%.0f", int(id), x, y);
-  }
-  void gamepadpressed(int joystick, const std::string& button) override {
-    last_input_ = fmt::sprintf("gamepad %d %s", joystick, button);
+  // Shows the last press of each kind and acts on none, so nothing counts as used.
+  bool on_input(const platform::Event& e) override {
+    using T = platform::EventType;
+    switch (e.type) {
+      case T::keypressed:
+        last_input_ = "key " + e.key;
+        break;
+      case T::mousepressed:
+        last_input_ =
+            fmt::sprintf("%s %d at %.0f,%.0f", e.istouch ? "touch" : "click", e.button, e.x, e.y);
+        break;
+      case T::touchpressed:
+        last_input_ = fmt::sprintf("touch %d at %.0f,%.0f", int(e.id), e.x, e.y);
+        break;
+      case T::gamepadpressed:
+        last_input_ = fmt::sprintf("gamepad %d %s", e.joystick_id, e.control);
+        break;
+      default:
+        break;
+    }
+    return false;
   }
 
   // Holds the frame rate at DRAW_FPS (vsync does most of it where there is vsync).

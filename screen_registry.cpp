@@ -6,6 +6,7 @@
 #include "all/director.h"
 #include "all/storage.h"
 #include "placeholder_screen.h"
+#include "platform/event.h"
 
 namespace screen_registry {
 
@@ -21,19 +22,7 @@ class PlaceholderItem final : public director::Item {
   }
   void update(double dt) override { screen_->update(dt); }
   void draw() override { screen_->draw(); }
-  bool keypressed(const std::string& key, bool isrepeat) override {
-    screen_->keypressed(key, isrepeat);
-    return false;
-  }
-  void mousepressed(double x, double y, int button, bool istouch) override {
-    screen_->mousepressed(x, y, button, istouch);
-  }
-  void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) override {
-    screen_->touchpressed(id, x, y, dx, dy, p);
-  }
-  void gamepadpressed(int joystick, const std::string& button) override {
-    screen_->gamepadpressed(joystick, button);
-  }
+  bool on_input(const platform::Event& e) override { return screen_->on_input(e); }
 
  private:
   std::shared_ptr<shell::Handler> screen_;
@@ -50,7 +39,7 @@ void register_all() {
 
 std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
   register_all();
-  return director::create(params, [](director::Director& d) {
+  return director::create(params, [params](director::Director& d) {
     // Save slot 1 for the start-up options that jump past the slot screen.
     d.services.activate_slot_1 = [] {
       if (storage.load_slot(1).is_nil()) storage.create_slot(1);
@@ -68,10 +57,10 @@ std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
       storage.save_global(g);
     };
     // Achievements keep their handlers for the whole run; the challenge settings (share key,
-    // link pattern) are read once with them.
-    d.services.init_achievements = [] {
+    // link pattern) are read once with them, the share key from the settings record.
+    d.services.init_achievements = [params] {
       achievements.init();
-      challenges.init();
+      challenges.init(ChallengeSettings::from_settings(params));
     };
     // The older save's place is a storage setting (the director's path is only a name).
     d.services.import_old_save = [](const std::string&) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "all/director.h"
+#include "platform/event.h"
 #include "platform/timer.h"
 
 namespace screen_loading {
@@ -29,9 +30,9 @@ class ScreenLoading final : public director::Item {
   void update(double dt) override;
   void draw() override;
   void destroy() override;
-  // Taps, clicks and keys during a transition reach no screen.
-  bool keypressed(const std::string&, bool) override { return false; }
-  void mousepressed(double, double, int, bool) override {}
+  // Taps, clicks and keys during a transition reach no screen; keys go on to the input state
+  // machine.
+  bool on_input(const platform::Event&) override { return false; }
 
   // The layout (window pixels per unit, origin, size) and the halves' positions.
   double scale = 1, origin_x = 0, origin_y = 0, sw = ref_w, sh = ref_h;

@@ -170,8 +170,6 @@ const std::map<int, std::vector<std::string>>& item_lock_rows_vh2() {
 
 constexpr int MIN_HERO_LEVEL = 1;
 constexpr int MAX_HERO_LEVEL = 10;
-constexpr int MIN_SKILL_LEVEL = 0;
-constexpr int MAX_SKILL_LEVEL = 3;
 
 }  // namespace
 
@@ -184,6 +182,19 @@ ChallengeSettings ChallengeSettings::defaults() {
   // version's key.
   s.share_keys = {"Qx4mZr8Tn2Lw6Jp0", "Qx4mZr8Tn2Lw6Jp0", "Qx4mZr8Tn2Lw6Jp0"};
   s.share_host = "https://vh2.example.com";
+  return s;
+}
+
+ChallengeSettings ChallengeSettings::from_settings(const zcore::Value& settings) {
+  ChallengeSettings s = defaults();
+  const zcore::Value& key = settings[SHARE_KEY_SETTING];
+  if (key.is_nil()) return s;
+  if (!key.is_string() || key.as_string().size() != SHARE_KEY_SIZE) {
+    logger.warning("setting %s must be a text of %d bytes; the built-in share key is used",
+                   SHARE_KEY_SETTING, static_cast<int>(SHARE_KEY_SIZE));
+    return s;
+  }
+  s.share_keys.fill(key.as_string());
   return s;
 }
 
@@ -700,17 +711,13 @@ std::optional<LevelChallenge> Challenges::decode_acid_for_game(std::string_view 
   r.locked_hero = d->hero1.value_or(0) == 0;
   r.forced_hero = forced_hero;
   if (d->hero1_level && *d->hero1_level != not_forced_level) {
-    // The level comes from outside: keep it within the levels a hero can have, so the slot's
-    // experience and skill tables are never indexed beyond their ends.
-    const int level = std::clamp(*d->hero1_level, MIN_HERO_LEVEL, MAX_HERO_LEVEL);
-    if (level != *d->hero1_level) {
-      logger.warning("challenge %s: hero level %s out of range, using %s", shown(acid),
-                     *d->hero1_level, level);
-    }
+    // Passed on as the code gives it (0 and 11 to 14 included): the level system sets only the
+    // levels a hero can have, and only those have a skill level.
+    const int level = *d->hero1_level;
     r.forced_hero_level = level;
-    if (const std::vector<int>* skills = hero_skills_level(gid)) {
-      r.forced_hero_skills_level =
-          std::clamp((*skills)[static_cast<size_t>(level - 1)], MIN_SKILL_LEVEL, MAX_SKILL_LEVEL);
+    const std::vector<int>* skills = hero_skills_level(gid);
+    if (skills && level >= MIN_HERO_LEVEL && level <= MAX_HERO_LEVEL) {
+      r.forced_hero_skills_level = (*skills)[static_cast<size_t>(level - 1)];
     }
   }
   if (d->gems) {

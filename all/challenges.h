@@ -44,6 +44,12 @@ struct ChallengeSettings {
   std::function<double()> now;
 
   static ChallengeSettings defaults();
+  // The defaults with what the settings record (the start-up parameters) changes: its
+  // `SHARE_KEY_SETTING`, a text of 16 bytes, replaces the share key of every version; any other
+  // value is logged and the built-in key kept.
+  static ChallengeSettings from_settings(const zcore::Value& settings);
+  static constexpr const char* SHARE_KEY_SETTING = "challenge_share_key";
+  static constexpr size_t SHARE_KEY_SIZE = 16;
 };
 
 // The fields of a decoded code, each unset until read. Field names are those of the code format.
@@ -91,7 +97,8 @@ struct ChallengeRestrictions {
   std::optional<std::vector<std::string>> locked_items;  // absent: every item allowed
   bool locked_hero = false;
   std::optional<std::string> forced_hero;  // a hero template name; absent: not forced
-  // The level (1 to 10) of the hero that is played, forced or chosen, and its skill level
+  // The level of the hero that is played, forced or chosen, as the code gives it (0 to 14; the
+  // level system applies only 1 to 10), and the skill level that goes with a level of 1 to 10
   // (0 to 3); absent: not forced.
   std::optional<int> forced_hero_level;
   std::optional<int> forced_hero_skills_level;

@@ -2,15 +2,17 @@
 // the end of start-up (never code loaded from a file).
 //
 // A script's operations are called when the script overrides them: init once after it is made,
-// update(dt) after the handler's update every frame, keypressed / mousepressed / gamepadpressed
-// before the handler receives the same event, and after_draw once per drawn frame, after the
-// frame was drawn and before it is shown (screenshots).
+// update(dt) after the handler's update every frame, on_input with every event before the
+// handler receives it (an event the script used goes no further), and after_draw once per drawn
+// frame, after the frame was drawn and before it is shown (screenshots).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/event.h"
 
 namespace custom_script {
 
@@ -20,9 +22,7 @@ class Script {
   virtual ~Script();
   virtual void init() {}
   virtual void update(double dt) {}
-  virtual void keypressed(const std::string& key, bool isrepeat) {}
-  virtual void mousepressed(double x, double y, int button, bool istouch) {}
-  virtual void gamepadpressed(int joystick, const std::string& button) {}
+  virtual bool on_input(const platform::Event& e) { return false; }
   virtual void after_draw() {}
   // Development builds: the battle screen's debug set-up calls it at every battle start and
   // restart (frame time), after the debug state is reset.

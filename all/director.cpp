@@ -714,81 +714,66 @@ void Director::draw() {
 
 // --- input -----------------------------------------------------------------------------------
 
-void Director::keypressed(const std::string& key, bool isrepeat) {
-  if (DEBUG && key == "r" && !isrepeat && services.key_down_lshift && services.key_down_lshift()) {
-    if (services.reload_remote_config) services.reload_remote_config();
-    if (active_item && active_item->item_name == "game") {
-      log().error("FORCING RELOAD OF GUI ONLY");
-      if (auto b = std::dynamic_pointer_cast<BattleItem>(active_item)) b->reload_gui();
-    } else {
-      log().error("FORCING RELOAD OF %s", last_item_name);
-      force_reload = true;
-      next_item_name = last_item_name;
-    }
-    return;
+// Development builds: left shift + r reloads the remote configuration and then the battle's
+// HUD, or the screen shown last.
+bool Director::reload_key(const platform::Event& e) {
+  if (!DEBUG || e.key != "r" || e.isrepeat || !services.key_down_lshift ||
+      !services.key_down_lshift())
+    return false;
+  if (services.reload_remote_config) services.reload_remote_config();
+  if (active_item && active_item->item_name == "game") {
+    log().error("FORCING RELOAD OF GUI ONLY");
+    if (auto b = std::dynamic_pointer_cast<BattleItem>(active_item)) b->reload_gui();
+  } else {
+    log().error("FORCING RELOAD OF %s", last_item_name);
+    force_reload = true;
+    next_item_name = last_item_name;
   }
-  if (active_item && active_item->keypressed(key, isrepeat)) return;
-  if (services.ism_proc_key) services.ism_proc_key(ism_state(), key, isrepeat);
+  return true;
 }
 
-void Director::keyreleased(const std::string& key) {
-  if (active_item) active_item->keyreleased(key);
-}
-void Director::textinput(const std::string& text) {
-  if (active_item) active_item->textinput(text);
-}
-void Director::mousepressed(double x, double y, int button, bool istouch) {
-  if (active_item) active_item->mousepressed(x, y, button, istouch);
-}
-void Director::mousereleased(double x, double y, int button, bool istouch) {
-  if (active_item) active_item->mousereleased(x, y, button, istouch);
-}
-void Director::wheelmoved(double dx, double dy) {
-  if (active_item) active_item->wheelmoved(dx, dy);
-}
-void Director::touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {
-  if (active_item) active_item->touchpressed(id, x, y, dx, dy, p);
-}
-void Director::touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {
-  if (active_item) active_item->touchreleased(id, x, y, dx, dy, p);
-}
-void Director::touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {
-  if (active_item) active_item->touchmoved(id, x, y, dx, dy, p);
-}
-void Director::gamepadaxis(int joystick, const std::string& axis, double value) {
-  if (active_item) active_item->gamepadaxis(joystick, axis, value);
-}
-void Director::gamepadpressed(int joystick, const std::string& button) {
-  if (!active_item) return;
-  active_item->gamepadpressed(joystick, button);
-  if (services.ism_proc_button) services.ism_proc_button(ism_state(), joystick, button);
-}
-void Director::gamepadreleased(int joystick, const std::string& button) {
-  if (active_item) active_item->gamepadreleased(joystick, button);
-}
-void Director::joystickpressed(int joystick, int button) {
-  if (active_item) active_item->joystickpressed(joystick, button);
-}
-void Director::joystickreleased(int joystick, int button) {
-  if (active_item) active_item->joystickreleased(joystick, button);
-}
-void Director::joystickadded(int joystick) {
-  if (services.ism_joystick_added) services.ism_joystick_added(joystick);
-  if (active_item) active_item->joystickadded(joystick);
-  signals::emit("joystick-added", joystick);
-}
-void Director::joystickremoved(int joystick) {
-  if (active_item) active_item->joystickremoved(joystick);
-  signals::emit("joystick-removed", joystick);
-}
-void Director::resize(int w, int h) {
-  log().debug(">>>>>>>>> screen size changed to %s,%s", w, h);
-  reset_screen_params();
-}
-void Director::focus(bool f) {
-  log().paranoid("++++++++++ focus changed to :%s ++++++++++", f ? "true" : "false");
-  if (active_item) active_item->focus(f);
-  signals::emit("focus-changed", f);
+bool Director::on_input(const platform::Event& e) {
+  using T = platform::EventType;
+  const int joystick = e.joystick_id;
+  auto to_item = [&] { return active_item && active_item->on_input(e); };
+  switch (e.type) {
+    case T::keypressed:
+      if (reload_key(e) || to_item()) return true;
+      if (services.ism_proc_key) services.ism_proc_key(ism_state(), e.key, e.isrepeat);
+      return false;
+    case T::gamepadpressed: {
+      // Without a screen the button goes nowhere; with one, the state machine sees it too.
+      if (!active_item) return false;
+      const bool used = to_item();
+      if (services.ism_proc_button) services.ism_proc_button(ism_state(), joystick, e.control);
+      return used;
+    }
+    case T::joystickadded: {
+      if (services.ism_joystick_added) services.ism_joystick_added(joystick);
+      const bool used = to_item();
+      signals::emit("joystick-added", joystick);
+      return used;
+    }
+    case T::joystickremoved: {
+      const bool used = to_item();
+      signals::emit("joystick-removed", joystick);
+      return used;
+    }
+    case T::resize:
+      // The director's own: the window's size and the scissor area; screens are not told.
+      log().debug(">>>>>>>>> screen size changed to %s,%s", e.w, e.h);
+      reset_screen_params();
+      return true;
+    case T::focus: {
+      const bool f = e.focus;
+      log().paranoid("++++++++++ focus changed to :%s ++++++++++", f ? "true" : "false");
+      const bool used = to_item();
+      signals::emit("focus-changed", f);
+      return used;
+    }
+    default:
+      return to_item();
+  }
 }
 
 void Director::limit_fps(double start_ts, double sleep_delay) {

@@ -30,6 +30,7 @@
 #include "all/battle_request.h"
 #include "all/shell.h"
 #include "lib/zcore/value.h"
+#include "platform/event.h"
 
 struct Store;
 
@@ -74,24 +75,10 @@ class Item {
   // Gives the window's identity for the input state machine, or nullopt without a window.
   virtual std::optional<std::string> disable_window() { return std::nullopt; }
 
-  // Input; a screen overrides what it handles. keypressed gives true when it consumed the key.
-  virtual bool keypressed(const std::string& key, bool isrepeat) { return false; }
-  virtual void keyreleased(const std::string& key) {}
-  virtual void textinput(const std::string& text) {}
-  virtual void mousepressed(double x, double y, int button, bool istouch) {}
-  virtual void mousereleased(double x, double y, int button, bool istouch) {}
-  virtual void wheelmoved(double dx, double dy) {}
-  virtual void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {}
-  virtual void touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {}
-  virtual void touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {}
-  virtual void gamepadaxis(int joystick, const std::string& axis, double value) {}
-  virtual void gamepadpressed(int joystick, const std::string& button) {}
-  virtual void gamepadreleased(int joystick, const std::string& button) {}
-  virtual void joystickpressed(int joystick, int button) {}
-  virtual void joystickreleased(int joystick, int button) {}
-  virtual void joystickadded(int joystick) {}
-  virtual void joystickremoved(int joystick) {}
-  virtual void focus(bool focus) {}
+  // Every input event the director routes to the active screen, unchanged (see
+  // Director::on_input); a screen switches on the kinds it takes. Gives true when it used the
+  // event: a key it used goes no further.
+  virtual bool on_input(const platform::Event& e) { return false; }
 
   // The groups as the director loaded them (name, locale and scale), so that the release
   // names exactly what was loaded even when the language or the item's lists changed since.
@@ -240,25 +227,10 @@ class Director : public shell::Handler {
   // Handler.
   void update(double dt) override;
   void draw() override;
-  void keypressed(const std::string& key, bool isrepeat) override;
-  void keyreleased(const std::string& key) override;
-  void mousepressed(double x, double y, int button, bool istouch) override;
-  void mousereleased(double x, double y, int button, bool istouch) override;
+  // The director's own keys and window events first, then the active screen, then the input
+  // state machine (keys the screen left, every gamepad button).
+  bool on_input(const platform::Event& e) override;
   void limit_fps(double start_ts, double sleep_delay) override;
-  void textinput(const std::string& text) override;
-  void wheelmoved(double dx, double dy) override;
-  void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) override;
-  void touchreleased(int64_t id, double x, double y, double dx, double dy, double p) override;
-  void touchmoved(int64_t id, double x, double y, double dx, double dy, double p) override;
-  void gamepadaxis(int joystick, const std::string& axis, double value) override;
-  void gamepadpressed(int joystick, const std::string& button) override;
-  void gamepadreleased(int joystick, const std::string& button) override;
-  void joystickpressed(int joystick, int button) override;
-  void joystickreleased(int joystick, int button) override;
-  void joystickadded(int joystick) override;
-  void joystickremoved(int joystick) override;
-  void resize(int w, int h) override;
-  void focus(bool focus) override;
 
   bool quit_requested() const { return quit_requested_; }
 
@@ -270,6 +242,7 @@ class Director : public shell::Handler {
   ItemPtr prepare_comic(int number, bool before_battle);
   void release_loaded(Item& item);
   void start_all_services();
+  bool reload_key(const platform::Event& e);
 
   std::map<std::string, ItemPtr> modules_;
   std::shared_ptr<BattleItem> comic_game_item_;  // the battle behind a comic

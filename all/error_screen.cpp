@@ -1,15 +1,19 @@
-// The screen text is built from: "Error\n"; the message and "\n\n"; every line of the trace
-// that ends with a newline, except the program's own start-up frames, with "stack traceback:"
-// read as "Traceback\n"; "\n\nLast error msgs\n"; the last error lines. Tabs are then removed
-// and chunk-name markers ([string "name"]) become the bare name.
+// The screen text is these pieces joined with "\n": "Error\n"; the message and "\n\n"; each
+// line of the trace that ends with a newline (without it), except the program's own start-up
+// frames, with "stack traceback:" read as "Traceback\n"; "\n\nLast error msgs\n"; the last
+// error lines. Tabs are then removed and chunk-name markers ([string "name"]) become the bare
+// name.
 #include "all/error_screen.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "all/shell.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/graphics.h"
@@ -19,7 +23,6 @@
 
 namespace error_screen {
 
-std::function<void()> stop_all_audio;
 std::function<void(int frame)> on_frame_drawn;
 double frame_sleep = 0.1;
 
@@ -67,17 +70,23 @@ std::string build_report(const std::string& message, const std::string& tracebac
 
 std::string build_screen_text(const std::string& message, const std::string& traceback,
                               const std::string& last_errors) {
-  std::string text = "Error\n\n" + message + "\n\n";
+  std::vector<std::string> pieces = {"Error\n", message + "\n\n"};
   size_t start = 0;
   while (start < traceback.size()) {
     size_t nl = traceback.find('\n', start);
     if (nl == std::string::npos) break;  // a final line without a newline is not taken
-    std::string line = traceback.substr(start, nl - start + 1);
+    std::string line = traceback.substr(start, nl - start);
     start = nl + 1;
     if (is_startup_frame(line)) continue;
-    text += replace_all(line, "stack traceback:", "Traceback\n");
+    pieces.push_back(replace_all(line, "stack traceback:", "Traceback\n"));
   }
-  text += "\n\nLast error msgs\n" + last_errors;
+  pieces.push_back("\n\nLast error msgs\n");
+  pieces.push_back(last_errors);
+  std::string text;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += pieces[i];
+  }
   text = replace_all(text, "\t", "");
   // [string "name"] -> name
   const std::string open = "[string \"";
@@ -92,7 +101,8 @@ std::string build_screen_text(const std::string& message, const std::string& tra
 }
 
 void run(const std::string& message, const std::string& traceback) {
-  // 1-6: record the failure.
+  // Record the failure: the report on standard output and in the log, the log closed, the
+  // crash reporter told.
   std::string last = joined_last_errors();
   std::string report = build_report(message, traceback, last);
   std::fwrite(report.data(), 1, report.size(), stdout);
@@ -108,7 +118,7 @@ void run(const std::string& message, const std::string& traceback) {
     }
   }
 
-  // 7-8: a window to show it in.
+  // A window to show it in.
   if (!platform::graphics::is_active() || !platform::window::is_open()) {
     try {
       platform::window::Flags flags;
@@ -122,25 +132,21 @@ void run(const std::string& message, const std::string& traceback) {
       return;
     }
   }
-  // 9-10: a plain state.
+  // A plain state: a free, visible pointer, no vibration, no sound, the default font.
   platform::window::set_mouse_visible(true);
   platform::window::set_mouse_grabbed(false);
   platform::window::set_relative_mouse_mode(false);
   platform::window::set_default_cursor();
   for (auto& j : platform::event::get_joysticks()) j->set_vibration(0, 0);
-  if (stop_all_audio) {
-    try {
-      stop_all_audio();
-    } catch (...) {
-    }
-  }
+  // Every source, whoever made it: the game's sound state is abandoned with the game.
+  platform::audio::stop_all();
   namespace g = platform::graphics;
   g::reset();
   g::set_font(g::new_default_font(std::floor(platform::window::to_pixels(15))));
   const platform::Color background{89, 157, 220, 255};
   g::set_background_color(background);
   g::set_color(255, 255, 255, 255);
-  // 11: the trace still holds the failing call chain (recorded where it was thrown).
+  // The trace still holds the failing call chain (recorded where it was thrown).
   std::string text = build_screen_text(message, traceback, last);
   g::origin();
   g::clear(background);

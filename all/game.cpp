@@ -261,60 +261,12 @@ std::optional<std::string> Game::get_ism_state() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Input: everything goes to the HUD; the debug keys come first in development builds.
+// Input
 
-bool Game::keypressed(const std::string& key, bool isrepeat) {
-  if (game_debug::keypressed(*this, key, isrepeat)) return true;
-  return game_gui && game_gui->keypressed(key, isrepeat);
+bool Game::on_input(const platform::Event& e) {
+  if (game_debug::on_input(*this, e)) return true;
+  return game_gui && game_gui->on_input(e);
 }
-#define VH_FORWARD(call) \
-  if (game_gui) game_gui->call
-void Game::keyreleased(const std::string& key) {
-  VH_FORWARD(keyreleased(key));
-}
-void Game::mousepressed(double x, double y, int b, bool t) {
-  VH_FORWARD(mousepressed(x, y, b, t));
-}
-void Game::mousereleased(double x, double y, int b, bool t) {
-  VH_FORWARD(mousereleased(x, y, b, t));
-}
-void Game::wheelmoved(double dx, double dy) {
-  VH_FORWARD(wheelmoved(dx, dy));
-}
-void Game::touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {
-  VH_FORWARD(touchpressed(id, x, y, dx, dy, p));
-}
-void Game::touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {
-  VH_FORWARD(touchreleased(id, x, y, dx, dy, p));
-}
-void Game::touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {
-  VH_FORWARD(touchmoved(id, x, y, dx, dy, p));
-}
-void Game::gamepadaxis(int j, const std::string& axis, double v) {
-  VH_FORWARD(gamepadaxis(j, axis, v));
-}
-void Game::gamepadpressed(int j, const std::string& b) {
-  VH_FORWARD(gamepadpressed(j, b));
-}
-void Game::gamepadreleased(int j, const std::string& b) {
-  VH_FORWARD(gamepadreleased(j, b));
-}
-void Game::joystickpressed(int j, int b) {
-  VH_FORWARD(joystickpressed(j, b));
-}
-void Game::joystickreleased(int j, int b) {
-  VH_FORWARD(joystickreleased(j, b));
-}
-void Game::joystickadded(int j) {
-  VH_FORWARD(joystickadded(j));
-}
-void Game::joystickremoved(int j) {
-  VH_FORWARD(joystickremoved(j));
-}
-void Game::focus(bool f) {
-  VH_FORWARD(focus(f));
-}
-#undef VH_FORWARD
 
 namespace {
 // The director builds the battle by its module name.

@@ -23,6 +23,7 @@
 #include "all/director.h"
 #include "all/store.h"
 #include "lib/zcore/vector.h"
+#include "platform/event.h"
 #include "platform/timer.h"
 
 class Game;
@@ -52,22 +53,9 @@ class GameHud {
   // Development builds: enables every item view of the bag and shows 9999 on each; gives the
   // names of those items, whose counts the debug tools then write into the save slot.
   virtual std::vector<std::string> debug_fill_bag() { return {}; }
-  virtual bool keypressed(const std::string& key, bool isrepeat) { return false; }
-  virtual void keyreleased(const std::string& key) {}
-  virtual void mousepressed(double x, double y, int button, bool istouch) {}
-  virtual void mousereleased(double x, double y, int button, bool istouch) {}
-  virtual void wheelmoved(double dx, double dy) {}
-  virtual void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) {}
-  virtual void touchreleased(int64_t id, double x, double y, double dx, double dy, double p) {}
-  virtual void touchmoved(int64_t id, double x, double y, double dx, double dy, double p) {}
-  virtual void gamepadaxis(int joystick, const std::string& axis, double value) {}
-  virtual void gamepadpressed(int joystick, const std::string& button) {}
-  virtual void gamepadreleased(int joystick, const std::string& button) {}
-  virtual void joystickpressed(int joystick, int button) {}
-  virtual void joystickreleased(int joystick, int button) {}
-  virtual void joystickadded(int joystick) {}
-  virtual void joystickremoved(int joystick) {}
-  virtual void focus(bool focus) {}
+  // Every input event the battle screen receives, unchanged, after the debug keys took theirs.
+  // Gives true when the HUD used it.
+  virtual bool on_input(const platform::Event& e) { return false; }
 };
 
 // The battle camera (phone and tablet targets).
@@ -119,22 +107,8 @@ class Game : public director::BattleItem {
   void reload_gui() override;
   std::optional<std::string> get_ism_state() override;
 
-  bool keypressed(const std::string& key, bool isrepeat) override;
-  void keyreleased(const std::string& key) override;
-  void mousepressed(double x, double y, int button, bool istouch) override;
-  void mousereleased(double x, double y, int button, bool istouch) override;
-  void wheelmoved(double dx, double dy) override;
-  void touchpressed(int64_t id, double x, double y, double dx, double dy, double p) override;
-  void touchreleased(int64_t id, double x, double y, double dx, double dy, double p) override;
-  void touchmoved(int64_t id, double x, double y, double dx, double dy, double p) override;
-  void gamepadaxis(int joystick, const std::string& axis, double value) override;
-  void gamepadpressed(int joystick, const std::string& button) override;
-  void gamepadreleased(int joystick, const std::string& button) override;
-  void joystickpressed(int joystick, int button) override;
-  void joystickreleased(int joystick, int button) override;
-  void joystickadded(int joystick) override;
-  void joystickremoved(int joystick) override;
-  void focus(bool focus) override;
+  // Development builds: the debug keys first; then everything goes to the HUD.
+  bool on_input(const platform::Event& e) override;
 
   // The world transform of this frame: translation in screen pixels and scale.
   struct Transform {

@@ -277,14 +277,14 @@ void update_debug(Game& g, double) {
   }
 }
 
-bool keypressed(Game& g, const std::string& key, bool isrepeat) {
+bool on_input(Game& g, const platform::Event& e) {
   if constexpr (!DEBUG) return false;
-  if (!g.debug) return false;
-  if (key == "/") {
+  if (!g.debug || e.type != platform::EventType::keypressed) return false;
+  if (e.key == "/") {
     DEBUG_KEYS_ON = !DEBUG_KEYS_ON;
     return true;
   }
-  return DEBUG_KEYS_ON && debug_keypressed(g, key, isrepeat);
+  return DEBUG_KEYS_ON && debug_keypressed(g, e.key, e.isrepeat);
 }
 
 int press_keys(Game& g, const std::vector<std::string>& keys) {
@@ -308,7 +308,10 @@ int press_keys(Game& g, const std::vector<std::string>& keys) {
     const std::optional<bool> was_shift = g.debug->shift_held, was_ctrl = g.debug->ctrl_held;
     g.debug->shift_held = sh;
     g.debug->ctrl_held = ct;
-    if (keypressed(g, key, false)) ++used;
+    platform::Event press;
+    press.type = platform::EventType::keypressed;
+    press.key = key;
+    if (on_input(g, press)) ++used;
     if (g.debug) {
       g.debug->shift_held = was_shift;
       g.debug->ctrl_held = was_ctrl;

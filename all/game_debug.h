@@ -15,6 +15,7 @@
 
 #include "all/grid_a_star.h"
 #include "lib/zcore/value.h"
+#include "platform/event.h"
 #include "platform/graphics.h"
 
 class Game;
@@ -82,11 +83,12 @@ void set_local_game_init(std::function<void(Game&)> hook);
 void init_debug(Game& g);
 void update_debug(Game& g, double dt);
 int time_mult(Game& g);  // simulation updates per frame
-// "/" and, while the keys are on, the key table; true when the key was used.
-bool keypressed(Game& g, const std::string& key, bool isrepeat);
+// The battle screen's input, before the HUD: key presses "/" and, while the keys are on, the
+// key table; true when the key was used. Other events are left alone.
+bool on_input(Game& g, const platform::Event& e);
 bool debug_keypressed(Game& g, const std::string& key, bool isrepeat);
 // Presses keys written as "g", "shift+c" or "ctrl+shift+d" (tools): each goes through
-// keypressed with its modifiers held. Gives how many were used.
+// on_input as a key press with its modifiers held. Gives how many were used.
 int press_keys(Game& g, const std::vector<std::string>& keys);
 
 // Overlays in their places among the draw passes: under the units (inside the world

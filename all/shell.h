@@ -16,12 +16,11 @@
 #include <string>
 
 #include "lib/zcore/value.h"
+#include "platform/event.h"
 
 namespace shell {
 
-// What the shell requires of `main.handler`. The first six are always called; the others only
-// matter to a handler that overrides them (the defaults do nothing, which is the same as a
-// handler without the operation). Every call runs on the main thread, in frame time.
+// What the shell requires of `main.handler`. Every call runs on the main thread, in frame time.
 class Handler {
  public:
   virtual ~Handler() = default;
@@ -29,31 +28,12 @@ class Handler {
   virtual void update(double dt) = 0;
   // Once per drawn frame, after the screen was cleared.
   virtual void draw() = 0;
-  virtual void keypressed(const std::string& key, bool isrepeat) = 0;
-  virtual void keyreleased(const std::string& key) = 0;
-  virtual void mousepressed(double x, double y, int button, bool istouch) = 0;
-  virtual void mousereleased(double x, double y, int button, bool istouch) = 0;
-
+  // Every event the frame loop pumps, unchanged and in order, before the frame's update (quit
+  // excepted: the loop ends on it). Gives whether the handler used it.
+  virtual bool on_input(const platform::Event& e) = 0;
   // After present: keeps the screen's frame rate. `start_ts` is the frame's start on the frame
   // clock, `sleep_delay` the sleep the loop adds after it (to be subtracted).
   virtual void limit_fps(double start_ts, double sleep_delay) {}
-  virtual void textinput(const std::string& text) {}
-  virtual void wheelmoved(double dx, double dy) {}
-  virtual void touchpressed(int64_t id, double x, double y, double dx, double dy, double pressure) {
-  }
-  virtual void touchreleased(int64_t id, double x, double y, double dx, double dy,
-                             double pressure) {}
-  virtual void touchmoved(int64_t id, double x, double y, double dx, double dy, double pressure) {}
-  // Gamepads and joysticks are identified by their 1-based id (platform::Joystick::get_id).
-  virtual void gamepadaxis(int joystick, const std::string& axis, double value) {}
-  virtual void gamepadpressed(int joystick, const std::string& button) {}
-  virtual void gamepadreleased(int joystick, const std::string& button) {}
-  virtual void joystickpressed(int joystick, int button) {}
-  virtual void joystickreleased(int joystick, int button) {}
-  virtual void joystickadded(int joystick) {}
-  virtual void joystickremoved(int joystick) {}
-  virtual void resize(int w, int h) {}
-  virtual void focus(bool focus) {}
 };
 
 // The saved settings as the storage layer holds them. The storage module registers its store;

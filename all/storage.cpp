@@ -126,6 +126,8 @@ const std::vector<std::string> Storage::SETTINGS_PARAMS = {
     "joy_y_axis_factor",
     "nav_key_step",
     "nav_key_step_alt",
+    // Not set by the game: a settings file may name the challenge share key (see challenges).
+    "challenge_share_key",
 };
 
 const std::vector<std::string> Storage::SLOT_MANDATORY_KEYS = {"levels", "upgrades", "heroes"};
@@ -265,7 +267,7 @@ Value Storage::deserialize_slot_text(std::optional<std::string_view> text) const
     return Value();
   }
   zcore::SaveReadResult r = zcore::read_save_text(*text);
-  if (r.ok && storage_io::nests_deeper_than(r.value, zcore::kMaxSaveDepth)) {
+  if (r.ok && zcore::nests_deeper_than(r.value)) {
     storage_io::release(r.value);
     r = {false, {}, "tables nest deeper than " + std::to_string(zcore::kMaxSaveDepth), false};
   }

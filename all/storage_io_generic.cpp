@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "lib/zcore/log.h"
@@ -192,52 +191,6 @@ bool DirectoryFileSystem::exists(const std::string& name) {
 // ---------------------------------------------------------------------------------------
 // Deep values
 
-bool nests_deeper_than(const zcore::Value& v, int limit) {
-  if (!v.is_table()) return false;
-  // Height of every table (longest chain below it), by an explicit post-order walk; a table
-  // met again while it is being walked (a cycle) counts as a leaf there.
-  std::unordered_map<const zcore::Table*, int> height;
-  struct Frame {
-    const zcore::Table* t;
-    std::vector<const zcore::Table*> children;
-    size_t next = 0;
-    int best = 0;
-  };
-  auto children_of = [](const zcore::Table* t) {
-    std::vector<const zcore::Table*> c;
-    t->for_each([&](const zcore::Value& k, const zcore::Value& x) {
-      if (k.is_table()) c.push_back(k.as_table().get());
-      if (x.is_table()) c.push_back(x.as_table().get());
-    });
-    return c;
-  };
-  std::vector<Frame> stack;
-  const zcore::Table* root = v.as_table().get();
-  height[root] = -1;  // on the stack
-  stack.push_back({root, children_of(root)});
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next < f.children.size()) {
-      const zcore::Table* c = f.children[f.next++];
-      auto it = height.find(c);
-      if (it != height.end()) {
-        f.best = std::max(f.best, it->second + 1);
-        continue;
-      }
-      if (static_cast<int>(stack.size()) > limit) return true;
-      height[c] = -1;
-      stack.push_back({c, children_of(c)});
-      continue;
-    }
-    int h = f.best;
-    height[f.t] = h;
-    stack.pop_back();
-    if (h > limit) return true;
-    if (!stack.empty()) stack.back().best = std::max(stack.back().best, h + 1);
-  }
-  return false;
-}
-
 void release(const zcore::Value& v) {
   zcore::break_cycles(v);
 }
@@ -280,7 +233,7 @@ LoadResult StorageIoGeneric::load_file(const std::string& name, bool force_load)
     text = std::move(r.text);
   }
   zcore::SaveReadResult parsed = zcore::read_save_text(text);
-  if (parsed.ok && nests_deeper_than(parsed.value, zcore::kMaxSaveDepth)) {
+  if (parsed.ok && zcore::nests_deeper_than(parsed.value)) {
     release(parsed.value);
     parsed = {false, {}, "tables nest deeper than " + std::to_string(zcore::kMaxSaveDepth), false};
   }
@@ -300,6 +253,12 @@ LoadResult StorageIoGeneric::load_file(const std::string& name, bool force_load)
 }
 
 bool StorageIoGeneric::write_file(const std::string& name, const zcore::Value& table) {
+  // A record the next load would refuse is not written: the file keeps what it held.
+  if (zcore::nests_deeper_than(table)) {
+    log_.error("refusing to write %s: its tables nest deeper than %d, so it would not load back",
+               name, zcore::kMaxSaveDepth);
+    return false;
+  }
   std::string text = zcore::persistence::serialize_to_string(table);
   if (auto it = cache_str.find(name); it != cache_str.end() && it->second == text) {
     log_.debug("written file %s has no changes. skipping...", name);

@@ -3,7 +3,8 @@
 //
 // Saves are table-literal text made by the persistence writer and read back by the strict
 // save reader. A load returns the cached table of the file, so every caller shares it; a write
-// whose text equals the cached text touches nothing.
+// whose text equals the cached text touches nothing. Writes and loads refuse the same records:
+// those whose tables chain deeper than zcore::kMaxSaveDepth, so whatever is written loads back.
 //
 // Files are reached through `SaveFileSystem` (whole-file reads and writes in the save
 // directory). Every write goes to a temporary file that is then renamed over the old one, so a
@@ -126,11 +127,6 @@ class StorageIoGeneric : public FileLayer {
 
 // The name a write goes to before it is renamed over `name`.
 std::string temporary_name(const std::string& name);
-
-// Whether the longest chain of tables inside `v`, shared tables followed, is longer than
-// `limit`. Save text nests its braces only so deep, but shared tables can chain without end,
-// and a value that deep cannot even be released without exhausting the stack.
-bool nests_deeper_than(const zcore::Value& v, int limit);
 
 // Lets go of a value whose tables may refer to one another or chain deeply, without recursion.
 void release(const zcore::Value& v);

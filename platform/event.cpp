@@ -487,6 +487,7 @@ std::vector<Event> pump() {
         ev.control = axis_name(SDL_GameControllerAxis(e.caxis.axis));
         ev.value = axis_value(e.caxis.value);
         if (!ev.joystick) continue;
+        ev.joystick_id = ev.joystick->get_id();
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
@@ -495,6 +496,7 @@ std::vector<Event> pump() {
         ev.joystick = joystick_by_instance(e.cbutton.which);
         ev.control = button_name(SDL_GameControllerButton(e.cbutton.button));
         if (!ev.joystick) continue;
+        ev.joystick_id = ev.joystick->get_id();
         break;
       case SDL_JOYBUTTONDOWN:
       case SDL_JOYBUTTONUP:
@@ -503,16 +505,19 @@ std::vector<Event> pump() {
         ev.joystick = joystick_by_instance(e.jbutton.which);
         ev.button = e.jbutton.button + 1;
         if (!ev.joystick) continue;
+        ev.joystick_id = ev.joystick->get_id();
         break;
       case SDL_JOYDEVICEADDED:
         ev.type = EventType::joystickadded;
         ev.joystick = open_joystick(e.jdevice.which);
         if (!ev.joystick) continue;
+        ev.joystick_id = ev.joystick->get_id();
         break;
       case SDL_JOYDEVICEREMOVED: {
         ev.type = EventType::joystickremoved;
         ev.joystick = joystick_by_instance(e.jdevice.which);
         if (!ev.joystick) continue;
+        ev.joystick_id = ev.joystick->get_id();
         JoystickAccess::disconnect(*ev.joystick);
         s.joysticks.erase(e.jdevice.which);
         break;

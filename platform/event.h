@@ -82,6 +82,8 @@ enum class EventType {
 };
 const char* event_type_name(EventType t);
 
+// One event as the pump gives it; the game's layers pass it down unchanged. Only the fields of
+// its kind are filled.
 struct Event {
   EventType type = EventType::quit;
   // keys
@@ -96,8 +98,9 @@ struct Event {
   bool istouch = false;
   int64_t id = 0;  // touch id
   double pressure = 0;
-  // gamepad
+  // gamepad, joystick
   JoystickPtr joystick;
+  int joystick_id = 0;  // the joystick's id (Joystick::get_id), so scripted input can name one
   std::string control;  // gamepad button or axis name
   double value = 0;     // axis value
   // window

@@ -20,7 +20,10 @@
 // All three are also what the scripting language itself evaluates to those values.
 //
 // A table nested more than `kMaxInlineDepth` levels inside other tables is written as a shared
-// table, so the text never nests deeper than the save reader's limit: a save always reads back.
+// table, so the text's braces never nest deeper than the save reader takes, however deep the
+// data. Saves also bound the data itself: the storage layer writes no record whose tables chain
+// deeper than kMaxSaveDepth (`nests_deeper_than`), the same bound its loads apply, so a save
+// that is written always loads back.
 #pragma once
 
 #include <cstdio>
@@ -29,11 +32,14 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/zcore/save_reader.h"
 #include "lib/zcore/value.h"
 
 namespace zcore::persistence {
 
 constexpr int kMaxInlineDepth = 100;
+static_assert(kMaxInlineDepth + 1 <= kMaxSaveDepth,
+              "the writer's inline tables must nest within the reader's limit");
 
 // The text for the given values.
 std::string serialize_to_string(const Value& value);

@@ -1,7 +1,9 @@
 #include "lib/zcore/save_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -341,6 +343,98 @@ SaveReadResult read_save_text(std::string_view text) {
 
 PersistenceReadResult read_persistence_text(std::string_view text, const Env* env) {
   return SaveParser(text, true, env).run();
+}
+
+namespace {
+
+std::vector<const Table*> tables_in(const Table* t) {
+  std::vector<const Table*> out;
+  t->for_each([&](const Value& k, const Value& v) {
+    if (k.is_table()) out.push_back(k.as_table().get());
+    if (v.is_table()) out.push_back(v.as_table().get());
+  });
+  return out;
+}
+
+}  // namespace
+
+int table_depth(const Value& v) {
+  if (!v.is_table()) return 0;
+  // Groups of tables that reach one another (strongly connected components, found by Tarjan's
+  // walk with an explicit stack so deep data cannot overflow the call stack) weigh their number
+  // of tables; the depth is the heaviest chain of groups. A group is complete only after every
+  // group it reaches, so its depth is known when it is closed.
+  struct Node {
+    int index = 0;
+    int low = 0;
+    int group = -1;
+    bool open = false;
+  };
+  struct Frame {
+    const Table* t;
+    std::vector<const Table*> children;
+    size_t next = 0;
+  };
+  std::unordered_map<const Table*, Node> nodes;
+  std::vector<int> group_depth;
+  std::vector<const Table*> open_tables;
+  std::vector<Frame> frames;
+  int counter = 0;
+  auto enter = [&](const Table* t) {
+    Node& n = nodes[t];
+    n.index = n.low = counter++;
+    n.open = true;
+    open_tables.push_back(t);
+    frames.push_back({t, tables_in(t), 0});
+  };
+  const Table* root = v.as_table().get();
+  enter(root);
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.next < f.children.size()) {
+      const Table* c = f.children[f.next++];
+      auto it = nodes.find(c);
+      if (it == nodes.end()) {
+        enter(c);
+      } else if (it->second.open) {
+        Node& n = nodes[f.t];
+        n.low = std::min(n.low, it->second.index);
+      }
+      continue;
+    }
+    const Table* t = f.t;
+    frames.pop_back();
+    Node& n = nodes[t];
+    if (!frames.empty()) {
+      Node& parent = nodes[frames.back().t];
+      parent.low = std::min(parent.low, n.low);
+    }
+    if (n.low != n.index) continue;
+    const int group = static_cast<int>(group_depth.size());
+    std::vector<const Table*> members;
+    const Table* m = nullptr;
+    do {
+      m = open_tables.back();
+      open_tables.pop_back();
+      Node& mn = nodes[m];
+      mn.open = false;
+      mn.group = group;
+      members.push_back(m);
+    } while (m != t);
+    int below = 0;
+    for (const Table* member : members) {
+      for (const Table* c : tables_in(member)) {
+        const int g = nodes[c].group;
+        if (g >= 0 && g != group) below = std::max(below, group_depth[static_cast<size_t>(g)]);
+      }
+    }
+    group_depth.push_back(static_cast<int>(members.size()) + below);
+  }
+  return group_depth[static_cast<size_t>(nodes[root].group)];
+}
+
+bool nests_deeper_than(const Value& v, int limit) {
+  return table_depth(v) > limit;
 }
 
 }  // namespace zcore

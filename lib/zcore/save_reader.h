@@ -16,7 +16,7 @@
 // parse error; a text that parses but whose shared block assigns into a shared table it did not
 // declare (or uses a nil or NaN key) fails to build, which `build_failed` tells apart, so the
 // storage layer can log its two messages. A reference to an undeclared shared table anywhere
-// else reads as nil. Tables nest at most kMaxSaveDepth deep.
+// else reads as nil. Braces nest at most kMaxSaveDepth deep.
 //
 // The reader does not log: its callers (the storage layer) log each failure with their own
 // message, and a second line would crowd the error screen's short list.
@@ -31,7 +31,20 @@
 
 namespace zcore {
 
+// The longest chain of tables a save may hold, counted in tables. The reader takes braces
+// nested at most this deep, and the storage layer neither writes nor loads a record whose tables
+// chain deeper, shared tables followed: code that walks a record recursively (deep copies,
+// comparisons) must not exhaust the stack, and a record that is written must load back.
 constexpr int kMaxSaveDepth = 200;
+
+// The number of tables on the longest chain of tables inside `v` (0 for a value that is not a
+// table, 1 for a table holding no table), keys and shared tables followed. Tables that reach one
+// another through a cycle all count on every chain through them, so the answer depends only on
+// the shape of the data, never on the order in which it is walked: a record and the record read
+// back from its text always get the same answer.
+int table_depth(const Value& v);
+// Whether table_depth(v) is above `limit`.
+bool nests_deeper_than(const Value& v, int limit = kMaxSaveDepth);
 
 struct SaveReadResult {
   bool ok = false;

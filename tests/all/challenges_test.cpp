@@ -298,7 +298,7 @@ TEST_F(ChallengesTest, CountAndUpgradeRestrictions) {
   }
 }
 
-TEST_F(ChallengesTest, HeroFieldsAreCheckedAndClamped) {
+TEST_F(ChallengesTest, HeroFieldsAreCheckedAndLevelsPassedOnAsGiven) {
   struct Case {
     std::string hero1, level, hero2;
     bool ok;
@@ -312,10 +312,11 @@ TEST_F(ChallengesTest, HeroFieldsAreCheckedAndClamped) {
       {"10", "a", "00", true, false, "hero_dracolich", 10, 3},
       {"0f", "7", "00", true, false, "hero_dragon", 7, 2},
       {"05", "3", "ff", true, false, "hero_pirate", 3, 1},
-      // Levels from outside stay within 1 to 10.
-      {"01", "0", "00", true, false, "hero_alric", 1, 0},
-      {"01", "b", "00", true, false, "hero_alric", 10, 3},
-      {"ff", "e", "00", true, false, std::nullopt, 10, 3},
+      // Levels a hero cannot have are passed on unclamped and without a skill level: the level
+      // system leaves them unapplied.
+      {"01", "0", "00", true, false, "hero_alric", 0, std::nullopt},
+      {"01", "b", "00", true, false, "hero_alric", 11, std::nullopt},
+      {"ff", "e", "00", true, false, std::nullopt, 14, std::nullopt},
       // Hero numbers beyond the table refuse the whole code.
       {"11", "f", "00", false, false, std::nullopt, std::nullopt, std::nullopt},
       {"fe", "f", "00", false, false, std::nullopt, std::nullopt, std::nullopt},
@@ -515,6 +516,35 @@ TEST_F(ChallengesTest, ShareKeyIsASetting) {
   s.share_keys[0] = "another key 16b!";
   challenges.init(s);
   EXPECT_TRUE(challenges.validate(challenges.ofuscate("120211ff3000000000000")));
+}
+
+TEST_F(ChallengesTest, ShareKeyComesFromTheSettingsRecordWithTheBuiltInKeyAsDefault) {
+  const std::string builtin = ChallengeSettings::defaults().share_keys[2];
+  const std::string own = "0123456789abcdef";
+  struct Case {
+    const char* what;
+    zcore::Value key;
+    std::string expected_key;
+    bool warned;
+  } cases[] = {
+      {"no setting", zcore::Value(), builtin, false},
+      {"a key of 16 bytes", zcore::Value(own), own, false},
+      {"a key of 15 bytes", zcore::Value(own.substr(1)), builtin, true},
+      {"not a text", zcore::Value(16), builtin, true},
+  };
+  for (const Case& c : cases) {
+    logs.clear();
+    zcore::Value settings = zcore::Value::map({{"volume_fx", 1}});
+    settings.set(ChallengeSettings::SHARE_KEY_SETTING, c.key);
+    challenges.init(ChallengeSettings::from_settings(settings));
+    EXPECT_EQ(challenges.ofuscate(DEFAULT_PLAIN).substr(1),
+              platform::hex::encode(*platform::rc4_drop256(c.expected_key, DEFAULT_PLAIN)))
+        << c.what;
+    for (const std::string& k : challenges.settings().share_keys) EXPECT_EQ(k, c.expected_key);
+    EXPECT_EQ(logs.has("setting challenge_share_key must be a text of 16 bytes", "WARNING"),
+              c.warned)
+        << c.what;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,16 +12,19 @@
 #include "all/stage.h"
 #include "all/store.h"
 #include "constants.h"
+#include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "platform/frame_rate.h"
 #include "platform/signal.h"
+#include "tests/support/input_events.h"
 
 namespace {
 
 using director::Director;
 using director::Item;
 using zcore::Value;
+namespace ie = input_events;
 
 // Every asset call in order; queued groups load one pump after they were queued.
 struct FakeAssets : director::Assets {
@@ -61,7 +65,7 @@ struct TestScreen : Item {
   DoneCallback done;
   std::vector<std::string> keys;
   bool consume_keys = false;
-  int touches = 0, gamepad = 0;
+  std::vector<platform::Event> inputs;  // every event, as it came
   TestScreen(std::vector<std::string>* e, std::vector<std::string> textures,
              std::vector<std::string> sounds)
       : events(e) {
@@ -78,12 +82,15 @@ struct TestScreen : Item {
   }
   void draw() override { events->push_back("draw " + item_name); }
   void destroy() override { events->push_back("destroy " + item_name); }
-  bool keypressed(const std::string& key, bool) override {
-    keys.push_back(key);
+  bool on_input(const platform::Event& e) override {
+    inputs.push_back(e);
+    if (e.type != platform::EventType::keypressed) return false;
+    keys.push_back(e.key);
     return consume_keys;
   }
-  void touchpressed(int64_t, double, double, double, double, double) override { ++touches; }
-  void gamepadpressed(int, const std::string&) override { ++gamepad; }
+  int count(platform::EventType t) const {
+    return int(std::count_if(inputs.begin(), inputs.end(), [t](auto& e) { return e.type == t; }));
+  }
   std::optional<std::string> get_ism_state() override { return "state_" + item_name; }
 };
 
@@ -120,6 +127,7 @@ struct TestLoading : Item {
     sync();
   }
   void draw() override { events->push_back("draw doors"); }
+  bool on_input(const platform::Event& e) override { return real->on_input(e); }
 };
 
 const char* kTable = R"(return {
@@ -186,9 +194,12 @@ class DirectorTest : public ::testing::Test {
     d->services.challenges = [this] { return challenges; };
     d->services.ism_proc_key = [this](const std::optional<std::string>& s, const std::string& k,
                                       bool) { ism.push_back(s.value_or("none") + " key " + k); };
-    d->services.ism_proc_button = [this](const std::optional<std::string>& s, int,
+    d->services.ism_proc_button = [this](const std::optional<std::string>& s, int joystick,
                                          const std::string& bt) {
-      ism.push_back(s.value_or("none") + " button " + bt);
+      ism.push_back(fmt::sprintf("%s button %d %s", s.value_or("none"), joystick, bt));
+    };
+    d->services.ism_joystick_added = [this](int joystick) {
+      ism.push_back(fmt::sprintf("joystick %d added", joystick));
     };
     shown = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
                                       [this](std::string name) { shown_names.push_back(name); });
@@ -584,22 +595,25 @@ TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
   // Without an active item: keys reach the input state machine, gamepad buttons do not.
   start();
   d->next_item_name.reset();
-  d->keypressed("a", false);
-  d->gamepadpressed(1, "a");
+  EXPECT_FALSE(d->on_input(ie::key("a")));
+  EXPECT_FALSE(d->on_input(ie::gamepad(1, "a")));
   EXPECT_EQ(ism, std::vector<std::string>{"none key a"});
   ism.clear();
   d->active_item = a;
   a->item_name = "plain";
+  // A key the screen used goes no further; gamepad buttons reach the state machine anyway.
   a->consume_keys = true;
-  d->keypressed("x", false);
+  EXPECT_TRUE(d->on_input(ie::key("x")));
+  EXPECT_FALSE(d->on_input(ie::gamepad(2, "start")));
   a->consume_keys = false;
-  d->keypressed("y", false);
-  d->gamepadpressed(1, "b");
-  d->touchpressed(1, 10, 10, 0, 0, 1);
+  EXPECT_FALSE(d->on_input(ie::key("y")));
+  d->on_input(ie::gamepad(1, "b"));
+  d->on_input(ie::touch(1, 10, 10));
   EXPECT_EQ(a->keys, (std::vector<std::string>{"x", "y"}));
-  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key y", "state_plain button b"}));
-  EXPECT_EQ(a->gamepad, 1);
-  EXPECT_EQ(a->touches, 1);
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain button 2 start", "state_plain key y",
+                                           "state_plain button 1 b"}));
+  EXPECT_EQ(a->count(platform::EventType::gamepadpressed), 2);
+  EXPECT_EQ(a->count(platform::EventType::touchpressed), 1);
 
   // Frame limit on a fake clock.
   d->limit_fps(0, 0.001);
@@ -620,6 +634,106 @@ TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
   d->active_item.reset();
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
   EXPECT_EQ(a->limit_fps, 60);
+}
+
+TEST_F(DirectorTest, EveryEventReachesTheActiveScreenUnchanged) {
+  using T = platform::EventType;
+  auto with = [](platform::Event e, auto change) {
+    change(e);
+    return e;
+  };
+  const std::vector<platform::Event> cases = {
+      with(ie::key("a", true), [](auto& e) { e.scancode = "q"; }),
+      ie::key("lshift", false, T::keyreleased),
+      with(ie::of(T::textinput), [](auto& e) { e.text = "\xc3\xa9t\xc3\xa9"; }),
+      ie::mouse(12.5, 30, 2, true),
+      ie::mouse(12.5, 31, 3, false, T::mousereleased),
+      with(ie::mouse(4, 5, 0, false, T::mousemoved), [](auto& e) { e.dx = -2, e.dy = 7.5; }),
+      with(ie::of(T::wheelmoved), [](auto& e) { e.dx = -1, e.dy = 3; }),
+      ie::touch(int64_t(1) << 40, 100, 200, 0.5),
+      with(ie::touch(7, 101, 199, 0.25, T::touchmoved), [](auto& e) { e.dx = 1, e.dy = -1; }),
+      ie::touch(7, 101, 199, 0, T::touchreleased),
+      with(ie::gamepad(2, "leftx", T::gamepadaxis), [](auto& e) { e.value = -0.25; }),
+      ie::gamepad(2, "dpup", T::gamepadreleased),
+      with(ie::joystick(3, T::joystickpressed), [](auto& e) { e.button = 7; }),
+      with(ie::joystick(3, T::joystickreleased), [](auto& e) { e.button = 7; }),
+      ie::joystick(3, T::joystickadded),
+      ie::joystick(3, T::joystickremoved),
+      ie::focus(false),
+      with(ie::of(T::visible), [](auto& e) { e.focus = true; }),
+  };
+  start();
+  d->next_item_name.reset();
+  d->active_item = a;
+  a->item_name = "plain";
+  for (const platform::Event& e : cases) {
+    EXPECT_FALSE(d->on_input(e)) << ie::fields(e);
+    ASSERT_FALSE(a->inputs.empty());
+    EXPECT_EQ(ie::fields(a->inputs.back()), ie::fields(e));
+    a->inputs.clear();
+  }
+  // The state machine hears of the key press the screen left and of the new joystick.
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key a", "joystick 3 added"}));
+}
+
+TEST_F(DirectorTest, AResizeIsTheDirectorsOwn) {
+  start();
+  d->next_item_name.reset();
+  d->active_item = a;
+  window = {800, 1200};  // narrower than the screens allow: letterboxed
+  EXPECT_TRUE(d->on_input(ie::resize(800, 1200)));
+  EXPECT_TRUE(a->inputs.empty());
+  EXPECT_EQ(d->params["width"], Value(800));
+  EXPECT_EQ(d->params["height"], Value(1200));
+  EXPECT_TRUE(d->scissor_enabled);
+}
+
+TEST_F(DirectorTest, BehindTheDoorsNoScreenGetsInput) {
+  Value p = Value::table();
+  p.set("screen", "plain");
+  start(p);
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "second");
+  a->done(outcome);
+  a->inputs.clear();
+  // Closing, closed with the next screen being prepared, and opening over it.
+  for (const char* state : {"closing", "closed", "opening"}) {
+    ASSERT_GT(run_until([&] { return loading->transition_state == state; }, 0.05), 0) << state;
+    ASSERT_EQ(d->active_item, loading);
+    EXPECT_FALSE(d->on_input(ie::key("k")));
+    EXPECT_FALSE(d->on_input(ie::mouse(10, 10)));
+    EXPECT_FALSE(d->on_input(ie::touch(1, 10, 10)));
+  }
+  EXPECT_TRUE(a->inputs.empty());
+  EXPECT_TRUE(b->inputs.empty());
+  // Keys still reach the state machine, in the doors' state (none).
+  EXPECT_EQ(ism, (std::vector<std::string>(3, "none key k")));
+}
+
+TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
+  if constexpr (!DEBUG) GTEST_SKIP() << "development builds only";
+  Value p = Value::table();
+  p.set("screen", "plain");
+  start(p);
+  ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
+  bool shift = true;
+  int remote_reloads = 0;
+  d->services.key_down_lshift = [&] { return shift; };
+  d->services.reload_remote_config = [&] { ++remote_reloads; };
+  EXPECT_TRUE(d->on_input(ie::key("r")));
+  EXPECT_TRUE(d->force_reload);
+  EXPECT_EQ(d->next_item_name, "plain");
+  EXPECT_EQ(remote_reloads, 1);
+  // Neither the screen nor the state machine sees the key; a repeat or no shift is a plain r.
+  d->force_reload = false;
+  d->next_item_name.reset();
+  EXPECT_FALSE(d->on_input(ie::key("r", true)));
+  shift = false;
+  EXPECT_FALSE(d->on_input(ie::key("r")));
+  EXPECT_FALSE(d->force_reload);
+  EXPECT_EQ(a->keys, (std::vector<std::string>{"r", "r"}));
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key r", "state_plain key r"}));
 }
 
 TEST(ScreenTable, PhoneBuildRows) {

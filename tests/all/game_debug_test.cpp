@@ -32,6 +32,7 @@
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/input_events.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(ReleaseGameTest, HasNoDebugTools) {
   if constexpr (DEBUG) GTEST_SKIP() << "release builds only";
   auto g = make(1920, 1080);
   EXPECT_FALSE(g->debug);
-  EXPECT_FALSE(g->keypressed("m", false));
+  EXPECT_FALSE(g->on_input(input_events::key("m")));
   EXPECT_EQ(g->battle_store->player_gold, 0);
   g->destroy();
 }
@@ -181,12 +182,12 @@ TEST_F(GameDebugTest, KeysKeepTheirLimits) {
   EXPECT_EQ(game_debug::enemy_page_lines(*g).back(), ",/.: Chrono: 60->105=45f (1.50s)");
 
   // "/" turns the keys off: "m" then goes to the HUD, which does not take it.
-  EXPECT_TRUE(g->keypressed("/", false));
-  EXPECT_FALSE(g->keypressed("m", false));
+  EXPECT_TRUE(g->on_input(input_events::key("/")));
+  EXPECT_FALSE(g->on_input(input_events::key("m")));
   EXPECT_EQ(s().player_gold, 0);
-  EXPECT_TRUE(g->keypressed("/", false));
-  EXPECT_TRUE(g->keypressed("f", false));  // known, does nothing
-  EXPECT_FALSE(g->keypressed("k", false));
+  EXPECT_TRUE(g->on_input(input_events::key("/")));
+  EXPECT_TRUE(g->on_input(input_events::key("f")));  // known, does nothing
+  EXPECT_FALSE(g->on_input(input_events::key("k")));
 }
 
 TEST_F(GameDebugTest, PageKeysSpawnFromThePageShownAndFallThroughPastItsEnd) {
@@ -219,7 +220,7 @@ TEST_F(GameDebugTest, PageKeysSpawnFromThePageShownAndFallThroughPastItsEnd) {
 
   // A modifier with nothing selected: one for every enemy; a repeated key adds none.
   EXPECT_TRUE(press("q"));
-  EXPECT_TRUE(g->keypressed("q", true));
+  EXPECT_TRUE(g->on_input(input_events::key("q", true)));
   frames(1);
   std::vector<EntityPtr> mods = of("mod_x");
   ASSERT_EQ(mods.size(), 2u);

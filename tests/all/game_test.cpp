@@ -16,6 +16,7 @@
 #include "platform/signal.h"
 #include "platform/timer.h"
 #include "tests/all/game_test_support.h"
+#include "tests/support/input_events.h"
 
 namespace {
 
@@ -190,10 +191,33 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   EXPECT_EQ(g->camera->zoom, 1.7);
   EXPECT_EQ(g->camera->x, 800);
   // Keys the debug table does not know reach the HUD.
-  EXPECT_TRUE(g->keypressed("hud", false));
+  EXPECT_TRUE(g->on_input(input_events::key("hud")));
   g->destroy();
   EXPECT_FALSE(g->game_gui);
   signals::remove(h);
+}
+
+TEST_F(GameTest, TheHudGetsEveryEventTheDebugKeysLeaveUnchanged) {
+  namespace ie = input_events;
+  using T = platform::EventType;
+  auto g = make(1920, 1080);
+  platform::Event wheel = ie::of(T::wheelmoved);
+  wheel.dy = -2;
+  for (const platform::Event& e :
+       {ie::touch(5, 300, 400, 0.75), ie::touch(5, 310, 390, 0, T::touchreleased),
+        ie::mouse(10, 20, 2, false), wheel, ie::gamepad(1, "a"),
+        ie::key("m", false, T::keyreleased), ie::focus(false)}) {
+    EXPECT_FALSE(g->on_input(e)) << ie::fields(e);
+    ASSERT_FALSE(hud.inputs.empty());
+    EXPECT_EQ(ie::fields(hud.inputs.back()), ie::fields(e));
+  }
+  // What the HUD takes counts as used; "/" belongs to the debug keys where they exist.
+  hud.inputs.clear();
+  EXPECT_TRUE(g->on_input(ie::key("hud")));
+  EXPECT_EQ(g->on_input(ie::key("/")), DEBUG);
+  EXPECT_EQ(g->on_input(ie::key("/")), DEBUG);
+  EXPECT_EQ(hud.inputs.size(), DEBUG ? 1u : 3u);
+  g->destroy();
 }
 
 TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {

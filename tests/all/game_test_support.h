@@ -17,6 +17,7 @@
 #include "all/stage.h"
 #include "all/systems.h"
 #include "constants.h"
+#include "platform/event.h"
 #include "platform/timer.h"
 
 namespace game_test {
@@ -31,6 +32,7 @@ struct HudState {
   bool manual_gui_hide = false;
   std::vector<std::string> bag_items;  // the item views of its bag
   int bag_fills = 0;
+  std::vector<platform::Event> inputs;  // every event it received
 };
 
 // A HUD that owns the camera's timer and answers from a HudState.
@@ -42,7 +44,11 @@ class TestHud : public GameHud {
   void add_hero(const EntityPtr& hero) override { state_->heroes.push_back(hero); }
   void update(double dt) override { timer_.update(dt); }
   platform::Timer* timer() override { return &timer_; }
-  bool keypressed(const std::string& key, bool) override { return key == "hud"; }
+  // Records every event; takes key presses of "hud" only.
+  bool on_input(const platform::Event& e) override {
+    state_->inputs.push_back(e);
+    return e.type == platform::EventType::keypressed && e.key == "hud";
+  }
   EntityPtr selected_entity() override { return state_->selected; }
   bool manual_gui_hide() const override { return state_->manual_gui_hide; }
   std::vector<std::string> debug_fill_bag() override {

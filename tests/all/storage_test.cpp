@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include "all/shell.h"
+#include "lib/zcore/persistence.h"
+#include "lib/zcore/save_reader.h"
 #include "platform/filesystem.h"
 #include "tests/all/storage_test_support.h"
 
@@ -67,7 +73,12 @@ TEST_F(StorageRecords, SettingsKeepOnlyTheirKeysAndATimestamp) {
   EXPECT_TRUE(loaded["not_a_setting"].is_nil());
   EXPECT_EQ(signals_seen.lines, std::vector<std::string>{"settings-saved true"});
   EXPECT_EQ(storage.get_settings_name(), "settings.tbl");
-  EXPECT_EQ(Storage::SETTINGS_PARAMS.size(), 39u);
+  EXPECT_EQ(Storage::SETTINGS_PARAMS.size(), 40u);
+  // A share key that the settings file names stays through the game's own saves.
+  loaded.set("challenge_share_key", "0123456789abcdef");
+  ASSERT_TRUE(storage.save_settings(loaded));
+  storage.init(fs, storage.config());
+  EXPECT_EQ(storage.load_settings()["challenge_share_key"], Value("0123456789abcdef"));
 }
 
 TEST_F(StorageRecords, GlobalRecordSavesWithoutSignal) {
@@ -265,6 +276,178 @@ TEST_F(StorageSlots, SlotTemplateFailureStillGivesAValidSlot) {
   EXPECT_TRUE(logs.has("the slot template could not be loaded"));
   for (const char* k : {"levels", "upgrades", "heroes", "bag"})
     EXPECT_TRUE(slot[k].is_table()) << k;
+}
+
+namespace {
+
+// Random slots that pass the load's checks (the template's parts, untouched heroes) and carry
+// random data besides: texts of every kind of byte, numbers whose written form is exact, number
+// and boolean keys, lists with holes, tables shared and in cycles, and a chain of tables of a
+// chosen length, its tables shared or not, its end closing a cycle or not.
+class SlotGenerator {
+ public:
+  explicit SlotGenerator(unsigned seed) : rng_(seed) {}
+
+  Value slot(Value base, int chain_length) {
+    made_.clear();
+    base.set("extra", table(4));
+    base["levels"].set(1, table(3));
+    base["levels"].set(3, table(2));  // a hole at 2
+    Value index = Value::table();
+    Value tail;
+    Value chain = Value::table();
+    Value cur = chain;
+    for (int i = 1; i < chain_length; ++i) {
+      Value next = Value::map({{"i", i}});
+      cur.set("next", next);
+      // Reached again from the index, a link is written through the shared block.
+      if (chance(0.5)) index.push(next);
+      cur = next;
+    }
+    const bool closed = chance(0.5);
+    if (closed) cur.set("first", chain);
+    base.set("chain", chain);
+    base.set("chain_index", index);
+    // The slot and the chain; a closed chain counts whole from the index as well.
+    chain_depth_ = 1 + chain_length + (closed && !index.as_table()->empty() ? 1 : 0);
+    return base;
+  }
+  // The depth of the last slot through its chain.
+  int chain_depth() const { return chain_depth_; }
+
+ private:
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  Value number() {
+    static const double specials[] = {0.0,
+                                      -0.0,
+                                      0.5,
+                                      -2.25,
+                                      1e13,
+                                      1e300,
+                                      -1e-5,
+                                      1700000000,
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity()};
+    if (chance(0.3)) return Value(specials[below(std::size(specials))]);
+    return Value(static_cast<double>(below(2'000'001) - 1'000'000) / (chance(0.5) ? 1 : 8));
+  }
+
+  Value text() {
+    static const std::string bytes = std::string("\"\\\n\r\t\x01\x7f\0a7Z ", 13) + "\xc3\xa9\xff";
+    std::string s;
+    for (int n = below(10); n > 0; --n) s += bytes[static_cast<size_t>(below(bytes.size()))];
+    return Value(s);
+  }
+
+  Value key() {
+    switch (below(4)) {
+      case 0:
+        return Value(static_cast<double>(below(6) + 1));
+      case 1:
+        return number();
+      case 2:
+        return Value(chance(0.5));
+      default:
+        return text();
+    }
+  }
+
+  Value table(int levels) {
+    Value t = Value::table();
+    made_.push_back(t);
+    for (int n = below(6); n > 0; --n) {
+      Value k = key();
+      if (k.is_number() && std::isinf(k.as_number())) continue;
+      Value v;
+      int pick = below(levels > 0 ? 6 : 3);
+      if (pick == 0) {
+        v = number();
+      } else if (pick == 1) {
+        v = text();
+      } else if (pick == 2) {
+        v = Value(chance(0.5));
+      } else if (pick == 3 && !made_.empty()) {
+        v = made_[static_cast<size_t>(below(made_.size()))];  // shared, or a cycle
+      } else {
+        v = table(levels - 1);
+      }
+      t.set(k, v);
+    }
+    return t;
+  }
+
+  std::mt19937 rng_;
+  std::vector<Value> made_;
+  int chain_depth_ = 0;
+};
+
+}  // namespace
+
+TEST_F(StorageSlots, EverySlotThatSaveAcceptsLoadsBackTheSame) {
+  // Chain lengths around the deepest a save takes: the slot, its chain and the chain's tables.
+  const int limit = zcore::kMaxSaveDepth;
+  const int lengths[] = {1, 2, 40, limit - 2, limit - 1, limit, limit + 1, 250, 5000};
+  int accepted = 0, refused = 0;
+  for (unsigned seed = 1; seed <= 36; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int length = lengths[seed % std::size(lengths)];
+    Value previous = storage.new_slot(1);
+    previous.set("gems", static_cast<int>(seed));
+    ASSERT_TRUE(storage.save_slot(previous, 1));
+    const std::string previous_text = read("slot_1.tbl");
+
+    SlotGenerator gen(seed);
+    Value slot = gen.slot(storage.new_slot(1), length);
+    // Long chains are the deepest part of the slot.
+    if (length >= 40) {
+      EXPECT_EQ(zcore::table_depth(slot), gen.chain_depth());
+    }
+    const bool fits = zcore::table_depth(slot) <= limit;
+    LogCapture logs({"storage", "storage_io_generic"});
+    EXPECT_EQ(storage.save_slot(slot, 1), fits);
+    storage.init(fs, storage.config());  // read from the file, not from the cache
+    Value back = storage.load_slot(1);
+    ASSERT_TRUE(back.is_table());
+    if (fits) {
+      ++accepted;
+      EXPECT_TRUE(zcore::deep_equal(back, slot));
+      EXPECT_EQ(zcore::persistence::serialize_to_string(back),
+                zcore::persistence::serialize_to_string(slot));
+    } else {
+      ++refused;
+      // Refused aloud, and the file keeps the slot saved before.
+      EXPECT_TRUE(logs.has("refusing to write slot_1.tbl: its tables nest deeper than 200"));
+      EXPECT_TRUE(logs.has("error saving slot 1"));
+      EXPECT_EQ(read("slot_1.tbl"), previous_text);
+      EXPECT_EQ(back["gems"], Value(static_cast<int>(seed)));
+    }
+    EXPECT_FALSE(exists("slot_1.damaged-1.tbl"));
+    zcore::break_cycles(slot);
+    zcore::break_cycles(back);
+    storage.init(fs, storage.config());
+  }
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(StorageSlots, ADeepChainIsRefusedOnSaveNotMovedAsideOnTheNextLoad) {
+  // The slot that once saved and then came back as damaged: a 250-deep chain.
+  Value slot = storage.new_slot(2);
+  Value cur = slot;
+  for (int i = 0; i < 250; ++i) {
+    Value next = Value::table();
+    cur.set("next", next);
+    cur = next;
+  }
+  SignalLog signals_seen;
+  EXPECT_FALSE(storage.save_slot(slot, 2));
+  EXPECT_FALSE(exists("slot_2.tbl"));
+  EXPECT_TRUE(signals_seen.lines.empty());
+  storage.init(fs, storage.config());
+  EXPECT_TRUE(storage.load_slot(2).is_nil());
+  EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST(StorageSettingsHook, StartsOverTheFrameworksSaveDirectory) {

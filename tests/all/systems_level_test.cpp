@@ -517,9 +517,12 @@ TEST_P(LevelSystemTest, AChallengeForcesItsHeroUpgradesAndLocks) {
   storage.save_slot(slot);
   struct Case {
     int level;
+    int hero_level;
     double xp;
   };
-  for (const Case& c : {Case{1, 0}, Case{2, 1300}, Case{10, 115300}}) {
+  // A level a hero cannot have leaves the slot's level and experience.
+  for (const Case& c : {Case{1, 1, 0}, Case{2, 2, 1300}, Case{10, 10, 115300}, Case{0, 5, 40000},
+                        Case{11, 5, 40000}, Case{14, 5, 40000}}) {
     SCOPED_TRACE(c.level);
     lines.clear();
     TestStage& stage =
@@ -530,7 +533,7 @@ TEST_P(LevelSystemTest, AChallengeForcesItsHeroUpgradesAndLocks) {
                         "locked_powers = { true, false, true }, locked_items = { \"coins\" }, "
                         "tower_count = 4, locked_hero = false }"));
     EXPECT_EQ(store().selected_hero, "hero_forced");
-    EXPECT_EQ(store().selected_hero_status["level"].as_number(), c.level);
+    EXPECT_EQ(store().selected_hero_status["level"].as_number(), c.hero_level);
     EXPECT_EQ(store().selected_hero_status["xp"].as_number(), c.xp);
     EXPECT_TRUE(
         zcore::deep_equal(store().selected_hero_status["skills"], data("{ a = 1, b = 1 }")));

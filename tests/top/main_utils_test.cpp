@@ -5,6 +5,7 @@
 #include "all/i18n.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "main_utils.h"
 #include "platform/frame_rate.h"
@@ -299,10 +300,35 @@ TEST_F(StartupParams, TextBlocks) {
       << v;
   EXPECT_NE(v.find("string    : vh2-phone-6.3.02\n"), std::string::npos);
   EXPECT_EQ(main_utils::get_graphics_features().rfind("\n-- GRAPHICS FEATURES -- \n", 0), 0u);
-  std::string d = main_utils::get_debug_info(table("{width = 3}"));
+  Value params = table("{width = 3, wpos = {\"1\", \"2\"}}");
+  std::string d = main_utils::get_debug_info(params);
   EXPECT_NE(d.find("------------------- DEBUG IS ON -----------------------"), std::string::npos);
   EXPECT_NE(d.find("VH_GAME-VH_TARGET VH_PLATFORM: vh2-phone android\n"), std::string::npos);
-  EXPECT_NE(d.find("[\"width\"] = 3"), std::string::npos);
+  for (const char* line : {"source base dir: ", "working dir    : ", "real dir       : ",
+                           "save dir       : ", "user dir       : "}) {
+    EXPECT_NE(d.find(std::string("\n") + line), std::string::npos) << line;
+  }
+  // Both module search lists, the framework's trying the plain name first.
+  std::string list;
+  for (const std::string& p : main_utils::module_search_path())
+    list += (list.empty() ? "" : ";") + p;
+  EXPECT_NE(d.find("\nmodule path    : " + list + "\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("\nloader path    : ?.tbl;?/init.tbl;" + list + "\n"), std::string::npos) << d;
+  // The full dump of the parameters, nested tables opened.
+  EXPECT_NE(d.find("-- STARTING PARAMS \n" + zcore::getfulldump(params)), std::string::npos) << d;
+  EXPECT_NE(d.find("['wpos']"), std::string::npos) << d;
+  EXPECT_NE(d.find("  ->  2"), std::string::npos) << d;
+}
+
+TEST_F(StartupParams, ModulesAreSearchedInTheGameThenTheFamilyThenTheAssets) {
+  EXPECT_EQ(main_utils::module_search_path(),
+            (std::vector<std::string>{
+                VH_PATH_ROOT + "?.tbl", VH_PATH_GAME_TARGET + "/?.tbl", VH_PATH_GAME + "/?.tbl",
+                VH_PATH_ALL_TARGET + "/?.tbl", VH_PATH_ALL + "/?.tbl", VH_PATH_ROOT + "lib/?.tbl",
+                VH_PATH_ROOT + "lib/?/init.tbl", VH_PATH_ASSETS_GAME_TARGET + "/?.tbl",
+                VH_PATH_ASSETS_ALL_TARGET + "/?.tbl"}));
+  EXPECT_EQ(main_utils::module_search_path()[1], "vh2-phone/?.tbl");
+  EXPECT_EQ(main_utils::module_search_path()[7], "_assets/vh2-phone/?.tbl");
 }
 
 TEST_F(StartupParams, LogFilePathIsRelativeToTheSaveDirectoryUnlessAbsolute) {

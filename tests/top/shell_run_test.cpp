@@ -7,15 +7,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "all/custom_script.h"
 #include "all/error_screen.h"
 #include "all/shell.h"
 #include "main_app.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/graphics.h"
 #include "platform/phone_bridge.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "globals.h"
+#include "tests/support/input_events.h"
 
 namespace {
 
@@ -138,6 +141,72 @@ TEST_F(ShellRun, AnErrorInsideAFrameShowsTheErrorScreenAndFilesACrashReport) {
   EXPECT_EQ(log.find("Quitting..."), std::string::npos);
 }
 
+TEST_F(ShellRun, EveryEventReachesTheCustomScriptThenTheHandlerUnchanged) {
+  namespace ie = input_events;
+  using T = platform::EventType;
+  std::vector<std::string> heard;
+  // Only the events the script queued: the window may report its own.
+  auto ours = [](const platform::Event& e) {
+    return e.type == T::keypressed || e.type == T::touchpressed ||
+           (e.type == T::resize && e.w == 321);
+  };
+  struct Recorder : shell::Handler {
+    std::vector<std::string>* heard;
+    std::function<bool(const platform::Event&)> ours;
+    void update(double) override {}
+    void draw() override {}
+    bool on_input(const platform::Event& e) override {
+      if (!ours(e)) return false;
+      std::string line = "handler " + ie::fields(e);
+      // The parameter record already holds a new window size.
+      if (e.type == T::resize) line += " width " + shell::main.params["width"].describe();
+      heard->push_back(line);
+      return true;
+    }
+  };
+  struct Script : custom_script::Script {
+    std::vector<std::string>* heard;
+    std::function<bool(const platform::Event&)> ours;
+    int frames = 0;
+    void init() override {
+      platform::clock::set_fixed_step(0.01);
+      for (const platform::Event& e : {ie::key("s"), ie::key("h", true),
+                                       ie::touch(int64_t(1) << 40, 3, 4, 0.5), ie::resize(321, 99)})
+        platform::event::push(e);
+    }
+    void update(double) override {
+      if (++frames == 2) platform::event::push_quit();
+    }
+    // The script keeps "s" for itself.
+    bool on_input(const platform::Event& e) override {
+      if (!ours(e)) return false;
+      heard->push_back("script " + ie::fields(e));
+      return e.type == T::keypressed && e.key == "s";
+    }
+  };
+  custom_script::register_script("input_recorder", [&] {
+    auto s = std::make_unique<Script>();
+    s->heard = &heard;
+    s->ours = ours;
+    return s;
+  });
+  shell::main.director_factory = [&](const zcore::Value&) {
+    auto r = std::make_shared<Recorder>();
+    r->heard = &heard;
+    r->ours = ours;
+    return r;
+  };
+  int rc = app::run({"-custom_script", "input_recorder"});
+  shell::main.director_factory = nullptr;
+  EXPECT_EQ(rc, 0);
+  const std::string h = ie::fields(ie::key("h", true)),
+                    t = ie::fields(ie::touch(int64_t(1) << 40, 3, 4, 0.5)),
+                    r = ie::fields(ie::resize(321, 99));
+  EXPECT_EQ(heard, (std::vector<std::string>{"script " + ie::fields(ie::key("s")), "script " + h,
+                                             "handler " + h, "script " + t, "handler " + t,
+                                             "script " + r, "handler " + r + " width 321"}));
+}
+
 class BrokenSettings : public shell::SettingsStore {
  public:
   std::optional<zcore::Value> load_settings() override {
@@ -188,10 +257,7 @@ TEST_F(ShellRun, TheErrorScreenLeavesOnlyOnOkAfterATouch) {
       if (++n == 2) throw std::runtime_error("stuck");
     }
     void draw() override {}
-    void keypressed(const std::string&, bool) override {}
-    void keyreleased(const std::string&) override {}
-    void mousepressed(double, double, int, bool) override {}
-    void mousereleased(double, double, int, bool) override {}
+    bool on_input(const platform::Event&) override { return false; }
   };
   shell::main.director_factory = [](const zcore::Value&) { return std::make_shared<Failing>(); };
   int rc = app::run({});

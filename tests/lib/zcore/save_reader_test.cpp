@@ -277,3 +277,79 @@ TEST(SaveReader, PersistenceFormTakesSeveralValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of `n` tables, each holding the next under "next"; the last one is returned in `tail`.
+Value chain(int n, Value* tail = nullptr) {
+  Value head = Value::table();
+  Value cur = head;
+  for (int i = 1; i < n; ++i) {
+    Value next = Value::table();
+    cur.set("next", next);
+    cur = next;
+  }
+  if (tail) *tail = cur;
+  return head;
+}
+
+TEST(TableDepth, CountsTheTablesOnTheLongestChain) {
+  Value tail;
+  Value ring = chain(5, &tail);
+  tail.set("back", ring);  // five tables that reach one another
+  Value shared = chain(3);
+  Value diamond = Value::map({{"a", shared}, {"b", Value::map({{"c", shared}})}});
+  Value keyed = Value::table();
+  keyed.set(chain(4), true);  // tables used as keys count too
+  Value self = Value::table();
+  self.set("me", self);
+  Value ring_tail = chain(2);
+  ring_tail["next"].set("ring", ring);
+  struct Case {
+    const char* what;
+    Value v;
+    int depth;
+  } cases[] = {
+      {"not a table", Value(3), 0},
+      {"an empty table", Value::table(), 1},
+      {"a list of numbers", Value::list({1, 2, 3}), 1},
+      {"a chain", chain(250), 250},
+      {"a shared table on two roads of different length", diamond, 5},
+      {"a table key", keyed, 5},
+      {"a table holding itself", self, 1},
+      {"a ring", ring, 5},
+      {"a chain that ends in a ring", ring_tail, 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zcore::table_depth(c.v), c.depth) << c.what;
+  EXPECT_FALSE(zcore::nests_deeper_than(chain(zcore::kMaxSaveDepth)));
+  EXPECT_TRUE(zcore::nests_deeper_than(chain(zcore::kMaxSaveDepth + 1)));
+  zcore::break_cycles(ring);
+  zcore::break_cycles(self);
+}
+
+TEST(TableDepth, DependsOnTheShapeOnlyNotOnTheWalkOrder) {
+  // A ring entered at different tables: a walk that cut the ring where it first met itself
+  // would count the tables behind the entry point only.
+  std::vector<Value> ring;
+  for (int i = 0; i < 6; ++i) ring.push_back(Value::table());
+  for (int i = 0; i < 6; ++i) ring[i].set("next", ring[(i + 1) % 6]);
+  Value entries = Value::table();
+  for (int i = 0; i < 6; ++i) entries.set(i + 1, ring[static_cast<size_t>(i)]);
+  EXPECT_EQ(zcore::table_depth(entries), 7);
+  Value reversed = Value::table();
+  for (int i = 0; i < 6; ++i) reversed.set(6 - i, ring[static_cast<size_t>(i)]);
+  EXPECT_EQ(zcore::table_depth(reversed), 7);
+  // The text of a record reads back to a record of the same depth, its tables made anew.
+  std::string text = zcore::persistence::serialize_to_string(entries);
+  zcore::SaveReadResult back = read_save_text(text);
+  ASSERT_TRUE(back.ok) << back.error;
+  EXPECT_EQ(zcore::table_depth(back.value), 7);
+  zcore::break_cycles(back.value);
+  zcore::break_cycles(entries);
+}
+
+TEST(TableDepth, AVeryDeepChainIsMeasuredWithoutRecursion) {
+  EXPECT_EQ(zcore::table_depth(chain(200'000)), 200'000);
+}
+
+}  // namespace
