@@ -91,6 +91,12 @@ const char* name_of(std::type_index sig, AnyFn fn) {
   return nullptr;
 }
 
+std::vector<std::string> registered() {
+  std::vector<std::string> out;
+  for (const auto& [name, e] : registry()) out.push_back(name);
+  return out;
+}
+
 const char* add_unbuilt(std::string_view name, std::type_index sig) {
   auto r = registry().find(name);
   if (r != registry().end() && r->second.sig != sig) {

@@ -97,6 +97,11 @@ bool has_screen(const std::string& module) {
 void unregister_screen(const std::string& module) {
   registry().erase(module);
 }
+std::vector<std::string> screen_names() {
+  std::vector<std::string> out;
+  for (const auto& [name, factory] : registry()) out.push_back(name);
+  return out;
+}
 void set_fallback_screen(const std::string& module) {
   fallback_module() = module;
 }

@@ -112,6 +112,8 @@ using ScreenFactory = std::function<ItemPtr()>;
 void register_screen(const std::string& module, ScreenFactory factory);
 bool has_screen(const std::string& module);
 void unregister_screen(const std::string& module);
+// Every registered screen module, sorted.
+std::vector<std::string> screen_names();
 // The module to show when a row names one that is not registered ("" for none).
 void set_fallback_screen(const std::string& module);
 

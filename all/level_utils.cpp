@@ -851,4 +851,10 @@ void remove(std::string_view name) {
   if (it != registry().end()) registry().erase(it);
 }
 
+std::vector<std::string> names() {
+  std::vector<std::string> out;
+  for (const auto& [name, factory] : registry()) out.push_back(name);
+  return out;
+}
+
 }  // namespace stage_modules

@@ -136,6 +136,8 @@ bool add(std::string name, Factory factory);
 const Factory* find(std::string_view name);
 // Drops a registration (tests).
 void remove(std::string_view name);
+// Every registered stage name, sorted.
+std::vector<std::string> names();
 
 }  // namespace stage_modules
 

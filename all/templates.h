@@ -11,6 +11,3 @@ class EntityDb;
 
 // Registers the generic templates in file order (a base always before its children).
 void register_templates(EntityDb& E);
-
-// How many templates register_templates registers in this build.
-inline constexpr int GENERIC_TEMPLATE_COUNT = 155;

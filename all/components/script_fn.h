@@ -36,6 +36,8 @@ const char* add(std::string_view name, std::type_index sig, AnyFn fn);
 AnyFn find(std::string_view name, std::type_index sig, const char** stored_name = nullptr);
 // The registered name of a function, or nullptr.
 const char* name_of(std::type_index sig, AnyFn fn);
+// Every registered name, sorted.
+std::vector<std::string> registered();
 
 // Notes a name bound before any function of that signature is registered under it, and gives
 // the stored text. A name registered with another signature is logged (a binding error).

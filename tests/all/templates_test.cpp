@@ -105,63 +105,25 @@ std::optional<zcore::Value> read(const EntityPtr& e, const std::string& path) {
   return v;
 }
 
-// Every template the generic module registers, in the families of the template tables.
-const std::vector<std::string> kAllTemplates = {
-    // conventions, unit and tower bases, the first line's barrack soldiers
-    "damage", "spell", "unit", "soldier", "hero", "stage_hero", "enemy", "boss", "tower",
-    "tower_build", "soldier_militia", "soldier_footmen", "soldier_knight",
-    // bullets
-    "bullet", "arrow", "arrow_legionnaire", "shotgun", "bomb", "bomb_dynamite", "bomb_black",
-    "bolt", "bolt_enemy",
-    // modifiers and auras
-    "modifier", "aura", "mod_blood", "mod_poison", "mod_pestilence", "mod_lava", "mod_slow",
-    "mod_slow_oil", "mod_slow_dwaarp", "mod_stun", "mod_shock_and_awe", "mod_track_target_fx",
-    "mod_damage", "mod_teleport", "mod_freeze", "decal_freeze_enemy", "mod_polymorph", "lava",
-    "tunnel", "aura_screen_shake",
-    // decals, markers, range circles
-    "decal", "decal_timed", "decal_tween", "decal_scripted", "decal_static", "decal_loop",
-    "decal_delayed_play", "decal_delayed_click_play", "decal_click_play", "decal_click_pause",
-    "decal_sequence", "decal_delayed_sequence", "decal_background", "decal_defend_point",
-    "decal_defense_flag", "decal_defense_flag_water", "decal_bomb_crater", "decal_ground_hit",
-    "decal_blood_pool", "decal_hero_tombstone", "decal_entity_marker_small",
-    "decal_entity_marker_med", "decal_entity_marker_big", "decal_entity_marker_soldier_small",
-    "entity_marker_controller", "clickable_hover_controller", "decal_rally_range",
-    "decal_tower_range",
-    // effects, particle systems, pops
-    "fx", "fx_fade", "fx_unit_explode", "fx_soldier_desintegrate", "fx_enemy_desintegrate",
-    "fx_enemy_desintegrate_air", "fx_spider_explode", "fx_bleeding", "fx_blood_splat",
-    "fx_explosion_big", "fx_explosion_small", "fx_explosion_fragment", "fx_explosion_air",
-    "fx_explosion_water", "fx_splash_small", "fx_enemy_splash", "fx_smoke_bullet", "fx_rifle_smoke",
-    "fx_tower_buy_dust", "fx_tower_sell_dust", "fx_bolt_hit", "fx_ground_hit", "fx_coin_jump",
-    "fx_coin_shower", "particle_system", "ps_power_fireball", "ps_water_trail", "ps_missile", "pop",
-    "pop_zap", "pop_oof", "pop_kboom", "pop_pow", "pop_sok", "pop_kapow", "pop_whaam", "pop_zapow",
-    "pop_thunk", "pop_puff", "pop_bzzt", "pop_zap_arcane", "pop_shunt", "pop_zap_sorcerer",
-    "pop_aack", "pop_shunt_violet", "pop_sishh", "pop_instakill", "pop_splat", "pop_slurp",
-    // powers and shop items
-    "power_fireball_control", "power_reinforcements_control", "user_item", "user_item_atomic_bomb",
-    "user_item_atomic_freeze", "user_item_freeze", "user_item_dynamite", "user_item_hearts",
-    "user_item_coins", "power_fireball", "atomic_bomb", "fx_fireball_explosion",
-    "decal_fireball_shadow", "power_scorched_water", "power_scorched_earth",
-    "decal_atomic_bomb_plane", "decal_atomic_bomb_crater", "decal_user_item_atomic_freeze_slab",
-    "mod_user_item_freeze", "decal_user_item_freeze", "fx_user_item_freeze_explosion",
-    // moon-stage enemies
-    "enemy_abomination", "enemy_werewolf", "enemy_halloween_zombie", "enemy_lycan",
-    "enemy_lycan_werewolf", "abomination_explosion_aura", "werewolf_regen_aura", "mod_lycanthropy",
-    // editor markers, spawner, ambient sounds
-    "editor_wave_flag", "editor_spawner_arrow", "editor_shape_square_blue",
-    "editor_shape_triangle_blue", "editor_rally_point", "mega_spawner", "background_sounds"};
-
 // ---- registration ---------------------------------------------------------------------------
 
-TEST_F(TemplatesTest, EveryTemplateRegistersOnceWithoutAnErrorLine) {
+// The registry is the list of templates (the content checker resolves every name used against
+// it); these are the properties every registration keeps. A child made before its base, or a
+// name registered twice, is refused with an error line, so a clean load shows both hold.
+TEST_F(TemplatesTest, EveryTemplateRegistersOnceAfterItsBaseWithoutAnErrorLine) {
   EXPECT_TRUE(load_errors.empty()) << load_errors.front();
-  std::set<std::string> expected(kAllTemplates.begin(), kAllTemplates.end());
-  ASSERT_EQ(expected.size(), kAllTemplates.size()) << "a name listed twice";
-  std::set<std::string> got;
-  for (const auto& [name, t] : E.entities) got.insert(name);
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(static_cast<int>(E.entities.size()), GENERIC_TEMPLATE_COUNT);
+  EXPECT_FALSE(E.entities.empty());
   for (const auto& [name, t] : E.entities) EXPECT_EQ(t->template_name, name);
+
+  // The refusals that a clean load rules out, as they look when they happen.
+  EntityPtr first = T("arrow");
+  ASSERT_TRUE(first);
+  Errors errors;
+  EXPECT_FALSE(E.register_t("arrow", "bullet"));
+  EXPECT_EQ(T("arrow"), first);
+  EXPECT_EQ(errors.with("already exists").size(), 1u);
+  EXPECT_FALSE(E.register_t("probe_child_first", "probe_base_later"));
+  EXPECT_EQ(errors.with("does not exist").size(), 1u);
 }
 
 TEST_F(TemplatesTest, TheRegisteredModuleRunsWithEveryLoadAndEachLoadStartsAfresh) {

@@ -4,6 +4,7 @@
 //             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
+//   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
@@ -24,18 +25,24 @@
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
 // Prints one line per event: "[time] event details", and "outcome ..." at the end.
+// --list prints the names a registry holds instead, one a line, sorted: the game's templates
+// (without the runner's stand-ins), the script functions, the stages (stage modules and the
+// stages of the level folder) or the screen modules.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
+#include "all/director.h"
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/game_debug.h"
@@ -57,6 +64,7 @@
 #include "platform/graphics.h"
 #include "platform/signal.h"
 #include "platform/window.h"
+#include "screen_registry.h"
 #include "tools/battle/stand_ins.h"
 
 namespace {
@@ -87,6 +95,7 @@ struct Options {
   std::vector<Action> actions;
   std::vector<Shot> shots;
   std::vector<Action> debug_keys;  // words: the keys
+  std::string list;                // a registry to print instead of a battle
 };
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -115,7 +124,8 @@ int usage(const char* msg) {
                "[--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
-               "[--debug-keys T,KEY,...]\n");
+               "[--debug-keys T,KEY,...]\n"
+               "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
 
@@ -160,6 +170,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "bad size: " + *v;
         return std::nullopt;
       }
+    } else if (a == "--list") {
+      o.list = *v;
     } else if (a == "--levels") {
       o.levels_dir = *v;
     } else if (a == "--waves") {
@@ -485,12 +497,44 @@ int Runner::run() {
   return 0;
 }
 
+// The names of one registry, sorted; nullopt for an unknown registry.
+std::optional<std::set<std::string>> registry_names(const Options& o) {
+  std::set<std::string> out;
+  if (o.list == "templates") {
+    entity_db.load();
+    for (const auto& [name, t] : entity_db.entities) out.insert(name);
+  } else if (o.list == "scripts") {
+    for (const std::string& n : script_names::registered()) out.insert(n);
+  } else if (o.list == "stages") {
+    for (const std::string& n : stage_modules::names()) out.insert(n);
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(o.levels_dir, ec)) {
+      const std::string stem = f.path().stem().string();
+      if (f.path().extension() == level_files::EXT && stem.find('_') != std::string::npos) {
+        out.insert(stem.substr(0, stem.find('_')));
+      }
+    }
+  } else if (o.list == "screens") {
+    screen_registry::register_all();
+    for (const std::string& n : director::screen_names()) out.insert(n);
+  } else {
+    return std::nullopt;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
   std::optional<Options> o = parse(argc, argv, error);
   if (!o) return usage(error.c_str());
+  if (!o->list.empty()) {
+    std::optional<std::set<std::string>> names = registry_names(*o);
+    if (!names) return usage(("nothing to list called " + o->list).c_str());
+    for (const std::string& n : *names) std::printf("%s\n", n.c_str());
+    return 0;
+  }
   Runner r(std::move(*o));
   return r.run();
 }

@@ -17,10 +17,12 @@ namespace battle_runner {
 
 namespace {
 
+// The template's first sprite: a new render component brings one of its own, which would
+// otherwise stay a stand-in "idle" animation no table has.
 Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
   if (!t->render) E.add_comps(t, {"render"});
-  t->render->sprites.emplace_back();
-  return t->render->sprites.back();
+  if (t->render->sprites.empty()) t->render->sprites.emplace_back();
+  return t->render->sprites.front();
 }
 
 void stand_ins(EntityDb& E) {
@@ -32,7 +34,7 @@ void stand_ins(EntityDb& E) {
   if (missing("tower_holder")) {
     auto h = E.register_t("tower_holder");
     E.add_comps(h, {"pos", "tower", "tower_holder", "render", "ui"});
-    Sprite& s = h->render->sprites.emplace_back();
+    Sprite& s = add_sprite(E, h);
     s.animated = false;
     s.name = "terrain_archer_0004";
     s.z = Z_TOWER_BASES;

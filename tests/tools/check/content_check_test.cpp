@@ -1,0 +1,111 @@
+#include "tools/check/content_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "lib/zcore/data_reader.h"
+
+namespace {
+
+using content_check::Checker;
+using content_check::Kind;
+
+std::vector<std::string> lines(const std::vector<content_check::Use>& uses) {
+  std::vector<std::string> out;
+  for (const auto& u : uses) out.push_back(content_check::miss_line(u));
+  return out;
+}
+
+// A wave table as a stage author writes it: the second row names a creep nobody defined.
+constexpr char kWaves[] = R"(return {
+  cash = 100,
+  groups = {
+    { interval = 300,
+      waves = {
+        { delay = 0, path_index = 1,
+          spawns = {
+            { creep = "enemy_known", max = 2, interval = 30 },
+            { creep = "enemy_typo", creep_aux = "enemy_known", max = 2, interval = 30 },
+          } },
+      } },
+  },
+})";
+
+TEST(ContentCheck, AWaveNamingAnUndefinedCreepIsListedWithItsFileLineAndField) {
+  std::optional<zcore::Value> t = zcore::read_data_text(kWaves, "level50_waves_campaign.tbl");
+  ASSERT_TRUE(t);
+  Checker c;
+  c.define(Kind::template_name, "enemy_known");
+  content_check::read_wave_table(c, *t, "level50_waves_campaign.tbl");
+  EXPECT_EQ(lines(c.resolve().misses),
+            (std::vector<std::string>{"missing template enemy_typo used at "
+                                      "level50_waves_campaign.tbl:9 "
+                                      "groups[1].waves[1].spawns[2].creep"}));
+}
+
+// A template module with a sound, an effect and a script that nothing defines.
+void bad_templates(EntityDb& E) {
+  auto t = E.register_t("probe_bomb");
+  E.add_comps(t, {"pos", "bullet", "sound_events", "main_script"});
+  t->sound_events->hit = {"NoSuchSound"};
+  t->bullet->hit_fx = "fx_nowhere";
+  t->main_script->update = ScriptUpdateFn::named("tests.content_check.never.update");
+}
+
+TEST(ContentCheck, NamesSetByTemplatesAreListedWithTheTemplateAndTheFieldPath) {
+  EntityDb E;
+  E.load({{EntityDb::ORDER_TEMPLATES, "probe", &bad_templates}});
+  Checker c;
+  content_check::read_templates(c, E);
+  content_check::read_scripts(c);
+  EXPECT_EQ(lines(c.resolve().misses),
+            (std::vector<std::string>{
+                "missing template fx_nowhere used at template probe_bomb bullet.hit_fx",
+                "missing script tests.content_check.never.update used at template probe_bomb "
+                "main_script.update",
+                "missing sound NoSuchSound used at template probe_bomb sound_events.hit[1]"}));
+}
+
+TEST(ContentCheck, PendingNamesAreReportedApartAndOnceTheyExistTheListSaysSo) {
+  Checker c;
+  c.define(Kind::sound, "Built");
+  c.pending(Kind::template_name, "enemy_later");
+  c.pending(Kind::sound, "Built");
+  c.use(Kind::template_name, "enemy_later", "a.tbl:1 creep");
+  c.use(Kind::template_name, "enemy_later", "a.tbl:2 creep");
+  c.use(Kind::sound, "Built", "b.tbl:3 sound");
+  c.use(Kind::sound, "Missing", "b.tbl:4 sound");
+  Checker::Result r = c.resolve();
+  EXPECT_EQ(lines(r.misses),
+            (std::vector<std::string>{"missing sound Missing used at b.tbl:4 sound"}));
+  EXPECT_EQ(content_check::pending_line(r),
+            "warning: 2 uses of 1 names not built yet (pending): template enemy_later");
+  ASSERT_EQ(r.stale.size(), 1u);
+  EXPECT_EQ(r.stale[0].second, "Built");
+}
+
+TEST(ContentCheck, APendingListIsReadByKindWordAndAnUnknownWordIsRefused) {
+  const std::string path = ::testing::TempDir() + "/content_check_pending.tbl";
+  auto write = [&](const char* text) { std::ofstream(path) << text; };
+  Checker c;
+  std::string error;
+  write(R"(return { template = { "enemy_later" }, screen = { "screen_map" } })");
+  ASSERT_TRUE(c.load_pending(path, &error)) << error;
+  c.use(Kind::screen, "screen_map", "screens.tbl:3 src");
+  EXPECT_TRUE(c.resolve().misses.empty());
+  EXPECT_EQ(c.resolve().pending.size(), 1u);
+
+  write(R"(return { templat = { "enemy_later" } })");
+  EXPECT_FALSE(c.load_pending(path, &error));
+  EXPECT_NE(error.find("templat"), std::string::npos) << error;
+  EXPECT_FALSE(c.load_pending(path + ".absent", &error));
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// vh_check: lists every name the game's content uses and nothing defines.
+//
+//   vh_check [--assets DIR] [--stages DIR]... [--pending FILE]
+//
+// Loads every template, script binding, sound table, string table, atlas catalogue, the
+// animation table, the stage files and wave tables of the stage folders and the screen table;
+// prints one line per miss ("missing KIND NAME used at WHERE"), the uses of names not built yet
+// as one warning line, and exits 1 on any miss. By default it reads the source tree, the
+// build's generated assets and tools/check/pending.tbl.
+#include <cstdio>
+#include <string>
+
+#include "all/entity_db.h"
+#include "tools/check/content_check.h"
+
+int main(int argc, char** argv) {
+  content_check::Sources src = content_check::default_sources();
+  std::string pending = src.source_dir + "/tools/check/pending.tbl";
+  bool stages_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "usage: vh_check [--assets DIR] [--stages DIR]... [--pending FILE]\n");
+      return 2;
+    }
+    const std::string v = argv[++i];
+    if (a == "--assets") {
+      src.assets_dir = v;
+    } else if (a == "--stages") {
+      if (!stages_given) src.stage_dirs.clear();
+      stages_given = true;
+      src.stage_dirs.push_back(v);
+    } else if (a == "--pending") {
+      pending = v;
+    } else {
+      std::fprintf(stderr, "vh_check: unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+
+  content_check::Checker c;
+  std::string error;
+  if (!c.load_pending(pending, &error)) {
+    std::fprintf(stderr, "vh_check: %s\n", error.c_str());
+    return 2;
+  }
+  EntityDb db;
+  content_check::check_all(c, db, src);
+  const content_check::Checker::Result r = c.resolve();
+  for (const content_check::Use& u : r.misses) {
+    std::printf("%s\n", content_check::miss_line(u).c_str());
+  }
+  const std::string line = content_check::pending_line(r);
+  if (!line.empty()) std::printf("%s\n", line.c_str());
+  for (const auto& [k, name] : r.stale) {
+    std::printf("warning: pending %s %s is defined now: drop it from the pending list\n",
+                std::string(content_check::kind_word(k)).c_str(), name.c_str());
+  }
+  std::printf("%zu misses\n", r.misses.size());
+  return r.misses.empty() ? 0 : 1;
+}

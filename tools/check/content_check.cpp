@@ -1,0 +1,621 @@
+#include "tools/check/content_check.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <tuple>
+
+#include "all/battle_setup.h"
+#include "all/components/all.h"
+#include "all/director.h"
+#include "all/entity_db.h"
+#include "all/i18n.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/sound_db.h"
+#include "all/stage.h"
+#include "all/wave_db.h"
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zframe/animation_db.h"
+#include "vh2/game_settings.h"
+
+namespace content_check {
+
+namespace fs = std::filesystem;
+using zcore::Value;
+
+namespace {
+
+constexpr std::array<std::pair<Kind, std::string_view>, 10> kKindWords = {{
+    {Kind::template_name, "template"},
+    {Kind::script, "script"},
+    {Kind::sound, "sound"},
+    {Kind::sound_group, "sound_group"},
+    {Kind::frame, "frame"},
+    {Kind::atlas, "atlas"},
+    {Kind::animation, "animation"},
+    {Kind::translation_key, "translation_key"},
+    {Kind::stage_file, "stage_file"},
+    {Kind::screen, "screen"},
+}};
+
+const std::set<std::string>& empty_set() {
+  static const std::set<std::string> s;
+  return s;
+}
+
+// A path for reports: relative to the source tree when inside it.
+std::string shown(const std::string& path, const Sources& src) {
+  std::error_code ec;
+  fs::path rel = fs::relative(path, src.source_dir, ec);
+  if (ec || rel.empty() || rel.native().rfind("..", 0) == 0) return path;
+  return rel.string();
+}
+
+// "file:line" of the table a name was read from.
+std::string at(const Value& table, const std::string& file, const std::string& field) {
+  std::optional<zcore::DataOrigin> o = zcore::data_origin(table);
+  return fmt::sprintf("%s:%d %s", file, o ? o->line : 0, field);
+}
+
+std::vector<std::string> texts_of(const Value& v) {
+  std::vector<std::string> out;
+  if (v.is_string()) out.push_back(v.as_string());
+  for (int i = 1; v.is_table() && i <= v.length(); ++i) {
+    if (v[i].is_string()) out.push_back(v[i].as_string());
+  }
+  return out;
+}
+
+// "a.b[2].c": a field's path below a table's.
+std::string child_path(const std::string& path, const Value& key) {
+  if (!key.is_string()) return path + "[" + key.describe() + "]";
+  return path.empty() ? key.as_string() : path + "." + key.as_string();
+}
+
+bool ends_with(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// ---- what template fields name --------------------------------------------------------------
+
+// The fields whose texts name other templates: by the field's name, by its ending, or by the
+// component and field together where the field's name alone says nothing.
+const std::set<std::string, std::less<>> kTemplateFields = {"bullet",
+                                                            "mod",
+                                                            "mods",
+                                                            "pop",
+                                                            "aura",
+                                                            "auras",
+                                                            "payload",
+                                                            "spell",
+                                                            "upgrade_to",
+                                                            "excluded_templates",
+                                                            "half_time_templates",
+                                                            "soldier_type",
+                                                            "death_spawns.name",
+                                                            "spawner.entity"};
+constexpr std::string_view kTemplateEndings[] = {"_fx",   "_decal", "_template", "_templates",
+                                                 "_aura", "_mod",   "_payload",  "_bullet"};
+
+std::optional<Kind> kind_of_field(const std::string& component, const std::string& field) {
+  if (component == "sound_events") {
+    if (ends_with(field, "_args")) return std::nullopt;
+    return Kind::sound;
+  }
+  if (field == "sound" || (field.rfind("sound_", 0) == 0 && !ends_with(field, "_args")) ||
+      ends_with(field, "_sound")) {
+    return Kind::sound;
+  }
+  if (kTemplateFields.count(field) || kTemplateFields.count(component + "." + field)) {
+    return Kind::template_name;
+  }
+  for (std::string_view e : kTemplateEndings) {
+    if (ends_with(field, e)) return Kind::template_name;
+  }
+  return std::nullopt;
+}
+
+// Walks a record through its reflection: every text leaf with its path, the first record
+// field under the entity (the component) and the nearest field name.
+struct Leaf {
+  std::string path, component, field;
+  refl::Cursor cursor;
+};
+void walk(refl::Cursor c, const Leaf& here, int depth, const std::function<void(const Leaf&)>& fn) {
+  if (!c || !c.ops || depth > 12) return;
+  Leaf l = here;
+  l.cursor = c;
+  if (std::string_view(c.ops->name) == script_names::TYPE_NAME) {
+    fn(l);
+    return;
+  }
+  // Optional values descend into what they hold, so a leaf is what has no parts.
+  bool parts = false;
+  if (c.ops->field && c.ops->names) {
+    for (const std::string& n : c.ops->names(c.ptr)) {
+      parts = true;
+      Leaf in = l;
+      in.path = l.path.empty() ? n : l.path + "." + n;
+      if (depth == 0) in.component = n;
+      in.field = n;
+      walk(c.ops->field(c.ptr, n), in, depth + 1, fn);
+    }
+  }
+  if (c.ops->index) {
+    for (int i = 1; refl::Cursor e = c.ops->index(c.ptr, i); ++i) {
+      parts = true;
+      Leaf in = l;
+      in.path = l.path + "[" + std::to_string(i) + "]";
+      walk(e, in, depth + 1, fn);
+    }
+  }
+  if (!parts) fn(l);
+}
+
+// ---- what templates draw --------------------------------------------------------------------
+
+constexpr const char* kBloodColors[] = {"red", "gray", "green", "violet"};
+
+// A base's stand-in sprite, which every drawn child replaces.
+bool placeholder(const Sprite& s) {
+  return s.name.empty() || (!s.prefix && s.name == "idle");
+}
+
+// The frames and animations an entity of the template draws: its sprites, particles and
+// portrait, with the names the scripts make from them (sizes, blood colours, actions,
+// suffixes).
+void pictures_of(Checker& c, const Entity& t, const std::string& where) {
+  if (t.info && t.info->portrait) c.use(Kind::frame, *t.info->portrait, where + " info.portrait");
+  if (t.particle_system && t.particle_system->name) {
+    c.use(t.particle_system->animated ? Kind::animation : Kind::frame, *t.particle_system->name,
+          where + " particle_system.name");
+  }
+  if (!t.render) return;
+  for (size_t i = 0; i < t.render->sprites.size(); ++i) {
+    const Sprite& s = t.render->sprites[i];
+    if (placeholder(s)) continue;
+    const std::string w = fmt::sprintf("%s render.sprites[%d]", where, int(i) + 1);
+    auto anim = [&](const std::string& n) { c.use(Kind::animation, n, w); };
+    if (!s.animated) {
+      if (s.name.find("%04i") != std::string::npos) {
+        for (int style = TERRAIN_STYLE_DESERT; style <= TERRAIN_STYLE_HALLOWEEN; ++style) {
+          c.use(Kind::frame, fmt::sprintf(s.name, style), w);
+        }
+      } else if (s.name.find("%04d") != std::string::npos) {
+        for (int k = 1; k <= t.decals_count.value_or(1); ++k) {
+          c.use(Kind::frame, fmt::sprintf(s.name, k), w);
+        }
+      } else {
+        c.use(Kind::frame, s.name, w);
+      }
+      continue;
+    }
+    if (!s.prefix) {
+      anim(s.name);
+      continue;
+    }
+    const std::string p = *s.prefix;
+    if (t.unit) {
+      // Units play their actions and the facings of their walk.
+      for (const char* a : {"idle", "attack", "death"}) anim(p + "_" + a);
+      for (const auto& [group, names] : s.angles.value_or(AngleSets{})) {
+        for (const std::string& n : names) anim(p + "_" + n);
+      }
+    } else if (t.custom_animations) {
+      // The freeze: the prefix with "_ground" or a target's suffix, then start and end.
+      std::vector<std::string> suffixes = {"_ground"};
+      for (const auto& [k, suffix] : t.custom_suffixes.value_or(TextsByName{})) {
+        suffixes.push_back(suffix);
+      }
+      for (const auto& suffix : suffixes) {
+        for (const auto& a : *t.custom_animations) anim(p + suffix + "_" + a);
+      }
+    } else if (t.main_script &&
+               std::string_view(t.main_script->insert.name()) == "scripts.mod_stun.insert") {
+      // The stun: its prefix and the target's size name, playing "loop".
+      for (const auto& size : s.size_names.value_or(std::vector<std::string>{})) {
+        anim(p + "_" + size + "_loop");
+      }
+    } else if (t.use_blood_color || t.template_name == "decal_blood_pool") {
+      for (const char* col : kBloodColors) anim(p + "_" + col);
+    } else {
+      for (const auto& n : s.size_names.value_or(std::vector<std::string>{s.name})) {
+        if (s.use_blood_color) {
+          for (const char* col : kBloodColors) anim(p + "_" + n + "_" + col);
+        } else {
+          anim(p + "_" + n);
+        }
+      }
+    }
+  }
+}
+
+// Taunt bubbles show the translation of their set's format filled with each index.
+void taunt_keys(Checker& c, const Entity& t, const std::string& where) {
+  if (!t.taunts) return;
+  for (const auto& [set_name, set] : t.taunts->sets) {
+    if (!set.format) continue;
+    std::vector<int> idxs = set.idxs.value_or(std::vector<int>{});
+    if (idxs.empty()) {
+      for (int i = set.start_idx; i <= set.end_idx; ++i) idxs.push_back(i);
+    }
+    for (int i : idxs) {
+      c.use(Kind::translation_key,
+            zcore::try_format_values(*set.format, {Value(i)}).value_or(*set.format),
+            where + " taunts.sets." + set_name + ".format");
+    }
+  }
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+}  // namespace
+
+// ---- the registry of names ------------------------------------------------------------------
+
+std::string_view kind_word(Kind k) {
+  for (const auto& [kind, word] : kKindWords) {
+    if (kind == k) return word;
+  }
+  return "?";
+}
+
+std::optional<Kind> kind_by_word(std::string_view word) {
+  for (const auto& [kind, w] : kKindWords) {
+    if (w == word) return kind;
+  }
+  return std::nullopt;
+}
+
+void Checker::define(Kind k, const std::string& name) {
+  defined_[k].insert(name);
+}
+
+void Checker::use(Kind k, const std::string& name, const std::string& where) {
+  uses_.push_back({k, name, where});
+}
+
+void Checker::pending(Kind k, const std::string& name) {
+  pending_[k].insert(name);
+}
+
+bool Checker::load_pending(const std::string& path, std::string* error) {
+  std::string err;
+  std::optional<Value> v = zcore::read_data_file(path, nullptr, &err);
+  if (!v || !v->is_table()) {
+    if (error) *error = path + ": " + (err.empty() ? "not a table" : err);
+    return false;
+  }
+  bool ok = true;
+  v->as_table()->for_each([&](const Value& key, const Value& names) {
+    std::optional<Kind> k = key.is_string() ? kind_by_word(key.as_string()) : std::nullopt;
+    if (!k) {
+      if (error) *error = path + ": no kind of name called " + key.describe();
+      ok = false;
+      return;
+    }
+    for (const std::string& n : texts_of(names)) pending(*k, n);
+  });
+  return ok;
+}
+
+bool Checker::defined(Kind k, const std::string& name) const {
+  auto it = defined_.find(k);
+  return it != defined_.end() && it->second.count(name);
+}
+
+const std::set<std::string>& Checker::names(Kind k) const {
+  auto it = defined_.find(k);
+  return it == defined_.end() ? empty_set() : it->second;
+}
+
+Checker::Result Checker::resolve() const {
+  Result r;
+  for (const Use& u : uses_) {
+    if (defined(u.kind, u.name)) continue;
+    auto p = pending_.find(u.kind);
+    const bool is_pending = p != pending_.end() && p->second.count(u.name);
+    (is_pending ? r.pending : r.misses).push_back(u);
+  }
+  auto order = [](const Use& a, const Use& b) {
+    return std::tie(a.kind, a.name, a.where) < std::tie(b.kind, b.name, b.where);
+  };
+  for (auto* list : {&r.misses, &r.pending}) {
+    std::sort(list->begin(), list->end(), order);
+    list->erase(std::unique(list->begin(), list->end(),
+                            [](const Use& a, const Use& b) {
+                              return a.kind == b.kind && a.name == b.name && a.where == b.where;
+                            }),
+                list->end());
+  }
+  for (const auto& [k, names] : pending_) {
+    for (const std::string& n : names) {
+      if (defined(k, n)) r.stale.emplace_back(k, n);
+    }
+  }
+  return r;
+}
+
+std::string miss_line(const Use& u) {
+  return fmt::sprintf("missing %s %s used at %s", kind_word(u.kind), u.name, u.where);
+}
+
+std::string pending_line(const Checker::Result& r) {
+  if (r.pending.empty()) return "";
+  std::set<std::string> names;
+  for (const Use& u : r.pending) names.insert(std::string(kind_word(u.kind)) + " " + u.name);
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return fmt::sprintf("warning: %d uses of %d names not built yet (pending): %s",
+                      int(r.pending.size()), int(names.size()), list);
+}
+
+Sources default_sources() {
+  const std::string game(VH_GAME);
+  Sources s;
+  s.source_dir = VH_SOURCE_DIR;
+  s.assets_dir = std::string(VH_BINARY_DIR) + "/assets";
+  s.stage_dirs = {s.source_dir + "/" + game + "/data/levels", s.source_dir + "/tests/data/levels"};
+  return s;
+}
+
+// ---- the readers ----------------------------------------------------------------------------
+
+void load_every_template(EntityDb& db) {
+  db.load();
+}
+
+void read_templates(Checker& c, EntityDb& db) {
+  for (const auto& [name, t] : db.entities) {
+    c.define(Kind::template_name, name);
+    const std::string where = "template " + name;
+    walk(refl::cursor(t.get()), Leaf{}, 0, [&](const Leaf& l) {
+      if (std::string_view(l.cursor.ops->name) == script_names::TYPE_NAME) {
+        Value n = l.cursor.ops->get(l.cursor.ptr);
+        if (n.is_string()) c.use(Kind::script, n.as_string(), where + " " + l.path);
+        return;
+      }
+      std::optional<Kind> k = kind_of_field(l.component, l.field);
+      if (!k) return;
+      Value v = l.cursor.ops->get(l.cursor.ptr);
+      if (v.is_string() && !v.as_string().empty()) c.use(*k, v.as_string(), where + " " + l.path);
+    });
+    pictures_of(c, *t, where);
+    taunt_keys(c, *t, where);
+  }
+}
+
+void read_scripts(Checker& c) {
+  // Only registered names are defined; a binding by a name alone that nothing registered
+  // stays unbuilt and is a use without a definition.
+  for (const std::string& n : script_names::registered()) c.define(Kind::script, n);
+}
+
+void read_sounds(Checker& c, const std::string& sounds_dir) {
+  sound::SoundDb db;
+  if (!db.init(sounds_dir)) {
+    c.use(Kind::sound_group, "(sound definitions)", sounds_dir);
+    return;
+  }
+  for (const auto& [id, def] : db.sounds) c.define(Kind::sound, id);
+  for (const auto& [name, g] : db.groups) {
+    c.define(Kind::sound_group, name);
+    for (const std::string& id : g->sounds) c.use(Kind::sound, id, "sound group " + name);
+  }
+}
+
+void read_pictures(Checker& c, const std::string& images_dir, const std::string& animation_table) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(images_dir, ec)) {
+    if (entry.path().extension() != level_files::EXT) continue;
+    std::optional<Value> cat = zcore::read_data_file(entry.path().string());
+    if (!cat || !cat->is_table()) continue;
+    c.define(Kind::atlas, entry.path().stem().string());
+    cat->as_table()->for_each([&](const Value& k, const Value& rec) {
+      if (k.is_string()) c.define(Kind::frame, k.as_string());
+      for (const std::string& a : texts_of(rec.get("alias"))) c.define(Kind::frame, a);
+    });
+  }
+  if (ec) c.use(Kind::atlas, "(atlas catalogues)", images_dir);
+  zframe::AnimationDb anims;
+  std::optional<Value> table = zcore::read_data_file(animation_table);
+  if (!table) {
+    c.use(Kind::animation, "(animation table)", animation_table);
+    return;
+  }
+  anims.load_table(*table);
+  for (const auto& [name, def] : anims.db) {
+    c.define(Kind::animation, name);
+    for (int f : def->sequence()) {
+      c.use(Kind::frame, fmt::sprintf("%s_%04i", def->prefix, f), "animation " + name);
+    }
+  }
+}
+
+void read_strings(Checker& c, const std::string& source_dir) {
+  // Every locale has every text of the default one, and no text the default one lacks.
+  std::map<std::string, std::set<std::string>> keys;
+  // The game's own search: the first content folder that holds the locale's table.
+  auto table_path = [&](std::string_view loc) {
+    for (const std::string* folder :
+         {&VH_PATH_GAME_TARGET, &VH_PATH_GAME, &VH_PATH_ALL_TARGET, &VH_PATH_ALL}) {
+      const std::string p = source_dir + "/" + *folder + "/strings/" + std::string(loc) + ".tbl";
+      if (fs::is_regular_file(p)) return p;
+    }
+    return std::string();
+  };
+  for (std::string_view loc : i18n::supported_locales) {
+    const std::string path = table_path(loc);
+    std::optional<Value> t = path.empty() ? std::nullopt : zcore::read_data_file(path);
+    std::set<std::string>& ks = keys[std::string(loc)];
+    if (t && t->is_table()) {
+      t->as_table()->for_each([&](const Value& k, const Value&) {
+        if (k.is_string()) ks.insert(k.as_string());
+      });
+    }
+    if (!t) c.use(Kind::translation_key, "(table of " + std::string(loc) + ")", "strings");
+  }
+  const std::set<std::string>& base = keys[std::string(i18n::default_locale)];
+  for (const std::string& k : base) c.define(Kind::translation_key, k);
+  for (const auto& [loc, ks] : keys) {
+    const std::string file = fs::relative(table_path(loc), source_dir).string();
+    for (const std::string& k : ks) c.use(Kind::translation_key, k, file);
+    for (const std::string& k : base) {
+      if (!ks.count(k)) c.use(Kind::translation_key, k + " (in " + loc + ")", file);
+    }
+  }
+}
+
+void read_wave_table(Checker& c, const Value& table, const std::string& file) {
+  std::function<void(const Value&, const std::string&)> rows = [&](const Value& v,
+                                                                   const std::string& path) {
+    if (!v.is_table()) return;
+    for (const char* f : {"creep", "creep_aux"}) {
+      if (v[f].is_string()) {
+        c.use(Kind::template_name, v[f].as_string(), at(v, file, child_path(path, Value(f))));
+      }
+    }
+    v.as_table()->for_each([&](const Value& k, const Value& sub) {
+      if (sub.is_table()) rows(sub, child_path(path, k));
+    });
+  };
+  rows(table, "");
+}
+
+namespace {
+
+// A stage data file: the templates of its entity rows (with the pictures their properties
+// give), the towers it locks, the sound groups and atlases it requires.
+void read_stage_data(Checker& c, EntityDb& db, const Value& data, const std::string& file) {
+  std::function<void(const Value&, const std::string&)> visit = [&](const Value& v,
+                                                                    const std::string& path) {
+    if (!v.is_table()) return;
+    for (const std::string& s : texts_of(v["required_sounds"])) {
+      c.use(Kind::sound_group, s, at(v, file, child_path(path, Value("required_sounds"))));
+    }
+    for (const std::string& s : texts_of(v["required_textures"])) {
+      c.use(Kind::atlas, s, at(v, file, child_path(path, Value("required_textures"))));
+    }
+    for (const std::string& s : texts_of(v["locked_towers"])) {
+      c.use(Kind::template_name, s, at(v, file, child_path(path, Value("locked_towers"))));
+    }
+    if (v["template"].is_string()) {
+      const std::string name = v["template"].as_string();
+      const std::string where = at(v, file, child_path(path, Value("template")));
+      c.use(Kind::template_name, name, where);
+      // The row's properties over a copy of its template: what it draws.
+      if (auto t = db.entities.find(name); t != db.entities.end() && t->second) {
+        Entity e = *t->second;
+        bool drawn = false;
+        v.as_table()->for_each([&](const Value& k, const Value& val) {
+          if (!k.is_string() || k.as_string().rfind("render.", 0) != 0) return;
+          drawn |= refl::set(refl::cursor(&e), k.as_string(), val, nullptr);
+        });
+        if (drawn) pictures_of(c, e, where);
+      }
+    }
+    v.as_table()->for_each([&](const Value& k, const Value& sub) {
+      if (sub.is_table()) visit(sub, child_path(path, k));
+    });
+  };
+  visit(data, "");
+}
+
+}  // namespace
+
+void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  std::set<std::string> stages, files;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.path().extension() != level_files::EXT) continue;
+    const std::string stem = entry.path().stem().string();
+    files.insert(stem);
+    c.define(Kind::stage_file, stem);
+    size_t cut = stem.find('_');
+    if (cut != std::string::npos) stages.insert(stem.substr(0, cut));
+  }
+  for (const std::string& m : stage_modules::names()) stages.insert(m);
+  const std::string shown_dir = shown(dir, src);
+  for (const std::string& stage : stages) {
+    const std::string where = "stage " + stage + " in " + shown_dir;
+    // What the battle reads: paths, grid, locations from a data or a locations file, and the
+    // campaign waves.
+    for (const char* need : {"_paths", "_grid", "_waves_campaign"}) {
+      c.use(Kind::stage_file, stage + need, where);
+    }
+    if (!files.count(stage + "_data")) c.use(Kind::stage_file, stage + "_loc", where);
+    const std::string data_file = dir + "/" + stage + "_data.tbl";
+    if (files.count(stage + "_data")) {
+      level_utils::EvalResult d = level_utils::eval_file(data_file);
+      if (d.data) read_stage_data(c, db, *d.data, shown(data_file, src));
+    }
+    for (int mode : {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON, GAME_MODE_ENDLESS}) {
+      const std::string name = stage + "_waves_" + WaveDb::mode_word(mode);
+      if (!files.count(name)) continue;
+      const std::string path = dir + "/" + name + ".tbl";
+      level_files::ReadResult r = level_files::read(path);
+      if (r.ok()) read_wave_table(c, r.value, shown(path, src));
+    }
+    // The battle's music: the game queues the stage's own.
+    c.use(Kind::sound, fmt::sprintf("MusicBattlePrep_%02d", battle_setup::stage_index(stage)),
+          where + " (battle music)");
+  }
+}
+
+void read_screens(Checker& c, const std::string& screen_table, const Sources& src) {
+  for (const std::string& m : director::screen_names()) c.define(Kind::screen, m);
+  const std::string file = shown(screen_table, src);
+  std::optional<Value> t = zcore::read_data_file(screen_table);
+  if (!t || !t->get("item_props").is_table()) {
+    c.use(Kind::screen, "(screen table)", file);
+    return;
+  }
+  const Value& rows = t->get("item_props");
+  rows.as_table()->for_each([&](const Value& k, const Value& row) {
+    if (!k.is_string() || !row.is_table()) return;
+    const std::string name = k.as_string();
+    const std::string type = row["type"].string_or("");
+    // A screen row names its module; the battle and the comics have modules of their own.
+    const std::string module = type == "screen"  ? row["src"].string_or("")
+                               : type == "game"  ? "game"
+                               : type == "comic" ? "screen_comics"
+                                                 : "";
+    if (!module.empty()) c.use(Kind::screen, module, at(row, file, "item_props." + name + ".src"));
+    const std::string next = row["next"].string_or("");
+    if (!next.empty() && !rows[next].is_table()) {
+      c.use(Kind::screen, next, at(row, file, "item_props." + name + ".next"));
+    }
+  });
+}
+
+void read_game_names(Checker& c) {
+  c.use(Kind::template_name, GS().default_hero, "game settings default_hero");
+  c.use(Kind::translation_key, "GAME_TITLE_" + upper(std::string(VH_GAME)), "the window title");
+}
+
+void check_all(Checker& c, EntityDb& db, const Sources& src) {
+  const std::string game(VH_GAME);
+  load_every_template(db);
+  read_templates(c, db);
+  read_scripts(c);
+  read_sounds(c, src.assets_dir + "/" + game + "-phone/sounds");
+  read_pictures(c, src.assets_dir + "/" + game + "-phone/images/iphonehd",
+                src.assets_dir + "/" + game + "/data/game_animations.tbl");
+  read_strings(c, src.source_dir);
+  for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
+  read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
+  read_game_names(c);
+}
+
+}  // namespace content_check

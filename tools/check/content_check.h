@@ -1,0 +1,107 @@
+// The content checker: every name that content uses and nothing defines.
+//
+// Loading runs in two passes. The first registers what each registry defines (templates,
+// script functions, sounds and sound groups, atlas frames and atlases, animations, translation
+// keys, stage files, screen modules); every reader also records the names it meets, with where
+// it met them: "file:line field" for data files, "template NAME field.path" for names set by
+// the C++ templates. The second pass resolves the uses against the definitions. Names of content
+// that is simply not built yet are read from a pending list and reported apart, as one warning;
+// every other unresolved use is a miss.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/zcore/value.h"
+
+class EntityDb;
+
+namespace content_check {
+
+enum class Kind {
+  template_name,
+  script,
+  sound,
+  sound_group,
+  frame,
+  atlas,
+  animation,
+  translation_key,
+  stage_file,
+  screen,
+};
+// The kind's word in reports and in the pending list ("template", "translation_key", ...).
+std::string_view kind_word(Kind k);
+std::optional<Kind> kind_by_word(std::string_view word);
+
+struct Use {
+  Kind kind;
+  std::string name;
+  std::string where;
+};
+
+class Checker {
+ public:
+  void define(Kind k, const std::string& name);
+  void use(Kind k, const std::string& name, const std::string& where);
+  // A name of content not built yet: its uses are reported apart and do not fail.
+  void pending(Kind k, const std::string& name);
+  // Reads a pending list ({kind = {names...}, ...}); false (with the reason) when it cannot.
+  bool load_pending(const std::string& path, std::string* error);
+
+  bool defined(Kind k, const std::string& name) const;
+  const std::set<std::string>& names(Kind k) const;
+
+  struct Result {
+    std::vector<Use> misses;   // sorted by kind, name, place
+    std::vector<Use> pending;  // uses of pending names, the same order
+    // Pending names that are defined now: the list should drop them.
+    std::vector<std::pair<Kind, std::string>> stale;
+  };
+  Result resolve() const;
+
+ private:
+  std::map<Kind, std::set<std::string>> defined_, pending_;
+  std::vector<Use> uses_;
+};
+
+// One miss a line: "missing KIND NAME used at WHERE".
+std::string miss_line(const Use& u);
+// The pending uses as one line ("" when there are none).
+std::string pending_line(const Checker::Result& r);
+
+// Where the checker finds content; the defaults are the source tree and the build's assets.
+struct Sources {
+  std::string source_dir;               // paths in reports are relative to it
+  std::string assets_dir;               // the generated assets of the build tree
+  std::vector<std::string> stage_dirs;  // stage files and wave tables
+};
+Sources default_sources();
+
+// The readers: each defines what its registry holds and records the names its content uses.
+// Every template the game registers, loaded through the one function that installs them.
+void load_every_template(EntityDb& db);
+void read_templates(Checker& c, EntityDb& db);
+void read_scripts(Checker& c);
+void read_sounds(Checker& c, const std::string& sounds_dir);
+void read_pictures(Checker& c, const std::string& images_dir, const std::string& animation_table);
+void read_strings(Checker& c, const std::string& source_dir);
+// Stage files and wave tables of one folder: the stages found there, with the templates,
+// sounds, atlases and pictures they name.
+void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src);
+void read_screens(Checker& c, const std::string& screen_table, const Sources& src);
+// Names the game's code builds from the stages and its settings (the battle music of each
+// stage, the default hero, the window title).
+void read_game_names(Checker& c);
+
+// The names a wave table's rows spawn, with their places (the wave table's two forms).
+void read_wave_table(Checker& c, const zcore::Value& table, const std::string& file);
+
+// All of the above over the given sources.
+void check_all(Checker& c, EntityDb& db, const Sources& src);
+
+}  // namespace content_check
