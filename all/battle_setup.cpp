@@ -3,12 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
-#include <cstdlib>
 #include <system_error>
 
 #include "all/entity_db.h"
-#include "all/level_utils.h"
 #include "all/render_batches.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -70,23 +67,11 @@ ScratchSave::~ScratchSave() {
   install_game_module(previous_game_);
 }
 
-int stage_index(const std::string& stage) {
-  size_t i = stage.size();
-  while (i > 0 && std::isdigit(static_cast<unsigned char>(stage[i - 1]))) --i;
-  if (i == stage.size() || stage.size() - i > 6) return 0;
-  return std::atoi(stage.c_str() + i);
-}
-
 std::shared_ptr<Store> load_stage(const Options& o, std::string* error) {
-  auto s = std::make_shared<Store>();
-  s->level_name = o.stage;
-  s->level_idx = stage_index(o.stage);
-  s->level_mode = o.mode;
-  s->level_difficulty = o.difficulty;
   entity_db.load();
-  s->level = level_utils::load_level(s.get(), o.stage);
+  std::shared_ptr<Store> s = battle_request::make_store(o.request);
   if (!s->level) {
-    if (error) *error = "stage " + o.stage + " could not be loaded";
+    if (error) *error = "stage " + o.request.level_name + " could not be loaded";
     return nullptr;
   }
   return s;
@@ -94,6 +79,7 @@ std::shared_ptr<Store> load_stage(const Options& o, std::string* error) {
 
 std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o) {
   auto g = std::make_shared<Game>();
+  g->request = o.request;
   g->battle_store = std::move(store);
   g->item_name = "game";
   if (!o.draw) {

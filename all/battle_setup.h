@@ -5,6 +5,7 @@
 //
 //   battle_setup::ScratchSave save("vh_battle", game);  // game: a GameModule
 //   battle_setup::Options o;  // level98, campaign, normal
+//   o.request.level_mode = GAME_MODE_HEROIC;
 //   std::string error;
 //   std::shared_ptr<Store> store = battle_setup::load_stage(o, &error);
 //   std::shared_ptr<Game> g = battle_setup::make_game(store, o);
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "all/battle_request.h"
 #include "all/game.h"
 #include "all/game_module.h"
 #include "all/store.h"
@@ -47,21 +49,16 @@ class ScratchSave {
 };
 
 struct Options {
-  std::string stage = "level98";
-  int mode = GAME_MODE_CAMPAIGN;
-  int difficulty = DIFFICULTY_NORMAL;
+  BattleRequest request = battle_request::for_stage("level98");
   double screen_w = 1920, screen_h = 1080;
   // Without drawing the screen renders into a backend that draws nothing, so no window is
   // needed; with it, the framework's sprite batches (a window must be open).
   bool draw = false;
 };
 
-// The stage number in a stage name ("level98" gives 98; 0 when it has none).
-int stage_index(const std::string& stage);
-
-// A store for the stage, mode and difficulty, with the templates loaded (the stage loader and
-// the hero lookup read them) and the stage's files read. Nullptr, with the reason in `error`,
-// when the stage cannot be loaded.
+// A store for the request, with the templates loaded (the stage loader and the hero lookup read
+// them) and the stage's files read. Nullptr, with the reason in `error`, when the stage cannot
+// be loaded.
 std::shared_ptr<Store> load_stage(const Options& o, std::string* error = nullptr);
 
 // A battle screen over the store, not started yet: the caller adds its own systems, HUD and

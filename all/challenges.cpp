@@ -278,7 +278,66 @@ zcore::Value string_list(const std::vector<std::string>& names) {
   return l;
 }
 
+std::vector<std::string> strings_of(const zcore::Value& list) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= list.length(); ++i) out.push_back(list[i].string_or(""));
+  return out;
+}
+
+std::optional<int> int_of(const zcore::Value& v) {
+  if (!v.is_number()) return std::nullopt;
+  return v.int_or(0);
+}
+
+ChallengeRestrictions restrictions_of(const zcore::Value& r) {
+  ChallengeRestrictions rs;
+  if (!r.is_table()) return rs;
+  r.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+    const std::string key = k.string_or("");
+    if (key == "tower_count") {
+      rs.tower_count = int_of(v);
+    } else if (key == "upgrade_level") {
+      rs.upgrade_level = int_of(v);
+    } else if (key == "locked_towers") {
+      rs.locked_towers = strings_of(v);
+    } else if (key == "locked_powers") {
+      for (int i = 0; i < 3; ++i) rs.locked_powers[i] = v[i + 1].truthy();
+    } else if (key == "locked_items") {
+      if (v.is_table()) rs.locked_items = strings_of(v);
+    } else if (key == "locked_hero") {
+      rs.locked_hero = v.truthy();
+    } else if (key == "forced_hero") {
+      if (v.is_string()) rs.forced_hero = v.as_string();
+    } else if (key == "forced_hero_level") {
+      rs.forced_hero_level = int_of(v);
+    } else if (key == "forced_hero_skills_level") {
+      rs.forced_hero_skills_level = int_of(v);
+    } else {
+      logger.error("challenge restriction %s has no stage rule; ignored", k.describe());
+    }
+  });
+  return rs;
+}
+
 }  // namespace
+
+std::optional<LevelChallenge> LevelChallenge::from_value(const zcore::Value& v) {
+  if (!v.is_table()) return std::nullopt;
+  LevelChallenge g;
+  g.id = v["id"].string_or("");
+  g.acid = v["acid"].string_or("");
+  g.level_idx = v["level_idx"].int_or(0);
+  g.game_mode = v["game_mode"].int_or(0);
+  g.difficulty = v["difficulty"].int_or(0);
+  g.restrictions = restrictions_of(v["restrictions"]);
+  const zcore::Value& r = v["rewards"];
+  if (r.is_table()) {
+    g.rewards =
+        ChallengeRewards{r["gems"].int_or(0), r["dynamite"].int_or(0), r["freeze"].int_or(0),
+                         r["hearts"].int_or(0), r["coins"].int_or(0)};
+  }
+  return g;
+}
 
 zcore::Value LevelChallenge::to_value() const {
   zcore::Value t = zcore::Value::table();

@@ -113,9 +113,13 @@ struct LevelChallenge {
   ChallengeRestrictions restrictions;
   std::optional<ChallengeRewards> rewards;
 
-  // The record as a table in the shape the battle's store and the map keep
+  // The record as a table in the shape the map and the remote challenge list keep
   // (`forced_hero` false when not forced).
   zcore::Value to_value() const;
+  // The record of a table in that shape (a switch argument, a remote list row); nullopt for a
+  // value that is no table. Missing fields keep their defaults; unknown restrictions are
+  // logged and ignored.
+  static std::optional<LevelChallenge> from_value(const zcore::Value& v);
   bool operator==(const LevelChallenge&) const = default;
 };
 

@@ -7,6 +7,8 @@
 #include "all/i18n.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
+#include "all/stage.h"
+#include "all/store.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -47,14 +49,6 @@ Director* current = nullptr;
 
 std::string num(double v) {
   return Value(v).describe();
-}
-
-std::vector<std::string> string_list(const Value& v) {
-  std::vector<std::string> out;
-  if (!v.is_table()) return out;
-  for (int i = 1; i <= v.length(); ++i)
-    if (v[i].is_string()) out.push_back(v[i].as_string());
-  return out;
 }
 
 std::optional<double> number_of(const Value& v) {
@@ -167,10 +161,6 @@ std::vector<std::string> replace_locale(const std::vector<std::string>& list,
     out.push_back(std::move(s));
   }
   return out;
-}
-
-std::string level_name(int level_idx) {
-  return fmt::sprintf("level%02i", level_idx);
 }
 
 Director* get() {
@@ -416,10 +406,11 @@ void Director::unload_item(const ItemPtr& item) {
   release_loaded(*item);
   if (auto battle = std::dynamic_pointer_cast<BattleItem>(item)) {
     // The text images the battle made at run time.
-    const Value& scale = battle->store["screen_scale"];
-    assets->unload_atlas("temp_game_texts", scale.number_or(1.0));
+    assets->unload_atlas("temp_game_texts", battle->request.screen_scale);
     item->destroy();
-    battle->store = Value();
+    // The cached screen keeps nothing of this battle for the next one.
+    battle->request = BattleRequest{};
+    battle->battle_store.reset();
     if (game == battle) game.reset();
   } else {
     item->destroy();
@@ -508,14 +499,14 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
     else
       queued = prepare_comic(int(*n), false);
   } else if (type == "game") {
-    prepare_battle(args);
+    prepare_battle(battle_request::from_args(args));
     queued = game;
     if (game) {
-      const Value& level = game->store["level"];
-      auto comic = number_of(level["show_comic_idx"]);
-      if (comic && game->store["level_mode"] == Value(GAME_MODE_CAMPAIGN) &&
-          !game->store["level_challenge"].truthy()) {
-        if (ItemPtr c = prepare_comic(int(*comic), true)) queued = c;
+      const BattleRequest& r = game->request;
+      const Stage* stage = game->battle_store ? game->battle_store->level.get() : nullptr;
+      if (stage && stage->show_comic_idx && r.level_mode == GAME_MODE_CAMPAIGN &&
+          !r.level_challenge) {
+        if (ItemPtr c = prepare_comic(*stage->show_comic_idx, true)) queued = c;
       }
     }
   } else {
@@ -545,7 +536,7 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   c->args = Value::table();
   c->args.set("comic_data", text ? Value(*text) : Value());
   if (before_battle) {
-    c->args.set("level_idx", game ? game->store["level_idx"] : Value());
+    c->args.set("level_idx", game ? Value(game->request.level_idx) : Value());
     comic_game_item_ = game;
   }
   load_texture_groups(c->required_textures, texture_size(), c->ref_res, true,
@@ -553,7 +544,7 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   return c;
 }
 
-void Director::prepare_battle(const Value& args) {
+void Director::prepare_battle(BattleRequest request) {
   ItemPtr item = fetch("game", false);
   game = std::dynamic_pointer_cast<BattleItem>(item);
   if (!game) {
@@ -563,34 +554,29 @@ void Director::prepare_battle(const Value& args) {
   game->item_name = "game";
   game->max_fps = DRAW_FPS;
   game->loaded.emplace_back();
-  Value store = Value::table();
-  int idx = args["level_idx"].int_or(0);
-  store.set("level_idx", idx);
-  store.set("level_name", level_name(idx));
-  store.set("level_mode", args["level_mode"]);
-  store.set("level_challenge", args["level_challenge"]);
-  store.set("level_difficulty", args["level_difficulty"]);
-  store.set("screen_scale", get_texture_scale("game", REF_H));
-  store.set("texture_size", params["texture_size"]);
-  Value level = services.load_stage ? services.load_stage(store) : Value::table();
-  store.set("level", level);
-  game->store = store;
+  request.screen_scale = get_texture_scale("game", REF_H);
+  request.texture_size = params["texture_size"].string_or("");
+  request.selected_hero = services.selected_hero ? services.selected_hero() : std::nullopt;
+  if (request.level_challenge && request.level_challenge->restrictions.forced_hero) {
+    request.selected_hero = request.level_challenge->restrictions.forced_hero;
+  }
+  game->request = request;
+  game->battle_store = services.make_battle_store ? services.make_battle_store(request) : nullptr;
+  const Stage* stage = game->battle_store ? game->battle_store->level.get() : nullptr;
   double ref = game->ref_res.value_or(REF_H);
   std::vector<std::string> textures = game->required_textures;
-  for (auto& t : string_list(level["required_textures"])) textures.push_back(t);
+  std::vector<std::string> sounds = game->required_sounds;
+  if (stage) {
+    const Stage& st = *stage;
+    textures.insert(textures.end(), st.required_textures.begin(), st.required_textures.end());
+    sounds.insert(sounds.end(), st.required_sounds.begin(), st.required_sounds.end());
+  }
   load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get());
   load_texture_groups(replace_locale(game->hud_required_textures), texture_size(),
                       game->hud_ref_res.value_or(texture_size_alias("iphone")), true, "game_gui",
                       game.get());
-  std::vector<std::string> sounds = game->required_sounds;
-  for (auto& s : string_list(level["required_sounds"])) sounds.push_back(s);
   load_sound_groups(sounds, game.get());
-  std::optional<std::string> hero =
-      services.selected_hero ? services.selected_hero() : std::nullopt;
-  const Value& forced = args["level_challenge"]["restrictions"]["forced_hero"];
-  if (forced.is_string()) hero = forced.as_string();
-  if (hero) {
-    store.set("selected_hero", *hero);
+  if (const std::optional<std::string>& hero = request.selected_hero) {
     load_texture_groups({"go_" + *hero}, texture_size(), ref, true, "game", game.get());
     load_sound_groups({*hero}, game.get());
   }

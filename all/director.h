@@ -11,6 +11,9 @@
 //   ...
 //   outcome: {next_item_name = "game", level_idx = 3}  -> the battle of stage 3
 //
+// A battle's switch arguments become its BattleRequest in one place (battle_request::from_args);
+// the battle screen gets the typed request, never the arguments.
+//
 // Subsystems that arrive later (storage, platform services, consent, marketing, the input state
 // machine, the stage loader) are reached through Director::Services; every hook does nothing
 // (or gives the neutral answer) until its subsystem fills it. Main loop only.
@@ -24,9 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_request.h"
 #include "all/shell.h"
 #include "lib/zcore/value.h"
 #include "platform/event.h"
+
+struct Store;
 
 namespace director {
 
@@ -92,8 +98,11 @@ class BattleItem : public Item {
   // The HUD's groups.
   std::vector<std::string> hud_required_textures;
   std::optional<double> hud_ref_res;
-  // The battle's store as the director creates it (the battle adds the rest).
-  zcore::Value store;
+  // The battle to play, set by the director before init.
+  BattleRequest request;
+  // The battle's store; made from the request at init unless the director's stage hook or a
+  // tool made it before.
+  std::shared_ptr<Store> battle_store;
   // Rebuilds the HUD (the debug reload key).
   virtual void reload_gui() {}
 };
@@ -147,8 +156,10 @@ class Director : public shell::Handler {
     std::function<void()> activate_slot_1;
     std::function<std::optional<std::string>()> selected_hero;
     std::function<zcore::Value()> challenges;  // remote configuration's challenge list
-    // The stage object for the battle store (required_textures, required_sounds, ...).
-    std::function<zcore::Value(const zcore::Value& store)> load_stage;
+    // The battle's store with its stage object, made while the battle is prepared so that the
+    // stage's own groups and comic are known. Unset: the battle makes it at init, and only
+    // the battle's and the hero's groups are loaded.
+    std::function<std::shared_ptr<Store>(const BattleRequest& request)> make_battle_store;
     std::function<std::optional<std::string>(const std::string& path)> read_file;
     // Input state machine.
     std::function<void(double dt, const std::optional<std::string>& state)> ism_update;
@@ -229,7 +240,7 @@ class Director : public shell::Handler {
   ItemPtr fetch(const std::string& module, bool afresh);
   std::string texture_size() const;
   std::optional<std::string> ism_state() const;
-  void prepare_battle(const zcore::Value& args);
+  void prepare_battle(BattleRequest request);
   ItemPtr prepare_comic(int number, bool before_battle);
   void release_loaded(Item& item);
   void start_all_services();
@@ -245,9 +256,6 @@ class Director : public shell::Handler {
 // "LOCALE" in each name replaced by `locale` (the current locale when none is given).
 std::vector<std::string> replace_locale(const std::vector<std::string>& list,
                                         const std::optional<std::string>& locale = {});
-
-// The stage's name: "level" and the stage number in two digits.
-std::string level_name(int level_idx);
 
 // The running director (nullptr before create).
 Director* get();

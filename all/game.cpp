@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all/battle_request.h"
 #include "all/game_debug.h"
 #include "all/i18n.h"
-#include "all/level_utils.h"
 #include "all/render_batches.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -118,30 +118,12 @@ Game::~Game() {
   if (sim && sim->store == battle_store.get()) sim->store = nullptr;
 }
 
-void Game::make_store_from_record() {
-  // The director's record of the battle: stage, mode, difficulty, challenge, scale.
-  battle_store = std::make_shared<Store>();
-  Store& s = *battle_store;
-  const zcore::Value& r = store;
-  if (!r.is_table()) return;
-  s.level_idx = r["level_idx"].int_or(0);
-  s.level_name = r["level_name"].string_or(s.level_idx > 0 ? fmt::sprintf("level%02d", s.level_idx)
-                                                           : std::string());
-  s.level_mode = r["level_mode"].int_or(GAME_MODE_CAMPAIGN);
-  s.level_difficulty = r["level_difficulty"].int_or(DIFFICULTY_NORMAL);
-  s.level_challenge = r["level_challenge"];
-  s.screen_scale = r["screen_scale"].number_or(1);
-  s.texture_size = r["texture_size"].string_or("");
-  if (r["selected_hero"].is_string()) s.selected_hero = r["selected_hero"].as_string();
-  if (!s.level_name.empty()) s.level = level_utils::load_level(&s, s.level_name);
-}
-
 void Game::init(double w, double h, DoneCallback done) {
   game = this;
   screen_w = w;
   screen_h = h;
   done_callback = std::move(done);
-  if (!battle_store) make_store_from_record();
+  if (!battle_store) battle_store = battle_request::make_store(request);
   Store& s = *battle_store;
 
   const Scale sc = base_scale(w, h);
@@ -178,7 +160,7 @@ void Game::start_hud_and_signal(bool restarting) {
 
   // The comic screen before a campaign battle has already started the stage's music.
   const bool comic_shown = s.level && s.level->show_comic_idx &&
-                           s.level_mode == GAME_MODE_CAMPAIGN && s.level_challenge.is_nil();
+                           s.level_mode == GAME_MODE_CAMPAIGN && !s.level_challenge;
   if (restarting || !comic_shown) {
     sound_db.queue(fmt::sprintf("MusicBattlePrep_%02d", s.level_idx));
   }

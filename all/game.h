@@ -4,7 +4,8 @@
 // layer and the HUD above them, and hands every input event to the HUD.
 //
 //   auto g = std::make_shared<Game>();
-//   g->battle_store = store;               // or the director's store record
+//   g->request = battle_request::for_stage("level03");  // or a store of its own:
+//   g->battle_store = store;
 //   g->init(1920, 1080, done);
 //   g->update(dt); g->draw();              // every frame
 //   g->restart();                          // the HUD's retry
@@ -116,8 +117,6 @@ class Game : public director::BattleItem {
   Transform world_transform();  // clamps the camera first
   Transform fixed_transform() const { return {game_ref_origin.x, game_ref_origin.y, game_scale}; }
 
-  // The battle's store; made from the director's store record when not given before init.
-  std::shared_ptr<Store> battle_store;
   // The systems table (the game's by default; tests and tools may swap some), and systems of
   // a tool's own run after the battle's (watchers that change nothing).
   SystemTable systems_table;
@@ -145,7 +144,6 @@ class Game : public director::BattleItem {
   void start_simulation();
   void start_hud_and_signal(bool restarting);
   void new_hud();  // destroys the HUD there is and makes a fresh one
-  void make_store_from_record();
 };
 
 // The running battle screen (set by init, cleared by destroy).

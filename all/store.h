@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "all/challenges.h"
 #include "all/entity.h"
 #include "lib/zcore/co.h"
 #include "lib/zcore/value.h"
@@ -49,12 +50,12 @@ struct Store : zframe::SimState<Entity> {
   // coroutine frame outlives the battle.
   ~Store();
 
-  // Set by the director and the battle screen before the battle starts.
+  // Set from the battle's request (battle_request::make_store) before the battle starts.
   std::string level_name;  // "level" + two digits
   int level_idx = 0;
   int level_mode = 0;
   int level_difficulty = 0;
-  zcore::Value level_challenge;  // nil outside challenges
+  std::optional<LevelChallenge> level_challenge;  // absent outside challenges
   std::shared_ptr<Stage> level;
   double screen_scale = 1;
   std::string texture_size;

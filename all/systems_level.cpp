@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "all/challenges.h"
 #include "all/components/all.h"
 #include "all/difficulty.h"
 #include "all/game_module.h"
@@ -28,22 +33,28 @@ double now_seconds() {
   return game_module().now();
 }
 
-const Value& restrictions_of(const Store* store) {
-  return store->level_challenge["restrictions"];
+// A challenge's restrictions; none outside challenges.
+const ChallengeRestrictions& restrictions_of(const Store* store) {
+  static const ChallengeRestrictions none;
+  return store->level_challenge ? store->level_challenge->restrictions : none;
 }
 
 bool in_challenge(const Store* store) {
-  return store->level_challenge.is_table();
+  return store->level_challenge.has_value();
+}
+
+std::string describe(const std::optional<int>& v) {
+  return v ? Value(*v).describe() : Value().describe();
 }
 
 // ---- building the battle --------------------------------------------------------------------
 
 void set_upgrade_levels(Store* store, const Value& slot) {
   Value levels = slot["upgrades"].is_table() ? zcore::deep_copy(slot["upgrades"]) : Value::table();
-  const Value& forced = restrictions_of(store)["upgrade_level"];
-  if (forced.is_number()) {
-    systems_log().debug("challenge: forcing all upgrades level to %s", forced.describe());
-    for (const Value& k : levels.as_table()->keys()) levels.set(k, forced);
+  const std::optional<int>& forced = restrictions_of(store).upgrade_level;
+  if (forced) {
+    systems_log().debug("challenge: forcing all upgrades level to %s", describe(forced));
+    for (const Value& k : levels.as_table()->keys()) levels.set(k, *forced);
   }
   game_module().set_upgrade_levels(levels);
 }
@@ -63,78 +74,44 @@ double xp_for_level(int level) {
 }
 
 void set_up_hero(Store* store, const Value& slot) {
-  const Value& r = restrictions_of(store);
-  std::string hero = slot.at({"heroes", "selected"}).string_or("");
-  if (r["forced_hero"].is_string()) hero = r["forced_hero"].as_string();
+  const ChallengeRestrictions& r = restrictions_of(store);
+  std::string hero = r.forced_hero.value_or(slot.at({"heroes", "selected"}).string_or(""));
   Value status = zcore::deep_copy(slot.at({"heroes", "status", hero}));
 
-  const Value& level = r["forced_hero_level"];
-  const Value& skills_level = r["forced_hero_skills_level"];
-  const bool force_level = level.is_number() && level.as_number() >= 1 && level.as_number() <= 10;
-  if (force_level || skills_level.is_number()) {
+  const std::optional<int>& level = r.forced_hero_level;
+  const std::optional<int>& skills_level = r.forced_hero_skills_level;
+  const bool force_level = level && *level >= 1 && *level <= 10;
+  if (force_level || skills_level) {
     if (!status.is_table()) status = Value::table();
     if (force_level) {
-      status.set("level", level);
-      status.set("xp", xp_for_level(level.int_or(1)));
+      status.set("level", *level);
+      status.set("xp", xp_for_level(*level));
     }
-    if (skills_level.is_number() && status["skills"].is_table()) {
+    if (skills_level && status["skills"].is_table()) {
       for (const Value& k : status["skills"].as_table()->keys()) {
-        status["skills"].set(k, skills_level);
+        status["skills"].set(k, *skills_level);
       }
     }
-    systems_log().debug("forcing hero level to %s, skills to:%s", level.describe(),
-                        skills_level.describe());
+    systems_log().debug("forcing hero level to %s, skills to:%s", describe(level),
+                        describe(skills_level));
   }
   store->selected_hero = hero.empty() ? std::nullopt : std::optional<std::string>(hero);
   store->selected_hero_status = status;
 }
 
-std::optional<std::vector<std::string>> string_list(const Value& v) {
-  if (!v.is_table()) return std::nullopt;
-  std::vector<std::string> out;
-  for (int i = 1; i <= v.length(); ++i) out.push_back(v[i].string_or(""));
-  return out;
-}
-
-std::optional<int> int_value(const Value& v) {
-  if (!v.is_number()) return std::nullopt;
-  return v.int_or(0);
-}
-
 // A challenge's restrictions become the stage's rules, replacing the stage's own locks.
 void apply_restrictions(Store* store, Stage& stage) {
-  const Value& r = restrictions_of(store);
-  if (!r.is_table()) return;
-  r.as_table()->for_each([&](const Value& k, const Value& v) {
-    const std::string key = k.string_or("");
-    if (key == "tower_count") {
-      stage.tower_count = int_value(v);
-    } else if (key == "upgrade_level") {
-      stage.upgrade_level = int_value(v);
-    } else if (key == "locked_towers") {
-      stage.locked_towers = string_list(v);
-    } else if (key == "locked_items") {
-      stage.locked_items = string_list(v);
-    } else if (key == "locked_powers") {
-      if (!v.is_table()) {
-        stage.locked_powers.reset();
-        return;
-      }
-      std::vector<bool> locks;
-      for (int i = 1; i <= v.length(); ++i) locks.push_back(v[i].truthy());
-      stage.locked_powers = locks;
-    } else if (key == "locked_hero") {
-      stage.locked_hero = v.truthy();
-    } else if (key == "forced_hero") {
-      stage.forced_hero = v.is_string() ? std::optional<std::string>(v.as_string()) : std::nullopt;
-    } else if (key == "forced_hero_level") {
-      stage.forced_hero_level = int_value(v);
-    } else if (key == "forced_hero_skills_level") {
-      stage.forced_hero_skills_level = int_value(v);
-    } else {
-      systems_log().error("challenge restriction %s has no stage rule; ignored", k.describe());
-    }
-  });
+  if (!store->level_challenge) return;
+  const ChallengeRestrictions& r = store->level_challenge->restrictions;
+  stage.tower_count = r.tower_count;
+  stage.upgrade_level = r.upgrade_level;
+  stage.locked_towers = r.locked_towers;
+  stage.locked_items = r.locked_items;
+  stage.locked_powers = std::vector<bool>(r.locked_powers.begin(), r.locked_powers.end());
+  stage.locked_hero = r.locked_hero;
+  stage.forced_hero = r.forced_hero;
+  stage.forced_hero_level = r.forced_hero_level;
+  stage.forced_hero_skills_level = r.forced_hero_skills_level;
 }
 
 int starting_lives(Store* store) {
@@ -171,8 +148,9 @@ void init_level(Store* store) {
   set_up_hero(store, slot);
   // The stage sets itself up; a challenge may cap its upgrade level.
   stage.init(store);
-  const Value& upgrade_limit = restrictions_of(store)["upgrade_level"];
-  if (upgrade_limit.is_number()) stage.max_upgrade_level = upgrade_limit.int_or(0);
+  if (const std::optional<int>& limit = restrictions_of(store).upgrade_level) {
+    stage.max_upgrade_level = *limit;
+  }
   // The templates take the upgrades and the difficulty.
   game_module().patch_upgrades(stage.max_upgrade_level);
   difficulty.patch_templates();
@@ -300,10 +278,10 @@ void record_endless_score(Store* store, const Value& slot) {
 
 // A challenge's completion entry and rewards; whether it had been won before.
 bool complete_challenge(Store* store, const Value& slot, int stars) {
-  const Value& ch = store->level_challenge;
+  const LevelChallenge& ch = *store->level_challenge;
   if (!slot["challenges_completed"].is_table()) slot.set("challenges_completed", Value::table());
   const Value& done = slot["challenges_completed"];
-  const Value& id = ch["id"];
+  const Value id(ch.id);
   const bool already_won = !done[id].is_nil();
   if (!done[id].is_table()) done.set(id, Value::table());
   const Value& entry = done[id];
@@ -316,18 +294,25 @@ bool complete_challenge(Store* store, const Value& slot, int stars) {
     entry.set("lives", store->lives);
     entry.set("diff", store->level_difficulty);
   }
-  const Value& rewards = ch["rewards"];
-  if (rewards.is_table()) {
+  if (ch.rewards) {
     if (!slot["bag"].is_table()) slot.set("bag", Value::table());
     const Value& bag = slot["bag"];
-    rewards.as_table()->for_each([&](const Value& name, const Value& amount) {
-      systems_log().debug("adding reward %s of %s to slot", name.describe(), amount.describe());
-      if (name.is_string() && name.as_string() == "gems") {
-        add_gems(slot, amount.number_or(0));
+    const ChallengeRewards& rw = *ch.rewards;
+    // Gems are paid at every win, the bag's items at the first one only.
+    const std::pair<const char*, int> rewards[] = {{"coins", rw.coins},
+                                                   {"dynamite", rw.dynamite},
+                                                   {"freeze", rw.freeze},
+                                                   {"gems", rw.gems},
+                                                   {"hearts", rw.hearts}};
+    for (const auto& [name, amount] : rewards) {
+      systems_log().debug("adding reward %s of %s to slot", Value(name).describe(),
+                          Value(amount).describe());
+      if (std::string_view(name) == "gems") {
+        add_gems(slot, amount);
       } else if (!already_won) {
-        bag.set(name, bag[name].number_or(0) + amount.number_or(0));
+        bag.set(name, bag[name].number_or(0) + amount);
       }
-    });
+    }
   }
   return already_won;
 }

@@ -382,6 +382,28 @@ TEST_F(ChallengesTest, RewardsAndIdOfTheGameRecord) {
   EXPECT_TRUE(v.at({"restrictions", "tower_count"}).is_nil());
 }
 
+TEST_F(ChallengesTest, TheTableFormReadsBackAsTheSameRecord) {
+  std::vector<LevelChallenge> records;
+  for (const ChallengeTestVector& v : Challenges::test_data()) records.push_back(v.g);
+  records.push_back(game(challenges.ofuscate(code_with({{25, "R1231234"}}, DEFAULT_PLAIN_R))));
+  for (const LevelChallenge& g : records) {
+    std::optional<LevelChallenge> back = LevelChallenge::from_value(g.to_value());
+    ASSERT_TRUE(back) << g.acid;
+    EXPECT_EQ(*back, g) << g.acid;
+  }
+  EXPECT_FALSE(LevelChallenge::from_value(zcore::Value()));
+  EXPECT_FALSE(LevelChallenge::from_value(zcore::Value("3abc")));
+  EXPECT_FALSE(logs.has("challenge restriction"));
+
+  // A restriction no stage rule knows (a remote row from a newer build) is reported and ignored.
+  zcore::Value v = records[0].to_value();
+  v["restrictions"].set("locked_gold", true);
+  std::optional<LevelChallenge> g = LevelChallenge::from_value(v);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(*g, records[0]);
+  EXPECT_TRUE(logs.has("challenge restriction \"locked_gold\" has no stage rule", "ERROR"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Self-test vectors
 

@@ -10,6 +10,8 @@
 #include "all-phone/screen_loading.h"
 #include "all/i18n.h"
 #include "all/signals.h"
+#include "all/stage.h"
+#include "all/store.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -466,8 +468,13 @@ TEST_F(DirectorTest, StartUpOptions) {
   d->services.selected_hero = [] { return std::string("hero_alric"); };
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
-  EXPECT_EQ(battle->store["level_name"], Value("level03"));
-  EXPECT_DOUBLE_EQ(battle->store["screen_scale"].as_number(), 0.8421052631578948);
+  EXPECT_EQ(battle->request.level_name, "level03");
+  EXPECT_EQ(battle->request.level_idx, 3);
+  EXPECT_EQ(battle->request.level_mode, GAME_MODE_CAMPAIGN);
+  EXPECT_FALSE(battle->request.level_challenge);
+  EXPECT_EQ(battle->request.selected_hero, "hero_alric");
+  EXPECT_EQ(battle->request.texture_size, "iphonehd");
+  EXPECT_DOUBLE_EQ(battle->request.screen_scale, 0.8421052631578948);
   EXPECT_EQ(battle->max_fps, DRAW_FPS);
   EXPECT_GE(index_of("queue atlas go_common 0.8421"), 0);
   EXPECT_GE(index_of("queue atlas go_hero_alric 0.8421"), 0);
@@ -515,6 +522,74 @@ TEST_F(DirectorTest, StartUpChallenge) {
   EXPECT_EQ(d->next_item_args["level_idx"], Value(6));
   EXPECT_EQ(d->next_item_args["level_mode"], Value(3));
   EXPECT_EQ(d->next_item_args["level_challenge"]["id"], Value("c2"));
+  // The battle gets the row as a typed challenge.
+  d->update(0.1);
+  ASSERT_EQ(d->queued_item, battle);
+  const BattleRequest& r = battle->request;
+  EXPECT_EQ(r.level_name, "level06");
+  EXPECT_EQ(r.level_mode, GAME_MODE_IRON);
+  EXPECT_EQ(r.level_difficulty, DIFFICULTY_EASY);
+  ASSERT_TRUE(r.level_challenge);
+  EXPECT_EQ(r.level_challenge->id, "c2");
+  EXPECT_EQ(r.level_challenge->level_idx, 6);
+}
+
+// A stage hook that makes the battle's store: the stage's own groups load with the battle's,
+// a challenge's forced hero wins over the slot's, and leaving the battle releases them all and
+// the store with them.
+TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
+  std::vector<BattleRequest> made;
+  std::weak_ptr<Store> store;
+  d->services.selected_hero = [] { return std::string("hero_alric"); };
+  d->services.make_battle_store = [&](const BattleRequest& r) {
+    made.push_back(r);
+    auto s = std::make_shared<Store>();
+    s->level = std::make_shared<Stage>();
+    s->level->required_textures = {"stage_decals"};
+    s->level->required_sounds = {"stage_music"};
+    store = s;
+    return s;
+  };
+  start();
+  Value args = Value::table();
+  args.set("next_item_name", "game");
+  args.set("level_idx", 12);
+  args.set("level_mode", GAME_MODE_HEROIC);
+  args.set("level_challenge",
+           *zcore::read_data_text(R"(return {id = "c9", level_idx = 12, game_mode = 2,
+               difficulty = 2, restrictions = {forced_hero = "hero_forced", tower_count = 3},
+               rewards = {gems = 4}})",
+                                  "challenge"));
+  d->item_done_callback("splash", args);
+  events.clear();
+  d->update(0.1);
+  ASSERT_EQ(d->queued_item, battle);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].level_name, "level12");
+  EXPECT_EQ(made[0].level_mode, GAME_MODE_HEROIC);
+  EXPECT_EQ(made[0].level_difficulty, DIFFICULTY_NORMAL);
+  EXPECT_EQ(made[0].selected_hero, "hero_forced");
+  ASSERT_TRUE(made[0].level_challenge);
+  EXPECT_EQ(made[0].level_challenge->restrictions.tower_count, 3);
+  EXPECT_EQ(made[0].level_challenge->rewards, (ChallengeRewards{4, 0, 0, 0, 0}));
+  EXPECT_EQ(battle->battle_store, store.lock());
+  for (auto e : {"queue atlas go_common 0.8421", "queue atlas stage_decals 0.8421",
+                 "queue atlas go_hero_forced 0.8421", "queue sounds stage_music",
+                 "queue sounds hero_forced"})
+    EXPECT_GE(index_of(e), 0) << e;
+  EXPECT_EQ(index_of("queue atlas go_hero_alric 0.8421"), -1);
+
+  ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
+  events.clear();
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "second");
+  d->item_done_callback("game", outcome);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  for (auto e : {"unload atlas stage_decals 0.8421", "unload atlas go_hero_forced 0.8421",
+                 "unload sounds stage_music", "unload sounds hero_forced"})
+    EXPECT_GE(index_of(e), 0) << e;
+  EXPECT_TRUE(store.expired());
+  EXPECT_FALSE(battle->request.level_challenge);
 }
 
 TEST_F(DirectorTest, InputRoutingAndFrameLimit) {

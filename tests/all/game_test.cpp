@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_request.h"
+#include "all/level_files.h"
 #include "all/render_batches.h"
 #include "all/signals.h"
 #include "all/stage.h"
@@ -229,6 +231,32 @@ TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {
   g->reload_gui();
   ASSERT_EQ(hud.heroes.size(), 1u);
   EXPECT_EQ(hud.heroes[0], g->battle_store->main_hero);
+  g->destroy();
+}
+
+// The director hands the screen a request only: the screen makes its store and stage from it,
+// and the stage's pan extension widens the visible area.
+TEST_F(GameTest, WithoutAStoreTheScreenMakesOneFromItsRequest) {
+  const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+  level_files::set_dirs(dir, dir);
+  BattleRequest r = battle_request::for_stage("level97", GAME_MODE_IRON, DIFFICULTY_HARD);
+  r.level_challenge = LevelChallenge{};
+  r.level_challenge->id = "c3";
+  auto g = make(1920, 1080, {}, r);
+  level_files::set_dirs("", "");
+  ASSERT_TRUE(g->battle_store);
+  const Store& s = *g->battle_store;
+  EXPECT_EQ(s.level_name, "level97");
+  EXPECT_EQ(s.level_idx, 97);
+  EXPECT_EQ(s.level_mode, GAME_MODE_IRON);
+  EXPECT_EQ(s.level_difficulty, DIFFICULTY_HARD);
+  ASSERT_TRUE(s.level_challenge);
+  EXPECT_EQ(s.level_challenge->id, "c3");
+  ASSERT_TRUE(s.level);
+  EXPECT_EQ(s.level->max_upgrade_level, 3);  // the iron mode's override
+  EXPECT_EQ(s.visible_coords.bottom, -64);
+  EXPECT_EQ(level_inits, 1);
+  EXPECT_EQ(simulation.store, g->battle_store.get());
   g->destroy();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/game.h"
 #include "all/render_batches.h"
@@ -62,14 +63,20 @@ class TestHud : public GameHud {
 
 class GameTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Game> make(double w, double h, std::optional<PanExtension> pan = {}) {
+  // A screen over a store of its own, or (with a request) over the store it makes at init.
+  std::shared_ptr<Game> make(double w, double h, std::optional<PanExtension> pan = {},
+                             std::optional<BattleRequest> request = {}) {
     auto g = std::make_shared<Game>();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level_mode = GAME_MODE_CAMPAIGN;
-    s->level = std::make_shared<Stage>();
-    s->level->pan_extension = pan;
-    g->battle_store = s;
+    if (request) {
+      g->request = *request;
+    } else {
+      auto s = std::make_shared<Store>();
+      s->level_idx = 98;
+      s->level_mode = GAME_MODE_CAMPAIGN;
+      s->level = std::make_shared<Stage>();
+      s->level->pan_extension = pan;
+      g->battle_store = s;
+    }
     g->systems_table.clear();
     for (const std::string& n : Game::simulation_systems()) {
       System sys;

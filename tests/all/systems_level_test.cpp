@@ -161,7 +161,7 @@ class LevelSystemTest : public ::testing::TestWithParam<double> {
   // outcome depends on.
   TestStage& start(int mode = GAME_MODE_CAMPAIGN, int difficulty_level = DIFFICULTY_NORMAL,
                    TestStage::Script script = TestStage::Script::none,
-                   const Value& challenge = Value()) {
+                   const std::optional<LevelChallenge>& challenge = std::nullopt) {
     Store& s = battle.make_store();
     s.level_name = "level90";
     s.level_idx = 90;
@@ -505,9 +505,11 @@ TEST_P(LevelSystemTest, EndlessDefeatsKeepTheHighScore) {
 
 // ---- challenges -----------------------------------------------------------------------------
 
-Value challenge(const std::string& restrictions, const std::string& rewards = "nil") {
-  return data("{ id = \"c-77\", acid = \"x\", restrictions = " + restrictions +
-              ", rewards = " + rewards + " }");
+// A challenge in the table shape the map and the remote list give.
+std::optional<LevelChallenge> challenge(const std::string& restrictions,
+                                        const std::string& rewards = "nil") {
+  return LevelChallenge::from_value(data("{ id = \"c-77\", acid = \"x\", restrictions = " +
+                                         restrictions + ", rewards = " + rewards + " }"));
 }
 
 TEST_P(LevelSystemTest, AChallengeForcesItsHeroUpgradesAndLocks) {
@@ -554,7 +556,8 @@ TEST_P(LevelSystemTest, AChallengeForcesItsHeroUpgradesAndLocks) {
 }
 
 TEST_P(LevelSystemTest, AChallengeWinIsRecordedAndPaysItsRewards) {
-  const Value ch = challenge("{ forced_hero = false }", "{ gems = 10, dynamite = 2, freeze = 1 }");
+  const std::optional<LevelChallenge> ch =
+      challenge("{ forced_hero = false }", "{ gems = 10, dynamite = 2, freeze = 1 }");
   struct Win {
     int lives;
     bool already_won;

@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(std::find(heroes->begin(), heroes->end(), *r.forced_hero) != heroes->end());
     }
     if (r.tower_count) check(*r.tower_count >= 0 && *r.tower_count < 255);
+    // The table form the map hands the director reads back as the same record.
+    check(LevelChallenge::from_value(g->to_value()) == g);
   }
 
   if (d) {

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/director.h"
@@ -424,9 +425,7 @@ int Runner::run() {
   }
 
   battle_setup::Options bo;
-  bo.stage = opt.stage;
-  bo.mode = opt.mode;
-  bo.difficulty = opt.difficulty;
+  bo.request = battle_request::for_stage(opt.stage, opt.mode, opt.difficulty);
   bo.screen_w = opt.w;
   bo.screen_h = opt.h;
   bo.draw = !opt.shots.empty();

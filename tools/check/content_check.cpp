@@ -9,7 +9,7 @@
 #include <functional>
 #include <tuple>
 
-#include "all/battle_setup.h"
+#include "all/battle_request.h"
 #include "all/components/all.h"
 #include "all/director.h"
 #include "all/entity_db.h"
@@ -22,6 +22,7 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
 #include "vh2/game_settings.h"
 
@@ -568,7 +569,7 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
       if (r.ok()) read_wave_table(c, r.value, shown(path, src));
     }
     // The battle's music: the game queues the stage's own.
-    c.use(Kind::sound, fmt::sprintf("MusicBattlePrep_%02d", battle_setup::stage_index(stage)),
+    c.use(Kind::sound, fmt::sprintf("MusicBattlePrep_%02d", battle_request::stage_index(stage)),
           where + " (battle music)");
   }
 }
