@@ -437,7 +437,8 @@ ItemPtr Director::fetch(const std::string& module, bool afresh) {
         log().error("screen module %s is not available", module);
         return nullptr;
       }
-      log().error("screen module %s is not available; showing %s instead", module, fb);
+      // A screen this build does not have yet: said once (the stand-in is kept for the name).
+      log().warning("screen module %s is not available; showing %s instead", module, fb);
       item = registry()[fb]();
       if (!item) return nullptr;
     }
