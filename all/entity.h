@@ -1,7 +1,9 @@
 // Entity: what every battle object and every template is.
 //
-// An entity has an id, the name of the template it was made from, one slot per component
-// (empty when it lacks the component) and the free fields that the game's modules name.
+// An entity has an id, the name of the template it was made from, one slot per component of
+// the whole family (empty when it lacks the component), the set of components that one script
+// family or a game module owns (declared beside their scripts, reached with get<T>), and the
+// free fields that several families share.
 // Copying an Entity is the entity database's deep copy: every component record is copied, so
 // no two entities share one; the few fields whose rules rely on sharing (a wave row's
 // `spawn_data`) keep the sharing. The component structs are only forward-declared here;
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "all/components/box.h"
+#include "all/components/component_set.h"
 #include "all/components/fwd.h"
+#include "all/components/kind.h"
 #include "all/components/types.h"
 #include "lib/zcore/value.h"
 
@@ -210,6 +214,7 @@ VH_ENTITY_SLOTS(VH_FORWARD_SLOT)
 struct Entity {
   VH_ENTITY_FIELDS(VH_MEMBER)
   VH_ENTITY_SLOTS(VH_SLOT_MEMBER)
+  ComponentSet extras;
 
   Entity();
   ~Entity();
@@ -218,5 +223,41 @@ struct Entity {
   Entity& operator=(const Entity& o);
   Entity& operator=(Entity&& o) noexcept;
 
+  // The set components by type: get is null while the entity lacks T; add gives it a fresh
+  // record with T's own defaults (add_comps gives the registered defaults of a name).
+  template <class T>
+  T* get() const {
+    return static_cast<T*>(extras.find(ComponentId<T>::value));
+  }
+  template <class T>
+  bool has() const {
+    return get<T>() != nullptr;
+  }
+  template <class T>
+  T& add() {
+    auto r = std::make_shared<T>();
+    T& out = *r;
+    extras.put(&set_kind_of<T>(), std::move(r));
+    return out;
+  }
+  template <class T>
+  T& ensure() {
+    T* t = get<T>();
+    return t ? *t : add<T>();
+  }
+  template <class T>
+  void remove() {
+    extras.erase(ComponentId<T>::value);
+  }
+
+  // The fixed fields and slots; the reflection of the whole entity (refl::ops_of<Entity>) adds
+  // the set components by name.
   VH_REFLECTED(Entity)
 };
+
+namespace refl {
+template <>
+struct Ops<Entity> {
+  static TypeOps make();
+};
+}  // namespace refl

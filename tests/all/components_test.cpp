@@ -132,7 +132,7 @@ TEST_F(ComponentsTest, EveryComponentIsRegisteredInDeclarationOrder) {
   }
   // The element records have no slot on an entity; all the others have one.
   int elements = 0;
-  for (const ComponentKind& k : component_kinds()) elements += k.assign ? 0 : 1;
+  for (const ComponentKind& k : component_kinds()) elements += k.carried() ? 0 : 1;
   EXPECT_EQ(elements, 14);
 }
 

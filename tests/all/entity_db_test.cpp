@@ -265,7 +265,7 @@ TEST_F(EntityDbTest, SearchMatchesSubstringsWithDotAsAnyCharacter) {
 TEST_F(EntityDbTest, CopiesShareNoNestedRecordExceptTheSharedFields) {
   Entity full;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.assign) {
+    if (k.carried()) {
       ASSERT_TRUE(E.add_comps(&full, {k.name})) << k.name;
     }
   }
@@ -276,9 +276,9 @@ TEST_F(EntityDbTest, CopiesShareNoNestedRecordExceptTheSharedFields) {
 
   Entity copy = full;
   for (const ComponentKind& k : component_kinds()) {
-    if (!k.assign) continue;
-    void* a = k.slot_record(full);
-    void* b = k.slot_record(copy);
+    if (!k.carried()) continue;
+    void* a = k.record_in(full);
+    void* b = k.record_in(copy);
     ASSERT_TRUE(a && b) << k.name;
     EXPECT_NE(a, b) << k.name;
   }

@@ -679,7 +679,7 @@ TEST_F(TemplatesTest, NamesFlagsAndBindings) {
 std::set<std::string> components_of(const Entity& e) {
   std::set<std::string> out;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.has && k.has(e)) out.insert(std::string(k.name));
+    if (k.has(e)) out.insert(std::string(k.name));
   }
   return out;
 }
