@@ -1,4 +1,5 @@
 #include "all/entity_db.h"
+#include "all/components/build_site.h"
 
 #include <gtest/gtest.h>
 
@@ -209,9 +210,9 @@ TEST_F(EntityDbTest, AddCompsStopsAtTheFirstUnknownName) {
 
 TEST_F(EntityDbTest, AppendTemplatesCopiesPresentFieldsAndKeepsTheId) {
   auto extra = E.register_t("extra");
-  E.add_comps(extra, {"tower", "render"});
+  E.add_comps(extra, {"tower", "render", "build_site"});
   extra->render->sprites[0].name = "tower_base";
-  extra->build_duration = 0.8;
+  extra->get<BuildSite>()->build_duration = 0.8;
   EntityPtr e = E.create_entity("arrow");
   e->pop_y_offset = 30;
   const int id = e->id;
@@ -222,7 +223,9 @@ TEST_F(EntityDbTest, AppendTemplatesCopiesPresentFieldsAndKeepsTheId) {
   EXPECT_TRUE(e->tower);
   EXPECT_EQ(e->render->sprites[0].name, "tower_base");
   EXPECT_NE(e->render.get(), extra->render.get());
-  EXPECT_EQ(e->build_duration, 0.8);
+  ASSERT_TRUE(e->get<BuildSite>()) << "set components the template holds come too";
+  EXPECT_EQ(e->get<BuildSite>()->build_duration, 0.8);
+  EXPECT_NE(e->get<BuildSite>(), extra->get<BuildSite>());
   EXPECT_EQ(e->pop_y_offset, 30) << "a field the template does not hold stays";
   EXPECT_FALSE(E.append_templates(e.get(), {"decal", "nope", "extra"}));
   EXPECT_TRUE(logged("template nope not found"));
