@@ -10,6 +10,7 @@
 #include "all/components/editor_marker.h"
 #include "all/components/fire_rain.h"
 #include "all/components/freeze_mod.h"
+#include "all/components/kind.h"
 #include "all/components/lycanthropy.h"
 #include "all/components/mega_spawner.h"
 #include "all/components/range_circle.h"
@@ -17,7 +18,6 @@
 #include "all/components/shop_item.h"
 #include "all/components/taunt_bubble.h"
 #include "all/components/teleport_mod.h"
-#include "all/components/kind.h"
 
 VH_REFLECT(FireRain, FIRE_RAIN_FIELDS)
 VH_REFLECT(BombUpgrades, BOMB_UPGRADES_FIELDS)

@@ -7,7 +7,8 @@
 ComponentSet::ComponentSet(const ComponentSet& o) {
   entries_.reserve(o.entries_.size());
   for (const Slot& x : o.entries_) {
-    if (x.e.record) entries_.push_back(Slot{x.kind_id, {x.e.kind, x.e.kind->copy(x.e.record.get())}});
+    if (x.e.record)
+      entries_.push_back(Slot{x.kind_id, {x.e.kind, x.e.kind->copy(x.e.record.get())}});
   }
 }
 

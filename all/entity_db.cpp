@@ -197,7 +197,7 @@ bool pattern_at(std::string_view text, size_t at, std::string_view pattern) {
 struct KindTable {
   bool ready = false;
   std::deque<ComponentKind> kinds;
-  std::deque<std::string> names;  // the names of the kinds added at run time
+  std::deque<std::string> names;                // the names of the kinds added at run time
   std::vector<const ComponentKind*> set_kinds;  // by set number
   std::map<std::string, const ComponentKind*, std::less<>> by_name;
   std::map<std::string, const ComponentKind*, std::less<>> root_names;
@@ -239,7 +239,7 @@ const ComponentKind* find_component_kind(std::string_view name) {
 const ComponentKind* set_component_kind(int set_id) {
   const KindTable& t = kind_table();
   return set_id >= 0 && set_id < static_cast<int>(t.set_kinds.size()) ? t.set_kinds[set_id]
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 const ComponentKind* root_name_owner(std::string_view name) {

@@ -1,10 +1,10 @@
 // entity_db: the registry from which every battle object is made.
 //
 // Two name-keyed registries: components (named records of default fields, one per component
-// kind, see all/components/kind.h) and templates (named entity prototypes). A template becomes an entity by deep copy, with the next id.
-// `load` empties both and runs the registration code again: the components first
-// (all/components), then the template modules in their order (the generic templates, then this
-// game's), so every battle starts from fresh templates and fresh script state.
+// kind, see all/components/kind.h) and templates (named entity prototypes). A template becomes an
+// entity by deep copy, with the next id. `load` empties both and runs the registration code again:
+// the components first (all/components), then the template modules in their order (the generic
+// templates, then this game's), so every battle starts from fresh templates and fresh script state.
 //
 // The entity database knows nothing of the simulation: the entities it makes are plain
 // records until someone queues them. Failures are logged on the logger "entity_db" and

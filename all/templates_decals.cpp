@@ -1,8 +1,8 @@
 // Decals: the bases that stages and the game derive their scenery from, the exit flags, the
 // leftovers of fights, the selection markers and the range circles the HUD shows.
+#include "all/components/range_circle.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
-#include "all/components/range_circle.h"
 
 namespace templates {
 

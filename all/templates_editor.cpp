@@ -3,10 +3,10 @@
 // ambient-sound player. In the editor an entity's editor_script hooks run and its main_script
 // hooks do not; in a battle the reverse. An `editor.scaffold` entity is a drawing aid that the
 // editor never writes into the stage data.
-#include "all/templates_parts.h"
-#include "lib/zcore/math.h"
 #include "all/components/background_sounds.h"
 #include "all/components/editor_marker.h"
+#include "all/templates_parts.h"
+#include "lib/zcore/math.h"
 
 namespace templates {
 
@@ -61,8 +61,8 @@ void register_editor_markers(File& f) {
   still(triangle, "editor_triangle_blue");
 
   // Made by the editor for every tower; `tower_id` names it.
-  auto rally = f.t("editor_rally_point", {},
-                   {"pos", "editor", "editor_script", "render", "editor_marker"});
+  auto rally =
+      f.t("editor_rally_point", {}, {"pos", "editor", "editor_script", "render", "editor_marker"});
   rally->editor->scaffold = true;
   rally->get<EditorMarker>()->image_width = 128;
   still(rally, "rally_feedback_0002");

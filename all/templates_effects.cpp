@@ -1,9 +1,9 @@
 // Effects that play one animation where something happened and go away, the emitters that
 // trail projectiles and units, and the comic pop texts. Whoever creates an effect sets its
 // position and the time stamp of sprite 1.
+#include "all/components/coin_shower.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
-#include "all/components/coin_shower.h"
 
 namespace templates {
 

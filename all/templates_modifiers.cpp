@@ -1,10 +1,10 @@
 // Modifiers (entities that attach to one unit for a while and change it) and auras (entities
 // that act on every unit in a radius for a while): their bases, the shared ones and the bases
 // of the game's own. Whoever creates one sets its target, source, level and position.
-#include "all/templates_parts.h"
 #include "all/components/damage_mod.h"
 #include "all/components/freeze_mod.h"
 #include "all/components/teleport_mod.h"
+#include "all/templates_parts.h"
 
 namespace templates {
 

@@ -1,8 +1,8 @@
 // The enemies of the moon stages, shared by the first two games: the abomination, the werewolf,
 // the zombie, the lycan and the lycan's werewolf form, with the auras and the modifier that give
 // them their moon behaviour. This build takes the second game's values.
-#include "all/templates_parts.h"
 #include "all/components/lycanthropy.h"
+#include "all/templates_parts.h"
 
 namespace templates {
 

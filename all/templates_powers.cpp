@@ -1,11 +1,11 @@
 // The player's two powers (fire rain, reinforcements) and the shop items (coins, hearts, the
 // freeze bomb, dynamite, the atomic freeze and the atomic bomb), with the projectiles, effects
 // and decals they spawn. The battle HUD creates them where the player points.
-#include "all/templates_parts.h"
-#include "lib/zcore/math.h"
 #include "all/components/fire_rain.h"
 #include "all/components/freeze_mod.h"
 #include "all/components/shop_item.h"
+#include "all/templates_parts.h"
+#include "lib/zcore/math.h"
 
 namespace templates {
 

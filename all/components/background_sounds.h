@@ -8,9 +8,9 @@
 
 #include "all/components/types.h"
 
-#define BACKGROUND_SOUNDS_FIELDS(F)                  \
-  F(std::optional<double>, min_delay)                \
-  F(std::optional<double>, max_delay)                \
+#define BACKGROUND_SOUNDS_FIELDS(F)   \
+  F(std::optional<double>, min_delay) \
+  F(std::optional<double>, max_delay) \
   F(std::optional<std::vector<std::string>>, sounds)
 struct BackgroundSounds {
   BACKGROUND_SOUNDS_FIELDS(VH_MEMBER)

@@ -9,11 +9,11 @@
 
 #include "all/components/types.h"
 
-#define COIN_SHOWER_FIELDS(F)                                \
-  F(std::optional<int>, coin_count)                          \
-  F(std::optional<double>, coin_delay)                       \
-  F(std::optional<std::string>, coin_fx)                     \
-  F(std::optional<std::vector<double>>, coin_tween_time)     \
+#define COIN_SHOWER_FIELDS(F)                            \
+  F(std::optional<int>, coin_count)                      \
+  F(std::optional<double>, coin_delay)                   \
+  F(std::optional<std::string>, coin_fx)                 \
+  F(std::optional<std::vector<double>>, coin_tween_time) \
   F(std::optional<std::vector<double>>, coin_tween_x_offset)
 struct CoinShower {
   COIN_SHOWER_FIELDS(VH_MEMBER)

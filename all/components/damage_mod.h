@@ -7,9 +7,9 @@
 
 #include "all/components/types.h"
 
-#define DAMAGE_MOD_FIELDS(F)              \
-  F(std::optional<double>, damage_min)    \
-  F(std::optional<double>, damage_max)    \
+#define DAMAGE_MOD_FIELDS(F)           \
+  F(std::optional<double>, damage_min) \
+  F(std::optional<double>, damage_max) \
   F(std::optional<uint32_t>, damage_type)
 struct DamageMod {
   DAMAGE_MOD_FIELDS(VH_MEMBER)

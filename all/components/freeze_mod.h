@@ -13,10 +13,10 @@
 using PointsByName = std::map<std::string, Point>;
 using TextsByName = std::map<std::string, std::string>;
 
-#define FREEZE_MOD_FIELDS(F)                                    \
-  F(std::optional<std::string>, freeze_decal_name)              \
-  F(std::optional<PointsByName>, custom_offsets)                \
-  F(std::optional<TextsByName>, custom_suffixes)                \
+#define FREEZE_MOD_FIELDS(F)                       \
+  F(std::optional<std::string>, freeze_decal_name) \
+  F(std::optional<PointsByName>, custom_offsets)   \
+  F(std::optional<TextsByName>, custom_suffixes)   \
   F(std::optional<std::vector<std::string>>, custom_animations)
 struct FreezeMod {
   FREEZE_MOD_FIELDS(VH_MEMBER)

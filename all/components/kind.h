@@ -93,10 +93,7 @@ struct ComponentOptions {
 // T are variants of one component; typed access (Entity::get<T>) reaches the first of them.
 template <refl::Reflected T>
 const ComponentKind* register_component(std::string_view name, ComponentOptions opt = {}) {
-  ComponentKind k{name,
-                  typeid(T),
-                  refl::ops_of<T>(),
-                  &component_detail::make_record<T>,
+  ComponentKind k{name, typeid(T), refl::ops_of<T>(), &component_detail::make_record<T>,
                   &component_detail::copy_record<T>};
   k.root_names = opt.root_names;
   const ComponentKind* r = register_component_kind(k);
@@ -106,6 +103,7 @@ const ComponentKind* register_component(std::string_view name, ComponentOptions 
 
 template <class T>
 const ComponentKind& set_kind_of() {
-  if (ComponentId<T>::value < 0) component_kinds();  // the family's components register on first use
+  if (ComponentId<T>::value < 0)
+    component_kinds();  // the family's components register on first use
   return set_kind_checked(ComponentId<T>::value, typeid(T).name());
 }

@@ -7,11 +7,11 @@
 
 #include "all/components/types.h"
 
-#define LYCANTHROPY_FIELDS(F)                    \
-  F(std::optional<bool>, active)                 \
-  F(std::optional<double>, spawn_hp)             \
-  F(std::optional<double>, spawn_hp_max)         \
-  F(std::optional<double>, extra_health)         \
+#define LYCANTHROPY_FIELDS(F)            \
+  F(std::optional<bool>, active)         \
+  F(std::optional<double>, spawn_hp)     \
+  F(std::optional<double>, spawn_hp_max) \
+  F(std::optional<double>, extra_health) \
   F(std::optional<double>, lycan_trigger_factor)
 struct Lycanthropy {
   LYCANTHROPY_FIELDS(VH_MEMBER)

@@ -6,8 +6,7 @@
 
 #include "all/components/types.h"
 
-#define RANGE_CIRCLE_FIELDS(F)            \
-  F(std::optional<double>, actual_radius)
+#define RANGE_CIRCLE_FIELDS(F) F(std::optional<double>, actual_radius)
 struct RangeCircle {
   RANGE_CIRCLE_FIELDS(VH_MEMBER)
   VH_REFLECTED(RangeCircle)

@@ -4,8 +4,7 @@
 
 #include "all/components/types.h"
 
-#define SET_PIECE_FIELDS(F) \
-  F(zcore::Value, phase)
+#define SET_PIECE_FIELDS(F) F(zcore::Value, phase)
 struct SetPiece {
   SET_PIECE_FIELDS(VH_MEMBER)
   VH_REFLECTED(SetPiece)

@@ -6,8 +6,7 @@
 
 #include "all/components/types.h"
 
-#define TAUNT_BUBBLE_FIELDS(F)       \
-  F(std::optional<double>, start_ts)
+#define TAUNT_BUBBLE_FIELDS(F) F(std::optional<double>, start_ts)
 struct TauntBubble {
   TAUNT_BUBBLE_FIELDS(VH_MEMBER)
   VH_REFLECTED(TauntBubble)

@@ -29,117 +29,24 @@ class ComponentsTest : public ::testing::Test {
 };
 
 TEST_F(ComponentsTest, EveryComponentIsRegisteredInDeclarationOrder) {
-  const std::vector<std::string> expected = {"pos",
-                                             "heading",
-                                             "health",
-                                             "health_bar",
-                                             "regen",
-                                             "damage",
-                                             "motion",
-                                             "force_motion",
-                                             "nav_path",
-                                             "nav_rally",
-                                             "nav_grid",
-                                             "fade",
-                                             "tween_prop",
-                                             "tween",
-                                             "timed",
-                                             "delayed_play",
-                                             "sequence",
-                                             "delayed_sequence",
-                                             "click_play",
-                                             "sprite",
-                                             "render",
-                                             "text",
-                                             "texts",
-                                             "particle_system",
-                                             "main_script",
-                                             "power",
-                                             "powers",
-                                             "user_power",
-                                             "user_item",
-                                             "water",
-                                             "cliff",
-                                             "user_selection",
-                                             "ui",
-                                             "info",
-                                             "unit",
-                                             "tower",
-                                             "tower_holder",
-                                             "enemy",
-                                             "soldier",
-                                             "reinforcement",
-                                             "lifespan",
-                                             "hero",
-                                             "hero_skill",
-                                             "barrack",
-                                             "melee_attack",
-                                             "spell_attack",
-                                             "bullet_attack",
-                                             "area_attack",
-                                             "aura_attack",
-                                             "mod_attack",
-                                             "spawn_attack",
-                                             "custom_attack",
-                                             "melee",
-                                             "ranged",
-                                             "timed_attacks",
-                                             "timed_actions",
-                                             "attacks",
-                                             "auras",
-                                             "revive",
-                                             "death_spawns",
-                                             "dodge",
-                                             "vis",
-                                             "cloak",
-                                             "pickpocket",
-                                             "idle_flip",
-                                             "spawner",
-                                             "graveyard",
-                                             "track_kills",
-                                             "track_damage",
-                                             "modifier",
-                                             "dps",
-                                             "hps",
-                                             "armor_buff",
-                                             "heal_on_kill",
-                                             "slow",
-                                             "fast",
-                                             "bullet",
-                                             "spell",
-                                             "aura",
-                                             "sound_events",
-                                             "tunnel",
-                                             "count_group",
-                                             "mark_flags",
-                                             "teleport",
-                                             "polymorph",
-                                             "selfdestruct",
-                                             "taunts",
-                                             "taunt_set",
-                                             "moon",
-                                             "endless",
-                                             "plant",
-                                             "crystal",
-                                             "transfer",
-                                             "editor",
-                                             "editor_script",
-                                             // the family's set components
-                                             "fire_rain",
-                                             "bomb_upgrades",
-                                             "shop_item",
-                                             "coin_shower",
-                                             "damage_mod",
-                                             "teleport_mod",
-                                             "freeze_mod",
-                                             "lycanthropy",
-                                             "editor_marker",
-                                             "mega_spawner",
-                                             "background_sounds",
-                                             "set_piece",
-                                             "taunt_bubble",
-                                             "build_site",
-                                             "range_circle"};
+  const std::vector<std::string> expected = {
+      "pos", "heading", "health", "health_bar", "regen", "damage", "motion", "force_motion",
+      "nav_path", "nav_rally", "nav_grid", "fade", "tween_prop", "tween", "timed", "delayed_play",
+      "sequence", "delayed_sequence", "click_play", "sprite", "render", "text", "texts",
+      "particle_system", "main_script", "power", "powers", "user_power", "user_item", "water",
+      "cliff", "user_selection", "ui", "info", "unit", "tower", "tower_holder", "enemy", "soldier",
+      "reinforcement", "lifespan", "hero", "hero_skill", "barrack", "melee_attack", "spell_attack",
+      "bullet_attack", "area_attack", "aura_attack", "mod_attack", "spawn_attack", "custom_attack",
+      "melee", "ranged", "timed_attacks", "timed_actions", "attacks", "auras", "revive",
+      "death_spawns", "dodge", "vis", "cloak", "pickpocket", "idle_flip", "spawner", "graveyard",
+      "track_kills", "track_damage", "modifier", "dps", "hps", "armor_buff", "heal_on_kill", "slow",
+      "fast", "bullet", "spell", "aura", "sound_events", "tunnel", "count_group", "mark_flags",
+      "teleport", "polymorph", "selfdestruct", "taunts", "taunt_set", "moon", "endless", "plant",
+      "crystal", "transfer", "editor", "editor_script",
+      // the family's set components
+      "fire_rain", "bomb_upgrades", "shop_item", "coin_shower", "damage_mod", "teleport_mod",
+      "freeze_mod", "lycanthropy", "editor_marker", "mega_spawner", "background_sounds",
+      "set_piece", "taunt_bubble", "build_site", "range_circle"};
   ASSERT_EQ(expected.size(), 110u);
   // Components that game modules (and other tests) register come after these.
   std::vector<std::string> kinds;
@@ -324,8 +231,8 @@ TEST_F(ComponentsTest, VariantsShareTheStructWithOtherDefaults) {
 // ---- components of the entity's set ------------------------------------------------------------
 
 // A component of a game module's own, declared and registered the way a module does it.
-#define TEST_BEACON_FIELDS(F)             \
-  F(double, range, 10)                    \
+#define TEST_BEACON_FIELDS(F)            \
+  F(double, range, 10)                   \
   F(std::vector<std::string>, listeners) \
   F(std::optional<Point>, aim)
 struct TestBeacon {
@@ -427,9 +334,10 @@ TEST_F(ComponentSetTest, PathsDumpsAndWholeRecordWritesReachIt) {
   EXPECT_EQ(dump.at({"test_beacon", "range"}), Value(25));
   auto names = refl::ops_of<Entity>()->names(&e);
   EXPECT_NE(std::find(names.begin(), names.end(), "test_beacon"), names.end());
-  ASSERT_TRUE(root.ops->set(&e, Value::map({{"test_beacon", Value::map({{"range", 7}})},
-                                             {"pos", Value::map({{"x", 2}})}}),
-                            &err))
+  ASSERT_TRUE(root.ops->set(
+      &e,
+      Value::map({{"test_beacon", Value::map({{"range", 7}})}, {"pos", Value::map({{"x", 2}})}}),
+      &err))
       << err;
   EXPECT_EQ(e.get<TestBeacon>()->range, 7);
   EXPECT_EQ(e.pos->x, 2);
@@ -451,9 +359,9 @@ TEST_F(ComponentSetTest, RegistrationRefusesTakenNames) {
     const char* name;
     ComponentOptions opt;
   } cases[] = {
-      {"test_beacon", {}},  // another type under a taken name (below)
-      {"pos", {}},          // a fixed slot
-      {"cooldown", {}},     // a free field of Entity
+      {"test_beacon", {}},     // another type under a taken name (below)
+      {"pos", {}},             // a fixed slot
+      {"cooldown", {}},        // a free field of Entity
       {"fireball_count", {}},  // a root name of the fire rain
   };
   for (const Case& c : cases) {

@@ -72,9 +72,10 @@ class UserCastsTest : public battle_test::BattleTest {
         "user_item_freeze", "{pos = {}, user_item = {}, user_selection = {}}");
     freeze->user_selection->can_select_point_fn =
         CanSelectPointFn::bind("tests.user_casts.left_half", &left_half);
-    battle_test::register_template("user_item_atomic_bomb",
-                                   "{pos = {}, user_item = {}, main_script = {}, "
-                                   "user_selection = {}, shop_item = {plane_transit_duration = 5}}");
+    battle_test::register_template(
+        "user_item_atomic_bomb",
+        "{pos = {}, user_item = {}, main_script = {}, "
+        "user_selection = {}, shop_item = {plane_transit_duration = 5}}");
 
     for (const char* s : {"InAppExtraGold", "InAppExtraHearts"}) sound_db.sounds[s] = {};
   }
