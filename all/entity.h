@@ -1,21 +1,24 @@
 // Entity: what every battle object and every template is.
 //
-// An entity has an id, the name of the template it was made from, one slot per component
-// (empty when it lacks the component) and the free fields that the game's modules name.
+// An entity has an id, the name of the template it was made from, one slot per component of
+// the whole family (empty when it lacks the component), the set of components that one script
+// family or a game module owns (declared beside their scripts, reached with get<T>), and the
+// free fields that several families share.
 // Copying an Entity is the entity database's deep copy: every component record is copied, so
 // no two entities share one; the few fields whose rules rely on sharing (a wave row's
 // `spawn_data`) keep the sharing. The component structs are only forward-declared here;
 // include the component headers of what you use (all/components/*.h).
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "all/components/box.h"
+#include "all/components/component_set.h"
 #include "all/components/fwd.h"
+#include "all/components/kind.h"
 #include "all/components/types.h"
 #include "lib/zcore/value.h"
 
@@ -106,100 +109,41 @@
   F(MainScript, editor_script)
 // clang-format on
 
-using PointsByName = std::map<std::string, Point>;
-using TextsByName = std::map<std::string, std::string>;
-
-// Free fields: F(type, name, default...). A free field counts as present (for
-// append_templates) when it holds a value, so most are optional.
-#define VH_ENTITY_FIELDS(F)                                                        \
-  F(int, id, 0)                                                                    \
-  F(std::string, template_name)                                                    \
-  /* set by the simulation while a removal is queued */                            \
-  F(bool, pending_removal, false)                                                  \
-  /* the wave row's extra data, shared by every enemy of the row */                \
-  F(zcore::Value, spawn_data)                                                      \
-  F(std::optional<bool>, _entity_progression_done)                                 \
-  F(std::optional<bool>, ignore_seen_tracker)                                      \
-  /* construction sites */                                                         \
-  F(std::optional<std::string>, build_name)                                        \
-  F(std::optional<double>, build_duration)                                         \
-  /* pops and effects */                                                           \
-  F(std::optional<double>, pop_y_offset)                                           \
-  F(std::optional<bool>, pop_over_target)                                          \
-  F(std::optional<bool>, use_blood_color)                                          \
-  /* range circles */                                                              \
-  F(std::optional<double>, actual_radius)                                          \
-  /* enemies */                                                                    \
-  F(PerDifficulty, power_block_duration)                                           \
-  /* powers and shop items */                                                      \
-  F(std::optional<double>, cooldown)                                               \
-  F(std::optional<double>, max_spread)                                             \
-  F(std::optional<int>, fireball_count)                                            \
-  F(std::optional<int>, cataclysm_count)                                           \
-  F(std::optional<bool>, scorch_earth)                                             \
-  F(std::optional<double>, reward)                                                 \
-  F(std::optional<Point>, plane_dest)                                              \
-  F(std::optional<Point>, bomb_dest)                                               \
-  /* upgrade chances read by the bomb scripts */                                   \
-  F(std::optional<double>, up_alchemical_powder_chance)                            \
-  F(std::optional<double>, up_shock_and_awe_chance)                                \
-  /* the selection-marker and hover controllers */                                 \
-  F(EntityPtr, target)                                                             \
-  F(std::optional<bool>, done)                                                     \
-  /* modifiers: plain damage, teleport, freeze, lycanthropy */                     \
-  F(std::optional<double>, damage_min)                                             \
-  F(std::optional<double>, damage_max)                                             \
-  F(std::optional<uint32_t>, damage_type)                                          \
-  F(std::optional<int>, max_times_applied)                                         \
-  F(std::optional<int>, nodeslimit)                                                \
-  F(std::optional<double>, hold_time)                                              \
-  F(std::optional<double>, delay_start)                                            \
-  F(std::optional<double>, delay_end)                                              \
-  F(std::optional<std::string>, fx_start)                                          \
-  F(std::optional<std::string>, fx_end)                                            \
-  F(std::optional<std::string>, freeze_decal_name)                                 \
-  F(std::optional<bool>, active)                                                   \
-  F(std::optional<double>, spawn_hp)                                               \
-  F(std::optional<double>, spawn_hp_max)                                           \
-  F(std::optional<double>, extra_health)                                           \
-  F(std::optional<double>, lycan_trigger_factor)                                   \
-  /* decals drawn with a shader */                                                 \
-  F(std::optional<std::string>, shader)                                            \
-  F(DeepValue, shader_args)                                                        \
-  /* the coin shower */                                                            \
-  F(std::optional<int>, coin_count)                                                \
-  F(std::optional<double>, coin_delay)                                             \
-  F(std::optional<std::string>, coin_fx)                                           \
-  F(std::optional<std::vector<double>>, coin_tween_time)                           \
-  F(std::optional<std::vector<double>>, coin_tween_x_offset)                       \
-  /* shop items */                                                                 \
-  F(std::optional<double>, plane_transit_duration)                                 \
-  F(std::optional<double>, duration)                                               \
-  F(std::optional<std::vector<std::string>>, excluded_templates)                   \
-  F(std::optional<uint32_t>, vis_flags)                                            \
-  F(std::optional<uint32_t>, vis_bans)                                             \
-  F(std::optional<std::string>, mod)                                               \
-  F(std::optional<int>, decals_count)                                              \
-  /* the freeze modifiers: by flying or target template name */                    \
-  F(std::optional<PointsByName>, custom_offsets)                                   \
-  F(std::optional<TextsByName>, custom_suffixes)                                   \
-  F(std::optional<std::vector<std::string>>, custom_animations)                    \
-  /* editor markers, spawners and ambient sounds */                                \
-  F(std::optional<double>, line_image_width)                                       \
-  F(std::optional<double>, image_width)                                            \
-  F(std::optional<int>, tower_id)                                                  \
-  F(zcore::Value, manual_wave)                                                     \
-  F(std::optional<std::string>, load_file)                                         \
-  F(std::optional<bool>, interrupt)                                                \
-  F(std::optional<double>, min_delay)                                              \
-  F(std::optional<double>, max_delay)                                              \
-  F(std::optional<std::vector<std::string>>, sounds)                               \
-  /* set pieces: the step their script has reached (absent until it writes one) */ \
-  F(zcore::Value, phase)                                                           \
-  /* fields whose names come from data */                                          \
-  F(DeepValue, vars)                                                               \
-  /* taunt bubbles: when the bubble came up (with `duration`, how long it stays) */ \
-  F(std::optional<double>, start_ts)
+// Free fields: F(type, name, default...), only for names that several families share (the
+// fields one family owns are components of the entity's set, declared beside its scripts). A
+// free field counts as present (for append_templates) when it holds a value, so most are
+// optional.
+#define VH_ENTITY_FIELDS(F)                                                  \
+  F(int, id, 0)                                                              \
+  F(std::string, template_name)                                              \
+  /* set by the simulation while a removal is queued */                      \
+  F(bool, pending_removal, false)                                            \
+  /* the wave row's extra data, shared by every enemy of the row */          \
+  F(zcore::Value, spawn_data)                                                \
+  F(std::optional<bool>, _entity_progression_done)                           \
+  F(std::optional<bool>, ignore_seen_tracker)                                \
+  /* pops and effects: read by the pops system and by the effect helpers */  \
+  F(std::optional<double>, pop_y_offset)                                     \
+  F(std::optional<bool>, pop_over_target)                                    \
+  F(std::optional<bool>, use_blood_color)                                    \
+  /* enemies; picked per difficulty */                                       \
+  F(PerDifficulty, power_block_duration)                                     \
+  /* powers, shop items and enemy abilities */                               \
+  F(std::optional<double>, cooldown)                                         \
+  /* the selection-marker and hover controllers */                           \
+  F(EntityPtr, target)                                                       \
+  F(std::optional<bool>, done)                                               \
+  /* the teleport and lycanthropy modifiers */                               \
+  F(std::optional<int>, nodeslimit)                                          \
+  /* decals drawn with a shader */                                           \
+  F(std::optional<std::string>, shader)                                      \
+  F(DeepValue, shader_args)                                                  \
+  /* how long a shop item's effect, a freeze slab or a taunt bubble lasts */ \
+  F(std::optional<double>, duration)                                         \
+  /* spawners and set-piece controllers that a stage's end stops */          \
+  F(std::optional<bool>, interrupt)                                          \
+  /* fields whose names come from data */                                    \
+  F(DeepValue, vars)
 
 #define VH_FORWARD_SLOT(T, name) struct T;
 VH_ENTITY_SLOTS(VH_FORWARD_SLOT)
@@ -210,6 +154,7 @@ VH_ENTITY_SLOTS(VH_FORWARD_SLOT)
 struct Entity {
   VH_ENTITY_FIELDS(VH_MEMBER)
   VH_ENTITY_SLOTS(VH_SLOT_MEMBER)
+  ComponentSet extras;
 
   Entity();
   ~Entity();
@@ -218,5 +163,41 @@ struct Entity {
   Entity& operator=(const Entity& o);
   Entity& operator=(Entity&& o) noexcept;
 
+  // The set components by type: get is null while the entity lacks T; add gives it a fresh
+  // record with T's own defaults (add_comps gives the registered defaults of a name).
+  template <class T>
+  T* get() const {
+    return static_cast<T*>(extras.find(ComponentId<T>::value));
+  }
+  template <class T>
+  bool has() const {
+    return get<T>() != nullptr;
+  }
+  template <class T>
+  T& add() {
+    auto r = std::make_shared<T>();
+    T& out = *r;
+    extras.put(&set_kind_of<T>(), std::move(r));
+    return out;
+  }
+  template <class T>
+  T& ensure() {
+    T* t = get<T>();
+    return t ? *t : add<T>();
+  }
+  template <class T>
+  void remove() {
+    extras.erase(ComponentId<T>::value);
+  }
+
+  // The fixed fields and slots; the reflection of the whole entity (refl::ops_of<Entity>) adds
+  // the set components by name.
   VH_REFLECTED(Entity)
 };
+
+namespace refl {
+template <>
+struct Ops<Entity> {
+  static TypeOps make();
+};
+}  // namespace refl

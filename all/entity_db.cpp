@@ -1,6 +1,8 @@
 #include "all/entity_db.h"
 
 #include <algorithm>
+#include <deque>
+#include <stdexcept>
 
 #include "all/components.h"
 #include "all/components/all.h"
@@ -18,26 +20,17 @@ zcore::Logger& log() {
 }
 
 template <class T>
-std::shared_ptr<void> make_record() {
-  return std::make_shared<T>();
-}
-template <class T>
-std::shared_ptr<void> copy_record(const void* r) {
-  return std::make_shared<T>(*static_cast<const T*>(r));
-}
-
-template <class T>
 ComponentKind element(std::string_view name) {
-  return ComponentKind{name, typeid(T), refl::ops_of<T>(), &make_record<T>, &copy_record<T>};
+  return ComponentKind{name, typeid(T), refl::ops_of<T>(), &component_detail::make_record<T>,
+                       &component_detail::copy_record<T>};
 }
 
 template <class T, Box<T> Entity::*M>
 ComponentKind slot(std::string_view name) {
   ComponentKind k = element<T>(name);
-  k.has = [](const Entity& e) { return static_cast<bool>(e.*M); };
-  k.assign = [](Entity& e, const void* r) { e.*M = *static_cast<const T*>(r); };
-  k.clear = [](Entity& e) { (e.*M).reset(); };
-  k.slot_record = [](Entity& e) -> void* { return (e.*M).get(); };
+  k.slot_record = [](const Entity& e) -> void* { return (e.*M).get(); };
+  k.slot_assign = [](Entity& e, const void* r) { e.*M = *static_cast<const T*>(r); };
+  k.slot_clear = [](Entity& e) { (e.*M).reset(); };
   return k;
 }
 
@@ -184,6 +177,7 @@ void merge_template(Entity& dst, const Entity& src) {
   if (src.name) dst.name = src.name;
   VH_ENTITY_SLOTS(VH_MERGE_SLOT)
 #undef VH_MERGE_SLOT
+  src.extras.for_each([&](const ComponentSet::Entry& x) { x.kind->assign(dst, x.record.get()); });
 }
 
 // "." matches any character, every other character itself.
@@ -195,26 +189,131 @@ bool pattern_at(std::string_view text, size_t at, std::string_view pattern) {
   return true;
 }
 
+// The table from component name to kind. The fixed slots and the family's set components
+// enter on first use; game modules add theirs through register_component.
+struct KindTable {
+  bool ready = false;
+  std::deque<ComponentKind> kinds;
+  std::deque<std::string> names;                // the names of the kinds added at run time
+  std::vector<const ComponentKind*> set_kinds;  // by set number
+  std::map<std::string, const ComponentKind*, std::less<>> by_name;
+  std::map<std::string, const ComponentKind*, std::less<>> root_names;
+};
+
+KindTable& kind_table() {
+  static KindTable t;
+  if (!t.ready) {
+    t.ready = true;
+    for (const ComponentKind& k : make_kinds()) {
+      t.kinds.push_back(k);
+      t.by_name.emplace(std::string(k.name), &t.kinds.back());
+    }
+    register_family_components();
+  }
+  return t;
+}
+
+// Why a set component's name or root names cannot be taken, or empty.
+std::string name_taken(const KindTable& t, std::string_view name) {
+  if (t.by_name.count(name)) return "is another component";
+  if (Entity::reflection().find(name)) return "is a field of Entity";
+  if (t.root_names.count(name)) return "is a field of another component";
+  return {};
+}
+
 }  // namespace
 
-const std::vector<ComponentKind>& component_kinds() {
-  static const std::vector<ComponentKind> kinds = make_kinds();
-  return kinds;
+const std::deque<ComponentKind>& component_kinds() {
+  return kind_table().kinds;
 }
 
 const ComponentKind* find_component_kind(std::string_view name) {
-  static const auto index = [] {
-    std::map<std::string_view, const ComponentKind*> m;
-    for (const ComponentKind& k : component_kinds()) m[k.name] = &k;
-    return m;
-  }();
-  auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
+  const KindTable& t = kind_table();
+  auto it = t.by_name.find(name);
+  return it == t.by_name.end() ? nullptr : it->second;
+}
+
+const ComponentKind* set_component_kind(int set_id) {
+  const KindTable& t = kind_table();
+  return set_id >= 0 && set_id < static_cast<int>(t.set_kinds.size()) ? t.set_kinds[set_id]
+                                                                      : nullptr;
+}
+
+const ComponentKind* root_name_owner(std::string_view name) {
+  const KindTable& t = kind_table();
+  auto it = t.root_names.find(name);
+  return it == t.root_names.end() ? nullptr : it->second;
+}
+
+const ComponentKind& set_kind_checked(int set_id, const char* type_name) {
+  const ComponentKind* k = set_component_kind(set_id);
+  if (!k) throw std::logic_error(std::string("no component is registered for ") + type_name);
+  return *k;
+}
+
+const ComponentKind* register_component_kind(ComponentKind kind) {
+  KindTable& t = kind_table();
+  if (const ComponentKind* old = find_component_kind(kind.name)) {
+    if (old->set_id >= 0 && old->type == kind.type) return old;
+    log().error("component %s is already registered", std::string(kind.name));
+    return nullptr;
+  }
+  if (std::string why = name_taken(t, kind.name); !why.empty()) {
+    log().error("component %s cannot be registered: the name %s", std::string(kind.name), why);
+    return nullptr;
+  }
+  std::vector<std::string> fields;
+  if (kind.root_names && kind.ops->names) {
+    std::shared_ptr<void> r = kind.make();
+    fields = kind.ops->names(r.get());
+    for (const std::string& f : fields) {
+      std::string why = name_taken(t, f);
+      if (why.empty() && f == kind.name) why = "is the component's own";
+      if (!why.empty()) {
+        log().error("component %s cannot answer to %s at the entity's root: the name %s",
+                    std::string(kind.name), f, why);
+        return nullptr;
+      }
+    }
+  }
+  t.names.emplace_back(kind.name);
+  kind.name = t.names.back();
+  kind.slot_record = nullptr;
+  kind.slot_assign = nullptr;
+  kind.slot_clear = nullptr;
+  kind.set_id = static_cast<int>(t.set_kinds.size());
+  t.kinds.push_back(kind);
+  const ComponentKind* k = &t.kinds.back();
+  t.set_kinds.push_back(k);
+  t.by_name.emplace(std::string(k->name), k);
+  for (const std::string& f : fields) t.root_names.emplace(f, k);
+  return k;
+}
+
+void* ComponentKind::record_in(const Entity& e) const {
+  if (slot_record) return slot_record(e);
+  return set_id >= 0 ? e.extras.find(set_id) : nullptr;
+}
+
+void ComponentKind::assign(Entity& e, const void* record) const {
+  if (slot_assign) {
+    slot_assign(e, record);
+  } else if (set_id >= 0) {
+    e.extras.put(this, copy(record));
+  }
+}
+
+void ComponentKind::clear(Entity& e) const {
+  if (slot_clear) {
+    slot_clear(e);
+  } else if (set_id >= 0) {
+    e.extras.erase(set_id);
+  }
 }
 
 bool has_component(const Entity& e, std::string_view name) {
   const ComponentKind* k = find_component_kind(name);
-  return k && k->has && k->has(e);
+  return k && k->has(e);
 }
 
 // ---- modules and loading --------------------------------------------------------------------
@@ -236,6 +335,11 @@ void EntityDb::load(const std::vector<Module>& modules) {
   components.clear();
   entities.clear();
   register_components(*this);
+  // The set components that the family's registration gave no defaults of its own (those of
+  // game modules among them) get their types' defaults.
+  for (const ComponentKind& k : component_kinds()) {
+    if (k.set_id >= 0 && !components.count(k.name)) register_c(k.name);
+  }
   std::vector<Module> sorted = modules;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Module& a, const Module& b) { return a.order < b.order; });
@@ -431,7 +535,7 @@ bool EntityDb::add_comps(Entity* e, std::initializer_list<std::string_view> name
       return false;
     }
     const ComponentKind* k = it->second.kind;
-    if (!k->assign) {
+    if (!k->carried()) {
       log().error("component %s is a list element, not an entity component", std::string(n));
       return false;
     }

@@ -1,10 +1,11 @@
 // entity_db: the registry from which every battle object is made.
 //
-// Two name-keyed registries: components (named records of default fields) and templates
-// (named entity prototypes). A template becomes an entity by deep copy, with the next id.
-// `load` empties both and runs the registration code again: the components first
-// (all/components), then the template modules in their order (the generic templates, then the
-// installed game's), so every battle starts from fresh templates and fresh script state.
+// Two name-keyed registries: components (named records of default fields, one per component
+// kind, see all/components/kind.h) and templates (named entity prototypes). A template becomes an
+// entity by deep copy, with the next id. `load` empties both and runs the registration code again:
+// the components first (all/components), then the template modules in their order (the generic
+// templates, then the installed game's), so every battle starts from fresh templates and fresh
+// script state.
 //
 // The entity database knows nothing of the simulation: the entities it makes are plain
 // records until someone queues them. Failures are logged on the logger "entity_db" and
@@ -21,27 +22,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "all/components/kind.h"
 #include "all/entity.h"
-
-// What is known about a component name: its record type and, for the components that
-// entities carry, the slot of the Entity that holds it. Element records (sprite, text,
-// tween_prop, power, hero_skill, the attack records, taunt_set) have no slot.
-struct ComponentKind {
-  std::string_view name;
-  std::type_index type;
-  const refl::TypeOps* ops;
-  std::shared_ptr<void> (*make)();               // a default record
-  std::shared_ptr<void> (*copy)(const void* r);  // a deep copy of a record
-  // The slot, when the component is one an entity carries.
-  bool (*has)(const Entity& e) = nullptr;
-  void (*assign)(Entity& e, const void* record) = nullptr;
-  void (*clear)(Entity& e) = nullptr;
-  void* (*slot_record)(Entity& e) = nullptr;  // the record in the slot, or nullptr
-};
-
-// Every component name of the game, in the order of declaration.
-const std::vector<ComponentKind>& component_kinds();
-const ComponentKind* find_component_kind(std::string_view name);
 
 // Whether the entity has the component of that name (an empty slot counts as lacking it).
 bool has_component(const Entity& e, std::string_view name);
@@ -212,7 +194,7 @@ class FilterRange {
   iterator end() const { return iterator(map_->end(), map_->end(), this); }
   bool accepts(const Entity& e) const {
     for (int i = 0; i < n_; ++i) {
-      if (!kinds_[i] || !kinds_[i]->has || !kinds_[i]->has(e)) return false;
+      if (!kinds_[i] || !kinds_[i]->has(e)) return false;
     }
     return true;
   }
@@ -247,7 +229,7 @@ std::vector<EntityPtr> EntityDb::filter(const Map& table,
     if (!e) continue;
     bool ok = true;
     for (const ComponentKind* k : kinds) {
-      if (!k || !k->has || !k->has(*e)) {
+      if (!k || !k->has(*e)) {
         ok = false;
         break;
       }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "all/components/all.h"
+#include "all/components/taunt_bubble.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/path_db.h"
@@ -469,7 +470,7 @@ zcore::Co<EntityPtr> y_show_taunt_set(Store* store, Taunts taunts, std::string s
   *bubble->pos = at + offset;
   if (!bubble->tween) bubble->tween.emplace();
   bubble->tween->ts = store->tick_ts;
-  bubble->start_ts = store->tick_ts;
+  bubble->ensure<TauntBubble>().start_ts = store->tick_ts;
   bubble->duration = shown_for;
   queue_insert(store, bubble);
   if (wait) {

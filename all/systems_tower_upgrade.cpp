@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/components/build_site.h"
 #include "all/entity_db.h"
 #include "all/signals.h"
 #include "all/game_module.h"
@@ -183,10 +184,12 @@ void sell_or_destroy(Store* store, const EntityPtr& tower) {
 
 int upgrade_price(const Entity& old_t, const Entity& new_t) {
   if (is_build_animation(new_t)) {
-    EntityPtr built = new_t.build_name ? entity_db.get_template(*new_t.build_name) : nullptr;
+    const BuildSite* site = new_t.get<BuildSite>();
+    const std::optional<std::string> name = site ? site->build_name : std::nullopt;
+    EntityPtr built = name ? entity_db.get_template(*name) : nullptr;
     if (!built || !built->tower) {
       systems_log().error("construction site %s builds no known tower (%s)", new_t.template_name,
-                          new_t.build_name.value_or("none"));
+                          name.value_or("none"));
       return 0;
     }
     return whole_price(built->tower->price);

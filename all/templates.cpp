@@ -2,6 +2,7 @@
 // and tower bases and the first tower line's barrack soldiers; then the other parts in order.
 #include "all/templates.h"
 
+#include "all/components/build_site.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/log.h"
 
@@ -208,13 +209,14 @@ void register_units(File& f) {
 
   // The construction site a holder shows while a tower is built; each tower line derives one
   // that names the tower (`build_name`) and its picture (sprite 2). It has no level.
-  auto build = f.t("tower_build", {},
-                   {"pos", "tower", "main_script", "render", "tween", "sound_events", "ui"});
+  auto build =
+      f.t("tower_build", {},
+          {"pos", "tower", "main_script", "render", "tween", "sound_events", "ui", "build_site"});
   build->tower->type = "build_animation";
   build->tower->can_be_mod = false;
   build->main_script->update = ScriptUpdateFn::named("scripts.tower_build.update");
-  build->build_name = "";
-  build->build_duration = 0.8;
+  build->get<BuildSite>()->build_name = "";
+  build->get<BuildSite>()->build_duration = 0.8;
   {
     Sprite& ground = sprite(build, 1);
     ground.animated = false;

@@ -55,7 +55,8 @@ void register_bullets(File& f) {
   }
 
   // The artillery shells of levels 1 to 3.
-  auto bomb = f.t("bomb", "bullet", {"sound_events"});
+  // Carries the artillery upgrades' chances, which the upgrades put.
+  auto bomb = f.t("bomb", "bullet", {"sound_events", "bomb_upgrades"});
   bind(*bomb->main_script, "scripts.bomb", INSERT | UPDATE);
   still(bomb, "bombs_0001");
   bomb->sound_events->insert = {"BombShootSound"};

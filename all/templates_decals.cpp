@@ -1,5 +1,6 @@
 // Decals: the bases that stages and the game derive their scenery from, the exit flags, the
 // leftovers of fights, the selection markers and the range circles the HUD shows.
+#include "all/components/range_circle.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
 
@@ -163,8 +164,8 @@ void register_decals(File& f) {
   // ---- range circles --------------------------------------------------------------------------
   // Four mirrored quarters of a circle of `actual_radius` pixels, centred on the image's anchor
   // corner; the HUD scales them to the range ellipse.
-  auto rally = f.t("decal_rally_range", "decal");
-  rally->actual_radius = 137;
+  auto rally = f.t("decal_rally_range", "decal", {"range_circle"});
+  rally->get<RangeCircle>()->actual_radius = 137;
   {
     Sprite& q = still(rally, "rally_circle");
     q.anchor = v(1, 0);

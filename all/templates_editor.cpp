@@ -3,6 +3,8 @@
 // ambient-sound player. In the editor an entity's editor_script hooks run and its main_script
 // hooks do not; in a battle the reverse. An `editor.scaffold` entity is a drawing aid that the
 // editor never writes into the stage data.
+#include "all/components/background_sounds.h"
+#include "all/components/editor_marker.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
 
@@ -43,9 +45,9 @@ void register_editor_markers(File& f) {
   flag->main_script->insert = ScriptInsertFn::named("scripts.editor_wave_flag.insert");
   flag->editor_script->update = ScriptUpdateFn::named("scripts.editor_wave_flag.editor_update");
 
-  auto arrow = f.t("editor_spawner_arrow", {}, {"pos", "render", "editor"});
+  auto arrow = f.t("editor_spawner_arrow", {}, {"pos", "render", "editor", "editor_marker"});
   arrow->editor->scaffold = true;
-  arrow->line_image_width = 128;
+  arrow->get<EditorMarker>()->line_image_width = 128;
   still(arrow, "editor_square_blue").z = Z_OBJECTS_SKY;
   add_still(f, arrow, "line_blue_dotted_thin").anchor.x = 0;
   add_still(f, arrow, "editor_triangle_blue");
@@ -59,24 +61,29 @@ void register_editor_markers(File& f) {
   still(triangle, "editor_triangle_blue");
 
   // Made by the editor for every tower; `tower_id` names it.
-  auto rally = f.t("editor_rally_point", {}, {"pos", "editor", "editor_script", "render"});
+  auto rally =
+      f.t("editor_rally_point", {}, {"pos", "editor", "editor_script", "render", "editor_marker"});
   rally->editor->scaffold = true;
-  rally->image_width = 128;
+  rally->get<EditorMarker>()->image_width = 128;
   still(rally, "rally_feedback_0002");
   add_still(f, rally, "line_white_dotted").anchor.x = 0;
   bind(*rally->editor_script, "scripts.editor_rally_point", UPDATE | REMOVE);
 
   // A stage sets load_file; no stage of this build does.
-  auto spawner = f.t("mega_spawner", {}, {"main_script", "editor", "editor_script"});
+  auto spawner =
+      f.t("mega_spawner", {}, {"main_script", "editor", "editor_script", "mega_spawner"});
   spawner->interrupt = false;
   bind(*spawner->main_script, "scripts.mega_spawner", INSERT | UPDATE);
   bind(*spawner->editor_script, "scripts.editor_mega_spawner", INSERT | REMOVE);
 
   // The game derives its ambient players with their own delays and sounds.
-  auto sounds = f.t("background_sounds", {}, {"main_script"});
-  sounds->min_delay = 15;
-  sounds->max_delay = 25;
-  sounds->sounds = std::vector<std::string>{};
+  auto sounds = f.t("background_sounds", {}, {"main_script", "background_sounds"});
+  {
+    BackgroundSounds& b = *sounds->get<BackgroundSounds>();
+    b.min_delay = 15;
+    b.max_delay = 25;
+    b.sounds = std::vector<std::string>{};
+  }
   sounds->main_script->update = ScriptUpdateFn::named("scripts.background_sounds.update");
 }
 

@@ -1,6 +1,7 @@
 // Effects that play one animation where something happened and go away, the emitters that
 // trail projectiles and units, and the comic pop texts. Whoever creates an effect sets its
 // position and the time stamp of sprite 1.
+#include "all/components/coin_shower.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
 
@@ -159,12 +160,15 @@ void register_effects(File& f) {
   }
 
   // Drops coin_count coin effects one coin_delay apart, then removes itself.
-  auto shower = f.t("fx_coin_shower", "decal_scripted");
-  shower->coin_count = 10;
-  shower->coin_delay = fts(5);
-  shower->coin_fx = "fx_coin_jump";
-  shower->coin_tween_time = std::vector<double>{fts(7), fts(10)};
-  shower->coin_tween_x_offset = std::vector<double>{13, 25};
+  auto shower = f.t("fx_coin_shower", "decal_scripted", {"coin_shower"});
+  {
+    CoinShower& c = *shower->get<CoinShower>();
+    c.coin_count = 10;
+    c.coin_delay = fts(5);
+    c.coin_fx = "fx_coin_jump";
+    c.coin_tween_time = std::vector<double>{fts(7), fts(10)};
+    c.coin_tween_x_offset = std::vector<double>{13, 25};
+  }
   shower->main_script->update = ScriptUpdateFn::named("scripts.fx_coin_shower.update");
 
   // ---- particle systems -----------------------------------------------------------------------

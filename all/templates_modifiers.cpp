@@ -1,6 +1,9 @@
 // Modifiers (entities that attach to one unit for a while and change it) and auras (entities
 // that act on every unit in a radius for a while): their bases, the shared ones and the bases
 // of the game's own. Whoever creates one sets its target, source, level and position.
+#include "all/components/damage_mod.h"
+#include "all/components/freeze_mod.h"
+#include "all/components/teleport_mod.h"
 #include "all/templates_parts.h"
 
 namespace templates {
@@ -112,26 +115,29 @@ void register_modifiers(File& f) {
   bind(*track->main_script, "scripts.mod_track_target", INSERT | UPDATE);
 
   // A base for one-shot hits: queues one damage record and refuses its own insertion.
-  auto damage = f.t("mod_damage", "modifier");
-  damage->damage_min = 0;
-  damage->damage_max = 0;
-  damage->damage_type = DAMAGE_PHYSICAL;
+  auto damage = f.t("mod_damage", "modifier", {"damage_mod"});
+  {
+    DamageMod& d = *damage->get<DamageMod>();
+    d.damage_min = 0;
+    d.damage_max = 0;
+    d.damage_type = DAMAGE_PHYSICAL;
+  }
   damage->main_script->insert = ScriptInsertFn::named("scripts.mod_damage.insert");
 
   // A base: a child names fx_start and fx_end. One per target.
-  auto teleport = f.t("mod_teleport", "modifier");
+  auto teleport = f.t("mod_teleport", "modifier", {"teleport_mod"});
   teleport->modifier->type = MOD_TYPE_TELEPORT;
   teleport->modifier->replaces_lower = false;
   teleport->modifier->resets_same = false;
-  teleport->max_times_applied = 1;
+  teleport->get<TeleportMod>()->max_times_applied = 1;
   teleport->nodeslimit = 10;
-  teleport->hold_time = 0.3;
+  teleport->get<TeleportMod>()->hold_time = 0.3;
   bind(*teleport->main_script, "scripts.mod_teleport", QUEUE | DEQUEUE | INSERT | UPDATE | REMOVE);
 
-  auto freeze = f.t("mod_freeze", "modifier");
+  auto freeze = f.t("mod_freeze", "modifier", {"freeze_mod"});
   freeze->modifier->duration = 5;
   freeze->modifier->type = MOD_TYPE_FREEZE;
-  freeze->freeze_decal_name = "decal_freeze_enemy";
+  freeze->get<FreezeMod>()->freeze_decal_name = "decal_freeze_enemy";
   bind(*freeze->main_script, "scripts.mod_freeze", INSERT | UPDATE | REMOVE);
 
   // The still copy of a frozen unit, tinted ice blue (159/255, 234/255, 1, 1).

@@ -1,6 +1,7 @@
 // The enemies of the moon stages, shared by the first two games: the abomination, the werewolf,
 // the zombie, the lycan and the lycan's werewolf form, with the auras and the modifier that give
 // them their moon behaviour. This build takes the second game's values.
+#include "all/components/lycanthropy.h"
 #include "all/templates_parts.h"
 
 namespace templates {
@@ -176,7 +177,7 @@ void register_vh2_moon_block(File& f) {
   lycan->moon->transform_name = "enemy_lycan_werewolf";
   lycan->info->enc_icon = 55;
   lycan->sound_events->death.clear();
-  lycan->lycan_trigger_factor = 0.25;
+  lycan->ensure<Lycanthropy>().lycan_trigger_factor = 0.25;
   lycan->health->on_damage = OnDamageFn::named("scripts.enemy_lycan.on_damage");
 
   auto lycan_wolf = moon_enemy(f, {"enemy_lycan_werewolf",
@@ -229,13 +230,13 @@ void register_vh2_moon_block(File& f) {
   auto regen = f.t("werewolf_regen_aura", "aura");
   regen->main_script->update = ScriptUpdateFn::named("scripts.werewolf_regen_aura.update");
 
-  auto lycanthropy = f.t("mod_lycanthropy", "modifier", {"moon"});
+  auto lycanthropy = f.t("mod_lycanthropy", "modifier", {"moon", "lycanthropy"});
   lycanthropy->moon->transform_name = "enemy_werewolf";
   lycanthropy->modifier->vis_flags = F_MOD | F_LYCAN;
   lycanthropy->modifier->vis_bans = F_HERO;
-  lycanthropy->active = false;
+  lycanthropy->get<Lycanthropy>()->active = false;
   lycanthropy->nodeslimit = 30;
-  lycanthropy->extra_health = 700;
+  lycanthropy->get<Lycanthropy>()->extra_health = 700;
   lycanthropy->sound_events->transform = {"HWWerewolfTransformation"};
   bind(*lycanthropy->main_script, "scripts.mod_lycanthropy", INSERT | UPDATE);
 }

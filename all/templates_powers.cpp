@@ -1,6 +1,9 @@
 // The player's two powers (fire rain, reinforcements) and the shop items (coins, hearts, the
 // freeze bomb, dynamite, the atomic freeze and the atomic bomb), with the projectiles, effects
 // and decals they spawn. The battle HUD creates them where the player points.
+#include "all/components/fire_rain.h"
+#include "all/components/freeze_mod.h"
+#include "all/components/shop_item.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
 
@@ -35,12 +38,15 @@ void can_select(const EntityPtr& e, const std::string& script) {
 }
 
 void register_power_controls(File& f) {
-  auto fire =
-      f.t("power_fireball_control", {}, {"user_power", "pos", "main_script", "user_selection"});
+  auto fire = f.t("power_fireball_control", {},
+                  {"user_power", "pos", "main_script", "user_selection", "fire_rain"});
   fire->cooldown = 80;
-  fire->max_spread = 20;
-  fire->fireball_count = 3;
-  fire->cataclysm_count = 0;
+  {
+    FireRain& r = *fire->get<FireRain>();
+    r.max_spread = 20;
+    r.fireball_count = 3;
+    r.cataclysm_count = 0;
+  }
   fire->main_script->update = ScriptUpdateFn::named("scripts.power_fireball_control.update");
   can_select(fire, "scripts.power_fireball_control");
 
@@ -53,7 +59,7 @@ void register_power_controls(File& f) {
 }
 
 void register_fire_rain(File& f) {
-  auto ball = f.t("power_fireball", "bullet");
+  auto ball = f.t("power_fireball", "bullet", {"fire_rain"});
   {
     Bullet& b = *ball->bullet;
     b.min_speed = 0;
@@ -67,7 +73,7 @@ void register_fire_rain(File& f) {
     b.hit_fx = "fx_fireball_explosion";
     b.hit_decal = "decal_bomb_crater";
   }
-  ball->scorch_earth = false;
+  ball->get<FireRain>()->scorch_earth = false;
   ball->main_script->update = ScriptUpdateFn::named("scripts.power_fireball.update");
   animation(ball, "fireball_proyectile").z = Z_BULLETS;
   ball->sound_events->insert = {"FireballRelease"};
@@ -127,18 +133,21 @@ void register_fire_rain(File& f) {
 void register_shop_items(File& f) {
   f.t("user_item", {}, {"user_item", "pos", "main_script", "user_selection"});
 
-  auto bomb_item =
-      f.t("user_item_atomic_bomb", {}, {"user_item", "pos", "main_script", "user_selection"});
-  bomb_item->plane_transit_duration = 5;  // plane_dest and bomb_dest are set by the HUD
+  auto bomb_item = f.t("user_item_atomic_bomb", {},
+                       {"user_item", "pos", "main_script", "user_selection", "shop_item"});
+  bomb_item->get<ShopItem>()->plane_transit_duration = 5;  // the destinations are the HUD's
   bomb_item->main_script->update = ScriptUpdateFn::named("scripts.user_item_atomic_bomb.update");
 
-  auto freeze_all =
-      f.t("user_item_atomic_freeze", {}, {"user_item", "pos", "main_script", "user_selection"});
+  auto freeze_all = f.t("user_item_atomic_freeze", {},
+                        {"user_item", "pos", "main_script", "user_selection", "shop_item"});
   freeze_all->duration = 15;
-  freeze_all->excluded_templates = freeze_excluded();
-  freeze_all->vis_flags = F_RANGED | F_FREEZE;
-  freeze_all->vis_bans = 0;
-  freeze_all->mod = "mod_user_item_freeze";
+  {
+    ShopItem& i = *freeze_all->get<ShopItem>();
+    i.excluded_templates = freeze_excluded();
+    i.vis_flags = F_RANGED | F_FREEZE;
+    i.vis_bans = 0;
+    i.mod = "mod_user_item_freeze";
+  }
   bind(*freeze_all->main_script, "scripts.user_item_atomic_freeze", INSERT | UPDATE);
 
   // Thrown from the chosen point to itself: with its gravity it rises and falls back in 0.7 s.
@@ -174,8 +183,12 @@ void register_shop_items(File& f) {
   can_select(dynamite, "scripts.user_item_dynamite");
 
   // No script: the HUD pays the reward.
-  f.t("user_item_hearts", {}, {"pos", "user_item", "user_selection"})->reward = 5;
-  f.t("user_item_coins", {}, {"pos", "user_item", "user_selection"})->reward = 500;
+  f.t("user_item_hearts", {}, {"pos", "user_item", "user_selection", "shop_item"})
+      ->get<ShopItem>()
+      ->reward = 5;
+  f.t("user_item_coins", {}, {"pos", "user_item", "user_selection", "shop_item"})
+      ->get<ShopItem>()
+      ->reward = 500;
 
   auto atomic = f.t("atomic_bomb", "bullet");
   {
@@ -231,24 +244,25 @@ void register_shop_items(File& f) {
   prop(crater).keys = {key(2, 255), key(3.5, 0)};
 
   // The ice slabs fade over the half second after the freeze's duration (set by the freeze).
-  auto slab = f.t("decal_user_item_atomic_freeze_slab", "decal_tween");
+  auto slab = f.t("decal_user_item_atomic_freeze_slab", "decal_tween", {"shop_item"});
   still(slab, "freeze_decals_%04d").z = Z_DECALS;  // numbered 1 to decals_count at random
   prop(slab).keys = {
       key_at(ExprFn::bind("this.duration", &own_duration), 0, 255),
       key_at(ExprFn::bind("this.duration+0.5", &own_duration_plus_half), 0.5, 0),
   };
-  slab->decals_count = 4;
+  slab->get<ShopItem>()->decals_count = 4;
 
   // Plays custom_animations 1 and 2 at start and end, with the prefix plus "_air" for flying
   // targets and "_ground" for the others.
   auto mod = f.t("mod_user_item_freeze", "mod_freeze", {"render"});
+  FreezeMod& ice_of = *mod->get<FreezeMod>();
   mod->modifier->duration = 5;
   sprite(mod).prefix = "freeze_creep";
   sprite(mod).sort_y_offset = -2;
-  mod->custom_offsets = PointsByName{
+  ice_of.custom_offsets = PointsByName{
       {"flying", v(-5, 32)}, {"enemy_wasp_queen", v(-5, 38)}, {"eb_efreeti", v(100, 15)}};
-  mod->custom_suffixes = TextsByName{{"flying", "_air"}};
-  mod->custom_animations = std::vector<std::string>{"start", "end"};
+  ice_of.custom_suffixes = TextsByName{{"flying", "_air"}};
+  ice_of.custom_animations = std::vector<std::string>{"start", "end"};
 
   auto ice = f.t("decal_user_item_freeze", "decal_tween");
   still(ice, "small_freeze_decal");

@@ -6,6 +6,7 @@
 #include <fmt/printf.h>
 
 #include "all/components/all.h"
+#include "all/components/shop_item.h"
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/screen_utils.h"
@@ -105,14 +106,19 @@ void take_from_bag(const std::string& item) {
   if (!storage.save_slot(slot)) log().error("could not save the slot after using %s", item);
 }
 
+double reward_of(const Entity& e) {
+  const ShopItem* i = e.get<ShopItem>();
+  return i ? i->reward.value_or(0) : 0;
+}
+
 void play_item(Store* store, const EntityPtr& e, const std::string& item, const HudLink& hud) {
   if (item == "coins") {
     sound_db.queue("InAppExtraGold");
-    const int gold = static_cast<int>(std::floor(e->reward.value_or(0)));
+    const int gold = static_cast<int>(std::floor(reward_of(*e)));
     later(hud, COINS_DELAY, [store, gold] { store->player_gold += gold; });
   } else if (item == "hearts") {
     sound_db.queue("InAppExtraHearts");
-    const int hearts = static_cast<int>(std::floor(e->reward.value_or(0)));
+    const int hearts = static_cast<int>(std::floor(reward_of(*e)));
     for (int i = 1; i <= hearts; ++i) {
       later(hud, (i - 1) * HEARTS_INTERVAL + HEART_FLIGHT, [store] {
         store->lives += 1;
@@ -124,8 +130,9 @@ void play_item(Store* store, const EntityPtr& e, const std::string& item, const 
     const zcore::Point from = hud.to_world({-50, 40});
     e->pos->x = from.x;
     e->pos->y = from.y;
-    e->plane_dest = hud.to_world({hud.sw + 50, 40});
-    e->bomb_dest = hud.to_world({hud.sw / 2, 240});
+    ShopItem& bomber = e->ensure<ShopItem>();
+    bomber.plane_dest = hud.to_world({hud.sw + 50, 40});
+    bomber.bomb_dest = hud.to_world({hud.sw / 2, 240});
   }
 }
 

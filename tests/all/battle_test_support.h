@@ -58,7 +58,7 @@ inline void write(Entity& e, const std::string& text) {
   std::vector<std::string> comps;
   for (const zcore::Value& k : v->as_table()->keys()) {
     if (k.is_string() && find_component_kind(k.as_string()) &&
-        find_component_kind(k.as_string())->has) {
+        find_component_kind(k.as_string())->carried()) {
       comps.push_back(k.as_string());
     }
   }

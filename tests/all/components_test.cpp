@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/components/fire_rain.h"
 #include "all/entity_db.h"
 #include "all/store.h"
 #include "lib/zcore/log.h"
@@ -28,111 +29,37 @@ class ComponentsTest : public ::testing::Test {
 };
 
 TEST_F(ComponentsTest, EveryComponentIsRegisteredInDeclarationOrder) {
-  const std::vector<std::string> expected = {"pos",
-                                             "heading",
-                                             "health",
-                                             "health_bar",
-                                             "regen",
-                                             "damage",
-                                             "motion",
-                                             "force_motion",
-                                             "nav_path",
-                                             "nav_rally",
-                                             "nav_grid",
-                                             "fade",
-                                             "tween_prop",
-                                             "tween",
-                                             "timed",
-                                             "delayed_play",
-                                             "sequence",
-                                             "delayed_sequence",
-                                             "click_play",
-                                             "sprite",
-                                             "render",
-                                             "text",
-                                             "texts",
-                                             "particle_system",
-                                             "main_script",
-                                             "power",
-                                             "powers",
-                                             "user_power",
-                                             "user_item",
-                                             "water",
-                                             "cliff",
-                                             "user_selection",
-                                             "ui",
-                                             "info",
-                                             "unit",
-                                             "tower",
-                                             "tower_holder",
-                                             "enemy",
-                                             "soldier",
-                                             "reinforcement",
-                                             "lifespan",
-                                             "hero",
-                                             "hero_skill",
-                                             "barrack",
-                                             "melee_attack",
-                                             "spell_attack",
-                                             "bullet_attack",
-                                             "area_attack",
-                                             "aura_attack",
-                                             "mod_attack",
-                                             "spawn_attack",
-                                             "custom_attack",
-                                             "melee",
-                                             "ranged",
-                                             "timed_attacks",
-                                             "timed_actions",
-                                             "attacks",
-                                             "auras",
-                                             "revive",
-                                             "death_spawns",
-                                             "dodge",
-                                             "vis",
-                                             "cloak",
-                                             "pickpocket",
-                                             "idle_flip",
-                                             "spawner",
-                                             "graveyard",
-                                             "track_kills",
-                                             "track_damage",
-                                             "modifier",
-                                             "dps",
-                                             "hps",
-                                             "armor_buff",
-                                             "heal_on_kill",
-                                             "slow",
-                                             "fast",
-                                             "bullet",
-                                             "spell",
-                                             "aura",
-                                             "sound_events",
-                                             "tunnel",
-                                             "count_group",
-                                             "mark_flags",
-                                             "teleport",
-                                             "polymorph",
-                                             "selfdestruct",
-                                             "taunts",
-                                             "taunt_set",
-                                             "moon",
-                                             "endless",
-                                             "plant",
-                                             "crystal",
-                                             "transfer",
-                                             "editor",
-                                             "editor_script"};
-  ASSERT_EQ(expected.size(), 95u);
+  const std::vector<std::string> expected = {
+      "pos", "heading", "health", "health_bar", "regen", "damage", "motion", "force_motion",
+      "nav_path", "nav_rally", "nav_grid", "fade", "tween_prop", "tween", "timed", "delayed_play",
+      "sequence", "delayed_sequence", "click_play", "sprite", "render", "text", "texts",
+      "particle_system", "main_script", "power", "powers", "user_power", "user_item", "water",
+      "cliff", "user_selection", "ui", "info", "unit", "tower", "tower_holder", "enemy", "soldier",
+      "reinforcement", "lifespan", "hero", "hero_skill", "barrack", "melee_attack", "spell_attack",
+      "bullet_attack", "area_attack", "aura_attack", "mod_attack", "spawn_attack", "custom_attack",
+      "melee", "ranged", "timed_attacks", "timed_actions", "attacks", "auras", "revive",
+      "death_spawns", "dodge", "vis", "cloak", "pickpocket", "idle_flip", "spawner", "graveyard",
+      "track_kills", "track_damage", "modifier", "dps", "hps", "armor_buff", "heal_on_kill", "slow",
+      "fast", "bullet", "spell", "aura", "sound_events", "tunnel", "count_group", "mark_flags",
+      "teleport", "polymorph", "selfdestruct", "taunts", "taunt_set", "moon", "endless", "plant",
+      "crystal", "transfer", "editor", "editor_script",
+      // the family's set components
+      "fire_rain", "bomb_upgrades", "shop_item", "coin_shower", "damage_mod", "teleport_mod",
+      "freeze_mod", "lycanthropy", "editor_marker", "mega_spawner", "background_sounds",
+      "set_piece", "taunt_bubble", "build_site", "range_circle"};
+  ASSERT_EQ(expected.size(), 110u);
+  // Components that game modules (and other tests) register come after these.
   std::vector<std::string> kinds;
   for (const ComponentKind& k : component_kinds()) kinds.emplace_back(k.name);
+  ASSERT_GE(kinds.size(), expected.size());
+  kinds.resize(expected.size());
   EXPECT_EQ(kinds, expected);
   for (const std::string& name : expected) {
     EXPECT_EQ(E.components.count(name), 1u) << name;
   }
-  // The element records have no slot on an entity; all the others have one.
+  // The element records are not carried by entities; all the others are.
   int elements = 0;
-  for (const ComponentKind& k : component_kinds()) elements += k.assign ? 0 : 1;
+  for (const ComponentKind& k : component_kinds()) elements += k.carried() ? 0 : 1;
   EXPECT_EQ(elements, 14);
 }
 
@@ -299,6 +226,175 @@ TEST_F(ComponentsTest, VariantsShareTheStructWithOtherDefaults) {
   EXPECT_TRUE(has_component(e, "timed_attacks"));
   EXPECT_FALSE(has_component(e, "auras"));
   EXPECT_FALSE(has_component(e, "sprite"));
+}
+
+// ---- components of the entity's set ------------------------------------------------------------
+
+// A component of a game module's own, declared and registered the way a module does it.
+#define TEST_BEACON_FIELDS(F)            \
+  F(double, range, 10)                   \
+  F(std::vector<std::string>, listeners) \
+  F(std::optional<Point>, aim)
+struct TestBeacon {
+  TEST_BEACON_FIELDS(VH_MEMBER)
+  VH_REFLECTED(TestBeacon)
+};
+VH_REFLECT(TestBeacon, TEST_BEACON_FIELDS)
+
+struct OtherRecord {
+  VH_REFLECTED(OtherRecord)
+};
+VH_REFLECT_EMPTY(OtherRecord)
+
+// Its field has the name of one that the shop items answer to at the root.
+#define RIVAL_REWARD_FIELDS(F) F(double, reward, 0)
+struct RivalReward {
+  RIVAL_REWARD_FIELDS(VH_MEMBER)
+  VH_REFLECTED(RivalReward)
+};
+VH_REFLECT(RivalReward, RIVAL_REWARD_FIELDS)
+
+// What a game module's registration function does, before the database loads.
+void register_test_module_components() {
+  ASSERT_TRUE(register_component<TestBeacon>("test_beacon"));
+}
+
+class ComponentSetTest : public ComponentsTest {
+ protected:
+  void SetUp() override {
+    register_test_module_components();
+    ComponentsTest::SetUp();
+    tpl = E.register_t("beacon_tower");
+    ASSERT_TRUE(E.add_comps(tpl, {"pos", "test_beacon"}));
+  }
+  EntityPtr tpl;
+};
+
+TEST_F(ComponentSetTest, AModuleComponentIsAbsentUntilAddedByNameOrType) {
+  const ComponentKind* k = find_component_kind("test_beacon");
+  ASSERT_TRUE(k);
+  EXPECT_TRUE(k->carried());
+  EXPECT_GE(k->set_id, 0);
+  EXPECT_EQ(E.components.count("test_beacon"), 1u) << "load registers its defaults";
+
+  Entity plain;
+  EXPECT_EQ(plain.get<TestBeacon>(), nullptr);
+  EXPECT_FALSE(has_component(plain, "test_beacon"));
+  EXPECT_TRUE(refl::get(refl::cursor(&plain), "test_beacon")->is_nil());
+  std::string err;
+  EXPECT_FALSE(refl::get(refl::cursor(&plain), "test_beacon.range", &err));
+  EXPECT_FALSE(refl::set(refl::cursor(&plain), "test_beacon", Value::map({{"range", 1}}), &err));
+  EXPECT_NE(err.find("absent"), std::string::npos) << err;
+  EXPECT_TRUE(EntityDb::filter(E.entities, {"test_beacon"}).size() == 1u);
+
+  ASSERT_TRUE(tpl->get<TestBeacon>());
+  EXPECT_EQ(tpl->get<TestBeacon>()->range, 10);
+  EXPECT_TRUE(has_component(*tpl, "test_beacon"));
+
+  // Typed: add gives fresh defaults, ensure keeps what is there, remove drops it.
+  plain.add<TestBeacon>().range = 3;
+  EXPECT_EQ(plain.ensure<TestBeacon>().range, 3);
+  plain.add<TestBeacon>();
+  EXPECT_EQ(plain.get<TestBeacon>()->range, 10);
+  plain.remove<TestBeacon>();
+  EXPECT_FALSE(plain.has<TestBeacon>());
+  EXPECT_THROW(plain.add<OtherRecord>(), std::logic_error) << "never registered";
+}
+
+TEST_F(ComponentSetTest, TemplateCopiesHoldTheirOwnRecord) {
+  tpl->get<TestBeacon>()->listeners = {"a"};
+  EntityPtr copy = E.register_t("beacon_tower_2", "beacon_tower");
+  EntityPtr made = E.create_entity("beacon_tower_2");
+  ASSERT_TRUE(copy && made);
+  for (const EntityPtr& e : {copy, made}) {
+    ASSERT_TRUE(e->get<TestBeacon>());
+    EXPECT_NE(e->get<TestBeacon>(), tpl->get<TestBeacon>());
+    EXPECT_EQ(e->get<TestBeacon>()->listeners, std::vector<std::string>{"a"});
+  }
+  made->get<TestBeacon>()->listeners.push_back("b");
+  EXPECT_EQ(copy->get<TestBeacon>()->listeners.size(), 1u);
+  EXPECT_EQ(tpl->get<TestBeacon>()->listeners.size(), 1u);
+  // Fresh defaults by name replace the record.
+  E.add_comps(made, {"test_beacon"});
+  EXPECT_TRUE(made->get<TestBeacon>()->listeners.empty());
+}
+
+TEST_F(ComponentSetTest, PathsDumpsAndWholeRecordWritesReachIt) {
+  Entity& e = *tpl;
+  const refl::Cursor root = refl::cursor(&e);
+  std::string err;
+  ASSERT_TRUE(refl::set(root, "test_beacon.range", Value(25), &err)) << err;
+  ASSERT_TRUE(refl::set(root, "test_beacon.listeners", Value::list({"x", "y"}), &err)) << err;
+  EXPECT_EQ(e.get<TestBeacon>()->range, 25);
+  EXPECT_EQ(*refl::get(root, "test_beacon.listeners[2]"), Value("y"));
+  EXPECT_TRUE(refl::get(root, "test_beacon.aim")->is_nil());
+
+  // The whole entity's dump lists it under its name; writing a table writes it like a slot.
+  Value dump = refl::ops_of<Entity>()->get(&e);
+  EXPECT_EQ(dump.at({"test_beacon", "range"}), Value(25));
+  auto names = refl::ops_of<Entity>()->names(&e);
+  EXPECT_NE(std::find(names.begin(), names.end(), "test_beacon"), names.end());
+  ASSERT_TRUE(root.ops->set(
+      &e,
+      Value::map({{"test_beacon", Value::map({{"range", 7}})}, {"pos", Value::map({{"x", 2}})}}),
+      &err))
+      << err;
+  EXPECT_EQ(e.get<TestBeacon>()->range, 7);
+  EXPECT_EQ(e.pos->x, 2);
+  EXPECT_FALSE(root.ops->set(&e, Value::map({{"test_beacon", Value::map({{"nope", 1}})}}), &err));
+  EXPECT_NE(err.find("test_beacon"), std::string::npos) << err;
+
+  // Writing nil removes it, as for a slot.
+  ASSERT_TRUE(refl::set(root, "test_beacon", Value(), &err));
+  EXPECT_FALSE(e.has<TestBeacon>());
+  EXPECT_FALSE(has_component(e, "test_beacon"));
+  Entity copy = e;
+  EXPECT_FALSE(copy.has<TestBeacon>());
+}
+
+TEST_F(ComponentSetTest, RegistrationRefusesTakenNames) {
+  EXPECT_EQ(register_component<TestBeacon>("test_beacon"), find_component_kind("test_beacon"))
+      << "registering again is harmless";
+  struct Case {
+    const char* name;
+    ComponentOptions opt;
+  } cases[] = {
+      {"test_beacon", {}},     // another type under a taken name (below)
+      {"pos", {}},             // a fixed slot
+      {"cooldown", {}},        // a free field of Entity
+      {"fireball_count", {}},  // a root name of the fire rain
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(register_component<OtherRecord>(c.name, c.opt), nullptr) << c.name;
+  }
+  // Fields answering at the root must not take a name another component answers to there.
+  EXPECT_EQ(register_component<RivalReward>("rival_reward", {.root_names = true}), nullptr);
+  EXPECT_EQ(find_component_kind("rival_reward"), nullptr);
+  const auto& msgs = zcore::log::last_log_msgs();
+  ASSERT_FALSE(msgs.empty());
+  EXPECT_NE(msgs.front().find("rival_reward cannot answer to reward"), std::string::npos)
+      << msgs.front();
+}
+
+// The family's set components took over free fields: their old paths still reach them.
+TEST_F(ComponentsTest, OldFreeFieldPathsReachTheFamilyComponents) {
+  Entity e;
+  const refl::Cursor root = refl::cursor(&e);
+  std::string err;
+  EXPECT_TRUE(refl::get(root, "fireball_count", &err)->is_nil()) << "absent: nil, as before";
+  EXPECT_FALSE(refl::set(root, "fireball_count", Value(5), &err));
+  EXPECT_NE(err.find("absent"), std::string::npos) << err;
+
+  ASSERT_TRUE(E.add_comps(&e, {"fire_rain", "shop_item"}));
+  ASSERT_TRUE(refl::set(root, "fireball_count", Value(5), &err)) << err;
+  ASSERT_TRUE(refl::set(root, "plane_dest", Value::map({{"x", 1}, {"y", 2}}), &err)) << err;
+  EXPECT_EQ(e.get<FireRain>()->fireball_count, 5);
+  EXPECT_EQ(*refl::get(root, "fire_rain.fireball_count"), Value(5));
+  EXPECT_EQ(*refl::get(root, "plane_dest.y"), Value(2));
+  // Dumps list them once, under their component.
+  Value dump = refl::ops_of<Entity>()->get(&e);
+  EXPECT_TRUE(dump["fireball_count"].is_nil());
+  EXPECT_EQ(dump.at({"fire_rain", "fireball_count"}), Value(5));
 }
 
 // ---- reflection by property path --------------------------------------------------------------

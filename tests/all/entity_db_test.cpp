@@ -1,4 +1,5 @@
 #include "all/entity_db.h"
+#include "all/components/build_site.h"
 
 #include <gtest/gtest.h>
 
@@ -214,9 +215,9 @@ TEST_F(EntityDbTest, AddCompsStopsAtTheFirstUnknownName) {
 
 TEST_F(EntityDbTest, AppendTemplatesCopiesPresentFieldsAndKeepsTheId) {
   auto extra = E.register_t("extra");
-  E.add_comps(extra, {"tower", "render"});
+  E.add_comps(extra, {"tower", "render", "build_site"});
   extra->render->sprites[0].name = "tower_base";
-  extra->build_duration = 0.8;
+  extra->get<BuildSite>()->build_duration = 0.8;
   EntityPtr e = E.create_entity("arrow");
   e->pop_y_offset = 30;
   const int id = e->id;
@@ -227,7 +228,9 @@ TEST_F(EntityDbTest, AppendTemplatesCopiesPresentFieldsAndKeepsTheId) {
   EXPECT_TRUE(e->tower);
   EXPECT_EQ(e->render->sprites[0].name, "tower_base");
   EXPECT_NE(e->render.get(), extra->render.get());
-  EXPECT_EQ(e->build_duration, 0.8);
+  ASSERT_TRUE(e->get<BuildSite>()) << "set components the template holds come too";
+  EXPECT_EQ(e->get<BuildSite>()->build_duration, 0.8);
+  EXPECT_NE(e->get<BuildSite>(), extra->get<BuildSite>());
   EXPECT_EQ(e->pop_y_offset, 30) << "a field the template does not hold stays";
   EXPECT_FALSE(E.append_templates(e.get(), {"decal", "nope", "extra"}));
   EXPECT_TRUE(logged("template nope not found"));
@@ -270,7 +273,7 @@ TEST_F(EntityDbTest, SearchMatchesSubstringsWithDotAsAnyCharacter) {
 TEST_F(EntityDbTest, CopiesShareNoNestedRecordExceptTheSharedFields) {
   Entity full;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.assign) {
+    if (k.carried()) {
       ASSERT_TRUE(E.add_comps(&full, {k.name})) << k.name;
     }
   }
@@ -281,9 +284,9 @@ TEST_F(EntityDbTest, CopiesShareNoNestedRecordExceptTheSharedFields) {
 
   Entity copy = full;
   for (const ComponentKind& k : component_kinds()) {
-    if (!k.assign) continue;
-    void* a = k.slot_record(full);
-    void* b = k.slot_record(copy);
+    if (!k.carried()) continue;
+    void* a = k.record_in(full);
+    void* b = k.record_in(copy);
     ASSERT_TRUE(a && b) << k.name;
     EXPECT_NE(a, b) << k.name;
   }

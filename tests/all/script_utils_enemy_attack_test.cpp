@@ -3,6 +3,7 @@
 // the render system counting animation runs, the routines resumed once per tick the way an
 // enemy's update coroutine resumes them.
 #include "all/script_utils_enemy_attack.h"
+#include "all/components/taunt_bubble.h"
 
 #include <gtest/gtest.h>
 
@@ -598,7 +599,8 @@ TEST_F(EnemyAttackTest, ATauntShowsATranslatedKeyOfItsSetAtItsPlace) {
     EXPECT_EQ(Point(*bubble->pos), v(10, 50));
     EXPECT_EQ(bubble->duration, 4);
     EXPECT_EQ(bubble->tween->ts, b.store->tick_ts);
-    EXPECT_EQ(bubble->start_ts, b.store->tick_ts);
+    ASSERT_TRUE(bubble->get<TauntBubble>());
+    EXPECT_EQ(bubble->get<TauntBubble>()->start_ts, b.store->tick_ts);
   }
   EXPECT_EQ(keys, (std::set<std::string>{"TAUNT_2", "TAUNT_5"}));
 

@@ -1,4 +1,5 @@
 #include "all/systems_tower_upgrade.h"
+#include "all/components/build_site.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ void templates(EntityDb& db) {
   tower(db, "tower_archer_1", "archer", 70);
   tower(db, "tower_archer_2", "archer", 110, "tower_archer_1");
   tower(db, "tower_build_archer", "build_animation", 0);
-  db.get_template("tower_build_archer")->build_name = "tower_archer_1";
+  db.get_template("tower_build_archer")->ensure<BuildSite>().build_name = "tower_archer_1";
 
   tower(db, "tower_barrack_1", "barrack", 70);
   db.add_comps(db.get_template("tower_barrack_1"), {"barrack"});

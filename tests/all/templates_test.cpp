@@ -1,4 +1,7 @@
 #include "all/templates.h"
+#include "all/components/freeze_mod.h"
+#include "all/components/range_circle.h"
+#include "all/components/shop_item.h"
 
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
@@ -641,7 +644,7 @@ TEST_F(TemplatesTest, NamesFlagsAndBindings) {
 std::set<std::string> components_of(const Entity& e) {
   std::set<std::string> out;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.has && k.has(e)) out.insert(std::string(k.name));
+    if (k.has(e)) out.insert(std::string(k.name));
   }
   return out;
 }
@@ -679,10 +682,11 @@ TEST_F(TemplatesTest, ChainsCarryTheComponentsOfEveryBase) {
       {"tower",
        {"tower", "pos", "render", "main_script", "ui", "info", "sound_events", "editor",
         "editor_script"}},
-      {"tower_build", {"pos", "tower", "main_script", "render", "tween", "sound_events", "ui"}},
+      {"tower_build",
+       {"pos", "tower", "main_script", "render", "tween", "sound_events", "ui", "build_site"}},
       {"soldier_knight", plus(soldier, {"melee"})},
       {"arrow_legionnaire", bullet},
-      {"bomb_black", bullet},
+      {"bomb_black", plus(bullet, {"bomb_upgrades"})},
       {"bolt_enemy", bullet},
       {"mod_pestilence", plus(modifier, {"dps", "render"})},
       {"mod_blood", plus(modifier, {"dps"})},
@@ -695,28 +699,29 @@ TEST_F(TemplatesTest, ChainsCarryTheComponentsOfEveryBase) {
       {"decal_ground_hit", plus(decal, {"timed"})},
       {"decal_delayed_play", plus(decal, {"main_script", "delayed_play", "editor"})},
       {"decal_entity_marker_soldier_small", decal},
-      {"decal_tower_range", decal},
+      {"decal_tower_range", plus(decal, {"range_circle"})},
       {"entity_marker_controller", {"main_script"}},
       {"fx_explosion_small", fx},
       {"fx_enemy_desintegrate", {"pos", "render", "tween"}},
       {"fx_coin_jump", plus(fx, {"tween", "sound_events"})},
       {"fx_blood_splat", plus(fx, {"sound_events"})},
-      {"fx_coin_shower", plus(decal, {"main_script"})},
+      {"fx_coin_shower", plus(decal, {"main_script", "coin_shower"})},
       {"ps_water_trail", {"pos", "particle_system"}},
       {"pop_slurp", {"pos", "render", "tween"}},
       {"user_item_freeze", plus(bullet, {"user_item", "user_selection"})},
-      {"user_item_dynamite", plus(bullet, {"user_item", "user_selection"})},
-      {"user_item_coins", {"pos", "user_item", "user_selection"}},
-      {"power_fireball_control", {"user_power", "pos", "main_script", "user_selection"}},
+      {"user_item_dynamite", plus(bullet, {"user_item", "user_selection", "bomb_upgrades"})},
+      {"user_item_coins", {"pos", "user_item", "user_selection", "shop_item"}},
+      {"power_fireball_control",
+       {"user_power", "pos", "main_script", "user_selection", "fire_rain"}},
       {"power_scorched_earth", plus(aura, {"render", "tween"})},
       {"decal_atomic_bomb_plane", plus(decal, {"main_script", "motion", "sound_events"})},
-      {"mod_user_item_freeze", plus(modifier, {"render"})},
+      {"mod_user_item_freeze", plus(modifier, {"render", "freeze_mod"})},
       {"enemy_abomination", plus(enemy, {"melee", "moon", "death_spawns", "auras"})},
       {"enemy_lycan_werewolf", plus(enemy, {"melee", "moon", "auras", "regen"})},
-      {"mod_lycanthropy", plus(modifier, {"moon"})},
+      {"mod_lycanthropy", plus(modifier, {"moon", "lycanthropy"})},
       {"editor_wave_flag", {"pos", "editor", "editor_script", "main_script", "render"}},
-      {"mega_spawner", {"main_script", "editor", "editor_script"}},
-      {"background_sounds", {"main_script"}},
+      {"mega_spawner", {"main_script", "editor", "editor_script", "mega_spawner"}},
+      {"background_sounds", {"main_script", "background_sounds"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tpl);
@@ -821,8 +826,8 @@ TEST_F(TemplatesTest, RangeCirclesScaleToTheRangeEllipse) {
     EXPECT_EQ(s.name, "range_circle");
     EXPECT_EQ(s.anchor, v(1, 0));
     EXPECT_EQ(s.z, Z_OBJECTS_SKY);
-    const Point got{s.scale->x * R / *c->actual_radius,
-                    s.scale->y * ASPECT * R / *c->actual_radius};
+    const double drawn_for = *c->get<RangeCircle>()->actual_radius;
+    const Point got{s.scale->x * R / drawn_for, s.scale->y * ASPECT * R / drawn_for};
     EXPECT_NEAR(got.x, want[i].x, 1e-12);
     EXPECT_NEAR(got.y, want[i].y, 1e-12);
   }
@@ -1026,7 +1031,8 @@ Drawn drawn_by(EntityDb& E) {
             d.frames.insert(fmt::sprintf(s.name, style));
           }
         } else if (s.name.find("%04d") != std::string::npos) {
-          for (int i = 1; i <= t->decals_count.value_or(1); ++i) {
+          const ShopItem* item = t->get<ShopItem>();
+          for (int i = 1; i <= (item ? item->decals_count.value_or(1) : 1); ++i) {
             d.frames.insert(fmt::sprintf(s.name, i));
           }
         } else {
@@ -1047,14 +1053,14 @@ Drawn drawn_by(EntityDb& E) {
             for (const std::string& n : names) d.animations.insert(p + "_" + n);
           }
         }
-      } else if (t->custom_animations) {
+      } else if (const FreezeMod* ice = t->get<FreezeMod>(); ice && ice->custom_animations) {
         // The freeze: the prefix with "_ground" or a target's suffix, then start and end.
         std::vector<std::string> suffixes = {"_ground"};
-        for (const auto& [k, suffix] : t->custom_suffixes.value_or(TextsByName{})) {
+        for (const auto& [k, suffix] : ice->custom_suffixes.value_or(TextsByName{})) {
           suffixes.push_back(suffix);
         }
         for (const auto& suffix : suffixes) {
-          for (const auto& a : *t->custom_animations) d.animations.insert(p + suffix + "_" + a);
+          for (const auto& a : *ice->custom_animations) d.animations.insert(p + suffix + "_" + a);
         }
       } else if (t->main_script &&
                  std::string(t->main_script->insert.name()) == "scripts.mod_stun.insert") {

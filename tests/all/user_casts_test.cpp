@@ -1,4 +1,5 @@
 #include "all/user_casts.h"
+#include "all/components/shop_item.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +66,20 @@ class UserCastsTest : public battle_test::BattleTest {
     entity_db.set_template("user_power_2", unbuilt);
     battle_test::register_template("re_current_1", "{cooldown = 10}");
 
-    battle_test::register_template("user_item_coins",
-                                   "{pos = {}, user_item = {}, user_selection = {}, reward = 500}");
-    battle_test::register_template("user_item_hearts",
-                                   "{pos = {}, user_item = {}, user_selection = {}, reward = 5}");
+    battle_test::register_template(
+        "user_item_coins",
+        "{pos = {}, user_item = {}, user_selection = {}, shop_item = {reward = 500}}");
+    battle_test::register_template(
+        "user_item_hearts",
+        "{pos = {}, user_item = {}, user_selection = {}, shop_item = {reward = 5}}");
     EntityPtr freeze = battle_test::register_template(
         "user_item_freeze", "{pos = {}, user_item = {}, user_selection = {}}");
     freeze->user_selection->can_select_point_fn =
         CanSelectPointFn::bind("tests.user_casts.left_half", &left_half);
-    battle_test::register_template("user_item_atomic_bomb",
-                                   "{pos = {}, user_item = {}, main_script = {}, "
-                                   "user_selection = {}, plane_transit_duration = 5}");
+    battle_test::register_template(
+        "user_item_atomic_bomb",
+        "{pos = {}, user_item = {}, main_script = {}, "
+        "user_selection = {}, shop_item = {plane_transit_duration = 5}}");
 
     for (const char* s : {"InAppExtraGold", "InAppExtraHearts"}) sound_db.sounds[s] = {};
   }
@@ -256,8 +260,9 @@ TEST_F(UserCastsTest, AtomicBombFliesAcrossTheTopWhereverTheTap) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r.entity->pos->x, -50);
   EXPECT_EQ(r.entity->pos->y, -40);
-  EXPECT_EQ(r.entity->plane_dest, zcore::Point(650, -40));
-  EXPECT_EQ(r.entity->bomb_dest, zcore::Point(300, -240));
+  ASSERT_TRUE(r.entity->get<ShopItem>());
+  EXPECT_EQ(r.entity->get<ShopItem>()->plane_dest, zcore::Point(650, -40));
+  EXPECT_EQ(r.entity->get<ShopItem>()->bomb_dest, zcore::Point(300, -240));
 }
 
 TEST(HudGeometry, FrameAndTransformsOverTheBattleCamera) {

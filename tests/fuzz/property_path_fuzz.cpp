@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view path = text.substr(0, nl);
   Entity e;
   for (const ComponentKind& k : component_kinds()) {
-    if (k.assign) db->add_comps(&e, {k.name});
+    if (k.carried()) db->add_comps(&e, {k.name});
   }
   e.render->sprites.resize(3);
   std::string err;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "all/components/all.h"
+#include "all/components/fire_rain.h"
 #include "all/entity_db.h"
 #include "tests/all/log_capture.h"
 
@@ -93,17 +94,17 @@ void register_small_templates(EntityDb& db) {
                           }),
                           attack([](Attack& a) { a.cooldown = 4; })};
   for (const char* n : {"bomb", "bomb_dynamite", "bomb_black", "bomb_mecha"}) {
-    EntityPtr e = t(n, {"bullet"});
+    EntityPtr e = t(n, {"bullet", "bomb_upgrades"});
     e->bullet->damage_min = 8;
     e->bullet->damage_max = 15;
   }
-  t("pirate_watchtower_bomb", {"bullet"});
-  EntityPtr control = t("power_fireball_control", {"user_power"});
+  t("pirate_watchtower_bomb", {"bullet", "bomb_upgrades"});
+  EntityPtr control = t("power_fireball_control", {"user_power", "fire_rain"});
   control->cooldown = 80;
-  control->max_spread = 30;
-  control->fireball_count = 3;
-  control->cataclysm_count = 0;
-  EntityPtr fireball = t("power_fireball", {"bullet"});
+  control->get<FireRain>()->max_spread = 30;
+  control->get<FireRain>()->fireball_count = 3;
+  control->get<FireRain>()->cataclysm_count = 0;
+  EntityPtr fireball = t("power_fireball", {"bullet", "fire_rain"});
   fireball->bullet->damage_min = 30;
   fireball->bullet->damage_max = 60;
   fireball->bullet->damage_radius = 60;

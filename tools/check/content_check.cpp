@@ -11,6 +11,8 @@
 
 #include "all/battle_request.h"
 #include "all/components/all.h"
+#include "all/components/freeze_mod.h"
+#include "all/components/shop_item.h"
 #include "all/director.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
@@ -190,7 +192,9 @@ void pictures_of(Checker& c, const Entity& t, const std::string& where) {
           c.use(Kind::frame, fmt::sprintf(s.name, style), w);
         }
       } else if (s.name.find("%04d") != std::string::npos) {
-        for (int k = 1; k <= t.decals_count.value_or(1); ++k) {
+        const ShopItem* item = t.get<ShopItem>();
+        const int decals = item && item->decals_count ? *item->decals_count : 1;
+        for (int k = 1; k <= decals; ++k) {
           c.use(Kind::frame, fmt::sprintf(s.name, k), w);
         }
       } else {
@@ -209,14 +213,14 @@ void pictures_of(Checker& c, const Entity& t, const std::string& where) {
       for (const auto& [group, names] : s.angles.value_or(AngleSets{})) {
         for (const std::string& n : names) anim(p + "_" + n);
       }
-    } else if (t.custom_animations) {
+    } else if (const FreezeMod* freeze = t.get<FreezeMod>(); freeze && freeze->custom_animations) {
       // The freeze: the prefix with "_ground" or a target's suffix, then start and end.
       std::vector<std::string> suffixes = {"_ground"};
-      for (const auto& [k, suffix] : t.custom_suffixes.value_or(TextsByName{})) {
+      for (const auto& [k, suffix] : freeze->custom_suffixes.value_or(TextsByName{})) {
         suffixes.push_back(suffix);
       }
       for (const auto& suffix : suffixes) {
-        for (const auto& a : *t.custom_animations) anim(p + suffix + "_" + a);
+        for (const auto& a : *freeze->custom_animations) anim(p + suffix + "_" + a);
       }
     } else if (t.main_script &&
                std::string_view(t.main_script->insert.name()) == "scripts.mod_stun.insert") {

@@ -1,0 +1,21 @@
+// The teleport modifiers: how often one target may be sent back, how long it is held, and the
+// effects and delays at both ends of the jump.
+// A component of the entity's set: e.get<TeleportMod>(), or "teleport_mod" by name.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "all/components/types.h"
+
+#define TELEPORT_MOD_FIELDS(F)             \
+  F(std::optional<int>, max_times_applied) \
+  F(std::optional<double>, hold_time)      \
+  F(std::optional<double>, delay_start)    \
+  F(std::optional<double>, delay_end)      \
+  F(std::optional<std::string>, fx_start)  \
+  F(std::optional<std::string>, fx_end)
+struct TeleportMod {
+  TELEPORT_MOD_FIELDS(VH_MEMBER)
+  VH_REFLECTED(TeleportMod)
+};

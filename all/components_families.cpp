@@ -1,0 +1,57 @@
+// The family's set components: the fields that one script family owns, each component declared
+// in its own header beside that family. A new family adds its lines here; a game module
+// registers its own components with register_component instead.
+#include "all/components.h"
+#include "all/components/background_sounds.h"
+#include "all/components/bomb_upgrades.h"
+#include "all/components/build_site.h"
+#include "all/components/coin_shower.h"
+#include "all/components/damage_mod.h"
+#include "all/components/editor_marker.h"
+#include "all/components/fire_rain.h"
+#include "all/components/freeze_mod.h"
+#include "all/components/kind.h"
+#include "all/components/lycanthropy.h"
+#include "all/components/mega_spawner.h"
+#include "all/components/range_circle.h"
+#include "all/components/set_piece.h"
+#include "all/components/shop_item.h"
+#include "all/components/taunt_bubble.h"
+#include "all/components/teleport_mod.h"
+
+VH_REFLECT(FireRain, FIRE_RAIN_FIELDS)
+VH_REFLECT(BombUpgrades, BOMB_UPGRADES_FIELDS)
+VH_REFLECT(ShopItem, SHOP_ITEM_FIELDS)
+VH_REFLECT(CoinShower, COIN_SHOWER_FIELDS)
+VH_REFLECT(DamageMod, DAMAGE_MOD_FIELDS)
+VH_REFLECT(TeleportMod, TELEPORT_MOD_FIELDS)
+VH_REFLECT(FreezeMod, FREEZE_MOD_FIELDS)
+VH_REFLECT(Lycanthropy, LYCANTHROPY_FIELDS)
+VH_REFLECT(EditorMarker, EDITOR_MARKER_FIELDS)
+VH_REFLECT(MegaSpawner, MEGA_SPAWNER_FIELDS)
+VH_REFLECT(BackgroundSounds, BACKGROUND_SOUNDS_FIELDS)
+VH_REFLECT(SetPiece, SET_PIECE_FIELDS)
+VH_REFLECT(TauntBubble, TAUNT_BUBBLE_FIELDS)
+VH_REFLECT(BuildSite, BUILD_SITE_FIELDS)
+VH_REFLECT(RangeCircle, RANGE_CIRCLE_FIELDS)
+
+void register_family_components() {
+  // Each took over free fields of Entity: the names keep answering at the entity's root, so
+  // property paths in data and upgrades ("fireball_count") still reach them.
+  const ComponentOptions old_paths{.root_names = true};
+  register_component<FireRain>("fire_rain", old_paths);
+  register_component<BombUpgrades>("bomb_upgrades", old_paths);
+  register_component<ShopItem>("shop_item", old_paths);
+  register_component<CoinShower>("coin_shower", old_paths);
+  register_component<DamageMod>("damage_mod", old_paths);
+  register_component<TeleportMod>("teleport_mod", old_paths);
+  register_component<FreezeMod>("freeze_mod", old_paths);
+  register_component<Lycanthropy>("lycanthropy", old_paths);
+  register_component<EditorMarker>("editor_marker", old_paths);
+  register_component<MegaSpawner>("mega_spawner", old_paths);
+  register_component<BackgroundSounds>("background_sounds", old_paths);
+  register_component<SetPiece>("set_piece", old_paths);
+  register_component<TauntBubble>("taunt_bubble", old_paths);
+  register_component<BuildSite>("build_site", old_paths);
+  register_component<RangeCircle>("range_circle", old_paths);
+}
