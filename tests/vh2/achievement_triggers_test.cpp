@@ -1059,7 +1059,7 @@ TEST_F(Victory, CompletionOfTheMainCampaign) {
 // ---------------------------------------------------------------------------------------------
 // Whole battles through the battle screen, which hands the triggers the battle they read
 
-// This game with the few units the triggers name and no issue has built yet.
+// This game with the few units the triggers name that its content does not have yet.
 class GameWithTriggerUnits : public Vh2Game {
  public:
   void register_templates(EntityDb& db) override {
