@@ -2,9 +2,13 @@
 
 #include "all-phone/screen_loading.h"
 #include "all/achievements.h"
+#include "all/battle_request.h"
 #include "all/challenges.h"
 #include "all/director.h"
+#include "all/sound_db.h"
 #include "all/storage.h"
+#include "constants.h"
+#include "lib/zcore/log.h"
 #include "placeholder_screen.h"
 #include "platform/event.h"
 
@@ -14,7 +18,7 @@ namespace {
 
 // The placeholder screen as a director item: it draws and takes input as it does in front of
 // the director, and it never leaves by itself.
-class PlaceholderItem final : public director::Item {
+class PlaceholderItem : public director::Item {
  public:
   explicit PlaceholderItem(const zcore::Value& params)
       : screen_(placeholder_screen::create(params)) {
@@ -28,46 +32,83 @@ class PlaceholderItem final : public director::Item {
   std::shared_ptr<shell::Handler> screen_;
 };
 
+// The comic player until it is built: a comic without pages. It starts the stage's music as
+// the player does before a battle, shows the placeholder beneath the loading doors and leaves
+// on its first update as the shown screen, so the battle prepared behind it follows.
+class ComicStandIn final : public PlaceholderItem {
+ public:
+  explicit ComicStandIn(const zcore::Value& params) : PlaceholderItem(params) {
+    ref_res = texture_size_alias("iphone");
+  }
+  void init(double, double, DoneCallback done) override {
+    done_ = std::move(done);
+    if (args["level_idx"].is_number())
+      sound_db.queue(fmt::sprintf("MusicBattlePrep_%02d", args["level_idx"].int_or(0)));
+  }
+  void update(double dt) override {
+    PlaceholderItem::update(dt);
+    // The warm-up update comes while the doors still cover it: only the shown comic can end.
+    director::Director* d = director::get();
+    if (!done_ || !d || d->active_item.get() != this) return;
+    DoneCallback done = std::move(done_);
+    done_ = nullptr;
+    done(zcore::Value());
+  }
+  void destroy() override { done_ = nullptr; }
+
+ private:
+  DoneCallback done_;
+};
+
 }  // namespace
 
 void register_all() {
   screen_loading::register_screen();
   director::register_screen("placeholder",
                             [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
+  director::register_screen("screen_comics",
+                            [] { return std::make_shared<ComicStandIn>(shell::main.params); });
   director::set_fallback_screen("placeholder");
+}
+
+void configure(director::Director& d, const zcore::Value& params) {
+  // Save slot 1 for the start-up options that jump past the slot screen.
+  d.services.activate_slot_1 = [] {
+    if (storage.load_slot(1).is_nil()) storage.create_slot(1);
+    storage.set_active_slot(1);
+  };
+  d.services.selected_hero = []() -> std::optional<std::string> {
+    const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
+    if (h.is_string()) return h.as_string();
+    return std::nullopt;
+  };
+  d.services.accept_simple_consent = [] {
+    zcore::Value g = storage.load_global();
+    if (!g.is_table()) return;
+    g.set("simple_privacy_policy_accepted", true);
+    storage.save_global(g);
+  };
+  // Achievements keep their handlers for the whole run; the challenge settings (share key,
+  // link pattern) are read once with them, the share key from the settings record.
+  d.services.init_achievements = [params] {
+    achievements.init();
+    challenges.init(ChallengeSettings::from_settings(params));
+  };
+  // The older save's place is a storage setting (the director's path is only a name).
+  d.services.import_old_save = [](const std::string&) {
+    if (!storage.config().older_plist_path.empty())
+      storage.import_plist(storage.config().older_plist_path);
+  };
+  // The stage is loaded while the battle is prepared, so that its own groups load with the
+  // battle's and its comic can come first.
+  d.services.make_battle_store = [](const BattleRequest& r) {
+    return battle_request::make_store(r);
+  };
 }
 
 std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
   register_all();
-  return director::create(params, [params](director::Director& d) {
-    // Save slot 1 for the start-up options that jump past the slot screen.
-    d.services.activate_slot_1 = [] {
-      if (storage.load_slot(1).is_nil()) storage.create_slot(1);
-      storage.set_active_slot(1);
-    };
-    d.services.selected_hero = []() -> std::optional<std::string> {
-      const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
-      if (h.is_string()) return h.as_string();
-      return std::nullopt;
-    };
-    d.services.accept_simple_consent = [] {
-      zcore::Value g = storage.load_global();
-      if (!g.is_table()) return;
-      g.set("simple_privacy_policy_accepted", true);
-      storage.save_global(g);
-    };
-    // Achievements keep their handlers for the whole run; the challenge settings (share key,
-    // link pattern) are read once with them, the share key from the settings record.
-    d.services.init_achievements = [params] {
-      achievements.init();
-      challenges.init(ChallengeSettings::from_settings(params));
-    };
-    // The older save's place is a storage setting (the director's path is only a name).
-    d.services.import_old_save = [](const std::string&) {
-      if (!storage.config().older_plist_path.empty())
-        storage.import_plist(storage.config().older_plist_path);
-    };
-  });
+  return director::create(params, [params](director::Director& d) { configure(d, params); });
 }
 
 }  // namespace screen_registry

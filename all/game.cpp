@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/game_debug.h"
 #include "all/i18n.h"
@@ -114,12 +115,18 @@ Game::Game() {
 }
 
 Game::~Game() {
-  if (game == this) game = nullptr;
+  if (game == this) {
+    game = nullptr;
+    achievements.running_store = nullptr;
+  }
   if (sim && sim->store == battle_store.get()) sim->store = nullptr;
 }
 
 void Game::init(double w, double h, DoneCallback done) {
   game = this;
+  // The achievements read the running battle (its clock and entities) while this screen runs
+  // it; the screen takes it back when it goes.
+  achievements.running_store = [] { return game ? game->battle_store.get() : nullptr; };
   screen_w = w;
   screen_h = h;
   done_callback = std::move(done);
@@ -253,7 +260,10 @@ void Game::destroy() {
   render_utils::destroy();
   debug.reset();
   if (sim && battle_store && sim->store == battle_store.get()) sim->store = nullptr;
-  if (game == this) game = nullptr;
+  if (game == this) {
+    game = nullptr;
+    achievements.running_store = nullptr;
+  }
 }
 
 std::optional<std::string> Game::get_ism_state() {

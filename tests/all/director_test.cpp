@@ -24,6 +24,7 @@ namespace {
 
 using director::Director;
 using director::Item;
+using director::ItemPtr;
 using zcore::Value;
 namespace ie = input_events;
 
@@ -151,13 +152,14 @@ struct TestBattle : director::BattleItem {
     hud_ref_res = 480;
     ref_res = REF_H;
   }
+  void init(double, double, DoneCallback) override { events->push_back("init game"); }
   void destroy() override { events->push_back("destroy game"); }
 };
 
 class DirectorTest : public ::testing::Test {
  protected:
   std::vector<std::string> events;
-  std::shared_ptr<TestScreen> a, b;
+  std::shared_ptr<TestScreen> a, b, comic;
   std::shared_ptr<TestLoading> loading;
   std::shared_ptr<TestBattle> battle;
   std::unique_ptr<Director> d;
@@ -182,6 +184,16 @@ class DirectorTest : public ::testing::Test {
     director::register_screen("screen_loading", [this] { return loading; });
     director::register_screen("game", [this] { return battle; });
     director::set_fallback_screen("");
+    comic = std::make_shared<TestScreen>(&events, std::vector<std::string>{},
+                                         std::vector<std::string>{});
+    director::register_screen("screen_comics", [this] { return comic; });
+    make_director();
+    shown = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
+                                      [this](std::string name) { shown_names.push_back(name); });
+  }
+  // A director over the fake assets and the fixture's framework.
+  void make_director() {
+    d.reset();
     d = std::make_unique<Director>();
     d->assets = std::make_unique<FakeAssets>(&events);
     d->services.window_size = [this] { return window; };
@@ -202,12 +214,11 @@ class DirectorTest : public ::testing::Test {
     d->services.ism_joystick_added = [this](int joystick) {
       ism.push_back(fmt::sprintf("joystick %d added", joystick));
     };
-    shown = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
-                                      [this](std::string name) { shown_names.push_back(name); });
   }
   void TearDown() override {
     signals::remove(shown);
-    for (auto m : {"test_a", "test_b", "screen_loading", "game"}) director::unregister_screen(m);
+    for (auto m : {"test_a", "test_b", "screen_loading", "game", "screen_comics"})
+      director::unregister_screen(m);
     d.reset();
   }
 
@@ -590,6 +601,146 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
     EXPECT_GE(index_of(e), 0) << e;
   EXPECT_TRUE(store.expired());
   EXPECT_FALSE(battle->request.level_challenge);
+}
+
+// The battle's own groups, the stage's, the HUD's and the hero's, then the comic's, all by name,
+// with the loading screen waiting for every one of them and each released as it was loaded.
+class BattleSetUpTest : public DirectorTest {
+ protected:
+  void SetUp() override {
+    DirectorTest::SetUp();
+    i18n::load_locale("en");
+    configure();
+  }
+  // The director's services for a battle: the slot's hero and a stage made by the test.
+  void configure() {
+    d->services.selected_hero = [] { return std::string("hero_alric"); };
+    d->services.make_battle_store = [this](const BattleRequest&) {
+      auto s = std::make_shared<Store>();
+      s->level = std::make_shared<Stage>();
+      s->level->required_textures = {"stage_decals", "stage_LOCALE"};
+      s->level->required_sounds = {"stage_music"};
+      s->level->show_comic_idx = stage_comic;
+      return s;
+    };
+    d->services.read_file = [](const std::string& path) -> std::optional<std::string> {
+      if (path == VH_PATH_GAME_TARGET + "/data/comics/02.csv") return std::string("comic two");
+      return std::nullopt;
+    };
+  }
+  // Asks for the battle of stage 7 (after the screen shown first, behind the doors once so
+  // the loading screen's own groups are out of the way).
+  void ask_battle(int mode, bool challenge) {
+    start();
+    Value first = Value::table();
+    first.set("next_item_name", "second");
+    d->item_done_callback("splash", first);
+    ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+    Value args = Value::table();
+    args.set("next_item_name", "game");
+    args.set("level_idx", 7);
+    args.set("level_mode", mode);
+    if (challenge) {
+      args.set("level_challenge",
+               *zcore::read_data_text(
+                   "return {id = \"c1\", level_idx = 7, game_mode = 1, difficulty = 2}", "c"));
+    }
+    b->done(args);
+    events.clear();
+    d->update(0.1);
+  }
+  // The asset calls of one kind ("queue", "unload"), in order.
+  std::vector<std::string> asset_calls(const std::string& kind) {
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+      if (e.rfind(kind + " atlas", 0) == 0 || e.rfind(kind + " sounds", 0) == 0) out.push_back(e);
+    return out;
+  }
+
+  std::optional<int> stage_comic = 2;
+};
+
+TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
+  ask_battle(GAME_MODE_CAMPAIGN, false);
+  ASSERT_EQ(d->queued_item, comic);
+  EXPECT_EQ(comic->item_name, "comics");
+  EXPECT_EQ(comic->args["level_idx"], Value(7));
+  EXPECT_EQ(comic->args["comic_data"], Value("comic two"));
+  EXPECT_EQ(d->game, battle);
+  // Battle and stage atlases at the battle's scale, the HUD's, the sounds, the hero, then the
+  // comic's own atlas (without the loading screen's) at the comic's scale.
+  EXPECT_EQ(asset_calls("queue"),
+            (std::vector<std::string>{
+                "queue atlas go_common 0.8421", "queue atlas stage_decals 0.8421",
+                "queue atlas stage_en 0.8421", "queue atlas gui_en 0.5000", "queue sounds battle",
+                "queue sounds stage_music", "queue atlas go_hero_alric 0.8421",
+                "queue sounds hero_alric", "queue atlas comic_2 0.5000"}));
+
+  ASSERT_GT(run_until([&] { return d->active_item == comic; }), 0);
+  // The comic waited for every group, the battle's included; the battle is not started yet.
+  ASSERT_GE(index_of("init comics 1440x720"), 0);
+  EXPECT_LT(index_of("pump atlases"), index_of("init comics 1440x720"));
+  EXPECT_EQ(index_of("init game"), -1);
+  EXPECT_EQ(d->queued_item, nullptr);
+
+  // The comic's end brings the prepared battle in at once: no doors, nothing loaded again.
+  events.clear();
+  comic->done(Value());
+  ASSERT_EQ(d->queued_item, battle);
+  ASSERT_EQ(run_until([&] { return d->active_item == battle; }), 2);
+  EXPECT_NE(d->active_item, loading);
+  EXPECT_TRUE(asset_calls("queue").empty());
+  EXPECT_EQ(asset_calls("unload"), std::vector<std::string>{"unload atlas comic_2 0.5000"});
+  EXPECT_GE(index_of("destroy comics"), 0);
+  EXPECT_EQ(shown_names.back(), "game");
+
+  // Leaving the battle releases every group it loaded, by the names it loaded them under.
+  events.clear();
+  Value outcome = Value::table();
+  outcome.set("next_item_name", "second");
+  d->item_done_callback("game", outcome);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  std::vector<std::string> released = asset_calls("unload");
+  for (auto e : {"unload atlas go_common 0.8421", "unload atlas stage_decals 0.8421",
+                 "unload atlas stage_en 0.8421", "unload atlas gui_en 0.5000",
+                 "unload atlas go_hero_alric 0.8421", "unload sounds battle",
+                 "unload sounds stage_music", "unload sounds hero_alric"}) {
+    EXPECT_EQ(std::count(released.begin(), released.end(), e), 1) << e;
+  }
+  EXPECT_EQ(std::count(released.begin(), released.end(), "unload atlas comic_2 0.5000"), 0);
+}
+
+TEST_F(BattleSetUpTest, TheComicOnlyComesBeforeACampaignBattleOutsideChallenges) {
+  struct Case {
+    const char* what;
+    int mode;
+    bool challenge;
+    std::optional<int> stage_comic;
+    bool comic_first;
+  } cases[] = {
+      {"campaign", GAME_MODE_CAMPAIGN, false, 2, true},
+      {"heroic", GAME_MODE_HEROIC, false, 2, false},
+      {"iron", GAME_MODE_IRON, false, 2, false},
+      {"campaign challenge", GAME_MODE_CAMPAIGN, true, 2, false},
+      {"stage without a comic", GAME_MODE_CAMPAIGN, false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_director();
+    configure();
+    stage_comic = c.stage_comic;
+    ask_battle(c.mode, c.challenge);
+    EXPECT_EQ(d->queued_item, c.comic_first ? ItemPtr(comic) : ItemPtr(battle));
+    EXPECT_EQ(index_of("queue atlas comic_2 0.5000") >= 0, c.comic_first);
+    // The stage's groups load either way.
+    EXPECT_GE(index_of("queue atlas stage_decals 0.8421"), 0);
+    EXPECT_GE(index_of("queue sounds stage_music"), 0);
+    ASSERT_GT(run_until([&] {
+                return d->active_item == (c.comic_first ? ItemPtr(comic) : ItemPtr(battle));
+              }),
+              0);
+    EXPECT_EQ(index_of("init comics 1440x720") >= 0, c.comic_first);
+  }
 }
 
 TEST_F(DirectorTest, InputRoutingAndFrameLimit) {

@@ -6,11 +6,16 @@
 #include <functional>
 #include <map>
 
+#include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game.h"
+#include "all/level_files.h"
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "constants.h"
+#include "platform/frame_rate.h"
+#include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
 #include "vh2/achievements_data.h"
@@ -1049,6 +1054,134 @@ TEST_F(Victory, CompletionOfTheMainCampaign) {
     // The check works on copies: the slot's records are untouched.
     EXPECT_TRUE(zcore::deep_equal(storage.load_slot(1, true)["levels"], before)) << r.what;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole battles through the battle screen, which hands the triggers the battle they read
+
+// This game with the few units the triggers name that its content does not have yet.
+class GameWithTriggerUnits : public Vh2Game {
+ public:
+  void register_templates(EntityDb& db) override {
+    Vh2Game::register_templates(db);
+    const std::pair<const char*, const char*> units[] = {
+        {"soldier_skeleton", "{count_group = {name = 'skeletons'}, health = {hp_max = 30}}"},
+        {"soldier_test", "{pos = v(10, 10), soldier = {}, health = {hp_max = 30}}"},
+        {"sand_worm", "{pos = v(20, 10)}"},
+    };
+    for (const auto& [name, text] : units) {
+      if (EntityPtr t = db.register_t(name)) battle_test::write(*t, text);
+    }
+  }
+};
+
+class TriggersInBattle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+    level_files::set_dirs(dir, dir);
+    achievements.init(achievements_data::load(), true);
+    achievements.load();
+    awards_h = signals::register_handler(SGN_GOT_ACHIEVEMENT,
+                                         [this](std::string name) { awards.push_back(name); });
+  }
+  void TearDown() override {
+    signals::remove(awards_h);
+    if (screen) screen->destroy();
+    level_files::set_dirs("", "");
+  }
+
+  // The battle screen over a stage, started; `stage_idx` is the number the battle is counted
+  // under (the test stages stand in for the stages the rules name).
+  Store* start(const std::string& stage, int stage_idx) {
+    battle_setup::Options o;
+    o.request = battle_request::for_stage(stage);
+    std::string error;
+    store = battle_setup::load_stage(o, &error);
+    EXPECT_TRUE(store) << error;
+    if (!store) return nullptr;
+    store->level_idx = stage_idx;
+    screen = battle_setup::make_game(store, o);
+    screen->init(o.screen_w, o.screen_h, [](const zcore::Value&) {});
+    return store.get();
+  }
+  // One frame of the battle (one tick).
+  void frame() { screen->update(TICK_LENGTH * 1.0001); }
+  // Frames until the battle ends or `until` holds (at most two minutes of battle).
+  template <class F>
+  void run(F until) {
+    for (int i = 0; i < 120 * 60 && !store->game_outcome && !until(); ++i) frame();
+  }
+  void insert(const std::string& tpl) {
+    screen->sim->queue_insert_entity(entity_db.create_entity(tpl));
+  }
+  bool awarded(const std::string& name) const {
+    return std::find(awards.begin(), awards.end(), name) != awards.end();
+  }
+
+  GameWithTriggerUnits content;
+  battle_setup::ScratchSave save{"vh_triggers_in_battle", content};
+  std::shared_ptr<Store> store;
+  std::shared_ptr<Game> screen;
+  Names awards;
+  signals::Handle awards_h;
+};
+
+TEST_F(TriggersInBattle, SkeletonsAreCountedAndTheWormsKillsCostMuadib) {
+  for (bool worm_kills : {true, false}) {
+    SCOPED_TRACE(worm_kills ? "the worm kills a soldier" : "no soldier killed");
+    awards.clear();
+    Store* s = start("level97", 4);  // won without a tower, counted as the worm's stage
+    ASSERT_TRUE(s);
+    EXPECT_EQ(achievements.store(), s);
+    s->send_next_wave = true;
+    // Three skeletons rise one after another: the living ones are counted in the battle.
+    for (int i = 0; i < 3; ++i) {
+      insert("soldier_skeleton");
+      frame();
+    }
+    EXPECT_EQ(achievements.get_count("NECROPOLIS"), 3);
+    if (worm_kills) {
+      EntityPtr worm = entity_db.create_entity("sand_worm");
+      EntityPtr soldier = entity_db.create_entity("soldier_test");
+      screen->sim->queue_insert_entity(worm);
+      screen->sim->queue_insert_entity(soldier);
+      frame();
+      EntityPtr d = entity_db.create_entity("damage");
+      d->damage->source_id = worm->id;
+      d->damage->target_id = soldier->id;
+      d->damage->damage_type = DAMAGE_INSTAKILL;
+      s->damage_queue.push_back(d);
+      frame();
+      ASSERT_TRUE(soldier->health->dead);
+    }
+    EXPECT_EQ(achievements.get_count("MUADIB"), worm_kills ? 1 : 0);
+    run([] { return false; });
+    ASSERT_TRUE(s->game_outcome);
+    EXPECT_TRUE(s->game_outcome->victory);
+    EXPECT_EQ(awarded("MUADIB"), !worm_kills);
+    // The screen takes the battle back when it goes.
+    screen->destroy();
+    screen.reset();
+    EXPECT_EQ(achievements.store(), nullptr);
+  }
+}
+
+TEST_F(TriggersInBattle, ALaterWaveCalledAtOnceIsImpatientAndLogsNothing) {
+  LogCapture log(*zcore::log::find("achievements"), zcore::log::PARANOID_LEVEL);
+  Store* s = start("level98", 98);
+  ASSERT_TRUE(s);
+  s->send_next_wave = true;
+  // The second group is called the moment it is offered.
+  run([&] { return s->next_wave_group_ready && s->next_wave_group_ready->group_idx > 1; });
+  ASSERT_FALSE(s->game_outcome);
+  EXPECT_GE(log.count("lap_start IMPATIENT", "PARANOID"), 1u);
+  s->send_next_wave = true;
+  frame();
+  frame();
+  EXPECT_TRUE(awarded("IMPATIENT"));
+  EXPECT_EQ(log.count("", "ERROR"), 0u);
+  EXPECT_EQ(log.count("", "WARNING"), 0u);
 }
 
 }  // namespace
