@@ -316,7 +316,8 @@ void load(const std::vector<std::string>& given_args) {
   if (platform::fs::is_file(fonts + "/ObelixPro.ttf") && M().init_fonts) M().init_fonts(fonts);
   // The game's animation table, generated with the atlases: every battle start loads it again
   // (and re-reads it in development), so each animation plays its real length.
-  zframe::animation_db.table_path = zframe::game_table_file(VH_PATH_ASSETS_ROOT, std::string(VH_GAME));
+  zframe::animation_db.table_path =
+      zframe::game_table_file(VH_PATH_ASSETS_ROOT, std::string(VH_GAME));
   zframe::animation_db.load();
   // The language, the window's title in it, and the window's icon.
   M().set_locale(p["locale"].string_or(i18n::default_locale));

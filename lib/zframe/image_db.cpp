@@ -420,8 +420,7 @@ void ImageDb::load_atlas(double ref_scale, const std::string& path, const std::s
              num(now_seconds() - start));
 }
 
-void ImageDb::load_catalogue(double ref_scale, const std::string& path,
-                             const std::string& name) {
+void ImageDb::load_catalogue(double ref_scale, const std::string& path, const std::string& name) {
   auto pages = preload_atlas(ref_scale, path, name);
   if (!pages) return;
   for (const auto& p : *pages) {
