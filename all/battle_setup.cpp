@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "all/director.h"
 #include "all/entity_db.h"
 #include "all/render_batches.h"
 #include "all/stage.h"
@@ -106,7 +107,7 @@ std::vector<std::string> battle_atlases(const Game& game) {
     if (h.is_string()) hero = h.as_string();
   }
   if (hero) out.push_back("go_" + *hero);
-  return out;
+  return director::replace_locale(out);
 }
 
 void load_assets(const std::vector<std::string>& atlases, bool pages) {

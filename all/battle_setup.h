@@ -68,7 +68,8 @@ std::shared_ptr<Store> load_stage(const Options& o, std::string* error = nullptr
 std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o);
 
 // The atlases the game loads for this battle screen: its own, its stage's and the hero's (the
-// request's, else the slot's selected one), as the director queues them.
+// request's, else the slot's selected one), as the director queues them ("LOCALE" in a name is
+// the current locale).
 std::vector<std::string> battle_atlases(const Game& game);
 
 // Loads from the generated assets what the game has loaded when a battle starts, so that a

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "all/game.h"
+#include "all/i18n.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "lib/zframe/animation_db.h"
@@ -41,10 +42,10 @@ TEST_F(BattleSetupTest, TheAtlasesOfTheScreenItsStageAndItsHero) {
   };
   const Case cases[] = {
       {{}, std::nullopt, std::nullopt, own},
-      {{"go_stages_desert"},
+      {{"go_stages_desert", "screens_common_LOCALE"},
        std::nullopt,
        "hero_alric",
-       with({"go_stages_desert", "go_hero_alric"})},
+       with({"go_stages_desert", "screens_common_" + i18n::current_locale(), "go_hero_alric"})},
       {{}, "hero_mirage", "hero_alric", with({"go_hero_mirage"})},
   };
   for (const Case& c : cases) {
