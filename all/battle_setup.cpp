@@ -112,7 +112,8 @@ std::vector<std::string> battle_atlases(const Game& game) {
 
 void load_assets(const std::vector<std::string>& atlases, bool pages) {
   const std::string assets = std::string(VH_BINARY_DIR) + "/assets/";
-  // The battle screen's catalogues, at the scale the phone's battle uses for them.
+  // The phone's texture size, at scale 1 as the runner has always drawn it (a frame's scale
+  // sizes its drawing only; names and sizes resolve the same at any scale).
   const std::string game(VH_GAME);
   const std::string folder = assets + game + "-" + std::string(VH_TARGET) + "/images/iphonehd";
   for (const std::string& a : atlases) {

@@ -80,7 +80,7 @@ class AnimationDb {
 
   std::map<std::string, std::shared_ptr<AnimationDef>> db;
   double fps = 30.0;
-  std::optional<double> tick_length;
+  std::optional<double> tick_length;  // unset: follow TICK_LENGTH (see look_ahead)
   std::set<std::string> missing_animations;
   std::string table_path;
   bool reload_each_load =
