@@ -21,6 +21,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/animation_db.h"
 #include "lib/zframe/font_db.h"
 #include "main_utils.h"
 #include "placeholder_screen.h"
@@ -313,6 +314,11 @@ void load(const std::vector<std::string>& given_args) {
   // The fonts, when the asset pipeline has installed them.
   std::string fonts = VH_PATH_ASSETS_ALL_TARGET + "/fonts";
   if (platform::fs::is_file(fonts + "/ObelixPro.ttf") && M().init_fonts) M().init_fonts(fonts);
+  // The game's animation table, generated with the atlases: every battle start loads it again
+  // (and re-reads it in development), so each animation plays its real length.
+  zframe::animation_db.table_path =
+      zframe::game_table_file(VH_PATH_ASSETS_ROOT, std::string(VH_GAME));
+  zframe::animation_db.load();
   // The language, the window's title in it, and the window's icon.
   M().set_locale(p["locale"].string_or(i18n::default_locale));
   platform::window::set_title(i18n::_("GAME_TITLE_" + upper(VH_GAME)));

@@ -3,14 +3,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
+#include "all/director.h"
 #include "all/entity_db.h"
 #include "all/render_batches.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
+#include "globals.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/animation_db.h"
+#include "lib/zframe/image_db.h"
 
 namespace battle_setup {
 
@@ -87,6 +93,41 @@ std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o) 
     g->draw_enabled = false;
   }
   return g;
+}
+
+std::vector<std::string> battle_atlases(const Game& game) {
+  std::vector<std::string> out = game.required_textures;
+  if (game.battle_store && game.battle_store->level) {
+    const std::vector<std::string>& own = game.battle_store->level->required_textures;
+    out.insert(out.end(), own.begin(), own.end());
+  }
+  std::optional<std::string> hero = game.request.selected_hero;
+  if (!hero) {
+    const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
+    if (h.is_string()) hero = h.as_string();
+  }
+  if (hero) out.push_back("go_" + *hero);
+  return director::replace_locale(out);
+}
+
+void load_assets(const std::vector<std::string>& atlases, bool pages) {
+  const std::string assets = std::string(VH_BINARY_DIR) + "/assets/";
+  // The phone's texture size, at scale 1 as the runner has always drawn it (a frame's scale
+  // sizes its drawing only; names and sizes resolve the same at any scale).
+  const std::string game(VH_GAME);
+  const std::string folder = assets + game + "-" + std::string(VH_TARGET) + "/images/iphonehd";
+  for (const std::string& a : atlases) {
+    if (pages) {
+      zframe::image_db.queue_load_atlas(1.0, folder, a);
+    } else {
+      zframe::image_db.load_catalogue(1.0, folder, a);
+    }
+  }
+  for (int k = 0; pages && k < 20000 && !zframe::image_db.queue_load_done(); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  zframe::animation_db.table_path = zframe::game_table_file(assets, game);
+  zframe::animation_db.load();
 }
 
 std::unique_ptr<render_utils::Backend> null_backend() {

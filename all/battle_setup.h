@@ -9,6 +9,7 @@
 //   std::string error;
 //   std::shared_ptr<Store> store = battle_setup::load_stage(o, &error);
 //   std::shared_ptr<Game> g = battle_setup::make_game(store, o);
+//   battle_setup::load_assets(battle_setup::battle_atlases(*g), o.draw);
 //   g->extra_systems = {...};                       // the caller's own systems, HUD, handlers
 //   g->init(o.screen_w, o.screen_h, done);
 //   while (!store->game_outcome) g->update(TICK_LENGTH * 1.0001);
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "all/battle_request.h"
 #include "all/game.h"
@@ -64,6 +66,18 @@ std::shared_ptr<Store> load_stage(const Options& o, std::string* error = nullptr
 // A battle screen over the store, not started yet: the caller adds its own systems, HUD and
 // signal handlers, then calls init with the options' screen size.
 std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o);
+
+// The atlases the game loads for this battle screen: its own, its stage's and the hero's (the
+// request's, else the slot's selected one), as the director queues them ("LOCALE" in a name is
+// the current locale).
+std::vector<std::string> battle_atlases(const Game& game);
+
+// Loads from the generated assets what the game has loaded when a battle starts, so that a
+// battle outside the game plays exactly as there: the game's animation table (which sets how
+// long every animation takes) and the given atlases. With `pages` (drawing; a window must be
+// open) their page images too, else only their catalogues: the frames resolve by name with their
+// sizes, and no graphics context is needed. Call it before the battle screen's init.
+void load_assets(const std::vector<std::string>& atlases, bool pages);
 
 // A renderer backend that draws nothing; the renderer still counts the batches it would draw.
 std::unique_ptr<render_utils::Backend> null_backend();

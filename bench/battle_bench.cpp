@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,7 +14,6 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/frame_rate.h"
-#include "platform/window.h"
 #include "tools/battle/stand_ins.h"
 
 namespace {
@@ -26,17 +24,6 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
   const std::string data = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
   level_files::set_dirs(data, data);
   battle_setup::ScratchSave save("vh_battle_bench", battle_runner::game());
-  // The atlas frames come from the generated assets, which need a (headless) context.
-  static const bool assets = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    platform::window::Flags flags;
-    flags.vsync = false;
-    if (!platform::window::set_mode(480, 320, flags)) return false;
-    battle_runner::load_assets();
-    return true;
-  }();
-  if (!assets) state.SkipWithError("no headless window");
   TICK_LENGTH = 1.0 / 30;
 
   const battle_setup::Options options;  // the test stage, campaign, normal, 1920 x 1080
@@ -49,6 +36,13 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
       break;
     }
     std::shared_ptr<Game> g = battle_setup::make_game(s, options);
+    // The game's animation table and the battle's catalogues, as the runner loads them when it
+    // draws nothing: no window needed.
+    static const bool assets_loaded = [&] {
+      battle_runner::load_assets(*g, false);
+      return true;
+    }();
+    (void)assets_loaded;
     const auto t0 = std::chrono::steady_clock::now();
     g->init(options.screen_w, options.screen_h, [](const zcore::Value&) {});
     battle_runner::insert_pieces(s.get());

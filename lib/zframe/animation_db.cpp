@@ -4,6 +4,8 @@
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/asset_files.h"
+#include "platform/frame_rate.h"
 
 namespace zframe {
 
@@ -56,6 +58,21 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
+// The records of a table's `animations` map, by name.
+std::map<std::string, std::shared_ptr<AnimationDef>> records_of(const zcore::Value& table) {
+  std::map<std::string, std::shared_ptr<AnimationDef>> out;
+  const zcore::Value& anims = table["animations"];
+  if (!anims.is_table()) {
+    log().error("game animation table has no animations");
+    return out;
+  }
+  anims.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+    if (k.is_string() && v.is_table())
+      out[k.as_string()] = std::make_shared<AnimationDef>(AnimationDef::from_value(v));
+  });
+  return out;
+}
+
 int floor_mod(long long a, long long n) {
   long long m = a % n;
   if (m < 0) m += n;
@@ -63,6 +80,10 @@ int floor_mod(long long a, long long n) {
 }
 
 }  // namespace
+
+std::string game_table_file(const std::string& assets_root, const std::string& game) {
+  return assets_root + game + "/data/game_animations.tbl";
+}
 
 std::string frame_name(const std::string& prefix, int number) {
   char num[16];
@@ -124,16 +145,7 @@ void AnimationDb::reset() {
 }
 
 void AnimationDb::load_table(const zcore::Value& table) {
-  table_.clear();
-  const zcore::Value& anims = table["animations"];
-  if (anims.is_table()) {
-    anims.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
-      if (!k.is_string() || !v.is_table()) return;
-      table_[k.as_string()] = std::make_shared<AnimationDef>(AnimationDef::from_value(v));
-    });
-  } else {
-    log().error("game animation table has no animations");
-  }
+  table_ = records_of(table);
   table_read_ = true;
   reload_each_load = false;  // a table given by the caller stays until the next one
   load();
@@ -141,19 +153,15 @@ void AnimationDb::load_table(const zcore::Value& table) {
 
 void AnimationDb::load() {
   if (!table_read_ || reload_each_load) {
-    auto v = table_path.empty() ? std::nullopt : zcore::read_data_file(table_path);
+    std::optional<zcore::Value> v;
+    if (std::optional<std::string> text = asset_files::read(table_path)) {
+      v = zcore::read_data_text(*text, table_path);
+    }
     if (!v || !v->is_table()) {
       log().error("could not read the game animation table %s", table_path);
       if (!table_read_) table_.clear();
     } else {
-      table_.clear();
-      const zcore::Value& anims = (*v)["animations"];
-      if (anims.is_table()) {
-        anims.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& a) {
-          if (k.is_string() && a.is_table())
-            table_[k.as_string()] = std::make_shared<AnimationDef>(AnimationDef::from_value(a));
-        });
-      }
+      table_ = records_of(*v);
     }
     table_read_ = true;
   }
@@ -202,7 +210,7 @@ std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name,
 AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optional<double> rate,
                                 std::optional<double> tick) {
   double r = rate.value_or(fps);
-  double d = tick.value_or(tick_length);
+  double d = tick ? *tick : look_ahead();
   const std::vector<int>& seq = a.sequence();
   long long n = static_cast<long long>(seq.size());
   long long elapsed = static_cast<long long>(std::ceil(t * r + kEpsilon));
@@ -216,6 +224,10 @@ AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optio
     index = static_cast<int>(std::clamp<long long>(elapsed, 1, n));
   }
   return AnimationFrame{frame_name(a.prefix, seq[index - 1]), static_cast<int>(runs), index};
+}
+
+double AnimationDb::look_ahead() const {
+  return tick_length ? *tick_length : TICK_LENGTH;
 }
 
 bool AnimationDb::has_animation(const std::string& animation_name) const {

@@ -4,8 +4,9 @@
 // time offset, the database answers with the frame name ("%s_%04i" of prefix and number), how
 // many full passes are complete by the next tick, and the 1-based position in the sequence.
 // The game's animations are one table (`data.game_animations`, generated with the atlases so
-// the two always agree), loaded at every battle start; entries drawn in several layers are
-// expanded into one animation per layer. Main loop only.
+// the two always agree): start-up names its file and loads it, and every battle start loads it
+// again; entries drawn in several layers are expanded into one animation per layer. Main loop
+// only.
 #pragma once
 
 #include <map>
@@ -48,8 +49,10 @@ struct AnimationFrame {
 
 class AnimationDb {
  public:
-  // (Re)builds `db` from the game animation table file (`table_path`). In development
-  // builds the file is read again on every load; otherwise the first reading is kept.
+  // (Re)builds `db` from the game animation table file (`table_path`, a path of the
+  // framework's file system or a real one). In development builds the file is read again on
+  // every load, so an edited table shows at the next battle; otherwise the first reading is
+  // kept.
   void load();
   // (Re)builds `db` from a game animation table record ({animations = {...}}).
   void load_table(const zcore::Value& table);
@@ -58,13 +61,16 @@ class AnimationDb {
   // name) when the name is unknown. fps defaults to `fps`.
   std::optional<AnimationFrame> fn(const std::string& animation_name, double time_offset,
                                    bool loop = false, std::optional<double> fps = std::nullopt);
-  // The same for a record; tick_length defaults to `tick_length`.
+  // The same for a record; tick_length defaults to `look_ahead()`.
   AnimationFrame fni(AnimationDef& animation, double time_offset, bool loop = false,
                      std::optional<double> fps = std::nullopt,
                      std::optional<double> tick_length = std::nullopt);
   bool has_animation(const std::string& animation_name) const;
   // Length in seconds (at `fps`) and in frames.
   std::optional<std::pair<double, int>> duration(const std::string& animation_name);
+  // The tick after which `runs` counts: `tick_length` when set, else the battle's TICK_LENGTH
+  // as it is now (start-up sets it from the frame rate, so 1/30 or 1/60 s).
+  double look_ahead() const;
 
   // The record under a name, or nullptr (no log).
   AnimationDef* get(const std::string& animation_name);
@@ -74,7 +80,7 @@ class AnimationDb {
 
   std::map<std::string, std::shared_ptr<AnimationDef>> db;
   double fps = 30.0;
-  double tick_length = 1.0 / 30.0;
+  std::optional<double> tick_length;  // unset: follow TICK_LENGTH (see look_ahead)
   std::set<std::string> missing_animations;
   std::string table_path;
   bool reload_each_load =
@@ -90,6 +96,10 @@ class AnimationDb {
   std::map<std::string, std::shared_ptr<AnimationDef>> table_;
   bool table_read_ = false;
 };
+
+// Where a game's animation table lies under an asset root ("_assets/" in the game, the build's
+// asset folder in tools): "<root><game>/data/game_animations.tbl".
+std::string game_table_file(const std::string& assets_root, const std::string& game);
 
 // The frame name of a prefix and a frame number: "%s_%04i".
 std::string frame_name(const std::string& prefix, int number);

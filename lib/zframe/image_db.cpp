@@ -420,6 +420,19 @@ void ImageDb::load_atlas(double ref_scale, const std::string& path, const std::s
              num(now_seconds() - start));
 }
 
+void ImageDb::load_catalogue(double ref_scale, const std::string& path, const std::string& name) {
+  auto pages = preload_atlas(ref_scale, path, name);
+  if (!pages) return;
+  for (const auto& p : *pages) {
+    ImageEntry e;
+    e.deferred = true;
+    e.file = p;
+    e.folder = path;
+    db_images[page_key(p)] = e;
+  }
+  log().debug("catalogue of %s/%s at scale %s", path, name, num(ref_scale));
+}
+
 // --- unloading -------------------------------------------------------------------------------
 
 void ImageDb::unload_atlas(const std::string& name, double ref_scale) {

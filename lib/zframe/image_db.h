@@ -63,6 +63,10 @@ class ImageDb {
   // One step of the queued loading; true when every queued group is in.
   bool queue_load_done();
   void load_atlas(double ref_scale, const std::string& path, const std::string& name);
+  // A group's catalogue only, counted like a loaded group: its frames resolve by name with
+  // their sizes, and its pages wait as deferred pages until something draws from them. What
+  // runs battles without drawing needs no graphics context.
+  void load_catalogue(double ref_scale, const std::string& path, const std::string& name);
   // Registers a group's frames and deferred pages; the page files still to load, or nothing.
   std::optional<std::vector<std::string>> preload_atlas(double ref_scale, const std::string& path,
                                                         const std::string& name);

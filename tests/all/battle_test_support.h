@@ -27,6 +27,7 @@
 #include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
+#include "platform/frame_rate.h"
 #include "tests/all/log_capture.h"
 
 namespace battle_test {
@@ -82,14 +83,19 @@ inline EntityPtr make(const std::string& tpl, const std::string& text = "{}") {
   return e;
 }
 
-// A store run by the given systems (names of `systems::table()`).
+// A store run by the given systems (names of `systems::table()`), at a tick that is also the
+// run's TICK_LENGTH while the battle lives, as in the game (the animation look-ahead follows it).
 class Battle {
  public:
   explicit Battle(std::vector<std::string> order, double tick_length = 1.0 / 30)
-      : store(std::make_unique<Store>()) {
+      : store(std::make_unique<Store>()), run_tick_(TICK_LENGTH) {
+    TICK_LENGTH = tick_length;
     simulation.init(store.get(), systems::table(), order, tick_length);
   }
-  ~Battle() { simulation.store = nullptr; }
+  ~Battle() {
+    simulation.store = nullptr;
+    TICK_LENGTH = run_tick_;
+  }
   Battle(const Battle&) = delete;
   Battle& operator=(const Battle&) = delete;
 
@@ -102,6 +108,9 @@ class Battle {
     return it != store->entities.end() && it->second == e;
   }
   std::unique_ptr<Store> store;
+
+ private:
+  double run_tick_;
 };
 
 // Resumes a routine now and then once per tick while it is suspended (at most `max_ticks`

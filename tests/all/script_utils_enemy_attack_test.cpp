@@ -43,7 +43,6 @@ class EnemyAttackTest : public battle_test::RoadTest {
     RoadTest::SetUp();
 
     zframe::animation_db.reset();
-    zframe::animation_db.tick_length = TL;
     // Half a second of attack and shot, a fifth of a second of series start and end.
     zframe::animation_db.load_table(zcore::Value::map(
         {{"animations", zcore::Value::map({{"grunt_walk", animation("grunt", 10)},
@@ -157,7 +156,6 @@ TEST_F(EnemyAttackTest, AFailedChanceRollRestartsOnlyItsOwnCooldown) {
 
 TEST_F(EnemyAttackTest, ABlowLandsAtItsHitTimeFromSelectionScaledAndRoundedUp) {
   for (double tl : {1.0 / 30, 1.0 / 60}) {
-    zframe::animation_db.tick_length = tl;
     Battle b({"render"}, tl);
     EntityPtr e = add(b, "grunt", "{unit = {damage_factor = 1.5}, track_kills = {}}");
     EntityPtr s = add(b, "footman");
@@ -187,7 +185,6 @@ TEST_F(EnemyAttackTest, ABlowLandsAtItsHitTimeFromSelectionScaledAndRoundedUp) {
     EXPECT_EQ(mod->modifier->source_id, e->id);
     EXPECT_EQ(co.result(), true);
   }
-  zframe::animation_db.tick_length = TL;
 }
 
 TEST_F(EnemyAttackTest, ABlowOnASoldierThatLeftTheBlockersOrDodgedDoesNoDamage) {

@@ -28,8 +28,6 @@ using battle_test::make;
 using battle_test::register_template;
 using script_utils::WalkResult;
 
-constexpr double TL = 1.0 / 30;
-
 using battle_test::animation;
 using battle_test::count_of;
 using battle_test::drive;
@@ -55,7 +53,6 @@ class EnemyTest : public battle_test::RoadTest {
     RoadTest::SetUp();
 
     zframe::animation_db.reset();
-    zframe::animation_db.tick_length = TL;
     zframe::animation_db.load_table(zcore::Value::map(
         {{"animations", zcore::Value::map({{"grunt_walk", animation("grunt", 10)},
                                            {"grunt_idle", animation("grunt", 10)},

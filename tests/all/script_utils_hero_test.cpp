@@ -56,7 +56,6 @@ class HeroTest : public battle_test::RoadTest {
     level_up_initial = true;
 
     zframe::animation_db.reset();
-    zframe::animation_db.tick_length = 1.0 / 30;
     zcore::Value anims = zcore::Value::table();
     // Three frames (a tenth of a second) each, so every animation spans at least one tick.
     for (const char* name : {"walk", "idle", "death", "respawn", "teleport_out", "teleport_in",
@@ -568,7 +567,6 @@ TEST_F(HeroTest, ABurstHeroLeavesTheExplosionOfItsSizeAndItsBlood) {
 
 TEST_F(HeroTest, TheTombstoneStandsFromItsShowTimeToTheRespawn) {
   for (double tl : {1.0 / 30, 1.0 / 60}) {
-    zframe::animation_db.tick_length = tl;
     Battle b({"render"}, tl);
     EntityPtr h = hero(b, R"({hero = {tombstone_show_time = 2, respawn_point = v(40, 50)},
                               health = {dead_lifetime = 15}})");

@@ -41,7 +41,6 @@ class SoldierAttackTest : public battle_test::RoadTest {
 
     // At 30 frames a second: attack 0.5 s, loop 0.4 s, the others 0.2 s.
     zframe::animation_db.reset();
-    zframe::animation_db.tick_length = 1.0 / 30;
     zcore::Value anims = zcore::Value::table();
     for (const char* n : {"walk", "idle", "start", "end", "cast", "shoot", "buff"}) {
       anims.set(std::string("footman_") + n, animation("footman", 6));

@@ -38,7 +38,6 @@ class SoldierTest : public battle_test::BattleTest {
   void SetUp() override {
     BattleTest::SetUp();
     zframe::animation_db.reset();
-    zframe::animation_db.tick_length = 1.0 / 30;
     zframe::animation_db.load_table(zcore::Value::map(
         {{"animations", zcore::Value::map({{"footman_walk", animation("footman", 10)},
                                            {"footman_idle", animation("footman", 10)},

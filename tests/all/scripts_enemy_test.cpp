@@ -22,8 +22,6 @@ using battle_test::Battle;
 using battle_test::make;
 using battle_test::register_template;
 
-constexpr double TL = 1.0 / 30;
-
 using battle_test::all_of;
 using battle_test::animation;
 using battle_test::count_of;
@@ -35,7 +33,6 @@ class EnemyScriptsTest : public battle_test::RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     zframe::animation_db.reset();
-    zframe::animation_db.tick_length = TL;
     zframe::animation_db.load_table(zcore::Value::map(
         {{"animations", zcore::Value::map({{"grunt_walk", animation("grunt", 10)},
                                            {"grunt_idle", animation("grunt", 10)},

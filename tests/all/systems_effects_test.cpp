@@ -89,7 +89,6 @@ class TimedTest : public BattleTest {
 
 TEST_F(TimedTest, AnEffectLeavesTheTickAfterItsAnimationCompletedOnce) {
   for (double tl : {1.0 / 30, 1.0 / 60}) {
-    zframe::animation_db.tick_length = tl;
     Battle b({"timed", "render"}, tl);
     b.ticks(3);
     EntityPtr e = make("fx_boom");

@@ -214,7 +214,6 @@ TEST_F(RenderTest, BarsFollowTheHitPoints) {
 
 TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
   for (double tl : {1.0 / 30, 1.0 / 60}) {
-    zframe::animation_db.tick_length = tl;
     Battle b({"render"}, tl);
     EntityPtr e = make("enemy_goblin");
     e->render->sprites[0].loop = true;

@@ -11,9 +11,11 @@
 #include "all/error_screen.h"
 #include "all/game_module.h"
 #include "all/shell.h"
+#include "lib/zframe/animation_db.h"
 #include "main_app.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/phone_bridge.h"
 #include "platform/system.h"
@@ -85,6 +87,17 @@ TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
   EXPECT_EQ(log.find("Quitting...") != std::string::npos, bool(DEBUG));
   ASSERT_GT(log.size(), 14u);
   EXPECT_EQ(log.substr(log.size() - 14), "<< closing >>\n") << log;
+}
+
+TEST_F(ShellRun, StartUpLoadsTheGameAnimationTable) {
+  zframe::animation_db.reset();
+  ASSERT_EQ(run("frames=2"), 0);
+  EXPECT_TRUE(zframe::animation_db.has_animation("enemy_desertthug_attack"))
+      << zframe::animation_db.table_path;
+  EXPECT_EQ(zframe::animation_db.look_ahead(), TICK_LENGTH) << "the look-ahead is the run's tick";
+  std::string log = read_file(dir_ / "save/run.log");
+  EXPECT_EQ(log.find("animation table"), std::string::npos) << log;
+  zframe::animation_db.reset();
 }
 
 class FixedSettings : public shell::SettingsStore {

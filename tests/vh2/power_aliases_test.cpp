@@ -1,9 +1,12 @@
 // The names the battle HUD makes this game's powers under, over the real template load.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "all/entity_db.h"
 #include "all/user_casts.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/all/log_capture.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -40,6 +43,49 @@ TEST_F(PowerAliasesTest, APatchOfTheFireRainShowsOnItsButton) {
   // A fresh load brings the power back, with its alias.
   entity_db.load();
   EXPECT_EQ(user_casts::power_cooldown(1), 80);
+}
+
+// This game with the three looks of the militia farmer, which its own templates do not define
+// yet, registered before its aliases.
+class WithFarmers final : public Vh2Game {
+ public:
+  void register_templates(EntityDb& db) override {
+    for (int i = 1; i <= 3; ++i) {
+      EntityPtr t = db.register_t("re_farmer_" + std::to_string(i));
+      t->cooldown = 10;
+    }
+    Vh2Game::register_templates(db);
+  }
+};
+
+TEST(ReinforcementAliases, EveryTemplateLoadPointsThemAtTheFarmer) {
+  WithFarmers game;
+  game_module_test::InstalledGame installed{game};
+  entity_db.load();
+  auto alias_of = [](int i) { return entity_db.get_template("re_current_" + std::to_string(i)); };
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(alias_of(i), entity_db.get_template("re_farmer_" + std::to_string(i)));
+    EntityPtr e = entity_db.create_entity("re_current_" + std::to_string(i));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->template_name, "re_farmer_" + std::to_string(i));
+  }
+  EXPECT_EQ(user_casts::power_cooldown(2), 10) << "the reinforcement button's recharge";
+
+  // An upgrade re-points an alias for one battle; the next load puts the farmer back.
+  entity_db.set_template("re_current_2", entity_db.get_template("power_fireball_control"));
+  entity_db.load();
+  EXPECT_EQ(alias_of(2), entity_db.get_template("re_farmer_2"));
+  entity_db.load(std::vector<EntityDb::Module>{});
+}
+
+TEST_F(PowerAliasesTest, NoAliasAndNoErrorWhileTheSoldiersAreMissing) {
+  LogCapture log({"entity_db"});
+  entity_db.load();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FALSE(entity_db.entities.count("re_current_" + std::to_string(i)));
+  }
+  EXPECT_FALSE(log.has("re_farmer")) << "content still to come is not an error of the load";
 }
 
 }  // namespace

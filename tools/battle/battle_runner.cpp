@@ -428,8 +428,7 @@ int Runner::run() {
   bo.request = battle_request::for_stage(opt.stage, opt.mode, opt.difficulty);
   bo.screen_w = opt.w;
   bo.screen_h = opt.h;
-  bo.draw = !opt.shots.empty();
-  if (bo.draw && open_window()) battle_runner::load_assets();
+  bo.draw = !opt.shots.empty() && open_window();
 
   std::string error;
   std::shared_ptr<Store> s = battle_setup::load_stage(bo, &error);
@@ -440,6 +439,8 @@ int Runner::run() {
   store = s.get();
 
   g = battle_setup::make_game(s, bo);
+  // The same table and frames with or without drawing, so both play the same battle.
+  battle_runner::load_assets(*g, bo.draw);
   // The casts' delayed rewards and the camera's tweens run on the HUD's timer.
   g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
   listen();

@@ -1,17 +1,15 @@
 #include "tools/battle/stand_ins.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/stage.h"
 #include "all/store.h"
 #include "constants.h"
-#include "lib/zframe/animation_db.h"
-#include "lib/zframe/image_db.h"
 #include "vh2/game_module.h"
 
 namespace battle_runner {
@@ -105,17 +103,11 @@ GameModule& game() {
   return g;
 }
 
-void load_assets() {
-  const std::string assets = std::string(VH_BINARY_DIR) + "/assets";
-  const std::string folder = assets + "/vh2-phone/images/iphonehd";
-  for (const char* atlas : {"go_decals", "go_enemies_common", "go_towers", "go_enemies_desert"}) {
-    zframe::image_db.queue_load_atlas(1.0, folder, atlas);
-  }
-  for (int k = 0; k < 20000 && !zframe::image_db.queue_load_done(); ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  zframe::animation_db.table_path = assets + "/vh2/data/game_animations.tbl";
-  zframe::animation_db.load();
+void load_assets(const Game& game, bool pages) {
+  std::vector<std::string> atlases = battle_setup::battle_atlases(game);
+  // The stand-in creeps walk with the desert thug's frames.
+  atlases.push_back("go_enemies_desert");
+  battle_setup::load_assets(atlases, pages);
 }
 
 void insert_pieces(Store* store) {

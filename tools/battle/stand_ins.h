@@ -1,9 +1,10 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
 // (holders, the waves' enemies walking with the passive walker, a ground, a sky piece and a
-// screen-fixed frame) and the battle atlases.
+// screen-fixed frame) and the atlases their frames come from.
 #pragma once
 
+#include "all/game.h"
 #include "all/game_module.h"
 #include "all/store.h"
 
@@ -14,7 +15,9 @@ namespace battle_runner {
 GameModule& game();
 // Queues the ground, sky and screen-fixed pieces into the battle.
 void insert_pieces(Store* store);
-// Loads the battle atlases and the animation table from the generated assets.
-void load_assets();
+// Loads what the game would for this battle screen (the animation table and the battle's
+// atlases), and the stand-ins' atlases: with page images when `pages` (a window is open), else
+// catalogues only.
+void load_assets(const Game& game, bool pages);
 
 }  // namespace battle_runner

@@ -1,9 +1,14 @@
 #include "lib/zframe/animation_db.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
+#include "platform/frame_rate.h"
 
 namespace {
 
@@ -99,9 +104,83 @@ TEST_F(AnimationDbTest, MissingNamesAreReportedOnce) {
   EXPECT_FALSE(db_.has_animation("nope"));
 }
 
+// The runs of the thug's attack (11 frames) count a pass complete by the next tick: at 0.34 s
+// that is frame 12 one tick of 1/30 s later, but only frame 11 one tick of 1/60 s later.
+TEST_F(AnimationDbTest, LookAheadFollowsTheBattleTickUnlessSet) {
+  const double run_tick = TICK_LENGTH;
+  struct Case {
+    double battle_tick;
+    std::optional<double> own_tick;
+    int runs;
+  } cases[] = {
+      {1.0 / 30, std::nullopt, 1},
+      {1.0 / 60, std::nullopt, 0},
+      {1.0 / 60, 1.0 / 30, 1},
+      {1.0 / 30, 1.0 / 60, 0},
+  };
+  for (const Case& c : cases) {
+    TICK_LENGTH = c.battle_tick;
+    db_.tick_length = c.own_tick;
+    EXPECT_DOUBLE_EQ(db_.look_ahead(), c.own_tick.value_or(c.battle_tick));
+    EXPECT_EQ(db_.fn("enemy_desertthug_attack", 0.34)->runs, c.runs) << c.battle_tick;
+    AnimationDef own = *db_.get("enemy_desertthug_attack");
+    EXPECT_EQ(db_.fni(own, 0.34).runs, c.runs) << "a sprite's own record, same tick";
+    EXPECT_EQ(db_.fni(own, 0.34, false, std::nullopt, 1.0 / 30).runs, 1) << "a tick given wins";
+  }
+  TICK_LENGTH = run_tick;
+}
+
+// A table file of the test's own, rewritten between loads.
+class TableFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = std::filesystem::temp_directory_path() /
+            ("vh_animations_" + std::to_string(::getpid()) + ".tbl");
+  }
+  void TearDown() override { std::filesystem::remove(file_); }
+  void write(int frames) const {
+    std::ofstream(file_) << "return {animations = {walk = {prefix = 'w', from = 1, to = " << frames
+                         << "}}}\n";
+  }
+  std::filesystem::path file_;
+};
+
+TEST_F(TableFileTest, ReadAgainOnEveryLoadOnlyWhenAskedTo) {
+  for (bool reload : {true, false}) {
+    AnimationDb db;
+    db.reload_each_load = reload;
+    db.table_path = file_.string();
+    write(4);
+    db.load();
+    EXPECT_EQ(db.duration("walk")->second, 4);
+    write(9);
+    db.load();
+    EXPECT_EQ(db.duration("walk")->second, reload ? 9 : 4) << reload;
+  }
+}
+
+TEST_F(TableFileTest, AnUnreadableTableIsLoggedAndTheLastReadingStays) {
+  AnimationDb db;
+  db.reload_each_load = true;
+  db.table_path = file_.string();
+  write(4);
+  db.load();
+  std::filesystem::remove(file_);
+  db.load();
+  EXPECT_NE(zcore::log::last_log_msgs().front().find("could not read the game animation table"),
+            std::string::npos);
+  EXPECT_EQ(db.duration("walk")->second, 4);
+
+  AnimationDb never;
+  never.table_path = file_.string();
+  never.load();
+  EXPECT_TRUE(never.db.empty());
+}
+
 TEST(GameAnimationTable, GeneratedTableLoadsAndMatchesItsRows) {
   AnimationDb db;
-  db.table_path = std::string(VH_BINARY_DIR) + "/assets/vh2/data/game_animations.tbl";
+  db.table_path = zframe::game_table_file(std::string(VH_BINARY_DIR) + "/assets/", "vh2");
+  EXPECT_EQ(db.table_path, std::string(VH_BINARY_DIR) + "/assets/vh2/data/game_animations.tbl");
   db.load();
   struct Row {
     const char* name;

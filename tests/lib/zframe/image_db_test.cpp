@@ -185,6 +185,28 @@ TEST_F(ImageDbTest, DeferredPagesAreNotReadWithTheGroup) {
   EXPECT_EQ(db.get_short_stats().find("encyclopedia-3"), std::string::npos);
 }
 
+TEST_F(ImageDbTest, CataloguesResolveFramesWithoutReadingPages) {
+  ASSERT_TRUE(db.preload_atlas(1, kImages, "go_enemies_common")) << "a group loaded the usual way";
+  db.load_catalogue(1, kImages, "go_enemies_desert");
+  db.load_catalogue(1, kImages, "go_enemies_desert");
+  zframe::AtlasFramePtr f = db.s(std::string("desertThug_0067"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->size, (std::array<int, 2>{64, 64}));
+  EXPECT_EQ(f->atlas, "go_enemies_desert-1");
+  const ImageDb::ImageEntry& page = db.db_images["go_enemies_desert-1"];
+  EXPECT_TRUE(page.deferred) << "left for the first draw";
+  EXPECT_FALSE(page.image);
+  EXPECT_TRUE(db.threads.empty());
+  EXPECT_TRUE(db.runs_started_workers.empty());
+
+  EXPECT_EQ(db.atlas_uses["go_enemies_desert-1.000000"], 2) << "counted like a loaded group";
+  db.unload_atlas("go_enemies_desert");
+  EXPECT_TRUE(db.s(std::string("desertThug_0067"), true));
+  db.unload_atlas("go_enemies_desert");
+  EXPECT_FALSE(db.s(std::string("desertThug_0067"), true));
+  EXPECT_FALSE(db.db_images.count("go_enemies_desert-1"));
+}
+
 // --- with a window ---------------------------------------------------------------------------
 
 class ImageDbGlTest : public test_support::WithGlWindow<::testing::Test, 64, 64> {
@@ -280,6 +302,18 @@ TEST_F(ImageDbGlTest, CanvasesCompressedPagesAndLoadAtOnce) {
   EXPECT_EQ(p->height, 180);
   EXPECT_EQ(direct.i(std::string("encyclopedia-3"))->image, p->image);
   EXPECT_NE(direct.get_short_stats().find("encyclopedia-3"), std::string::npos);
+}
+
+TEST_F(ImageDbGlTest, ACataloguesPageIsReadWhenFirstDrawn) {
+  Fixture fx;
+  fx.pages_group("cat", 2, "cat_frame_");
+  db.load_catalogue(1, fx.path(), "cat");
+  EXPECT_FALSE(db.db_images["cat-2"].image);
+  std::optional<zframe::ImageRef> page = db.i(db.s(std::string("cat_frame_2"))->atlas);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->image);
+  EXPECT_EQ(page->width, 8);
+  EXPECT_FALSE(db.db_images["cat-1"].image) << "the other page still waits";
 }
 
 TEST_F(ImageDbGlTest, RunTimeImagesGoWithTheirGroup) {
