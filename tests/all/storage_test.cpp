@@ -316,6 +316,12 @@ class SlotGenerator {
   }
   // The depth of the last slot through its chain.
   int chain_depth() const { return chain_depth_; }
+  // Empties every table made, those a later key dropped from the slot included (a cycle of
+  // such a table would otherwise outlive the test).
+  void release() {
+    for (Value& t : made_) t.as_table()->clear();
+    made_.clear();
+  }
 
  private:
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
@@ -428,6 +434,7 @@ TEST_F(StorageSlots, EverySlotThatSaveAcceptsLoadsBackTheSame) {
     EXPECT_FALSE(exists("slot_1.damaged-1.tbl"));
     zcore::break_cycles(slot);
     zcore::break_cycles(back);
+    gen.release();
     storage.init(fs, storage.config());
   }
   EXPECT_GT(accepted, 0);
