@@ -59,13 +59,6 @@ void set_upgrade_levels(Store* store, const Value& slot) {
   game_module().set_upgrade_levels(levels);
 }
 
-void load_level_model(Store* store) {
-  // Grid, paths and waves; a file that cannot be read leaves its part empty (logged).
-  level_utils::load_battle_model(store);
-  game_module().load_animations();
-  game_module().load_templates();
-}
-
 // The experience at which a hero reaches `level` (0 for level 1).
 double xp_for_level(int level) {
   const std::vector<double>& t = game_module().numbers().hero_xp_thresholds;
@@ -137,13 +130,24 @@ void init_level(Store* store) {
   set_upgrade_levels(store, slot);
   difficulty.set_level(store->level_difficulty);
   if (!store->level) {
-    systems_log().error("no stage object for %s; playing it as a bare stage", store->level_name);
+    // A stage module that could not be set up: a bare stage that says so and is never played.
+    systems_log().error("no stage object for %s", store->level_name);
     store->level = std::make_shared<Stage>();
     store->level->name = store->level_name;
+    store->level->load_failures = {"module"};
   }
   Stage& stage = *store->level;
-  // The stage's grid, paths and waves, then fresh animations and templates.
-  load_level_model(store);
+  store->game_outcome.reset();
+  // The stage's grid, paths and waves, then fresh animations and templates. A stage with a
+  // part missing is not built further: it has no outcome, so nothing of it reaches the slot.
+  level_utils::load_battle_model(store);
+  if (!stage.load_failures.empty()) {
+    systems_log().error("%s; the battle does not start",
+                        level_utils::failures_text(store->level_name, stage.load_failures));
+    return;
+  }
+  game_module().load_animations();
+  game_module().load_templates();
   // The hero the player picked (or the challenge forces), with its saved status.
   set_up_hero(store, slot);
   // The stage sets itself up; a challenge may cap its upgrade level.
@@ -377,7 +381,8 @@ void victory(Store* store) {
 }
 
 void update_level(Store* store) {
-  if (!store->level) return;
+  // A stage that could not be loaded is never played, so it never wins or loses.
+  if (!store->level || !store->level->load_failures.empty()) return;
   Stage& stage = *store->level;
   run_stage_script(store, stage);
   opening_tip(store);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "all/battle_request.h"
 #include "all/difficulty.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
@@ -257,12 +258,57 @@ TEST_P(LevelSystemTest, GoldAndLivesByMode) {
 
 TEST_P(LevelSystemTest, EndlessWithoutLivesInItsDataHasTen) {
   Store& s = battle.make_store();
-  s.level_name = "level91";  // a stage with no files at all
+  s.level_name = "level91";  // a grid and an endless table that gives neither gold nor lives
   s.level_mode = GAME_MODE_ENDLESS;
+  s.level = level_utils::load_level(&s, "level91");
   battle.start(names);
   EXPECT_EQ(store().lives, 10);
   EXPECT_EQ(store().player_gold, 0);
   ASSERT_TRUE(store().level);  // played as a bare stage
+  EXPECT_TRUE(store().level->load_failures.empty());
+}
+
+// A stage whose parts fail to load used to play as an instant victory and be saved in the
+// slot; now it is built no further, never ends and leaves the slot as it was.
+TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
+  struct Case {
+    const char* what;
+    const char* name;
+    int mode;
+    bool module_throws;
+    std::vector<std::string> failures;
+  };
+  const Case cases[] = {
+      {"no wave table for the mode", "level91", GAME_MODE_CAMPAIGN, false, {"waves"}},
+      {"no files at all", "level92", GAME_MODE_HEROIC, false, {"grid", "waves"}},
+      {"a stage module that cannot be set up", "level90", GAME_MODE_CAMPAIGN, true,
+       {"module"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = storage.serialize_slot_text(slot_on_disk());
+    lines.clear();
+    Store& s = battle.make_store();
+    s.level_name = c.name;
+    s.level_idx = battle_request::stage_index(c.name);
+    s.level_mode = c.mode;
+    if (c.module_throws) {
+      stage_modules::add(c.name, []() -> StagePtr { throw std::runtime_error("no gate"); });
+    }
+    s.level = level_utils::load_level(&s, c.name);
+    rules_test::LogCapture log(systems_log());
+    battle.start(names);
+    ASSERT_TRUE(store().level);
+    EXPECT_EQ(store().level->load_failures, c.failures);
+    EXPECT_EQ(log.count("the battle does not start"), 1);
+    // Nothing past the failed load: no templates, no stage init, no purse.
+    EXPECT_EQ(lines, std::vector<std::string>{"upgrade levels"});
+    store().send_next_wave = true;
+    battle.tick(30);
+    EXPECT_FALSE(store().game_outcome);
+    EXPECT_EQ(storage.serialize_slot_text(slot_on_disk()), before);
+    stage_modules::remove(c.name);
+  }
 }
 
 TEST_P(LevelSystemTest, TheStageScriptRunsFirstInEveryTick) {
