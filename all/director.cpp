@@ -586,8 +586,8 @@ void Director::prepare_battle(BattleRequest request) {
 }
 
 void Director::battle_failed(const std::shared_ptr<BattleItem>& battle) {
-  const std::string why = level_utils::failures_text(battle->request.level_name,
-                                                     battle->start_failures);
+  const std::string why =
+      level_utils::failures_text(battle->request.level_name, battle->start_failures);
   queued_item.reset();
   queued_item_init = false;
   unload_item(battle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "all/level_files.h"
 #include "all/level_text.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/store.h"
 #include "all/utils_unit.h"
@@ -272,12 +274,36 @@ std::vector<std::string> load_battle_model(Store* store) {
   if (store->level) {
     // The failures of the stage's making stay; those of an earlier start are replaced.
     std::vector<std::string>& list = store->level->load_failures;
-    std::erase_if(list, [](const std::string& f) {
-      return f == "grid" || f == "paths" || f == "waves";
-    });
+    std::erase_if(list,
+                  [](const std::string& f) { return f == "grid" || f == "paths" || f == "waves"; });
     list.insert(list.end(), failed.begin(), failed.end());
   }
   return failed;
+}
+
+std::vector<std::string> missing_templates(Store* store) {
+  std::set<std::string> used;
+  for (const WaveGroupPtr& g : wave_db.groups()) {
+    if (!g) continue;
+    for (const WaveRecord& w : g->waves) {
+      for (const SpawnRow& row : w.spawns) {
+        if (row.max > 0 && !row.creep.empty()) used.insert(row.creep);
+        if (row.max > 0 && row.creep_aux && !row.creep_aux->empty()) used.insert(*row.creep_aux);
+      }
+    }
+  }
+  if (store->level) {
+    const Value& items = store->level->data["entities_list"];
+    for (int i = 1; i <= items.length(); ++i) {
+      if (items[i]["template"].is_string()) used.insert(items[i]["template"].as_string());
+    }
+  }
+  if (store->selected_hero && !store->selected_hero->empty()) used.insert(*store->selected_hero);
+  std::vector<std::string> out;
+  for (const std::string& n : used) {
+    if (!template_exists(n)) out.push_back(n);
+  }
+  return out;
 }
 
 std::string failures_text(const std::string& stage_name, const std::vector<std::string>& failures) {
@@ -443,7 +469,9 @@ void insert_entities(Store* store, const Value& items, bool store_back_reference
     }
     const std::string& tpl = item["template"].as_string();
     if (!template_exists(tpl)) {
-      log().error("template named %s could not be found", tpl);
+      if (!pending_content::has("template", tpl)) {
+        log().error("template named %s could not be found", tpl);
+      }
       continue;
     }
     EntityPtr e = entity_db.create_entity(tpl);
@@ -671,7 +699,8 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     return nullptr;
   }
   if (!template_exists(tpl)) {
-    log().error("Could not create hero named %s", tpl);
+    // A hero not built yet was said once at the battle's start.
+    if (!pending_content::has("template", tpl)) log().error("Could not create hero named %s", tpl);
     return nullptr;
   }
   EntityPtr hero = entity_db.create_entity(tpl);

@@ -50,6 +50,10 @@ StagePtr load_level(Store* store, const std::string& name);
 // listed in the stage object's `load_failures` (after the ones of its making) and returned.
 std::vector<std::string> load_battle_model(Store* store);
 
+// The templates the battle's stage uses and the registry lacks, sorted: the wave table's
+// creeps, the data file's entities and the selected hero.
+std::vector<std::string> missing_templates(Store* store);
+
 // What a stage that cannot be played says: "stage level97: its waves could not be loaded"
 // (the failures joined by ", ").
 std::string failures_text(const std::string& stage_name, const std::vector<std::string>& failures);

@@ -13,6 +13,7 @@
 #include "all/difficulty.h"
 #include "all/game_module.h"
 #include "all/level_utils.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -92,6 +93,18 @@ void set_up_hero(Store* store, const Value& slot) {
   store->selected_hero_status = status;
 }
 
+// What the stage uses that this build does not have yet is said once, here, as one warning;
+// it is left out of the battle quietly. Other missing names stay errors where they are used.
+void warn_not_built(Store* store) {
+  std::vector<std::string> pending;
+  for (const std::string& n : level_utils::missing_templates(store)) {
+    if (pending_content::has("template", n)) pending.push_back("template " + n);
+  }
+  if (!pending.empty()) {
+    systems_log().warning("%s", pending_content::warning_text(store->level_name, pending));
+  }
+}
+
 // A challenge's restrictions become the stage's rules, replacing the stage's own locks.
 void apply_restrictions(Store* store, Stage& stage) {
   if (!store->level_challenge) return;
@@ -150,6 +163,7 @@ void init_level(Store* store) {
   game_module().load_templates();
   // The hero the player picked (or the challenge forces), with its saved status.
   set_up_hero(store, slot);
+  warn_not_built(store);
   // The stage sets itself up; a challenge may cap its upgrade level.
   stage.init(store);
   if (const std::optional<int>& limit = restrictions_of(store).upgrade_level) {
@@ -236,9 +250,12 @@ void opening_tip(Store* store) {
 void insert_hero(Store* store, Stage& stage) {
   if (store->main_hero || stage.locked_hero.value_or(false) || stage.manual_hero_insertion) return;
   if (!level_utils::insert_hero(store) && !store->main_hero && !stage.locked_hero.value_or(false)) {
-    // Asking again every tick would only repeat the failure.
-    systems_log().error("hero %s could not be inserted; the battle goes on without one",
-                        store->selected_hero.value_or("(none)"));
+    // Asking again every tick would only repeat the failure; a hero not built yet was said
+    // at the battle's start.
+    const std::string hero = store->selected_hero.value_or("(none)");
+    if (!pending_content::has("template", hero)) {
+      systems_log().error("hero %s could not be inserted; the battle goes on without one", hero);
+    }
     stage.locked_hero = true;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "all/battle_request.h"
 #include "all/difficulty.h"
@@ -12,10 +13,12 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
 #include "all/wave_db.h"
+#include "log_capture.h"
 #include "rules_test_support.h"
 
 namespace {
@@ -281,8 +284,7 @@ TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
   const Case cases[] = {
       {"no wave table for the mode", "level91", GAME_MODE_CAMPAIGN, false, {"waves"}},
       {"no files at all", "level92", GAME_MODE_HEROIC, false, {"grid", "waves"}},
-      {"a stage module that cannot be set up", "level90", GAME_MODE_CAMPAIGN, true,
-       {"module"}},
+      {"a stage module that cannot be set up", "level90", GAME_MODE_CAMPAIGN, true, {"module"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,6 +378,27 @@ TEST_P(LevelSystemTest, AHeroWithoutATemplateIsReportedOnce) {
   EXPECT_FALSE(store().main_hero);
   EXPECT_TRUE(store().level->locked_hero.value_or(false));
   EXPECT_EQ(log.count("hero hero_gone could not be inserted"), 1);
+}
+
+// Content this build does not have yet (on the game's pending list) is one warning at the
+// battle's start; it used to be an error at each use, which pushed real errors out of sight.
+TEST_P(LevelSystemTest, AHeroNotBuiltYetIsOneWarningAtTheStart) {
+  const std::filesystem::path list = save_dir / "pending.tbl";
+  std::ofstream(list) << "return { template = { \"hero_later\" } }";
+  pending_content::set_file(list.string());
+  Value slot = storage.load_slot();
+  slot.at({"heroes"}).set("selected", "hero_later");
+  storage.save_slot(slot);
+  ::LogCapture log(systems_log());  // at the finest level: the warning shows
+  start();
+  battle.tick(5);
+  pending_content::set_file("");
+  EXPECT_FALSE(store().main_hero);
+  EXPECT_EQ(log.count("content this build does not have yet, left out of stage level90: "
+                      "template hero_later",
+                      "WARNING"),
+            1u);
+  EXPECT_EQ(log.count("could not be inserted"), 0u);
 }
 
 TEST_P(LevelSystemTest, TheOpeningTipOfTheModeOncePerBattleScreen) {
