@@ -702,10 +702,10 @@ void Director::update(double dt) {
         if (auto battle = std::dynamic_pointer_cast<BattleItem>(q);
             battle && !battle->start_failures.empty()) {
           battle_failed(battle);
-          return;
+        } else {
+          // A warm-up update before the first draw.
+          q->update(2 * TICK_LENGTH);
         }
-        // A warm-up update before the first draw.
-        q->update(2 * TICK_LENGTH);
       } else if (a && a->is_transition && a->transition_state == "closed" &&
                  queued_item_first_draw) {
         a->open();
