@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "all/error_screen.h"
+#include "all/game.h"
+#include "all/level_files.h"
+#include "all/store.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/clock.h"
@@ -62,6 +65,7 @@ class Headless final : public custom_script::Script {
       esc.key = "escape";
       platform::event::push(esc);
     };
+    if (!plan_.levels_dir.empty()) level_files::set_dirs(plan_.levels_dir, plan_.levels_dir);
     log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,
                zcore::Value(*platform::clock::get_fixed_step()).describe(), int(plan_.seed));
     queue_events(1);
@@ -70,6 +74,9 @@ class Headless final : public custom_script::Script {
   void update(double) override {
     ++frame_;
     if (plan_.error && plan_.error->first == frame_) throw std::runtime_error(plan_.error->second);
+    for (int f : plan_.wave_calls) {
+      if (f == frame_) call_wave();
+    }
     queue_events(frame_ + 1);
     if (frame_ >= plan_.frames) platform::event::push_quit();
   }
@@ -87,6 +94,17 @@ class Headless final : public custom_script::Script {
       log().error("cannot write screenshot %s: %s", path, err);
     else
       log().info("screenshot %s", path);
+  }
+
+  // The battle's HUD button, for runs without a HUD: only a battle that is running takes it.
+  void call_wave() {
+    Store* store = ::game ? ::game->battle_store.get() : nullptr;
+    if (!store || !::game->start_failures.empty() || store->waves_finished) {
+      log().warning("frame %d: no battle to call a wave in", frame_);
+      return;
+    }
+    store->send_next_wave = true;
+    log().info("frame %d: next wave called", frame_);
   }
 
   void queue_events(int frame) {
@@ -146,6 +164,23 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
     }
     if (name == "error_shot") {
       plan.error_shot = std::string(value);
+      continue;
+    }
+    if (name == "levels") {
+      if (value.empty()) {
+        bad(d);
+      } else {
+        plan.levels_dir = std::string(value);
+      }
+      continue;
+    }
+    if (name == "wave") {
+      int f = 0;
+      if (!parse_int(value, f) || f < 1) {
+        bad(d);
+      } else {
+        plan.wave_calls.push_back(f);
+      }
       continue;
     }
     // The rest are "F:argument".

@@ -14,6 +14,8 @@
 //   wheel=F:DX,DY     wheel moved in frame F
 //   error=F:MESSAGE   an error raised inside frame F (shows the error screen)
 //   error_shot=PATH   PNG screenshot of the error screen, which is then left
+//   levels=DIR        the stage and wave folders (the test stages), before the first frame
+//   wave=F            the running battle's next wave called in frame F, as the player would
 // Frames count from 1. Bad directives are logged and skipped.
 #pragma once
 
@@ -37,6 +39,8 @@ struct Plan {
   std::multimap<int, platform::Event> events;
   std::optional<std::pair<int, std::string>> error;
   std::string error_shot;
+  std::string levels_dir;
+  std::vector<int> wave_calls;
 };
 
 // Reads a plan; the bad directives are listed in *problems.

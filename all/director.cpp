@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 #include "all/i18n.h"
+#include "all/level_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -583,6 +585,25 @@ void Director::prepare_battle(BattleRequest request) {
   }
 }
 
+void Director::battle_failed(const std::shared_ptr<BattleItem>& battle) {
+  const std::string why =
+      level_utils::failures_text(battle->request.level_name, battle->start_failures);
+  queued_item.reset();
+  queued_item_init = false;
+  unload_item(battle);
+  // Back where the battle was asked from: the screen after it, when this build has that
+  // screen; otherwise there is nowhere to go, and the error screen shows why.
+  const Value& next = item_props["game"]["next"];
+  const Value& src = next.is_string() ? item_props[next]["src"] : Value();
+  if (src.is_string() && has_screen(src.as_string())) {
+    log().error("the battle could not start (%s); back to %s", why, next.as_string());
+    next_item_name = next.as_string();
+    next_item_args = Value::table();
+    return;
+  }
+  throw std::runtime_error("the battle could not start: " + why);
+}
+
 void Director::item_done_callback(const std::string& item_name, const Value& outcome) {
   if (active_item && active_item->done_callback_called) {
     log().error("  Done callback already called... Ignoring!");
@@ -678,8 +699,13 @@ void Director::update(double dt) {
         q->done_callback_called = false;
         queued_item_init = true;
         queued_item_first_draw = false;
-        // A warm-up update before the first draw.
-        q->update(2 * TICK_LENGTH);
+        if (auto battle = std::dynamic_pointer_cast<BattleItem>(q);
+            battle && !battle->start_failures.empty()) {
+          battle_failed(battle);
+        } else {
+          // A warm-up update before the first draw.
+          q->update(2 * TICK_LENGTH);
+        }
       } else if (a && a->is_transition && a->transition_state == "closed" &&
                  queued_item_first_draw) {
         a->open();

@@ -103,6 +103,9 @@ class BattleItem : public Item {
   // The battle's store; made from the request at init unless the director's stage hook or a
   // tool made it before.
   std::shared_ptr<Store> battle_store;
+  // Set by init when the stage could not be loaded (the parts that failed): the battle did not
+  // start, and the director goes back to where it was asked from.
+  std::vector<std::string> start_failures;
   // Rebuilds the HUD (the debug reload key).
   virtual void reload_gui() {}
 };
@@ -241,6 +244,9 @@ class Director : public shell::Handler {
   std::string texture_size() const;
   std::optional<std::string> ism_state() const;
   void prepare_battle(BattleRequest request);
+  // A battle whose stage could not be loaded is released, and the screen after the battle (the
+  // map) comes instead; without that screen the failure is raised, for the error screen.
+  void battle_failed(const std::shared_ptr<BattleItem>& battle);
   ItemPtr prepare_comic(int number, bool before_battle);
   void release_loaded(Item& item);
   void start_all_services();

@@ -7,6 +7,7 @@
 #include "all/components.h"
 #include "all/components/all.h"
 #include "all/game_module.h"
+#include "all/pending_content.h"
 #include "all/templates.h"
 #include "lib/zcore/log.h"
 
@@ -17,6 +18,15 @@ namespace {
 zcore::Logger& log() {
   static zcore::Logger& l = zcore::log::root().child("entity_db");
   return l;
+}
+
+// Content not built yet was said once at the battle's start; anything else missing is a fault.
+void report_missing(std::string_view name) {
+  if (pending_content::has("template", name)) {
+    log().debug("template %s not built yet", std::string(name));
+  } else {
+    log().error("template %s not found", std::string(name));
+  }
 }
 
 template <class T>
@@ -415,7 +425,7 @@ EntityPtr EntityDb::register_t(std::string_view name, const Entity& base) {
 EntityPtr EntityDb::get_template(std::string_view name) {
   auto it = entities.find(name);
   if (it == entities.end() || !it->second) {
-    log().error("template %s not found", std::string(name));
+    report_missing(name);
     return nullptr;
   }
   return it->second;
@@ -428,7 +438,7 @@ void EntityDb::set_template(std::string_view name, EntityPtr tpl) {
 EntityPtr EntityDb::create_entity(std::string_view template_name) {
   auto it = entities.find(template_name);
   if (it == entities.end() || !it->second) {
-    log().error("template %s not found", std::string(template_name));
+    report_missing(template_name);
     return nullptr;
   }
   return create_entity(*it->second);
@@ -450,7 +460,7 @@ bool EntityDb::append_templates(Entity* e, std::initializer_list<std::string_vie
   for (std::string_view n : names) {
     auto it = entities.find(n);
     if (it == entities.end() || !it->second) {
-      log().error("template %s not found", std::string(n));
+      report_missing(n);
       return false;
     }
     merge_template(*e, *it->second);

@@ -146,7 +146,14 @@ void Game::init(double w, double h, DoneCallback done) {
   if (IS_MOBILE) camera = make_camera(w, h, game_scale, s.visible_coords);
 
   render_utils::init(render_backend ? render_backend() : nullptr);
+  start_failures.clear();
   start_simulation();
+  // The level system has loaded the stage's files (and logged what failed): a stage with a
+  // part missing gets no HUD and no start signal, and is never updated.
+  if (s.level && !s.level->load_failures.empty()) {
+    start_failures = s.level->load_failures;
+    return;
+  }
   start_hud_and_signal(false);
 }
 
@@ -176,7 +183,7 @@ void Game::start_hud_and_signal(bool restarting) {
 }
 
 void Game::update(double dt) {
-  if (!battle_store || !sim) return;
+  if (!battle_store || !sim || !start_failures.empty()) return;
   game_debug::update_debug(*this, dt);
   const int times = game_debug::time_mult(*this);
   for (int i = 0; i < times; ++i) sim->update(dt);
@@ -201,7 +208,7 @@ Game::Transform Game::world_transform() {
 }
 
 void Game::draw() {
-  if (!battle_store) return;
+  if (!battle_store || !start_failures.empty()) return;
   namespace g = platform::graphics;
   const auto& frames = battle_store->render_frames;
   const Transform wt = world_transform();
@@ -232,7 +239,7 @@ void Game::draw() {
 }
 
 void Game::restart() {
-  if (!battle_store) return;
+  if (!battle_store || !start_failures.empty()) return;
   Store& s = *battle_store;
   s.restarted = true;
   s.restart_count += 1;

@@ -10,6 +10,9 @@
 //   g->update(dt); g->draw();              // every frame
 //   g->restart();                          // the HUD's retry
 //
+// A stage whose files fail to load does not start: init lists the failures in
+// `start_failures` and the screen then neither updates nor draws.
+//
 // Coordinates: world positions are reference units, y up. Camera space is reference units
 // times `game_scale`, y down from the field's top edge.
 #pragma once

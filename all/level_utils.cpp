@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "all/components/all.h"
@@ -11,6 +13,7 @@
 #include "all/level_files.h"
 #include "all/level_text.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/store.h"
 #include "all/utils_unit.h"
@@ -244,11 +247,13 @@ StagePtr load_level(Store* store, const std::string& name) {
     stage = std::make_shared<Stage>();
   }
   stage->name = name;
-  if (auto data = load_data(store)) {
+  bool data_failed = false;
+  if (auto data = load_data(store, &data_failed)) {
     stage->data = *data;
     store->level_terrain_type = (*data)["level_terrain_type"].int_or(store->level_terrain_type);
     copy_data_keys(*stage, *data);
   }
+  if (data_failed) stage->load_failures.push_back("data");
   if (auto loc = load_locations(store)) stage->locations = std::move(*loc);
   return stage;
 }
@@ -264,11 +269,47 @@ std::vector<std::string> load_battle_model(Store* store) {
   if (!path_db.load(store->level_name, visible)) failed.push_back("paths");
   if (!wave_db.load(store->level_name, store->level_mode)) failed.push_back("waves");
   for (const std::string& f : failed) {
-    log().error("stage %s: its %s could not be loaded; the battle goes on without",
-                store->level_name, f);
+    log().error("stage %s: its %s could not be loaded", store->level_name, f);
   }
-  if (store->level) store->level->load_failures = failed;
+  if (store->level) {
+    // The failures of the stage's making stay; those of an earlier start are replaced.
+    std::vector<std::string>& list = store->level->load_failures;
+    std::erase_if(list,
+                  [](const std::string& f) { return f == "grid" || f == "paths" || f == "waves"; });
+    list.insert(list.end(), failed.begin(), failed.end());
+  }
   return failed;
+}
+
+std::vector<std::string> missing_templates(Store* store) {
+  std::set<std::string> used;
+  for (const WaveGroupPtr& g : wave_db.groups()) {
+    if (!g) continue;
+    for (const WaveRecord& w : g->waves) {
+      for (const SpawnRow& row : w.spawns) {
+        if (row.max > 0 && !row.creep.empty()) used.insert(row.creep);
+        if (row.max > 0 && row.creep_aux && !row.creep_aux->empty()) used.insert(*row.creep_aux);
+      }
+    }
+  }
+  if (store->level) {
+    const Value& items = store->level->data["entities_list"];
+    for (int i = 1; i <= items.length(); ++i) {
+      if (items[i]["template"].is_string()) used.insert(items[i]["template"].as_string());
+    }
+  }
+  if (store->selected_hero && !store->selected_hero->empty()) used.insert(*store->selected_hero);
+  std::vector<std::string> out;
+  for (const std::string& n : used) {
+    if (!template_exists(n)) out.push_back(n);
+  }
+  return out;
+}
+
+std::string failures_text(const std::string& stage_name, const std::vector<std::string>& failures) {
+  std::string parts;
+  for (const std::string& f : failures) parts += (parts.empty() ? "" : ", ") + f;
+  return fmt::sprintf("stage %s: its %s could not be loaded", stage_name, parts);
 }
 
 EvalResult eval_file(const std::string& filename) {
@@ -308,15 +349,22 @@ void restore_mode_overrides(const Value& data) {
   data.set("_before_ov", Value());
 }
 
-std::optional<Value> load_data(Store* store) {
-  EvalResult r = eval_file(level_files::level_file(store->level_name, "_data"));
-  if (!r.data) return std::nullopt;
-  if (!r.data->is_table()) {
-    log().error("stage data of %s is not a table", store->level_name);
+std::optional<Value> load_data(Store* store, bool* failed) {
+  const std::string file = level_files::level_file(store->level_name, "_data");
+  level_files::ReadResult r = level_files::read(file, &stage_data_env());
+  if (failed) *failed = false;
+  if (r.status == level_files::ReadStatus::missing) {
+    log().info("Error loading file %s: %s", file, r.error);
     return std::nullopt;
   }
-  apply_mode_overrides(*r.data, store->level_mode);
-  return r.data;
+  if (!r.ok() || !r.value.is_table()) {
+    log().error("stage data of %s could not be loaded: %s", store->level_name,
+                r.ok() ? std::string("it is not a table") : r.error);
+    if (failed) *failed = true;
+    return std::nullopt;
+  }
+  apply_mode_overrides(r.value, store->level_mode);
+  return r.value;
 }
 
 StageLocations locations_from_value(const Value& v) {
@@ -421,7 +469,9 @@ void insert_entities(Store* store, const Value& items, bool store_back_reference
     }
     const std::string& tpl = item["template"].as_string();
     if (!template_exists(tpl)) {
-      log().error("template named %s could not be found", tpl);
+      if (!pending_content::has("template", tpl)) {
+        log().error("template named %s could not be found", tpl);
+      }
       continue;
     }
     EntityPtr e = entity_db.create_entity(tpl);
@@ -649,7 +699,8 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     return nullptr;
   }
   if (!template_exists(tpl)) {
-    log().error("Could not create hero named %s", tpl);
+    // A hero not built yet was said once at the battle's start.
+    if (!pending_content::has("template", tpl)) log().error("Could not create hero named %s", tpl);
     return nullptr;
   }
   EntityPtr hero = entity_db.create_entity(tpl);

@@ -39,14 +39,24 @@ std::optional<zcore::Value> eval_get_prop(Entity& e, std::string_view path);
 bool eval_set_prop(Entity& e, std::string_view path, const zcore::Value& value);
 
 // The stage object of `name` with its data and locations, or nullptr when the stage module
-// cannot be set up. The data and locations are always those of `store->level_name`.
+// cannot be set up. The data and locations are always those of `store->level_name`; a data
+// file that is there but cannot be read is listed as "data" in the stage's `load_failures`
+// (a stage without one is no failure).
 StagePtr load_level(Store* store, const std::string& name);
 
 // Loads the level model of a battle start in its order: the grid, the paths (with the
 // visible area) and the wave table of store->level_name and store->level_mode. A file that
 // cannot be read leaves its model empty (never another stage's); the failures are logged,
-// listed in the stage object's `load_failures` and returned.
+// listed in the stage object's `load_failures` (after the ones of its making) and returned.
 std::vector<std::string> load_battle_model(Store* store);
+
+// The templates the battle's stage uses and the registry lacks, sorted: the wave table's
+// creeps, the data file's entities and the selected hero.
+std::vector<std::string> missing_templates(Store* store);
+
+// What a stage that cannot be played says: "stage level97: its waves could not be loaded"
+// (the failures joined by ", ").
+std::string failures_text(const std::string& stage_name, const std::vector<std::string>& failures);
 
 // A data file evaluated in the stage sandbox (the constants, v, r, V, zm, fts, math).
 struct EvalResult {
@@ -57,8 +67,9 @@ EvalResult eval_file(const std::string& filename);
 // That sandbox, for other readers of stage content (the stage tools' sources).
 const zcore::DataEnv& stage_data_env();
 // The stage data file of store->level_name with the overrides of store->level_mode applied,
-// or nothing.
-std::optional<zcore::Value> load_data(Store* store);
+// or nothing; *failed tells a file that is there but cannot be read (or is not a table) from
+// a stage that has none.
+std::optional<zcore::Value> load_data(Store* store, bool* failed = nullptr);
 // Applies the overrides of a game mode to a data table, recording the replaced values in
 // `_before_ov` (NULL for keys the base lacked).
 void apply_mode_overrides(const zcore::Value& data, int mode);

@@ -116,8 +116,8 @@ struct Stage {
   // The level system's: the running script, and whether it has ended.
   zcore::Co<void> co;
   bool run_complete = false;
-  // The stage files that could not be read at the last battle start ("grid", "paths",
-  // "waves"): the battle goes on without them, and the screens can say so.
+  // The parts of the stage that could not be loaded ("module", "data" when it was made;
+  // "grid", "paths", "waves" at the last battle start). A stage with any is never played.
   std::vector<std::string> load_failures;
   // When the wait for graveyards began (has_alive_enemies).
   std::optional<double> _graveyards_check_ts;

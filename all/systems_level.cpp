@@ -13,6 +13,7 @@
 #include "all/difficulty.h"
 #include "all/game_module.h"
 #include "all/level_utils.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -59,13 +60,6 @@ void set_upgrade_levels(Store* store, const Value& slot) {
   game_module().set_upgrade_levels(levels);
 }
 
-void load_level_model(Store* store) {
-  // Grid, paths and waves; a file that cannot be read leaves its part empty (logged).
-  level_utils::load_battle_model(store);
-  game_module().load_animations();
-  game_module().load_templates();
-}
-
 // The experience at which a hero reaches `level` (0 for level 1).
 double xp_for_level(int level) {
   const std::vector<double>& t = game_module().numbers().hero_xp_thresholds;
@@ -97,6 +91,18 @@ void set_up_hero(Store* store, const Value& slot) {
   }
   store->selected_hero = hero.empty() ? std::nullopt : std::optional<std::string>(hero);
   store->selected_hero_status = status;
+}
+
+// What the stage uses that this build does not have yet is said once, here, as one warning;
+// it is left out of the battle quietly. Other missing names stay errors where they are used.
+void warn_not_built(Store* store) {
+  std::vector<std::string> pending;
+  for (const std::string& n : level_utils::missing_templates(store)) {
+    if (pending_content::has("template", n)) pending.push_back("template " + n);
+  }
+  if (!pending.empty()) {
+    systems_log().warning("%s", pending_content::warning_text(store->level_name, pending));
+  }
 }
 
 // A challenge's restrictions become the stage's rules, replacing the stage's own locks.
@@ -137,15 +143,27 @@ void init_level(Store* store) {
   set_upgrade_levels(store, slot);
   difficulty.set_level(store->level_difficulty);
   if (!store->level) {
-    systems_log().error("no stage object for %s; playing it as a bare stage", store->level_name);
+    // A stage module that could not be set up: a bare stage that says so and is never played.
+    systems_log().error("no stage object for %s", store->level_name);
     store->level = std::make_shared<Stage>();
     store->level->name = store->level_name;
+    store->level->load_failures = {"module"};
   }
   Stage& stage = *store->level;
-  // The stage's grid, paths and waves, then fresh animations and templates.
-  load_level_model(store);
+  store->game_outcome.reset();
+  // The stage's grid, paths and waves, then fresh animations and templates. A stage with a
+  // part missing is not built further: it has no outcome, so nothing of it reaches the slot.
+  level_utils::load_battle_model(store);
+  if (!stage.load_failures.empty()) {
+    systems_log().error("%s; the battle does not start",
+                        level_utils::failures_text(store->level_name, stage.load_failures));
+    return;
+  }
+  game_module().load_animations();
+  game_module().load_templates();
   // The hero the player picked (or the challenge forces), with its saved status.
   set_up_hero(store, slot);
+  warn_not_built(store);
   // The stage sets itself up; a challenge may cap its upgrade level.
   stage.init(store);
   if (const std::optional<int>& limit = restrictions_of(store).upgrade_level) {
@@ -232,9 +250,12 @@ void opening_tip(Store* store) {
 void insert_hero(Store* store, Stage& stage) {
   if (store->main_hero || stage.locked_hero.value_or(false) || stage.manual_hero_insertion) return;
   if (!level_utils::insert_hero(store) && !store->main_hero && !stage.locked_hero.value_or(false)) {
-    // Asking again every tick would only repeat the failure.
-    systems_log().error("hero %s could not be inserted; the battle goes on without one",
-                        store->selected_hero.value_or("(none)"));
+    // Asking again every tick would only repeat the failure; a hero not built yet was said
+    // at the battle's start.
+    const std::string hero = store->selected_hero.value_or("(none)");
+    if (!pending_content::has("template", hero)) {
+      systems_log().error("hero %s could not be inserted; the battle goes on without one", hero);
+    }
     stage.locked_hero = true;
   }
 }
@@ -377,7 +398,8 @@ void victory(Store* store) {
 }
 
 void update_level(Store* store) {
-  if (!store->level) return;
+  // A stage that could not be loaded is never played, so it never wins or loses.
+  if (!store->level || !store->level->load_failures.empty()) return;
   Stage& stage = *store->level;
   run_stage_script(store, stage);
   opening_tip(store);

@@ -5,7 +5,10 @@
 // loads the grid, the paths, the wave table, the animations and the templates, sets up the
 // hero of the battle (a challenge may force it), runs the stage's own `init`, patches the
 // templates, queues the stage data's entities, applies a challenge's restrictions to the stage,
-// runs the stage's `load`, and sets the starting gold and lives.
+// runs the stage's `load`, and sets the starting gold and lives. A stage whose parts failed to
+// load (the stage object, its data file, grid, paths or waves) is built no further than the
+// failed load: its failures stay listed in the stage's `load_failures`, the battle screen does
+// not start, and the level system never decides an outcome for it.
 //
 // Once per tick, before every other system, it resumes the stage's script, sends the mode's
 // opening tip on the first tick, inserts the selected hero unless the stage takes that over,

@@ -9,6 +9,7 @@
 #include "all/game_module.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/systems.h"
 #include "all/utils.h"
@@ -98,7 +99,10 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
       }
       EntityPtr e = entity_db.create_entity(current);
       if (!e) {
-        systems_log().error("Entity template not found for %s.", current);
+        // Content not built yet was said once at the battle's start.
+        if (!pending_content::has("template", current)) {
+          systems_log().error("Entity template not found for %s.", current);
+        }
         continue;
       }
       place_on_path(*e, row, pi);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,8 +153,13 @@ struct TestBattle : director::BattleItem {
     hud_ref_res = 480;
     ref_res = REF_H;
   }
-  void init(double, double, DoneCallback) override { events->push_back("init game"); }
+  void init(double, double, DoneCallback) override {
+    events->push_back("init game");
+    start_failures = fail_with;
+  }
+  void update(double) override { events->push_back("update game"); }
   void destroy() override { events->push_back("destroy game"); }
+  std::vector<std::string> fail_with;  // the stage parts its init finds failed
 };
 
 class DirectorTest : public ::testing::Test {
@@ -740,6 +746,34 @@ TEST_F(BattleSetUpTest, TheComicOnlyComesBeforeACampaignBattleOutsideChallenges)
               }),
               0);
     EXPECT_EQ(index_of("init comics 1440x720") >= 0, c.comic_first);
+  }
+}
+
+// A battle whose stage fails to load is never shown: the director releases it and goes back
+// to the screen after the battle, or raises the failure (the error screen) without one.
+TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
+  battle->fail_with = {"grid", "waves"};
+  start();
+  Value args = Value::table();
+  args.set("next_item_name", "game");
+  args.set("level_idx", 97);
+  d->item_done_callback("splash", args);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  EXPECT_EQ(index_of("update game"), -1);
+  EXPECT_GE(index_of("destroy game"), 0);
+  EXPECT_GE(index_of("unload atlas go_common 0.8421"), 0);
+  EXPECT_FALSE(d->game);
+  EXPECT_TRUE(logged("stage level97: its grid, waves could not be loaded); back to second"));
+  EXPECT_EQ(std::count(shown_names.begin(), shown_names.end(), "game"), 0);
+
+  director::unregister_screen("test_b");
+  d->item_done_callback("second", args);
+  try {
+    run_until([&] { return d->active_item == battle; });
+    ADD_FAILURE() << "no error raised";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the battle could not start: stage level97: its grid, waves could not be loaded");
   }
 }
 

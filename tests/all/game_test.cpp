@@ -162,6 +162,33 @@ TEST_F(GameTest, DrawPassesSplitTheFramesByLayerAndNeverDrawTheGuiLayer) {
   EXPECT_EQ(g->last_pass_end[2], 4);  // 3950 in the fixed pass; 3999 and up never
 }
 
+// A stage whose parts failed to load does not start: no HUD, no start signal, no ticks.
+TEST_F(GameTest, AStageThatFailedToLoadDoesNotStart) {
+  std::vector<std::string> started;
+  auto h = signals::register_handler(SGN_GAME_START, [&] { started.push_back("start"); });
+  level_failures = {"grid", "waves"};
+  auto g = make(1920, 1080);
+  signals::remove(h);
+  EXPECT_EQ(g->start_failures, level_failures);
+  EXPECT_EQ(level_inits, 1);
+  EXPECT_EQ(hud.made, 0);
+  EXPECT_TRUE(started.empty());
+  g->update(1);
+  g->restart();
+  g->draw();
+  EXPECT_EQ(g->battle_store->tick, 0);
+  EXPECT_EQ(level_inits, 1);
+  EXPECT_EQ(g->battle_store->restart_count, 0);
+  g->destroy();
+
+  // The same screen over a stage that loads starts as usual.
+  level_failures.clear();
+  auto fine = make(1920, 1080);
+  EXPECT_TRUE(fine->start_failures.empty());
+  EXPECT_EQ(hud.made, 1);
+  fine->destroy();
+}
+
 TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   std::vector<std::string> started;
   auto h = signals::register_handler(SGN_GAME_START, [&] { started.push_back("start"); });

@@ -81,7 +81,12 @@ class GameTest : public ::testing::Test {
     for (const std::string& n : Game::simulation_systems()) {
       System sys;
       sys.name = n;
-      if (n == "level") sys.init = [this](Store*) { ++level_inits; };
+      if (n == "level") {
+        sys.init = [this](Store* s) {
+          ++level_inits;
+          if (s->level) s->level->load_failures = level_failures;
+        };
+      }
       g->systems_table[n] = sys;
     }
     g->render_backend = [] { return battle_setup::null_backend(); };
@@ -95,6 +100,7 @@ class GameTest : public ::testing::Test {
   void TearDown() override { render_utils::destroy(); }
 
   int level_inits = 0;
+  std::vector<std::string> level_failures;  // what the stand-in level system finds failed
   HudState hud;
 };
 

@@ -564,6 +564,33 @@ TEST_F(StageLoadingTest, BattleModelReportsFilesThatFail) {
   wave_db.init();
 }
 
+// A data file that is there but cannot be read fails the stage; a stage without one does not.
+// The failure of the stage's making stays through every battle start.
+TEST_F(StageLoadingTest, ADataFileThatCannotBeReadIsAFailureOfTheStage) {
+  LevelDirs dirs;
+  store.level_name = "level96";
+  dirs.write_level("level96_grid", "return { ox = 0, oy = 0, grid = { { 1, 1, 1 } } }");
+  dirs.write_level("level96_waves_campaign", "return { cash = 100, groups = {} }");
+  StagePtr fine = level_utils::load_level(&store, "level96");
+  ASSERT_TRUE(fine);
+  EXPECT_TRUE(fine->load_failures.empty());
+
+  for (const char* text : {"return { level_terrain_type = ", "return 7"}) {
+    SCOPED_TRACE(text);
+    dirs.write_level("level96_data", text);
+    store.level = level_utils::load_level(&store, "level96");
+    ASSERT_TRUE(store.level);
+    EXPECT_EQ(store.level->load_failures, std::vector<std::string>{"data"});
+    EXPECT_TRUE(level_utils::load_battle_model(&store).empty());
+    EXPECT_EQ(store.level->load_failures, std::vector<std::string>{"data"});
+  }
+  EXPECT_EQ(level_utils::failures_text("level96", {"data", "waves"}),
+            "stage level96: its data, waves could not be loaded");
+  grid_db.init();
+  path_db.init();
+  wave_db.init();
+}
+
 TEST(TestStages, ShippedStagesPassTheLinter) {
   TestStageDirs dirs;
   for (const char* name : {"level97", "level98"}) {

@@ -5,16 +5,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "all/battle_request.h"
 #include "all/difficulty.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
 #include "all/wave_db.h"
+#include "log_capture.h"
 #include "rules_test_support.h"
 
 namespace {
@@ -257,12 +261,56 @@ TEST_P(LevelSystemTest, GoldAndLivesByMode) {
 
 TEST_P(LevelSystemTest, EndlessWithoutLivesInItsDataHasTen) {
   Store& s = battle.make_store();
-  s.level_name = "level91";  // a stage with no files at all
+  s.level_name = "level91";  // a grid and an endless table that gives neither gold nor lives
   s.level_mode = GAME_MODE_ENDLESS;
+  s.level = level_utils::load_level(&s, "level91");
   battle.start(names);
   EXPECT_EQ(store().lives, 10);
   EXPECT_EQ(store().player_gold, 0);
   ASSERT_TRUE(store().level);  // played as a bare stage
+  EXPECT_TRUE(store().level->load_failures.empty());
+}
+
+// A stage whose parts fail to load used to play as an instant victory and be saved in the
+// slot; now it is built no further, never ends and leaves the slot as it was.
+TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
+  struct Case {
+    const char* what;
+    const char* name;
+    int mode;
+    bool module_throws;
+    std::vector<std::string> failures;
+  };
+  const Case cases[] = {
+      {"no wave table for the mode", "level91", GAME_MODE_CAMPAIGN, false, {"waves"}},
+      {"no files at all", "level92", GAME_MODE_HEROIC, false, {"grid", "waves"}},
+      {"a stage module that cannot be set up", "level90", GAME_MODE_CAMPAIGN, true, {"module"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = storage.serialize_slot_text(slot_on_disk());
+    lines.clear();
+    Store& s = battle.make_store();
+    s.level_name = c.name;
+    s.level_idx = battle_request::stage_index(c.name);
+    s.level_mode = c.mode;
+    if (c.module_throws) {
+      stage_modules::add(c.name, []() -> StagePtr { throw std::runtime_error("no gate"); });
+    }
+    s.level = level_utils::load_level(&s, c.name);
+    rules_test::LogCapture log(systems_log());
+    battle.start(names);
+    ASSERT_TRUE(store().level);
+    EXPECT_EQ(store().level->load_failures, c.failures);
+    EXPECT_EQ(log.count("the battle does not start"), 1);
+    // Nothing past the failed load: no templates, no stage init, no purse.
+    EXPECT_EQ(lines, std::vector<std::string>{"upgrade levels"});
+    store().send_next_wave = true;
+    battle.tick(30);
+    EXPECT_FALSE(store().game_outcome);
+    EXPECT_EQ(storage.serialize_slot_text(slot_on_disk()), before);
+    stage_modules::remove(c.name);
+  }
 }
 
 TEST_P(LevelSystemTest, TheStageScriptRunsFirstInEveryTick) {
@@ -330,6 +378,27 @@ TEST_P(LevelSystemTest, AHeroWithoutATemplateIsReportedOnce) {
   EXPECT_FALSE(store().main_hero);
   EXPECT_TRUE(store().level->locked_hero.value_or(false));
   EXPECT_EQ(log.count("hero hero_gone could not be inserted"), 1);
+}
+
+// Content this build does not have yet (on the game's pending list) is one warning at the
+// battle's start; it used to be an error at each use, which pushed real errors out of sight.
+TEST_P(LevelSystemTest, AHeroNotBuiltYetIsOneWarningAtTheStart) {
+  const std::filesystem::path list = save_dir / "pending.tbl";
+  std::ofstream(list) << "return { template = { \"hero_later\" } }";
+  pending_content::set_file(list.string());
+  Value slot = storage.load_slot();
+  slot.at({"heroes"}).set("selected", "hero_later");
+  storage.save_slot(slot);
+  ::LogCapture log(systems_log());  // at the finest level: the warning shows
+  start();
+  battle.tick(5);
+  pending_content::set_file("");
+  EXPECT_FALSE(store().main_hero);
+  EXPECT_EQ(log.count("content this build does not have yet, left out of stage level90: "
+                      "template hero_later",
+                      "WARNING"),
+            1u);
+  EXPECT_EQ(log.count("could not be inserted"), 0u);
 }
 
 TEST_P(LevelSystemTest, TheOpeningTipOfTheModeOncePerBattleScreen) {

@@ -24,7 +24,10 @@
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
-// Prints one line per event: "[time] event details", and "outcome ..." at the end.
+// Prints one line per event: "[time] event details", and "outcome ..." at the end: "outcome
+// victory|defeat lives N stars N gold N time T", "outcome none ..." when the time ran out
+// first, or "outcome error" and the stage's parts that failed to load (exit status 1: a stage
+// that cannot be played is never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
@@ -239,6 +242,7 @@ class Runner {
   void act(Action& a);
   bool open_window();
   void shoot(const Shot& s);
+  void finish();  // the battle screen, the handlers and the window go
   EntityPtr entity(const std::string& id_text);
 
   Options opt;
@@ -433,7 +437,7 @@ int Runner::run() {
   std::string error;
   std::shared_ptr<Store> s = battle_setup::load_stage(bo, &error);
   if (!s) {
-    std::fprintf(stderr, "vh_battle: %s\n", error.c_str());
+    say("outcome error " + error);
     return 1;
   }
   store = s.get();
@@ -446,6 +450,12 @@ int Runner::run() {
   listen();
   g->extra_systems = {"runner_watch"};
   g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
+  if (!g->start_failures.empty()) {
+    // A stage that cannot be played is an error, never a result.
+    say("outcome error " + level_utils::failures_text(opt.stage, g->start_failures));
+    finish();
+    return 1;
+  }
 
   battle_runner::insert_pieces(store);
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
@@ -488,11 +498,15 @@ int Runner::run() {
                      store->player_gold, store->wave_group_number, store->wave_group_total,
                      store->tick_ts));
   }
+  finish();
+  return 0;
+}
+
+void Runner::finish() {
   g->destroy();
   for (signals::Handle h : handles) signals::remove(h);
   g.reset();
   if (window) platform::window::close();
-  return 0;
 }
 
 // The names of one registry, sorted; nullopt for an unknown registry.

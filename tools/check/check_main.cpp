@@ -6,16 +6,18 @@
 // animation table, the stage files and wave tables of the stage folders and the screen table;
 // prints one line per miss ("missing KIND NAME used at WHERE"), the uses of names not built yet
 // as one warning line, and exits 1 on any miss. By default it reads the source tree, the
-// build's generated assets and tools/check/pending.tbl.
+// build's generated assets and the game's list of content not built yet (vh2/data/pending.tbl,
+// which the game reads too).
 #include <cstdio>
 #include <string>
 
 #include "all/entity_db.h"
+#include "all/pending_content.h"
 #include "tools/check/content_check.h"
 
 int main(int argc, char** argv) {
   content_check::Sources src = content_check::default_sources();
-  std::string pending = src.source_dir + "/tools/check/pending.tbl";
+  std::string pending = pending_content::file();
   bool stages_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -5,11 +5,13 @@
 #
 #   tools/headless/run.sh [--frames N] [--dt S] [--seed N] [--shot F:PATH]... [--key F:NAME]...
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--text F:TEXT]... [--wheel F:DX,DY]...
-#                         [--error F:MESSAGE] [--error-shot PATH] [--build DIR] [--save DIR]
-#                         [-- game options...]
+#                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
+#                         [--build DIR] [--save DIR] [-- game options...]
 #
-# Screenshot paths are relative to the current folder. The save directory is a fresh temporary
-# folder unless --save (or VH_SAVE_DIR) names one. Example:
+# --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
+# stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
+# frame F. Screenshot and folder paths are relative to the current folder. The save directory
+# is a fresh temporary folder unless --save (or VH_SAVE_DIR) names one. Example:
 #   tools/headless/run.sh --frames 90 --shot 30:title.png --tap 45:640,360 --shot 60:tapped.png
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,13 +29,15 @@ while [ $# -gt 0 ]; do
         value="$frame:$path"
       fi
       plan+=("${1#--}=$value"); shift 2 ;;
-    --error-shot)
+    --error-shot|--levels)
       path=$2; case "$path" in /*) ;; *) path="$PWD/$path" ;; esac
-      plan+=("error_shot=$path"); shift 2 ;;
+      key=error_shot; [ "$1" = --levels ] && key=levels
+      plan+=("$key=$path"); shift 2 ;;
+    --wave) plan+=("wave=$2"); shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,38 @@
+# The game's own road, headless: the game binary starts, the director enters a battle (the
+# game options given), the plan plays its frames and quits. The log must show what is asked
+# (EXPECT, a regex over the whole log, in order) and no ERROR line: the start-up's banner of the
+# headless script is logged at that level on purpose and is the one line let through, with
+# the lines of ALLOW (a regex; for faults mended elsewhere, each named where it is set).
+#   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
+#         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N] -P this file
+separate_arguments(plan UNIX_COMMAND "${PLAN}")
+separate_arguments(game UNIX_COMMAND "${GAME}")
+execute_process(COMMAND bash ${RUN} --build ${BUILD} ${plan} -- ${game}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+# A semicolon would split the log's lines as a list.
+string(REPLACE ";" "," log "${out}${err}")
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
+endif()
+set(problems "")
+if(NOT rc EQUAL STATUS)
+  list(APPEND problems "the game exited with ${rc}, expected ${STATUS}")
+endif()
+string(REGEX MATCHALL "[^\n]*\\.ERROR [^\n]*" errors "${log}")
+foreach(line IN LISTS errors)
+  if(line MATCHES "---- LOADING CUSTOM SCRIPT ")
+    continue()
+  endif()
+  if(DEFINED ALLOW AND NOT ALLOW STREQUAL "" AND line MATCHES "${ALLOW}")
+    continue()
+  endif()
+  list(APPEND problems "an ERROR line: ${line}")
+endforeach()
+if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
+  list(APPEND problems "the log does not match ${EXPECT}")
+endif()
+if(problems)
+  message("${log}")
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "vh2 ${GAME}:\n  ${text}")
+endif()
