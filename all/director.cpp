@@ -137,8 +137,13 @@ void Assets::init_databases(const Value& params) {
 void Assets::set_sound_source_mode(const std::optional<std::string>& mode) {
   sound_db.global_source_mode = mode;
 }
-void Assets::queue_sound_group(const std::string& name) {
-  if (sound_db.initialized) sound_db.queue_load_group(name);
+void Assets::load_sound_group(const std::string& name, bool queue) {
+  if (!sound_db.initialized) return;
+  if (queue) {
+    sound_db.queue_load_group(name);
+  } else {
+    sound_db.load_group_now(name);
+  }
 }
 void Assets::unload_sound_group(const std::string& name) {
   if (sound_db.initialized) sound_db.unload_group(name);
@@ -373,11 +378,11 @@ void Director::unload_texture_groups(const std::vector<std::string>& groups,
   }
 }
 
-void Director::load_sound_groups(const std::vector<std::string>& groups, Item* owner) {
+void Director::load_sound_groups(const std::vector<std::string>& groups, Item* owner, bool queue) {
   const Value& mode = params["audio_mode"];
   assets->set_sound_source_mode(mode.is_string() ? std::optional(mode.as_string()) : std::nullopt);
   for (const auto& g : groups) {
-    assets->queue_sound_group(g);
+    assets->load_sound_group(g, queue);
     if (owner) {
       if (owner->loaded.empty()) owner->loaded.emplace_back();
       owner->loaded.back().sounds.push_back(g);
@@ -467,7 +472,7 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
       if (!loading_groups_loaded_) {
         load_texture_groups(replace_locale(loading->required_textures), texture_size(),
                             loading->ref_res, false, "screen_loading");
-        load_sound_groups(loading->required_sounds);
+        load_sound_groups(loading->required_sounds, nullptr, false);
         loading_groups_loaded_ = true;
       }
       loading->item_name = "screen_loading";

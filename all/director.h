@@ -132,7 +132,9 @@ class Assets {
   // list, the image database's canvas flag.
   virtual void init_databases(const zcore::Value& params);
   virtual void set_sound_source_mode(const std::optional<std::string>& mode);
-  virtual void queue_sound_group(const std::string& name);
+  // A sound group: queued for the loaders, or loaded before the call returns (the loading
+  // doors, whose sounds play the moment they start closing).
+  virtual void load_sound_group(const std::string& name, bool queue);
   virtual void unload_sound_group(const std::string& name);
   virtual bool sound_queue_done();
   virtual void update_sounds(double dt);
@@ -225,7 +227,9 @@ class Director : public shell::Handler {
   void unload_texture_groups(const std::vector<std::string>& groups,
                              const std::string& texture_size, std::optional<double> ref_height,
                              const std::string& item_name);
-  void load_sound_groups(const std::vector<std::string>& groups, Item* owner = nullptr);
+  // Queued, unless `queue` is false: then loaded before the call returns.
+  void load_sound_groups(const std::vector<std::string>& groups, Item* owner = nullptr,
+                         bool queue = true);
   bool queued_item_ready(double dt = 0);
   void unload_item(const ItemPtr& item);
 

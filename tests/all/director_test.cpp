@@ -52,8 +52,8 @@ struct FakeAssets : director::Assets {
     return true;
   }
   void set_sound_source_mode(const std::optional<std::string>&) override {}
-  void queue_sound_group(const std::string& name) override {
-    events->push_back("queue sounds " + name);
+  void load_sound_group(const std::string& name, bool queue) override {
+    events->push_back((queue ? "queue sounds " : "load sounds ") + name);
   }
   void unload_sound_group(const std::string& name) override {
     events->push_back("unload sounds " + name);
@@ -342,7 +342,7 @@ TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
   int loads = 0, sounds = 0;
   for (const auto& e : events) {
     loads += e == "load atlas loading_common 0.5000";
-    sounds += e == "queue sounds common";
+    sounds += e == "load sounds common";
   }
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(sounds, 1);

@@ -33,7 +33,7 @@ struct NamedAssets : director::Assets {
   }
   bool atlas_queue_done() override { return true; }
   void set_sound_source_mode(const std::optional<std::string>&) override {}
-  void queue_sound_group(const std::string& name) override {
+  void load_sound_group(const std::string& name, bool) override {
     calls->push_back("load sounds " + name);
   }
   void unload_sound_group(const std::string& name) override {
