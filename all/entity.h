@@ -113,36 +113,40 @@
 // fields one family owns are components of the entity's set, declared beside its scripts). A
 // free field counts as present (for append_templates) when it holds a value, so most are
 // optional.
-#define VH_ENTITY_FIELDS(F)                                                  \
-  F(int, id, 0)                                                              \
-  F(std::string, template_name)                                              \
-  /* set by the simulation while a removal is queued */                      \
-  F(bool, pending_removal, false)                                            \
-  /* the wave row's extra data, shared by every enemy of the row */          \
-  F(zcore::Value, spawn_data)                                                \
-  F(std::optional<bool>, _entity_progression_done)                           \
-  F(std::optional<bool>, ignore_seen_tracker)                                \
-  /* pops and effects: read by the pops system and by the effect helpers */  \
-  F(std::optional<double>, pop_y_offset)                                     \
-  F(std::optional<bool>, pop_over_target)                                    \
-  F(std::optional<bool>, use_blood_color)                                    \
-  /* enemies; picked per difficulty */                                       \
-  F(PerDifficulty, power_block_duration)                                     \
-  /* powers, shop items and enemy abilities */                               \
-  F(std::optional<double>, cooldown)                                         \
-  /* the selection-marker and hover controllers */                           \
-  F(EntityPtr, target)                                                       \
-  F(std::optional<bool>, done)                                               \
-  /* the teleport and lycanthropy modifiers */                               \
-  F(std::optional<int>, nodeslimit)                                          \
-  /* decals drawn with a shader */                                           \
-  F(std::optional<std::string>, shader)                                      \
-  F(DeepValue, shader_args)                                                  \
-  /* how long a shop item's effect, a freeze slab or a taunt bubble lasts */ \
-  F(std::optional<double>, duration)                                         \
-  /* spawners and set-piece controllers that a stage's end stops */          \
-  F(std::optional<bool>, interrupt)                                          \
-  /* fields whose names come from data */                                    \
+#define VH_ENTITY_FIELDS(F)                                                           \
+  F(int, id, 0)                                                                       \
+  F(std::string, template_name)                                                       \
+  /* a name a stage gives one of its entities ("background") to find it by */         \
+  F(std::optional<std::string>, name)                                                 \
+  /* set by the simulation while a removal is queued */                               \
+  F(bool, pending_removal, false)                                                     \
+  /* the wave row's extra data, shared by every enemy of the row */                   \
+  F(zcore::Value, spawn_data)                                                         \
+  F(std::optional<bool>, _entity_progression_done)                                    \
+  F(std::optional<bool>, ignore_seen_tracker)                                         \
+  /* pops and effects: read by the pops system and by the effect helpers */           \
+  F(std::optional<double>, pop_y_offset)                                              \
+  F(std::optional<bool>, pop_over_target)                                             \
+  F(std::optional<bool>, use_blood_color)                                             \
+  /* enemies; picked per difficulty */                                                \
+  F(PerDifficulty, power_block_duration)                                              \
+  /* powers, shop items and enemy abilities */                                        \
+  F(std::optional<double>, cooldown)                                                  \
+  /* the selection-marker and hover controllers */                                    \
+  F(EntityPtr, target)                                                                \
+  F(std::optional<bool>, done)                                                        \
+  /* the teleport and lycanthropy modifiers */                                        \
+  F(std::optional<int>, nodeslimit)                                                   \
+  /* decals drawn with a shader */                                                    \
+  F(std::optional<std::string>, shader)                                               \
+  F(DeepValue, shader_args)                                                           \
+  /* how long a shop item's effect, a freeze slab or a taunt bubble lasts */          \
+  F(std::optional<double>, duration)                                                  \
+  /* spawners and set-piece controllers that a stage's end stops */                   \
+  F(std::optional<bool>, interrupt)                                                   \
+  /* enemies an entity holds out of play (carried, swallowed); they count as alive */ \
+  F(std::vector<EntityPtr>, picked_enemies)                                           \
+  /* fields whose names come from data */                                             \
   F(DeepValue, vars)
 
 #define VH_FORWARD_SLOT(T, name) struct T;

@@ -165,6 +165,10 @@ bool is_present(const PerDifficulty& v) {
 bool is_present(const EntityPtr& v) {
   return static_cast<bool>(v);
 }
+template <typename T>
+bool is_present(const std::vector<T>& v) {
+  return !v.empty();
+}
 bool is_present(const std::string&) {
   return true;
 }

@@ -663,6 +663,7 @@ EntityPtr insert_background(Store* store, const std::string& name, std::optional
                             std::optional<double> sort_y, std::optional<double> quad_trim) {
   EntityPtr e = entity_db.create_entity("decal");
   if (!e) return nullptr;
+  e->name = "background";
   if (e->pos) {
     e->pos->x = REF_W / 2;
     e->pos->y = REF_H / 2;
@@ -788,6 +789,7 @@ AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& exc
     if (excluded_template(*e)) continue;
     const bool counts = (e->enemy && !(e->health && e->health->dead)) ||
                         (e->enemy && e->death_spawns) || (e->spawner && !e->spawner->eternal) ||
+                        !e->picked_enemies.empty() ||
                         (e->tunnel && !e->tunnel->picked_enemies.empty()) ||
                         e->template_name == "nav_faerie";
     if (counts) ++out.in_play;

@@ -334,6 +334,7 @@ TEST_F(StageLoadingTest, BackgroundTrimIsTakenFromTheFrameAsLoaded) {
     EntityPtr bg =
         level_utils::insert_background(&store, "stage_bg", Z_BACKGROUND, std::nullopt, -2);
     ASSERT_TRUE(bg);
+    EXPECT_EQ(bg->name, "background");  // what stage scripts find it by
     EXPECT_EQ(frame, expected) << "battle start " << start;
   }
   EXPECT_EQ(rebuilt, 3);
@@ -467,6 +468,19 @@ TEST_F(StageLoadingTest, KillAllEnemies) {
   alive = level_utils::has_alive_enemies(&store);
   EXPECT_EQ(alive.in_play, 1);  // the one with death spawns
   spawns->main_script->runs = 0;
+  EXPECT_FALSE(level_utils::has_alive_enemies(&store).alive);
+
+  // An entity holding picked enemies out of play keeps the battle going while its script runs.
+  EntityPtr carrier = entity_db.create_entity("spawner_x");
+  carrier->main_script->runs = 1;
+  carrier->spawner->eternal = true;  // counts for what it holds only
+  store.entities[carrier->id] = carrier;
+  EXPECT_FALSE(level_utils::has_alive_enemies(&store).alive);
+  carrier->picked_enemies.push_back(a);
+  alive = level_utils::has_alive_enemies(&store);
+  EXPECT_TRUE(alive.alive);
+  EXPECT_EQ(alive.in_play, 1);
+  carrier->picked_enemies.clear();
   EXPECT_FALSE(level_utils::has_alive_enemies(&store).alive);
 }
 
