@@ -157,8 +157,9 @@ bool DirectoryFileSystem::remove(const std::string& name, std::string& message) 
 
 bool DirectoryFileSystem::exists(const std::string& name) {
   if (!plain_name(name)) return false;
+  // A link counts by itself, dangling or not: the name is taken either way.
   std::error_code ec;
-  return std::filesystem::exists(path_of(name), ec);
+  return std::filesystem::exists(std::filesystem::symlink_status(path_of(name), ec));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -48,6 +48,7 @@ class SaveFileSystem {
   virtual bool rename(const std::string& from, const std::string& to, bool replace,
                       std::string& message) = 0;
   virtual bool remove(const std::string& name, std::string& message) = 0;
+  // Whether anything is at the name, a symbolic link included (dangling or not).
   virtual bool exists(const std::string& name) = 0;
 };
 

@@ -288,6 +288,15 @@ TEST_F(StorageIo, LinksAndLeftoversInTheSaveFolderNeverTakeASaveOutside) {
   sfs::remove(made);
 }
 
+TEST_F(StorageIo, ADanglingLinkAtADamagedNameCountsAsTaken) {
+  std::filesystem::create_symlink(dir.string() + "_nowhere.tbl", dir / "slot_1.damaged-1.tbl");
+  write("slot_1.tbl", "local obj1 = {");
+  EXPECT_TRUE(storage.load_slot(1).is_nil());
+  EXPECT_TRUE(exists("slot_1.damaged-2.tbl")) << "the damaged save is kept aside all the same";
+  EXPECT_FALSE(exists("slot_1.tbl"));
+  EXPECT_FALSE(std::filesystem::exists(dir.string() + "_nowhere.tbl"));
+}
+
 TEST_F(StorageIo, EndlessChainsOfSharedTablesAreRefused) {
   // Each shared table holds the next: braces nest one deep, the tables a thousand.
   auto chain = [](int n) {
