@@ -288,11 +288,9 @@ namespace {
 // Whether the folders on the way from the save directory to `rel` are real folders (or not
 // made yet): a folder that is a symbolic link would carry the write outside.
 bool folders_stay_inside(const std::string& dir, const std::string& rel) {
-  std::string real = dir;
   for (size_t i = rel.find('/'); i != std::string::npos; i = rel.find('/', i + 1)) {
-    real = dir + "/" + rel.substr(0, i);
     std::error_code ec;
-    auto st = std::filesystem::symlink_status(real, ec);
+    auto st = std::filesystem::symlink_status(dir + "/" + rel.substr(0, i), ec);
     if (ec || !std::filesystem::exists(st)) return true;  // the rest is made afresh
     if (!std::filesystem::is_directory(st)) return false;
   }
