@@ -87,6 +87,8 @@ void mount_content_roots() {
 }
 
 // Development builds: an argument file `args.tbl` under the program prefix (a list of texts).
+// It is read from the game's own content roots; the save folder is no part of that tree, so a
+// file placed there never changes the command line.
 void apply_args_file(std::vector<std::string>& args) {
   std::string path = VH_PATH_ROOT + "args.tbl";
   auto text = platform::fs::read(path);
@@ -274,8 +276,9 @@ void module_start(const char* argv0) {
 
 void load(const std::vector<std::string>& given_args) {
   std::vector<std::string> args = given_args;
-  // The save identity; the content is mounted from its roots (the desktop build is never
-  // packaged, so there are no asset archives to mount).
+  // The save identity, then the content mounted from its roots (the desktop build is never
+  // packaged, so there are no asset archives to mount). The save folder is not mounted: only
+  // the storage layer reads it, and only its save files.
   std::string err;
   if (!platform::fs::set_identity(std::string(version.identity), &err))
     log().error("save directory: %s", err);

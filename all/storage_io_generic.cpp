@@ -13,6 +13,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/persistence.h"
 #include "lib/zcore/save_reader.h"
+#include "platform/filesystem.h"
 
 namespace storage_io {
 
@@ -104,35 +105,7 @@ bool DirectoryFileSystem::write(const std::string& name, std::string_view text,
   }
   std::error_code ec;
   std::filesystem::create_directories(root_, ec);
-  std::filesystem::path p = path_of(name);
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    message = errno_text(errno);
-    return false;
-  }
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, data, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      message = errno_text(errno);
-      ::close(fd);
-      return false;
-    }
-    data += w;
-    left -= static_cast<size_t>(w);
-  }
-  if (::fsync(fd) != 0) {
-    message = errno_text(errno);
-    ::close(fd);
-    return false;
-  }
-  if (::close(fd) != 0) {
-    message = errno_text(errno);
-    return false;
-  }
-  return true;
+  return platform::fs::write_new_file(path_of(name).string(), text, &message);
 }
 
 bool DirectoryFileSystem::rename(const std::string& from, const std::string& to, bool replace,
@@ -184,8 +157,9 @@ bool DirectoryFileSystem::remove(const std::string& name, std::string& message) 
 
 bool DirectoryFileSystem::exists(const std::string& name) {
   if (!plain_name(name)) return false;
+  // A link counts by itself, dangling or not: the name is taken either way.
   std::error_code ec;
-  return std::filesystem::exists(path_of(name), ec);
+  return std::filesystem::exists(std::filesystem::symlink_status(path_of(name), ec));
 }
 
 // ---------------------------------------------------------------------------------------

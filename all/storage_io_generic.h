@@ -7,9 +7,10 @@
 // those whose tables chain deeper than zcore::kMaxSaveDepth, so whatever is written loads back.
 //
 // Files are reached through `SaveFileSystem` (whole-file reads and writes in the save
-// directory). Every write goes to a temporary file that is then renamed over the old one, so a
-// crash or a full disk never leaves a truncated save behind, and the caches change only once
-// the file is safely in place.
+// directory). Every write goes to a temporary file, made afresh, that is then renamed over the
+// old one, so a crash or a full disk never leaves a truncated save behind, a symbolic link at
+// either name never carries the text outside the folder, and the caches change only once the
+// file is safely in place.
 #pragma once
 
 #include <filesystem>
@@ -38,14 +39,16 @@ class SaveFileSystem {
  public:
   virtual ~SaveFileSystem() = default;
   virtual FileRead read(const std::string& name) = 0;
-  // Writes `text` as the whole content of `name`, flushed to the device. False with a message
-  // when anything fails (the file may then hold part of the text).
+  // Writes `text` as a new file `name`, flushed to the device: what was at the name before (a
+  // stale file, a symbolic link) is replaced, never written through. False with a message when
+  // anything fails (the file may then hold part of the text).
   virtual bool write(const std::string& name, std::string_view text, std::string& message) = 0;
   // Renames `from` to `to`. With `replace` an existing `to` is replaced in one step; without,
   // the rename fails when `to` exists.
   virtual bool rename(const std::string& from, const std::string& to, bool replace,
                       std::string& message) = 0;
   virtual bool remove(const std::string& name, std::string& message) = 0;
+  // Whether anything is at the name, a symbolic link included (dangling or not).
   virtual bool exists(const std::string& name) = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "platform/filesystem.h"
 
+#include <fcntl.h>
 #include <physfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -116,12 +119,6 @@ bool set_identity(const std::string& identity, std::string* error) {
     return false;
   }
   dir = std::filesystem::weakly_canonical(dir, ec).string();
-  if (!s.save_dir.empty()) PHYSFS_unmount(s.save_dir.c_str());
-  if (!PHYSFS_mount(dir.c_str(), "/", 0)) {
-    if (error) *error = "cannot mount save directory " + dir + ": " + last_physfs_error();
-    s.save_dir.clear();
-    return false;
-  }
   s.identity = *clean;
   s.save_dir = dir;
   return true;
@@ -140,17 +137,6 @@ std::string get_save_directory() {
 bool mount(const std::string& real_path, const std::string& mount_point, bool append,
            std::string* error) {
   if (!init()) return false;
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  if (!append && !s.save_dir.empty()) {
-    // Keep the save directory in front: take it out, prepend the new mount, put it back.
-    PHYSFS_unmount(s.save_dir.c_str());
-    bool ok = PHYSFS_mount(real_path.c_str(), mount_point.c_str(), 0) != 0;
-    std::string err = ok ? "" : last_physfs_error();
-    PHYSFS_mount(s.save_dir.c_str(), "/", 0);
-    if (!ok && error) *error = err;
-    return ok;
-  }
   if (!PHYSFS_mount(real_path.c_str(), mount_point.c_str(), append ? 1 : 0)) {
     if (error) *error = last_physfs_error();
     return false;
@@ -297,14 +283,19 @@ std::string get_real_directory(const std::string& path) {
   return d ? d : "";
 }
 
-std::string save_path(const std::string& path) {
-  auto clean = normalize(path);
-  std::string dir = get_save_directory();
-  if (!clean || clean->empty() || dir.empty()) return "";
-  return dir + "/" + *clean;
-}
-
 namespace {
+
+// Whether the folders on the way from the save directory to `rel` are real folders (or not
+// made yet): a folder that is a symbolic link would carry the write outside.
+bool folders_stay_inside(const std::string& dir, const std::string& rel) {
+  for (size_t i = rel.find('/'); i != std::string::npos; i = rel.find('/', i + 1)) {
+    std::error_code ec;
+    auto st = std::filesystem::symlink_status(dir + "/" + rel.substr(0, i), ec);
+    if (ec || !std::filesystem::exists(st)) return true;  // the rest is made afresh
+    if (!std::filesystem::is_directory(st)) return false;
+  }
+  return true;
+}
 
 bool make_parent(const std::string& real, std::string* error) {
   std::error_code ec;
@@ -317,7 +308,56 @@ bool make_parent(const std::string& real, std::string* error) {
   return true;
 }
 
+std::string errno_text() {
+  return std::strerror(errno);
+}
+
 }  // namespace
+
+std::string save_path(const std::string& path) {
+  auto clean = normalize(path);
+  std::string dir = get_save_directory();
+  if (!clean || clean->empty() || dir.empty()) return "";
+  if (!folders_stay_inside(dir, *clean)) return "";
+  return dir + "/" + *clean;
+}
+
+bool write_new_file(const std::string& real_path, std::string_view data, std::string* error) {
+  // A stale file or a link at the name goes first, so that the create below is exclusive and
+  // never follows a link somewhere else.
+  if (::unlink(real_path.c_str()) != 0 && errno != ENOENT) {
+    if (error) *error = "cannot remove " + real_path + ": " + errno_text();
+    return false;
+  }
+  int fd = ::open(real_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + real_path + ": " + errno_text();
+    return false;
+  }
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = "cannot write " + real_path + ": " + errno_text();
+      ::close(fd);
+      return false;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (::fsync(fd) != 0) {
+    if (error) *error = "cannot flush " + real_path + ": " + errno_text();
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    if (error) *error = "cannot close " + real_path + ": " + errno_text();
+    return false;
+  }
+  return true;
+}
 
 bool write(const std::string& path, std::string_view data, std::string* error) {
   std::string real = save_path(path);
@@ -327,26 +367,15 @@ bool write(const std::string& path, std::string_view data, std::string* error) {
   }
   if (!make_parent(real, error)) return false;
   std::string tmp = real + ".tmp";
-  {
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-      if (error) *error = "cannot open " + tmp + " for writing";
-      return false;
-    }
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-      std::remove(tmp.c_str());
-      if (error) *error = "cannot write " + tmp;
-      return false;
-    }
+  if (!write_new_file(tmp, data, error)) {
+    ::unlink(tmp.c_str());
+    return false;
   }
+  // The rename replaces whatever is at the name, a link included, and never writes through it.
   std::error_code ec;
   std::filesystem::rename(tmp, real, ec);
   if (ec) {
-    std::remove(tmp.c_str());
+    ::unlink(tmp.c_str());
     if (error) *error = "cannot replace " + real + ": " + ec.message();
     return false;
   }
@@ -360,13 +389,25 @@ bool append(const std::string& path, std::string_view data, std::string* error) 
     return false;
   }
   if (!make_parent(real, error)) return false;
-  std::FILE* f = std::fopen(real.c_str(), "ab");
-  if (!f) {
-    if (error) *error = "cannot open " + real + " for appending";
+  // A link at the name is refused, not followed.
+  int fd = ::open(real.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + real + " for appending: " + errno_text();
     return false;
   }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
+  const char* p = data.data();
+  size_t left = data.size();
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (ok) {
+      p += n;
+      left -= size_t(n);
+    }
+  }
+  ok = ::close(fd) == 0 && ok;
   if (!ok && error) *error = "cannot append to " + real;
   return ok;
 }

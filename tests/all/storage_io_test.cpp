@@ -1,6 +1,12 @@
 // The storage file layer: save text, caching, unchanged writes, safe replacement of files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
 #include "lib/zcore/save_reader.h"
@@ -227,6 +233,68 @@ TEST(StorageIoFolder, FileNamesStayInsideTheFolder) {
   EXPECT_EQ(files.read("other.tbl").text, "x");
   EXPECT_EQ(files.read("ok.tbl").status, storage_io::FileRead::Status::missing);
   std::filesystem::remove_all(dir);
+}
+
+// Save folders made by hand: links and leftovers at a save's names never carry a save outside
+// the folder, and a save is never left a link.
+TEST_F(StorageIo, LinksAndLeftoversInTheSaveFolderNeverTakeASaveOutside) {
+  namespace sfs = std::filesystem;
+  const sfs::path outside = dir.string() + "_outside.tbl", made = dir.string() + "_made.tbl";
+  const std::string old_save = "local obj1 = {\n\t[\"gems\"] = 1;\n}\nreturn obj1\n";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool saved;  // whether the save goes through; else the old save stays
+  };
+  const std::vector<Case> cases = {
+      {"a link at the temporary's name, to a file outside",
+       [&] { sfs::create_symlink(outside, dir / "slot_1.tbl.tmp"); }, true},
+      {"a dangling link at the temporary's name",
+       [&] { sfs::create_symlink(made, dir / "slot_1.tbl.tmp"); }, true},
+      {"a stale temporary", [&] { write("slot_1.tbl.tmp", "local obj1 = {"); }, true},
+      {"the save itself a link to a file outside",
+       [&] {
+         sfs::remove(dir / "slot_1.tbl");
+         sfs::create_symlink(outside, dir / "slot_1.tbl");
+       },
+       true},
+      {"a folder at the temporary's name", [&] { sfs::create_directory(dir / "slot_1.tbl.tmp"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& e : sfs::directory_iterator(dir)) sfs::remove_all(e.path());
+    sfs::remove(made);
+    write("slot_1.tbl", old_save);
+    std::ofstream(outside) << old_save;
+    c.make();
+    LogCapture logs({"storage_io_generic"});
+    storage.init(fs, storage.config());
+    EXPECT_EQ(storage.write_record_file("slot_1.tbl", Value::map({{"gems", 7}})), c.saved);
+    EXPECT_EQ(logs.has("writing slot_1.tbl.tmp failed"), !c.saved) << logs.all();
+    EXPECT_FALSE(sfs::is_symlink(dir / "slot_1.tbl"));
+    if (c.saved) {
+      EXPECT_EQ(read("slot_1.tbl"), "local obj1 = {\n\t[\"gems\"] = 7;\n}\nreturn obj1\n");
+      EXPECT_FALSE(sfs::exists(sfs::symlink_status(dir / "slot_1.tbl.tmp")));
+    } else {
+      EXPECT_EQ(read("slot_1.tbl"), old_save);
+    }
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old_save)
+        << "outside, untouched";
+    EXPECT_FALSE(sfs::exists(made));
+  }
+  sfs::remove(outside);
+  sfs::remove(made);
+}
+
+TEST_F(StorageIo, ADanglingLinkAtADamagedNameCountsAsTaken) {
+  std::filesystem::create_symlink(dir.string() + "_nowhere.tbl", dir / "slot_1.damaged-1.tbl");
+  write("slot_1.tbl", "local obj1 = {");
+  EXPECT_TRUE(storage.load_slot(1).is_nil());
+  EXPECT_TRUE(exists("slot_1.damaged-2.tbl")) << "the damaged save is kept aside all the same";
+  EXPECT_FALSE(exists("slot_1.tbl"));
+  EXPECT_FALSE(std::filesystem::exists(dir.string() + "_nowhere.tbl"));
 }
 
 TEST_F(StorageIo, EndlessChainsOfSharedTablesAreRefused) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "platform/filesystem.h"
 
@@ -33,13 +35,16 @@ class FileSystemTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(FileSystemTest, ReadsMountedContentAndTheSaveDirectoryHidesIt) {
+TEST_F(FileSystemTest, ReadsMountedContentAndTheSaveDirectoryNeverHidesIt) {
   EXPECT_EQ(fs::read("data/a.txt").value_or(""), "content a");
   EXPECT_TRUE(fs::is_directory("data"));
   EXPECT_EQ(fs::get_directory_items("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
   ASSERT_TRUE(fs::write("data/a.txt", "saved a"));
-  EXPECT_EQ(fs::read("data/a.txt").value_or(""), "saved a");
-  EXPECT_EQ(fs::get_real_directory("data/a.txt"), fs::get_save_directory());
+  // The saved file lives in the save directory, and the content keeps its own.
+  EXPECT_EQ(fs::read(fs::save_path("data/a.txt")).value_or(""), "saved a");
+  EXPECT_EQ(fs::read("data/a.txt").value_or(""), "content a");
+  EXPECT_EQ(fs::get_real_directory("data/a.txt"), (dir_ / "content").string());
+  EXPECT_EQ(fs::get_search_path(), (std::vector<std::string>{(dir_ / "content").string()}));
   // The content file itself is untouched.
   std::ifstream in(dir_ / "content/data/a.txt");
   std::string s((std::istreambuf_iterator<char>(in)), {});
@@ -66,10 +71,10 @@ TEST_F(FileSystemTest, WritesReplaceWholeFilesAndLeaveNoTemporaryBehind) {
   ASSERT_TRUE(fs::write("slot_1.tbl", "first"));
   ASSERT_TRUE(fs::write("slot_1.tbl", "second, longer"));
   ASSERT_TRUE(fs::append("slot_1.tbl", "!"));
-  EXPECT_EQ(fs::read("slot_1.tbl").value_or(""), "second, longer!");
+  EXPECT_EQ(fs::read(fs::save_path("slot_1.tbl")).value_or(""), "second, longer!");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "save/slot_1.tbl.tmp"));
   ASSERT_TRUE(fs::remove("slot_1.tbl"));
-  EXPECT_FALSE(fs::exists("slot_1.tbl"));
+  EXPECT_FALSE(fs::exists(fs::save_path("slot_1.tbl")));
   std::string err;
   EXPECT_FALSE(fs::remove("slot_1.tbl", &err));
 }
@@ -89,6 +94,88 @@ TEST_F(FileSystemTest, PathsThatLeaveTheTreeAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.txt"));
   EXPECT_FALSE(fs::read("missing.txt", &err));
   EXPECT_NE(err.find("missing.txt"), std::string::npos);
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Save folders made by hand as a hostile file or a careless user would: every write stays in the
+// save folder, whatever links or leftovers are in it, and nothing there stands in for content.
+TEST_F(FileSystemTest, AHandMadeSaveFolderNeverCarriesWritesOutsideNorReplacesContent) {
+  namespace sfs = std::filesystem;
+  const sfs::path save = dir_ / "save", outside = dir_ / "outside.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> act;
+    bool succeeds;
+    std::function<void()> check;
+  };
+  auto slot_holds = [&](const char* text) {
+    return [&, text] {
+      EXPECT_FALSE(sfs::is_symlink(save / "slot_1.tbl"));
+      EXPECT_EQ(slurp(save / "slot_1.tbl"), text);
+      EXPECT_FALSE(sfs::exists(sfs::symlink_status(save / "slot_1.tbl.tmp")));
+    };
+  };
+  auto write_slot = [] { return fs::write("slot_1.tbl", "the save"); };
+  std::vector<Case> cases = {
+      {"a link at the temporary's name, to a file outside",
+       [&] { sfs::create_symlink(outside, save / "slot_1.tbl.tmp"); }, write_slot, true,
+       slot_holds("the save")},
+      {"a dangling link at the temporary's name",
+       [&] { sfs::create_symlink(dir_ / "made_outside.txt", save / "slot_1.tbl.tmp"); }, write_slot,
+       true,
+       [&] {
+         slot_holds("the save")();
+         EXPECT_FALSE(sfs::exists(dir_ / "made_outside.txt"));
+       }},
+      {"a stale temporary", [&] { std::ofstream(save / "slot_1.tbl.tmp") << "half a save"; },
+       write_slot, true, slot_holds("the save")},
+      {"a link at the save's own name is replaced by the file",
+       [&] { sfs::create_symlink(outside, save / "slot_1.tbl"); }, write_slot, true,
+       slot_holds("the save")},
+      {"appending through a link at the file's name is refused",
+       [&] { sfs::create_symlink(outside, save / "run.log"); },
+       [] { return fs::append("run.log", "more"); }, false, [] {}},
+      {"a folder of the save folder that links outside",
+       [&] { sfs::create_symlink(dir_, save / "crash_reports"); },
+       [] { return fs::write("crash_reports/crash.txt", "report"); }, false,
+       [&] { EXPECT_FALSE(sfs::exists(dir_ / "crash.txt")); }},
+      {"a folder link is refused for folders and appends too",
+       [&] { sfs::create_symlink(dir_, save / "shots"); },
+       [] { return fs::create_directory("shots/new") || fs::append("shots/a.txt", "x"); }, false,
+       [&] {
+         EXPECT_FALSE(sfs::exists(dir_ / "new"));
+         EXPECT_FALSE(sfs::exists(dir_ / "a.txt"));
+       }},
+      {"a content file placed in the save folder",
+       [&] {
+         sfs::create_directories(save / "data");
+         std::ofstream(save / "data/a.txt") << "planted";
+       },
+       [] { return fs::read("data/a.txt") == std::optional<std::string>("content a"); }, true,
+       [] {
+         EXPECT_EQ(fs::get_directory_items("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
+       }},
+      {"a file only the save folder has is not in the tree",
+       [&] { std::ofstream(save / "args.tbl") << "{\"-log_file\", \"/x\"}"; },
+       [] { return fs::exists("args.tbl") || fs::read("args.tbl").has_value(); }, false, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sfs::remove_all(save);
+    sfs::create_directories(save);
+    std::ofstream(outside) << "precious";
+    c.make();
+    EXPECT_EQ(c.act(), c.succeeds);
+    c.check();
+    EXPECT_EQ(slurp(outside), "precious") << "the file outside is untouched";
+  }
 }
 
 }  // namespace

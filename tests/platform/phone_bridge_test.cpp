@@ -70,8 +70,9 @@ TEST_F(PhoneBridgeTest, CrashReportsAreWrittenToTheSaveDirectoryAndReturn) {
   size_t before = bridge::crash_reports().size();
   bridge::call("crashWithLog", {"Error: boom\nstack traceback:\n"});
   ASSERT_EQ(bridge::crash_reports().size(), before + 1);
-  EXPECT_EQ(platform::fs::read(bridge::crash_reports().back()).value_or(""),
-            "Error: boom\nstack traceback:\n");
+  EXPECT_EQ(
+      platform::fs::read(platform::fs::save_path(bridge::crash_reports().back())).value_or(""),
+      "Error: boom\nstack traceback:\n");
   platform::fs::deinit();
   unsetenv("VH_SAVE_DIR");
   std::filesystem::remove_all(dir);

@@ -286,4 +286,48 @@ TEST_F(ShellRun, TheErrorScreenLeavesOnlyOnOkAfterATouch) {
   EXPECT_EQ(asked, 2);
 }
 
+// A save folder made by hand holds saves, not content: a screen table or an argument file placed
+// there changes nothing, while development builds still take the argument file from the game's
+// own root.
+TEST_F(ShellRun, FilesPlacedInTheSaveFolderNeverStandInForContentOrTheCommandLine) {
+  namespace sfs = std::filesystem;
+  const sfs::path save = dir_ / "save", root = dir_ / "root", victim = dir_ / "precious.txt";
+  auto args_file = [](const std::string& log) {
+    return "return {\"-custom_script\", \"headless\", \"-log_file\", \"" + log + "\"}\n";
+  };
+  struct Case {
+    const char* what;
+    sfs::path planted;
+    std::string text;
+    const char* log_file;  // the log file the run writes in the save folder
+  };
+  const std::vector<Case> cases = {
+      {"a screen table in the save folder", save / "vh2-phone/data/screens.tbl", "return {}\n",
+       "run.log"},
+      {"an argument file in the save folder", save / "args.tbl", args_file(victim.string()),
+       "run.log"},
+      {"an argument file in the game's own root", root / "args.tbl", args_file("from_args.log"),
+       DEBUG ? "from_args.log" : "run.log"},
+  };
+  // The game's own root, in front of the repository's folders, for the last case.
+  setenv("VH_CONTENT_ROOTS",
+         (root.string() + ":" + VH_SOURCE_DIR + ":" + VH_BINARY_DIR + "/assets=/_assets").c_str(),
+         1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sfs::remove_all(save);
+    sfs::remove_all(root);
+    sfs::create_directories(root);
+    sfs::create_directories(c.planted.parent_path());
+    std::ofstream(c.planted) << c.text;
+    std::ofstream(victim) << "precious";
+    EXPECT_EQ(run("frames=2"), 0);
+    std::string log = read_file(save / c.log_file);
+    EXPECT_NE(log.find("-- VERSION INFO --"), std::string::npos) << c.log_file;
+    EXPECT_EQ(log.find("screen table"), std::string::npos) << log;
+    EXPECT_EQ(read_file(victim), "precious");
+  }
+  unsetenv("VH_CONTENT_ROOTS");
+}
+
 }  // namespace
