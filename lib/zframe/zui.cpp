@@ -20,8 +20,7 @@ bool DEBUG_ZUI_DRAW_FOCUS_NAV = false;
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("zui");
-  return l;
+  return logger();
 }
 
 int& id_counter() {
@@ -117,7 +116,11 @@ std::optional<std::string> string_arg(const InitArgs& a, const char* name) {
 
 }  // namespace
 
-void reset_ids_for_tests(int start);
+zcore::Logger& logger() {
+  static zcore::Logger& l = zcore::log::root().child("zui");
+  return l;
+}
+
 void reset_ids_for_tests(int start) {
   id_counter() = start;
 }

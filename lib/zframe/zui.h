@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
 #include "lib/zframe/font_db.h"
@@ -47,6 +48,11 @@ constexpr double ZUI_FPS = 30;
 // Mouse buttons as the handlers get them: 1 primary, 2 secondary, and the wheel.
 constexpr int BUTTON_WHEEL_UP = -1;
 constexpr int BUTTON_WHEEL_DOWN = -2;
+
+// The toolkit's logger ("zui").
+zcore::Logger& logger();
+// Restarts the id counter (tests: the first object made then gets "99001").
+void reset_ids_for_tests(int start = 99000);
 
 // When set, views with a key handler draw their focus point (development aid).
 extern bool DEBUG_ZUI_DRAW_FOCUS_NAV;

@@ -12,8 +12,7 @@ ZuiDb zui_db;
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("zui_db");
-  return l;
+  return ZuiDb::logger();
 }
 
 std::string id_of(const Value& node) {
@@ -39,6 +38,11 @@ Value condition(const Value& v, const zui_expr::Evaluated* fns, bool& was_functi
 }
 
 }  // namespace
+
+zcore::Logger& ZuiDb::logger() {
+  static zcore::Logger& l = zcore::log::root().child("zui_db");
+  return l;
+}
 
 void ZuiDb::init(const std::string& templates_path, bool reload_always) {
   path = templates_path;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "lib/zframe/zui_expr.h"
 
@@ -40,6 +41,8 @@ class ZuiDb {
                             const zui_expr::Evaluated* fns = nullptr);
   zcore::Value replace_templates(const zcore::Value& node, const zcore::Value& ctx = {});
 
+  // The database's logger ("zui_db").
+  static zcore::Logger& logger();
   // The file a template of that name would be read from in a search folder.
   static std::string file_of(const std::string& folder, const std::string& name);
 

@@ -12,8 +12,7 @@ namespace g = platform::graphics;
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("zui");
-  return l;
+  return logger();
 }
 
 // The handler's point: the pointer (display pixels minus origin) in the view's own space.
