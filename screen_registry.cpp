@@ -13,7 +13,6 @@
 #include "lib/zframe/zui_db.h"
 #include "placeholder_screen.h"
 #include "platform/event.h"
-#include "screen_zui_test.h"
 
 namespace screen_registry {
 
@@ -71,7 +70,6 @@ void register_all() {
                             [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
   director::register_screen("screen_comics",
                             [] { return std::make_shared<ComicStandIn>(shell::main.params); });
-  screen_zui_test::register_screen();
   director::set_fallback_screen("placeholder");
 }
 

@@ -463,12 +463,20 @@ bool ZView::set_field(const std::string& key, const Value& v) {
     v.as_table()->for_each([&](const Value& k, const Value& c) {
       if (!k.is_string() || !c.is_table()) return;
       const std::string& name = k.as_string();
-      auto slot = [&](std::optional<Color>& o) { o = color_from(c, o.value_or(Color{0, 0, 0, 255})); };
-      if (name == "background") slot(colors.background);
-      else if (name == "tint") slot(colors.tint);
-      else if (name == "focused_outline") slot(colors.focused_outline);
-      else if (name == "text") slot(colors.text);
-      else colors.other[name] = color_from(c, colors.other.count(name) ? colors.other[name] : Color{0, 0, 0, 255});
+      auto slot = [&](std::optional<Color>& o) {
+        o = color_from(c, o.value_or(Color{0, 0, 0, 255}));
+      };
+      if (name == "background")
+        slot(colors.background);
+      else if (name == "tint")
+        slot(colors.tint);
+      else if (name == "focused_outline")
+        slot(colors.focused_outline);
+      else if (name == "text")
+        slot(colors.text);
+      else
+        colors.other[name] =
+            color_from(c, colors.other.count(name) ? colors.other[name] : Color{0, 0, 0, 255});
     });
     return true;
   }
@@ -724,8 +732,8 @@ void ZView::_draw_children() {
 }
 
 std::optional<std::pair<std::string, int>> ZView::animation_frame(Animation& a, double t,
-                                                                   bool looping,
-                                                                   std::optional<double> rate) {
+                                                                  bool looping,
+                                                                  std::optional<double> rate) {
   double f = rate ? *rate : a.fps ? *a.fps : ZUI_FPS;
   if (!a.frames) {
     std::vector<int> l = a.pre;

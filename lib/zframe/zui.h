@@ -193,8 +193,7 @@ class ZView : public ZObject {
   bool propagate_on_up = false, propagate_on_down = false, propagate_on_click = false;
   bool propagate_on_drop = true, propagate_on_scroll = true, propagate_on_enter = true,
        propagate_drag = true;
-  bool propagate_on_touch_down = true, propagate_on_touch_up = true,
-       propagate_on_touch_move = true;
+  bool propagate_on_touch_down = true, propagate_on_touch_up = true, propagate_on_touch_move = true;
   double scroll_origin_y = 0;
   Colors colors;
   double image_scale = 1;
@@ -223,7 +222,7 @@ class ZView : public ZObject {
   using TouchFn =
       std::function<bool(int64_t id, double x, double y, double dx, double dy, double pressure)>;
   TouchFn on_touch_down, on_touch_up, on_touch_move;
-  std::function<void(ZView* drag)> on_enter, on_exit;
+  std::function<void(ZView*drag)> on_enter, on_exit;
   std::function<void()> on_focus, on_defocus;
   std::function<bool(const std::string& key, bool isrepeat)> on_keypressed;
   std::function<bool(const std::string& key)> on_keyreleased;
@@ -244,8 +243,7 @@ class ZView : public ZObject {
   // The frame shown at a time offset and the completed runs; nullopt for a record without
   // frames (logged once).
   std::optional<std::pair<std::string, int>> animation_frame(Animation& anim, double time_offset,
-                                                             bool loop,
-                                                             std::optional<double> fps);
+                                                             bool loop, std::optional<double> fps);
   std::vector<ViewPtr> hit_all(double x, double y,
                                const std::function<bool(ZView*)>& filter = nullptr);
   ViewPtr hit_topmost(double x, double y, const std::function<bool(ZView*)>& filter = nullptr);

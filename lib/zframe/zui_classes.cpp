@@ -36,9 +36,8 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   view.base = zobject;
   view.init_arg_names = {"size"};
   view.append_serialize_keys({"pos", "size", "padding", "anchor", "scale", "r", "hit_rect", "clip",
-                              "alpha", "disabled_tint_color", "colors", "image_scale",
-                              "image_name", "image_offset", "focus_nav_offset", "focus_nav_dir",
-                              "animation"});
+                              "alpha", "disabled_tint_color", "colors", "image_scale", "image_name",
+                              "image_offset", "focus_nav_offset", "focus_nav_dir", "animation"});
   view.allocate = Make<ZView>::allocate;
   const ClassInfo* zview = add(view);
 

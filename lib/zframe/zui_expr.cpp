@@ -22,9 +22,9 @@ constexpr int kMaxDepth = 200;
 enum class Kind {
   Literal,
   Name,
-  Index,  // kids[0][kids[1]]
-  Call,   // kids[0](kids[1..])
-  Method, // kids[0]:name(kids[1..])
+  Index,   // kids[0][kids[1]]
+  Call,    // kids[0](kids[1..])
+  Method,  // kids[0]:name(kids[1..])
   Unary,
   Binary,
   And,
@@ -122,8 +122,9 @@ class Parser {
     } else if (end == Tok::End && locals.empty() && t_.kind != Tok::End) {
       ret = expr();
     }
-    if (t_.kind != end) fail(fmt::format("'{}' expected near '{}'", end == Tok::End ? "<eof>" : "end",
-                                         std::string(t_.text)));
+    if (t_.kind != end)
+      fail(fmt::format("'{}' expected near '{}'", end == Tok::End ? "<eof>" : "end",
+                       std::string(t_.text)));
   }
 
   NodePtr make(Kind k) {
@@ -136,15 +137,31 @@ class Parser {
   // Binary precedence of the scripting language (left, right).
   static std::pair<int, int> priority(Tok k) {
     switch (k) {
-      case Tok::Or: return {1, 1};
-      case Tok::And: return {2, 2};
-      case Tok::Lt: case Tok::Gt: case Tok::Le: case Tok::Ge: case Tok::Ne: case Tok::Eq:
+      case Tok::Or:
+        return {1, 1};
+      case Tok::And:
+        return {2, 2};
+      case Tok::Lt:
+      case Tok::Gt:
+      case Tok::Le:
+      case Tok::Ge:
+      case Tok::Ne:
+      case Tok::Eq:
         return {3, 3};
-      case Tok::Concat: return {9, 8};
-      case Tok::Plus: case Tok::Minus: return {10, 10};
-      case Tok::Star: case Tok::Slash: case Tok::DoubleSlash: case Tok::Percent: return {11, 11};
-      case Tok::Caret: return {14, 13};
-      default: return {-1, -1};
+      case Tok::Concat:
+        return {9, 8};
+      case Tok::Plus:
+      case Tok::Minus:
+        return {10, 10};
+      case Tok::Star:
+      case Tok::Slash:
+      case Tok::DoubleSlash:
+      case Tok::Percent:
+        return {11, 11};
+      case Tok::Caret:
+        return {14, 13};
+      default:
+        return {-1, -1};
     }
   }
   static constexpr int kUnaryPriority = 12;
@@ -230,7 +247,11 @@ class Parser {
 
   NodePtr primary() {
     switch (t_.kind) {
-      case Tok::Nil: case Tok::True: case Tok::False: case Tok::Number: case Tok::String: {
+      case Tok::Nil:
+      case Tok::True:
+      case Tok::False:
+      case Tok::Number:
+      case Tok::String: {
         auto n = make(Kind::Literal);
         if (t_.kind == Tok::True) n->literal = Value(true);
         if (t_.kind == Tok::False) n->literal = Value(false);
@@ -250,7 +271,8 @@ class Parser {
         expect(Tok::RParen, ")");
         return e;
       }
-      case Tok::LBrace: return table();
+      case Tok::LBrace:
+        return table();
       case Tok::Function: {
         auto n = make(Kind::Function);
         advance();
@@ -260,7 +282,8 @@ class Parser {
         expect(Tok::EndKw, "end");
         return n;
       }
-      default: fail(fmt::format("unexpected symbol near '{}'", std::string(t_.text)));
+      default:
+        fail(fmt::format("unexpected symbol near '{}'", std::string(t_.text)));
     }
   }
 
@@ -403,12 +426,24 @@ template <double (*F)(double)>
 Value math1(const std::vector<Value>& a, const Env&) {
   return F(num_arg(a, 0, "math"));
 }
-double d_floor(double x) { return std::floor(x); }
-double d_ceil(double x) { return std::ceil(x); }
-double d_abs(double x) { return std::fabs(x); }
-double d_sqrt(double x) { return std::sqrt(x); }
-double d_sin(double x) { return std::sin(x); }
-double d_cos(double x) { return std::cos(x); }
+double d_floor(double x) {
+  return std::floor(x);
+}
+double d_ceil(double x) {
+  return std::ceil(x);
+}
+double d_abs(double x) {
+  return std::fabs(x);
+}
+double d_sqrt(double x) {
+  return std::sqrt(x);
+}
+double d_sin(double x) {
+  return std::sin(x);
+}
+double d_cos(double x) {
+  return std::cos(x);
+}
 Value fn_min(const std::vector<Value>& a, const Env&) {
   double m = num_arg(a, 0, "min");
   for (size_t i = 1; i < a.size(); ++i) m = std::min(m, num_arg(a, i, "min"));
@@ -515,7 +550,8 @@ class Evaluator {
 
   Val eval_inner(const Node& n, const Scope& s) {
     switch (n.kind) {
-      case Kind::Literal: return Val(n.literal);
+      case Kind::Literal:
+        return Val(n.literal);
       case Kind::Name: {
         if (auto it = s.find(n.name); it != s.end()) return Val(it->second);
         if (n.name == "ctx") return Val(env_.ctx);
@@ -552,8 +588,8 @@ class Evaluator {
         Value self = value(*n.kids[0], s);
         std::string full = "string." + n.name;
         if (!self.is_string() || !builtins().count(full))
-          fail(n, fmt::format("attempt to call method '{}' of a {} value", n.name,
-                              self.type_name()));
+          fail(n,
+               fmt::format("attempt to call method '{}' of a {} value", n.name, self.type_name()));
         std::vector<Value> args{self};
         for (size_t i = 1; i < n.kids.size(); ++i) args.push_back(value(*n.kids[i], s));
         return Val(call_builtin(n, full, args));
@@ -576,7 +612,8 @@ class Evaluator {
         Value a = value(*n.kids[0], s);
         return Val(a.truthy() ? a : value(*n.kids[1], s));
       }
-      case Kind::Binary: return Val(binary(n, value(*n.kids[0], s), value(*n.kids[1], s)));
+      case Kind::Binary:
+        return Val(binary(n, value(*n.kids[0], s), value(*n.kids[1], s)));
       case Kind::Table: {
         Value t = Value::table();
         std::vector<Value> items;
@@ -627,9 +664,14 @@ class Evaluator {
 
   Value binary(const Node& n, const Value& a, const Value& b) {
     switch (n.op) {
-      case Tok::Eq: return a == b;
-      case Tok::Ne: return a != b;
-      case Tok::Lt: case Tok::Le: case Tok::Gt: case Tok::Ge: {
+      case Tok::Eq:
+        return a == b;
+      case Tok::Ne:
+        return a != b;
+      case Tok::Lt:
+      case Tok::Le:
+      case Tok::Gt:
+      case Tok::Ge: {
         int c;
         if (a.is_number() && b.is_number()) {
           double x = a.as_number(), y = b.as_number();
@@ -653,18 +695,27 @@ class Evaluator {
         };
         return text(a, *n.kids[0]) + text(b, *n.kids[1]);
       }
-      default: break;
+      default:
+        break;
     }
     double x = number(n, a, *n.kids[0]), y = number(n, b, *n.kids[1]);
     switch (n.op) {
-      case Tok::Plus: return x + y;
-      case Tok::Minus: return x - y;
-      case Tok::Star: return x * y;
-      case Tok::Slash: return x / y;
-      case Tok::DoubleSlash: return std::floor(x / y);
-      case Tok::Percent: return x - std::floor(x / y) * y;
-      case Tok::Caret: return std::pow(x, y);
-      default: fail(n, "unsupported operator");
+      case Tok::Plus:
+        return x + y;
+      case Tok::Minus:
+        return x - y;
+      case Tok::Star:
+        return x * y;
+      case Tok::Slash:
+        return x / y;
+      case Tok::DoubleSlash:
+        return std::floor(x / y);
+      case Tok::Percent:
+        return x - std::floor(x / y) * y;
+      case Tok::Caret:
+        return std::pow(x, y);
+      default:
+        fail(n, "unsupported operator");
     }
   }
 

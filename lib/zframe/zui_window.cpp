@@ -67,16 +67,27 @@ ZWindow::Pointer ZWindow::pointer() const {
 bool ZWindow::on_input(const platform::Event& e) {
   using T = platform::EventType;
   switch (e.type) {
-    case T::mousepressed: return mousepressed(e.x, e.y, e.button, e.istouch);
-    case T::mousereleased: return mousereleased(e.x, e.y, e.button, e.istouch);
-    case T::wheelmoved: return wheelmoved(e.dx, e.dy);
-    case T::touchpressed: return touchpressed(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
-    case T::touchreleased: return touchreleased(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
-    case T::touchmoved: return touchmoved(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
-    case T::keypressed: return keypressed(e.key, e.isrepeat);
-    case T::keyreleased: return keyreleased(e.key);
-    case T::textinput: textinput(e.text); return !responder.expired();
-    default: return false;
+    case T::mousepressed:
+      return mousepressed(e.x, e.y, e.button, e.istouch);
+    case T::mousereleased:
+      return mousereleased(e.x, e.y, e.button, e.istouch);
+    case T::wheelmoved:
+      return wheelmoved(e.dx, e.dy);
+    case T::touchpressed:
+      return touchpressed(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
+    case T::touchreleased:
+      return touchreleased(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
+    case T::touchmoved:
+      return touchmoved(e.id, e.x, e.y, e.dx, e.dy, e.pressure);
+    case T::keypressed:
+      return keypressed(e.key, e.isrepeat);
+    case T::keyreleased:
+      return keyreleased(e.key);
+    case T::textinput:
+      textinput(e.text);
+      return !responder.expired();
+    default:
+      return false;
   }
 }
 
@@ -298,8 +309,8 @@ ViewPtr ZWindow::find_next_focus(ZView& root, ZView* current, const std::string&
     if (v.on_keypressed && !v.focus_nav_ignore) {
       Point p = v.focus_nav_offset.value_or(v.anchor);
       auto [x, y] = v.view_to_view(p.x, p.y, root);
-      list.push_back({std::static_pointer_cast<ZView>(v.shared_from_this()),
-                      {double(x), double(y)}});
+      list.push_back(
+          {std::static_pointer_cast<ZView>(v.shared_from_this()), {double(x), double(y)}});
     }
     for (ZView* c : v.child_views()) collect(*c);
   };

@@ -18,8 +18,9 @@ using zframe::ZuiDb;
 class ZuiDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("zui_db_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root =
+        fs::temp_directory_path() /
+        ("zui_db_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(root / "game");
     fs::create_directories(root / "all");
     db.init((root / "game").string() + ";;" + (root / "all").string(), false);
@@ -105,8 +106,10 @@ TEST_F(ZuiDbTest, ErrorsAreLoggedAndGiveNil) {
 }
 
 TEST_F(ZuiDbTest, TemplatesIncludingEachOtherStopAtTheNestingLimit) {
-  write("game", "ping", "return {class = 'ZView', id = 'ping', children = {{template_name = 'pong'}}}");
-  write("game", "pong", "return {class = 'ZView', id = 'pong', children = {{template_name = 'ping'}}}");
+  write("game", "ping",
+        "return {class = 'ZView', id = 'ping', children = {{template_name = 'pong'}}}");
+  write("game", "pong",
+        "return {class = 'ZView', id = 'pong', children = {{template_name = 'ping'}}}");
   LogCapture logs(ZuiDb::logger(), zcore::log::ERROR_LEVEL);
   Value t = db.get_table("ping");
   ASSERT_TRUE(t.is_table());
@@ -171,7 +174,8 @@ TEST_F(ZuiDbTest, NothingButTheEnvironmentCanBeReached) {
     std::string name = "bad" + std::to_string(i++);
     write("game", name, c.text);
     EXPECT_TRUE(db.get_table(name).is_nil()) << c.text;
-    EXPECT_TRUE(logs.has(c.error)) << c.text << "\n" << (logs.lines.empty() ? "" : logs.lines.back());
+    EXPECT_TRUE(logs.has(c.error)) << c.text << "\n"
+                                   << (logs.lines.empty() ? "" : logs.lines.back());
   }
 }
 

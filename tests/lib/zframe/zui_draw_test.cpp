@@ -42,16 +42,18 @@ class ZuiDraw : public test_support::WithGlWindow<> {
 };
 
 TEST_F(ZuiDraw, AlphaMultipliesDownTheTree) {
-  auto p = view("{class = 'ZView', size = {x = 64, y = 64}, alpha = 0.5, children = {"
-                "{class = 'ZView', id = 'c', size = {x = 8, y = 8}, alpha = 0.5}}}");
+  auto p = view(
+      "{class = 'ZView', size = {x = 64, y = 64}, alpha = 0.5, children = {"
+      "{class = 'ZView', id = 'c', size = {x = 8, y = 8}, alpha = 0.5}}}");
   p->ci("c")->set_image(image);
   platform::Color c = draw_and_read(*p, 4, 4);
   EXPECT_NEAR(c.r, 64, 1) << "a quarter of white over black";
 }
 
 TEST_F(ZuiDraw, ClippingCutsTheSubtree) {
-  auto p = view("{class = 'ZView', size = {x = 16, y = 16}, clip = true, children = {"
-                "{class = 'ZView', size = {x = 64, y = 64}, colors = {background = {255, 0, 0, 255}}}}}");
+  auto p = view(
+      "{class = 'ZView', size = {x = 16, y = 16}, clip = true, children = {"
+      "{class = 'ZView', size = {x = 64, y = 64}, colors = {background = {255, 0, 0, 255}}}}}");
   EXPECT_EQ(draw_and_read(*p, 8, 8).r, 255);
   EXPECT_EQ(draw_and_read(*p, 30, 30).r, 0);
 }
@@ -76,7 +78,8 @@ TEST_F(ZuiDraw, LabelTextUnderTheTintAndWithoutAFont) {
 
   LogCapture logs(logger(), zcore::log::DEBUG_LEVEL);
   auto plain = build_as<ZLabel>(*zcore::read_data_text(
-      "{class = 'ZLabel', id = 'plain', size = {x = 40, y = 20}, text = 'one two three four'}", "t"));
+      "{class = 'ZLabel', id = 'plain', size = {x = 40, y = 20}, text = 'one two three four'}",
+      "t"));
   auto narrow = plain->get_wrap_lines();
   EXPECT_TRUE(logs.has("Font not specified for plain"));
   EXPECT_EQ(plain->current_font(), g::get_font()) << "the framework's current font";
@@ -84,7 +87,8 @@ TEST_F(ZuiDraw, LabelTextUnderTheTintAndWithoutAFont) {
   EXPECT_LT(plain->get_wrap_lines().count, narrow.count) << "rewraps with its size";
   auto boxed = build_as<ZLabel>(*zcore::read_data_text(
       "{class = 'ZLabel', size = {x = 40, y = 20}, text_size = {x = 40, y = 20}, "
-      "text = 'one two three four'}", "t"));
+      "text = 'one two three four'}",
+      "t"));
   int before = boxed->get_wrap_lines().count;
   boxed->size.x = 400;
   EXPECT_EQ(boxed->get_wrap_lines().count, before) << "its own text box";

@@ -50,8 +50,9 @@ TEST(ZuiTree, NodeKeysMergeIntoFieldsAndFreeKeysAreKept) {
   c.name = "TestOffsetView";
   c.allocate = [] { return std::make_shared<OffsetView>(); };
   register_class(c);
-  auto v = view("{class = 'TestOffsetView', pos = {x = 5}, scale = {}, item_name = 'bag', "
-                "extra = {a = 1}}");
+  auto v = view(
+      "{class = 'TestOffsetView', pos = {x = 5}, scale = {}, item_name = 'bag', "
+      "extra = {a = 1}}");
   EXPECT_EQ(v->pos, (Point{5, 7})) << "only x changes";
   EXPECT_EQ(v->scale, (Point{1, 1})) << "an empty table changes nothing";
   EXPECT_EQ(v->props["item_name"], Value("bag"));
@@ -71,8 +72,9 @@ TEST(ZuiTree, ChildrenAreBuiltInOrderAndUnknownClassesAreSkipped) {
 }
 
 TEST(ZuiTree, OrderingOperations) {
-  auto p = view("{class = 'ZView', children = {{class = 'ZView', id = '1'}, "
-                "{class = 'ZView', id = '2'}, {class = 'ZView', id = '3'}}}");
+  auto p = view(
+      "{class = 'ZView', children = {{class = 'ZView', id = '1'}, "
+      "{class = 'ZView', id = '2'}, {class = 'ZView', id = '3'}}}");
   auto other = view("{class = 'ZView', children = {{class = 'ZView', id = 'o'}}}");
   ZObject* first = p->children[0].get();
   ZObject* third = p->children[2].get();
@@ -110,8 +112,9 @@ TEST(ZuiTree, AddingAnAttachedChildMovesIt) {
 }
 
 TEST(ZuiTree, DestroyTakesTheViewOutOfItsParent) {
-  auto p = view("{class = 'ZView', size = {x = 10, y = 10}, children = {"
-                "{class = 'ZView', id = 'c', size = {x = 10, y = 10}, children = {{class = 'ZView'}}}}}");
+  auto p = view(
+      "{class = 'ZView', size = {x = 10, y = 10}, children = {"
+      "{class = 'ZView', id = 'c', size = {x = 10, y = 10}, children = {{class = 'ZView'}}}}}");
   auto c = std::static_pointer_cast<ZView>(p->children[0]);
   c->destroy();
   EXPECT_TRUE(p->children.empty());
@@ -121,8 +124,9 @@ TEST(ZuiTree, DestroyTakesTheViewOutOfItsParent) {
 }
 
 TEST(ZuiTree, FlattenWithFilterAndTrimFilter) {
-  auto p = view("{class = 'ZView', id = 'r', children = {{class = 'ZView', id = 'a', children = "
-                "{{class = 'ZView', id = 'a1'}}}, {class = 'ZView', id = 'b'}}}");
+  auto p = view(
+      "{class = 'ZView', id = 'r', children = {{class = 'ZView', id = 'a', children = "
+      "{{class = 'ZView', id = 'a1'}}}, {class = 'ZView', id = 'b'}}}");
   auto names = [](const std::vector<ZObject*>& l) {
     std::vector<std::string> out;
     for (auto* o : l) out.push_back(o->id);
@@ -143,8 +147,9 @@ TEST(ZuiTree, SerializeWritesKeysAndLeavesOutEphemeralChildren) {
   EXPECT_EQ(s["id"], Value("leaf"));
   EXPECT_EQ(s["pos"]["x"], Value(3));
   EXPECT_TRUE(s["children"].is_nil());
-  auto p = view("{class = 'ZView', children = {{class = 'ZView', id = 'kept'}, "
-                "{class = 'ZView', id = 'temp', ephemeral = true}}}");
+  auto p = view(
+      "{class = 'ZView', children = {{class = 'ZView', id = 'kept'}, "
+      "{class = 'ZView', id = 'temp', ephemeral = true}}}");
   Value ps = p->serialize();
   ASSERT_EQ(ps["children"].length(), 1);
   EXPECT_EQ(ps["children"][1]["id"], Value("kept"));
@@ -217,8 +222,9 @@ TEST(ZuiView, AnAnimationWithoutFramesShowsNothingAndIsReportedOnce) {
 }
 
 TEST(ZuiView, UpdateRunsTheClockUnlessPaused) {
-  auto v = view("{class = 'ZView', children = {{class = 'ZView', animation = {prefix = 'a', "
-                "to = 3, paused = true}}}}");
+  auto v = view(
+      "{class = 'ZView', children = {{class = 'ZView', animation = {prefix = 'a', "
+      "to = 3, paused = true}}}}");
   v->update(0.25);
   EXPECT_DOUBLE_EQ(v->ts, 0.25);
   EXPECT_DOUBLE_EQ(static_cast<ZView&>(*v->children[0]).ts, 0);
@@ -277,7 +283,8 @@ TEST_F(HitTest, ConversionsAndLookUps) {
 }
 
 TEST(ZuiView, DisableAndEnableWithAndWithoutTint) {
-  auto v = view("{class = 'ZView', children = {{class = 'ZView', disabled_tint_color = {1, 2, 3, 4}}}}");
+  auto v =
+      view("{class = 'ZView', children = {{class = 'ZView', disabled_tint_color = {1, 2, 3, 4}}}}");
   auto& child = static_cast<ZView&>(*v->children[0]);
   v->disable(false);
   EXPECT_TRUE(v->is_disabled());

@@ -57,11 +57,12 @@ TEST_F(WindowTest, PropagationDefaultsOfPanelsImagesAndButtons) {
     bool reaches_below;
   } cases[] = {{"ZView", false}, {"ZImageView", true}, {"ZButton", false}, {"ZImageButton", false}};
   for (const auto& c : cases) {
-    auto w = window(fmt::format(
-        "{{class = 'ZWindow', size = {{x = 100, y = 100}}, children = {{"
-        "{{class = 'ZView', id = 'below', size = {{x = 100, y = 100}}}},"
-        "{{class = '{}', id = 'over', size = {{x = 50, y = 50}}, default_image_name = 'btn_n'}}}}}}",
-        c.cls));
+    auto w =
+        window(fmt::format("{{class = 'ZWindow', size = {{x = 100, y = 100}}, children = {{"
+                           "{{class = 'ZView', id = 'below', size = {{x = 100, y = 100}}}},"
+                           "{{class = '{}', id = 'over', size = {{x = 50, y = 50}}, "
+                           "default_image_name = 'btn_n'}}}}}}",
+                           c.cls));
     ZView* below = w->ci("below");
     below->on_down = [&](int, double, double, bool) { return calls.push_back("down"), false; };
     below->on_up = [&](int, double, double, ZView*, bool) { return calls.push_back("up"), false; };
@@ -79,10 +80,13 @@ TEST_F(WindowTest, PropagationDefaultsOfPanelsImagesAndButtons) {
 }
 
 TEST_F(WindowTest, ReleaseBeyondTheThresholdIsMoved) {
-  auto w = window("{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
-                  "{class = 'ZView', id = 'v', size = {x = 100, y = 100}}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
+      "{class = 'ZView', id = 'v', size = {x = 100, y = 100}}}}");
   std::vector<bool> moved;
-  w->ci("v")->on_click = [&](int, double, double, bool, bool m) { return moved.push_back(m), false; };
+  w->ci("v")->on_click = [&](int, double, double, bool, bool m) {
+    return moved.push_back(m), false;
+  };
   press(*w, 10, 10);
   release(*w, 14, 10);
   press(*w, 10, 10);
@@ -95,9 +99,10 @@ TEST_F(WindowTest, ReleaseBeyondTheThresholdIsMoved) {
 }
 
 TEST_F(WindowTest, DraggingMovesTheViewBeyondTheThresholdAndDrops) {
-  auto w = window("{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
-                  "{class = 'ZView', id = 'target', size = {x = 200, y = 200}},"
-                  "{class = 'ZView', id = 'drag', size = {x = 40, y = 40}, can_drag = true}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
+      "{class = 'ZView', id = 'target', size = {x = 200, y = 200}},"
+      "{class = 'ZView', id = 'drag', size = {x = 40, y = 40}, can_drag = true}}}");
   ZView* drag = w->ci("drag");
   ZView* target = w->ci("target");
   drag->on_dropped = [&](bool) { calls.push_back("dropped"); };
@@ -125,9 +130,10 @@ TEST_F(WindowTest, DraggingMovesTheViewBeyondTheThresholdAndDrops) {
 }
 
 TEST_F(WindowTest, ClicksGoOnlyToTheViewWhereThePressBegan) {
-  auto w = window("{class = 'ZWindow', size = {x = 200, y = 100}, children = {"
-                  "{class = 'ZView', id = 'a', size = {x = 100, y = 100}},"
-                  "{class = 'ZView', id = 'b', pos = {x = 100}, size = {x = 100, y = 100}}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 200, y = 100}, children = {"
+      "{class = 'ZView', id = 'a', size = {x = 100, y = 100}},"
+      "{class = 'ZView', id = 'b', pos = {x = 100}, size = {x = 100, y = 100}}}}");
   for (const char* name : {"a", "b"}) {
     std::string n = name;
     w->ci(n)->on_up = [this, n](int, double, double, ZView*, bool) {
@@ -148,9 +154,10 @@ TEST_F(WindowTest, ClicksGoOnlyToTheViewWhereThePressBegan) {
 }
 
 TEST_F(WindowTest, AClickPassingOnNeverReachesAnotherClickHandler) {
-  auto w = window("{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
-                  "{class = 'ZImageView', id = 'under', size = {x = 100, y = 100}},"
-                  "{class = 'ZImageView', id = 'over', size = {x = 100, y = 100}}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
+      "{class = 'ZImageView', id = 'under', size = {x = 100, y = 100}},"
+      "{class = 'ZImageView', id = 'over', size = {x = 100, y = 100}}}}");
   w->ci("over")->on_click = [&](int, double, double, bool, bool) {
     return calls.push_back("over"), true;
   };
@@ -163,10 +170,11 @@ TEST_F(WindowTest, AClickPassingOnNeverReachesAnotherClickHandler) {
 }
 
 TEST_F(WindowTest, PropagateDragFalseShieldsTheDraggableViewBeneath) {
-  auto w = window("{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
-                  "{class = 'ZView', id = 'drag', size = {x = 100, y = 100}, can_drag = true},"
-                  "{class = 'ZImageView', id = 'shield', size = {x = 50, y = 50}, "
-                  "propagate_drag = false}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
+      "{class = 'ZView', id = 'drag', size = {x = 100, y = 100}, can_drag = true},"
+      "{class = 'ZImageView', id = 'shield', size = {x = 50, y = 50}, "
+      "propagate_drag = false}}}");
   press(*w, 10, 10);
   w->update(0);
   move(*w, 40, 10);
@@ -174,9 +182,10 @@ TEST_F(WindowTest, PropagateDragFalseShieldsTheDraggableViewBeneath) {
 }
 
 TEST_F(WindowTest, HoverExitsThenEnters) {
-  auto w = window("{class = 'ZWindow', size = {x = 200, y = 100}, children = {"
-                  "{class = 'ZView', id = 'a', size = {x = 100, y = 100}},"
-                  "{class = 'ZView', id = 'b', pos = {x = 100}, size = {x = 100, y = 100}}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 200, y = 100}, children = {"
+      "{class = 'ZView', id = 'a', size = {x = 100, y = 100}},"
+      "{class = 'ZView', id = 'b', pos = {x = 100}, size = {x = 100, y = 100}}}}");
   for (const char* name : {"a", "b"}) {
     std::string n = name;
     w->ci(n)->on_enter = [this, n](ZView*) { calls.push_back(n + ".enter"); };
@@ -192,8 +201,9 @@ TEST_F(WindowTest, HoverExitsThenEnters) {
 }
 
 TEST_F(WindowTest, WheelAndTouchEventsWalkTheHitList) {
-  auto w = window("{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
-                  "{class = 'ZView', id = 'v', size = {x = 100, y = 100}}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 100, y = 100}, children = {"
+      "{class = 'ZView', id = 'v', size = {x = 100, y = 100}}}}");
   int wheel_button = 0;
   w->ci("v")->on_scroll = [&](int b, double, double, bool) { return wheel_button = b, false; };
   pointer = {5, 5, false};
@@ -276,9 +286,10 @@ TEST_F(FocusTest, DirectionsOverridesAndOtherKeys) {
 }
 
 TEST_F(FocusTest, ReturnClicksAFocusedEnabledImageButtonOnce) {
-  auto n = zcore::read_data_text("{class = 'ZImageButton', id = 'btn', pos = {x = 200, y = 200}, "
-                                 "default_image_name = 'btn_n'}",
-                                 "test");
+  auto n = zcore::read_data_text(
+      "{class = 'ZImageButton', id = 'btn', pos = {x = 200, y = 200}, "
+      "default_image_name = 'btn_n'}",
+      "test");
   auto btn = build_as<ZImageButton>(*n);
   w->add_child(btn);
   int clicks = 0;
@@ -293,11 +304,12 @@ TEST_F(FocusTest, ReturnClicksAFocusedEnabledImageButtonOnce) {
 }
 
 TEST_F(WindowTest, ImageButtonImagesByState) {
-  auto w = window("{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
-                  "{class = 'ZView', id = 'drag', size = {x = 200, y = 200}, can_drag = true, "
-                  "children = {{class = 'ZImageButton', id = 'b', default_image_name = 'btn_n'},"
-                  "{class = 'ZImageButton', id = 'h', pos = {y = 100}, default_image_name = 'btn_n', "
-                  "hover_image_name = 'btn_h'}}}}}");
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
+      "{class = 'ZView', id = 'drag', size = {x = 200, y = 200}, can_drag = true, "
+      "children = {{class = 'ZImageButton', id = 'b', default_image_name = 'btn_n'},"
+      "{class = 'ZImageButton', id = 'h', pos = {y = 100}, default_image_name = 'btn_n', "
+      "hover_image_name = 'btn_h'}}}}}");
   auto* b = static_cast<ZImageButton*>(w->ci("b"));
   auto* h = static_cast<ZImageButton*>(w->ci("h"));
   // Screens give buttons their click; a drag starting on one then calls its exit.

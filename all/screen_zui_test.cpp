@@ -1,5 +1,7 @@
-#include "screen_zui_test.h"
-
+// The toolkit's test screen: a window built from the test template of the tests' data
+// (nested and clipped views, a rotated image, an animation, labels in three scripts and image
+// buttons in their normal, hover and pressed looks). Reached with the start-up option
+// `-screen zui_test`, as the headless driver does to look at the toolkit's drawing.
 #include "all/director.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
@@ -7,8 +9,6 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
-
-namespace screen_zui_test {
 
 namespace {
 
@@ -40,8 +40,8 @@ class ScreenZuiTest final : public director::Item {
     for (int i = 0; i < 3; ++i) {
       auto* b = dynamic_cast<zui::ZImageButton*>(window_->ci(states[i]));
       if (!b) continue;
-      if (auto* label = dynamic_cast<zui::ZLabel*>(b->child_views().empty() ? nullptr
-                                                                            : b->child_views()[0]))
+      if (auto* label =
+              dynamic_cast<zui::ZLabel*>(b->child_views().empty() ? nullptr : b->child_views()[0]))
         label->text = captions[i];
       b->on_click = [](int, double, double, bool, bool) { return false; };
       if (i == 1) b->enter();
@@ -64,10 +64,10 @@ class ScreenZuiTest final : public director::Item {
   std::shared_ptr<zui::ZWindow> window_;
 };
 
-}  // namespace
-
-void register_screen() {
+// The director builds it by its module name.
+const bool registered = [] {
   director::register_screen("screen_zui_test", [] { return std::make_shared<ScreenZuiTest>(); });
-}
+  return true;
+}();
 
-}  // namespace screen_zui_test
+}  // namespace
