@@ -5,10 +5,12 @@
 #include "all/battle_request.h"
 #include "all/challenges.h"
 #include "all/director.h"
+#include "all/i18n.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/zui_db.h"
 #include "placeholder_screen.h"
 #include "platform/event.h"
 
@@ -72,6 +74,11 @@ void register_all() {
 }
 
 void configure(director::Director& d, const zcore::Value& params) {
+  // The view-template database: search paths from the director, texts translated as loaded.
+  d.services.set_view_template_paths = [](const std::string& paths, bool reload) {
+    zframe::zui_db.init(paths, reload);
+    zframe::zui_db.translate = [](const std::string& key) { return i18n::_(key); };
+  };
   // Save slot 1 for the start-up options that jump past the slot screen.
   d.services.activate_slot_1 = [] {
     if (storage.load_slot(1).is_nil()) storage.create_slot(1);

@@ -1,0 +1,313 @@
+// The view tree built from template nodes, tree operations, hit tests, conversions,
+// animations and the disabled state.
+#include "lib/zframe/zui.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/zcore/data_reader.h"
+#include "lib/zframe/zui_window.h"
+#include "tests/all/log_capture.h"
+
+namespace {
+
+using namespace zframe::zui;
+using zcore::Value;
+
+// A node from inline data text.
+Value node(const std::string& text) {
+  auto v = zcore::read_data_text(text, "test");
+  EXPECT_TRUE(v) << text;
+  return v.value_or(Value());
+}
+
+std::shared_ptr<ZView> view(const std::string& text) {
+  return build_as<ZView>(node(text));
+}
+
+std::vector<std::string> ids(const ZObject& o) {
+  std::vector<std::string> out;
+  for (const auto& c : o.children) out.push_back(c->id);
+  return out;
+}
+
+TEST(ZuiTree, IdsComeFromOneCounterThatANodeIdStillUsesUp) {
+  reset_ids_for_tests();
+  auto a = view("{class = 'ZView'}");
+  auto b = view("{class = 'ZView', id = 'named'}");
+  auto c = view("{class = 'ZView'}");
+  EXPECT_EQ(a->id, "99001");
+  EXPECT_EQ(b->id, "named");
+  EXPECT_EQ(c->id, "99003");
+}
+
+// A class whose default position is set before the node is applied.
+struct OffsetView : ZView {
+  OffsetView() { pos = {3, 7}; }
+};
+
+TEST(ZuiTree, NodeKeysMergeIntoFieldsAndFreeKeysAreKept) {
+  ClassInfo c = *find_class("ZView");
+  c.name = "TestOffsetView";
+  c.allocate = [] { return std::make_shared<OffsetView>(); };
+  register_class(c);
+  auto v = view(
+      "{class = 'TestOffsetView', pos = {x = 5}, scale = {}, item_name = 'bag', "
+      "extra = {a = 1}}");
+  EXPECT_EQ(v->pos, (Point{5, 7})) << "only x changes";
+  EXPECT_EQ(v->scale, (Point{1, 1})) << "an empty table changes nothing";
+  EXPECT_EQ(v->props["item_name"], Value("bag"));
+  EXPECT_EQ(v->props["extra"]["a"], Value(1));
+  EXPECT_EQ(view("{class = 'TestOffsetView', pos = {}}")->pos, (Point{3, 7}));
+}
+
+TEST(ZuiTree, ChildrenAreBuiltInOrderAndUnknownClassesAreSkipped) {
+  LogCapture logs(logger(), zcore::log::ERROR_LEVEL);
+  auto v = view(R"({class = 'ZView', children = {
+      {class = 'ZView', id = 'a'}, {class = 'NoSuchView', id = 'x'}, {id = 'y'},
+      {class = 'ZImageView', id = 'b'}}})");
+  EXPECT_EQ(ids(*v), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(logs.has("class not found NoSuchView"));
+  EXPECT_TRUE(logs.has("class param not found for"));
+  EXPECT_EQ(v->children[1]->parent, v.get());
+}
+
+TEST(ZuiTree, OrderingOperations) {
+  auto p = view(
+      "{class = 'ZView', children = {{class = 'ZView', id = '1'}, "
+      "{class = 'ZView', id = '2'}, {class = 'ZView', id = '3'}}}");
+  auto other = view("{class = 'ZView', children = {{class = 'ZView', id = 'o'}}}");
+  ZObject* first = p->children[0].get();
+  ZObject* third = p->children[2].get();
+  first->order_to_back();
+  EXPECT_EQ(ids(*p), (std::vector<std::string>{"1", "2", "3"}));
+  third->order_to_back();
+  EXPECT_EQ(ids(*p), (std::vector<std::string>{"3", "1", "2"}));
+  third->order_above(other->children[0].get());
+  third->order_below(third);
+  EXPECT_EQ(ids(*p), (std::vector<std::string>{"3", "1", "2"})) << "other parent, or itself";
+  third->order_to_front();
+  EXPECT_EQ(ids(*p), (std::vector<std::string>{"1", "2", "3"}));
+  third->order_below(first);
+  EXPECT_EQ(ids(*p), (std::vector<std::string>{"3", "1", "2"}));
+  first->order_above(p->children[2].get());
+  EXPECT_EQ(ids(*p), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(first->get_order(), 3);
+  EXPECT_FALSE(p->get_order());
+  EXPECT_TRUE(first->is_child_of(p.get()));
+  EXPECT_FALSE(p->is_child_of(p.get()));
+}
+
+TEST(ZuiTree, AddingAnAttachedChildMovesIt) {
+  auto a = view("{class = 'ZView', children = {{class = 'ZView', id = 'c'}}}");
+  auto b = view("{class = 'ZView'}");
+  ObjectPtr c = a->children[0];
+  b->add_child(c);
+  EXPECT_TRUE(a->children.empty()) << "one owner only";
+  EXPECT_EQ(c->parent, b.get());
+  b->add_child(std::make_shared<ZView>(), 1);
+  EXPECT_EQ(b->children[1], c);
+  LogCapture logs(logger(), zcore::log::ERROR_LEVEL);
+  b->remove_child(nullptr);
+  EXPECT_TRUE(logs.has("Removing nil child from"));
+}
+
+TEST(ZuiTree, DestroyTakesTheViewOutOfItsParent) {
+  auto p = view(
+      "{class = 'ZView', size = {x = 10, y = 10}, children = {"
+      "{class = 'ZView', id = 'c', size = {x = 10, y = 10}, children = {{class = 'ZView'}}}}}");
+  auto c = std::static_pointer_cast<ZView>(p->children[0]);
+  c->destroy();
+  EXPECT_TRUE(p->children.empty());
+  EXPECT_EQ(c->parent, nullptr);
+  EXPECT_TRUE(c->children.empty());
+  EXPECT_EQ(p->hit_all(5, 5).size(), 1u) << "only the parent is hit";
+}
+
+TEST(ZuiTree, FlattenWithFilterAndTrimFilter) {
+  auto p = view(
+      "{class = 'ZView', id = 'r', children = {{class = 'ZView', id = 'a', children = "
+      "{{class = 'ZView', id = 'a1'}}}, {class = 'ZView', id = 'b'}}}");
+  auto names = [](const std::vector<ZObject*>& l) {
+    std::vector<std::string> out;
+    for (auto* o : l) out.push_back(o->id);
+    return out;
+  };
+  EXPECT_EQ(names(p->flatten()), (std::vector<std::string>{"r", "a", "a1", "b"}));
+  EXPECT_EQ(names(p->flatten([](ZObject* o) { return o->id != "r"; })),
+            (std::vector<std::string>{"a", "a1", "b"}));
+  EXPECT_TRUE(p->flatten(nullptr, [](ZObject* o) { return o->id != "r"; }).empty());
+  EXPECT_EQ(names(p->flatten(nullptr, [](ZObject* o) { return o->id != "a"; })),
+            (std::vector<std::string>{"r", "b"}));
+}
+
+TEST(ZuiTree, SerializeWritesKeysAndLeavesOutEphemeralChildren) {
+  auto leaf = view("{class = 'ZImageView', id = 'leaf', pos = {x = 3, y = 4}}");
+  Value s = leaf->serialize();
+  EXPECT_EQ(s["class"], Value("ZImageView"));
+  EXPECT_EQ(s["id"], Value("leaf"));
+  EXPECT_EQ(s["pos"]["x"], Value(3));
+  EXPECT_TRUE(s["children"].is_nil());
+  auto p = view(
+      "{class = 'ZView', children = {{class = 'ZView', id = 'kept'}, "
+      "{class = 'ZView', id = 'temp', ephemeral = true}}}");
+  Value ps = p->serialize();
+  ASSERT_EQ(ps["children"].length(), 1);
+  EXPECT_EQ(ps["children"][1]["id"], Value("kept"));
+  auto inc = view("{class = 'ZView', template_name = 'panel', children = {{class = 'ZView'}}}");
+  Value is = inc->serialize();
+  EXPECT_EQ(is["_template_table"]["children"].length(), 1);
+  EXPECT_TRUE(is["children"].is_nil());
+}
+
+TEST(ZuiTree, DefaultsBeforeTheBaseYieldToTheNodeValuesAfterItWin) {
+  auto label = build_as<ZLabel>(node("{class = 'ZLabel', text_align = 'left'}"));
+  EXPECT_EQ(label->text_align, "left");
+  auto w = build_as<ZWindow>(node("{class = 'ZWindow', origin = {x = 9}, drag_threshold = 40}"));
+  EXPECT_EQ(w->origin, (Point{0, 0}));
+  EXPECT_EQ(w->drag_threshold, 4);
+  auto b = build_as<ZButton>(node("{class = 'ZButton', propagate_on_down = true}"));
+  EXPECT_FALSE(b->propagate_on_down);
+  EXPECT_TRUE(b->propagate_on_drop);
+  auto iv = build_as<ZImageView>(node("{class = 'ZImageView', propagate_on_click = false}"));
+  EXPECT_FALSE(iv->propagate_on_click);
+  EXPECT_TRUE(iv->propagate_on_up);
+  EXPECT_TRUE(iv->propagate_on_down);
+  auto plain = view("{class = 'ZView'}");
+  EXPECT_FALSE(plain->propagate_on_up || plain->propagate_on_down || plain->propagate_on_click);
+}
+
+// --- views -----------------------------------------------------------------------------------
+
+TEST(ZuiView, AnimationFrames) {
+  ZView v;
+  Animation a;
+  a.prefix = "fx";
+  a.to = 30;
+  auto frame = [&](double ts, bool loop) { return v.animation_frame(a, ts, loop, 30)->first; };
+  for (int i : {1, 2, 15, 30}) {
+    EXPECT_EQ(frame((i - 1) / 30.0 + 1e-9, false), fmt::sprintf("fx_%04i", i));
+    EXPECT_EQ(frame(i / 30.0, false), fmt::sprintf("fx_%04i", i));
+  }
+  EXPECT_EQ(frame(0, true), "fx_0030");
+  EXPECT_EQ(frame(1.0 + 1e-9, true), "fx_0001");
+  EXPECT_EQ(frame(0, false), "fx_0001");
+  EXPECT_EQ(frame(5, false), "fx_0030");
+  EXPECT_EQ(v.animation_frame(a, 1.0 + 1e-9, true, 30)->second, 1);
+  EXPECT_EQ(a.from, 1) << "written back";
+
+  Animation down;
+  down.prefix = "d";
+  down.from = 10;
+  down.to = 1;
+  EXPECT_EQ(v.animation_frame(down, 1 / 30.0, false, 30)->first, "d_0010");
+  EXPECT_EQ(v.animation_frame(down, 10 / 30.0, false, 30)->first, "d_0001");
+  Animation pre;
+  pre.prefix = "p";
+  pre.pre = {7};
+  pre.to = 2;
+  pre.post = {9};
+  EXPECT_EQ(v.animation_frame(pre, 0.01, false, 30)->first, "p_0007");
+  EXPECT_EQ(*pre.frames, (std::vector<int>{7, 1, 2, 9})) << "built on first use";
+}
+
+TEST(ZuiView, AnAnimationWithoutFramesShowsNothingAndIsReportedOnce) {
+  LogCapture logs(logger(), zcore::log::ERROR_LEVEL);
+  ZView v;
+  Animation a;
+  a.prefix = "none";
+  a.frames = std::vector<int>{};
+  EXPECT_FALSE(v.animation_frame(a, 0.5, true, std::nullopt));
+  EXPECT_FALSE(v.animation_frame(a, 0.7, false, std::nullopt));
+  EXPECT_EQ(logs.count("has no frames"), 1u);
+}
+
+TEST(ZuiView, UpdateRunsTheClockUnlessPaused) {
+  auto v = view(
+      "{class = 'ZView', children = {{class = 'ZView', animation = {prefix = 'a', "
+      "to = 3, paused = true}}}}");
+  v->update(0.25);
+  EXPECT_DOUBLE_EQ(v->ts, 0.25);
+  EXPECT_DOUBLE_EQ(static_cast<ZView&>(*v->children[0]).ts, 0);
+}
+
+class HitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = view(R"({class = 'ZView', size = {x = 100, y = 100}, children = {
+        {class = 'ZView', id = 'panel', pos = {x = 10, y = 10}, size = {x = 50, y = 50}, children = {
+          {class = 'ZView', id = 'inner', pos = {x = 5, y = 5}, size = {x = 10, y = 10}}}},
+        {class = 'ZView', id = 'top', pos = {x = 10, y = 10}, size = {x = 20, y = 20}},
+        {class = 'ZView', id = 'clip', pos = {x = 70, y = 70}, size = {x = 10, y = 10}, clip = true,
+         children = {{class = 'ZView', id = 'wide', pos = {x = -20, y = 0}, size = {x = 40, y = 10}}}},
+        {class = 'ZView', id = 'rot', pos = {x = 0, y = 80}, size = {x = 20, y = 5}, r = 1.5708}}})");
+  }
+  std::vector<std::string> hits(double x, double y) {
+    std::vector<std::string> out;
+    for (auto& v : root->hit_all(x, y)) out.push_back(v->id);
+    return out;
+  }
+  std::shared_ptr<ZView> root;
+};
+
+TEST_F(HitTest, ListRunsFromTheTopMostInnermostViewOutwards) {
+  EXPECT_EQ(hits(16, 16), (std::vector<std::string>{"top", "inner", "panel", root->id}));
+  EXPECT_EQ(hits(15, 15), (std::vector<std::string>{"top", "inner", "panel", root->id}))
+      << "bounds included";
+  EXPECT_EQ(root->hit_topmost(16, 16, [](ZView* v) { return v->id == "panel"; })->id, "panel");
+}
+
+TEST_F(HitTest, DisabledHiddenClipAndRotation) {
+  root->get_child_by_id("panel")->disable(false);
+  EXPECT_EQ(hits(16, 16), (std::vector<std::string>{"top", root->id}));
+  root->get_child_by_id("top")->hidden = true;
+  root->get_child_by_id("panel")->enable();
+  EXPECT_EQ(hits(16, 16), (std::vector<std::string>{"inner", "panel", root->id}));
+  EXPECT_EQ(hits(75, 75), (std::vector<std::string>{"wide", "clip", root->id}));
+  EXPECT_EQ(hits(60, 75), (std::vector<std::string>{root->id})) << "outside the clip view";
+  EXPECT_EQ(hits(18, 82), (std::vector<std::string>{"rot", root->id})) << "rotation ignored";
+}
+
+TEST_F(HitTest, ConversionsAndLookUps) {
+  ZView* inner = root->get_child_by_id("inner");
+  EXPECT_EQ(inner->view_to_screen(0, 0), (std::pair{15, 15}));
+  EXPECT_EQ(inner->screen_to_view(15, 15), (std::pair{0, 0}));
+  ZView* panel = root->get_child_by_id("panel");
+  panel->scale = {2, 2};
+  EXPECT_EQ(panel->screen_to_view(11, 11), (std::pair{1, 1})) << "0.5 rounds up";
+  EXPECT_EQ(panel->screen_to_view(8, 8), (std::pair{-1, -1})) << "-1.0";
+  EXPECT_EQ(panel->screen_to_view(9, 9), (std::pair{0, 0})) << "-0.5 rounds up to 0";
+  EXPECT_EQ(inner->view_to_view(0, 0, *root->get_child_by_id("top")), (std::pair{10, 10}));
+  root->get_child_by_id("top")->id = "inner";
+  EXPECT_EQ(root->get_child_by_id("inner"), inner) << "depth-first, first match";
+  EXPECT_EQ(root->get_window(), nullptr);
+}
+
+TEST(ZuiView, DisableAndEnableWithAndWithoutTint) {
+  auto v =
+      view("{class = 'ZView', children = {{class = 'ZView', disabled_tint_color = {1, 2, 3, 4}}}}");
+  auto& child = static_cast<ZView&>(*v->children[0]);
+  v->disable(false);
+  EXPECT_TRUE(v->is_disabled());
+  EXPECT_FALSE(v->colors.tint) << "inert, same look";
+  v->enable();
+  v->disable();
+  EXPECT_EQ(v->colors.tint, (platform::Color{150, 150, 150, 255}));
+  EXPECT_EQ(child.colors.tint, (platform::Color{1, 2, 3, 4})) << "the child's own colour";
+  v->enable(false);
+  EXPECT_FALSE(v->is_disabled());
+  EXPECT_TRUE(v->colors.tint) << "the tint stays";
+  v->remove_disabled_tint();
+  EXPECT_FALSE(v->colors.tint);
+  EXPECT_FALSE(child.colors.tint);
+}
+
+TEST(ZuiView, APlainViewIgnoresAnImageNameAndUnknownFramesAreLogged) {
+  LogCapture logs(logger(), zcore::log::ERROR_LEVEL);
+  auto v = view("{class = 'ZView', image_name = 'btn'}");
+  EXPECT_FALSE(v->image_name);
+  auto iv = view("{class = 'ZImageView', image_name = 'no_such_frame_here'}");
+  EXPECT_TRUE(logs.has("Image no_such_frame_here not found in database"));
+  EXPECT_EQ(iv->size, (Point{0, 0}));
+}
+
+}  // namespace
