@@ -11,6 +11,7 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/script_utils.h"
+#include "all/scripts_enemy.h"
 #include "all/script_utils_soldier.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -31,8 +32,7 @@ using utils::is_dead;
 using utils::pos_of;
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("scripts");
-  return l;
+  return enemy_scripts_logger();
 }
 
 // The tower's own handle, which signals and the soldiers' records carry.

@@ -6,6 +6,7 @@
 #include "all/components/delayed_spawn.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts_enemy.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "constants.h"
@@ -16,8 +17,7 @@ namespace scripts::delayed_spawn {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("scripts");
-  return l;
+  return scripts::enemy_scripts_logger();
 }
 
 }  // namespace

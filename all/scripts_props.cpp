@@ -10,6 +10,7 @@
 #include "all/components/marker_controller.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts_enemy.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -26,8 +27,7 @@ using utils::is_dead;
 using utils::pos_of;
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("scripts");
-  return l;
+  return enemy_scripts_logger();
 }
 
 void queue_sound(const std::optional<std::string>& id) {
