@@ -11,8 +11,8 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/script_utils.h"
-#include "all/scripts_enemy.h"
 #include "all/script_utils_soldier.h"
+#include "all/scripts_enemy.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/systems_tower_upgrade.h"
@@ -240,7 +240,8 @@ int door_sid(const Entity* self) {
 
 void reform(Barrack& b, bool order) {
   const int n = static_cast<int>(b.soldiers.size());
-  for (int i = 1; i <= n; ++i) give_formation(b.soldiers[static_cast<size_t>(i - 1)].get(), b, i, n, 0, order);
+  for (int i = 1; i <= n; ++i)
+    give_formation(b.soldiers[static_cast<size_t>(i - 1)].get(), b, i, n, 0, order);
 }
 
 // Pays for the bought unit when the camp has room for it; false (logged) drops the purchase.

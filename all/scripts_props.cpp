@@ -153,8 +153,8 @@ bool clicked(const Entity* e) {
 void start_idle(Entity* self, Store* store, bool loop) {
   const DelayedPlay& d = *self->delayed_play;
   if (d.idle_animation) {
-    utils::animation_start(self, *d.idle_animation, std::nullopt, store->tick_ts,
-                           utils::Loop(loop), 1);
+    utils::animation_start(self, *d.idle_animation, std::nullopt, store->tick_ts, utils::Loop(loop),
+                           1);
   } else {
     show(self, false);
   }

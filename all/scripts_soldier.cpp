@@ -119,8 +119,8 @@ namespace {
 
 void apply_cloak(Entity* self, bool on) {
   if (!self->cloak || !self->vis) return;
-  Sprite* first = self->render && !self->render->sprites.empty() ? &self->render->sprites[0]
-                                                                  : nullptr;
+  Sprite* first =
+      self->render && !self->render->sprites.empty() ? &self->render->sprites[0] : nullptr;
   if (on) {
     self->vis->flags |= self->cloak->flags;
     self->vis->bans |= self->cloak->bans;
@@ -294,8 +294,8 @@ namespace {
 enum class Pass { Next, Ended };
 
 zcore::Co<Pass> y_pass(Store* store, Entity* self, double started) {
-  const bool timed_out = self->reinforcement &&
-                         store->tick_ts - started > self->reinforcement->duration;
+  const bool timed_out =
+      self->reinforcement && store->tick_ts - started > self->reinforcement->duration;
   if (is_dead(self) || timed_out) {
     if (self->health) self->health->hp = 0;
     co_await script_utils::y_soldier_death(store, self);

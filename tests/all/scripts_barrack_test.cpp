@@ -10,9 +10,9 @@
 
 #include "all/scripts_enemy.h"
 #include "all/scripts_soldier.h"
-#include "all/systems.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
+#include "all/systems.h"
 #include "all/utils_blocking.h"
 #include "all/utils_unit.h"
 #include "constants.h"
@@ -91,11 +91,10 @@ TEST_P(BarrackTest, KeepsThreeSoldiersAndReplacesADeadOneOnlyAfterItsBodyIsGone)
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr tower = make("barrack");
   std::vector<EntityPtr> spawned;
-  signals::Handle h = signals::register_handler(
-      SGN_TOWER_SPAWN, [&](EntityPtr t, EntityPtr s) {
-        EXPECT_EQ(t, tower);
-        spawned.push_back(s);
-      });
+  signals::Handle h = signals::register_handler(SGN_TOWER_SPAWN, [&](EntityPtr t, EntityPtr s) {
+    EXPECT_EQ(t, tower);
+    spawned.push_back(s);
+  });
   const Unhook unhook{h};
   std::vector<double> opened, closed;
   b.insert(tower);
@@ -302,9 +301,8 @@ TEST_P(CampTest, BuysThroughTheGoldAndDropsWhatTheGoldOrTheRoomNoLongerAllows) {
   b.insert(camp);
   b.ticks(1);
   int spawns = 0;
-  signals::Handle h = signals::register_handler(SGN_TOWER_SPAWN, [&](EntityPtr, EntityPtr) {
-    ++spawns;
-  });
+  signals::Handle h =
+      signals::register_handler(SGN_TOWER_SPAWN, [&](EntityPtr, EntityPtr) { ++spawns; });
   const Unhook unhook{h};
   buy(b, camp);
   buy(b, camp);

@@ -270,19 +270,19 @@ TEST_F(SoldierScriptsTest, StatsRecordsOfEveryUnitKindAskedOfTemplatesAndEntitie
        8, 0, 12},
       {"mercenary", "scripts.soldier_mercenary.get_info", "footman", STATS_TYPE_SOLDIER, 50, 5, 8,
        0, std::nullopt},
-      {"reinforcement", "scripts.soldier_reinforcement.get_info", "footman", STATS_TYPE_SOLDIER,
-       50, 5, 8, 0, std::nullopt},
+      {"reinforcement", "scripts.soldier_reinforcement.get_info", "footman", STATS_TYPE_SOLDIER, 50,
+       5, 8, 0, std::nullopt},
       {"no attacks", "scripts.soldier_barrack.get_info", "bare_soldier", STATS_TYPE_SOLDIER, 20,
        std::nullopt, std::nullopt, 0, 2},
       // Unrounded, times the factor.
-      {"hero melee", "scripts.hero_basic.get_info_melee", "hero_test", STATS_TYPE_SOLDIER, 300,
-       4.5, 5.1 * 1.5, 0.4, 15},
+      {"hero melee", "scripts.hero_basic.get_info_melee", "hero_test", STATS_TYPE_SOLDIER, 300, 4.5,
+       5.1 * 1.5, 0.4, 15},
       // The bullet's, unmultiplied.
       {"hero ranged", "scripts.hero_basic.get_info_ranged", "hero_test", STATS_TYPE_SOLDIER, 300, 4,
        9, 0.4, 15},
       // The soldier's own numbers rounded up, no damage factor.
-      {"barrack", "scripts.tower_barrack.get_info", "tower_barrack_test",
-       STATS_TYPE_TOWER_BARRACK, 50, 3, 6, 0, 12},
+      {"barrack", "scripts.tower_barrack.get_info", "tower_barrack_test", STATS_TYPE_TOWER_BARRACK,
+       50, 3, 6, 0, 12},
       {"camp", "scripts.tower_barrack_mercenaries.get_info", "camp_test", STATS_TYPE_TEXT,
        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
   };
@@ -306,12 +306,12 @@ TEST_F(SoldierScriptsTest, StatsRecordsOfEveryUnitKindAskedOfTemplatesAndEntitie
       EXPECT_EQ(s.respawn, c.respawn) << c.what;
     }
   }
-  EXPECT_EQ(*scripts::tower_barrack_mercenaries::get_info(entity_db.get_template("camp_test").get())
-                 .desc,
-            "CAMP_X_DESCRIPTION");
-  EXPECT_EQ(scripts::hero_basic::get_info_ranged(entity_db.get_template("hero_test").get())
-                .damage_type,
-            DAMAGE_PHYSICAL);
+  EXPECT_EQ(
+      *scripts::tower_barrack_mercenaries::get_info(entity_db.get_template("camp_test").get()).desc,
+      "CAMP_X_DESCRIPTION");
+  EXPECT_EQ(
+      scripts::hero_basic::get_info_ranged(entity_db.get_template("hero_test").get()).damage_type,
+      DAMAGE_PHYSICAL);
   EXPECT_EQ(scripts::soldier_barrack::get_info(entity_db.get_template("footman").get()).damage_icon,
             "sword");
 }
