@@ -222,6 +222,45 @@ TEST_P(PropsTest, TheCoinShowerSendsTenDriftingCoinsFiveFramesApart) {
   EXPECT_FALSE(b.has(shower));
 }
 
+TEST_P(PropsTest, AHoverControllerCopiesItsTargetsLookAndLeavesWithIt) {
+  Battle b({"main_script"}, tick());
+  register_template("hover", "{main_script = {}, render = {sprites = {{name = 'x'}}}}");
+  EntityPtr tpl = entity_db.get_template("hover");
+  tpl->main_script->insert = ScriptInsertFn::find("scripts.clickable_hover_controller.insert");
+  tpl->main_script->remove = ScriptInsertFn::find("scripts.clickable_hover_controller.remove");
+  bind_update("hover", "scripts.clickable_hover_controller.update");
+  register_template("statue", R"({pos = v(30, 40), ui = {},
+    render = {sprites = {{name = "statue", offset = v(1, 2), scale = v(2, 2), flip_x = true}}}})");
+  register_template("blank", "{pos = v(0, 0), ui = {}}");
+
+  EntityPtr lonely = make("hover");
+  b.insert(lonely);
+  EntityPtr bare = make("hover");
+  bare->target = make("blank");
+  b.insert(bare);
+  EntityPtr statue = make("statue");
+  b.insert(statue);
+  b.ticks(1);
+  EXPECT_FALSE(b.has(lonely));  // no target
+  EXPECT_FALSE(b.has(bare));    // neither sprites nor a hover picture
+
+  EntityPtr h = make("hover");
+  h->target = statue;
+  b.insert(h);
+  b.ticks(1);
+  ASSERT_TRUE(b.has(h));
+  const Sprite& s = h->render->sprites[0];
+  EXPECT_EQ(s.name, "statue_over_console");
+  EXPECT_EQ(s.offset, (Point{1, 2}));
+  EXPECT_TRUE(s.flip_x);
+  EXPECT_TRUE(h->pos.shares_with(statue->pos));
+  EXPECT_TRUE(statue->ui->hover_controller_active);
+  simulation.queue_remove_entity(statue);
+  b.ticks(2);
+  EXPECT_FALSE(b.has(h));
+  EXPECT_FALSE(statue->ui->hover_controller_active);
+}
+
 // ---- the delayed spawn ----------------------------------------------------------------------
 
 TEST_P(PropsTest, TheDelayedSpawnInsertsItsPayloadLaterOnItsOwnPathAndPosition) {
