@@ -3,16 +3,20 @@
 // registers its own components with register_component instead.
 #include "all/components.h"
 #include "all/components/background_sounds.h"
+#include "all/components/barrack_soldier.h"
 #include "all/components/bomb_upgrades.h"
 #include "all/components/build_site.h"
 #include "all/components/coin_shower.h"
 #include "all/components/damage_mod.h"
+#include "all/components/delayed_spawn.h"
 #include "all/components/editor_marker.h"
 #include "all/components/fire_rain.h"
 #include "all/components/freeze_mod.h"
 #include "all/components/kind.h"
 #include "all/components/lycanthropy.h"
+#include "all/components/marker_controller.h"
 #include "all/components/mega_spawner.h"
+#include "all/components/mercenary_camp.h"
 #include "all/components/range_circle.h"
 #include "all/components/set_piece.h"
 #include "all/components/shop_item.h"
@@ -34,6 +38,10 @@ VH_REFLECT(SetPiece, SET_PIECE_FIELDS)
 VH_REFLECT(TauntBubble, TAUNT_BUBBLE_FIELDS)
 VH_REFLECT(BuildSite, BUILD_SITE_FIELDS)
 VH_REFLECT(RangeCircle, RANGE_CIRCLE_FIELDS)
+VH_REFLECT(BarrackSoldier, BARRACK_SOLDIER_FIELDS)
+VH_REFLECT(MarkerController, MARKER_CONTROLLER_FIELDS)
+VH_REFLECT(MercenaryCamp, MERCENARY_CAMP_FIELDS)
+VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -54,4 +62,9 @@ void register_family_components() {
   register_component<TauntBubble>("taunt_bubble", old_paths);
   register_component<BuildSite>("build_site", old_paths);
   register_component<RangeCircle>("range_circle", old_paths);
+  // The soldier, barrack and marker scripts' own state.
+  register_component<BarrackSoldier>("barrack_soldier");
+  register_component<MarkerController>("marker_controller", old_paths);
+  register_component<MercenaryCamp>("mercenary_camp");
+  register_component<DelayedSpawn>("delayed_spawn");
 }

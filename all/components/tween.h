@@ -102,6 +102,8 @@ struct Timed {
   F(bool, required_clicks_hides, false)                 \
   F(bool, play_once, false)                             \
   F(bool, click_interrupts, false)                      \
+  /* a tap restarts the tween's first property */       \
+  F(bool, click_tweens, false)                          \
   F(std::optional<std::string>, achievement)            \
   F(DeepValue, achievement_flag)                        \
   F(std::optional<std::string>, achievement_inc)        \

@@ -5,6 +5,7 @@
 
 #include "all/battle_setup.h"
 #include "all/components/all.h"
+#include "all/components/build_site.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/stage.h"
@@ -24,11 +25,53 @@ Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
   return t->render->sprites.front();
 }
 
+// ---- barracks -------------------------------------------------------------------------------
+
+// The barrack line's first tower and its construction site, soldiers of the generic militia.
+// Numbers: price 70, three soldiers 10 px below the tower, a formation of radius 25.
+void bind_barrack(Entity& t) {
+  t.main_script->insert = ScriptInsertFn::named("scripts.tower_barrack.insert");
+  t.main_script->remove = ScriptInsertFn::named("scripts.tower_barrack.remove");
+  t.main_script->update = ScriptUpdateFn::named("scripts.tower_barrack.update");
+  t.info->fn = InfoFn::named("scripts.tower_barrack.get_info");
+}
+
+void barrack_stand_ins(EntityDb& E) {
+  auto missing = [&](const char* name) { return !E.entities.count(name); };
+  if (missing("tower_barrack_1") && E.get_template("tower")) {
+    auto t = E.register_t("tower_barrack_1", "tower");
+    E.add_comps(t, {"barrack", "powers"});
+    t->tower->type = "barrack";
+    t->tower->price = 70;
+    t->barrack->soldier_type = "soldier_militia";
+    t->barrack->respawn_offset = Point{0, -10};
+    bind_barrack(*t);
+    // Ground, the house and its door (sprite 3), still pictures of frames the battle has.
+    const char* frames[] = {"terrain_archer_0004", "terrain_archer_0006", "buildbar_bg"};
+    t->render->sprites.resize(3);
+    for (size_t i = 0; i < 3; ++i) {
+      Sprite& s = t->render->sprites[i];
+      s.animated = false;
+      s.prefix.reset();
+      s.name = frames[i];
+      s.z = i == 0 ? Z_TOWER_BASES : Z_OBJECTS;
+    }
+    t->render->sprites[1].offset = Point{0, 20};
+    t->render->sprites[2].offset = Point{0, 8};
+  }
+  if (missing("tower_build_barrack") && E.get_template("tower_build")) {
+    auto b = E.register_t("tower_build_barrack", "tower_build");
+    if (BuildSite* site = b->get<BuildSite>()) site->build_name = "tower_barrack_1";
+    if (b->render && b->render->sprites.size() >= 2) {
+      b->render->sprites[1].name = "terrain_archer_0006";
+    }
+  }
+}
+
 void stand_ins(EntityDb& E) {
   // Asked of the registry directly: a name the game does define is no error.
   auto missing = [&](const char* name) { return !E.entities.count(name); };
   static const ScriptInsertFn inserter = ScriptInsertFn::named("scripts.enemy_basic.insert");
-  static const ScriptUpdateFn walker = ScriptUpdateFn::named("scripts.enemy_passive.update");
 
   if (missing("tower_holder")) {
     auto h = E.register_t("tower_holder");
@@ -38,8 +81,10 @@ void stand_ins(EntityDb& E) {
     s.name = "terrain_archer_0004";
     s.z = Z_TOWER_BASES;
   }
-  // The waves' creeps enter with the game's enemy insertion and walk with its passive walker:
-  // no attacks, and no soldier can block them. Top speeds in pixels per second.
+  // The waves' creeps enter with the game's enemy insertion and walk and fight with its mixed
+  // walker: one melee blow, so that soldiers block and fight them. Top speeds in pixels per
+  // second.
+  static const ScriptUpdateFn fighter = ScriptUpdateFn::named("scripts.enemy_mixed.update");
   struct Creep {
     const char* name;
     double speed;
@@ -50,15 +95,22 @@ void stand_ins(EntityDb& E) {
     if (!missing(c.name)) continue;
     EntityPtr e = E.get_template("enemy") ? E.register_t(c.name, "enemy") : E.register_t(c.name);
     if (!e) continue;
-    for (const char* comp :
-         {"pos", "health", "unit", "enemy", "motion", "nav_path", "vis", "main_script", "render"}) {
+    for (const char* comp : {"pos", "health", "unit", "enemy", "motion", "nav_path", "vis",
+                             "main_script", "render", "melee"}) {
       if (!has_component(*e, comp)) E.add_comps(e, {comp});
     }
     e->enemy->gold = 5;
     e->motion->max_speed = c.speed;
-    e->vis->bans |= F_BLOCK;
     e->main_script->insert = inserter;
-    e->main_script->update = walker;
+    e->main_script->update = fighter;
+    Attack blow;
+    blow.type = "melee";
+    blow.cooldown = 1;
+    blow.hit_time = 0.2;
+    blow.damage_min = 1;
+    blow.damage_max = 3;
+    blow.animation = "attack";
+    e->melee->attacks = {blow};
     if (e->render->sprites.empty()) e->render->sprites.emplace_back();
     Sprite& s = e->render->sprites[0];
     s.animated = true;
@@ -67,6 +119,7 @@ void stand_ins(EntityDb& E) {
     s.z = Z_OBJECTS;
     if (!s.angles) s.angles = AngleSets{{"walk", {"walkingRightLeft", "walkingUp", "walkingDown"}}};
   }
+  barrack_stand_ins(E);
   // Pictures on the layers the stage has nothing of its own on yet.
   struct Piece {
     const char* name;
