@@ -2,6 +2,7 @@
 // in its own header beside that family. A new family adds its lines here; a game module
 // registers its own components with register_component instead.
 #include "all/components.h"
+#include "all/components/arrow_options.h"
 #include "all/components/background_sounds.h"
 #include "all/components/bomb_upgrades.h"
 #include "all/components/build_site.h"
@@ -12,6 +13,7 @@
 #include "all/components/freeze_mod.h"
 #include "all/components/kind.h"
 #include "all/components/lycanthropy.h"
+#include "all/components/mage_sprites.h"
 #include "all/components/mega_spawner.h"
 #include "all/components/range_circle.h"
 #include "all/components/set_piece.h"
@@ -34,6 +36,8 @@ VH_REFLECT(SetPiece, SET_PIECE_FIELDS)
 VH_REFLECT(TauntBubble, TAUNT_BUBBLE_FIELDS)
 VH_REFLECT(BuildSite, BUILD_SITE_FIELDS)
 VH_REFLECT(RangeCircle, RANGE_CIRCLE_FIELDS)
+VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
+VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -54,4 +58,7 @@ void register_family_components() {
   register_component<TauntBubble>("taunt_bubble", old_paths);
   register_component<BuildSite>("build_site", old_paths);
   register_component<RangeCircle>("range_circle", old_paths);
+  // New ones: reached by their component name only.
+  register_component<MageSprites>("mage_sprites");
+  register_component<ArrowOptions>("arrow_options");
 }
