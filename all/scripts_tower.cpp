@@ -221,9 +221,8 @@ void shoot_arrow(Store* store, Entity* self, const Attack& a, Point from, const 
   b.target_id = enemy->id;
   const ArrowOptions* opt = arrow->get<ArrowOptions>();
   if (opt && opt->flight_time_min && b.flight_time_factor && self->attacks->range > 0) {
-    b.flight_time = *opt->flight_time_min +
-                    zcore::V::dist(from.x, from.y, b.to->x, b.to->y) / self->attacks->range *
-                        *b.flight_time_factor;
+    b.flight_time = *opt->flight_time_min + zcore::V::dist(from.x, from.y, b.to->x, b.to->y) /
+                                                self->attacks->range * *b.flight_time_factor;
   }
   apply_arrow_upgrades(b, enemy.get());
   EntityPtr twin;
@@ -616,7 +615,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
     Bullet& b = *self->bullet;
     const Point old = pos_of(self);
-    const Point now = script_utils::position_in_parabola(store->tick_ts - start, from, b.speed, b.g);
+    const Point now =
+        script_utils::position_in_parabola(store->tick_ts - start, from, b.speed, b.g);
     place(*self, now);
     Sprite* s = first_sprite(self);
     if (!s) continue;

@@ -7,8 +7,8 @@
 
 #include "all/components/types.h"
 
-#define ARROW_OPTIONS_FIELDS(F)             \
-  F(std::optional<double>, hit_chance)      \
+#define ARROW_OPTIONS_FIELDS(F)              \
+  F(std::optional<double>, hit_chance)       \
   F(std::optional<Point>, miss_decal_anchor) \
   F(std::optional<double>, flight_time_min)
 struct ArrowOptions {

@@ -53,7 +53,8 @@ struct Seen {
   EntityPtr e;
 };
 
-class TowerScriptsTest : public battle_test::RoadTest, public ::testing::WithParamInterface<double> {
+class TowerScriptsTest : public battle_test::RoadTest,
+                         public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
     RoadTest::SetUp();
@@ -184,8 +185,8 @@ TEST_P(TowerScriptsTest, StatsComeFromTheAttackOrItsBulletTimesTheDamageFactorRo
       {"three bolts a shot", "{bullet = \"magic_shot\", cooldown = 2}", 3, 15, 21, 2},
   };
   for (const Case& c : cases) {
-    register_template(c.what, std::string("{tower = {}, attacks = {range = 140, list = {") +
-                                  c.attack + "}}}");
+    register_template(
+        c.what, std::string("{tower = {}, attacks = {range = 140, list = {") + c.attack + "}}}");
     EntityPtr t = entity_db.get_template(c.what);
     t->tower->damage_factor = c.what[0] == 'o' ? 1.5 : 1.1;
     t->attacks->list[0].loops = c.loops;
@@ -336,15 +337,13 @@ TEST_P(TowerScriptsTest, TheMageFiresOnlyOnceItsCooldownIsExceededTheArcherOnceR
     EntityPtr t = tower(b, tpl);
     const double start = b.store->tick_ts;
     // A cooldown the battle clock meets exactly, 15 ticks after the start.
-    const double cooldown = first_tick(start, tick(), [&](double d) {
-                              return d > 15 * tick() - tick() / 2;
-                            }) -
-                            start;
+    const double cooldown =
+        first_tick(start, tick(), [&](double d) { return d > 15 * tick() - tick() / 2; }) - start;
     t->attacks->list[0].cooldown = cooldown;
     const bool strict = std::string(tpl) == "mage";
-    const double expected =
-        strict ? first_tick(start, tick(), [&](double d) { return d > cooldown; })
-               : reached(start, tick(), cooldown);
+    const double expected = strict
+                                ? first_tick(start, tick(), [&](double d) { return d > cooldown; })
+                                : reached(start, tick(), cooldown);
     std::optional<double> fired;
     for (int i = 0; i < 40 && !fired; ++i) {
       b.ticks(1);
@@ -442,7 +441,8 @@ class ArrowTest : public TowerScriptsTest {
       register_template(fx, "{pos = v(0, 0), render = {sprites = {{animated = false}}}}");
     }
     register_template("decal_tween", "{pos = v(0, 0), render = {sprites = {{}}}, tween = {}}");
-    register_template("trail", "{pos = v(0, 0), particle_system = {particle_lifetime = {0.4, 0.7}}}");
+    register_template("trail",
+                      "{pos = v(0, 0), particle_system = {particle_lifetime = {0.4, 0.7}}}");
   }
   EntityPtr shoot(Battle& b, const EntityPtr& target, Point to, const char* extra = "{}") {
     EntityPtr a = make("arrow_t", extra);
@@ -496,8 +496,9 @@ TEST_P(ArrowTest, AnArrowWhoseTargetLeftIsRefusedAndAStillTargetGetsNoPrediction
     e->motion->speed = c.speed;
     b.ticks(1);
     const Point aim = Point(*e->pos) + Point{0, 10};
-    EntityPtr arrow = shoot(b, e, aim, "{bullet = {predict_target_pos = true, "
-                                      "prediction_error = true}}");
+    EntityPtr arrow = shoot(b, e, aim,
+                            "{bullet = {predict_target_pos = true, "
+                            "prediction_error = true}}");
     b.ticks(1);
     ASSERT_TRUE(b.has(arrow));
     const Point err = *arrow->bullet->to - (aim + c.speed * 0.5);
