@@ -2,6 +2,7 @@
 // in its own header beside that family. A new family adds its lines here; a game module
 // registers its own components with register_component instead.
 #include "all/components.h"
+#include "all/components/arrow_options.h"
 #include "all/components/background_sounds.h"
 #include "all/components/barrack_soldier.h"
 #include "all/components/bomb_upgrades.h"
@@ -15,6 +16,7 @@
 #include "all/components/kind.h"
 #include "all/components/lycanthropy.h"
 #include "all/components/marker_controller.h"
+#include "all/components/mage_sprites.h"
 #include "all/components/mega_spawner.h"
 #include "all/components/mercenary_camp.h"
 #include "all/components/range_circle.h"
@@ -42,6 +44,8 @@ VH_REFLECT(BarrackSoldier, BARRACK_SOLDIER_FIELDS)
 VH_REFLECT(MarkerController, MARKER_CONTROLLER_FIELDS)
 VH_REFLECT(MercenaryCamp, MERCENARY_CAMP_FIELDS)
 VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
+VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
+VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -67,4 +71,7 @@ void register_family_components() {
   register_component<MarkerController>("marker_controller", old_paths);
   register_component<MercenaryCamp>("mercenary_camp");
   register_component<DelayedSpawn>("delayed_spawn");
+  // The shooting towers' and the arrow's own options.
+  register_component<MageSprites>("mage_sprites");
+  register_component<ArrowOptions>("arrow_options");
 }

@@ -421,7 +421,7 @@ class ReflectTest : public ComponentsTest {
 };
 
 TEST_F(ReflectTest, ReadsAndWritesByPath) {
-  ScriptInsertFn::bind("scripts.arrow.insert", &arrow_insert);
+  ScriptInsertFn::bind("scripts.test_arrow.insert", &arrow_insert);
   e.powers->emplace("volley", Power{});
   struct Case {
     const char* path;
@@ -439,7 +439,7 @@ TEST_F(ReflectTest, ReadsAndWritesByPath) {
       {"tower.terrain_style", Value(), Value()},
       {"health.hp_max", Value::list({40, 50, 60}), Value::list({40, 50, 60})},
       {"melee.attacks[1].damage_min", 3, 3},
-      {"main_script.insert", "scripts.arrow.insert", "scripts.arrow.insert"},
+      {"main_script.insert", "scripts.test_arrow.insert", "scripts.test_arrow.insert"},
       {"sound_events.insert", "ArrowSound", "ArrowSound"},
       {"sound_events.remove", Value::list({"a", "b"}), Value::list({"a", "b"})},
       {"tween.props[1].keys", Value::list({Value::list({0, 255}), Value::list({0.5, 0})}),

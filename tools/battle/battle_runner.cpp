@@ -13,7 +13,8 @@
 // never touched; --bag puts items in its slot's backpack for the item actions. Points of the
 // power and item actions are world coordinates.
 // Actions, each at a battle time in seconds:
-//   build,HOLDER,TOWER      the holder (its stage id) starts building the tower template
+//   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
+//                           (tower_build_archer, ...), paid now, which turns into its tower
 //   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template
 //   sell,TOWER_ID           the tower is sold
 //   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
@@ -45,6 +46,7 @@
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
+#include "all/components/build_site.h"
 #include "all/director.h"
 #include "all/entity_db.h"
 #include "all/game.h"
@@ -321,6 +323,9 @@ void Runner::act(Action& a) {
       say("action " + line + ": no holder " + w[1]);
     } else if (!entity_db.get_template(w[2])) {
       say("action " + line + ": not available (no template " + w[2] + ")");
+    } else if (!entity_db.get_template(w[2])->get<BuildSite>()) {
+      // As in the game, every tower is built through its construction site.
+      say("action " + line + ": not a construction site (" + w[2] + ")");
     } else {
       holder->tower->upgrade_to = w[2];
       say("action " + line);

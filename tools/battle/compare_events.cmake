@@ -12,7 +12,7 @@ if(SHOT)
 endif()
 execute_process(
   COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --tick ${TICK} --seed 7 --until 240
-          --bag coins=1 --action 5,wave --action 8,build,1,tower_archer_1
+          --bag coins=1 --action 5,wave --action 8,build,1,tower_build_archer
           --action 9,power,1,410,415 --action 10,item,coins,410,415 ${shot_args}
   OUTPUT_VARIABLE out ERROR_QUIET RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

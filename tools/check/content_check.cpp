@@ -119,6 +119,8 @@ std::optional<Kind> kind_of_field(const std::string& component, const std::strin
   if (kTemplateFields.count(field) || kTemplateFields.count(component + "." + field)) {
     return Kind::template_name;
   }
+  // An arrow's miss shows this picture on a fading decal of its own.
+  if (component == "bullet" && field == "miss_decal") return Kind::frame;
   for (std::string_view e : kTemplateEndings) {
     if (ends_with(field, e)) return Kind::template_name;
   }
