@@ -9,6 +9,7 @@ import argparse
 import os
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -18,15 +19,16 @@ def peak_kb(build, frames, game_args):
     cmd = ["bash", os.path.join(HERE, "run.sh"), "--build", build, "--frames", str(frames)]
     if game_args:
         cmd += ["--"] + game_args
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    # wait4 gives the usage of this run alone (the game is the script's child, waited for).
-    _, status, usage = os.wait4(proc.pid, 0)
-    err = proc.stderr.read()
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.stderr.write(err)
-        sys.exit(f"memory_flat: the run of {frames} frames ended with {code}")
+    # The output goes to a file: a pipe nobody reads while the run goes on could fill and stall it.
+    with tempfile.TemporaryFile(mode="w+") as out:
+        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT)
+        # wait4 gives the usage of this run alone (the game is the script's child, waited for).
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            out.seek(0)
+            sys.stderr.write(out.read()[-20000:])
+            sys.exit(f"memory_flat: the run of {frames} frames ended with {code}")
     return usage.ru_maxrss
 
 
