@@ -23,6 +23,8 @@
 #include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/font_db.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
 #include "main_utils.h"
 #include "placeholder_screen.h"
 #include "screen_registry.h"
@@ -393,6 +395,12 @@ void shutdown() {
   st().graphics_block_pending = false;
   shell::close_log();
   M().handler.reset();
+  // The screens are gone; the asset databases let go of their fonts, images and shaders while
+  // the window, and with it the graphics state, still lives. Left to the end of the program,
+  // they would free them after the graphics state itself.
+  zframe::font_db.reset();
+  zframe::image_db.reset();
+  zframe::shader_db.reset();
   platform::console::stop();
   platform::event::clear();
   platform::window::close();

@@ -690,6 +690,8 @@ void on_context_destroyed() {
   if (!s.context) return;
   s.vertices.clear();
   s.shader.reset();
+  // The current font's line textures go with the context, not at the end of the program.
+  s.font.reset();
   s.canvas.reset();
   s.default_shader.reset();
   glDeleteTextures(1, &s.white);
@@ -1396,6 +1398,10 @@ void present() {
     set_canvas(nullptr);
   }
   present_swap();
+  // Swapping an off-screen surface (the headless runs) submits nothing: the driver would keep
+  // every frame's commands, and the vertex storage they read, until the next flush, which
+  // never comes. On a window the swap has flushed already, so this costs nothing there.
+  glFlush();
   s.last.drawcalls = s.drawcalls;
   s.last.canvas_switches = s.canvas_switches;
   s.last.shader_switches = s.shader_switches;

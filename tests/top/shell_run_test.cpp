@@ -12,6 +12,9 @@
 #include "all/game_module.h"
 #include "all/shell.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/font_db.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
 #include "main_app.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -98,6 +101,53 @@ TEST_F(ShellRun, StartUpLoadsTheGameAnimationTable) {
   std::string log = read_file(dir_ / "save/run.log");
   EXPECT_EQ(log.find("animation table"), std::string::npos) << log;
   zframe::animation_db.reset();
+}
+
+// Fonts, images and shaders that the asset databases still held at the end of the program were
+// freed into the graphics state after it was gone. A run now leaves nothing for the end,
+// whether it quits or ends on the error screen.
+TEST_F(ShellRun, QuittingFreesEveryFontImageAndShaderBeforeTheWindowCloses) {
+  struct Probe : custom_script::Script {
+    platform::graphics::Stats* seen;
+    size_t* fonts_held;
+    size_t* shaders_held;
+    int frames = 0;
+    void init() override { platform::clock::set_fixed_step(1.0 / 30); }
+    void after_draw() override {
+      if (++frames != 2) return;
+      *seen = platform::graphics::get_stats();
+      *fonts_held = zframe::font_db.fonts.size();
+      *shaders_held = zframe::shader_db.shaders.size();
+      platform::event::push_quit();
+    }
+  };
+  platform::graphics::Stats seen;
+  size_t fonts_held = 0, shaders_held = 0;
+  custom_script::register_script("asset_probe", [&] {
+    auto s = std::make_unique<Probe>();
+    s->seen = &seen;
+    s->fonts_held = &fonts_held;
+    s->shaders_held = &shaders_held;
+    return s;
+  });
+  ASSERT_EQ(app::run({"-custom_script", "asset_probe"}), 0);
+  platform::clock::set_fixed_step(std::nullopt);
+  // The title screen had its fonts and the director its shaders.
+  EXPECT_GT(seen.fonts, 0);
+  EXPECT_GT(fonts_held, 0u);
+  EXPECT_GT(shaders_held, 0u);
+  auto expect_all_freed = [](const std::string& how) {
+    EXPECT_TRUE(zframe::font_db.fonts.empty()) << how;
+    EXPECT_TRUE(zframe::shader_db.shaders.empty()) << how;
+    EXPECT_TRUE(zframe::image_db.atlas_uses.empty()) << how;
+    auto stats = platform::graphics::get_stats();
+    EXPECT_EQ(stats.fonts, 0) << how;
+    EXPECT_EQ(stats.images, 0) << how;
+    EXPECT_EQ(stats.canvases, 0) << how;
+  };
+  expect_all_freed("after a quit");
+  ASSERT_EQ(run("frames=30;error=3:the mill jammed"), 1);
+  expect_all_freed("after the error screen");
 }
 
 class FixedSettings : public shell::SettingsStore {

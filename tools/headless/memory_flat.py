@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Runs the headless game for a short and for a long run of frames and fails when the long run's
+peak resident memory exceeds the short run's by more than a limit: a screen left showing must
+not grow its memory frame after frame.
+
+  memory_flat.py --build DIR [--short N] [--long N] [--limit-mb MB] [-- game options...]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def peak_kb(build, frames, game_args):
+    """Peak resident memory (KB) of the game over a run of `frames` frames."""
+    cmd = ["bash", os.path.join(HERE, "run.sh"), "--build", build, "--frames", str(frames)]
+    if game_args:
+        cmd += ["--"] + game_args
+    # The output goes to a file: a pipe nobody reads while the run goes on could fill and stall it.
+    with tempfile.TemporaryFile(mode="w+") as out:
+        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT)
+        # wait4 gives the usage of this run alone (the game is the script's child, waited for).
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            out.seek(0)
+            sys.stderr.write(out.read()[-20000:])
+            sys.exit(f"memory_flat: the run of {frames} frames ended with {code}")
+    return usage.ru_maxrss
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--build", required=True)
+    p.add_argument("--short", type=int, default=300)
+    p.add_argument("--long", type=int, default=3000)
+    p.add_argument("--limit-mb", type=float, default=6)
+    p.add_argument("game_args", nargs="*")
+    a = p.parse_args()
+    short = peak_kb(a.build, a.short, a.game_args)
+    long = peak_kb(a.build, a.long, a.game_args)
+    grown = (long - short) / 1024
+    print(f"peak memory: {short / 1024:.1f} MB after {a.short} frames, "
+          f"{long / 1024:.1f} MB after {a.long} frames ({grown:+.1f} MB, limit {a.limit_mb} MB)")
+    if grown > a.limit_mb:
+        print(f"memory grows: {grown * 1024 / (a.long - a.short):.1f} KB a frame")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
