@@ -245,7 +245,12 @@ class DataParser {
     return !v.is_string() || charge(v.as_string().size(), line);
   }
 
-  static constexpr size_t kFieldCost = 2 * sizeof(Value);
+  // What a field of a table under construction costs: a positional item is one value in the
+  // list, a keyed field a node of the map.
+  static constexpr size_t kItemCost = sizeof(Value);
+  static constexpr size_t kKeyedFieldCost = 2 * sizeof(Value) + 32;
+  // A table with its shared pointer's block.
+  static constexpr size_t kTableCost = sizeof(Table) + 32;
 
   // -- statements --
 
@@ -582,7 +587,7 @@ class DataParser {
     DepthGuard guard(depth_);
     if (too_deep()) return false;
     int line = cur_.line;
-    if (!advance()) return false;  // '{'
+    if (!charge(kTableCost, line) || !advance()) return false;  // '{'
     Value t = Value::table();
     note_origin(t, line);
     // Positional items; those at [0, flushed) are stored, the rest wait for the next batch,
@@ -605,14 +610,13 @@ class DataParser {
                                  static_cast<int>(kMaxDataList), line),
                     field_line);
       }
-      if (!charge(kFieldCost, field_line)) return false;
       if (cur_.kind == Tok::LBracket) {
         Value key, value;
         if (!advance() || !expr(key) || !expect(Tok::RBracket) || !expect(Tok::Assign) ||
             !expr(value)) {
           return false;
         }
-        if (!check_key(key, field_line)) return false;
+        if (!check_key(key, field_line) || !charge(kKeyedFieldCost, field_line)) return false;
         if (is_position(key)) {
           double k = key.as_number();
           if (k <= static_cast<double>(flushed)) {
@@ -632,11 +636,12 @@ class DataParser {
         if (named) {
           Value key(std::string(cur_.text));
           Value value;
+          if (!charge(kKeyedFieldCost + key.as_string().size(), field_line)) return false;
           if (!advance() || !advance() || !expr(value)) return false;
           t.set(key, std::move(value));
         } else {
           Value value;
-          if (!expr(value)) return false;
+          if (!charge(kItemCost, field_line) || !expr(value)) return false;
           items.push_back(std::move(value));
           if (items.size() - flushed >= kFieldsPerFlush) flush();
         }
