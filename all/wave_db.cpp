@@ -572,7 +572,9 @@ double WaveDb::prog_value(const std::string& template_name, const std::string& k
   const double cicle = s.cicle.value_or(1) != 0 ? s.cicle.value_or(1) : 1;
   if (!s.factor_steps.empty()) {
     const int count = static_cast<int>(s.factor_steps.size());
-    const int step = static_cast<int>(std::clamp(std::ceil(n / cicle), 1.0, 1.0 * count));
+    // A cycle length that is no number gives no step number: the first step.
+    const int step =
+        zcore::checked_int(std::clamp(std::ceil(n / cicle), 1.0, 1.0 * count)).value_or(1);
     return s.factor_steps[static_cast<size_t>(step - 1)] * raw;
   }
   const double factor = s.factor.value_or(1);
@@ -594,8 +596,10 @@ void WaveDb::set_entity_progression(Entity& e, int wave_idx) {
   auto round = [](double v) { return std::floor(v + 0.5); };
   if (e.enemy) {
     const int bounty = e.enemy->gold;
-    e.enemy->gold = static_cast<int>(std::clamp(round(prog_value(t, "gold", bounty, wave_idx)), 0.0,
-                                                static_cast<double>(std::max(bounty, 0))));
+    // A scaled bounty that is no number leaves the enemy its own.
+    e.enemy->gold = zcore::checked_int(std::clamp(round(prog_value(t, "gold", bounty, wave_idx)),
+                                                  0.0, static_cast<double>(std::max(bounty, 0))))
+                        .value_or(bounty);
     if (e.health) {
       double hp = round(prog_value(t, "health", e.health->hp_max.value(), wave_idx));
       hp = round(prog_factor(t, "megaHealth", wave_idx) * hp);
