@@ -157,8 +157,7 @@ WaveGroup parse_wave_group(const Value& v, const std::string& where, bool first,
   if (v["interval"].is_number()) {
     g.interval = v["interval"].as_number();
   } else if (!first) {
-    fault(problems, "%s: wave group without interval; it follows the previous one at once",
-          where);
+    fault(problems, "%s: wave group without interval; it follows the previous one at once", where);
   }
   const Value& waves = v["waves"];
   for (int k = 1; k <= waves.length(); ++k) {
@@ -286,8 +285,9 @@ void WaveDb::check_endless_counts(const Value& difficulty, const std::string& wh
       for (int cycle : {1, waves_per_load}) {
         const double n = raw_spawn_count(spawns[k], cycle);
         if (!(n <= MAX_SPAWNS_PER_ROW)) {
-          fault(&problems, "%s wave %d spawn row %d asks for %s creeps, more than %d; it spawns none",
-                where, w, k, Value(n).describe(), MAX_SPAWNS_PER_ROW);
+          fault(&problems,
+                "%s wave %d spawn row %d asks for %s creeps, more than %d; it spawns none", where,
+                w, k, Value(n).describe(), MAX_SPAWNS_PER_ROW);
           break;
         }
       }

@@ -351,8 +351,8 @@ class DataParser {
         const Value& bad = (!a.is_string() && !a.is_number()) ? a : b;
         return fail(std::string("attempt to concatenate a ") + bad.type_name() + " value", line);
       }
-      const size_t length = (a.is_string() ? a.as_string().size() : 0) +
-                            (b.is_string() ? b.as_string().size() : 0);
+      const size_t length =
+          (a.is_string() ? a.as_string().size() : 0) + (b.is_string() ? b.as_string().size() : 0);
       if (length > kMaxDataText) {
         return fail(fmt::sprintf("string longer than %d bytes", static_cast<int>(kMaxDataText)),
                     line);
@@ -845,10 +845,10 @@ std::optional<Value> read_data_text(std::string_view text, std::string_view chun
     failure = "out of memory";
   }
   if (!ok) {
-    std::string message =
-        failure.empty() ? fmt::sprintf("%s:%d: %s", std::string(chunk_name), parser.error_line(),
-                                       parser.error())
-                        : fmt::sprintf("%s: %s", std::string(chunk_name), failure);
+    std::string message = failure.empty()
+                              ? fmt::sprintf("%s:%d: %s", std::string(chunk_name),
+                                             parser.error_line(), parser.error())
+                              : fmt::sprintf("%s: %s", std::string(chunk_name), failure);
     reader_log().error("%s", message);
     if (error) *error = std::move(message);
     // Tables made so far cannot hold cycles: data text has no way to make one.
@@ -881,8 +881,8 @@ std::optional<Value> read_data_file(const std::string& path, const DataEnv* env,
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (too_long) {
-    std::string message = fmt::sprintf("%s: file longer than %d MB", path,
-                                       static_cast<int>(kMaxDataTotal >> 20));
+    std::string message =
+        fmt::sprintf("%s: file longer than %d MB", path, static_cast<int>(kMaxDataTotal >> 20));
     reader_log().error("%s", message);
     if (error) *error = std::move(message);
     return std::nullopt;

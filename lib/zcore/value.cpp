@@ -96,9 +96,9 @@ int int_field(Logger& log, const Value& record, std::string_view field, int def,
   const Value& v = record.get(Value(field));
   if (!v.is_number()) return def;
   if (std::optional<int> n = checked_int(v.as_number(), range)) return *n;
-  std::string message = fmt::sprintf("%s: %s = %s is not a whole number in [%d, %d]; %d used",
-                                     std::string(where), std::string(field), v.describe(),
-                                     range.lo, range.hi, def);
+  std::string message =
+      fmt::sprintf("%s: %s = %s is not a whole number in [%d, %d]; %d used", std::string(where),
+                   std::string(field), v.describe(), range.lo, range.hi, def);
   log.error("%s", message);
   if (error) *error = std::move(message);
   return def;

@@ -170,9 +170,8 @@ TEST_F(ChallengeLists, Completion) {
 // Stars out of int's range were cast to -2147483648 for the list.
 TEST_F(ChallengeLists, StarsBeyondAnIntAreListedWithTheDefaultAndAnError) {
   Value slot = storage.load_slot();
-  slot.set("challenges_completed",
-           Value::map({{"A", Value::map({{"stars", 1e300}, {"ts", 5}})},
-                       {"B", Value::map({{"stars", 2}, {"ts", 4}})}}));
+  slot.set("challenges_completed", Value::map({{"A", Value::map({{"stars", 1e300}, {"ts", 5}})},
+                                               {"B", Value::map({{"stars", 2}, {"ts", 4}})}}));
   storage.save_slot(slot);
   std::vector<ChallengeRow> rows = challenges.list_completed();
   ASSERT_EQ(rows.size(), 2u);

@@ -27,8 +27,10 @@ std::string doubling_bomb() {
 }
 
 std::string table_with(const std::string& cash, const std::string& row) {
-  return "return { " + cash + ", groups = { { interval = 1, waves = { { delay = 0, path_index = 1,"
-         " spawns = { " + row + " } } } } } }";
+  return "return { " + cash +
+         ", groups = { { interval = 1, waves = { { delay = 0, path_index = 1,"
+         " spawns = { " +
+         row + " } } } } } }";
 }
 
 const std::string SANE_ROW = "{ creep = 'enemy_a', max = 3, interval = 30 }";

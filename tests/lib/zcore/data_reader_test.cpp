@@ -303,7 +303,7 @@ TEST(DataReader, WhatATextBuildsIsBounded) {
     const char* name;
     std::string text;
     const char* message;  // "" when the text reads
-    int line;  // 0: wherever the total runs out
+    int line;             // 0: wherever the total runs out
   } cases[] = {
       {"strings doubled to the bound", doubling("'0123456789abcdef'", 16, "@ .. @"), "", 0},
       {"a string doubled 34 times", doubling("'0123456789abcdef'", 34, "@ .. @"),
