@@ -110,10 +110,12 @@ std::vector<ChallengeRow> Challenges::list_completed() const {
   if (done.is_table()) {
     done.as_table()->for_each([&](const zcore::Value& key, const zcore::Value& entry) {
       if (!key.is_string()) return;
-      std::optional<double> stars = finite_number(entry["stars"]);
-      rows.push_back({key.as_string(), finite_number(entry["ts"]),
-                      stars ? std::optional<int>(static_cast<int>(*stars)) : std::nullopt,
-                      std::nullopt});
+      std::optional<int> stars;
+      if (entry["stars"].is_number()) {
+        stars = zcore::int_field(logger(), entry, "stars", 0,
+                                 "slot challenges_completed." + key.as_string());
+      }
+      rows.push_back({key.as_string(), finite_number(entry["ts"]), stars, std::nullopt});
     });
   }
   sort_list(rows);

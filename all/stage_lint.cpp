@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include <fmt/printf.h>
 
@@ -264,13 +266,20 @@ class Linter {
   }
 
   void waves() {
+    // An endless stage has its generator table alone; every other stage is played in campaign.
+    const std::string endless_file =
+        level_files::wave_file(name_ + "_waves_" + WaveDb::mode_word(GAME_MODE_ENDLESS));
+    std::error_code ec;
+    const bool endless = std::filesystem::exists(endless_file, ec);
     for (int mode : {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON, GAME_MODE_ENDLESS}) {
       const std::string table = name_ + "_waves_" + WaveDb::mode_word(mode);
       const std::string file = level_files::wave_file(table);
-      auto v = read(file, "waves", false);
+      auto v = read(file, "waves", mode == GAME_MODE_CAMPAIGN && !endless);
       if (!v) continue;
       ++wave_tables_;
       wave_db.load_value(*v, mode, file);
+      // What the loader refused or replaced, the game would refuse too.
+      for (const std::string& p : wave_db.problems) error("%s", p);
       if (mode == GAME_MODE_ENDLESS) {
         const Value& pc = (*v)["pathConfig"];
         if (pc.length() < 1) error("%s: no pathConfig", table);

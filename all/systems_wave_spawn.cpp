@@ -91,8 +91,10 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
     std::string current = row.creep;
     int made_of_current = 0;
     for (int k = 1; k <= row.max; ++k) {
-      bool broken = co_await utils::y_wait(store, row.interval / FPS);
-      (void)broken;
+      if (!utils::wait_is_over(row.interval / FPS)) {
+        bool broken = co_await utils::y_wait(store, row.interval / FPS);
+        (void)broken;
+      }
       if (row.creep_aux && row.max_same > 0 && made_of_current >= row.max_same) {
         current = current == row.creep ? *row.creep_aux : row.creep;
         made_of_current = 0;
@@ -117,16 +119,20 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
 
     // A pause row only waits.
     if (row.max == 0) {
-      bool broken = co_await utils::y_wait(store, row.interval / FPS);
-      (void)broken;
+      if (!utils::wait_is_over(row.interval / FPS)) {
+        bool broken = co_await utils::y_wait(store, row.interval / FPS);
+        (void)broken;
+      }
     }
     if (row.on_end_signal) {
       systems_log().info("Sending spawner on_end_signal: %s", *row.on_end_signal);
       store->wave_signals.insert(*row.on_end_signal);
     }
     if (r + 1 < wave.spawns.size()) {
-      bool broken = co_await utils::y_wait(store, row.interval_next / FPS);
-      (void)broken;
+      if (!utils::wait_is_over(row.interval_next / FPS)) {
+        bool broken = co_await utils::y_wait(store, row.interval_next / FPS);
+        (void)broken;
+      }
     }
   }
 }

@@ -62,6 +62,13 @@ using BreakFn = std::function<bool(Store* store, double seconds)>;
 // function ended it first, tested once per tick before each suspension). A wait of 0 or less
 // returns false at once.
 zcore::Co<bool> y_wait(Store* store, double seconds, BreakFn break_fn = {});
+// Whether a y_wait of `seconds` returns at once, neither yielding nor testing its break. A
+// routine that may wait many times within one tick (a spawner at interval 0) tests this and
+// goes on in its loop instead of awaiting: an awaited routine that ends at once resumes its
+// caller one call deeper, which unoptimised builds never unwind before the tick ends.
+inline bool wait_is_over(double seconds) {
+  return !(seconds > 0);
+}
 
 using EaseFn = std::function<void(double elapsed, double phase)>;
 // Eases each property path of each entity from its start to its end value over the duration,

@@ -1,7 +1,10 @@
 #include "all/wave_db.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+
+#include <fmt/printf.h>
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
@@ -57,14 +60,44 @@ ProgressionSetting read_setting(const Value& v) {
   return s;
 }
 
+// The count of a generator row at a cycle position, before it is checked into an int.
+double raw_spawn_count(const Value& s, int cycle) {
+  double n = std::floor(s["cant"].number_or(0));
+  const int cicle = s["cant_cicle"].int_or(0);
+  if (cicle != 0) {
+    // The increment is truncated toward zero before it is added.
+    n += std::trunc(s["cant_increment"].number_or(0) *
+                    std::floor(std::min(cycle, 10) / static_cast<double>(cicle)));
+  }
+  return n;
+}
+
+// Logs a fault of the table being read and keeps it for the linter.
+template <typename... Args>
+void fault(std::vector<std::string>* problems, const char* format, const Args&... a) {
+  std::string message = fmt::sprintf(format, a...);
+  log().error("%s", message);
+  if (problems) problems->push_back(std::move(message));
+}
+
+// An int field of the table, checked; a refused number is a fault.
+int int_of(const Value& record, std::string_view field, int def, const std::string& where,
+           zcore::IntRange range, std::vector<std::string>* problems) {
+  std::string error;
+  const int n = zcore::int_field(log(), record, field, def, where, range, &error);
+  if (problems && !error.empty()) problems->push_back(std::move(error));
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Table form
 
-std::optional<WaveRecord> parse_wave_record(const Value& v, const std::string& where) {
+std::optional<WaveRecord> parse_wave_record(const Value& v, const std::string& where,
+                                            std::vector<std::string>* problems) {
   if (!v.is_table()) {
-    log().error("%s: a wave record is not a table; skipped", where);
+    fault(problems, "%s: a wave record is not a table; skipped", where);
     return std::nullopt;
   }
   WaveRecord w;
@@ -73,10 +106,10 @@ std::optional<WaveRecord> parse_wave_record(const Value& v, const std::string& w
   } else {
     log().warning("%s: wave record without delay; it starts at once", where);
   }
-  w.path_index = v["path_index"].int_or(0);
-  if (w.path_index < 1) {
-    log().error("%s: wave record without a path_index; path 1 used", where);
-    w.path_index = 1;
+  if (v["path_index"].is_number()) {
+    w.path_index = int_of(v, "path_index", 1, where, {1, INT_MAX}, problems);
+  } else {
+    fault(problems, "%s: wave record without a path_index; path 1 used", where);
   }
   w.notification = v["notification"].string_or("");
   w.notification_second_level = v["notification_second_level"].string_or("");
@@ -84,41 +117,51 @@ std::optional<WaveRecord> parse_wave_record(const Value& v, const std::string& w
   const Value& rows = v["spawns"];
   for (int k = 1; k <= rows.length(); ++k) {
     const Value& r = rows[k];
+    const std::string row_where = where + " spawn row " + std::to_string(k);
     if (!r.is_table() || !r["creep"].is_string()) {
-      log().error("%s: spawn row %d has no creep; skipped", where, k);
+      fault(problems, "%s: spawn row %d has no creep; skipped", where, k);
+      continue;
+    }
+    const Value& max = r["max"];
+    if (!max.is_number()) {
+      fault(problems, "%s: spawn row %d has no max; it spawns none", where, k);
+    } else if (!(max.as_number() <= MAX_SPAWNS_PER_ROW)) {
+      fault(problems, "%s: spawn row %d asks for %s creeps, more than %d; skipped", where, k,
+            max.describe(), MAX_SPAWNS_PER_ROW);
       continue;
     }
     SpawnRow row;
     row.creep = r["creep"].as_string();
     row.creep_aux = text_or_none(r["creep_aux"]);
-    row.max_same = r["max_same"].int_or(0);
-    if (!r["max"].is_number()) log().error("%s: spawn row %d has no max; it spawns none", where, k);
-    row.max = std::max(0, r["max"].int_or(0));
+    row.max_same = int_of(r, "max_same", 0, row_where, {}, problems);
+    // A negative count spawns none, as a missing one does.
+    row.max = std::max(0, max.int_or(0));
     row.interval = r["interval"].number_or(0);
     row.interval_next = r["interval_next"].number_or(0);
-    row.fixed_sub_path = r["fixed_sub_path"].int_or(0);
-    if (r["path"].is_number()) row.path = r["path"].int_or(1);
+    row.fixed_sub_path = int_of(r, "fixed_sub_path", 0, row_where, {}, problems);
+    if (r["path"].is_number()) row.path = int_of(r, "path", 1, row_where, {}, problems);
     row.spawn_data = r["spawn_data"];
     row.on_end_signal = text_or_none(r["on_end_signal"]);
     w.spawns.push_back(std::move(row));
   }
   if (w.spawns.empty()) {
-    log().error("%s: wave record without spawn rows; skipped", where);
+    fault(problems, "%s: wave record without spawn rows; skipped", where);
     return std::nullopt;
   }
   return w;
 }
 
-WaveGroup parse_wave_group(const Value& v, const std::string& where, bool first) {
+WaveGroup parse_wave_group(const Value& v, const std::string& where, bool first,
+                           std::vector<std::string>* problems) {
   WaveGroup g;
   if (v["interval"].is_number()) {
     g.interval = v["interval"].as_number();
   } else if (!first) {
-    log().error("%s: wave group without interval; it follows the previous one at once", where);
+    fault(problems, "%s: wave group without interval; it follows the previous one at once", where);
   }
   const Value& waves = v["waves"];
   for (int k = 1; k <= waves.length(); ++k) {
-    if (auto w = parse_wave_record(waves[k], where + " wave " + std::to_string(k))) {
+    if (auto w = parse_wave_record(waves[k], where + " wave " + std::to_string(k), problems)) {
       g.waves.push_back(std::move(*w));
     }
   }
@@ -133,6 +176,9 @@ void WaveDb::init() {
   game_mode = 0;
   vars.reset();
   groups_.clear();
+  problems.clear();
+  initial_gold_.reset();
+  initial_lives_.reset();
 }
 
 const char* WaveDb::mode_word(int mode) {
@@ -195,16 +241,25 @@ bool WaveDb::load_value(const Value& table, int mode, std::string_view what) {
     return false;
   }
   db = table;
+  const std::string where(what);
+  const char* gold_field = db["cash"].is_number() ? "cash" : "gold";
+  if (db[gold_field].is_number()) {
+    initial_gold_ = int_of(db, gold_field, 0, where, {0, MAX_STARTING_GOLD}, &problems);
+  }
+  if (db["lifes"].is_number()) {
+    initial_lives_ = int_of(db, "lifes", 10, where, {0, INT_MAX}, &problems);
+  }
   if (is_endless()) {
     const Value& difs = db["difficulties"];
-    if (difs.length() < 1) log().error("%s: endless data without difficulties", std::string(what));
+    if (difs.length() < 1) fault(&problems, "%s: endless data without difficulties", where);
     for (int d = 1; d <= difs.length(); ++d) {
       if (difs[d]["waves"].length() < 1 || difs[d]["max_paths"].int_or(0) < 1) {
-        log().error("%s: difficulty %d needs max_paths >= 1 and waves", std::string(what), d);
+        fault(&problems, "%s: difficulty %d needs max_paths >= 1 and waves", where, d);
       }
+      check_endless_counts(difs[d], where + " difficulty " + std::to_string(d));
     }
     if (db["pathConfig"].length() < 1) {
-      log().error("%s: endless data without pathConfig", std::string(what));
+      fault(&problems, "%s: endless data without pathConfig", where);
     }
   } else {
     parse_groups(what);
@@ -216,8 +271,27 @@ void WaveDb::parse_groups(std::string_view what) {
   groups_.clear();
   const Value& gs = db["groups"];
   for (int i = 1; i <= gs.length(); ++i) {
-    groups_.push_back(std::make_shared<WaveGroup>(
-        parse_wave_group(gs[i], std::string(what) + " group " + std::to_string(i), i == 1)));
+    groups_.push_back(std::make_shared<WaveGroup>(parse_wave_group(
+        gs[i], std::string(what) + " group " + std::to_string(i), i == 1, &problems)));
+  }
+}
+
+void WaveDb::check_endless_counts(const Value& difficulty, const std::string& where) {
+  const Value& waves = difficulty["waves"];
+  for (int w = 1; w <= waves.length(); ++w) {
+    const Value& spawns = waves[w]["spawns"];
+    for (int k = 1; k <= spawns.length(); ++k) {
+      // The count moves one way with the cycle position: its ends are its bounds.
+      for (int cycle : {1, waves_per_load}) {
+        const double n = raw_spawn_count(spawns[k], cycle);
+        if (!(n <= MAX_SPAWNS_PER_ROW)) {
+          fault(&problems,
+                "%s wave %d spawn row %d asks for %s creeps, more than %d; it spawns none", where,
+                w, k, Value(n).describe(), MAX_SPAWNS_PER_ROW);
+          break;
+        }
+      }
+    }
   }
 }
 
@@ -261,16 +335,6 @@ void WaveDb::add_waves_to_groups(const Value& extra) {
 WaveGroupPtr WaveDb::group(int n) const {
   if (n < 1 || n > static_cast<int>(groups_.size())) return nullptr;
   return groups_[static_cast<size_t>(n - 1)];
-}
-
-std::optional<double> WaveDb::initial_gold() const {
-  if (db["cash"].is_number()) return db["cash"].as_number();
-  if (db["gold"].is_number()) return db["gold"].as_number();
-  return std::nullopt;
-}
-
-std::optional<double> WaveDb::initial_lives() const {
-  return opt_number(db["lifes"]);
 }
 
 int WaveDb::groups_count() const {
@@ -455,13 +519,7 @@ double next_difficulty_chance(const Value& chances, int cycle, int uses) {
 }
 
 int spawn_count(const Value& s, int cycle) {
-  int n = s["cant"].int_or(0);
-  const int cicle = s["cant_cicle"].int_or(0);
-  if (cicle != 0) {
-    n += static_cast<int>(s["cant_increment"].number_or(0) *
-                          std::floor(std::min(cycle, 10) / static_cast<double>(cicle)));
-  }
-  return n;
+  return zcore::checked_int(raw_spawn_count(s, cycle), {INT_MIN, MAX_SPAWNS_PER_ROW}).value_or(0);
 }
 
 }  // namespace endless_rules
@@ -514,7 +572,9 @@ double WaveDb::prog_value(const std::string& template_name, const std::string& k
   const double cicle = s.cicle.value_or(1) != 0 ? s.cicle.value_or(1) : 1;
   if (!s.factor_steps.empty()) {
     const int count = static_cast<int>(s.factor_steps.size());
-    const int step = static_cast<int>(std::clamp(std::ceil(n / cicle), 1.0, 1.0 * count));
+    // A cycle length that is no number gives no step number: the first step.
+    const int step =
+        zcore::checked_int(std::clamp(std::ceil(n / cicle), 1.0, 1.0 * count)).value_or(1);
     return s.factor_steps[static_cast<size_t>(step - 1)] * raw;
   }
   const double factor = s.factor.value_or(1);
@@ -536,8 +596,10 @@ void WaveDb::set_entity_progression(Entity& e, int wave_idx) {
   auto round = [](double v) { return std::floor(v + 0.5); };
   if (e.enemy) {
     const int bounty = e.enemy->gold;
-    e.enemy->gold = static_cast<int>(std::clamp(round(prog_value(t, "gold", bounty, wave_idx)), 0.0,
-                                                static_cast<double>(std::max(bounty, 0))));
+    // A scaled bounty that is no number leaves the enemy its own.
+    e.enemy->gold = zcore::checked_int(std::clamp(round(prog_value(t, "gold", bounty, wave_idx)),
+                                                  0.0, static_cast<double>(std::max(bounty, 0))))
+                        .value_or(bounty);
     if (e.health) {
       double hp = round(prog_value(t, "health", e.health->hp_max.value(), wave_idx));
       hp = round(prog_factor(t, "megaHealth", wave_idx) * hp);

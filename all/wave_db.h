@@ -22,6 +22,12 @@
 
 struct Entity;
 
+// The most creeps one spawn row may ask for; a row asking more is refused when its table is
+// read, since it would fill the memory (at interval 0, within one tick).
+constexpr int MAX_SPAWNS_PER_ROW = 50000;
+// The most starting gold a wave table may give.
+constexpr int MAX_STARTING_GOLD = 1000000;
+
 // One row of a wave record: `max` creeps of `creep` (alternating with `creep_aux` in blocks
 // of `max_same`), each after `interval` frames; `max` 0 is a pause row.
 struct SpawnRow {
@@ -100,8 +106,9 @@ class WaveDb {
   const std::vector<WaveGroupPtr>& groups() const { return groups_; }
   // Group n of the table (nothing when there is none).
   WaveGroupPtr group(int n) const;
-  std::optional<double> initial_gold() const;
-  std::optional<double> initial_lives() const;
+  // The table's `cash` (or `gold`) and `lifes`, read when it was loaded.
+  std::optional<int> initial_gold() const { return initial_gold_; }
+  std::optional<int> initial_lives() const { return initial_lives_; }
   int groups_count() const;
   int waves_count() const;
   bool has_group(int i) const;
@@ -137,6 +144,9 @@ class WaveDb {
 
   // The loaded table (nil before the first load).
   zcore::Value db;
+  // The faults the last load found in its table and logged (rows skipped, fields out of
+  // range), for the linter.
+  std::vector<std::string> problems;
   int game_mode = 0;
 
   // Generator state, made at the first generated group of a battle.
@@ -150,8 +160,11 @@ class WaveDb {
 
  private:
   void parse_groups(std::string_view what);
+  // Reports generator rows whose count at the cycle's end is out of bounds.
+  void check_endless_counts(const zcore::Value& difficulty, const std::string& where);
 
   std::vector<WaveGroupPtr> groups_;
+  std::optional<int> initial_gold_, initial_lives_;
 };
 
 extern WaveDb wave_db;
@@ -166,10 +179,14 @@ double slot_chance(const zcore::Value& difficulty, int i);
 // The chance of drawing a wave from the next difficulty at a cycle position, after `uses`
 // such draws since the last step change.
 double next_difficulty_chance(const zcore::Value& chances, int cycle, int uses);
-// The count of a spawn pattern at a cycle position.
+// The count of a spawn pattern at a cycle position; 0 for a count beyond MAX_SPAWNS_PER_ROW or
+// outside int's range.
 int spawn_count(const zcore::Value& spawn, int cycle);
 }  // namespace endless_rules
 
-// Reads one wave record / group of the table form (errors logged with `where`).
-std::optional<WaveRecord> parse_wave_record(const zcore::Value& v, const std::string& where);
-WaveGroup parse_wave_group(const zcore::Value& v, const std::string& where, bool first);
+// Reads one wave record / group of the table form (errors logged with `where`, and added to
+// `problems` when given).
+std::optional<WaveRecord> parse_wave_record(const zcore::Value& v, const std::string& where,
+                                            std::vector<std::string>* problems = nullptr);
+WaveGroup parse_wave_group(const zcore::Value& v, const std::string& where, bool first,
+                           std::vector<std::string>* problems = nullptr);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -149,9 +150,11 @@ constexpr size_t kFieldsPerFlush = 50;  // positional items are stored in batche
 
 class DataParser {
  public:
-  DataParser(std::string_view text, const DataEnv& env) : lex_(text), env_(env) {}
+  DataParser(std::string_view text, const DataEnv& env)
+      : lex_(text), env_(env), lex_text_size_(text.size()) {}
 
   bool run(Value& out) {
+    if (!charge(lex_text_size_, 1)) return false;
     if (!advance()) return false;
     if (cur_.kind == Tok::Local || cur_.kind == Tok::Return || cur_.kind == Tok::Semicolon) {
       return statements(out);
@@ -228,6 +231,26 @@ class DataParser {
     fail("data nested too deeply", cur_.line);
     return true;
   }
+
+  // Counts what the text builds against kMaxDataTotal.
+  bool charge(size_t bytes, int line) {
+    built_ += bytes;
+    if (built_ <= kMaxDataTotal) return true;
+    return fail(fmt::sprintf("data builds more than %d MB", static_cast<int>(kMaxDataTotal >> 20)),
+                line);
+  }
+
+  // A value just made or copied: its string's bytes are built anew (tables are shared).
+  bool charge(const Value& v, int line) {
+    return !v.is_string() || charge(v.as_string().size(), line);
+  }
+
+  // What a field of a table under construction costs: a positional item is one value in the
+  // list, a keyed field a node of the map.
+  static constexpr size_t kItemCost = sizeof(Value);
+  static constexpr size_t kKeyedFieldCost = 2 * sizeof(Value) + 32;
+  // A table with its shared pointer's block.
+  static constexpr size_t kTableCost = sizeof(Table) + 32;
 
   // -- statements --
 
@@ -328,6 +351,12 @@ class DataParser {
         const Value& bad = (!a.is_string() && !a.is_number()) ? a : b;
         return fail(std::string("attempt to concatenate a ") + bad.type_name() + " value", line);
       }
+      const size_t length =
+          (a.is_string() ? a.as_string().size() : 0) + (b.is_string() ? b.as_string().size() : 0);
+      if (length > kMaxDataText) {
+        return fail(fmt::sprintf("string longer than %d bytes", static_cast<int>(kMaxDataText)),
+                    line);
+      }
       std::string s = a.is_string() ? a.as_string() : persistence::number_g14(a.as_number());
       if (b.is_string()) {
         s += b.as_string();
@@ -335,7 +364,7 @@ class DataParser {
         persistence::append_number_g14(s, b.as_number());
       }
       a = Value(std::move(s));
-      return true;
+      return charge(a, line);
     }
     if (!a.is_number()) return fail(arith_error(a), line);
     if (!b.is_number()) return fail(arith_error(b), line);
@@ -377,6 +406,7 @@ class DataParser {
         return advance();
       case Tok::String:
         out = Value(std::move(cur_.str));
+        if (!charge(out, cur_.line)) return false;
         return advance();
       case Tok::Nil:
         out = Value();
@@ -419,7 +449,7 @@ class DataParser {
     int line = cur_.line;
     if (const Value* local = find_local(cur_.text)) {
       out = *local;
-      if (!advance()) return false;
+      if (!charge(out, line) || !advance()) return false;
       return suffixes(out);
     }
     // A name of the environment, possibly dotted ("math.floor", "zm.pi").
@@ -448,6 +478,7 @@ class DataParser {
       auto c = env_.constants.find(prefix);
       if (c == env_.constants.end()) continue;
       out = c->second;
+      if (!charge(out, line)) return false;
       for (size_t i = n; i < parts.size(); ++i) {
         if (!index(out, Value(parts[i]), line)) return false;
       }
@@ -465,7 +496,7 @@ class DataParser {
     }
     Value r = v.get(key);
     v = std::move(r);
-    return true;
+    return charge(v, line);
   }
 
   bool suffixes(Value& v) {
@@ -526,6 +557,7 @@ class DataParser {
     } catch (const std::exception& e) {
       return fail(name + ": " + e.what(), line);
     }
+    if (!charge(out, line)) return false;
     if (out.is_table()) note_origin(out, line);
     return true;
   }
@@ -555,7 +587,7 @@ class DataParser {
     DepthGuard guard(depth_);
     if (too_deep()) return false;
     int line = cur_.line;
-    if (!advance()) return false;  // '{'
+    if (!charge(kTableCost, line) || !advance()) return false;  // '{'
     Value t = Value::table();
     note_origin(t, line);
     // Positional items; those at [0, flushed) are stored, the rest wait for the next batch,
@@ -570,15 +602,21 @@ class DataParser {
       }
       flushed = items.size();
     };
+    size_t fields = 0;
     while (cur_.kind != Tok::RBrace) {
       int field_line = cur_.line;
+      if (++fields > kMaxDataList) {
+        return fail(fmt::sprintf("table of more than %d fields (opened at line %d)",
+                                 static_cast<int>(kMaxDataList), line),
+                    field_line);
+      }
       if (cur_.kind == Tok::LBracket) {
         Value key, value;
         if (!advance() || !expr(key) || !expect(Tok::RBracket) || !expect(Tok::Assign) ||
             !expr(value)) {
           return false;
         }
-        if (!check_key(key, field_line)) return false;
+        if (!check_key(key, field_line) || !charge(kKeyedFieldCost, field_line)) return false;
         if (is_position(key)) {
           double k = key.as_number();
           if (k <= static_cast<double>(flushed)) {
@@ -598,11 +636,12 @@ class DataParser {
         if (named) {
           Value key(std::string(cur_.text));
           Value value;
+          if (!charge(kKeyedFieldCost + key.as_string().size(), field_line)) return false;
           if (!advance() || !advance() || !expr(value)) return false;
           t.set(key, std::move(value));
         } else {
           Value value;
-          if (!expr(value)) return false;
+          if (!charge(kItemCost, field_line) || !expr(value)) return false;
           items.push_back(std::move(value));
           if (items.size() - flushed >= kFieldsPerFlush) flush();
         }
@@ -627,6 +666,8 @@ class DataParser {
   Token cur_, ahead_;
   bool has_ahead_ = false;
   int depth_ = 0;
+  size_t lex_text_size_ = 0;
+  size_t built_ = 0;
   std::vector<std::pair<std::string, Value>> locals_;
   std::vector<OriginRecord> origins_;
   std::string error_;
@@ -795,9 +836,19 @@ std::optional<Value> read_data_text(std::string_view text, std::string_view chun
   const DataEnv& e = env ? *env : default_data_env();
   DataParser parser(text, e);
   Value out;
-  if (!parser.run(out)) {
-    std::string message =
-        fmt::sprintf("%s:%d: %s", std::string(chunk_name), parser.error_line(), parser.error());
+  bool ok = false;
+  std::string failure;
+  try {
+    ok = parser.run(out);
+  } catch (const std::bad_alloc&) {
+    // The bounds above should make this unreachable; a helper of another layer may still ask.
+    failure = "out of memory";
+  }
+  if (!ok) {
+    std::string message = failure.empty()
+                              ? fmt::sprintf("%s:%d: %s", std::string(chunk_name),
+                                             parser.error_line(), parser.error())
+                              : fmt::sprintf("%s: %s", std::string(chunk_name), failure);
     reader_log().error("%s", message);
     if (error) *error = std::move(message);
     // Tables made so far cannot hold cycles: data text has no way to make one.
@@ -819,9 +870,23 @@ std::optional<Value> read_data_file(const std::string& path, const DataEnv* env,
   std::string text;
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool too_long = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (text.size() + n > kMaxDataTotal) {
+      too_long = true;
+      break;
+    }
+    text.append(buf, n);
+  }
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (too_long) {
+    std::string message =
+        fmt::sprintf("%s: file longer than %d MB", path, static_cast<int>(kMaxDataTotal >> 20));
+    reader_log().error("%s", message);
+    if (error) *error = std::move(message);
+    return std::nullopt;
+  }
   if (failed) {
     std::string message = fmt::sprintf("cannot read %s", path);
     reader_log().error("%s", message);

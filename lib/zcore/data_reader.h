@@ -18,7 +18,9 @@
 // Comments (-- to the end of the line, --[[ long ]]) go anywhere between tokens. An unknown name
 // or function, a call of anything else, a function literal or any statement but `local` is an
 // error. Errors are logged by the logger "data_reader" as "chunk:line: message" and the result is
-// nullopt. Nesting is bounded (kMaxDataDepth), so hostile text cannot exhaust the stack.
+// nullopt. Nesting is bounded (kMaxDataDepth), so hostile text cannot exhaust the stack; what one
+// text may build is bounded too (kMaxDataText, kMaxDataList, kMaxDataTotal), so a few lines that
+// double a string or a table again and again cannot exhaust the memory.
 //
 // Tables read from text remember where they were written: data_origin(table) gives the chunk
 // and line of their opening brace (or of the helper call that made them), for loaders that
@@ -37,6 +39,13 @@
 namespace zcore {
 
 constexpr int kMaxDataDepth = 200;
+// The longest string a text may make (by joining strings), in bytes.
+constexpr size_t kMaxDataText = size_t{1} << 20;
+// The most fields one table constructor may hold.
+constexpr size_t kMaxDataList = size_t{1} << 20;
+// The most one text may build, in bytes: the text itself, every string it makes or copies and
+// every table field. A longer file is refused before it is read.
+constexpr size_t kMaxDataTotal = size_t{64} << 20;
 
 struct DataEnv {
   // A helper callable from data. Missing arguments are nil. It reports bad arguments by

@@ -8,6 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/printf.h>
+
+#include "lib/zcore/log.h"
+
 namespace zcore {
 
 namespace {
@@ -77,9 +81,27 @@ bool Value::is_integer() const {
 
 int Value::int_or(int def) const {
   if (!is_number()) return def;
-  double d = as_number();
-  if (!(d >= INT_MIN && d <= INT_MAX)) return def;
-  return static_cast<int>(std::floor(d));
+  return checked_int(as_number()).value_or(def);
+}
+
+std::optional<int> checked_int(double d, IntRange range) {
+  const double f = std::floor(d);
+  // NaN fails both comparisons.
+  if (!(f >= range.lo && f <= range.hi)) return std::nullopt;
+  return static_cast<int>(f);
+}
+
+int int_field(Logger& log, const Value& record, std::string_view field, int def,
+              std::string_view where, IntRange range, std::string* error) {
+  const Value& v = record.get(Value(field));
+  if (!v.is_number()) return def;
+  if (std::optional<int> n = checked_int(v.as_number(), range)) return *n;
+  std::string message =
+      fmt::sprintf("%s: %s = %s is not a whole number in [%d, %d]; %d used", std::string(where),
+                   std::string(field), v.describe(), range.lo, range.hi, def);
+  log.error("%s", message);
+  if (error) *error = std::move(message);
+  return def;
 }
 
 const Value& Value::get(const Value& key) const {

@@ -10,11 +10,13 @@
 // is released with `break_cycles` when the caller is done with it.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@
 
 namespace zcore {
 
+class Logger;
 class Table;
 using TablePtr = std::shared_ptr<Table>;
 
@@ -71,6 +74,7 @@ class Value {
   // Typed reads with a fall-back for a missing or mistyped value.
   bool bool_or(bool def) const { return is_bool() ? as_bool() : def; }
   double number_or(double def) const { return is_number() ? as_number() : def; }
+  // The number floored (checked_int), `def` when there is none or it does not fit.
   int int_or(int def) const;
   std::string string_or(std::string_view def) const {
     return is_string() ? as_string() : std::string(def);
@@ -146,6 +150,25 @@ class Table : public std::enable_shared_from_this<Table> {
   std::map<Value, Value, Value::KeyLess> hash_;
   uint64_t id_;
 };
+
+// The bounds an int read from outside may take.
+struct IntRange {
+  int lo = INT_MIN;
+  int hi = INT_MAX;
+};
+
+// The one way a number from a data file or a save enters an int (a count, an id, an index):
+// floored, and nothing when it is not finite or the floored number lies outside `range`.
+// Casting such a number to int would be undefined.
+std::optional<int> checked_int(double d, IntRange range = {});
+
+// Field `field` of `record` read into an int, for loaders. A missing field or one that holds no
+// number gives `def` quietly, as int_or does (the loader says whether that is a fault). A number
+// checked_int refuses gives `def` with an error logged in `log`:
+//   "<where>: <field> = <number> is not a whole number in [lo, hi]; <def> used"
+// The message also goes to `error` when given.
+int int_field(Logger& log, const Value& record, std::string_view field, int def,
+              std::string_view where, IntRange range = {}, std::string* error = nullptr);
 
 // Releases every table reachable from `root` that is part of a reference cycle, by clearing
 // the tables reachable from it. Use on data that may hold cycles once it is no longer needed.

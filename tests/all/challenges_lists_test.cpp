@@ -167,4 +167,19 @@ TEST_F(ChallengeLists, Completion) {
   EXPECT_EQ(storage.load_slot(1, true).at({"challenges_completed", "C", "stars"}), Value(1));
 }
 
+// Stars out of int's range were cast to -2147483648 for the list.
+TEST_F(ChallengeLists, StarsBeyondAnIntAreListedWithTheDefaultAndAnError) {
+  Value slot = storage.load_slot();
+  slot.set("challenges_completed", Value::map({{"A", Value::map({{"stars", 1e300}, {"ts", 5}})},
+                                               {"B", Value::map({{"stars", 2}, {"ts", 4}})}}));
+  storage.save_slot(slot);
+  std::vector<ChallengeRow> rows = challenges.list_completed();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].acid, "A");
+  EXPECT_EQ(rows[0].stars, 0);
+  EXPECT_EQ(rows[1].stars, 2);
+  EXPECT_TRUE(logs.has("challenges_completed.A: stars = 1e+300 is not a whole number", "ERROR"));
+  EXPECT_EQ(logs.count("is not a whole number"), 1u);
+}
+
 }  // namespace

@@ -272,6 +272,19 @@ TEST_P(WaveSpawnTest, RowsWaitTheirIntervalsAndPauseRowsOnlyWait) {
   EXPECT_NEAR(store().last_wave_ts - sent, at[5] + tick(), tick() * 1.01);
 }
 
+// Waits that end at once are looped over, not awaited one inside the other: the stack stays
+// flat however many creeps come at interval 0 (this overflowed under the sanitizer build).
+TEST_P(WaveSpawnTest, TwentyThousandCreepsAtIntervalZeroComeInOneTick) {
+  start(R"({ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1,
+    spawns = { { creep = "enemy_a", max = 10000, interval = 0 },
+               { creep = "enemy_b", max = 0, interval = 0, interval_next = 0 },
+               { creep = "enemy_b", max = 10000, interval = -5 } } } } } } })");
+  call();
+  EXPECT_EQ(creeps().size(), 20000u);
+  battle.tick();
+  EXPECT_TRUE(store().waves_finished);
+}
+
 TEST_P(WaveSpawnTest, CreepsStartOnTheRecordsPath) {
   start(R"({ cash = 1, groups = { { interval = 1, waves = {
     { delay = 0, path_index = 2, spawns = { { creep = "enemy_a", max = 30, fixed_sub_path = 1, path = 3,

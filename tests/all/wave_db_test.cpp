@@ -346,6 +346,9 @@ TEST_F(WaveDbTest, EndlessBossConfig) {
 
 TEST_F(WaveDbTest, EndlessProgression) {
   ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
+  // A cycle that is no number steps nowhere: the first step, never a step read out of range.
+  wave_db.db["enemyProgression"].set(
+      "enemy_nan", data("return { health = { cicle = 0/0, factor_steps = { 2, 3 } } }"));
   struct Case {
     const char* what;
     std::string tpl, key;
@@ -377,6 +380,7 @@ TEST_F(WaveDbTest, EndlessProgression) {
       // A dotted key names a record directly.
       {"dotted", "enemy_munra", "enemy_munra.healPoints", 1, 3, 10, 10 * 1.05 * 1.05},
       {"dotted missing", "enemy_munra", "enemy_munra.rangedDamage", 1, 3, 10, 10},
+      {"steps of a cycle that is no number", "enemy_nan", "health", 1, 30, 100, 200},
   };
   for (const Case& c : cases) {
     wave_db.vars.reset();

@@ -277,6 +277,56 @@ TEST(DataReader, NestingIsBounded) {
   EXPECT_NE(error_of("return " + std::string(100000, '{')), "");
 }
 
+// Locals that double a value `times` times, starting from `start`, with `step` joining two.
+std::string doubling(const std::string& start, int times, const std::string& step) {
+  std::string t = "local s0 = " + start + "\n";
+  for (int i = 1; i <= times; ++i) {
+    std::string prev = "s" + std::to_string(i - 1);
+    std::string join = step;
+    for (size_t at; (at = join.find('@')) != std::string::npos;) join.replace(at, 1, prev);
+    t += "local s" + std::to_string(i) + " = " + join + "\n";
+  }
+  return t + "return 1";
+}
+
+// What one text may build is bounded, so a few lines cannot exhaust the memory; the error names
+// the line where the bound was passed.
+TEST(DataReader, WhatATextBuildsIsBounded) {
+  // 1 MB copied 70 times by locals: every string reads, the total does not.
+  std::string copies = doubling("'0123456789abcdef'", 16, "@ .. @");
+  copies.erase(copies.rfind("return"));
+  for (int i = 0; i < 70; ++i) copies += "local c" + std::to_string(i) + " = s16 .. ''\n";
+  std::string list = "return {";
+  for (size_t i = 0; i <= zcore::kMaxDataList; ++i) list += "0,";
+  list += "}";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;  // "" when the text reads
+    int line;             // 0: wherever the total runs out
+  } cases[] = {
+      {"strings doubled to the bound", doubling("'0123456789abcdef'", 16, "@ .. @"), "", 0},
+      {"a string doubled 34 times", doubling("'0123456789abcdef'", 34, "@ .. @"),
+       "string longer than 1048576 bytes", 18},
+      {"a number doubled into a string", doubling("1234567890123456", 34, "@ .. @"),
+       "string longer than 1048576 bytes", 17},
+      {"copies of a long string", copies + "return 1", "data builds more than 64 MB", 0},
+      {"a list past the bound", list, "table of more than 1048576 fields", 1},
+      {"a text past the total", "return '" + std::string(zcore::kMaxDataTotal, 'x') + "'",
+       "data builds more than 64 MB", 1},
+  };
+  for (const Case& c : cases) {
+    std::string error = error_of(c.text);
+    if (!*c.message) {
+      EXPECT_EQ(error, "") << c.name;
+      continue;
+    }
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << " -> " << error;
+    const std::string where = c.line ? "test.tbl:" + std::to_string(c.line) + ":" : "test.tbl:";
+    EXPECT_EQ(error.rfind(where, 0), 0u) << c.name << " -> " << error;
+  }
+}
+
 TEST(DataReader, TablesRememberWhereTheyWereWritten) {
   std::optional<Value> t = zcore::read_data_text(
       "-- origin\nreturn {\n  inner = {1},\n  point = v(1, 2),\n}\n", "levels/level01_loc.tbl");

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/zcore/log.h"
 
 namespace {
 
@@ -73,6 +79,63 @@ TEST(Value, ReleasingATableKeepsWhatOthersStillHold) {
   EXPECT_EQ(kept["name"].as_string(), "kept");
   EXPECT_TRUE(kept_key.is_table());
   EXPECT_TRUE(kept_key.as_table()->empty());
+}
+
+// Every number read into an int passes one check: casting a number beyond int (or NaN) is
+// undefined and once gave -2147483648 gold.
+TEST(Value, NumbersEnterIntsChecked) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double d;
+    zcore::IntRange range;
+    std::optional<int> expected;
+  } cases[] = {
+      {3, {}, 3},
+      {2.9, {}, 2},
+      {-2.5, {}, -3},
+      {2147483647, {}, 2147483647},
+      {2147483647.5, {}, 2147483647},
+      {-2147483648, {}, -2147483647 - 1},
+      {2147483648, {}, std::nullopt},
+      {-2147483649, {}, std::nullopt},
+      {1e12, {}, std::nullopt},
+      {1e300, {}, std::nullopt},
+      {inf, {}, std::nullopt},
+      {-inf, {}, std::nullopt},
+      {std::nan(""), {}, std::nullopt},
+      {3, {0, 3}, 3},
+      {4, {0, 3}, std::nullopt},
+      {-0.5, {0, 3}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zcore::checked_int(c.d, c.range), c.expected) << c.d;
+    if (c.range.lo == INT_MIN) {
+      EXPECT_EQ(Value(c.d).int_or(-7), c.expected.value_or(-7)) << c.d;
+    }
+  }
+}
+
+TEST(Value, AnIntFieldOutOfRangeIsAnErrorNamingItsFileFieldAndDefault) {
+  zcore::Logger& log = zcore::log::root().child("value_test");
+  std::vector<std::string> lines;
+  log.print_fn = [&](const std::string& line) { lines.push_back(line); };
+  const Value rec = Value::map({{"stars", 1e300}, {"lives", 3}, {"name", "x"}});
+  std::string error;
+  EXPECT_EQ(zcore::int_field(log, rec, "stars", 0, "slot_1.tbl challenges", {}, &error), 0);
+  EXPECT_EQ(error,
+            "slot_1.tbl challenges: stars = 1e+300 is not a whole number in [-2147483648, "
+            "2147483647]; 0 used");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("ERROR"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(error), std::string::npos) << lines[0];
+  // A number in range, a missing field and one of another type say nothing.
+  error.clear();
+  EXPECT_EQ(zcore::int_field(log, rec, "lives", 1, "f", {1, 5}, &error), 3);
+  EXPECT_EQ(zcore::int_field(log, rec, "gold", 9, "f", {}, &error), 9);
+  EXPECT_EQ(zcore::int_field(log, rec, "name", 9, "f", {}, &error), 9);
+  EXPECT_EQ(zcore::int_field(log, rec, "lives", 1, "f", {4, 5}), 1);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace
