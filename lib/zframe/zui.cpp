@@ -221,8 +221,7 @@ void relink_view(std::weak_ptr<ZView>& link, const CloneMap& map) {
   ViewPtr v = link.lock();
   if (!v) return;
   auto it = map.find(v.get());
-  if (it != map.end())
-    link = std::dynamic_pointer_cast<ZView>(it->second->shared_from_this());
+  if (it != map.end()) link = std::dynamic_pointer_cast<ZView>(it->second->shared_from_this());
 }
 
 const std::string& ZObject::class_name() const {

@@ -325,8 +325,7 @@ TEST(ZuiTree, CloneCopiesTheSubtreeDeeplyWithoutTheParent) {
   // Links into the subtree follow the copy, links out of it stay.
   label->clip_view = std::dynamic_pointer_cast<ZView>(root->shared_from_this());
   btn->clip_view = std::dynamic_pointer_cast<ZView>(holder->ci("outside")->shared_from_this());
-  btn->focus_nav_override["up"].view =
-      std::dynamic_pointer_cast<ZView>(label->shared_from_this());
+  btn->focus_nav_override["up"].view = std::dynamic_pointer_cast<ZView>(label->shared_from_this());
   int original_clicks = 0;
   btn->on_click = [&](int, double, double, bool, bool) { return ++original_clicks > 0; };
 
@@ -386,8 +385,9 @@ TEST(ZuiTree, AClassWithoutItsOwnCopyIsNotCloned) {
   register_class(c);
   LogCapture logs(logger(), zcore::log::ERROR_LEVEL);
   EXPECT_EQ(view("{class = 'TestSlicedView'}")->clone(), nullptr);
-  auto parent = view("{class = 'ZView', children = {{class = 'TestSlicedView', id = 's'}, "
-                     "{class = 'ZView', id = 'kept'}}}");
+  auto parent = view(
+      "{class = 'ZView', children = {{class = 'TestSlicedView', id = 's'}, "
+      "{class = 'ZView', id = 'kept'}}}");
   EXPECT_EQ(ids(*parent->clone()), (std::vector<std::string>{"kept"}));
   EXPECT_EQ(logs.count("cannot clone"), 2u);
 }
