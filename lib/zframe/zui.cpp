@@ -1,5 +1,7 @@
 #include "lib/zframe/zui.h"
 
+#include <typeinfo>
+
 #include <fmt/printf.h>
 
 #include <algorithm>
@@ -181,6 +183,46 @@ ObjectPtr build(const Value& node) {
 // --- ZObject ---------------------------------------------------------------------------------
 
 ZObject::~ZObject() = default;
+
+ZObject::ZObject(const ZObject& o)
+    : std::enable_shared_from_this<ZObject>(),
+      id(o.id),
+      props(zcore::deep_copy(o.props)),
+      klass(o.klass) {}
+
+void ZObject::relink(const CloneMap&) {}
+
+ObjectPtr ZObject::copy_tree(CloneMap& map) const {
+  if (!klass || !klass->copy) {
+    log().error("cannot clone %s of class %s", id, class_name());
+    return nullptr;
+  }
+  ObjectPtr c = klass->copy(*this);
+  // A class registered with its base's copy would come out as the base.
+  if (!c || typeid(*c) != typeid(*this)) {
+    log().error("cannot clone %s: class %s copies as another type", id, class_name());
+    return nullptr;
+  }
+  map[this] = c.get();
+  for (const auto& ch : children)
+    if (ObjectPtr cc = ch->copy_tree(map)) c->add_child(cc);
+  return c;
+}
+
+ObjectPtr ZObject::clone() const {
+  CloneMap map;
+  ObjectPtr c = copy_tree(map);
+  // Links are turned once every copy exists, so links across the subtree find theirs.
+  for (const auto& entry : map) entry.second->relink(map);
+  return c;
+}
+
+void relink_view(std::weak_ptr<ZView>& link, const CloneMap& map) {
+  ViewPtr v = link.lock();
+  if (!v) return;
+  auto it = map.find(v.get());
+  if (it != map.end()) link = std::dynamic_pointer_cast<ZView>(it->second->shared_from_this());
+}
 
 const std::string& ZObject::class_name() const {
   static const std::string none = "ZObject";
@@ -373,6 +415,15 @@ void ZView::initialize(const InitArgs& args) {
 
 void ZView::deserialize() {
   ZObject::deserialize();
+}
+
+void ZView::relink(const CloneMap& map) {
+  ZObject::relink(map);
+  shape = zcore::deep_copy(shape);
+  relink_view(clip_view, map);
+  for (auto& entry : focus_nav_override) relink_view(entry.second.view, map);
+  // The keyboard focus is the window's: the copy starts without it.
+  focused_ = false;
 }
 
 bool ZView::set_field(const std::string& key, const Value& v) {
@@ -1004,6 +1055,41 @@ void ZButton::initialize(const InitArgs& args) {
 
 // --- ZImageButton ----------------------------------------------------------------------------
 
+struct ZImageButton::Builtin {
+  enum Kind { ENTER, EXIT, DOWN, UP, FOCUS, DEFOCUS, KEY };
+  ZImageButton* self;
+  Kind kind;
+
+  void operator()(ZView*) const { kind == ENTER ? self->enter() : self->exit(); }
+  void operator()() const { kind == FOCUS ? self->enter() : self->exit(); }
+  bool operator()(int, double, double, bool) const {
+    self->down();
+    return false;
+  }
+  bool operator()(int, double, double, ZView*, bool) const {
+    self->up();
+    return false;
+  }
+  bool operator()(const std::string& key, bool) const {
+    if (key != "return" || self->disabled_) return false;
+    if (self->on_click) self->on_click(0, 0, 0, false, false);
+    return true;
+  }
+};
+
+namespace {
+
+// A copied slot that still holds a built-in handler of the original now serves the copy.
+template <class Slot, class B>
+void rebind(Slot& slot, const CloneMap& map) {
+  if (B* b = slot.template target<B>()) {
+    auto it = map.find(b->self);
+    if (it != map.end()) b->self = static_cast<decltype(b->self)>(it->second);
+  }
+}
+
+}  // namespace
+
 void ZImageButton::initialize(const InitArgs& args) {
   default_image_name = string_arg(args, "default_image_name");
   hover_image_name = string_arg(args, "hover_image_name");
@@ -1014,23 +1100,24 @@ void ZImageButton::initialize(const InitArgs& args) {
   InitArgs base;
   if (default_image_name) base["image_name"] = *default_image_name;
   ZButton::initialize(base);
-  on_enter = [this](ZView*) { enter(); };
-  on_exit = [this](ZView*) { exit(); };
-  on_down = [this](int, double, double, bool) {
-    down();
-    return false;
-  };
-  on_up = [this](int, double, double, ZView*, bool) {
-    up();
-    return false;
-  };
-  on_focus = [this] { enter(); };
-  on_defocus = [this] { exit(); };
-  on_keypressed = [this](const std::string& key, bool) {
-    if (key != "return" || disabled_) return false;
-    if (on_click) on_click(0, 0, 0, false, false);
-    return true;
-  };
+  on_enter = Builtin{this, Builtin::ENTER};
+  on_exit = Builtin{this, Builtin::EXIT};
+  on_down = Builtin{this, Builtin::DOWN};
+  on_up = Builtin{this, Builtin::UP};
+  on_focus = Builtin{this, Builtin::FOCUS};
+  on_defocus = Builtin{this, Builtin::DEFOCUS};
+  on_keypressed = Builtin{this, Builtin::KEY};
+}
+
+void ZImageButton::relink(const CloneMap& map) {
+  ZButton::relink(map);
+  rebind<decltype(on_enter), Builtin>(on_enter, map);
+  rebind<decltype(on_exit), Builtin>(on_exit, map);
+  rebind<decltype(on_down), Builtin>(on_down, map);
+  rebind<decltype(on_up), Builtin>(on_up, map);
+  rebind<decltype(on_focus), Builtin>(on_focus, map);
+  rebind<decltype(on_defocus), Builtin>(on_defocus, map);
+  rebind<decltype(on_keypressed), Builtin>(on_keypressed, map);
 }
 
 bool ZImageButton::set_field(const std::string& key, const Value& v) {

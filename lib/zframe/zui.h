@@ -42,6 +42,8 @@ class ZView;
 class ZWindow;
 using ObjectPtr = std::shared_ptr<ZObject>;
 using ViewPtr = std::shared_ptr<ZView>;
+// While a subtree is cloned: each original object to its copy.
+using CloneMap = std::map<const ZObject*, ZObject*>;
 
 // The default frame rate of view animations.
 constexpr double ZUI_FPS = 30;
@@ -70,6 +72,9 @@ struct ClassInfo {
   std::optional<std::vector<std::string>> instance_keys;
   // A new, not yet initialised instance.
   std::function<ObjectPtr()> allocate;
+  // A new instance holding a copy of the object's own fields (no parent, no children); the
+  // object is of this class. Classes without it cannot be cloned.
+  std::function<ObjectPtr(const ZObject&)> copy;
 
   // Sets serialize_keys to the given names followed by the base's list as it is now.
   void append_serialize_keys(std::vector<std::string> names);
@@ -95,7 +100,6 @@ std::shared_ptr<T> build_as(const Value& node) {
 class ZObject : public std::enable_shared_from_this<ZObject> {
  public:
   virtual ~ZObject();
-  ZObject(const ZObject&) = delete;
   ZObject& operator=(const ZObject&) = delete;
 
   std::string id;
@@ -125,6 +129,13 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   void order_below(const ZObject* c);
   std::vector<ZObject*> flatten(const std::function<bool(ZObject*)>& filter = nullptr,
                                 const std::function<bool(ZObject*)>& trim_filter = nullptr);
+  // A deep copy of the object and its subtree: the same class, the fields copied (tables
+  // deeply), no parent, and a clone of each child, owned by the clone. Links between views
+  // of the subtree (clip views, focus overrides, a window's pointer state) point at the copies;
+  // links outside it stay. Handlers are copied as they are, so one that captures a view still
+  // acts on that view; the built-in handlers of a class follow the copy. nullptr (logged) when
+  // the class cannot be cloned; a child that cannot is left out (logged).
+  ObjectPtr clone() const;
 
   // The construction table while the object is being built from a node, else nil.
   const Value& node() const { return node_; }
@@ -132,6 +143,11 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
 
  protected:
   ZObject() = default;
+  // The own fields only: no parent, no children, no construction table.
+  ZObject(const ZObject& o);
+  // After a clone: turns the copied links to objects of the cloned subtree into links to their
+  // copies (`map`: original to copy).
+  virtual void relink(const CloneMap& map);
   // A node key onto its field: typed fields take theirs and give true; ZObject's fallback
   // merges the key into `props`.
   virtual bool set_field(const std::string& key, const Value& value);
@@ -140,6 +156,7 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
 
  private:
   friend struct ClassInfo;
+  ObjectPtr copy_tree(CloneMap& map) const;
   Value node_;
 };
 
@@ -273,6 +290,7 @@ class ZView : public ZObject {
  protected:
   bool set_field(const std::string& key, const Value& value) override;
   Value get_field(const std::string& key) const override;
+  void relink(const CloneMap& map) override;
   void draw_background();
   void draw_image();
 
@@ -346,6 +364,15 @@ class ZImageButton : public ZButton {
  protected:
   bool set_field(const std::string& key, const Value& value) override;
   Value get_field(const std::string& key) const override;
+  void relink(const CloneMap& map) override;
+
+ private:
+  // The built-in handlers: a named function object, so a clone can find them among its
+  // copied slots and bind them to itself.
+  struct Builtin;
 };
+
+// A view link made to follow a clone: the copy of the view when the map holds one.
+void relink_view(std::weak_ptr<ZView>& link, const CloneMap& map);
 
 }  // namespace zframe::zui

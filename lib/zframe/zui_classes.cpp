@@ -12,7 +12,12 @@ namespace {
 
 template <class T>
 struct Make : T {
+  Make() = default;
+  explicit Make(const T& o) : T(o) {}
   static ObjectPtr allocate() { return std::make_shared<Make>(); }
+  static ObjectPtr copy(const ZObject& o) {
+    return std::make_shared<Make>(static_cast<const T&>(o));
+  }
 };
 
 std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& registry();
@@ -39,6 +44,7 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
                               "alpha", "disabled_tint_color", "colors", "image_scale", "image_name",
                               "image_offset", "focus_nav_offset", "focus_nav_dir", "animation"});
   view.allocate = Make<ZView>::allocate;
+  view.copy = Make<ZView>::copy;
   const ClassInfo* zview = add(view);
 
   ClassInfo window = *zview;
@@ -46,6 +52,7 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   window.base = zview;
   window.append_serialize_keys({"origin"});
   window.allocate = Make<ZWindow>::allocate;
+  window.copy = Make<ZWindow>::copy;
   add(window);
 
   ClassInfo image = *zview;
@@ -53,6 +60,7 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   image.base = zview;
   image.init_arg_names = {"image_name", "size"};
   image.allocate = Make<ZImageView>::allocate;
+  image.copy = Make<ZImageView>::copy;
   const ClassInfo* zimage = add(image);
 
   ClassInfo label = *zimage;
@@ -62,12 +70,14 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   label.append_serialize_keys({"text", "text_offset", "text_align", "text_size", "colors",
                                "line_height", "font_name", "font_size"});
   label.allocate = Make<ZLabel>::allocate;
+  label.copy = Make<ZLabel>::copy;
   const ClassInfo* zlabel = add(label);
 
   ClassInfo button = *zlabel;
   button.name = "ZButton";
   button.base = zlabel;
   button.allocate = Make<ZButton>::allocate;
+  button.copy = Make<ZButton>::copy;
   const ClassInfo* zbutton = add(button);
 
   ClassInfo image_button = *zbutton;
@@ -78,6 +88,7 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   image_button.append_serialize_keys(
       {"default_image_name", "hover_image_name", "click_image_name", "disable_image_name"});
   image_button.allocate = Make<ZImageButton>::allocate;
+  image_button.copy = Make<ZImageButton>::copy;
   add(image_button);
 }
 

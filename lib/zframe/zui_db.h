@@ -5,6 +5,10 @@
 // unless `reload` is set, and every load evaluates the text anew with the caller's context, so
 // each load gives fresh tables. Nodes are dropped by `WHEN` and `UNLESS`, and a node with
 // `template_name` is replaced by that template with its own keys merged over it. Main loop only.
+//
+// Development builds (DEBUG) also write templates back: `put_table` stores a serialised view
+// tree as a template file (and each included template it carries as its own file), in the form
+// `get_table` reads again. In release builds the writer does nothing.
 #pragma once
 
 #include <functional>
@@ -40,6 +44,26 @@ class ZuiDb {
   zcore::Value filter_table(const zcore::Value& node, const zcore::Value& ctx = {},
                             const zui_expr::Evaluated* fns = nullptr);
   zcore::Value replace_templates(const zcore::Value& node, const zcore::Value& ctx = {});
+
+  // The writer (development builds; otherwise each gives false and writes nothing). A name is
+  // refused, logged, unless it is made of letters, digits, '_', '.' and '-' without "..".
+  // The folder is the first search folder that already has the template, else the first one;
+  // a relative folder lies under the source tree (VH_FULLPATH_BASE). Gives whether the file was
+  // written; the cached text of the name is dropped, so the next load reads the new file.
+  bool write(const std::string& name, const std::string& text);
+  bool put(const std::string& name, const std::string& text);
+  // Writes the node's included templates first (extract_templates), then the node.
+  bool put_table(const std::string& name, const zcore::Value& node);
+  // Each node with `template_name` and `_template_table` has that table written as the template
+  // of that name and `_template_table` taken off; gives false when a write failed.
+  bool extract_templates(const zcore::Value& node);
+  // The node as a table literal: keys `class`, `id`, the others ascending (list positions
+  // first, then texts), `children` last; `_template_table` left out; each table that starts
+  // with its `class` key begins a new line indented four spaces per nesting level (the root
+  // excepted, which starts the text).
+  static std::string pretty_print(const zcore::Value& node);
+  // Whether a template name may become a file name.
+  static bool is_safe_name(const std::string& name);
 
   // The database's logger ("zui_db").
   static zcore::Logger& logger();

@@ -44,6 +44,12 @@ void ZWindow::initialize(const InitArgs& args) {
   focused.reset();
 }
 
+void ZWindow::relink(const CloneMap& map) {
+  ZView::relink(map);
+  for (auto* link : {&focused, &responder, &drag_view, &click_start_view, &hover_view})
+    relink_view(*link, map);
+}
+
 bool ZWindow::set_field(const std::string& key, const Value& v) {
   if (key == "origin") {
     if (v["x"].is_number()) origin.x = v["x"].as_number();

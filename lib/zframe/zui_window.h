@@ -71,6 +71,7 @@ class ZWindow : public ZView {
  protected:
   bool set_field(const std::string& key, const Value& value) override;
   Value get_field(const std::string& key) const override;
+  void relink(const CloneMap& map) override;
 
  private:
   Pointer pointer() const;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "globals.h"
+#include "lib/zcore/data_reader.h"
 #include "lib/zframe/zui.h"
 #include "tests/all/log_capture.h"
 
@@ -29,6 +31,10 @@ class ZuiDbTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
   void write(const std::string& folder, const std::string& name, const std::string& text) {
     std::ofstream(root / folder / (name + ".tbl")) << text;
+  }
+  std::string slurp(const std::string& folder, const std::string& name) {
+    std::ifstream in(root / folder / (name + ".tbl"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path root;
@@ -188,6 +194,100 @@ TEST_F(ZuiDbTest, ATemplateBuildsIntoAViewTree) {
   EXPECT_EQ(w->size, (zcore::Point{480, 320}));
   ASSERT_TRUE(w->ci("panel"));
   EXPECT_EQ(w->ci("panel")->size.x, 100);
+}
+
+// The writer is a development tool.
+class ZuiDbWriterTest : public ZuiDbTest {
+ protected:
+  void SetUp() override {
+    if constexpr (!DEBUG) GTEST_SKIP() << "development builds only";
+    ZuiDbTest::SetUp();
+  }
+};
+
+TEST_F(ZuiDbWriterTest, WrittenTextReadsBackToTheSameTree) {
+  Value tree = *zcore::read_data_text(R"({
+      class = 'ZView', id = 'root', pos = {x = -3.5, y = 0.1}, third = 1 / 3, big = 123456789012345,
+      flags = {true, false}, list = {1, 2, 3, [5] = 'five', [-1] = 'neg'},
+      text = 'quote " back \\ line\nend\ttab \1\0012', cjk = '日本語', ['not a name'] = 1,
+      ['end'] = 'keyword', [7] = 'seven',
+      children = {{class = 'ZLabel', id = 'a', text = 'x'}, {class = 'ZView'}}})",
+                                      "test");
+  ASSERT_TRUE(db.put("copy", ZuiDb::pretty_print(tree)));
+  Value back = db.get_table("copy");
+  EXPECT_TRUE(zcore::deep_equal(back, tree)) << slurp("game", "copy");
+}
+
+TEST_F(ZuiDbWriterTest, KeysAreOrderedAndNodesStartTheirOwnLines) {
+  Value tree = *zcore::read_data_text(
+      R"({children = {{id = 'c', class = 'ZLabel', b = 1, a = {x = 1}}, {class = 'ZView'}},
+      z = 1, _template_table = {class = 'ZView'}, id = 'root', class = 'ZView', a = 2})",
+      "test");
+  EXPECT_EQ(ZuiDb::pretty_print(tree),
+            "{class = \"ZView\", id = \"root\", a = 2, z = 1, children = {\n"
+            "        {class = \"ZLabel\", id = \"c\", a = {x = 1}, b = 1},\n"
+            "        {class = \"ZView\"}}}");
+}
+
+TEST_F(ZuiDbWriterTest, PutTableWritesTheTreeAndEachIncludedTemplate) {
+  // A view that stands for an included template writes its name, id and position.
+  zframe::zui::ClassInfo c = *zframe::zui::find_class("ZView");
+  c.name = "TestIncludedView";
+  c.instance_keys = std::vector<std::string>{"template_name", "id", "pos"};
+  zframe::zui::register_class(c);
+  write("all", "button", R"(return {class = 'ZView', size = v(30, 30),
+      children = {{class = 'ZLabel', id = 'caption', text = 'OK'}}})");
+  write("game", "screen", R"(return {class = 'ZView', id = 'screen', children = {
+      {class = 'TestIncludedView', template_name = 'button', id = 'ok', pos = v(5, 6)}}})");
+  db.reload = true;
+  auto built = zframe::zui::build(db.get_table("screen"));
+  ASSERT_TRUE(built);
+  Value serialised = built->serialize();
+  ASSERT_TRUE(serialised["children"][1]["_template_table"].is_table());
+  Value expected = zcore::deep_copy(serialised);
+
+  ASSERT_TRUE(db.put_table("screen_copy", serialised));
+  EXPECT_TRUE(serialised["children"][1]["_template_table"].is_nil()) << "taken off when written";
+  EXPECT_TRUE(fs::exists(root / "game" / "screen_copy.tbl")) << "a new template: first folder";
+  EXPECT_FALSE(fs::exists(root / "game" / "button.tbl")) << "the folder that already has it";
+  EXPECT_NE(slurp("all", "button").find("caption"), std::string::npos);
+  EXPECT_EQ(slurp("game", "screen_copy").rfind("return {class = \"ZView\", id = \"screen\"", 0),
+            0u);
+
+  auto again = zframe::zui::build(db.get_table("screen_copy"));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(zcore::deep_equal(again->serialize(), expected))
+      << slurp("game", "screen_copy") << slurp("all", "button");
+}
+
+TEST_F(ZuiDbWriterTest, NamesThatWouldLeaveTheFolderAreRefused) {
+  write("game", "ok", "return {class = 'ZView', id = 'old'}");
+  EXPECT_EQ(db.get_table("ok")["id"], Value("old"));
+  LogCapture logs(ZuiDb::logger(), zcore::log::ERROR_LEVEL);
+  for (const char* bad :
+       {"", "../escape", "a/b", "/abs", "..", "a..b", "sp ace", "semi;colon", "tab\t", "ünï"}) {
+    EXPECT_FALSE(db.put(bad, "{}")) << bad;
+  }
+  EXPECT_EQ(logs.count("unsafe name"), 10u);
+  EXPECT_FALSE(fs::exists(root / "escape.tbl"));
+  // A tree from data that names an unsafe included template writes the rest.
+  Value tree =
+      Value::map({{"class", "ZView"},
+                  {"id", "new"},
+                  {"children", Value::list({Value::map({{"template_name", "../x"},
+                                                        {"_template_table", Value::table()}})})}});
+  EXPECT_FALSE(db.put_table("ok", tree));
+  EXPECT_EQ(db.get_table("ok")["id"], Value("new")) << "the cached text is dropped";
+  EXPECT_EQ(ZuiDb::is_safe_name("zui_test-2.v1"), true);
+}
+
+TEST_F(ZuiDbTest, ReleaseBuildsWriteNothing) {
+  if constexpr (DEBUG) GTEST_SKIP() << "release builds only";
+  Value tree =
+      Value::map({{"class", "ZView"}, {"template_name", "t"}, {"_template_table", Value::table()}});
+  EXPECT_FALSE(db.put_table("t2", tree));
+  EXPECT_TRUE(tree["_template_table"].is_table());
+  EXPECT_TRUE(fs::is_empty(root / "game"));
 }
 
 }  // namespace

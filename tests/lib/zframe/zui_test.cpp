@@ -310,4 +310,86 @@ TEST(ZuiView, APlainViewIgnoresAnImageNameAndUnknownFramesAreLogged) {
   EXPECT_EQ(iv->size, (Point{0, 0}));
 }
 
+TEST(ZuiTree, CloneCopiesTheSubtreeDeeplyWithoutTheParent) {
+  LogCapture logs(logger(), zcore::log::ERROR_LEVEL);  // the button's frames are not loaded
+  auto holder = view(R"({class = 'ZView', children = {
+      {class = 'ZView', id = 'root', pos = {x = 4, y = 5}, extra = {a = 1},
+       shape = {name = 'rectangle', args = {'fill', 0, 0, 4, 4}}, children = {
+        {class = 'ZLabel', id = 'label', text = 'hi', children = {{class = 'ZView', id = 'deep'}}},
+        {class = 'ZImageButton', id = 'btn', default_image_name = 'n', click_image_name = 'c'}}},
+      {class = 'ZView', id = 'outside'}}})");
+  ZView* root = holder->ci("root");
+  ZView* label = root->ci("label");
+  auto* btn = dynamic_cast<ZImageButton*>(root->ci("btn"));
+  ASSERT_TRUE(btn);
+  // Links into the subtree follow the copy, links out of it stay.
+  label->clip_view = std::dynamic_pointer_cast<ZView>(root->shared_from_this());
+  btn->clip_view = std::dynamic_pointer_cast<ZView>(holder->ci("outside")->shared_from_this());
+  btn->focus_nav_override["up"].view = std::dynamic_pointer_cast<ZView>(label->shared_from_this());
+  int original_clicks = 0;
+  btn->on_click = [&](int, double, double, bool, bool) { return ++original_clicks > 0; };
+
+  auto copy = std::dynamic_pointer_cast<ZView>(root->clone());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->parent, nullptr);
+  EXPECT_EQ(copy->klass, root->klass);
+  EXPECT_EQ(copy->id, "root");
+  EXPECT_EQ(copy->pos, (Point{4, 5}));
+  EXPECT_EQ(ids(*copy), (std::vector<std::string>{"label", "btn"}));
+  EXPECT_EQ(ids(*root), (std::vector<std::string>{"label", "btn"})) << "the original keeps its own";
+  ZView* label2 = copy->ci("label");
+  auto* btn2 = dynamic_cast<ZImageButton*>(copy->ci("btn"));
+  ASSERT_TRUE(label2 && btn2);
+  EXPECT_NE(label2, label);
+  EXPECT_EQ(label2->parent, copy.get());
+  EXPECT_EQ(dynamic_cast<ZLabel*>(label2)->text, "hi");
+  ASSERT_TRUE(label2->ci("deep"));
+  EXPECT_NE(label2->ci("deep"), label->ci("deep"));
+  EXPECT_EQ(label2->clip_view.lock().get(), copy.get());
+  EXPECT_EQ(btn2->clip_view.lock().get(), holder->ci("outside"));
+  EXPECT_EQ(btn2->focus_nav_override["up"].view.lock().get(), label2);
+
+  // Tables are copied, not shared.
+  copy->props["extra"].set("a", 2);
+  copy->shape["args"].set(2, 9);
+  EXPECT_EQ(root->props["extra"]["a"], Value(1));
+  EXPECT_EQ(root->shape["args"][2], Value(0));
+
+  // The button's own handlers act on the copy; handlers set by code are copied as they are.
+  btn2->on_down(1, 0, 0, false);
+  EXPECT_EQ(btn2->image_name, std::optional<std::string>("c"));
+  EXPECT_EQ(btn->image_name, std::optional<std::string>("n"));
+  btn2->on_keypressed("return", false);
+  EXPECT_EQ(original_clicks, 1) << "the copied click handler still counts for the original";
+
+  // The copy is owned apart from the original.
+  holder.reset();
+  EXPECT_EQ(copy->ci("label")->ci("deep")->parent, label2);
+}
+
+TEST(ZuiTree, CloneOfAWindowKeepsItsFocusInsideTheCopy) {
+  auto w = build_as<ZWindow>(node(
+      "{class = 'ZWindow', children = {{class = 'ZButton', id = 'ok', size = {x = 9, y = 9}}}}"));
+  ASSERT_TRUE(w);
+  w->focused = std::dynamic_pointer_cast<ZView>(w->ci("ok")->shared_from_this());
+  auto copy = std::dynamic_pointer_cast<ZWindow>(w->clone());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->focused.lock().get(), copy->ci("ok"));
+}
+
+TEST(ZuiTree, AClassWithoutItsOwnCopyIsNotCloned) {
+  // Registered from ZView's entry without a copy of its own: cloning would make a plain ZView.
+  ClassInfo c = *find_class("ZView");
+  c.name = "TestSlicedView";
+  c.allocate = [] { return std::make_shared<OffsetView>(); };
+  register_class(c);
+  LogCapture logs(logger(), zcore::log::ERROR_LEVEL);
+  EXPECT_EQ(view("{class = 'TestSlicedView'}")->clone(), nullptr);
+  auto parent = view(
+      "{class = 'ZView', children = {{class = 'TestSlicedView', id = 's'}, "
+      "{class = 'ZView', id = 'kept'}}}");
+  EXPECT_EQ(ids(*parent->clone()), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(logs.count("cannot clone"), 2u);
+}
+
 }  // namespace
