@@ -75,8 +75,9 @@ class Headless final : public custom_script::Script {
     ++frame_;
     if (plan_.error && plan_.error->first == frame_) throw std::runtime_error(plan_.error->second);
     for (int f : plan_.wave_calls) {
-      if (f == frame_) call_wave();
+      if (f == frame_) ++waves_asked_;
     }
+    if (waves_asked_ > 0) call_wave();
     queue_events(frame_ + 1);
     if (frame_ >= plan_.frames) platform::event::push_quit();
   }
@@ -96,9 +97,15 @@ class Headless final : public custom_script::Script {
       log().info("screenshot %s", path);
   }
 
-  // The battle's HUD button, for runs without a HUD: only a battle that is running takes it.
+  // The battle's HUD button, for runs without a HUD: only a battle that is running takes it. A
+  // call asked for while the battle still loads waits for its first tick (how long loading takes
+  // depends on the machine, not on the plan); one for a battle that cannot take it is dropped.
   void call_wave() {
     Store* store = ::game ? ::game->battle_store.get() : nullptr;
+    if (store && ::game->start_failures.empty() && !store->waves_finished && store->tick == 0) {
+      return;
+    }
+    --waves_asked_;
     if (!store || !::game->start_failures.empty() || store->waves_finished) {
       log().warning("frame %d: no battle to call a wave in", frame_);
       return;
@@ -114,6 +121,7 @@ class Headless final : public custom_script::Script {
 
   Plan plan_;
   int frame_ = 0;
+  int waves_asked_ = 0;  // wave calls due and not yet taken by a battle
 };
 
 }  // namespace
