@@ -31,11 +31,19 @@ struct BatchKey {
   bool operator==(const BatchKey&) const = default;
 };
 
+// Set once the state is gone at exit. Programs that quit through the shell empty the asset
+// databases first; a program that does not (a test, a tool) may still free a font from a static
+// database after this, and then finds nothing to unregister from.
+bool state_destroyed = false;
+
 struct State {
   // Declared first so it is destroyed last: fonts unregister from it as they go.
   std::vector<std::pair<void*, void (*)(void*, uint64_t)>> font_trims;
   // At exit the objects below are destroyed without a context to free them in.
-  ~State() { context = false; }
+  ~State() {
+    context = false;
+    state_destroyed = true;
+  }
 
   bool context = false;
   bool gles = false;
@@ -722,7 +730,7 @@ uint64_t frame_index() {
   return st().frame;
 }
 void count_font(int delta) {
-  st().fonts += delta;
+  if (!state_destroyed) st().fonts += delta;
 }
 
 void register_font_cache_trim(void* owner, void (*trim)(void*, uint64_t)) {
@@ -730,6 +738,7 @@ void register_font_cache_trim(void* owner, void (*trim)(void*, uint64_t)) {
 }
 
 void unregister_font_cache_trim(void* owner) {
+  if (state_destroyed) return;
   auto& v = st().font_trims;
   v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == owner; }), v.end());
 }
