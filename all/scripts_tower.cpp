@@ -14,6 +14,7 @@
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/scripts_enemy.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
@@ -29,9 +30,9 @@ namespace {
 using utils::first_sprite;
 using utils::pos_of;
 
+// The scripts' one logger ("scripts"), shared with the enemy scripts.
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("scripts");
-  return l;
+  return enemy_scripts_logger();
 }
 
 // Sprite `idx` (1-based), or null.
