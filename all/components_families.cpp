@@ -20,7 +20,7 @@
 #include "all/components/mega_spawner.h"
 #include "all/components/mercenary_camp.h"
 #include "all/components/range_circle.h"
-#include "all/components/set_piece.h"
+#include "all/components/stage_phase.h"
 #include "all/components/shop_item.h"
 #include "all/components/taunt_bubble.h"
 #include "all/components/teleport_mod.h"

@@ -1,4 +1,5 @@
-// Set pieces: the step their script has reached (absent until it writes one).
+// Set pieces of a stage (bosses, hazards, controllers): the step their script has reached
+// (absent until it writes one).
 // A component of the entity's set: e.get<SetPiece>(), or "set_piece" by name.
 #pragma once
 
