@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -53,15 +54,20 @@ std::string num(double v) {
   return Value(v).describe();
 }
 
+// A number or a number written as text; never one that is not finite ("nan", "inf", 1e999),
+// which no switch argument can use.
 std::optional<double> number_of(const Value& v) {
-  if (v.is_number()) return v.as_number();
-  if (v.is_string()) {
+  std::optional<double> d;
+  if (v.is_number()) {
+    d = v.as_number();
+  } else if (v.is_string()) {
     char* end = nullptr;
     const std::string& s = v.as_string();
-    double d = std::strtod(s.c_str(), &end);
-    if (end && end != s.c_str() && !*end) return d;
+    double n = std::strtod(s.c_str(), &end);
+    if (end && end != s.c_str() && !*end) d = n;
   }
-  return std::nullopt;
+  if (d && !std::isfinite(*d)) return std::nullopt;
+  return d;
 }
 
 bool flag_off(const Value& v) {
@@ -502,10 +508,11 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
     }
   } else if (type == "comic") {
     auto n = number_of(args["custom"]);
-    if (!n)
-      log().error("comic screen without a comic number");
+    std::optional<int> number = n ? zcore::checked_int(*n) : std::nullopt;
+    if (!number)
+      log().error("comic screen without a comic number: %s", args["custom"].describe());
     else
-      queued = prepare_comic(int(*n), false);
+      queued = prepare_comic(*number, false);
   } else if (type == "game") {
     prepare_battle(battle_request::from_args(args));
     queued = game;
