@@ -161,8 +161,9 @@ void check_params(const Value& params) {
     if (v.is_nil()) return;
     auto n = to_number(v);
     if (!n || *n != std::floor(*n) || *n < lo || *n > hi) {
-      log().warning("%s %s is not a whole number from %d to %d; using %s", key, v.describe(),
-                    int(lo), int(hi), std::string(fallback));
+      log().warning("%s %s is not a whole number from %d to %d; using %s", key,
+                    v.is_string() ? v.as_string() : v.describe(), int(lo), int(hi),
+                    std::string(fallback));
       params.set(key, Value());
     } else {
       params.set(key, *n);

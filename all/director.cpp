@@ -70,6 +70,13 @@ std::optional<double> number_of(const Value& v) {
   return d;
 }
 
+// A whole number within range, given as a number or as number text; nothing otherwise.
+std::optional<int> whole_of(const Value& v, zcore::IntRange range) {
+  std::optional<double> d = number_of(v);
+  if (!d || *d != std::floor(*d)) return std::nullopt;
+  return zcore::checked_int(*d, range);
+}
+
 bool flag_off(const Value& v) {
   return v.is_nil() || (v.is_bool() && !v.as_bool());
 }
@@ -275,11 +282,28 @@ void Director::init(const Value& p, const Value& props) {
       next_item_args.set("custom", params["custom"]);
       next_item_args.set("texture_size", params["texture_size"]);
     } else if (level.truthy()) {
-      next_item_name = "game";
-      next_item_args = Value::table();
-      next_item_args.set("level_idx", number_of(level) ? Value(*number_of(level)) : Value());
-      next_item_args.set("level_mode", number_of(params["mode"]).value_or(GAME_MODE_CAMPAIGN));
-      next_item_args.set("level_difficulty", number_of(params["diff"]).value_or(DIFFICULTY_NORMAL));
+      // The start-up options were checked; what still does not fit falls back the same way, so
+      // the battle plays and records only what it has.
+      auto option = [&](const char* key, zcore::IntRange range, int def) {
+        const Value& v = params[key];
+        std::optional<int> n = whole_of(v, range);
+        if (!n && !v.is_nil())
+          log().warning("-%s %s is not a whole number from %d to %d; using %d", key,
+                        v.string_or(v.describe()), range.lo, range.hi, def);
+        return n.value_or(def);
+      };
+      if (std::optional<int> stage = whole_of(level, battle_request::STAGES)) {
+        next_item_name = "game";
+        next_item_args = Value::table();
+        next_item_args.set("level_idx", *stage);
+        next_item_args.set("level_mode", option("mode", battle_request::MODES, GAME_MODE_CAMPAIGN));
+        next_item_args.set("level_difficulty",
+                           option("diff", battle_request::DIFFICULTIES, DIFFICULTY_NORMAL));
+      } else {
+        log().warning("-level %s is not a stage from %d to %d; starting as usual",
+                      level.string_or(level.describe()), battle_request::STAGES.lo,
+                      battle_request::STAGES.hi);
+      }
     } else {
       Value list = services.challenges ? services.challenges() : Value();
       Value found;
