@@ -1,5 +1,6 @@
 #include "headless_script.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -22,13 +23,14 @@ zcore::Logger& log() {
   return l;
 }
 
+// A whole number written in decimal digits (with an optional sign) that an int holds; a longer
+// one is refused, never wrapped.
 bool parse_int(std::string_view s, int& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  std::string t(s);
-  long v = std::strtol(t.c_str(), &end, 10);
-  if (*end) return false;
-  out = int(v);
+  int v = 0;
+  const char* first = s.data() + (!s.empty() && s.front() == '+' ? 1 : 0);
+  auto [p, ec] = std::from_chars(first, s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return false;
+  out = v;
   return true;
 }
 
@@ -41,6 +43,15 @@ bool parse_pair(std::string_view s, double& a, double& b) {
   a = std::strtod(x.c_str(), &e1);
   b = std::strtod(y.c_str(), &e2);
   return !x.empty() && !y.empty() && !*e1 && !*e2;
+}
+
+void save_screenshot(const std::string& path) {
+  auto img = platform::graphics::capture_screenshot();
+  std::string err;
+  if (!img || !img->write_png(path, &err))
+    log().error("cannot write screenshot %s: %s", path, err);
+  else
+    log().info("screenshot %s", path);
 }
 
 platform::Event make(platform::EventType t) {
@@ -56,15 +67,7 @@ class Headless final : public custom_script::Script {
   void init() override {
     platform::clock::set_fixed_step(plan_.dt ? *plan_.dt : 1.0 / DRAW_FPS);
     zcore::random_seed(plan_.seed);
-    error_screen::frame_sleep = 0;
-    std::string shot = plan_.error_shot;
-    error_screen::on_frame_drawn = [shot](int frame) {
-      if (frame != 1) return;
-      if (!shot.empty()) save(shot);
-      platform::Event esc = make(platform::EventType::keypressed);
-      esc.key = "escape";
-      platform::event::push(esc);
-    };
+    leave_error_screens(plan_.error_shot);
     if (!plan_.levels_dir.empty()) level_files::set_dirs(plan_.levels_dir, plan_.levels_dir);
     log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,
                zcore::Value(*platform::clock::get_fixed_step()).describe(), int(plan_.seed));
@@ -88,14 +91,7 @@ class Headless final : public custom_script::Script {
   }
 
  private:
-  static void save(const std::string& path) {
-    auto img = platform::graphics::capture_screenshot();
-    std::string err;
-    if (!img || !img->write_png(path, &err))
-      log().error("cannot write screenshot %s: %s", path, err);
-    else
-      log().info("screenshot %s", path);
-  }
+  static void save(const std::string& path) { save_screenshot(path); }
 
   // The battle's HUD button, for runs without a HUD: only a battle that is running takes it. A
   // call asked for while the battle still loads waits for its first tick (how long loading takes
@@ -125,6 +121,17 @@ class Headless final : public custom_script::Script {
 };
 
 }  // namespace
+
+void leave_error_screens(const std::string& error_shot) {
+  error_screen::frame_sleep = 0;
+  error_screen::on_frame_drawn = [error_shot](int frame) {
+    if (frame != 1) return;
+    if (!error_shot.empty()) save_screenshot(error_shot);
+    platform::Event esc = make(platform::EventType::keypressed);
+    esc.key = "escape";
+    platform::event::push(esc);
+  };
+}
 
 Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
   Plan plan;

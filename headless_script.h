@@ -46,6 +46,13 @@ struct Plan {
 // Reads a plan; the bad directives are listed in *problems.
 Plan parse_plan(std::string_view spec, std::vector<std::string>* problems = nullptr);
 
+// Makes the error screen leave after its first frame (saved to `error_shot` when given), so a
+// run that fails ends with the program's failure status instead of waiting for a key nobody
+// presses. The driver does it when it starts; the shell does it as soon as the options name
+// the driver, so an error before the driver starts (a window that cannot be opened) ends the
+// run too.
+void leave_error_screens(const std::string& error_shot = "");
+
 std::unique_ptr<custom_script::Script> create();
 std::unique_ptr<custom_script::Script> create(Plan plan);
 

@@ -297,6 +297,9 @@ void load(const std::vector<std::string>& given_args) {
   main_utils::basic_init();
   if (DEBUG) apply_args_file(args);
   main_utils::parse_args(args, p);
+  // A headless run has nobody to leave an error screen: from here on one ends the run with a
+  // failure status, even before the driver starts (a window that cannot be opened).
+  if (p["custom_script"] == Value("headless")) headless_script::leave_error_screens();
   main_utils::check_params(p);
   main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "all/battle_request.h"
 #include "all/i18n.h"
 #include "constants.h"
 #include "globals.h"
@@ -154,13 +155,15 @@ void parse_args(const std::vector<std::string>& args, const Value& params) {
 }
 
 void check_params(const Value& params) {
-  auto whole_in = [&](const char* key, double lo, double hi) {
+  auto whole_in = [&](const char* key, double lo, double hi,
+                      std::string_view fallback = "the default") {
     const Value& v = params[key];
     if (v.is_nil()) return;
     auto n = to_number(v);
     if (!n || *n != std::floor(*n) || *n < lo || *n > hi) {
-      log().warning("%s %s is not a whole number from %d to %d; using the default", key,
-                    v.describe(), int(lo), int(hi));
+      log().warning("%s %s is not a whole number from %d to %d; using %s", key,
+                    v.is_string() ? v.as_string() : v.describe(), int(lo), int(hi),
+                    std::string(fallback));
       params.set(key, Value());
     } else {
       params.set(key, *n);
@@ -170,6 +173,13 @@ void check_params(const Value& params) {
   whole_in("height", 1, 16384);
   whole_in("msaa", 0, 16);
   whole_in("log_level", 0, 5);
+  // The battle to start in: a stage a stage name can carry ("level" and two digits), one of the
+  // game modes and one of the difficulties. What is dropped here is also what the battle plays
+  // and the slot records.
+  using battle_request::DIFFICULTIES, battle_request::MODES, battle_request::STAGES;
+  whole_in("level", STAGES.lo, STAGES.hi, "no stage: the game starts as usual");
+  whole_in("mode", MODES.lo, MODES.hi, "campaign (1)");
+  whole_in("diff", DIFFICULTIES.lo, DIFFICULTIES.hi, "normal (2)");
   if (const Value& f = params["fps"]; !f.is_nil()) {
     auto n = to_number(f);
     if (!n || *n <= 0 || *n > 1000) {

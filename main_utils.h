@@ -41,7 +41,8 @@ void parse_args(const std::vector<std::string>& args, const zcore::Value& params
 // Drops (with a warning) the values that cannot be used, whether they came from the settings
 // or the options, so the defaults fill them: sizes and sample counts that are not positive
 // whole numbers in range, a frame rate that is not a positive number, a log level outside 0..5,
-// flags that are not booleans.
+// flags that are not booleans, and a battle to start in (level, mode, diff) that is not a stage,
+// game mode or difficulty the game has.
 void check_params(const zcore::Value& params);
 
 // Fills unset keys with the target's defaults (some forced), reading the device facts through

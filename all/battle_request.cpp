@@ -32,10 +32,12 @@ BattleRequest for_stage(const std::string& name, int mode, int difficulty) {
 
 BattleRequest from_args(const zcore::Value& args) {
   BattleRequest r;
-  r.level_idx = args["level_idx"].int_or(0);
+  static zcore::Logger& log = zcore::log::root().child("battle_request");
+  r.level_idx = zcore::int_field(log, args, "level_idx", 0, "battle", STAGES);
   r.level_name = level_name(r.level_idx);
-  r.level_mode = args["level_mode"].int_or(GAME_MODE_CAMPAIGN);
-  r.level_difficulty = args["level_difficulty"].int_or(DIFFICULTY_NORMAL);
+  r.level_mode = zcore::int_field(log, args, "level_mode", GAME_MODE_CAMPAIGN, "battle", MODES);
+  r.level_difficulty =
+      zcore::int_field(log, args, "level_difficulty", DIFFICULTY_NORMAL, "battle", DIFFICULTIES);
   r.level_challenge = LevelChallenge::from_value(args["level_challenge"]);
   return r;
 }

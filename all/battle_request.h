@@ -32,6 +32,12 @@ struct BattleRequest {
 
 namespace battle_request {
 
+// The stages a battle can be asked for: a stage name carries its number in two digits, and 0
+// is no stage. The game modes and the difficulties.
+inline constexpr zcore::IntRange STAGES{1, 99};
+inline constexpr zcore::IntRange MODES{GAME_MODE_CAMPAIGN, GAME_MODE_ENDLESS};
+inline constexpr zcore::IntRange DIFFICULTIES{DIFFICULTY_EASY, DIFFICULTY_HARD};
+
 // The stage's name: "level" and the stage number in two digits.
 std::string level_name(int level_idx);
 // The stage number of a stage name ("level98" gives 98; 0 when it has none).
@@ -44,7 +50,8 @@ BattleRequest for_stage(const std::string& name, int mode = GAME_MODE_CAMPAIGN,
 // The request of the director's switch arguments for a battle (`level_idx`, `level_mode`,
 // `level_difficulty`, `level_challenge` in the challenge's table shape): the one place where a
 // battle's arguments are read from their table form. Mode and difficulty default to campaign
-// and normal.
+// and normal; a number outside STAGES, MODES or DIFFICULTIES is logged as an error and its
+// default (stage 0, campaign, normal) is what the battle plays and the slot records.
 BattleRequest from_args(const zcore::Value& args);
 
 // A fresh store for the request, with its stage object made by the stage loader (none when the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -53,15 +54,27 @@ std::string num(double v) {
   return Value(v).describe();
 }
 
+// A number or a number written as text; never one that is not finite ("nan", "inf", 1e999),
+// which no switch argument can use.
 std::optional<double> number_of(const Value& v) {
-  if (v.is_number()) return v.as_number();
-  if (v.is_string()) {
+  std::optional<double> d;
+  if (v.is_number()) {
+    d = v.as_number();
+  } else if (v.is_string()) {
     char* end = nullptr;
     const std::string& s = v.as_string();
-    double d = std::strtod(s.c_str(), &end);
-    if (end && end != s.c_str() && !*end) return d;
+    double n = std::strtod(s.c_str(), &end);
+    if (end && end != s.c_str() && !*end) d = n;
   }
-  return std::nullopt;
+  if (d && !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+// A whole number within range, given as a number or as number text; nothing otherwise.
+std::optional<int> whole_of(const Value& v, zcore::IntRange range) {
+  std::optional<double> d = number_of(v);
+  if (!d || *d != std::floor(*d)) return std::nullopt;
+  return zcore::checked_int(*d, range);
 }
 
 bool flag_off(const Value& v) {
@@ -269,11 +282,28 @@ void Director::init(const Value& p, const Value& props) {
       next_item_args.set("custom", params["custom"]);
       next_item_args.set("texture_size", params["texture_size"]);
     } else if (level.truthy()) {
-      next_item_name = "game";
-      next_item_args = Value::table();
-      next_item_args.set("level_idx", number_of(level) ? Value(*number_of(level)) : Value());
-      next_item_args.set("level_mode", number_of(params["mode"]).value_or(GAME_MODE_CAMPAIGN));
-      next_item_args.set("level_difficulty", number_of(params["diff"]).value_or(DIFFICULTY_NORMAL));
+      // The start-up options were checked; what still does not fit falls back the same way, so
+      // the battle plays and records only what it has.
+      auto option = [&](const char* key, zcore::IntRange range, int def) {
+        const Value& v = params[key];
+        std::optional<int> n = whole_of(v, range);
+        if (!n && !v.is_nil())
+          log().warning("-%s %s is not a whole number from %d to %d; using %d", key,
+                        v.string_or(v.describe()), range.lo, range.hi, def);
+        return n.value_or(def);
+      };
+      if (std::optional<int> stage = whole_of(level, battle_request::STAGES)) {
+        next_item_name = "game";
+        next_item_args = Value::table();
+        next_item_args.set("level_idx", *stage);
+        next_item_args.set("level_mode", option("mode", battle_request::MODES, GAME_MODE_CAMPAIGN));
+        next_item_args.set("level_difficulty",
+                           option("diff", battle_request::DIFFICULTIES, DIFFICULTY_NORMAL));
+      } else {
+        log().warning("-level %s is not a stage from %d to %d; starting as usual",
+                      level.string_or(level.describe()), battle_request::STAGES.lo,
+                      battle_request::STAGES.hi);
+      }
     } else {
       Value list = services.challenges ? services.challenges() : Value();
       Value found;
@@ -502,10 +532,11 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
     }
   } else if (type == "comic") {
     auto n = number_of(args["custom"]);
-    if (!n)
-      log().error("comic screen without a comic number");
+    std::optional<int> number = n ? zcore::checked_int(*n) : std::nullopt;
+    if (!number)
+      log().error("comic screen without a comic number: %s", args["custom"].describe());
     else
-      queued = prepare_comic(int(*n), false);
+      queued = prepare_comic(*number, false);
   } else if (type == "game") {
     prepare_battle(battle_request::from_args(args));
     queued = game;

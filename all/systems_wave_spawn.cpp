@@ -75,6 +75,12 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
   const WaveRecord& wave = group->waves[index];
   const int pi = wave.path_index;
   const Carrier carrier = choose_carrier(store, wave);
+  if (pi > path_db.count()) {
+    // Content fault: its creeps have no road to walk (the wave reader keeps path_index >= 1).
+    systems_log().error(
+        "wave %d of group %d sends its creeps on path %d, but stage %s has %d paths",
+        static_cast<int>(index) + 1, group->group_idx, pi, store->level_name, path_db.count());
+  }
 
   for (size_t r = 0; r < wave.spawns.size(); ++r) {
     const SpawnRow& row = wave.spawns[r];

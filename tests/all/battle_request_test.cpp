@@ -10,6 +10,7 @@
 #include "all/stage.h"
 #include "all/store.h"
 #include "lib/zcore/data_reader.h"
+#include "tests/all/log_capture.h"
 
 namespace {
 
@@ -62,6 +63,50 @@ TEST(BattleRequest, SwitchArgumentsBecomeTheRequest) {
 
   // Only a table is a challenge.
   EXPECT_FALSE(battle_request::from_args(data("{ level_challenge = true }")).level_challenge);
+}
+
+// Numbers the director may be handed from outside (options, remote challenge rows): what no
+// battle has is an error naming the field, and the default is what the battle plays.
+TEST(BattleRequest, ArgumentsOutOfRangeFallBackToTheDefaults) {
+  struct Case {
+    const char* args;
+    int level_idx, mode, difficulty;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+      {"{ level_idx = 5, level_mode = 99, level_difficulty = 99 }",
+       5,
+       GAME_MODE_CAMPAIGN,
+       DIFFICULTY_NORMAL,
+       {"level_mode = 99 is not a whole number in [1, 4]; 1 used",
+        "level_difficulty = 99 is not a whole number in [1, 3]; 2 used"}},
+      {"{ level_idx = -7 }",
+       0,
+       GAME_MODE_CAMPAIGN,
+       DIFFICULTY_NORMAL,
+       {"level_idx = -7 is not a whole number in [1, 99]; 0 used"}},
+      {"{ level_idx = 0/0, level_mode = 1e300, level_difficulty = -1/0 }",
+       0,
+       GAME_MODE_CAMPAIGN,
+       DIFFICULTY_NORMAL,
+       {"level_idx = ", "level_mode = 1e+300", "level_difficulty = "}},
+      {"{ level_idx = 99, level_mode = 4, level_difficulty = 3 }",
+       99,
+       GAME_MODE_ENDLESS,
+       DIFFICULTY_HARD,
+       {}},
+  };
+  battle_request::from_args(data("{}"));  // its logger exists from the first request
+  for (const Case& c : cases) {
+    LogCapture log({"battle_request"});
+    const BattleRequest r = battle_request::from_args(data(c.args));
+    EXPECT_EQ(r.level_idx, c.level_idx) << c.args;
+    EXPECT_EQ(r.level_name, battle_request::level_name(c.level_idx)) << c.args;
+    EXPECT_EQ(r.level_mode, c.mode) << c.args;
+    EXPECT_EQ(r.level_difficulty, c.difficulty) << c.args;
+    for (const std::string& e : c.errors) EXPECT_TRUE(log.has(e)) << c.args << ": " << e;
+    EXPECT_EQ(log.count("", "ERROR"), c.errors.size()) << c.args;
+  }
 }
 
 class BattleStoreTest : public ::testing::Test {

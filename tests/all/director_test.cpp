@@ -19,6 +19,7 @@
 #include "lib/zcore/log.h"
 #include "platform/frame_rate.h"
 #include "platform/signal.h"
+#include "tests/all/log_capture.h"
 #include "tests/support/input_events.h"
 
 namespace {
@@ -517,6 +518,42 @@ TEST_F(DirectorTest, StartUpOptions) {
   start(q);
   EXPECT_EQ(d->next_item_name, "plain");
   EXPECT_EQ(d->next_item_args["custom"], Value("7"));
+}
+
+// Options that reach the director unchecked fall back as the start-up checks do: a stage no
+// battle has starts the game as usual, a mode or difficulty it lacks plays campaign, normal.
+TEST_F(DirectorTest, StartUpOptionsOutOfRangeFallBack) {
+  struct Case {
+    const char *level, *mode, *diff;
+    std::optional<int> level_idx;  // nothing: no battle, the splash screen
+    int level_mode, level_difficulty;
+    const char* warning;
+  };
+  for (const Case& c : {
+           Case{"5", "99", "99", 5, GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL, "-mode 99"},
+           Case{"5", "4", "0", 5, GAME_MODE_ENDLESS, DIFFICULTY_NORMAL, "-diff 0"},
+           Case{"-7", "2", "2", std::nullopt, 0, 0, "-level -7 is not a stage"},
+           Case{"nan", "2", "2", std::nullopt, 0, 0, "-level nan is not a stage"},
+           Case{"1e300", "2", "2", std::nullopt, 0, 0, "-level 1e300 is not a stage"},
+           Case{"2.5", "2", "2", std::nullopt, 0, 0, "-level 2.5 is not a stage"},
+       }) {
+    Value p = Value::table();
+    p.set("level", c.level);
+    p.set("mode", c.mode);
+    p.set("diff", c.diff);
+    start(p);  // the first warning makes the director's logger
+    LogCapture log({"director"});
+    start(p);
+    EXPECT_TRUE(log.has(c.warning, "WARNING")) << c.level;
+    if (!c.level_idx) {
+      EXPECT_EQ(d->next_item_name, "splash") << c.level;
+      continue;
+    }
+    EXPECT_EQ(d->next_item_name, "game") << c.level;
+    EXPECT_EQ(d->next_item_args["level_idx"], Value(*c.level_idx)) << c.level;
+    EXPECT_EQ(d->next_item_args["level_mode"], Value(c.level_mode)) << c.level;
+    EXPECT_EQ(d->next_item_args["level_difficulty"], Value(c.level_difficulty)) << c.level;
+  }
 }
 
 TEST_F(DirectorTest, StartUpChallenge) {

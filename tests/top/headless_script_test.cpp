@@ -25,4 +25,33 @@ TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
   EXPECT_TRUE(none.wave_calls.empty());
 }
 
+// Frame counts and frame numbers the driver cannot count are refused, never wrapped into a
+// small number: the plan keeps its default and the directive is listed.
+TEST(HeadlessPlan, NumbersItCannotCountAreRefused) {
+  struct Case {
+    const char* spec;
+    int frames;  // the plan's frame count afterwards
+    bool refused;
+  };
+  for (const Case& c :
+       {Case{"frames=400", 400, false}, Case{"frames=+12", 12, false},
+        Case{"frames=2147483647", 2147483647, false}, Case{"frames=2147483648", 60, true},
+        Case{"frames=4294967297", 60, true}, Case{"frames=99999999999999999999", 60, true},
+        Case{"frames=0", 60, true}, Case{"frames=-5", 60, true}, Case{"frames=1e3", 60, true},
+        Case{"frames=12x", 60, true}, Case{"frames= ", 60, true}, Case{"frames=", 60, true}}) {
+    std::vector<std::string> problems;
+    headless_script::Plan p = headless_script::parse_plan(c.spec, &problems);
+    EXPECT_EQ(p.frames, c.frames) << c.spec;
+    EXPECT_EQ(problems.size(), c.refused ? 1u : 0u) << c.spec;
+  }
+  // The frame of a shot and of a wave call: the same count.
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "shot=4294967297:/x.png; wave=4294967296; shot=3:/y.png", &problems);
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_TRUE(p.wave_calls.empty());
+  ASSERT_EQ(p.shots.size(), 1u);
+  EXPECT_EQ(p.shots.begin()->first, 3);
+}
+
 }  // namespace

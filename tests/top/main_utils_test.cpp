@@ -258,6 +258,47 @@ TEST_F(StartupParams, UnusableValuesAreDroppedForTheDefaultsWithAWarning) {
   EXPECT_EQ(p["log_level"], Value(3));
 }
 
+// The battle options, as a careless user types them: what is out of range is dropped with a
+// warning, so the battle plays (and the slot records) the fallback, never the number typed.
+TEST_F(StartupParams, BattleOptionsOutOfRangeFallBackWithAWarning) {
+  struct Case {
+    std::vector<std::string> args;
+    Value level, mode, diff;  // nil: dropped, the director's default stands
+    std::vector<std::string> warnings;
+  };
+  const Value nil;
+  const std::vector<Case> cases = {
+      {{"-level", "5", "-mode", "99", "-diff", "99"},
+       Value(5),
+       nil,
+       nil,
+       {"mode 99 is not a whole number from 1 to 4; using campaign (1)",
+        "diff 99 is not a whole number from 1 to 3; using normal (2)"}},
+      {{"-level", "-7"}, nil, nil, nil, {"level -7 is not a whole number from 1 to 99"}},
+      {{"-level", "nan"}, nil, nil, nil, {"level nan is not a whole number"}},
+      {{"-level", "1e300"}, nil, nil, nil, {"level 1e300 is not a whole number"}},
+      {{"-level", "0"}, nil, nil, nil, {"level 0 is not a whole number"}},
+      {{"-level", "100"}, nil, nil, nil, {"level 100 is not a whole number"}},
+      {{"-level", "3.5", "-mode", "2.5"}, nil, nil, nil, {"level 3.5", "mode 2.5"}},
+      {{"-level", "x", "-diff", "inf"}, nil, nil, nil, {"level x", "diff inf"}},
+      {{"-level", "98", "-mode", "4", "-diff", "1"}, Value(98), Value(4), Value(1), {}},
+      {{"-level", "1", "-mode", "0", "-diff", "-2"}, Value(1), nil, nil, {"mode 0", "diff -2"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    LogCapture log;
+    Value p = start("{}", c.args);
+    EXPECT_EQ(p["level"], c.level) << shown;
+    EXPECT_EQ(p["mode"], c.mode) << shown;
+    EXPECT_EQ(p["diff"], c.diff) << shown;
+    for (const std::string& w : c.warnings) EXPECT_TRUE(log.has(w)) << shown << ": " << w;
+    if (c.warnings.empty()) {
+      EXPECT_TRUE(log.lines.empty()) << shown << ": " << log.lines[0];
+    }
+  }
+}
+
 TEST_F(StartupParams, LevelOrScreenSkipTheSettingsDialog) {
   for (const char* opt : {"-level", "-screen"}) {
     Value p = table("{}");

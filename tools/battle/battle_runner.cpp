@@ -6,6 +6,10 @@
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
+// Without arguments it prints this usage. A mode or difficulty that is not a whole number the
+// game has, a seed that is not a whole number from 0 to 2^32 - 1, an --until that is not a
+// positive number of seconds, a tick rate other than 30 or 60, or any other option it cannot
+// use is refused with the usage (exit status 2).
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
@@ -33,6 +37,7 @@
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,15 +121,23 @@ std::vector<std::string> split_commas(const std::string& s) {
   return out;
 }
 
+// A finite number written in full ("12", "0.5", "-3"); nothing for anything else.
 std::optional<double> number(const std::string& s) {
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || !end || *end) return std::nullopt;
+  if (s.empty() || !end || *end || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
+// A whole number from lo to hi, written as a number ("2", "2.0"); nothing for anything else.
+std::optional<long long> whole(const std::string& s, double lo, double hi) {
+  std::optional<double> n = number(s);
+  if (!n || *n != std::floor(*n) || *n < lo || *n > hi) return std::nullopt;
+  return static_cast<long long>(*n);
+}
+
 int usage(const char* msg) {
-  std::fprintf(stderr, "vh_battle: %s\n", msg);
+  if (*msg) std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
                "[--bag ITEM=COUNT] "
@@ -156,18 +169,36 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     }
     if (a == "--stage") {
       o.stage = *v;
-    } else if (a == "--mode" || a == "--difficulty" || a == "--seed" || a == "--until" ||
-               a == "--tick") {
-      std::optional<double> n = number(*v);
+    } else if (a == "--mode" || a == "--difficulty") {
+      const zcore::IntRange r =
+          a == "--mode" ? battle_request::MODES : battle_request::DIFFICULTIES;
+      std::optional<long long> n = whole(*v, r.lo, r.hi);
       if (!n) {
-        error = "not a number: " + *v;
+        error = fmt::sprintf("%s must be a whole number from %d to %d, not %s", a, r.lo, r.hi, *v);
         return std::nullopt;
       }
-      if (a == "--mode") o.mode = int(*n);
-      if (a == "--difficulty") o.difficulty = int(*n);
-      if (a == "--seed") o.seed = unsigned(*n);
-      if (a == "--until") o.until = *n;
-      if (a == "--tick") o.fps = *n == 60 ? 60 : 30;
+      (a == "--mode" ? o.mode : o.difficulty) = static_cast<int>(*n);
+    } else if (a == "--seed") {
+      std::optional<long long> n = whole(*v, 0, UINT32_MAX);
+      if (!n) {
+        error = fmt::sprintf("--seed must be a whole number from 0 to %u, not %s", UINT32_MAX, *v);
+        return std::nullopt;
+      }
+      o.seed = static_cast<unsigned>(*n);
+    } else if (a == "--until") {
+      std::optional<double> n = number(*v);
+      if (!n || *n <= 0) {
+        error = "--until must be a positive number of seconds, not " + *v;
+        return std::nullopt;
+      }
+      o.until = *n;
+    } else if (a == "--tick") {
+      std::optional<double> n = number(*v);
+      if (!n || (*n != 30 && *n != 60)) {
+        error = "--tick must be 30 or 60, not " + *v;
+        return std::nullopt;
+      }
+      o.fps = *n;
     } else if (a == "--hero") {
       o.hero = *v;
     } else if (a == "--size") {
@@ -215,14 +246,6 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       error = "unknown option " + a;
       return std::nullopt;
     }
-  }
-  if (o.mode < GAME_MODE_CAMPAIGN || o.mode > GAME_MODE_ENDLESS) {
-    error = "mode must be 1 to 4";
-    return std::nullopt;
-  }
-  if (o.difficulty < 1 || o.difficulty > 3) {
-    error = "difficulty must be 1 to 3";
-    return std::nullopt;
   }
   return o;
 }
@@ -543,6 +566,8 @@ std::optional<std::set<std::string>> registry_names(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing asked: what can be asked.
+  if (argc < 2) return usage("");
   std::string error;
   std::optional<Options> o = parse(argc, argv, error);
   if (!o) return usage(error.c_str());

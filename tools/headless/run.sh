@@ -20,7 +20,15 @@ plan=()
 save="${VH_SAVE_DIR:-}"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --frames|--dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
+    --frames)
+      # A frame count the driver can count: a whole number from 1 to 2147483647.
+      if ! [[ "${2:-}" =~ ^[0-9]{1,10}$ ]] || [ "$((10#$2))" -lt 1 ] ||
+         [ "$((10#$2))" -gt 2147483647 ]; then
+        echo "run.sh: --frames needs a whole number from 1 to 2147483647, not '${2:-}'" >&2
+        exit 2
+      fi
+      plan+=("frames=$((10#$2))"); shift 2 ;;
+    --dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
     --shot|--key|--tap|--touch|--text|--wheel|--error)
       value=$2
       if [ "$1" = --shot ]; then

@@ -1,0 +1,28 @@
+# The runner refuses arguments it cannot use: exit status 2, the usage, and the reason.
+#   cmake -DRUNNER=... "-DARGS=--seed -1" "-DREASON=--seed must be" -P this file
+# Without ARGS the runner is started with no arguments at all and only its usage is expected.
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${RUNNER} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE rc TIMEOUT 30)
+set(problems "")
+if(NOT rc EQUAL 2)
+  list(APPEND problems "exit status ${rc}, expected 2")
+endif()
+string(FIND "${err}" "usage: vh_battle" at)
+if(at EQUAL -1)
+  list(APPEND problems "no usage printed")
+endif()
+if(DEFINED REASON)
+  string(FIND "${err}" "${REASON}" at)
+  if(at EQUAL -1)
+    list(APPEND problems "the reason \"${REASON}\" is not printed")
+  endif()
+endif()
+if(NOT out STREQUAL "")
+  list(APPEND problems "a battle was played")
+endif()
+if(problems)
+  message("${out}${err}")
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "vh_battle ${ARGS}:\n  ${text}")
+endif()
