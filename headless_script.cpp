@@ -82,7 +82,10 @@ class Headless final : public custom_script::Script {
     }
     if (waves_asked_ > 0) call_wave();
     queue_events(frame_ + 1);
-    if (frame_ >= plan_.frames) platform::event::push_quit();
+    if (frame_ >= plan_.frames) {
+      if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
+      platform::event::push_quit();
+    }
   }
 
   void after_draw() override {
@@ -98,14 +101,13 @@ class Headless final : public custom_script::Script {
   // depends on the machine, not on the plan); one for a battle that cannot take it is dropped.
   void call_wave() {
     Store* store = ::game ? ::game->battle_store.get() : nullptr;
-    if (store && ::game->start_failures.empty() && !store->waves_finished && store->tick == 0) {
-      return;
-    }
-    --waves_asked_;
-    if (!store || !::game->start_failures.empty() || store->waves_finished) {
+    if ((::game && !::game->start_failures.empty()) || (store && store->waves_finished)) {
+      --waves_asked_;
       log().warning("frame %d: no battle to call a wave in", frame_);
       return;
     }
+    if (!store || store->tick == 0) return;
+    --waves_asked_;
     store->send_next_wave = true;
     log().info("frame %d: next wave called", frame_);
   }
