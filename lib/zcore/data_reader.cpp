@@ -82,51 +82,6 @@ void commit_origins(std::vector<OriginRecord>& records, std::string_view chunk) 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Binary operators: left and right priorities as the language gives them; 0 for tokens that
-// are no binary operator.
-struct Priority {
-  int left, right;
-};
-
-Priority binary_priority(Tok k) {
-  switch (k) {
-    case Tok::Plus:
-    case Tok::Minus:
-      return {10, 10};
-    case Tok::Star:
-    case Tok::Slash:
-    case Tok::DoubleSlash:
-    case Tok::Percent:
-      return {11, 11};
-    case Tok::Caret:
-      return {14, 13};
-    case Tok::Concat:
-      return {9, 8};
-    case Tok::Eq:
-    case Tok::Ne:
-    case Tok::Lt:
-    case Tok::Le:
-    case Tok::Gt:
-    case Tok::Ge:
-      return {3, 3};
-    case Tok::And:
-      return {2, 2};
-    case Tok::Or:
-      return {1, 1};
-    case Tok::Amp:
-      return {6, 6};
-    case Tok::Pipe:
-      return {4, 4};
-    case Tok::Tilde:
-      return {5, 5};
-    case Tok::Shl:
-    case Tok::Shr:
-      return {7, 7};
-    default:
-      return {0, 0};
-  }
-}
-
 bool is_arith(Tok k) {
   switch (k) {
     case Tok::Plus:
@@ -329,7 +284,7 @@ class DataParser {
     }
     while (true) {
       Tok op = cur_.kind;
-      Priority p = binary_priority(op);
+      BinaryPriority p = binary_priority(op);
       if (p.left == 0 || p.left <= limit) break;
       if (!is_arith(op)) return fail_near("this operator is not allowed in data files:");
       int line = cur_.line;

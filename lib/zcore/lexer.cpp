@@ -183,6 +183,49 @@ void append_utf8(std::string& out, unsigned long cp) {
 
 }  // namespace
 
+BinaryPriority binary_priority(Tok k) {
+  switch (k) {
+    case Tok::Plus:
+    case Tok::Minus:
+      return {10, 10};
+    case Tok::Star:
+    case Tok::Slash:
+    case Tok::DoubleSlash:
+    case Tok::Percent:
+      return {11, 11};
+    case Tok::Caret:
+      return {14, 13};
+    case Tok::Concat:
+      return {9, 8};
+    case Tok::Eq:
+    case Tok::Ne:
+    case Tok::Lt:
+    case Tok::Le:
+    case Tok::Gt:
+    case Tok::Ge:
+      return {3, 3};
+    case Tok::And:
+      return {2, 2};
+    case Tok::Or:
+      return {1, 1};
+    case Tok::Amp:
+      return {6, 6};
+    case Tok::Pipe:
+      return {4, 4};
+    case Tok::Tilde:
+      return {5, 5};
+    case Tok::Shl:
+    case Tok::Shr:
+      return {7, 7};
+    default:
+      return {0, 0};
+  }
+}
+
+bool is_bitwise(Tok k) {
+  return k == Tok::Amp || k == Tok::Pipe || k == Tok::Tilde || k == Tok::Shl || k == Tok::Shr;
+}
+
 const char* token_kind_text(Tok kind) {
   switch (kind) {
     case Tok::End:

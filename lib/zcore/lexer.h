@@ -80,6 +80,15 @@ enum class Tok : uint8_t {
 // How a token kind reads in messages: "'='", "name", "<eof>".
 const char* token_kind_text(Tok kind);
 
+// A binary operator's left and right priorities as the language gives them (the data reader and
+// the view templates' expressions parse by them); {0, 0} for a token that is no binary operator.
+struct BinaryPriority {
+  int left = 0, right = 0;
+};
+BinaryPriority binary_priority(Tok kind);
+// The bitwise operators (&, |, ~, <<, >>).
+bool is_bitwise(Tok kind);
+
 struct Token {
   Tok kind = Tok::End;
   int line = 1;

@@ -134,35 +134,12 @@ class Parser {
     return n;
   }
 
-  // Binary precedence of the scripting language (left, right).
+  // Binary precedence of the scripting language (left, right); the bitwise operators are not
+  // part of the templates' language.
   static std::pair<int, int> priority(Tok k) {
-    switch (k) {
-      case Tok::Or:
-        return {1, 1};
-      case Tok::And:
-        return {2, 2};
-      case Tok::Lt:
-      case Tok::Gt:
-      case Tok::Le:
-      case Tok::Ge:
-      case Tok::Ne:
-      case Tok::Eq:
-        return {3, 3};
-      case Tok::Concat:
-        return {9, 8};
-      case Tok::Plus:
-      case Tok::Minus:
-        return {10, 10};
-      case Tok::Star:
-      case Tok::Slash:
-      case Tok::DoubleSlash:
-      case Tok::Percent:
-        return {11, 11};
-      case Tok::Caret:
-        return {14, 13};
-      default:
-        return {-1, -1};
-    }
+    if (zcore::is_bitwise(k)) return {0, 0};
+    const zcore::BinaryPriority p = zcore::binary_priority(k);
+    return {p.left, p.right};
   }
   static constexpr int kUnaryPriority = 12;
 
