@@ -28,9 +28,16 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "platform/frame_rate.h"
+#include "platform/signal.h"
 #include "tests/all/log_capture.h"
 
 namespace battle_test {
+
+// Removes a test's signal handler when the test's scope ends.
+struct Unhook {
+  signals::Handle h;
+  ~Unhook() { signals::remove(h); }
+};
 
 // A row of an animation table: frames 1 .. `frames` of a frame prefix.
 inline zcore::Value animation(const char* prefix, int frames) {

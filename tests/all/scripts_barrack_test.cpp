@@ -23,12 +23,6 @@
 
 namespace {
 
-// Removes a test's signal handler when the test's scope ends.
-struct Unhook {
-  signals::Handle h;
-  ~Unhook() { signals::remove(h); }
-};
-
 using battle_test::all_of;
 using battle_test::animation;
 using battle_test::Battle;
@@ -36,6 +30,7 @@ using battle_test::count_of;
 using battle_test::make;
 using battle_test::queued_sounds;
 using battle_test::register_template;
+using battle_test::Unhook;
 
 class BarrackTest : public battle_test::RoadTest, public ::testing::WithParamInterface<double> {
  public:

@@ -22,17 +22,12 @@
 
 namespace {
 
-// Removes a test's signal handler when the test's scope ends.
-struct Unhook {
-  signals::Handle h;
-  ~Unhook() { signals::remove(h); }
-};
-
 using battle_test::all_of;
 using battle_test::animation;
 using battle_test::Battle;
 using battle_test::make;
 using battle_test::register_template;
+using battle_test::Unhook;
 
 class SoldierScriptsTest : public battle_test::RoadTest,
                            public ::testing::WithParamInterface<double> {
