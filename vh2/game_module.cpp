@@ -6,6 +6,7 @@
 #include "vh2/game_settings.h"
 #include "vh2/power_aliases.h"
 #include "vh2/slot_template.h"
+#include "vh2/templates.h"
 #include "vh2/upgrades.h"
 
 GameNumbers& Vh2Game::numbers() {
@@ -46,6 +47,7 @@ void Vh2Game::register_achievement_triggers(Achievements& a) {
 }
 
 void Vh2Game::register_templates(EntityDb& db) {
+  vh2_templates::register_all(db);
   // The aliases come last: they name the powers as the templates before them left them.
   register_power_aliases(db);
 }

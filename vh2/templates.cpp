@@ -1,0 +1,14 @@
+#include "vh2/templates.h"
+
+#include "all/templates_parts.h"
+
+namespace vh2_templates {
+
+void register_all(EntityDb& E) {
+  templates::File f{E, Ady{}};
+  // Families come in the order their bases need: enemies and towers before the heroes and
+  // props that copy from them.
+  (void)f;
+}
+
+}  // namespace vh2_templates

@@ -1,0 +1,18 @@
+// The game's own templates: every enemy, tower, hero and prop of this game, registered after the
+// family's generic templates (all/templates*.cpp) and before the power aliases, which name what
+// these leave. Each content family keeps its entries in a file of its own
+// (vh2/templates_<family>.cpp) written through the generic files' writers (templates::File).
+#pragma once
+
+class EntityDb;
+
+namespace templates {
+struct File;
+}
+
+namespace vh2_templates {
+
+// Registers every family below into `E`, in order.
+void register_all(EntityDb& E);
+
+}  // namespace vh2_templates
