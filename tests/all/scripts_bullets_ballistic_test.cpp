@@ -18,7 +18,6 @@ namespace {
 
 using namespace bullets_test;
 
-
 constexpr Point FROM{100, 300};
 constexpr Point TO{300, 100};
 
@@ -32,7 +31,8 @@ class BombTest : public BulletTest {
                 hit_decal = "decal_crater", pop = {"pop_boom"}, hide_radius = 8,
                 rotation_speed = 10, hit_payload = "payload"},
       sound_events = {hit = {"boom"}, hit_water = {"splash"}}, bomb_upgrades = {}})");
-    bullet("enemy_bomb_t", "enemy_bomb", R"({pos = v(0, 0), render = {sprites = {{animated = false}}},
+    bullet("enemy_bomb_t", "enemy_bomb",
+           R"({pos = v(0, 0), render = {sprites = {{animated = false}}},
       bullet = {flight_time = 1.2, damage_min = 10, damage_max = 20, damage_radius = 50,
                 damage_bans = F_ENEMY, hit_fx = "fx_hit", hit_decal = "decal_crater",
                 rotation_speed = 10},
@@ -41,7 +41,8 @@ class BombTest : public BulletTest {
       bullet = {flight_time = 1.0333333, damage_min = 1, damage_max = 1, hit_distance = 22}})");
   }
   // Damage of the one explosion of a bomb at TO against a creep at each offset from TO.
-  std::vector<double> explode_on(const std::vector<Point>& offsets, const std::string& extra = "{}") {
+  std::vector<double> explode_on(const std::vector<Point>& offsets,
+                                 const std::string& extra = "{}") {
     Battle b({"main_script"}, tick());
     std::vector<EntityPtr> creeps;
     for (Point o : offsets) creeps.push_back(creep(b, TO + o));
@@ -154,9 +155,9 @@ TEST_P(BombTest, OnWaterTheWaterEffectAndSoundAndNoCrater) {
     const char* sound;
     bool crater;
   };
-  for (const Case& c : {Case{true, true, "fx_water", "splash", false},
-                        Case{true, false, "fx_hit", "boom", false},
-                        Case{false, true, "fx_hit", "boom", true}}) {
+  for (const Case& c :
+       {Case{true, true, "fx_water", "splash", false}, Case{true, false, "fx_hit", "boom", false},
+        Case{false, true, "fx_hit", "boom", true}}) {
     sound_db.request_queue.clear();
     battle_test::fill_cells(1, 64, 1, 32, c.water ? TERRAIN_WATER : TERRAIN_LAND);
     Battle b({"main_script"}, tick());
@@ -173,7 +174,8 @@ TEST_P(BombTest, OnWaterTheWaterEffectAndSoundAndNoCrater) {
 
 TEST_P(BombTest, ThePowderRollsOncePerVictim) {
   std::vector<Point> rim(20, Point{50, 0});
-  const std::vector<double> got = explode_on(rim, "{bomb_upgrades = {up_alchemical_powder_chance = 0.5}}");
+  const std::vector<double> got =
+      explode_on(rim, "{bomb_upgrades = {up_alchemical_powder_chance = 0.5}}");
   int full = 0;
   for (double v : got) {
     EXPECT_TRUE(v == 15 || v == 8) << v;
@@ -239,8 +241,8 @@ TEST_P(BombTest, AWarpedEnemyBombDrawsTheWholeArcInAFractionOfTheTime) {
   EXPECT_GE(landed, 0.6 - tick() - 1e-9);
   EXPECT_LT(landed, 0.6);
   // Its last place is the arc 2 x `landed` into the 1.2 s flight: near the end.
-  EXPECT_EQ(Point(*bomb->pos), script_utils::position_in_parabola(2 * landed, FROM,
-                                                                  bomb->bullet->speed, bomb->bullet->g));
+  EXPECT_EQ(Point(*bomb->pos), script_utils::position_in_parabola(
+                                   2 * landed, FROM, bomb->bullet->speed, bomb->bullet->g));
   EXPECT_GE(2 * landed, 1.2 - 2 * tick() - 1e-9);
 }
 

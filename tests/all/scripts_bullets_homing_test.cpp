@@ -83,8 +83,8 @@ TEST_P(MissileTest, ADeadTargetIsReplacedByTheForemostEnemyNearIt) {
   creep(b, Point{320, 100});
   EntityPtr near_missile = creep(b, Point{100, 150});
   b.ticks(1);
-  EntityPtr m = fire(b, Point{100, 200}, Point{100, 200}, first,
-                     "{bullet_options = {retarget_range = 125}}");
+  EntityPtr m =
+      fire(b, Point{100, 200}, Point{100, 200}, first, "{bullet_options = {retarget_range = 125}}");
   b.ticks(2);
   first->health->dead = true;
   b.ticks(1);
@@ -101,7 +101,8 @@ TEST_P(MissileTest, TheTurningDirectionDecidesASmallTurnOrANearlyFullLoop) {
     Battle b({"main_script"}, tick());
     const Point from{400, 300};
     const Point ahead = from + at_heading(170, 300 * tick() * 1.5);
-    EntityPtr target = creep(b, (c.first_leg ? ahead : from) + at_heading(-170, 250) - Point{0, 10});
+    EntityPtr target =
+        creep(b, (c.first_leg ? ahead : from) + at_heading(-170, 250) - Point{0, 10});
     b.ticks(1);
     EntityPtr m = fire(b, from, c.first_leg ? ahead : from, target);
     m->bullet->speed = at_heading(170, 300);
@@ -144,8 +145,8 @@ TEST_P(MissileTest, ThePowderDecidesOnceForTheWholeExplosion) {
     EntityPtr target = creep(b, Point{400, 100});
     std::vector<EntityPtr> others{creep(b, Point{420, 100}), creep(b, Point{380, 105})};
     b.ticks(1);
-    EntityPtr m = fire(b, Point{400, 300}, Point{400, 290}, target,
-                       "{bullet = {damage_radius = 41.25}}");
+    EntityPtr m =
+        fire(b, Point{400, 300}, Point{400, 290}, target, "{bullet = {damage_radius = 41.25}}");
     until_gone(b, m);
     auto by = damage_by_target(b);
     ASSERT_EQ(by.size(), 3u);
@@ -165,7 +166,8 @@ TEST_P(MissileTest, AMissileWithoutTargetStillExplodesWithItsEffect) {
     const char* fx;
     const char* sound;
   };
-  for (const Case& c : {Case{0, false, "fx_hit", "boom"}, Case{41.25, true, "fx_water", "splash"}}) {
+  for (const Case& c :
+       {Case{0, false, "fx_hit", "boom"}, Case{41.25, true, "fx_water", "splash"}}) {
     sound_db.request_queue.clear();
     battle_test::fill_cells(1, 64, 1, 32, c.water ? TERRAIN_WATER : TERRAIN_LAND);
     Battle b({"main_script"}, tick());

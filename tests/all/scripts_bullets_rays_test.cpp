@@ -98,9 +98,9 @@ TEST_P(RayTest, AnAreaRayHurtsTheSoldiersAroundItsEndNeverEnemiesOrFlyers) {
   EntityPtr flyer = guard(b, end, "{vis = {flags = F_FLYING}}");
   EntityPtr enemy = creep(b, end);
   b.ticks(1);
-  EntityPtr ray = launch(b, "ray_t", Point{300, 300}, end,
-                         "{bullet = {damage_radius = 64, vis_bans = " +
-                             std::to_string(F_ENEMY | F_FLYING) + "}}");
+  EntityPtr ray = launch(
+      b, "ray_t", Point{300, 300}, end,
+      "{bullet = {damage_radius = 64, vis_bans = " + std::to_string(F_ENEMY | F_FLYING) + "}}");
   ray->bullet->target_id = target->id;
   // Whatever happens to its target.
   target->vis->bans |= F_RANGED;

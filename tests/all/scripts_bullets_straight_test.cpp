@@ -30,7 +30,8 @@ class StraightTest : public BulletTest {
     bullet("blast_t", "bolt_blast", R"({pos = v(0, 0), render = {sprites = {{animated = false}}},
       bullet = {damage_min = 0, damage_max = 0, damage_inc = 30, damage_radius = 38.4,
                 damage_radius_inc = 3.2, damage_flags = 8, damage_type = 4}})");
-    bullet("bolt_enemy_t", "bolt_enemy", R"({pos = v(0, 0), render = {sprites = {{animated = false}}},
+    bullet("bolt_enemy_t", "bolt_enemy",
+           R"({pos = v(0, 0), render = {sprites = {{animated = false}}},
       bullet = {min_speed = 30, max_speed = 300, acceleration_factor = 0.05,
                 max_track_distance = 50, damage_min = 10, damage_max = 10, hit_fx = "fx_hit"}})");
     bullet("shot_t", "shotgun", R"({pos = v(0, 0), render = {sprites = {{animated = false}}},
@@ -61,7 +62,8 @@ TEST_P(StraightTest, AStoredBoltWaitsThenRestartsFromRestWithoutTheFirstLimitTes
   EntityPtr target = creep(b, Point{400, 100});
   b.ticks(1);
   const Point storage{300, 210};
-  EntityPtr bolt = launch(b, "bolt_t", Point{300, 200}, storage, "{bullet_options = {store = true}}");
+  EntityPtr bolt =
+      launch(b, "bolt_t", Point{300, 200}, storage, "{bullet_options = {store = true}}");
   b.ticks(ticks_for(2));
   ASSERT_TRUE(b.has(bolt)) << "waiting in store";
   EXPECT_LE(dist(Point(*bolt->pos), storage), 300 * tick()) << "within a step of its place";
@@ -114,7 +116,8 @@ TEST_P(StraightTest, SpellOfPenetrationMakesAboutOneHitInTenTrueDamage) {
   b.ticks(ticks_for(1));
   ASSERT_EQ(b.store->damage_queue.size(), 400u);
   int true_hits = 0;
-  for (const EntityPtr& d : b.store->damage_queue) true_hits += d->damage->damage_type == DAMAGE_TRUE;
+  for (const EntityPtr& d : b.store->damage_queue)
+    true_hits += d->damage->damage_type == DAMAGE_TRUE;
   EXPECT_GT(true_hits, 20);
   EXPECT_LT(true_hits, 65);
 }
