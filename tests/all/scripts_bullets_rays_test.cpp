@@ -127,7 +127,9 @@ TEST_P(RayTest, ARayWithoutDamageAppliesItsModifierOnlyWhileItHoldsItsTarget) {
     EXPECT_TRUE(b.store->damage_queue.empty());
     std::vector<EntityPtr> mods = battle_test::all_of(b, "mod_test");
     ASSERT_EQ(mods.size(), immune ? 0u : 1u);
-    if (!immune) EXPECT_EQ(mods[0]->modifier->target_id, target->id);
+    if (!immune) {
+      EXPECT_EQ(mods[0]->modifier->target_id, target->id);
+    }
   }
 }
 
