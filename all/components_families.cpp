@@ -7,6 +7,7 @@
 #include "all/components/barrack_soldier.h"
 #include "all/components/bomb_upgrades.h"
 #include "all/components/build_site.h"
+#include "all/components/bullet_options.h"
 #include "all/components/coin_shower.h"
 #include "all/components/damage_mod.h"
 #include "all/components/delayed_spawn.h"
@@ -46,6 +47,7 @@ VH_REFLECT(MercenaryCamp, MERCENARY_CAMP_FIELDS)
 VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
 VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
 VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
+VH_REFLECT(BulletOptions, BULLET_OPTIONS_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -74,4 +76,6 @@ void register_family_components() {
   // The shooting towers' and the arrow's own options.
   register_component<MageSprites>("mage_sprites");
   register_component<ArrowOptions>("arrow_options");
+  // The projectiles' rarer options.
+  register_component<BulletOptions>("bullet_options");
 }
