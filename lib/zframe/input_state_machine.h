@@ -113,8 +113,16 @@ class When {
 };
 
 struct Row {
+  Row(std::string event, When condition, Args condition_args = {}, Command command = {},
+      Args command_args = {})
+      : event(std::move(event)),
+        condition(std::move(condition)),
+        condition_args(std::move(condition_args)),
+        command(std::move(command)),
+        command_args(std::move(command_args)) {}
+
   std::string event;
-  When condition = true;
+  When condition;
   Args condition_args;
   Command command;
   Args command_args;
