@@ -117,6 +117,8 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   video.name = "ZVideoView";
   video.base = zview;
   video.init_arg_names = {"video_name"};
+  // Serialised with its file, so that a saved tree opens the same video again.
+  video.append_serialize_keys({"video_name"});
   video.allocate = Make<ZVideoView>::allocate;
   video.copy = Make<ZVideoView>::copy;
   add(video);

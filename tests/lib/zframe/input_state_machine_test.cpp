@@ -257,14 +257,14 @@ TEST_P(IsmRateLimit, AHeldStickPassesAtOnceThenAfterTheDelayThenAtTheRepeatRate)
     m.update(dt, "s");
   }
   ASSERT_GE(passes.size(), 4u);
-  std::vector<double> due = {0, 0.4, 0.55, 0.7};
-  for (size_t i = 0; i < due.size(); ++i) {
-    // Each pass comes on the first frame past its time.
-    EXPECT_GT(passes[i] - t0, due[i] - 1e-9) << i;
-    EXPECT_LE(passes[i] - t0, due[i] + dt + 1e-9) << i;
+  // At once, then 0.4 s after the first pass and every 0.15 s after that (0, 0.4, 0.55, 0.7
+  // ...), each on the first frame past its time.
+  EXPECT_EQ(passes[0], t0);
+  for (size_t i = 1; i < passes.size(); ++i) {
+    double delay = i == 1 ? 0.4 : 0.15;
+    EXPECT_GT(passes[i] - passes[i - 1], delay) << i;
+    EXPECT_LE(passes[i] - passes[i - 1], delay + dt + 1e-9) << i;
   }
-  for (size_t i = 3; i < passes.size(); ++i)
-    EXPECT_NEAR(passes[i] - passes[i - 1], 0.15, dt + 1e-9) << "repeat rate";
 
   // Let go for a frame, push again: it passes at once.
   size_t before = passes.size();
