@@ -190,7 +190,8 @@ InputStateMachine::InputStateMachine() {
     for (const auto& j : platform::event::get_joysticks()) {
       if (!j->is_connected() || !j->is_gamepad()) continue;
       platform::JoystickPtr keep = j;
-      out.push_back({j->get_id(), [keep](std::string_view a) { return keep->get_gamepad_axis(a); }});
+      out.push_back(
+          {j->get_id(), [keep](std::string_view a) { return keep->get_gamepad_axis(a); }});
     }
     return out;
   };
@@ -212,8 +213,8 @@ void InputStateMachine::init(ism::Table table, const std::shared_ptr<zui::ZWindo
   }
   default_key_mappings = defaults;
   j_active_axes = {{"leftxy", {"leftx", "lefty"}}, {"rightxy", {"rightx", "righty"}}};
-  j_pointer_pos = w ? zcore::Point{w->size.x * w->scale.x / 2, w->size.y * w->scale.y / 2}
-                    : zcore::Point{};
+  j_pointer_pos =
+      w ? zcore::Point{w->size.x * w->scale.x / 2, w->size.y * w->scale.y / 2} : zcore::Point{};
   j_pointer_active = false;
   reset_prop_values();
   if (settings.is_table()) {

@@ -95,7 +95,7 @@ using Command = std::function<bool(Context&, const Args&)>;
 // for.
 class When {
  public:
-  When(bool always) : kind_(always ? ALWAYS : NEVER) {}  // NOLINT
+  When(bool always) : kind_(always ? ALWAYS : NEVER) {}                     // NOLINT
   When(Condition fn) : kind_(fn ? FUNCTION : NEVER), fn_(std::move(fn)) {}  // NOLINT
   When(bool (*fn)(Context&, const Args&)) : When(Condition(fn)) {}          // NOLINT
   When(std::string alias) : kind_(ALIAS), alias_(std::move(alias)) {}       // NOLINT
@@ -174,8 +174,8 @@ class InputStateMachine {
     std::function<double(std::string_view axis)> axis;
   };
   struct Framework {
-    std::function<double()> now;            // seconds
-    std::function<double()> dt;             // the last frame's duration
+    std::function<double()> now;  // seconds
+    std::function<double()> dt;   // the last frame's duration
     std::function<bool(std::string_view)> key_down;
     std::function<std::vector<Gamepad>()> gamepads;  // the connected ones
     std::function<void(double x, double y)> set_mouse_position;

@@ -211,7 +211,7 @@ class ZMShaderDraw : public Base {
   void redraw() {
     canvases.clear();
     canvases_drawn = false;
-    if constexpr (requires(Base& b) { b.forget_font(); }) this->forget_font();
+    if constexpr (requires(Base & b) { b.forget_font(); }) this->forget_font();
   }
 
   void _draw_self() override { shader_draw(); }

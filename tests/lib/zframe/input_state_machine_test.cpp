@@ -33,7 +33,9 @@ class IsmTest : public ::testing::Test {
                                                         return 0.0;
                                                       }}};
     };
-    m.framework.set_mouse_position = [this](double x, double y) { pointer_moves.push_back({x, y}); };
+    m.framework.set_mouse_position = [this](double x, double y) {
+      pointer_moves.push_back({x, y});
+    };
     window = zui::build_as<zui::ZWindow>(
         data("{class = 'ZWindow', size = {x = 480, y = 320}, scale = {x = 2, y = 2}, children = {"
              "{class = 'ZView', id = 'panel', size = {x = 10, y = 10}}}}"));
@@ -63,8 +65,8 @@ class IsmTest : public ::testing::Test {
 TEST_F(IsmTest, AnAliasRunsTheRowsOfItsEventAndAGuardedRowSkipsThem) {
   Table table;
   table["credits"] = Rows{{"return", "escape"},
-                      {"escape", q_not_from_alias, {}, record("guarded"), {}},
-                      {"escape", true, {}, record("escape"), {}}};
+                          {"escape", q_not_from_alias, {}, record("guarded"), {}},
+                          {"escape", true, {}, record("escape"), {}}};
   install(std::move(table));
   EXPECT_TRUE(m.proc_key("credits", "return", false));
   EXPECT_EQ(ran, (std::vector<std::string>{"escape@alias"}));
@@ -86,9 +88,11 @@ TEST_F(IsmTest, AnAliasReachedThroughAnAliasNeverRuns) {
 TEST_F(IsmTest, BlocksAreAskedFirstStateLastAndAFirstRowWithoutCommandSwallows) {
   Table table;
   table["FIRST"] = Rows{{"space", true}, {"f", false, {}, record("never"), {}}};
-  table["menu"] = Rows{{"space", true, {}, record("menu"), {}}, {"x", true, {}, record("menu x"), {}}};
-  table["LAST"] = Rows{{"space", true, {}, record("last"), {}}, {"x", true, {}, record("last x"), {}},
-                   {"y", true, {}, record("last y"), {}}};
+  table["menu"] =
+      Rows{{"space", true, {}, record("menu"), {}}, {"x", true, {}, record("menu x"), {}}};
+  table["LAST"] = Rows{{"space", true, {}, record("last"), {}},
+                       {"x", true, {}, record("last x"), {}},
+                       {"y", true, {}, record("last y"), {}}};
   install(std::move(table));
   EXPECT_TRUE(m.proc_key("menu", "space", false));
   EXPECT_TRUE(ran.empty()) << "the FIRST row consumed the key";
@@ -127,12 +131,14 @@ TEST_F(IsmTest, ABlockThatNamesItselfGivesNoRowsAndIsLoggedOnce) {
 TEST_F(IsmTest, ThePlayersKeysAreRemappedAndTheContextTellsTheModifiers) {
   Table table;
   Context seen;
-  table["s"] = Rows{{"up", true, {},
-                 [&](Context& ctx, const Args&) {
-                   seen = ctx;
-                   return true;
-                 },
-                 {}}};
+  table["s"] = Rows{{"up",
+                     true,
+                     {},
+                     [&](Context& ctx, const Args&) {
+                       seen = ctx;
+                       return true;
+                     },
+                     {}}};
   install(std::move(table), data("{key_up = 'w', key_down = false, volume_fx = 1}"));
   held = {"rshift"};
   EXPECT_TRUE(m.proc_key("s", "w", true));
@@ -187,9 +193,9 @@ TEST(IsmDirections, NamesIndicesAndSteps) {
     double x, y;
     const char* name;
     int idx;
-  } cases[] = {{1, 0, "right", 1},    {0, 0, "right", 1},   {0.5, 0.5, "right", 1},
+  } cases[] = {{1, 0, "right", 1},      {0, 0, "right", 1},   {0.5, 0.5, "right", 1},
                {0.5, -0.5, "right", 1}, {-1, 0.2, "left", 3}, {-0.5, 0.5, "left", 3},
-               {0.1, 1, "up", 2},     {0, -1, "down", 4}};
+               {0.1, 1, "up", 2},       {0, -1, "down", 4}};
   for (const auto& c : cases) {
     EXPECT_EQ(get_dir_name(c.x, c.y), c.name) << c.x << "," << c.y;
     EXPECT_EQ(get_dir_idx(c.x, c.y), c.idx) << c.x << "," << c.y;
@@ -206,12 +212,14 @@ TEST_F(IsmTest, SticksAreReleasedOrDeflectedInANamedDirection) {
   focus->on_keypressed = [&](const std::string& k, bool) { return keys.push_back(k), true; };
   window->focus_view(std::static_pointer_cast<zui::ZView>(focus->shared_from_this()));
   Context seen;
-  table["s"] = Rows{{"jleftxy", true, {},
-                 [&](Context& ctx, const Args& a) {
-                   seen = ctx;
-                   return c_send_key_axis(ctx, a);
-                 },
-                 {}}};
+  table["s"] = Rows{{"jleftxy",
+                     true,
+                     {},
+                     [&](Context& ctx, const Args& a) {
+                       seen = ctx;
+                       return c_send_key_axis(ctx, a);
+                     },
+                     {}}};
   install(std::move(table));
   t = 12;
   stick[0] = 0.05, stick[1] = 0.08;
@@ -244,8 +252,11 @@ TEST_P(IsmRateLimit, AHeldStickPassesAtOnceThenAfterTheDelayThenAtTheRepeatRate)
   const double dt = GetParam();
   std::vector<double> passes;
   Table table;
-  table["s"] = Rows{{"jleftxy", q_rate_limit, {},
-                     [&](Context&, const Args&) { return passes.push_back(t), true; }, {}}};
+  table["s"] = Rows{{"jleftxy",
+                     q_rate_limit,
+                     {},
+                     [&](Context&, const Args&) { return passes.push_back(t), true; },
+                     {}}};
   install(std::move(table));
   const double t0 = 20;
   // At rest for a frame, then held right for a second.
@@ -283,8 +294,11 @@ INSTANTIATE_TEST_SUITE_P(TickLengths, IsmRateLimit, ::testing::Values(1 / 30.0, 
 TEST_F(IsmTest, AChangeOfDirectionWaitsTheFullDelay) {
   std::vector<double> passes;
   Table table;
-  table["s"] = Rows{{"jleftxy", q_rate_limit, {},
-                     [&](Context&, const Args&) { return passes.push_back(t), true; }, {}}};
+  table["s"] = Rows{{"jleftxy",
+                     q_rate_limit,
+                     {},
+                     [&](Context&, const Args&) { return passes.push_back(t), true; },
+                     {}}};
   install(std::move(table));
   t = 30;
   m.update(0, "s");
@@ -334,11 +348,12 @@ TEST_F(IsmTest, ViewsAreFoundByIdOrGivenAndShowOrHideThemselves) {
   auto panel = std::make_shared<FadingPanel>();
   window->add_child(panel);
   Table table;
-  table["s"] = Rows{{"h", q_is_view_visible, {Arg("panel")}, c_hide_view, {Arg("panel")}},
-                    {"s", true, {}, c_show_view, {Arg("panel")}},
-                    {"p", true, {}, c_hide_view, {Arg(std::static_pointer_cast<zui::ZView>(panel))}},
-                    {"q", q_is_view_visible, {Arg("missing")}, record("missing"), {}},
-                    {"q", true, {}, c_hide_view, {Arg("missing")}}};
+  table["s"] =
+      Rows{{"h", q_is_view_visible, {Arg("panel")}, c_hide_view, {Arg("panel")}},
+           {"s", true, {}, c_show_view, {Arg("panel")}},
+           {"p", true, {}, c_hide_view, {Arg(std::static_pointer_cast<zui::ZView>(panel))}},
+           {"q", q_is_view_visible, {Arg("missing")}, record("missing"), {}},
+           {"q", true, {}, c_hide_view, {Arg("missing")}}};
   install(std::move(table));
   EXPECT_TRUE(m.proc_key("s", "h", false));
   EXPECT_TRUE(window->ci("panel")->hidden);
@@ -361,7 +376,8 @@ TEST_F(IsmTest, SentKeysGoToTheWindowsFocus) {
   };
   window->focus_view(std::static_pointer_cast<zui::ZView>(focus->shared_from_this()));
   Table table;
-  table["s"] = Rows{{"tab", true, {}, c_send_key, {}}, {"n", true, {}, c_send_key, {Arg("down")}},
+  table["s"] = Rows{{"tab", true, {}, c_send_key, {}},
+                    {"n", true, {}, c_send_key, {Arg("down")}},
                     {"x", true, {}, c_send_key_axis, {}}};
   install(std::move(table));
   m.proc_key("s", "tab", true);

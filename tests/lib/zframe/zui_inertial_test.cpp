@@ -23,10 +23,10 @@ Value node(const std::string& text) {
 class InertialTest : public ::testing::TestWithParam<double> {
  protected:
   void SetUp() override {
-    w = build_as<ZWindow>(node(
-        "{class = 'ZWindow', size = {x = 1000, y = 1000}, children = {"
-        "{class = 'ZInertialView', id = 'slider', pos = {x = 100, y = 100}, "
-        "size = {x = 50, y = 50}}}}"));
+    w =
+        build_as<ZWindow>(node("{class = 'ZWindow', size = {x = 1000, y = 1000}, children = {"
+                               "{class = 'ZInertialView', id = 'slider', pos = {x = 100, y = 100}, "
+                               "size = {x = 50, y = 50}}}}"));
     w->read_pointer = [this] { return pointer; };
     v = dynamic_cast<ZInertialView*>(w->ci("slider"));
     ASSERT_TRUE(v);

@@ -67,10 +67,9 @@ TEST(ScrollList, WheelStepsAccelerateWhileTheyComeQuicklyInOneDirection) {
     double moved;  // what the step adds to the offset
   };
   const int UP = BUTTON_WHEEL_UP, DOWN = BUTTON_WHEEL_DOWN;
-  std::vector<Step> steps = {{1.0, DOWN, -1},  {1.1, DOWN, -2},  {1.2, DOWN, -4},
-                             {1.3, DOWN, -8},  {1.4, DOWN, -16}, {1.5, DOWN, -30},
-                             {1.6, DOWN, -30}, {1.85, DOWN, -1}, {1.95, UP, 1},
-                             {2.05, UP, 2},    {2.5, UP, 1}};
+  std::vector<Step> steps = {{1.0, DOWN, -1},  {1.1, DOWN, -2},  {1.2, DOWN, -4},  {1.3, DOWN, -8},
+                             {1.4, DOWN, -16}, {1.5, DOWN, -30}, {1.6, DOWN, -30}, {1.85, DOWN, -1},
+                             {1.95, UP, 1},    {2.05, UP, 2},    {2.5, UP, 1}};
   auto l = list_of(50, {10000});
   double now = 0;
   l->now = [&] { return now; };
@@ -98,9 +97,10 @@ struct ListWindow {
   ZWindow::Pointer pointer;
   int beneath = 0;
   explicit ListWindow(std::shared_ptr<ZScrollList> l) : list(std::move(l)) {
-    w = build_as<ZWindow>(node(
-        "{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
-        "{class = 'ZView', id = 'under', size = {x = 200, y = 200}, propagate_on_scroll = true}}}"));
+    w =
+        build_as<ZWindow>(node("{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
+                               "{class = 'ZView', id = 'under', size = {x = 200, y = 200}, "
+                               "propagate_on_scroll = true}}}"));
     w->ci("under")->on_scroll = [this](int, double, double, bool) { return ++beneath, false; };
     w->add_child(list);
     w->read_pointer = [this] { return pointer; };
@@ -120,8 +120,8 @@ struct ListWindow {
   }
   void release() {
     pointer.down = false;
-    w->on_input(input_events::mouse(pointer.x, pointer.y, 1, false,
-                                    platform::EventType::mousereleased));
+    w->on_input(
+        input_events::mouse(pointer.x, pointer.y, 1, false, platform::EventType::mousereleased));
   }
 };
 

@@ -97,7 +97,8 @@ class ShaderDraw : public test_support::WithGlWindow<> {
 
   // A red square of 20 x 20 with a blank text, drawn at (20, 20).
   template <class T = ShadedLabel>
-  std::shared_ptr<T> label(const std::string& keys = "", const std::string& cls = "TestShadedLabel") {
+  std::shared_ptr<T> label(const std::string& keys = "",
+                           const std::string& cls = "TestShadedLabel") {
     return build_as<T>(node("{class = '" + cls +
                             "', size = {x = 20, y = 20}, text = ' ', "
                             "colors = {background = {255, 0, 0, 255}}" +
@@ -155,8 +156,8 @@ TEST_F(ShaderDraw, AShaderTheDatabaseCannotBuildDrawsThroughPassThrough) {
 
 TEST_F(ShaderDraw, AGlowReachesIntoTheMarginAroundTheView) {
   auto plain = draw(*label());
-  auto l = label(
-      ", shaders = {'p_glow'}, shader_args = {{glow_color = {0, 1, 0, 1}, thickness = 4}}");
+  auto l =
+      label(", shaders = {'p_glow'}, shader_args = {{glow_color = {0, 1, 0, 1}, thickness = 4}}");
   auto glow = draw(*l);
   EXPECT_EQ(plain->get_pixel(18, 30).g, 0);
   EXPECT_GT(glow->get_pixel(18, 30).g, 20) << "two pixels left of the view";

@@ -121,9 +121,9 @@ TEST_F(TableTest, NewDataPreparesTheCellsAgainAndAShortListLeavesTheRestEmpty) {
 }
 
 TEST(Table, ATemplateGivesItsViewsAsNodesAndACloneRecyclesItsOwnCells) {
-  auto t = build_as<ZTable>(
-      node("{class = 'ZTable', size = {x = 100, y = 50}, clip = false, "
-           "cell_view = {class = 'ZLabel', size = {x = 100, y = 25}}}"));
+  auto t =
+      build_as<ZTable>(node("{class = 'ZTable', size = {x = 100, y = 50}, clip = false, "
+                            "cell_view = {class = 'ZLabel', size = {x = 100, y = 25}}}"));
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->clip);
   EXPECT_FALSE(t->propagate_on_scroll);

@@ -16,9 +16,8 @@ using zcore::Value;
 const std::string kClip = std::string(VH_BINARY_DIR) + "/assets/all-phone/videos/test_clip.ogv";
 
 // The clip's frame colours, in order.
-const platform::Color kColours[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
-                                    {255, 255, 0}, {0, 255, 255}, {255, 0, 255},
-                                    {255, 255, 255}, {128, 128, 128}};
+const platform::Color kColours[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 255, 0},
+                                    {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}};
 
 void expect_colour(const platform::ImageData& img, int x, int y, platform::Color want,
                    const std::string& what) {
@@ -66,8 +65,8 @@ TEST(Video, AFileThatCannotBeOpenedLeavesAnEmptyView) {
   for (const std::string& path :
        {std::string("/no/such/video.ogv"),
         std::string(VH_BINARY_DIR) + "/assets/all-phone/shaders/p_none.c"}) {
-    auto v = build_as<ZVideoView>(*zcore::read_data_text(
-        "{class = 'ZVideoView', video_name = '" + path + "'}", "test"));
+    auto v = build_as<ZVideoView>(
+        *zcore::read_data_text("{class = 'ZVideoView', video_name = '" + path + "'}", "test"));
     ASSERT_TRUE(v);
     EXPECT_FALSE(v->video);
     EXPECT_EQ(v->size, (Point{0, 0}));
