@@ -25,6 +25,16 @@ constexpr double MAX_WHEEL_STEP = 30;
 // Steps closer together than this (seconds), in one direction, accelerate.
 constexpr double WHEEL_ACCELERATION_WINDOW = 0.25;
 
+// The scroller's colour names, made once: drawing a frame allocates nothing.
+const std::string& track_colour() {
+  static const std::string name = "scroller_background";
+  return name;
+}
+const std::string& thumb_colour() {
+  static const std::string name = "scroller_foreground";
+  return name;
+}
+
 }  // namespace
 
 void ZScrollList::initialize(const InitArgs& args) {
@@ -32,9 +42,8 @@ void ZScrollList::initialize(const InitArgs& args) {
   // After the node: rows are always clipped and the wheel always stops here.
   clip = true;
   propagate_on_scroll = false;
-  for (auto [name, c] : {std::pair{"scroller_background", Color{220, 220, 220, 255}},
-                         std::pair{"scroller_foreground", Color{180, 180, 180, 255}}})
-    colors.other.try_emplace(name, c);
+  colors.other.try_emplace(track_colour(), Color{220, 220, 220, 255});
+  colors.other.try_emplace(thumb_colour(), Color{180, 180, 180, 255});
   content_height = 0;
   last_wheel_.reset();
   track_drag_y_.reset();
@@ -204,9 +213,9 @@ void ZScrollList::draw() {
   g::rotate(-r);
   g::translate(-anchor.x, -anchor.y);
   const Rect& t = scroller_rect;
-  fill(colors.other["scroller_background"], t.pos.x, t.pos.y, t.size.x, t.size.y);
+  fill(colors.other[track_colour()], t.pos.x, t.pos.y, t.size.x, t.size.y);
   double track = size.y - 2 * scroller_margin;
-  fill(colors.other["scroller_foreground"], size.x - scroller_width - scroller_margin,
+  fill(colors.other[thumb_colour()], size.x - scroller_width - scroller_margin,
        scroller_margin + (-scroll_origin_y / content_height) * track, scroller_width,
        (size.y / content_height) * track);
   g::pop();
