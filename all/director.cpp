@@ -19,6 +19,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
 #include "lib/zframe/image_db.h"
+#include "lib/zframe/input_state_machine.h"
 #include "lib/zframe/shader_db.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -207,6 +208,19 @@ Director::Director() : assets(std::make_unique<Assets>()) {
   services.set_locale = [](const std::string& l) { shell::main.set_locale(l); };
   services.key_down_lshift = [] { return platform::event::is_key_down("lshift"); };
   services.read_file = [](const std::string& path) { return zframe::asset_files::read(path); };
+  // The input state machine: it acts only while a screen has installed a table.
+  auto& ism = zframe::input_state_machine;
+  services.ism_update = [&ism](double dt, const std::optional<std::string>& state) {
+    ism.update(dt, state);
+  };
+  services.ism_proc_key = [&ism](const std::optional<std::string>& state, const std::string& key,
+                                 bool isrepeat) { ism.proc_key(state, key, isrepeat); };
+  services.ism_proc_button = [&ism](const std::optional<std::string>& state, int joystick,
+                                    const std::string& button) {
+    ism.proc_button(state, joystick, button);
+  };
+  services.ism_joystick_added = [&ism](int joystick) { ism.joystickadded(joystick); };
+  services.ism_destroy_window = [&ism](const std::string& window) { ism.destroy(window); };
   skip_checks["check_skip_consent"] = [this] {
     return !(services.should_ask_consent && services.should_ask_consent());
   };
