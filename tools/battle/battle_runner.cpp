@@ -493,8 +493,8 @@ std::string Runner::waiting_templates() const {
   for (const WaveGroupPtr& group : wave_db.groups()) {
     for (const WaveRecord& w : group->waves) {
       for (const SpawnRow& row : w.spawns) {
-        for (const std::optional<std::string>& c : {std::optional<std::string>(row.creep),
-                                                     row.creep_aux}) {
+        for (const std::optional<std::string>& c :
+             {std::optional<std::string>(row.creep), row.creep_aux}) {
           if (c && !entity_db.entities.count(*c)) names.insert(*c);
         }
       }

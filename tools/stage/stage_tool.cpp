@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <string>
 
-#include "all/entity_db.h"
 #include "all/components/all.h"
+#include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   if (cmd == "lint" && (argc == 4 || argc == 5))
     return lint(argv[2], argv[3], argc == 5 ? argv[4] : "");
   if (cmd == "waves" && (argc == 3 || argc == 4)) {
-    return waves(argv[2], argc == 4 ? argv[3]
-                                    : std::string(VH_SOURCE_DIR) + "/tools/stage/wave_rules.tbl");
+    return waves(argv[2],
+                 argc == 4 ? argv[3] : std::string(VH_SOURCE_DIR) + "/tools/stage/wave_rules.tbl");
   }
   return usage();
 }

@@ -85,9 +85,8 @@ std::vector<std::string> unknown_keys(const Value& v, std::initializer_list<cons
   std::vector<std::string> out;
   if (!v.is_table()) return out;
   v.as_table()->for_each([&](const Value& k, const Value&) {
-    const bool ok =
-        k.is_string() && std::any_of(known.begin(), known.end(),
-                                     [&](const char* n) { return k.as_string() == n; });
+    const bool ok = k.is_string() && std::any_of(known.begin(), known.end(),
+                                                 [&](const char* n) { return k.as_string() == n; });
     if (!ok) out.push_back(k.describe());
   });
   std::sort(out.begin(), out.end());
@@ -154,8 +153,8 @@ class TableChecker {
   }
 
   // A field that must be a whole number from lo to hi.
-  std::optional<int> whole(const Value& record, const char* field, const std::string& where,
-                           int lo, int hi, bool required = true) {
+  std::optional<int> whole(const Value& record, const char* field, const std::string& where, int lo,
+                           int hi, bool required = true) {
     const Value& v = record[field];
     if (v.is_nil()) {
       if (required) error("%s: no %s", where, field);
@@ -206,9 +205,8 @@ class TableChecker {
       error("%s: not a table", where);
       return;
     }
-    for (const std::string& k :
-         unknown_keys(r, {"delay", "path_index", "spawns", "notification",
-                          "notification_second_level", "some_flying"})) {
+    for (const std::string& k : unknown_keys(r, {"delay", "path_index", "spawns", "notification",
+                                                 "notification_second_level", "some_flying"})) {
       error("%s: unknown field %s", where, k);
     }
     extra ? whole(r, "delay", where, 0, 1050) : whole(r, "delay", where, 0, 0);
@@ -320,9 +318,10 @@ class TableChecker {
     if (whale["creep"] != Value("decal_whale") || whale["max"] != Value(1) ||
         whale["interval"] != Value(0) || whale["interval_next"] != Value(120) ||
         !hide.is_string() || !only_key(whale["spawn_data"])) {
-      error("%s row 1: the whale row is decal_whale, max 1, interval 0, interval_next 120 and a "
-            "spawn_data of its hide signal alone",
-            where);
+      error(
+          "%s row 1: the whale row is decal_whale, max 1, interval 0, interval_next 120 and a "
+          "spawn_data of its hide signal alone",
+          where);
     }
     for (int k = 2; k < n; ++k) {
       const Value& s = rows[k];
@@ -330,22 +329,24 @@ class TableChecker {
       const double max = s["max"].number_or(0), every = s["interval"].number_or(0);
       if ((creep != "enemy_deviltide" && creep != "enemy_greenfin") || max < 2 || max > 7 ||
           every < 24 || every > 45 || s["interval_next"] != Value(0) ||
-          s.at({"spawn_data", "water_ignore_pi"}) != Value(path) ||
-          !only_key(s["spawn_data"])) {
-        error("%s row %d: a whale's creep row sends 2 to 7 deviltides or greenfins 24 to 45 "
-              "frames apart, interval_next 0, with water_ignore_pi %d alone",
-              where, k, path);
+          s.at({"spawn_data", "water_ignore_pi"}) != Value(path) || !only_key(s["spawn_data"])) {
+        error(
+            "%s row %d: a whale's creep row sends 2 to 7 deviltides or greenfins 24 to 45 "
+            "frames apart, interval_next 0, with water_ignore_pi %d alone",
+            where, k, path);
       }
     }
     const Value& last = rows[n];
     const std::string creep = last["creep"].string_or("");
-    if (last["max"] != Value(0) || (last["interval"] != Value(50) && last["interval"] != Value(90)) ||
+    if (last["max"] != Value(0) ||
+        (last["interval"] != Value(50) && last["interval"] != Value(90)) ||
         last["interval_next"] != Value(0) ||
-        (creep != "enemy_deviltide" && creep != "enemy_greenfin") ||
-        !last["spawn_data"].is_nil() || last["on_end_signal"] != hide) {
-      error("%s row %d: a whale wave closes with a pause row of 50 or 90 frames raising the "
-            "whale's hide signal",
-            where, n);
+        (creep != "enemy_deviltide" && creep != "enemy_greenfin") || !last["spawn_data"].is_nil() ||
+        last["on_end_signal"] != hide) {
+      error(
+          "%s row %d: a whale wave closes with a pause row of 50 or 90 frames raising the "
+          "whale's hide signal",
+          where, n);
     }
     for (int k = 1; k <= n; ++k) {
       if (rows[k]["fixed_sub_path"] != Value(0)) {
@@ -437,7 +438,8 @@ class TableChecker {
 
 std::string counts_text(const std::map<std::string, int>& creeps) {
   std::string out;
-  for (const auto& [name, n] : creeps) out += fmt::sprintf("%s%s %d", out.empty() ? "" : ", ", name, n);
+  for (const auto& [name, n] : creeps)
+    out += fmt::sprintf("%s%s %d", out.empty() ? "" : ", ", name, n);
   return out.empty() ? "none" : out;
 }
 
@@ -519,8 +521,7 @@ Report check_folder(const std::string& dir, const Rules& rules, const Templates&
   std::map<int, std::map<int, int>> cash;  // stage -> mode -> cash
   for (const auto& [stage, st] : rules.stages) {
     for (int mode : st.modes) {
-      const std::string name =
-          fmt::sprintf("level%02d_waves_%s", stage, WaveDb::mode_word(mode));
+      const std::string name = fmt::sprintf("level%02d_waves_%s", stage, WaveDb::mode_word(mode));
       expected.insert(name);
       const std::string file = dir + "/" + name + std::string(level_files::EXT);
       level_files::ReadResult r = level_files::read(file);
@@ -543,8 +544,8 @@ Report check_folder(const std::string& dir, const Rules& rules, const Templates&
   for (const auto& [stage, by_mode] : cash) {
     auto c = by_mode.find(GAME_MODE_CAMPAIGN), h = by_mode.find(GAME_MODE_HEROIC);
     if (c != by_mode.end() && h != by_mode.end() && h->second <= c->second) {
-      report.errors.push_back(fmt::sprintf("level%02d: heroic gold %d is not above campaign gold %d",
-                                           stage, h->second, c->second));
+      report.errors.push_back(fmt::sprintf(
+          "level%02d: heroic gold %d is not above campaign gold %d", stage, h->second, c->second));
     }
   }
   std::error_code ec;
@@ -566,7 +567,8 @@ std::string TableReport::text() const {
                         r.extra ? " (extra)" : "", counts_text(r.creeps), frames_text(r.end));
   }
   for (size_t g = 0; g < group_ends.size(); ++g) {
-    out += fmt::sprintf("  group %d ends %s\n", static_cast<int>(g + 1), frames_text(group_ends[g]));
+    out +=
+        fmt::sprintf("  group %d ends %s\n", static_cast<int>(g + 1), frames_text(group_ends[g]));
   }
   for (const std::string& e : errors) out += "error: " + e + "\n";
   return out;

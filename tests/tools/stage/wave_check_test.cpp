@@ -40,11 +40,15 @@ wave_check::Rules rules() {
 wave_check::Templates templates(bool a_flies = false) {
   wave_check::Templates t;
   t.registered = [](const std::string& n) { return n != "enemy_b"; };
-  t.flies = [a_flies](const std::string& n) { return n == "enemy_fly" || (a_flies && n == "enemy_a"); };
+  t.flies = [a_flies](const std::string& n) {
+    return n == "enemy_fly" || (a_flies && n == "enemy_a");
+  };
   return t;
 }
 
-const char* const ROW = "{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 100, fixed_sub_path = 0, path = 1 }";
+const char* const ROW =
+    "{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 100, "
+    "fixed_sub_path = 0, path = 1 }";
 
 std::string record(const std::string& head, const std::string& rows) {
   return "{ " + head + ", spawns = { " + rows + " } }";
@@ -80,19 +84,21 @@ struct Fault {
   const char* name;
   std::string table_name;
   std::string table;
-  std::string extra;  // "" for none
-  const char* says;   // in one of the errors
+  std::string extra;     // "" for none
+  const char* says;      // in one of the errors
   bool a_flies = false;  // the registered enemy_a flies
 };
 
-std::string with_row(const std::string& row, const std::string& head = "delay = 0, path_index = 1") {
+std::string with_row(const std::string& row,
+                     const std::string& head = "delay = 0, path_index = 1") {
   return table(record(head, row), record("delay = 0, path_index = 2", ROW));
 }
 
 const std::vector<Fault>& faults() {
   const std::string whale =
       "{ creep = 'decal_whale', max = 1, max_same = 0, interval = 0, interval_next = 120, "
-      "fixed_sub_path = 0, path = 6, path_index = 0, spawn_data = { whale_hide_signal = 'hide_1' } },"
+      "fixed_sub_path = 0, path = 6, path_index = 0, spawn_data = { whale_hide_signal = 'hide_1' } "
+      "},"
       "{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 0, "
       "fixed_sub_path = 0, path = 6, path_index = 0, spawn_data = { water_ignore_pi = 6 } }";
   auto closing = [](const char* signal) {
@@ -111,11 +117,13 @@ const std::vector<Fault>& faults() {
        "group 1 wave 1: no delay"},
       {"the loader's warning is an error", "level01_waves_campaign",
        with_row(ROW, "path_index = 1"), "", "the loader says: "},
-      {"delay in a main table", "level01_waves_campaign", with_row(ROW, "delay = 5, path_index = 1"),
-       "", "delay is 5, not a whole number from 0 to 0"},
+      {"delay in a main table", "level01_waves_campaign",
+       with_row(ROW, "delay = 5, path_index = 1"), "",
+       "delay is 5, not a whole number from 0 to 0"},
       {"later group without interval", "level01_waves_campaign",
-       "{ cash = 1, groups = { { interval = 800, waves = { " + record("delay = 0, path_index = 1", ROW) +
-           " } }, { waves = { " + record("delay = 0, path_index = 1", ROW) + " } } } }",
+       "{ cash = 1, groups = { { interval = 800, waves = { " +
+           record("delay = 0, path_index = 1", ROW) + " } }, { waves = { " +
+           record("delay = 0, path_index = 1", ROW) + " } } } }",
        "", "group 2: no interval"},
       {"row without path", "level01_waves_campaign",
        with_row("{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 0, "
@@ -146,7 +154,8 @@ const std::vector<Fault>& faults() {
            record("delay = 0, path_index = 1", ROW) + " } } } }",
        "", "1 groups; the stage waits for group 2"},
       {"an extra list naming a missing group", "level02_waves_campaign", stage2,
-       "{ [3] = { waves = { " + whale_wave("hide_1") + " } } }", "names group 3, which the table lacks"},
+       "{ [3] = { waves = { " + whale_wave("hide_1") + " } } }",
+       "names group 3, which the table lacks"},
       {"one hide signal for two whales", "level02_waves_campaign", stage2,
        "{ { waves = { " + whale_wave("hide_1") + " } }, { waves = { " + whale_wave("hide_1") +
            " } } }",
@@ -163,9 +172,9 @@ class WaveCheckFaults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(WaveCheckFaults, AreReported) {
   const Fault& f = GetParam();
-  wave_check::TableReport r =
-      wave_check::check_table(f.table_name, data(f.table), f.extra.empty() ? Value() : data(f.extra),
-                              rules(), templates(f.a_flies));
+  wave_check::TableReport r = wave_check::check_table(f.table_name, data(f.table),
+                                                      f.extra.empty() ? Value() : data(f.extra),
+                                                      rules(), templates(f.a_flies));
   bool found = false;
   for (const std::string& e : r.errors) found |= e.find(f.says) != std::string::npos;
   EXPECT_TRUE(found) << f.name << "\n" << r.text();
@@ -183,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaveCheckFaults, ::testing::ValuesIn(faults()),
 TEST(WaveCheck, KeepsCreepsOffAPathWhileItsStageKeepsItClosed) {
   const std::string on_3 = record("delay = 0, path_index = 3", ROW);
   const std::string on_1 = record("delay = 0, path_index = 1", ROW);
-  const std::string three =
-      "{ cash = 1, groups = { { interval = 800, waves = { " + on_1 + " } }, { interval = 800, " +
-      "waves = { %2 } }, { interval = 800, waves = { %3 } } } }";
+  const std::string three = "{ cash = 1, groups = { { interval = 800, waves = { " + on_1 +
+                            " } }, { interval = 800, " +
+                            "waves = { %2 } }, { interval = 800, waves = { %3 } } } }";
   auto with = [&](const std::string& g2, const std::string& g3) {
     std::string t = three;
     t.replace(t.find("%2"), 2, g2);
@@ -200,7 +209,8 @@ TEST(WaveCheck, KeepsCreepsOffAPathWhileItsStageKeepsItClosed) {
   EXPECT_TRUE(errors(with(on_3, on_1), "level01_waves_heroic").empty());
   const std::vector<std::string> e = errors(with(on_3, on_1), "level01_waves_campaign");
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0], "level01_waves_campaign: group 2 wave 1: the stage keeps path 3 closed up to group 2");
+  EXPECT_EQ(e[0],
+            "level01_waves_campaign: group 2 wave 1: the stage keeps path 3 closed up to group 2");
 }
 
 TEST(WaveCheck, ListsTheCreepsNotRegisteredYetAsWaiting) {
@@ -216,8 +226,8 @@ TEST(WaveCheck, ListsTheCreepsNotRegisteredYetAsWaiting) {
 }
 
 TEST(WaveCheck, AWhaleWaveOfTheFixedFormPasses) {
-  const std::string stage2 = table(record("delay = 0, path_index = 1", ROW),
-                                   record("delay = 0, path_index = 1", ROW));
+  const std::string stage2 =
+      table(record("delay = 0, path_index = 1", ROW), record("delay = 0, path_index = 1", ROW));
   const std::string extra =
       "{ [2] = { waves = { { delay = 960, path_index = 7, spawns = {"
       "{ creep = 'decal_whale', max = 1, max_same = 0, interval = 0, interval_next = 120, "

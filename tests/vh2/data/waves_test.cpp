@@ -47,6 +47,7 @@ struct GivenTable {
   std::vector<GivenRecord> records;
 };
 
+// clang-format off
 const std::vector<GivenTable>& given() {
   static const std::vector<GivenTable> t = {
     {"level01_waves_campaign", 300, true, 6, {{"enemy_bouncer", 75}, {"enemy_desert_raider", 9}},
@@ -512,6 +513,7 @@ const std::vector<GivenTable>& given() {
   };
   return t;
 }
+// clang-format on
 
 int end_of(const WaveRecord& w) {
   double t = w.delay;
@@ -543,7 +545,8 @@ std::map<std::string, int> creeps_of(const WaveRecord& w) {
 int mode_of(const std::string& name) {
   for (int m : {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON}) {
     const std::string word = WaveDb::mode_word(m);
-    if (name.size() > word.size() && name.compare(name.size() - word.size(), word.size(), word) == 0)
+    if (name.size() > word.size() &&
+        name.compare(name.size() - word.size(), word.size(), word) == 0)
       return m;
   }
   return 0;
@@ -619,11 +622,11 @@ TEST_F(ShippedWaves, SomeOfTheGivenNumbers) {
 void creeps(EntityDb& db) {
   auto e = db.register_t("enemy_bouncer");
   db.add_comps(e, {"pos", "health", "enemy", "nav_path", "main_script"});
-  for (const char* n :
-       {"enemy_desert_raider", "enemy_desert_wolf", "enemy_jungle_spider_small", "enemy_alien_breeder",
-        "enemy_alien_reaper", "enemy_bat", "enemy_ghoul", "enemy_halloween_zombie",
-        "enemy_abomination", "enemy_werewolf", "enemy_lycan", "enemy_greenfin", "enemy_deviltide",
-        "enemy_deviltide_shark", "enemy_redspine", "enemy_bloodshell", "enemy_blacksurge"}) {
+  for (const char* n : {"enemy_desert_raider", "enemy_desert_wolf", "enemy_jungle_spider_small",
+                        "enemy_alien_breeder", "enemy_alien_reaper", "enemy_bat", "enemy_ghoul",
+                        "enemy_halloween_zombie", "enemy_abomination", "enemy_werewolf",
+                        "enemy_lycan", "enemy_greenfin", "enemy_deviltide", "enemy_deviltide_shark",
+                        "enemy_redspine", "enemy_bloodshell", "enemy_blacksurge"}) {
     db.register_t(n, "enemy_bouncer");
   }
   auto whale = db.register_t("decal_whale");
@@ -700,7 +703,8 @@ TEST_P(PlayedWaves, Stage01CampaignGroupsFollowAsTheTableSays) {
   EXPECT_EQ(store().wave_group_total, 6);
   call();
   const double sent = store().tick_ts - tick();
-  ASSERT_TRUE(battle.tick_until([&] { return store().wave_group_number == 1 && finished_group(); }));
+  ASSERT_TRUE(
+      battle.tick_until([&] { return store().wave_group_number == 1 && finished_group(); }));
   // 354 frames: each of the path-1 record's three waits ends on the first tick at or after its
   // end, and the group sees its records done a tick later.
   const double spawning = store().last_wave_ts - sent;
@@ -783,18 +787,15 @@ struct Gems {
   int stage;
   int mode;
   int per_wave;
-  std::vector<int> carried;         // what a carrier may hold
+  std::vector<int> carried;          // what a carrier may hold
   std::vector<int> without_carrier;  // paths whose record has none
 };
 
 TEST_P(PlayedWaves, GemsGoToOneCarrierPerRecord) {
   const Gems cases[] = {
-      {1, GAME_MODE_CAMPAIGN, 6, {7, 4}, {}},
-      {1, GAME_MODE_HEROIC, 4, {4, 3}, {}},
-      {1, GAME_MODE_IRON, 24, {28, 19}, {}},
-      {9, GAME_MODE_IRON, 64, {76, 51}, {}},
-      {19, GAME_MODE_IRON, 60, {72, 48}, {}},
-      {20, GAME_MODE_IRON, 60, {72, 48}, {1}},
+      {1, GAME_MODE_CAMPAIGN, 6, {7, 4}, {}}, {1, GAME_MODE_HEROIC, 4, {4, 3}, {}},
+      {1, GAME_MODE_IRON, 24, {28, 19}, {}},  {9, GAME_MODE_IRON, 64, {76, 51}, {}},
+      {19, GAME_MODE_IRON, 60, {72, 48}, {}}, {20, GAME_MODE_IRON, 60, {72, 48}, {1}},
   };
   for (const Gems& c : cases) {
     SCOPED_TRACE(std::to_string(c.stage) + " mode " + std::to_string(c.mode));
@@ -847,7 +848,8 @@ TEST_P(PlayedWaves, TheTestStagePlaysRealWolvesAndGreenfinsWithoutGems) {
   EXPECT_EQ(wave_db.initial_gold(), 1800);
   EXPECT_EQ(store().gems_per_wave, 0);
   call();
-  ASSERT_TRUE(battle.tick_until([&] { return store().wave_group_number == 1 && finished_group(); }));
+  ASSERT_TRUE(
+      battle.tick_until([&] { return store().wave_group_number == 1 && finished_group(); }));
   std::map<std::string, int> seen;
   for (const EntityPtr& e : made()) {
     ++seen[e->template_name];
