@@ -4,6 +4,7 @@
 //             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
+//             [--wave-table NAME] [--lives N]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
@@ -26,6 +27,12 @@
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
 // Actions whose systems the battle does not have yet are printed as not available.
+// --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
+// extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
+// from --waves or else from the game's wave folder; it prints the table's templates the game
+// does not register yet ("waiting templates: ...", whose rows spawn nothing) and "waves
+// finished" when the table is spent. --lives N starts the battle with N lives, so a whole table
+// can be played through whatever gets past.
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
@@ -65,6 +72,7 @@
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/user_casts.h"
+#include "all/wave_db.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -101,6 +109,9 @@ struct Options {
   double fps = 30;
   int w = 1920, h = 1080;
   std::string levels_dir, waves_dir;
+  bool waves_given = false;
+  std::string wave_table;  // a stage whose wave table is played instead of the stage's own
+  std::optional<int> lives;
   std::map<std::string, double> bag;  // item name -> count put in the slot's bag
   bool quiet = false;
   std::vector<Action> actions;
@@ -143,7 +154,7 @@ int usage(const char* msg) {
                "[--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
-               "[--debug-keys T,KEY,...]\n"
+               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -213,6 +224,16 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.levels_dir = *v;
     } else if (a == "--waves") {
       o.waves_dir = *v;
+      o.waves_given = true;
+    } else if (a == "--wave-table") {
+      o.wave_table = *v;
+    } else if (a == "--lives") {
+      std::optional<long long> n = whole(*v, 1, 1e9);
+      if (!n) {
+        error = "--lives must be a whole number from 1 to 1000000000, not " + *v;
+        return std::nullopt;
+      }
+      o.lives = static_cast<int>(*n);
     } else if (a == "--bag") {
       const size_t eq = v->find('=');
       std::optional<double> n = eq == std::string::npos ? std::nullopt : number(v->substr(eq + 1));
@@ -268,6 +289,8 @@ class Runner {
   bool open_window();
   void shoot(const Shot& s);
   void finish();  // the battle screen, the handlers and the window go
+  void copy_wave_table(const std::filesystem::path& scratch);
+  std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
 
   Options opt;
@@ -440,14 +463,57 @@ void Runner::shoot(const Shot& s) {
   gfx::present();
 }
 
+// The named stage's wave table and extra list of the battle's mode, under the battle stage's
+// names in a folder of their own, which becomes the wave folder. A table that is missing stays
+// missing: the battle then reports its waves as not loaded.
+void Runner::copy_wave_table(const std::filesystem::path& scratch) {
+  std::string from = opt.waves_dir;
+  if (!opt.waves_given) {
+    level_files::set_dirs("", "");
+    from = level_files::waves_dir();
+  }
+  const std::filesystem::path to = scratch / "waves";
+  std::error_code ec;
+  std::filesystem::create_directories(to, ec);
+  const std::string mode = WaveDb::mode_word(opt.mode);
+  for (const char* extra : {"", "_extra"}) {
+    const std::string ext(level_files::EXT);
+    const std::filesystem::path src = from + "/" + opt.wave_table + "_waves_" + mode + extra + ext;
+    if (!std::filesystem::exists(src, ec)) continue;
+    std::filesystem::copy_file(src, to / (opt.stage + "_waves_" + mode + extra + ext),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) say("wave table not copied: " + src.string() + ": " + ec.message());
+  }
+  opt.waves_dir = to.string();
+}
+
+// The templates the loaded table names that the game does not register.
+std::string Runner::waiting_templates() const {
+  std::set<std::string> names;
+  for (const WaveGroupPtr& group : wave_db.groups()) {
+    for (const WaveRecord& w : group->waves) {
+      for (const SpawnRow& row : w.spawns) {
+        for (const std::optional<std::string>& c :
+             {std::optional<std::string>(row.creep), row.creep_aux}) {
+          if (c && !entity_db.entities.count(*c)) names.insert(*c);
+        }
+      }
+    }
+  }
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "none" : out;
+}
+
 int Runner::run() {
   zcore::random_seed(opt.seed);
   DRAW_FPS = opt.fps;
   TICK_LENGTH = 1 / opt.fps;
-  level_files::set_dirs(opt.levels_dir, opt.waves_dir);
 
   // A save slot of its own, in a fresh temporary folder, so nothing of the player's is touched.
   battle_setup::ScratchSave save("vh_battle", battle_runner::game());
+  if (!opt.wave_table.empty()) copy_wave_table(save.path());
+  level_files::set_dirs(opt.levels_dir, opt.waves_dir);
   if (opt.hero || !opt.bag.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
@@ -486,8 +552,15 @@ int Runner::run() {
   }
 
   battle_runner::insert_pieces(store);
+  if (opt.lives) store->lives = *opt.lives;
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
                    opt.difficulty, opt.seed, store->player_gold, store->lives));
+  const bool table_given = !opt.wave_table.empty();
+  if (table_given) {
+    say(fmt::sprintf("wave table %s: %d groups, %d records; waiting templates: %s", opt.wave_table,
+                     store->wave_group_total, wave_db.waves_count(), waiting_templates()));
+  }
+  bool finished_said = false;
   g->update(2 * TICK_LENGTH);
   const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
   while (store->tick_ts < opt.until) {
@@ -501,6 +574,10 @@ int Runner::run() {
                        int(k.words.size())));
     }
     g->update(dt);
+    if (table_given && store->waves_finished && !finished_said) {
+      finished_said = true;
+      say("waves finished");
+    }
     if (store->player_gold != last_gold || store->lives != last_lives) {
       last_gold = store->player_gold;
       last_lives = store->lives;
