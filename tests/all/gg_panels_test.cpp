@@ -104,6 +104,15 @@ TEST_F(Panels, ANineViewTilesWholeMiddlesStretchedToTheExactSize) {
     EXPECT_DOUBLE_EQ(right_x, c.width - 10) << "the right column ends the panel exactly";
     EXPECT_EQ(v->size.x, c.width);
     ASSERT_TRUE(v->image) << "baked";
+    auto canvas = platform::graphics::new_canvas(64, 64);
+    platform::graphics::set_canvas(canvas);
+    platform::graphics::clear({0, 0, 0, 255});
+    v->draw();
+    platform::graphics::set_canvas(nullptr);
+    auto px = canvas->new_image_data();
+    EXPECT_EQ(px->get_pixel(5, 5).r, 255) << "a corner";
+    EXPECT_EQ(px->get_pixel(20, 15).r, 255) << "a middle tile";
+    EXPECT_EQ(px->get_pixel(int(c.width) + 2, 15).r, 0) << "nothing beyond the panel";
   }
 }
 
