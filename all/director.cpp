@@ -26,6 +26,7 @@
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
+#include "platform/timer.h"
 #include "platform/window.h"
 #include "version.h"
 
@@ -729,6 +730,8 @@ void Director::update(double dt) {
     last_item_name = name;
   }
   if (active_item) active_item->update(dt);
+  // Views without a screen timer of their own (pop-ups) fade on the shared one.
+  platform::default_timer().update(dt);
 
   ItemPtr a = active_item;
   std::string t = a && a->is_transition ? a->transition_state : "";
