@@ -12,8 +12,10 @@
 #include <string>
 
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/pending_content.h"
 #include "tools/check/content_check.h"
+#include "vh2/game_module.h"
 
 int main(int argc, char** argv) {
   content_check::Sources src = content_check::default_sources();
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The game's own templates and tables are what is checked.
+  install_game_module(&vh2_game());
   content_check::Checker c;
   std::string error;
   if (!c.load_pending(pending, &error)) {
