@@ -167,11 +167,11 @@ void Game::start_simulation() {
 
 void Game::start_hud_and_signal(bool restarting) {
   Store& s = *battle_store;
-  // A restart initialises the same HUD again, so its timer (and a running camera tween) and
-  // whatever it has pending keep going.
   // The HUD's tower menus, read afresh for every battle so that their texts follow the
   // language of the moment.
   tower_menus::reload();
+  // A restart initialises the same HUD again, so its timer (and a running camera tween) and
+  // whatever it has pending keep going.
   if (!restarting || !game_gui) new_hud();
   game_gui->init(screen_w, screen_h, *this);
   if (restarting) sound_db.stop_all();

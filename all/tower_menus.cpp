@@ -20,9 +20,10 @@ namespace {
 
 using zcore::Value;
 
+// Made with the module, so that its level can be set before its first line.
+zcore::Logger& log_ = zcore::log::root().child("tower_menus");
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("tower_menus");
-  return l;
+  return log_;
 }
 
 constexpr std::array<std::pair<Action, std::string_view>, 9> ACTION_WORDS = {{
