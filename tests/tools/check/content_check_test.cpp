@@ -143,7 +143,8 @@ TEST(ContentCheck, TheTowerMenusAreHeldAgainstTheTemplatesTheyServe) {
       { { action = "tw_sell", image = "s", place = 9 } },
     },
     later = { { { action = "tw_sell", image = "s", place = 9 } } },
-  })", "menus.tbl");
+  })",
+                                                        "menus.tbl");
   ASSERT_TRUE(v);
   EntityDb E;
   E.load({{EntityDb::ORDER_TEMPLATES, "probe", &menu_templates}});
