@@ -103,16 +103,16 @@ TEST_P(TowersInBattle, TheFirstArrowLeavesTheRightHandShooterAndTheyTakeTurns) {
   // Each arrow's launch point from the tower, in the order they leave.
   std::vector<Point> from;
   std::set<int> seen;
-  for (int i = 0; i < ticks_for(2.2); ++i) {
+  for (int i = 0; i < ticks_for(3); ++i) {
     b.ticks(1);
     for (const EntityPtr& a : all_of(b, "arrow_1")) {
       if (seen.insert(a->id).second) from.push_back(*a->bullet->from - *t->pos);
     }
   }
-  ASSERT_GE(from.size(), 2u);
+  ASSERT_EQ(from.size(), 3u) << "one shot every 0.8 s, the first one cooldown after the build";
   EXPECT_EQ(from[0], (Point{10, 50}));
   EXPECT_EQ(from[1], (Point{-10, 50}));
-  if (from.size() > 2) EXPECT_EQ(from[2], (Point{10, 50}));
+  EXPECT_EQ(from[2], (Point{10, 50}));
 }
 
 TEST_P(TowersInBattle, ArtilleryNeverAimsAtAWaspAlone) {
