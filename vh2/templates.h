@@ -15,4 +15,7 @@ namespace vh2_templates {
 // Registers every family below into `E`, in order.
 void register_all(EntityDb& E);
 
+// The families, each in its own file.
+void register_heroes(templates::File& f);  // the heroes, their summons, bullets and effects
+
 }  // namespace vh2_templates

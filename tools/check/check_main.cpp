@@ -12,8 +12,10 @@
 #include <string>
 
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/pending_content.h"
 #include "tools/check/content_check.h"
+#include "vh2/game_module.h"
 
 int main(int argc, char** argv) {
   content_check::Sources src = content_check::default_sources();
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vh_check: %s\n", error.c_str());
     return 2;
   }
+  // The game's own templates load with the family's.
+  install_game_module(&vh2_game());
   EntityDb db;
   content_check::check_all(c, db, src);
   const content_check::Checker::Result r = c.resolve();
