@@ -118,7 +118,7 @@ void stage_hero_numbers(const EntityPtr& h, double hp_max, double armor, double 
   h->motion->max_speed = speed;
 }
 
-// The bullets' gravity, and the heavier one of the frigate's throws.
+// The frigate's barrels and mines fall 1.5 times as fast as other bullets.
 const double FRIGATE_G = 1.5 * Bullet{}.g;
 
 // ---- Alric ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // data files and the scripts reach them, and the attack orders the shared rule gives them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
