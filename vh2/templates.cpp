@@ -9,6 +9,7 @@ void register_all(EntityDb& E) {
   // Families come in the order their bases need: enemies and towers before the heroes and
   // props that copy from them.
   register_towers(f);
+  register_heroes(f);
 }
 
 }  // namespace vh2_templates

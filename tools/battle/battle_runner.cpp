@@ -1,7 +1,8 @@
 // The headless battle runner.
 //
-//   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--seed N]
-//             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
+//   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--hero-xp N]
+//             [--skills KEY=LEVEL,...] [--seed N] [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //             [--wave-table NAME] [--lives N]
@@ -15,8 +16,10 @@
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
-// never touched; --bag puts items in its slot's backpack for the item actions. Points of the
-// power and item actions are world coordinates.
+// never touched; --bag puts items in its slot's backpack for the item actions, and --hero-xp
+// and --skills give the selected hero (the slot's, Alric in a new one) that experience and those
+// skill levels (0 to 3), so it enters at the level its experience gives. Points of the power and
+// item actions are world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
@@ -63,6 +66,7 @@
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/game_debug.h"
+#include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -85,6 +89,7 @@
 #include "platform/window.h"
 #include "screen_registry.h"
 #include "tools/battle/stand_ins.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -104,6 +109,8 @@ struct Options {
   int mode = GAME_MODE_CAMPAIGN;
   int difficulty = DIFFICULTY_NORMAL;
   std::optional<std::string> hero;
+  std::optional<double> hero_xp;
+  std::map<std::string, int> skills;  // skill key -> level of the selected hero
   unsigned seed = 1;
   double until = 600;
   double fps = 30;
@@ -151,7 +158,7 @@ int usage(const char* msg) {
   if (*msg) std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
-               "[--bag ITEM=COUNT] "
+               "[--hero-xp N] [--skills KEY=LEVEL,...] [--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N]\n"
@@ -212,6 +219,24 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.fps = *n;
     } else if (a == "--hero") {
       o.hero = *v;
+    } else if (a == "--hero-xp") {
+      std::optional<long long> n = whole(*v, 0, 1e9);
+      if (!n) {
+        error = "--hero-xp must be a whole number from 0 to 1000000000, not " + *v;
+        return std::nullopt;
+      }
+      o.hero_xp = static_cast<double>(*n);
+    } else if (a == "--skills") {
+      for (const std::string& w : split_commas(*v)) {
+        const size_t eq = w.find('=');
+        std::optional<long long> n =
+            eq == std::string::npos ? std::nullopt : whole(w.substr(eq + 1), 0, 3);
+        if (!n || eq == 0) {
+          error = "expected KEY=LEVEL (a level from 0 to 3) in " + w;
+          return std::nullopt;
+        }
+        o.skills[w.substr(0, eq)] = static_cast<int>(*n);
+      }
     } else if (a == "--size") {
       if (std::sscanf(v->c_str(), "%dx%d", &o.w, &o.h) != 2 || o.w < 16 || o.h < 16 || o.w > 8192 ||
           o.h > 8192) {
@@ -285,6 +310,7 @@ class Runner {
     }
   }
   void listen();
+  void set_hero_status(zcore::Value& slot) const;
   void act(Action& a);
   bool open_window();
   void shoot(const Shot& s);
@@ -324,7 +350,18 @@ void Runner::listen() {
   });
   on(SGN_TOWER_UPGRADED, [this] { say("tower upgraded"); });
   on(SGN_TOWER_REMOVED, [this] { say("tower removed"); });
-  on(SGN_HERO_ADDED, [this] { say("hero added"); });
+  on(SGN_HERO_ADDED, [this](const EntityPtr& h) {
+    if (!h || !h->hero) {
+      say("hero added");
+      return;
+    }
+    std::string skills;
+    for (const auto& [key, s] : h->hero->skills) {
+      skills += fmt::sprintf("%s%s=%d", skills.empty() ? "" : ",", key, s.level);
+    }
+    say(fmt::sprintf("hero added %s level %d%s", h->template_name, h->hero->level,
+                     skills.empty() ? "" : " skills " + skills));
+  });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
@@ -339,6 +376,20 @@ void Runner::listen() {
     return true;
   };
   g->systems_table["runner_watch"] = watch;
+}
+
+// The selected hero's experience and skill levels in the slot, as the hero room leaves them.
+void Runner::set_hero_status(zcore::Value& slot) const {
+  if (!slot["heroes"].is_table()) slot.set("heroes", zcore::Value::table());
+  const zcore::Value& heroes = slot["heroes"];
+  const std::string hero = heroes["selected"].string_or(battle_runner::game().default_hero());
+  if (!heroes["status"].is_table()) heroes.set("status", zcore::Value::table());
+  if (!heroes["status"][hero].is_table()) heroes["status"].set(hero, zcore::Value::table());
+  const zcore::Value& status = heroes["status"][hero];
+  if (opt.hero_xp) status.set("xp", *opt.hero_xp);
+  if (!status["xp"].is_number()) status.set("xp", 0);
+  if (!status["skills"].is_table()) status.set("skills", zcore::Value::table());
+  for (const auto& [key, level] : opt.skills) status["skills"].set(key, level);
 }
 
 void Runner::act(Action& a) {
@@ -514,11 +565,12 @@ int Runner::run() {
   battle_setup::ScratchSave save("vh_battle", battle_runner::game());
   if (!opt.wave_table.empty()) copy_wave_table(save.path());
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
-  if (opt.hero || !opt.bag.empty()) {
+  if (opt.hero || !opt.bag.empty() || opt.hero_xp || !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
     if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
     for (const auto& [item, count] : opt.bag) slot["bag"].set(item, count);
+    if (opt.hero_xp || !opt.skills.empty()) set_hero_status(slot);
     storage.save_slot(slot);
   }
 
@@ -618,6 +670,7 @@ void Runner::finish() {
 std::optional<std::set<std::string>> registry_names(const Options& o) {
   std::set<std::string> out;
   if (o.list == "templates") {
+    install_game_module(&vh2_game());
     entity_db.load();
     for (const auto& [name, t] : entity_db.entities) out.insert(name);
   } else if (o.list == "scripts") {

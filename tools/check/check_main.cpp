@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vh_check: %s\n", error.c_str());
     return 2;
   }
+  // The game's own templates load with the family's.
+  install_game_module(&vh2_game());
   EntityDb db;
   content_check::MenuReport menus;
   content_check::check_all(c, db, src, &menus);

@@ -176,10 +176,13 @@ bool placeholder(const Sprite& s) {
 }
 
 // The frames and animations an entity of the template draws: its sprites, particles and
-// portrait, with the names the scripts make from them (sizes, blood colours, actions,
+// portraits, with the names the scripts make from them (sizes, blood colours, actions,
 // suffixes).
 void pictures_of(Checker& c, const Entity& t, const std::string& where) {
   if (t.info && t.info->portrait) c.use(Kind::frame, *t.info->portrait, where + " info.portrait");
+  if (t.info && t.info->hero_portrait) {
+    c.use(Kind::frame, *t.info->hero_portrait, where + " info.hero_portrait");
+  }
   if (t.particle_system && t.particle_system->name) {
     c.use(t.particle_system->animated ? Kind::animation : Kind::frame, *t.particle_system->name,
           where + " particle_system.name");
