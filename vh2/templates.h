@@ -15,4 +15,7 @@ namespace vh2_templates {
 // Registers every family below into `E`, in order.
 void register_all(EntityDb& E);
 
+void register_enemy_effects(templates::File& f);   // effects that enemies of every region cast
+void register_enemies_desert(templates::File& f);  // the desert region's enemies
+
 }  // namespace vh2_templates

@@ -12,10 +12,14 @@
 #include <string>
 
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/pending_content.h"
 #include "tools/check/content_check.h"
+#include "vh2/game_module.h"
 
 int main(int argc, char** argv) {
+  // The game's own content is checked with the family's, as the game loads them.
+  install_game_module(&vh2_game());
   content_check::Sources src = content_check::default_sources();
   std::string pending = pending_content::file();
   bool stages_given = false;
