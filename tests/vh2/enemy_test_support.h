@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_setup.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
-#include "lib/zframe/animation_db.h"
+#include "all/sound_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "vh2/game_module.h"
@@ -20,7 +21,7 @@ using battle_test::Battle;
 
 // The battle systems a fight needs, in the battle's order.
 inline std::vector<std::string> fight_systems() {
-  return {"mod_lifecycle", "main_script", "timed", "tween", "health", "count_groups"};
+  return {"mod_lifecycle", "main_script", "timed", "tween", "health", "count_groups", "render"};
 }
 
 // A road test over this game's own templates and the game's generated animation table, so that
@@ -30,10 +31,12 @@ class GameRoadTest : public battle_test::RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     entity_db.load();
-    zframe::animation_db.reset();
-    zframe::animation_db.table_path =
-        zframe::game_table_file(std::string(VH_BINARY_DIR) + "/assets/", "vh2");
-    zframe::animation_db.load();
+    // The catalogues (no pages) of what the desert enemies and their effects show, the game's
+    // animation table and its sound list, as a battle loads them.
+    battle_setup::load_assets({"go_decals", "go_enemies_common", "go_enemies_desert",
+                               "go_enemies_desert_b", "go_enemies_saltmere"},
+                              false);
+    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     // Soldiers without scripts or motion: they stand where they are put, already arrived.
     battle_test::register_template("test_soldier", battle_test::with_flags(R"({
       pos = v(0, 100), health = {hp_max = 50}, unit = {}, soldier = {},

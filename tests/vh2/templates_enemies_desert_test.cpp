@@ -26,10 +26,10 @@
 namespace {
 
 const char* const DESERT_ENEMIES[] = {
-    "enemy_bouncer",    "enemy_desert_raider", "enemy_desert_wolf_small", "enemy_desert_wolf",
-    "enemy_immortal",   "enemy_fallen",        "enemy_desert_archer",     "enemy_scorpion",
-    "enemy_tremor",     "enemy_wasp",          "enemy_wasp_queen",        "enemy_executioner",
-    "enemy_munra",      "enemy_efreeti_small"};
+    "enemy_bouncer",  "enemy_desert_raider", "enemy_desert_wolf_small", "enemy_desert_wolf",
+    "enemy_immortal", "enemy_fallen",        "enemy_desert_archer",     "enemy_scorpion",
+    "enemy_tremor",   "enemy_wasp",          "enemy_wasp_queen",        "enemy_executioner",
+    "enemy_munra",    "enemy_efreeti_small"};
 
 class DesertTemplates : public ::testing::Test {
  protected:
@@ -137,8 +137,9 @@ TEST_F(DesertTemplates, GameplayValuesAtEachDifficulty) {
     const char* bullet;
     double min_range, max_range, cooldown, shoot_time;
   };
-  for (const Shot& s : {Shot{"enemy_desert_archer", "arrow_desert_archer", 25.6, 147.2, 1.4, 5.0 / 30},
-                        Shot{"enemy_munra", "bolt_munra", 25.6, 115.2, 1.3, 11.0 / 30}}) {
+  for (const Shot& s :
+       {Shot{"enemy_desert_archer", "arrow_desert_archer", 25.6, 147.2, 1.4, 5.0 / 30},
+        Shot{"enemy_munra", "bolt_munra", 25.6, 115.2, 1.3, 11.0 / 30}}) {
     const Attack& a = t(s.name)->ranged->attacks.at(0);
     EXPECT_EQ(a.bullet, std::optional<std::string>(s.bullet)) << s.name;
     EXPECT_EQ(a.min_range, s.min_range) << s.name;
@@ -155,12 +156,12 @@ TEST_F(DesertTemplates, StatsRecordsShowTheMeleeDamageAndTheProtections) {
     std::optional<double> lo, hi;
     double armor, magic_armor;
   };
-  for (const Case& c : {Case{"enemy_desert_archer", 10, 20, 0, 0.3},  // its blow, not its arrow
-                        Case{"enemy_wasp", std::nullopt, std::nullopt, 0, 0},
-                        Case{"enemy_wasp_queen", std::nullopt, std::nullopt, 0, 0},
-                        Case{"enemy_desert_wolf", 12, 18, 0, 0.5},
-                        Case{"enemy_executioner", 30, 60, 0, 0},
-                        Case{"enemy_scorpion", 12, 28, 0.85, 0}}) {
+  for (const Case& c :
+       {Case{"enemy_desert_archer", 10, 20, 0, 0.3},  // its blow, not its arrow
+        Case{"enemy_wasp", std::nullopt, std::nullopt, 0, 0},
+        Case{"enemy_wasp_queen", std::nullopt, std::nullopt, 0, 0},
+        Case{"enemy_desert_wolf", 12, 18, 0, 0.5}, Case{"enemy_executioner", 30, 60, 0, 0},
+        Case{"enemy_scorpion", 12, 28, 0.85, 0}}) {
     const Stats s = scripts::enemy_basic::get_info(t(c.name).get());
     EXPECT_EQ(s.damage_min, c.lo) << c.name;
     EXPECT_EQ(s.damage_max, c.hi) << c.name;
@@ -187,7 +188,8 @@ TEST_F(DesertTemplates, EncyclopediaEntriesHaveTheirPictures) {
     SCOPED_TRACE(entry.name);
     EntityPtr e = t(entry.name.c_str());
     ASSERT_TRUE(e && e->info->enc_icon && e->info->portrait);
-    EXPECT_TRUE(zframe::image_db.s(fmt::sprintf("encyclopedia_creep_thumbs_02%02i", *e->info->enc_icon)));
+    EXPECT_TRUE(
+        zframe::image_db.s(fmt::sprintf("encyclopedia_creep_thumbs_02%02i", *e->info->enc_icon)));
     EXPECT_TRUE(zframe::image_db.s(fmt::sprintf("encyclopedia_creep_02%02d", *e->info->enc_icon)));
     EXPECT_TRUE(zframe::image_db.s(*e->info->portrait));
   }
