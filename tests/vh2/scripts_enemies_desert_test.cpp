@@ -436,3 +436,30 @@ TEST_P(MunraFights, ASarcophagusRaisesFourFallenOnTheOuterLanesUntilTheGroupIsFu
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the walking mech's hooks ---------------------------------------------------------------
+
+class MechHooks : public enemy_test::GameRoadTest {};
+
+TEST_F(MechHooks, OrderItsAttacksAndStopItsWalkingSoundsWhenRemoved) {
+  Battle b = Battle(enemy_test::fight_systems());
+  EntityPtr mech = battle_test::make("test_soldier",
+                                     "{attacks = {list = {{cooldown = 2}, "
+                                     "{cooldown = 9, chance = 0.5}, {cooldown = 5}}}, "
+                                     "idle_flip = {}}");
+  b.ticks(3);
+  ASSERT_TRUE(scripts::soldier_mecha::insert(mech.get(), b.store.get(), nullptr));
+  EXPECT_EQ(mech->attacks->order, (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(mech->idle_flip->ts, b.store->tick_ts);
+  sound_db.stop_queue.clear();
+  ASSERT_TRUE(scripts::soldier_mecha::remove(mech.get(), b.store.get(), nullptr));
+  std::vector<std::string> stopped;
+  for (const auto& r : sound_db.stop_queue) {
+    if (r.id) stopped.push_back(*r.id);
+  }
+  EXPECT_EQ(stopped, (std::vector<std::string>{"MechWalk", "MechSteam"}));
+}
+
+}  // namespace
