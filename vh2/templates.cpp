@@ -8,6 +8,8 @@ void register_all(EntityDb& E) {
   templates::File f{E, Ady{}};
   // Families come in the order their bases need: enemies and towers before the heroes and
   // props that copy from them.
+  register_enemy_effects(f);
+  register_enemies_desert(f);
   register_towers(f);
   register_heroes(f);
 }
