@@ -8,7 +8,7 @@ void register_all(EntityDb& E) {
   templates::File f{E, Ady{}};
   // Families come in the order their bases need: enemies and towers before the heroes and
   // props that copy from them.
-  (void)f;
+  register_scenery(f);
 }
 
 }  // namespace vh2_templates

@@ -15,4 +15,7 @@ namespace vh2_templates {
 // Registers every family below into `E`, in order.
 void register_all(EntityDb& E);
 
+// The decorations, clickable animals and small props of every region (templates_scenery.cpp).
+void register_scenery(templates::File& f);
+
 }  // namespace vh2_templates
