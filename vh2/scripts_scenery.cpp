@@ -209,6 +209,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (!self->pos) self->pos.emplace();
     *self->pos = path_db.node_pos(first.pi, first.spi, first.ni);
     start(self, store, "idle", true);
+    // A tap while it sank or waited is not one on this drift.
+    if (self->ui) self->ui->clicked = false;
     while (!tapped(self)) {
       const PathDb::NodeStep next = path_db.next_entity_node(*self, store->tick_length);
       if (!next.node) break;

@@ -79,7 +79,9 @@ void stage01_scene(File& f) {
 
   // Sprite 2 shows the line the stage sets, drawn into an image when the bubble is inserted.
   auto shout = f.t("decal_stage01_shoutbox", "decal", {"texts"});
+  // Pops up once and holds.
   animation(shout, "decal_stage01_shoutbox").z = Z_BULLETS;
+  sprite(shout).loop = false;
   Sprite& board = f.add_sprite(shout);
   board.animated = false;
   board.name = "";
