@@ -21,12 +21,12 @@
 
 // Settings of the scripted props, each read by one of them ("scenery" by name).
 #define SCENERY_FIELDS(F)                                                     \
-  /* the bridge: the width of the ellipse its load is looked for in */       \
-  F(std::optional<double>, bridge_width)                                     \
-  /* the bottle: the pause between its sinking and its next drift */         \
-  F(std::optional<double>, delay)                                            \
-  /* the reptile: how far it climbs away once tapped */                      \
-  F(std::optional<double>, climb_distance)                                   \
+  /* the bridge: the width of the ellipse its load is looked for in */        \
+  F(std::optional<double>, bridge_width)                                      \
+  /* the bottle: the pause between its sinking and its next drift */          \
+  F(std::optional<double>, delay)                                             \
+  /* the reptile: how far it climbs away once tapped */                       \
+  F(std::optional<double>, climb_distance)                                    \
   /* the temple puzzle's floor buttons: what the stage adds up when tapped */ \
   F(std::optional<int>, puzzle_value)
 struct Scenery {
@@ -36,13 +36,13 @@ struct Scenery {
 
 // The monkey's throw ("banana_throw" by name): a bullet attack whose cooldown is drawn once per
 // monkey between its two bounds.
-#define BANANA_THROW_FIELDS(F)          \
-  F(std::string, animation, "shoot")    \
-  F(std::string, bullet)                \
-  F(double, cooldown_min, 0)            \
-  F(double, cooldown_max, 0)            \
-  F(double, max_range, 0)               \
-  F(double, shoot_time, 0)              \
+#define BANANA_THROW_FIELDS(F)       \
+  F(std::string, animation, "shoot") \
+  F(std::string, bullet)             \
+  F(double, cooldown_min, 0)         \
+  F(double, cooldown_max, 0)         \
+  F(double, max_range, 0)            \
+  F(double, shoot_time, 0)           \
   F(Point, bullet_start_offset)
 struct BananaThrow {
   BANANA_THROW_FIELDS(VH_MEMBER)

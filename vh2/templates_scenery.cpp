@@ -193,8 +193,7 @@ void stage05(File& f) {
 // A decoration that crosses the screen: hidden, then every few seconds a looping play of
 // `duration` while its offset follows the tween keys the stage gives, timed from the play.
 EntityPtr crossing(File& f, const std::string& name, const std::string& base,
-                   const std::string& prefix, double min_delay, double max_delay,
-                   double duration) {
+                   const std::string& prefix, double min_delay, double max_delay, double duration) {
   auto e = f.t(name, base, {"tween"});
   prefixed(e, prefix, "play");
   hidden_between(e, min_delay, max_delay).play_duration = duration;
@@ -415,8 +414,8 @@ void temple(File& f) {
   button->ui->can_click = false;
   button->ui->click_rect = r(-22, -22, 44, 44);
   button->get<Scenery>()->puzzle_value = 1;
-  for (const auto& [name, value] : {std::pair{"indiana_puzzle_button_b", 2},
-                                    std::pair{"indiana_puzzle_button_c", 3}}) {
+  for (const auto& [name, value] :
+       {std::pair{"indiana_puzzle_button_b", 2}, std::pair{"indiana_puzzle_button_c", 3}}) {
     auto b = f.t(name, "indiana_puzzle_button_a");
     sprite(b).prefix = name;
     b->get<Scenery>()->puzzle_value = value;

@@ -27,9 +27,9 @@ class SceneryTemplates : public scenery_test::SceneryTest {};
 // A value as the data files write it ("r(-25, -5, 50, 40)", "32/30", "Z_DECALS + 1").
 Value data(const std::string& text) {
   zcore::DataEnv env = zcore::DataEnv::with_helpers();
-  for (const auto& [name, z] : {std::pair{"Z_DECALS", Z_DECALS}, std::pair{"Z_OBJECTS", Z_OBJECTS},
-                                std::pair{"Z_BULLETS", Z_BULLETS},
-                                std::pair{"Z_BACKGROUND_COVERS", Z_BACKGROUND_COVERS}}) {
+  for (const auto& [name, z] :
+       {std::pair{"Z_DECALS", Z_DECALS}, std::pair{"Z_OBJECTS", Z_OBJECTS},
+        std::pair{"Z_BULLETS", Z_BULLETS}, std::pair{"Z_BACKGROUND_COVERS", Z_BACKGROUND_COVERS}}) {
     env.constants.emplace(name, Value(z));
   }
   std::optional<Value> v = zcore::read_data_text("return " + text, "expected", &env);
@@ -172,7 +172,8 @@ TEST_F(SceneryTemplates, EveryTemplateHoldsItsValues) {
       {"bomb_volcano", "sound_events.remove", R"("BombExplosionSound")"},
       // temple
       {"decal_monkey_corps_1", "tween.props[1].keys[2]", "{3, true}"},
-      {"decal_monkey_corps_3", "delayed_sequence.animations", R"({"jump", "jump", "jump", "idle"})"},
+      {"decal_monkey_corps_3", "delayed_sequence.animations",
+       R"({"jump", "jump", "jump", "idle"})"},
       {"decal_monkey_corps_3", "delayed_sequence.max_delay", "1"},
       {"indiana_puzzle_button_a", "ui.can_click", "false"},
       {"indiana_puzzle_button_a", "render.sprites[1].z", "Z_DECALS + 6"},
@@ -219,16 +220,17 @@ TEST_F(SceneryTemplates, EveryTemplateHoldsItsValues) {
     ASSERT_TRUE(got) << err;
     const Value want = data(r.value);
     EXPECT_TRUE(zcore::deep_equal(*got, want))
-        << zcore::persistence::serialize_to_string(*got) << " is not " << zcore::persistence::serialize_to_string(want);
+        << zcore::persistence::serialize_to_string(*got) << " is not "
+        << zcore::persistence::serialize_to_string(want);
   }
 }
 
 TEST_F(SceneryTemplates, TheScriptsOfOtherFamiliesAreBoundByName) {
   // Built elsewhere; until then the props act as if they had no behaviour.
-  for (const char* name : {"scripts.decal_frog.update", "scripts.decal_bantha.update",
-                           "scripts.decal_tunnel_light.update",
-                           "scripts.enemy_cannibal_volcano.update",
-                           "scripts.background_sounds.update"}) {
+  for (const char* name :
+       {"scripts.decal_frog.update", "scripts.decal_bantha.update",
+        "scripts.decal_tunnel_light.update", "scripts.enemy_cannibal_volcano.update",
+        "scripts.background_sounds.update"}) {
     EXPECT_TRUE(script_names::is_unbuilt(name) || ScriptUpdateFn::find(name)) << name;
   }
   for (const char* name :
@@ -253,7 +255,8 @@ Pictures generated() {
     if (entry.path().extension() != ".tbl") continue;
     auto cat = zcore::read_data_file(entry.path().string());
     if (!cat || !cat->is_table()) continue;
-    cat->as_table()->for_each([&](const Value& k, const Value&) { p.frames.insert(k.as_string()); });
+    cat->as_table()->for_each(
+        [&](const Value& k, const Value&) { p.frames.insert(k.as_string()); });
   }
   Value anims = scenery_test::animation_table();
   if (anims.is_table()) {
@@ -324,14 +327,16 @@ TEST_F(SceneryTemplates, EveryPictureTheSceneryShowsIsGeneratedWithItsLength) {
       if (const DelayedSequence* q = t->delayed_sequence.get()) {
         plays.insert(q->animations.begin(), q->animations.end());
       }
-      if (auto it = more.find(name); it != more.end()) plays.insert(it->second.begin(), it->second.end());
+      if (auto it = more.find(name); it != more.end())
+        plays.insert(it->second.begin(), it->second.end());
       for (const std::string& a : plays) {
         EXPECT_TRUE(p.lengths.count(*s.prefix + "_" + a)) << "animation " << *s.prefix << "_" << a;
       }
     }
   }
   // The parrots the stage may choose instead of the first.
-  for (const char* a : {"decal_parrot_2_play", "decal_parrot_3_play"}) EXPECT_TRUE(p.lengths.count(a));
+  for (const char* a : {"decal_parrot_2_play", "decal_parrot_3_play"})
+    EXPECT_TRUE(p.lengths.count(a));
   // Lengths the behaviours wait on: the monkey throws at frame 32 of its throw, the plant
   // swallows at the 10th frame of its bite.
   EXPECT_GE(p.lengths.at("decal_monkey_banana_shoot"), 32);

@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
     const std::vector<Point> path = cut(pts, n);
     double length = 0;
     for (size_t i = 1; i < path.size(); ++i) length += dist(path[i - 1], path[i]);
-    std::printf("flight %d: %d points, %.1f px, %.2f px apart\n", f, n, length,
-                length / (n - 1));
+    std::printf("flight %d: %d points, %.1f px, %.2f px apart\n", f, n, length, length / (n - 1));
     text += "  { -- flight " + std::to_string(f) + ", " + std::to_string(n) + " points\n";
     for (size_t i = 0; i < path.size(); ++i) {
       text += (i % 4 == 0 ? "    " : " ");
