@@ -13,10 +13,12 @@
 #include "all/components/background_sounds.h"
 #include "all/entity_db.h"
 #include "all/templates.h"
+#include "all/templates_parts.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/persistence.h"
 #include "tests/vh2/scenery_test_support.h"
 #include "vh2/scripts_scenery.h"
+#include "vh2/templates.h"
 
 namespace {
 
@@ -292,11 +294,17 @@ TEST_F(SceneryTemplates, EveryPictureTheSceneryShowsIsGeneratedWithItsLength) {
       {"decal_stage22_reptile", {"clicked", "climb"}},
       {"decal_flying_parrot", {}},
   };
-  // This game's templates: those the family's load alone lacks.
+  // The scenery's templates: those its family adds to the generic ones.
+  const auto generic = EntityDb::Module{EntityDb::ORDER_TEMPLATES, "all/templates",
+                                        &register_templates};
+  entity_db.load(std::vector<EntityDb::Module>{
+      generic, {EntityDb::ORDER_GAME_TEMPLATES, "scenery", [](EntityDb& db) {
+                  templates::File f{db, Ady{}};
+                  vh2_templates::register_scenery(f);
+                }}});
   std::set<std::string> scenery;
   for (const auto& [name, t] : entity_db.entities) scenery.insert(name);
-  entity_db.load(std::vector<EntityDb::Module>{
-      {EntityDb::ORDER_TEMPLATES, "all/templates", &register_templates}});
+  entity_db.load(std::vector<EntityDb::Module>{generic});
   for (const auto& [name, t] : entity_db.entities) scenery.erase(name);
   entity_db.load();
   ASSERT_GE(scenery.size(), 60u);
