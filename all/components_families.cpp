@@ -20,6 +20,7 @@
 #include "all/components/marker_controller.h"
 #include "all/components/mega_spawner.h"
 #include "all/components/mercenary_camp.h"
+#include "all/components/moon_controller.h"
 #include "all/components/range_circle.h"
 #include "all/components/shop_item.h"
 #include "all/components/stage_phase.h"
@@ -50,6 +51,7 @@ VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
 VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
 VH_REFLECT(BulletOptions, BULLET_OPTIONS_FIELDS)
 VH_REFLECT(TunnelLight, TUNNEL_LIGHT_FIELDS)
+VH_REFLECT(MoonController, MOON_CONTROLLER_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -82,4 +84,6 @@ void register_family_components() {
   register_component<BulletOptions>("bullet_options");
   // The tunnel light's watch list, answering at the root as its template writes it.
   register_component<TunnelLight>("tunnel_light", old_paths);
+  // What the moon's creatures read of the stage's moon controller.
+  register_component<MoonController>("moon_controller", old_paths);
 }
