@@ -16,7 +16,9 @@
 #include "all/level_utils.h"
 #include "all/script_utils.h"
 #include "all/scripts_enemy.h"
+#include "all/templates.h"
 #include "all/utils_blocking.h"
+#include "all/utils_damage.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/vector.h"
@@ -276,6 +278,54 @@ TEST_P(TunnelTest, AStunnedEnemyComesOutFreeAndItsBlockersAndAurasAreReleased) {
   ASSERT_TRUE(b.has(e));
   EXPECT_FALSE(utils::is_stunned(e));
   EXPECT_EQ(e->nav_path->pi, 2);
+}
+
+// The same with the family's own slow, stun and freeze and its tunnel template, as far as their
+// scripts are built.
+TEST_P(TunnelTest, TheGenericSlowStunAndFreezeAreLeftBehindInTheTunnel) {
+  entity_db.load(std::vector<EntityDb::Module>{
+      {EntityDb::ORDER_TEMPLATES, "all/templates", &register_templates}});
+  register_template("creep", with_flags(R"({
+    pos = v(0, 0), motion = {max_speed = 30}, nav_path = {pi = 1, spi = 1, ni = 1},
+    health = {hp_max = 40}, unit = {}, enemy = {}, vis = {flags = F_ENEMY}, ui = {},
+    main_script = {}
+  })"));
+  bind("creep", "scripts.enemy_basic.insert", "scripts.enemy_mixed.update");
+  struct Case {
+    const char* mod;
+    bool slows, stuns;
+  };
+  std::vector<std::string> unbuilt;
+  for (const Case& c : {Case{"mod_slow", true, false}, Case{"mod_stun", false, true},
+                        Case{"mod_freeze", false, true}}) {
+    const std::string insert = std::string("scripts.") + c.mod + ".insert";
+    if (script_names::is_unbuilt(insert) || !ScriptInsertFn::find(insert)) {
+      unbuilt.push_back(insert);
+      continue;
+    }
+    SCOPED_TRACE(c.mod);
+    Battle b({"mod_lifecycle", "main_script", "health"}, tick());
+    EntityPtr t = make("tunnel");
+    t->tunnel->pick_pi = 1;
+    t->tunnel->place_pi = 2;
+    t->tunnel->pick_ni = PICK_NI;
+    t->tunnel->place_ni = PLACE_NI;
+    b.insert(t);
+    // On the pick node with the modifier from its first tick, so it is taken while it holds.
+    EntityPtr e = creep(b, PICK_NI);
+    modifier(b, c.mod, e);
+    until_picked(b, t);
+    ASSERT_EQ(t->tunnel->picked_enemies.size(), 1u);
+    EXPECT_EQ(utils::is_stunned(e), c.stuns);
+    EXPECT_EQ(t->tunnel->picked_enemies[0].release_ts,
+              b.store->tick_ts + travel(c.slows ? 15 : 30));
+    b.ticks(first_tick_at(travel(15)) + 2);
+    ASSERT_TRUE(b.has(e));
+    EXPECT_FALSE(utils::is_stunned(e));
+    EXPECT_EQ(e->motion->max_speed.value(), 30);
+    EXPECT_TRUE(utils::get_modifiers(b.store.get(), *e).empty());
+  }
+  if (unbuilt.size() == 3) GTEST_SKIP() << "not built yet: " << unbuilt[0] << " and the others";
 }
 
 TEST_P(TunnelTest, TheConcurrentCountHoldsAndTheBattleIsNotWonWhileAnEnemyIsUnderWay) {
