@@ -355,7 +355,7 @@ TEST_P(MegaSpawnerTest, TheSpawnFileIsReadForTheBattlesLevelMode) {
     TestStageDirs dirs;
     Battle b({"main_script"}, tick());
     b.store->level_mode = c.mode;
-    EntityPtr m = spawner(b, R"({load_file = "level96_mega_spawner"})");
+    EntityPtr m = spawner(b, R"({load_file = "level95_mega_spawner"})");
     start_wave(b, 1);
     run(b, 5);
     ASSERT_TRUE(b.has(m));
