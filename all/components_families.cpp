@@ -19,6 +19,8 @@
 #include "all/components/mage_sprites.h"
 #include "all/components/mega_spawner.h"
 #include "all/components/mercenary_camp.h"
+#include "all/components/mod_state.h"
+#include "all/components/mod_values.h"
 #include "all/components/range_circle.h"
 #include "all/components/stage_phase.h"
 #include "all/components/shop_item.h"
@@ -46,6 +48,10 @@ VH_REFLECT(MercenaryCamp, MERCENARY_CAMP_FIELDS)
 VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
 VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
 VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
+VH_REFLECT(FactorsMod, FACTORS_MOD_FIELDS)
+VH_REFLECT(HealMod, HEAL_MOD_FIELDS)
+VH_REFLECT(ModState, MOD_STATE_FIELDS)
+VH_REFLECT(SilenceCount, SILENCE_COUNT_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -74,4 +80,9 @@ void register_family_components() {
   // The shooting towers' and the arrow's own options.
   register_component<MageSprites>("mage_sprites");
   register_component<ArrowOptions>("arrow_options");
+  // The modifiers' values, the state they give back at removal, the silences on an enemy.
+  register_component<FactorsMod>("factors_mod");
+  register_component<HealMod>("heal_mod");
+  register_component<ModState>("mod_state");
+  register_component<SilenceCount>("silence_count");
 }

@@ -25,6 +25,8 @@
 //   wave                    the next wave is called now
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
+//   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
+//                           modifier admission decides on it)
 // Actions whose systems the battle does not have yet are printed as not available.
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
@@ -386,6 +388,18 @@ void Runner::act(Action& a) {
       say("action " + line);
     } else {
       say("action " + line + ": not rallied (" + e->template_name + ")");
+    }
+  } else if (kind == "mod" && w.size() >= 3) {
+    EntityPtr target = entity(w[2]);
+    EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
+    if (!target) {
+      say("action " + line + ": no entity " + w[2]);
+    } else if (!m || !m->modifier) {
+      say("action " + line + ": not available (no modifier " + w[1] + ")");
+    } else {
+      m->modifier->target_id = target->id;
+      g->sim->queue_insert_entity(m);
+      say("action " + line);
     }
   } else if ((kind == "power" || kind == "item") && w.size() >= 4) {
     // The HUD's own casts, at a world point.
