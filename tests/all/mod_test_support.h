@@ -13,6 +13,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
+#include "all/systems.h"
 #include "all/wave_db.h"
 #include "lib/zframe/animation_db.h"
 #include "tests/all/battle_test_support.h"
@@ -78,10 +79,22 @@ class ModTest : public battle_test::RoadTest, public ::testing::WithParamInterfa
   int ticks_for(double seconds) const {
     return static_cast<int>(std::ceil(seconds / tick() - 1e-9));
   }
-  // A store run by the modifier admission, the scripts, the health and the render systems.
-  std::unique_ptr<Battle> battle() {
-    return std::make_unique<Battle>(
+  // A store run by the modifier admission, the scripts, the health and the render systems;
+  // `watch` runs every tick between the scripts and the health system (it sees the damage
+  // records the scripts queued).
+  std::unique_ptr<Battle> battle(std::function<void(Store*)> watch = {}) {
+    auto b = std::make_unique<Battle>(
         std::vector<std::string>{"mod_lifecycle", "main_script", "health", "render"}, tick());
+    if (watch) {
+      SystemTable table = systems::table();
+      System w;
+      w.name = "watch";
+      w.on_update = [watch](double, double, Store* s) { watch(s); };
+      table["watch"] = w;
+      simulation.init(b->store.get(), table,
+                      {"mod_lifecycle", "main_script", "watch", "health", "render"}, tick());
+    }
+    return b;
   }
   // A unit of the template, inserted on the next tick.
   EntityPtr unit(Battle& b, const std::string& tpl = "creep", const std::string& text = "{}") {
