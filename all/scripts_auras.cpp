@@ -194,8 +194,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const Aura& a = *self->aura;
     if (a.cycles) {
       if (cycles >= *a.cycles) break;
-    } else if (a.duration >= 0 &&
-               store->tick_ts - a.ts >= a.duration + a.level * a.duration_inc) {
+    } else if (a.duration >= 0 && store->tick_ts - a.ts >= a.duration + a.level * a.duration_inc) {
       break;
     }
     if (a.track_source) {
@@ -343,10 +342,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const double t = store->tick_ts - start;
     const double duration = self->aura->duration;
     if (!(t < duration)) break;
-    const double fade =
-        std::clamp(1 - t / duration, 0.0, 1.0) * self->aura->amplitude.value_or(1);
-    store->world_offset = Point{std::sin(t * fx + phase) * sx * fade,
-                                std::sin(t * fy + phase) * sy * fade + std::cos(t * fy2) * sy2 * fade};
+    const double fade = std::clamp(1 - t / duration, 0.0, 1.0) * self->aura->amplitude.value_or(1);
+    store->world_offset =
+        Point{std::sin(t * fx + phase) * sx * fade,
+              std::sin(t * fy + phase) * sy * fade + std::cos(t * fy2) * sy2 * fade};
     co_await zcore::yield();
   }
   store->world_offset = Point{0, 0};

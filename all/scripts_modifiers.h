@@ -25,7 +25,7 @@
 #define VH_MOD_INSERT bool insert(Entity* self, Store* store, MainScript* script);
 #define VH_MOD_UPDATE zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 #define VH_MOD_REMOVE bool remove(Entity* self, Store* store, MainScript* script);
-#define VH_MOD_QUEUE                                        \
+#define VH_MOD_QUEUE                                      \
   void queue(Entity* self, Store* store, bool insertion); \
   void dequeue(Entity* self, Store* store, bool insertion);
 

@@ -320,8 +320,8 @@ bool insert(Entity* self, Store* store, MainScript*) {
   m.ts = store->tick_ts;
   if (t->hero && m.duration_heroes) m.duration = *m.duration_heroes;
   script_utils::stun_inc(t.get());
-  log().paranoid("mod_stun.insert (%s)-%s for target (%s)-%s", self->id, self->template_name,
-                 t->id, t->template_name);
+  log().paranoid("mod_stun.insert (%s)-%s for target (%s)-%s", self->id, self->template_name, t->id,
+                 t->template_name);
   signals::emit(SGN_MOD_APPLIED, handle_of(store, self), t);
   return true;
 }
@@ -337,8 +337,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const Modifier& m = *self->modifier;
   const double start = store->tick_ts;
   if (m.animation_phases) {
-    utils::animation_start(self, "start", std::nullopt, store->tick_ts, false, std::nullopt,
-                           true);
+    utils::animation_start(self, "start", std::nullopt, store->tick_ts, false, std::nullopt, true);
     while (!utils::animation_finished(self)) {
       if (m.hide_target_delay && store->tick_ts - start > *m.hide_target_delay) {
         hide_target(store, self, *t);
@@ -371,8 +370,8 @@ bool remove(Entity* self, Store* store, MainScript*) {
   // Removed from outside while the target was hidden: it shows again.
   give_back(store, self, t.get());
   script_utils::stun_dec(t.get());
-  log().paranoid("mod_stun.remove (%s)-%s for target (%s)-%s", self->id, self->template_name,
-                 t->id, t->template_name);
+  log().paranoid("mod_stun.remove (%s)-%s for target (%s)-%s", self->id, self->template_name, t->id,
+                 t->template_name);
   return true;
 }
 

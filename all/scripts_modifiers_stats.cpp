@@ -169,7 +169,8 @@ bool insert(Entity* self, Store* store, MainScript*) {
   EntityPtr t = target_of(store, self);
   if (!t || is_dead(t) || !t->unit) return false;
   if (const FactorsMod* f = self->get<FactorsMod>()) {
-    if (f->received_damage_factor && t->health) t->health->damage_factor *= *f->received_damage_factor;
+    if (f->received_damage_factor && t->health)
+      t->health->damage_factor *= *f->received_damage_factor;
     if (f->inflicted_damage_factor) t->unit->damage_factor *= *f->inflicted_damage_factor;
   }
   if (self->render) {
@@ -206,7 +207,8 @@ bool insert(Entity* self, Store* store, MainScript*) {
   EntityPtr t = target_of(store, self);
   if (!t || is_dead(t) || !t->motion || t->motion->invulnerable || !self->slow) return false;
   const auto& excluded = self->modifier->excluded_templates;
-  if (excluded && std::find(excluded->begin(), excluded->end(), t->template_name) != excluded->end()) {
+  if (excluded &&
+      std::find(excluded->begin(), excluded->end(), t->template_name) != excluded->end()) {
     log().paranoid("mod_slow.insert not inserted to %s because of excluded_templates", t->id);
     return false;
   }

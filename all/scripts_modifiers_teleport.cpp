@@ -243,8 +243,7 @@ bool insert(Entity* self, Store* store, MainScript*) {
       r->health->hp = std::floor(h.hp.value_or(h.hp_max.value()) * *p.transfer_health_factor);
     }
     if (p.transfer_speed_factor && r->motion) {
-      r->motion->max_speed =
-          PerDifficulty(unmodified_speed(store, *t) * *p.transfer_speed_factor);
+      r->motion->max_speed = PerDifficulty(unmodified_speed(store, *t) * *p.transfer_speed_factor);
     }
     script_utils::queue_insert(store, r);
   }

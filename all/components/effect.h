@@ -174,7 +174,9 @@ struct Aura {
   VH_REFLECTED(Aura)
 };
 
+// Sprite offsets or scales by target template name (or "default"); template names.
 using NamedPoints = std::map<std::string, Point>;
+using NameList = std::vector<std::string>;
 #define MODIFIER_FIELDS(F)                           \
   F(std::optional<int>, target_id)                   \
   F(std::optional<int>, source_id)                   \
@@ -196,7 +198,6 @@ using NamedPoints = std::map<std::string, Point>;
   F(bool, removed_by_ban, false)                     \
   F(double, ts, 0)                                   \
   F(std::optional<int>, type)                        \
-  /* sprite offsets and scales by target template name, or "default" */ \
   F(std::optional<NamedPoints>, custom_offsets)      \
   /* rank among an area blow's targets */            \
   F(std::optional<int>, target_idx)                  \
@@ -206,7 +207,7 @@ using NamedPoints = std::map<std::string, Point>;
   F(bool, animation_phases, false)                   \
   F(std::optional<double>, hide_target_delay)        \
   F(std::optional<NamedPoints>, custom_scales)       \
-  F(std::optional<std::vector<std::string>>, excluded_templates) \
+  F(std::optional<NameList>, excluded_templates)     \
   F(bool, hide_tower, false)                         \
   F(std::optional<double>, hide_time)
 struct Modifier {
@@ -227,9 +228,9 @@ struct Modifier {
   F(bool, fx_tracks_target, false)          \
   F(bool, fx_target_flip, false)            \
   F(double, ts, 0)                          \
-  /* further fields: the first hit's value, the pops of every hit */ \
+  /* the first hit, the pops of each hit */ \
   F(std::optional<double>, damage_first)    \
-  F(std::optional<std::vector<std::string>>, pop) \
+  F(std::optional<NameList>, pop)           \
   F(std::optional<double>, pop_chance)      \
   F(std::optional<uint32_t>, pop_conds)
 struct Dps {
@@ -245,7 +246,7 @@ struct Dps {
   F(std::optional<double>, heal_max_inc) \
   F(std::optional<std::string>, fx)      \
   F(double, ts, 0)                       \
-  /* added per level to both bounds, instead of the two above */ \
+  /* replaces both increments */         \
   F(std::optional<double>, heal_inc)
 struct Hps {
   HPS_FIELDS(VH_MEMBER)

@@ -16,19 +16,19 @@
 #include "all/components/fwd.h"
 #include "all/components/types.h"
 
-#define MOD_STATE_FIELDS(F)                                              \
-  /* the target's bans before the modifier changed them */               \
-  F(std::optional<uint32_t>, prev_bans)                                  \
-  /* the target is hidden by the modifier: its sprites, modifiers and */ \
-  /* auras in keep mode, not clickable, its health bar hidden */         \
-  F(bool, target_hidden, false)                                          \
-  F(bool, health_bar_was_hidden, false)                                  \
+#define MOD_STATE_FIELDS(F)                                               \
+  /* the target's bans before the modifier changed them */                \
+  F(std::optional<uint32_t>, prev_bans)                                   \
+  /* the target is hidden by the modifier: its sprites, modifiers and */  \
+  /* auras in keep mode, not clickable, its health bar hidden */          \
+  F(bool, target_hidden, false)                                           \
+  F(bool, health_bar_was_hidden, false)                                   \
   /* the freeze: the target's frame names, its still copy, its own end */ \
-  F(std::vector<std::string>, frame_names)                               \
-  F(EntityPtr, still_copy)                                               \
-  F(bool, target_sprites_hidden, false)                                  \
-  F(bool, ended, false)                                                  \
-  /* the armour an armour buff has added so far */                       \
+  F(std::vector<std::string>, frame_names)                                \
+  F(EntityPtr, still_copy)                                                \
+  F(bool, target_sprites_hidden, false)                                   \
+  F(bool, ended, false)                                                   \
+  /* the armour an armour buff has added so far */                        \
   F(double, total_factor, 0)
 struct ModState {
   MOD_STATE_FIELDS(VH_MEMBER)

@@ -12,18 +12,18 @@
 #include "all/components/types.h"
 
 #define FACTORS_MOD_FIELDS(F)                       \
-  F(std::optional<double>, received_damage_factor) \
+  F(std::optional<double>, received_damage_factor)  \
   F(std::optional<double>, inflicted_damage_factor) \
-  F(std::optional<double>, range_factor)           \
+  F(std::optional<double>, range_factor)            \
   F(std::optional<double>, damage_factor)
 struct FactorsMod {
   FACTORS_MOD_FIELDS(VH_MEMBER)
   VH_REFLECTED(FactorsMod)
 };
 
-#define HEAL_MOD_FIELDS(F)               \
-  F(std::optional<double>, heal_hp)      \
-  F(double, heal_factor, 1)              \
+#define HEAL_MOD_FIELDS(F)          \
+  F(std::optional<double>, heal_hp) \
+  F(double, heal_factor, 1)         \
   F(std::optional<std::vector<std::string>>, heal_remove_modifiers)
 struct HealMod {
   HEAL_MOD_FIELDS(VH_MEMBER)

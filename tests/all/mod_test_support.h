@@ -130,6 +130,6 @@ inline std::string name(const ::testing::TestParamInfo<double>& info) {
 
 }  // namespace mod_test
 
-#define VH_MOD_TICKS(Fixture)                                                            \
+#define VH_MOD_TICKS(Fixture)                                                         \
   INSTANTIATE_TEST_SUITE_P(BothTicks, Fixture, ::testing::Values(1.0 / 30, 1.0 / 60), \
                            mod_test::name)

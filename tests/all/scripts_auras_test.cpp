@@ -85,8 +85,8 @@ TEST_P(AuraTest, TheModifierCapIsTestedBeforeEachUnit) {
   EntityPtr aura = make("area", R"({aura = {mods = {"mod_mark_a", "mod_mark_b"}, max_count = 3}})");
   b->insert(aura);
   int victims = -1;
-  signals::Handle h = signals::register_handler(SGN_AURA_APPLY_MOD_VICTIMS,
-                                                [&](EntityPtr, int n) { victims = n; });
+  signals::Handle h =
+      signals::register_handler(SGN_AURA_APPLY_MOD_VICTIMS, [&](EntityPtr, int n) { victims = n; });
   const Unhook unhook{h};
   b->ticks(1);
   EXPECT_EQ(queued_targets(*b).size(), 4u);
@@ -99,8 +99,9 @@ TEST_P(AuraTest, ASilencedShamanHidesItsAuraAndAppliesNothing) {
   EntityPtr shaman = unit(*b);
   EntityPtr other = unit(*b);
   b->ticks(1);
-  EntityPtr aura = make("area", "{aura = {requires_magic = true, track_source = true, "
-                                "duration = -1, filter_source = true}}");
+  EntityPtr aura = make("area",
+                        "{aura = {requires_magic = true, track_source = true, "
+                        "duration = -1, filter_source = true}}");
   aura->aura->source_id = shaman->id;
   shaman->enemy->can_do_magic = false;
   b->insert(aura);
@@ -120,9 +121,10 @@ TEST_P(AuraTest, TheLootAuraFollowsItsDeadSourceAppliesNothingAndNeverTakesTheSo
   EntityPtr pirate = unit(*b, "soldier");
   EntityPtr creep = unit(*b);
   b->ticks(1);
-  EntityPtr aura = make("area", "{aura = {track_source = true, track_dead = true, "
-                                "requires_alive_source = true, filter_source = true, "
-                                "duration = -1, radius = 500}}");
+  EntityPtr aura = make("area",
+                        "{aura = {track_source = true, track_dead = true, "
+                        "requires_alive_source = true, filter_source = true, "
+                        "duration = -1, radius = 500}}");
   aura->aura->source_id = pirate->id;
   b->insert(aura);
   b->ticks(1);

@@ -232,8 +232,8 @@ class FreezeTest : public StunTest {
     register_template("still", R"({pos = {}, render = {sprites = {}}})");
     EntityPtr still = entity_db.get_template("still");
     still->shader = "p_tint";
-    still->shader_args = zcore::Value::map(
-        {{"tint_color", zcore::Value::list({159.0 / 255, 234.0 / 255, 1, 1})}});
+    still->shader_args =
+        zcore::Value::map({{"tint_color", zcore::Value::list({159.0 / 255, 234.0 / 255, 1, 1})}});
     register_template("mod_freeze", R"({modifier = {duration = 1}, pos = {},
       freeze_mod = {freeze_decal_name = "still"},
       main_script = {insert = "scripts.mod_freeze.insert", update = "scripts.mod_freeze.update",

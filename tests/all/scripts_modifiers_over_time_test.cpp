@@ -124,9 +124,9 @@ TEST_P(OverTimeTest, HitsAreDueFromThePreviousDueTimeAndTheLastTickDealsOnlyTheL
       previous += c.every;
     }
     EXPECT_EQ(hits.back().value, 7) << c.what;
-    EXPECT_EQ(hits.back().t, first_tick(start, tick(), [&](double d) {
-                return d >= c.duration - 1e-9;
-              })) << c.what;
+    EXPECT_EQ(hits.back().t,
+              first_tick(start, tick(), [&](double d) { return d >= c.duration - 1e-9; }))
+        << c.what;
   }
 }
 
@@ -152,8 +152,8 @@ TEST_P(OverTimeTest, DwarfBeerAtLevelThreeLastsSevenSecondsHealingTwentyAtOnceAn
   b->ticks(1);
   u->health->hp = 1;
   std::vector<double> heals;
-  signals::Handle h = signals::register_handler(
-      SGN_ENTITY_HEALED, [&](EntityPtr, EntityPtr, double amount) {
+  signals::Handle h =
+      signals::register_handler(SGN_ENTITY_HEALED, [&](EntityPtr, EntityPtr, double amount) {
         EXPECT_EQ(amount, 20);
         heals.push_back(b->store->tick_ts);
       });
@@ -183,7 +183,8 @@ TEST_P(OverTimeTest, AHealCountsWhatItReallyGave) {
       SGN_ENTITY_HEALED, [&](EntityPtr, EntityPtr, double amount) { said = amount; });
   const Unhook unhook{h};
   register_template("mod_small_heal", std::string(R"({modifier = {duration = 0.5}, pos = {},
-      hps = {heal_min = 20, heal_max = 20, heal_every = 9e99}, )") + HPS_SCRIPTS + "}");
+      hps = {heal_min = 20, heal_max = 20, heal_every = 9e99}, )") +
+                                          HPS_SCRIPTS + "}");
   put(*b, "mod_small_heal", u);
   b->ticks(1);
   EXPECT_EQ(*u->health->hp, 100);

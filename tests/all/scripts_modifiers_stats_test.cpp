@@ -35,11 +35,13 @@ class StatsTest : public mod_test::ModTest {
       modifier = {duration = 1.5, resets_same = false}, pos = {},
       factors_mod = {inflicted_damage_factor = 0.5, received_damage_factor = 1.4},
       main_script = {insert = "scripts.mod_damage_factors.insert",
-                     remove = "scripts.mod_damage_factors.remove", )") + TRACK + "}}");
+                     remove = "scripts.mod_damage_factors.remove", )") +
+                                                TRACK + "}}");
     for (const char* name : {"mod_silence_totem", "mod_van_helsing_silence"}) {
       register_template(name, std::string(R"({modifier = {duration = 3}, pos = {},
         main_script = {insert = "scripts.mod_silence.insert",
-                       remove = "scripts.mod_silence.remove", )") + TRACK + "}}");
+                       remove = "scripts.mod_silence.remove", )") +
+                                  TRACK + "}}");
     }
     register_template("tower", R"({pos = v(300, 50), tower = {}, ui = {},
       render = {sprites = {{prefix = "creep", name = "idle"}, {prefix = "creep", name = "idle"}}}})");
@@ -104,9 +106,9 @@ TEST_P(StatsTest, AWeaknessThatDoesNotResetRefusesASecondOneWhileItRuns) {
   EXPECT_FALSE(b->has(again));
   EXPECT_EQ(weak->modifier->ts, start) << "not restarted";
   until_gone(*b, weak);
-  EXPECT_EQ(b->store->tick_ts,
-            mod_test::next_tick(first_tick(start, tick(), [](double d) { return d > 1.5; }),
-                                tick()));
+  EXPECT_EQ(
+      b->store->tick_ts,
+      mod_test::next_tick(first_tick(start, tick(), [](double d) { return d > 1.5; }), tick()));
   EXPECT_DOUBLE_EQ(c->health->damage_factor, 1);
   EXPECT_DOUBLE_EQ(c->unit->damage_factor, 1);
   EntityPtr later = put(*b, "mod_weakness_totem", c);

@@ -13,18 +13,18 @@ namespace {
 
 using battle_test::Battle;
 using battle_test::first_of;
-using mod_test::with_flags;
 using mod_test::make;
 using mod_test::register_template;
+using mod_test::with_flags;
 
 class TeleportTest : public mod_test::ModTest {
  protected:
   void SetUp() override {
     ModTest::SetUp();
     path_db.init();
-    battle_test::load_paths({battle_test::straight_path(0, 100, 60),
-                             battle_test::straight_path(0, 300, 40)},
-                            zcore::Value::map({{"1", 2}}));
+    battle_test::load_paths(
+        {battle_test::straight_path(0, 100, 60), battle_test::straight_path(0, 300, 40)},
+        zcore::Value::map({{"1", 2}}));
     register_template("fx_jump", R"({pos = {}, render = {sprites = {{prefix = "creep"}}}})");
     for (const char* name : {"mod_teleport", "mod_other_teleport"}) {
       register_template(name, R"({modifier = {replaces_lower = false, resets_same = false,

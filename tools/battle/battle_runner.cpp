@@ -26,7 +26,8 @@
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
 //   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
-//                           modifier admission decides on it)
+//                           modifier admission decides on it), or an aura of the template is
+//                           given the entity as its source and its position
 // Actions whose systems the battle does not have yet are printed as not available.
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
@@ -73,6 +74,7 @@
 #include "lib/zcore/strings.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/signal.h"
@@ -394,10 +396,14 @@ void Runner::act(Action& a) {
     EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
     if (!target) {
       say("action " + line + ": no entity " + w[2]);
-    } else if (!m || !m->modifier) {
-      say("action " + line + ": not available (no modifier " + w[1] + ")");
+    } else if (!m || !(m->modifier || m->aura)) {
+      say("action " + line + ": not available (no modifier or aura " + w[1] + ")");
     } else {
-      m->modifier->target_id = target->id;
+      if (m->modifier) m->modifier->target_id = target->id;
+      if (m->aura) {
+        m->aura->source_id = target->id;
+        if (m->pos && target->pos) *m->pos = *target->pos;
+      }
       g->sim->queue_insert_entity(m);
       say("action " + line);
     }
@@ -433,6 +439,9 @@ bool Runner::open_window() {
     say("no window: " + err);
     return false;
   }
+  // Drawn as the game draws: the sprites that name a shader (a frozen unit's tint) get it.
+  zframe::shader_db.init(
+      std::string(VH_BINARY_DIR) + "/assets/all-" + std::string(VH_TARGET) + "/shaders", false);
   window = true;
   return true;
 }
