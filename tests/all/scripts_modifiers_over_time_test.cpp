@@ -120,7 +120,9 @@ TEST_P(OverTimeTest, HitsAreDueFromThePreviousDueTimeAndTheLastTickDealsOnlyTheL
     for (int i = 0; i < c.regular; ++i) {
       EXPECT_EQ(hits[i].value, 2) << c.what << " " << i;
       const double due = first_tick(previous, tick(), [&](double d) { return d >= c.every; });
-      if (c.every > tick()) EXPECT_EQ(hits[i].t, std::max(due, start)) << c.what << " " << i;
+      if (c.every > tick()) {
+        EXPECT_EQ(hits[i].t, std::max(due, start)) << c.what << " " << i;
+      }
       previous += c.every;
     }
     EXPECT_EQ(hits.back().value, 7) << c.what;
