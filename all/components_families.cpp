@@ -7,6 +7,7 @@
 #include "all/components/barrack_soldier.h"
 #include "all/components/bomb_upgrades.h"
 #include "all/components/build_site.h"
+#include "all/components/bullet_options.h"
 #include "all/components/coin_shower.h"
 #include "all/components/damage_mod.h"
 #include "all/components/delayed_spawn.h"
@@ -48,6 +49,7 @@ VH_REFLECT(MercenaryCamp, MERCENARY_CAMP_FIELDS)
 VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
 VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
 VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
+VH_REFLECT(BulletOptions, BULLET_OPTIONS_FIELDS)
 VH_REFLECT(FactorsMod, FACTORS_MOD_FIELDS)
 VH_REFLECT(HealMod, HEAL_MOD_FIELDS)
 VH_REFLECT(ModState, MOD_STATE_FIELDS)
@@ -80,6 +82,8 @@ void register_family_components() {
   // The shooting towers' and the arrow's own options.
   register_component<MageSprites>("mage_sprites");
   register_component<ArrowOptions>("arrow_options");
+  // The projectiles' rarer options.
+  register_component<BulletOptions>("bullet_options");
   // The modifiers' values, the state they give back at removal, the silences on an enemy.
   register_component<FactorsMod>("factors_mod");
   register_component<HealMod>("heal_mod");

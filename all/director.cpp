@@ -19,12 +19,14 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
 #include "lib/zframe/image_db.h"
+#include "lib/zframe/input_state_machine.h"
 #include "lib/zframe/shader_db.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
+#include "platform/timer.h"
 #include "platform/window.h"
 #include "version.h"
 
@@ -207,6 +209,19 @@ Director::Director() : assets(std::make_unique<Assets>()) {
   services.set_locale = [](const std::string& l) { shell::main.set_locale(l); };
   services.key_down_lshift = [] { return platform::event::is_key_down("lshift"); };
   services.read_file = [](const std::string& path) { return zframe::asset_files::read(path); };
+  // The input state machine: it acts only while a screen has installed a table.
+  auto& ism = zframe::input_state_machine;
+  services.ism_update = [&ism](double dt, const std::optional<std::string>& state) {
+    ism.update(dt, state);
+  };
+  services.ism_proc_key = [&ism](const std::optional<std::string>& state, const std::string& key,
+                                 bool isrepeat) { ism.proc_key(state, key, isrepeat); };
+  services.ism_proc_button = [&ism](const std::optional<std::string>& state, int joystick,
+                                    const std::string& button) {
+    ism.proc_button(state, joystick, button);
+  };
+  services.ism_joystick_added = [&ism](int joystick) { ism.joystickadded(joystick); };
+  services.ism_destroy_window = [&ism](const std::string& window) { ism.destroy(window); };
   skip_checks["check_skip_consent"] = [this] {
     return !(services.should_ask_consent && services.should_ask_consent());
   };
@@ -715,6 +730,8 @@ void Director::update(double dt) {
     last_item_name = name;
   }
   if (active_item) active_item->update(dt);
+  // Views without a screen timer of their own (pop-ups) fade on the shared one.
+  platform::default_timer().update(dt);
 
   ItemPtr a = active_item;
   std::string t = a && a->is_transition ? a->transition_state : "";

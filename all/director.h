@@ -72,7 +72,7 @@ class Item {
   // The item's current input state for the input state machine, when it has one.
   virtual std::optional<std::string> get_ism_state() { return std::nullopt; }
   // The item's root view stops taking input (called once its done callback was accepted).
-  // Gives the window's identity for the input state machine, or nullopt without a window.
+  // Gives the window's id (ZWindow::id) for the input state machine, or nullopt without one.
   virtual std::optional<std::string> disable_window() { return std::nullopt; }
 
   // Every input event the director routes to the active screen, unchanged (see
@@ -166,7 +166,7 @@ class Director : public shell::Handler {
     // the battle's and the hero's groups are loaded.
     std::function<std::shared_ptr<Store>(const BattleRequest& request)> make_battle_store;
     std::function<std::optional<std::string>(const std::string& path)> read_file;
-    // Input state machine.
+    // Input state machine (zframe::input_state_machine unless replaced).
     std::function<void(double dt, const std::optional<std::string>& state)> ism_update;
     std::function<void(const std::optional<std::string>& state, const std::string& key,
                        bool isrepeat)>

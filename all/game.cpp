@@ -12,6 +12,7 @@
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/systems.h"
+#include "all/tower_menus.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
@@ -166,6 +167,9 @@ void Game::start_simulation() {
 
 void Game::start_hud_and_signal(bool restarting) {
   Store& s = *battle_store;
+  // The HUD's tower menus, read afresh for every battle so that their texts follow the
+  // language of the moment.
+  tower_menus::reload();
   // A restart initialises the same HUD again, so its timer (and a running camera tween) and
   // whatever it has pending keep going.
   if (!restarting || !game_gui) new_hud();

@@ -14,6 +14,7 @@
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/scripts_bullets_parts.h"
 #include "all/scripts_enemy.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
@@ -544,12 +545,13 @@ void on_miss(Store* store, const Entity* self, Point to) {
   if (b.miss_decal) leave_decal(store, self, to);
 }
 
-void drop_payload(Store* store, Entity* self, const EntityPtr& target, Point to) {
+void drop_payload(Store* store, Entity* self, Point to) {
   const Bullet& b = *self->bullet;
   EntityPtr p = entity_db.create_entity(*b.payload);
   if (!p) return;
   place(*p, to);
-  const std::optional<int> target_id = target ? std::optional<int>(target->id) : std::nullopt;
+  // The aimed id, even when that target has left the battle.
+  const std::optional<int> target_id = b.target_id;
   if (p->aura) {
     p->aura->source_id = self->id;
     p->aura->target_id = target_id;
@@ -585,12 +587,11 @@ bool insert(Entity* self, Store* store, MainScript*) {
     }
   }
   b.to = to;
-  b.speed = script_utils::initial_parabola_speed(from, to, flight_time, b.g);
-  b.ts = store->tick_ts;
+  bullet_parts::start_parabola(store, self);
   Sprite* s = first_sprite(self);
   if (b.rotation_speed) {
     if (to.x > pos_of(self).x) *b.rotation_speed *= -1;
-    if (s && *b.rotation_speed > 0) s->flip_x = true;
+    if (s && *b.rotation_speed > 0) s->flip_x = !s->flip_x;
   }
   if (s && b.hide_radius) s->hidden = true;
   return true;
@@ -612,6 +613,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const Point to = self->bullet->to.value_or(pos_of(self));
   const double start = self->bullet->ts.value_or(store->tick_ts);
   const double flight_time = self->bullet->flight_time.value_or(0);
+  // A flight that cannot be flown lands at once (its insertion said so).
+  if (!(flight_time > 0)) place(*self, to);
   while (store->tick_ts - start + store->tick_length <= flight_time) {
     co_await zcore::yield();
     Bullet& b = *self->bullet;
@@ -644,7 +647,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   } else {
     on_miss(store, self, to);
   }
-  if (self->bullet->payload) drop_payload(store, self, target, to);
+  if (self->bullet->payload) drop_payload(store, self, to);
 
   // The trail's last particles fade out behind the hidden arrow before it goes.
   if (ps && ps->emit) {

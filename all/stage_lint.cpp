@@ -259,8 +259,10 @@ class Linter {
       error("%s uses path %d, which the stage lacks", where, pi);
       return;
     }
+    // Stages send waves on paths without an entrance on purpose (creeps rising from the sea
+    // or leaving a hidden path); such a wave just shows no flag.
     if (pi > static_cast<int>(entrances_.size())) {
-      error("%s uses path %d, which has no entrance", where, pi);
+      warning("%s uses path %d, which has no entrance: its wave shows no flag", where, pi);
     }
     if (!path_db.is_path_active(pi)) warning("%s uses path %d, inactive at the start", where, pi);
   }

@@ -1,7 +1,8 @@
 // Checks a stage's files against the constraints their readers rely on but do not enforce:
 // the grid's shape and cell values, three equal sub-paths per path, connections that name
-// paths, holders off the paths with unique whole-number ids, an entrance for every path a wave
-// uses, a navigation mesh that names existing holders, path ranges that name paths; a campaign
+// paths, holders off the paths with unique whole-number ids, waves on paths the stage has (a
+// warning for a path without an entrance: its wave shows no flag), a navigation mesh that
+// names existing holders, path ranges that name paths; a campaign
 // wave table for every stage but an endless one, and every fault the wave loader finds (fields
 // out of range, rows it refuses) as an error.
 //

@@ -8,8 +8,8 @@
 #include "all/components/all.h"
 #include "all/components/build_site.h"
 #include "all/entity_db.h"
-#include "all/signals.h"
 #include "all/game_module.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/systems.h"
 #include "all/utils_blocking.h"
@@ -164,12 +164,7 @@ void sell_or_destroy(Store* store, const EntityPtr& tower) {
     return;
   }
   if (selling) {
-    const double spent = tower->tower->spent;
-    const int refund =
-        store->wave_group_number == 0
-            ? whole_price(spent)
-            : static_cast<int>(std::floor(tower->tower->refund_factor * spent + 0.5));
-    store->player_gold += refund;
+    store->player_gold += refund_of(store, *tower);
     remove_modifiers_of(store, *tower);
   }
   take_over_site(*site, *tower);
@@ -300,6 +295,13 @@ void scale_bolts(const std::vector<double>& factors, int index) {
 }
 
 }  // namespace
+
+int refund_of(const Store* store, const Entity& tower) {
+  if (!tower.tower) return 0;
+  const double spent = tower.tower->spent;
+  if (store->wave_group_number == 0) return whole_price(spent);
+  return static_cast<int>(std::floor(tower.tower->refund_factor * spent + 0.5));
+}
 
 bool can_pay_gold(const Store* store, double price) {
   return whole_price(price) <= std::max(0, store->player_gold);

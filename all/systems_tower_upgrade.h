@@ -29,3 +29,7 @@ bool pay_gold(Store* store, double price, std::string_view what);
 
 // What a purchase of `price` would need: true when the gold covers it now.
 bool can_pay_gold(const Store* store, double price);
+
+// The gold a sale of the tower gives back now: all it cost while no wave has been sent, then
+// its refund factor of that, rounded to the nearest whole number (halves up).
+int refund_of(const Store* store, const Entity& tower);

@@ -1,12 +1,16 @@
 // A whole battle of the test stage, headless: simulated seconds per real second, ticks per
 // second, and draw batches per frame (frames drawn through a renderer backend that counts).
+// With towers, the player builds one of the four basic lines on every holder at the start and
+// upgrades each tower a level every 5 s up to level 3, as scripted actions would.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "all/battle_setup.h"
+#include "all/components/all.h"
 #include "all/game.h"
 #include "all/level_files.h"
 #include "all/render_batches.h"
@@ -18,8 +22,31 @@
 
 namespace {
 
+constexpr const char* SITES[] = {"tower_build_archer", "tower_build_barrack", "tower_build_mage",
+                                 "tower_build_engineer"};
+
+// The player's part: gold enough, builds on every free holder once, then the next level of
+// every tower every 5 s.
+void play_towers(Store* s, double& next_upgrade) {
+  s->player_gold = std::max(s->player_gold, 5000);
+  if (s->tick_ts < next_upgrade) return;
+  next_upgrade += 5;
+  int n = 0;
+  for (const auto& [id, e] : s->entities) {
+    if (!e->tower || e->tower->upgrade_to || e->pending_removal) continue;
+    const std::string& name = e->template_name;
+    if (e->tower_holder) {
+      if (next_upgrade <= 5.5) e->tower->upgrade_to = SITES[n++ % 4];
+    } else if (name.size() > 2 && name[name.size() - 2] == '_' && name.back() < '3' &&
+               name.back() >= '1') {
+      e->tower->upgrade_to = name.substr(0, name.size() - 1) + char(name.back() + 1);
+    }
+  }
+}
+
 void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
   const bool draw = state.range(0) != 0;
+  const bool towers = state.range(1) != 0;
   zcore::log::root().level = zcore::log::OFF_LEVEL;
   const std::string data = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
   level_files::set_dirs(data, data);
@@ -47,7 +74,9 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
     g->init(options.screen_w, options.screen_h, [](const zcore::Value&) {});
     battle_runner::insert_pieces(s.get());
     s->send_next_wave = true;
+    double next_upgrade = 0.5;
     while (!s->game_outcome && s->tick_ts < 900) {
+      if (towers) play_towers(s.get(), next_upgrade);
       g->update(TICK_LENGTH * 1.0001);
       if (draw) {
         // Only the renderer's work: no window, the batches count what they would draw.
@@ -68,6 +97,12 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
   state.counters["ticks_per_s"] = ticks / real_seconds;
   if (draw) state.counters["batches_per_frame"] = frames ? batches / frames : 0;
 }
-BENCHMARK(BM_WholeBattleOfTheTestStage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeBattleOfTheTestStage)
+    ->ArgNames({"draw", "towers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

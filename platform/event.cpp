@@ -376,6 +376,11 @@ bool is_mouse_down(int button) {
   return button >= 1 && button <= 32 && (b & SDL_BUTTON(button));
 }
 
+void set_mouse_position(double x, double y) {
+  double s = window_scale() > 0 ? window_scale() : 1;
+  SDL_WarpMouseInWindow(nullptr, int(x / s), int(y / s));
+}
+
 std::vector<JoystickPtr> get_joysticks() {
   std::vector<JoystickPtr> out;
   for (auto& [k, j] : st().joysticks) out.push_back(j);

@@ -129,6 +129,8 @@ bool is_key_down(std::string_view key);
 // Mouse position in window pixels and buttons (from 1).
 std::pair<double, double> get_mouse_position();
 bool is_mouse_down(int button);
+// Places the pointer in the focused window (window pixels); ends hover effects under it.
+void set_mouse_position(double x, double y);
 
 std::vector<JoystickPtr> get_joysticks();
 // Adds game-controller mappings in the standard mapping format (one per line, "guid,name,

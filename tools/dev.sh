@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS caps the parallel compiles and tests
 
 configure() { # name, extra cmake args...
   local name=$1; shift

@@ -8,7 +8,8 @@ void register_all(EntityDb& E) {
   templates::File f{E, Ady{}};
   // Families come in the order their bases need: enemies and towers before the heroes and
   // props that copy from them.
-  (void)f;
+  register_towers(f);
+  register_heroes(f);
 }
 
 }  // namespace vh2_templates

@@ -15,4 +15,8 @@ namespace vh2_templates {
 // Registers every family below into `E`, in order.
 void register_all(EntityDb& E);
 
+// The families, each in its own file.
+void register_towers(templates::File& f);  // build spots, the basic lines, reinforcements
+void register_heroes(templates::File& f);  // the heroes, their summons, bullets and effects
+
 }  // namespace vh2_templates

@@ -121,7 +121,18 @@
   F(std::optional<std::string>, sound_shoot)                                         \
   F(std::optional<std::string>, hit_aura)                                            \
   F(bool, xp_from_skill_once, false)                                                 \
-  F(std::optional<std::string>, aura)
+  F(std::optional<std::string>, aura)                                                \
+  /* hero skill attacks: reach of a summons in path nodes, shots per cast, the */    \
+  /* chance of an instant kill, the mines that may lie and the terrain they */       \
+  /* need, the radius that sets an area blow off, templates it hurts more */         \
+  F(std::optional<int>, range_nodes)                                                 \
+  F(std::optional<int>, burst)                                                       \
+  F(std::optional<double>, instakill_chance)                                         \
+  F(std::optional<int>, max_mines)                                                   \
+  F(std::optional<int>, valid_terrains)                                              \
+  F(std::optional<double>, trigger_radius)                                           \
+  F(std::optional<std::vector<std::string>>, extra_damage_templates)                 \
+  F(std::optional<double>, extra_damage_factor)
 struct Attack {
   ATTACK_FIELDS(VH_MEMBER)
   VH_REFLECTED(Attack)

@@ -161,7 +161,12 @@ struct Barrack {
   VH_REFLECTED(Barrack)
 };
 
-// The element record of `hero.skills`.
+// Values by level: each key holds one value per level (ten for a hero, three for a skill).
+using LevelStats = std::map<std::string, std::vector<double>>;
+
+// The element record of `hero.skills`. Beside the hero room's fields a skill carries its own
+// values for skill levels 1 to 3 (`per_level`: "extra_damage", "cooldown", ...), which the hero's
+// level-up reads.
 #define HERO_SKILL_FIELDS(F)                     \
   F(std::optional<std::string>, name)            \
   F(int, level, 0)                               \
@@ -170,13 +175,23 @@ struct Barrack {
   F(DeepValue, xp_level_steps)                   \
   F(int, hr_order, 1)                            \
   F(std::optional<std::vector<int>>, hr_cost)    \
-  F(std::optional<int>, hr_icon)
+  F(std::optional<int>, hr_icon)                 \
+  F(LevelStats, per_level)
 struct HeroSkill {
   HERO_SKILL_FIELDS(VH_MEMBER)
   VH_REFLECTED(HeroSkill)
+
+  // The value of `key` at the skill's level; nothing while it is not learned, or for a key or
+  // a level the skill has no value for.
+  std::optional<double> value(const std::string& key) const {
+    auto it = per_level.find(key);
+    if (level < 1 || it == per_level.end() || level > static_cast<int>(it->second.size())) {
+      return std::nullopt;
+    }
+    return it->second[static_cast<size_t>(level - 1)];
+  }
 };
 
-using LevelStats = std::map<std::string, std::vector<double>>;
 using HeroSkills = std::map<std::string, HeroSkill>;
 #define HERO_FIELDS(F)                                    \
   F(int, level, 1)                                        \

@@ -329,6 +329,8 @@ class ZLabel : public ZImageView {
   };
   WrapLines get_wrap_lines();
   void _load_font();
+  // The next draw or measure loads the font again (a changed font scale, a shader redraw).
+  virtual void forget_font() { loaded_for_.reset(); }
   // The font the label draws with (the current font when it names none).
   platform::FontPtr current_font() const;
 

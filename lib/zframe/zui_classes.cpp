@@ -4,6 +4,10 @@
 #include <map>
 
 #include "lib/zframe/zui.h"
+#include "lib/zframe/zui_inertial.h"
+#include "lib/zframe/zui_list.h"
+#include "lib/zframe/zui_table.h"
+#include "lib/zframe/zui_video.h"
 #include "lib/zframe/zui_window.h"
 
 namespace zframe::zui {
@@ -90,6 +94,43 @@ void register_builtins(std::map<std::string, std::unique_ptr<ClassInfo>, std::le
   image_button.allocate = Make<ZImageButton>::allocate;
   image_button.copy = Make<ZImageButton>::copy;
   add(image_button);
+
+  ClassInfo list = *zview;
+  list.name = "ZScrollList";
+  list.base = zview;
+  list.init_arg_names = {"size"};
+  list.append_serialize_keys({"scroll_amount", "scroll_acceleration", "scroller_width",
+                              "scroller_margin", "scroller_hidden"});
+  list.allocate = Make<ZScrollList>::allocate;
+  list.copy = Make<ZScrollList>::copy;
+  add(list);
+
+  ClassInfo inertial = *zview;
+  inertial.name = "ZInertialView";
+  inertial.base = zview;
+  ZInertialView::included(inertial);
+  inertial.allocate = Make<ZInertialView>::allocate;
+  inertial.copy = Make<ZInertialView>::copy;
+  add(inertial);
+
+  ClassInfo video = *zview;
+  video.name = "ZVideoView";
+  video.base = zview;
+  video.init_arg_names = {"video_name"};
+  // Serialised with its file, so that a saved tree opens the same video again.
+  video.append_serialize_keys({"video_name"});
+  video.allocate = Make<ZVideoView>::allocate;
+  video.copy = Make<ZVideoView>::copy;
+  add(video);
+
+  ClassInfo table = *zview;
+  table.name = "ZTable";
+  table.base = zview;
+  table.init_arg_names = {"size", "cell_view", "start_view", "end_view"};
+  table.append_serialize_keys({"cell_view", "start_view", "end_view"});
+  table.allocate = Make<ZTable>::allocate;
+  table.copy = Make<ZTable>::copy;
+  add(table);
 }
 
 std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& registry() {

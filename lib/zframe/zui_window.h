@@ -37,6 +37,8 @@ class ZWindow : public ZView {
     bool down = false;
   };
   std::function<Pointer()> read_pointer;
+  // The pointer as read_pointer (or the framework) gives it, in display pixels.
+  Pointer pointer() const;
   // Whether a shift key is held (tab goes backwards).
   std::function<bool()> shift_down;
 
@@ -74,7 +76,6 @@ class ZWindow : public ZView {
   void relink(const CloneMap& map) override;
 
  private:
-  Pointer pointer() const;
   bool walk_touch(ZView::TouchFn ZView::*handler, bool ZView::*propagate, int64_t id, double x,
                   double y, double dx, double dy, double pressure);
 };

@@ -449,8 +449,10 @@ TEST_F(ReflectTest, ReadsAndWritesByPath) {
       {"powers.volley.level", 2, 2},
       {"nav_rally.new", true, true},
       {"hero.skills", Value::map({{"arrow_storm", Value::map({{"level", 2}})}}),
-       Value::map(
-           {{"arrow_storm", Value::map({{"level", 2}, {"xp_gain_factor", 1}, {"hr_order", 1}})}})},
+       Value::map({{"arrow_storm", Value::map({{"level", 2},
+                                               {"xp_gain_factor", 1},
+                                               {"hr_order", 1},
+                                               {"per_level", Value::table()}})}})},
       {"template_name", "tower_archer_2", "tower_archer_2"},
       {"pos", Value::map({{"x", 1}}), Value::map({{"x", 1}, {"y", 0}})},
       // Maps: text keys are walked by name, whole-number keys by index.

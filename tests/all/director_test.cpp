@@ -19,6 +19,7 @@
 #include "lib/zcore/log.h"
 #include "platform/frame_rate.h"
 #include "platform/signal.h"
+#include "platform/timer.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/input_events.h"
 
@@ -957,6 +958,17 @@ TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
   EXPECT_FALSE(d->force_reload);
   EXPECT_EQ(a->keys, (std::vector<std::string>{"r", "r"}));
   EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key r", "state_plain key r"}));
+}
+
+TEST_F(DirectorTest, EachFrameAdvancesTheSharedTimer) {
+  // Pop-ups fade on the shared timer: the director's update is what moves it.
+  start();
+  int fired = 0;
+  platform::default_timer().after(0.1, [&] { ++fired; });
+  d->update(0.05);
+  EXPECT_EQ(fired, 0);
+  d->update(0.05);
+  EXPECT_EQ(fired, 1);
 }
 
 TEST(ScreenTable, PhoneBuildRows) {

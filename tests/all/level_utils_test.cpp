@@ -607,7 +607,7 @@ TEST_F(StageLoadingTest, ADataFileThatCannotBeReadIsAFailureOfTheStage) {
 
 TEST(TestStages, ShippedStagesPassTheLinter) {
   TestStageDirs dirs;
-  for (const char* name : {"level97", "level98"}) {
+  for (const char* name : {"level96", "level97", "level98"}) {
     stage_lint::Report r = stage_lint::lint_stage(name);
     EXPECT_EQ(r.errors(), 0) << name << ":\n" << r.text();
     EXPECT_EQ(r.warnings(), 0) << name << ":\n" << r.text();
@@ -639,10 +639,16 @@ TEST(TestStages, LinterFindsTheFaults) {
        {"grid: 1 columns differ", "grid: 1 cells hold no valid terrain",
         "path 1: sub-paths of 3, 3 and 2 nodes", "connection 1 -> 4",
         "\"a\" (locations): its id is not", "another holder has the number 2",
-        "holder a at (0, 100) lies on path 1", "no exit", "uses path 1, which has no entrance",
-        "uses path 2, which the stage lacks"}) {
+        "holder a at (0, 100) lies on path 1", "no exit",
+        "error: bad_waves_campaign group 1 wave 2 uses path 2, which the stage lacks"}) {
     EXPECT_NE(t.find(expected), std::string::npos) << expected << "\n" << t;
   }
+  // A wave on a path without an entrance only shows no flag: stages send such waves.
+  EXPECT_NE(t.find("warning: bad_waves_campaign group 1 wave 1 uses path 1, which has no "
+                   "entrance: its wave shows no flag"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("error: bad_waves_campaign group 1 wave 1"), std::string::npos) << t;
   grid_db.init();
   path_db.init();
   wave_db.init();

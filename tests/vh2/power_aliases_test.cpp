@@ -8,6 +8,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "vh2/game_module.h"
+#include "vh2/power_aliases.h"
 
 namespace {
 
@@ -45,22 +46,14 @@ TEST_F(PowerAliasesTest, APatchOfTheFireRainShowsOnItsButton) {
   EXPECT_EQ(user_casts::power_cooldown(1), 80);
 }
 
-// This game with the three looks of the militia farmer, which its own templates do not define
-// yet, registered before its aliases.
-class WithFarmers final : public Vh2Game {
+// This game before any of its own templates: the power aliases alone, over the family's.
+class WithoutOwnTemplates final : public Vh2Game {
  public:
-  void register_templates(EntityDb& db) override {
-    for (int i = 1; i <= 3; ++i) {
-      EntityPtr t = db.register_t("re_farmer_" + std::to_string(i));
-      t->cooldown = 10;
-    }
-    Vh2Game::register_templates(db);
-  }
+  void register_templates(EntityDb& db) override { register_power_aliases(db); }
 };
 
 TEST(ReinforcementAliases, EveryTemplateLoadPointsThemAtTheFarmer) {
-  WithFarmers game;
-  game_module_test::InstalledGame installed{game};
+  game_module_test::InstalledGame installed{vh2_game()};
   entity_db.load();
   auto alias_of = [](int i) { return entity_db.get_template("re_current_" + std::to_string(i)); };
   for (int i = 1; i <= 3; ++i) {
@@ -79,13 +72,16 @@ TEST(ReinforcementAliases, EveryTemplateLoadPointsThemAtTheFarmer) {
   entity_db.load(std::vector<EntityDb::Module>{});
 }
 
-TEST_F(PowerAliasesTest, NoAliasAndNoErrorWhileTheSoldiersAreMissing) {
+TEST(ReinforcementAliases, NoAliasAndNoErrorWhileTheSoldiersAreMissing) {
+  WithoutOwnTemplates game;
+  game_module_test::InstalledGame installed{game};
   LogCapture log({"entity_db"});
   entity_db.load();
   for (int i = 1; i <= 3; ++i) {
     EXPECT_FALSE(entity_db.entities.count("re_current_" + std::to_string(i)));
   }
   EXPECT_FALSE(log.has("re_farmer")) << "content still to come is not an error of the load";
+  entity_db.load(std::vector<EntityDb::Module>{});
 }
 
 }  // namespace

@@ -509,7 +509,8 @@ TEST_F(UpgradesTest, PerDifficultyListsScaleEachEntry) {
 TEST_F(UpgradesTest, MissingTemplatesAndFieldsAreLoggedAndSkipped) {
   reload([](EntityDb& db) {
     register_small_templates(db);
-    db.entities.erase("tower_totem");
+    // A name the game has (not one of the pending list's, whose misses are no errors).
+    db.entities.erase("tower_archer_2");
     db.entities.erase("re_conscript_2");
     db.get_template("tower_crossbow")->attacks.reset();  // no attacks component
     db.get_template("power_fireball_control")->cooldown.reset();
@@ -519,7 +520,7 @@ TEST_F(UpgradesTest, MissingTemplatesAndFieldsAreLoggedAndSkipped) {
   // The template registry reports the missing name (its error line is among the last ones).
   const auto& errors = zcore::log::last_log_msgs();
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& l) {
-    return l.find("template tower_totem not found") != std::string::npos;
+    return l.find("template tower_archer_2 not found") != std::string::npos;
   }));
   EXPECT_TRUE(
       logs.has("upgrade archer_improved_aim: cannot patch tower_crossbow.attacks.range", "ERROR"));

@@ -200,6 +200,35 @@ Image draw_frame(const FrameSpec& f) {
   Motion m = motion_of(p);
   const std::string& shape = p.shape;
 
+  // A cell of a slice panel: coloured by its place (the suffix after the last "_"), its
+  // top-left corner marked, so that cells and their mirrored copies can be told apart.
+  if (shape == "slice") {
+    std::string suffix = f.name.substr(f.name.rfind('_') + 1);
+    static const char* const order[] = {"lt", "ct", "rt", "lc", "cc", "rc", "lb", "cb", "rb"};
+    int k = 0;
+    for (int i = 0; i < 9; ++i)
+      if (suffix == order[i]) k = i;
+    double sh = kind_hue(p.kind) + k * 40;
+    Image img(w, h, hsv(sh, suffix == "cc" ? 0.2 : 0.5, 0.8));
+    int b = std::max(1, std::min(w, h) / 12);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (x < b || y < b || x >= w - b || y >= h - b) img.at(x, y) = hsv(sh, 0.7, 0.5);
+    int m = std::max(3, std::min(w, h) / 3);
+    for (int y = 0; y < m; ++y)
+      for (int x = 0; x < m - y; ++x) img.at(x, y) = hsv(sh, 0.9, 0.3);
+    int scale = std::max(1, std::min(h / 10, w / std::max(1, text_width(suffix, 1)) / 2));
+    int tw = text_width(suffix, scale);
+    draw_text(img, (w - tw) / 2, (h - 5 * scale) / 2, suffix, scale, Rgba{255, 255, 255, 255});
+    return img;
+  }
+  // A balloon's callout: a pointer whose tip is at the middle of its lower edge.
+  if (shape == "callout") {
+    Image img(w, h);
+    Rgba c = hsv(kind_hue(p.kind), 0.5, 0.85);
+    fill_triangle(img, Xform::make(0, 0, 1, 0), 0, 0, w, 0, w / 2.0, h, c);
+    return img;
+  }
   // Opaque picture sets fill their whole box.
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
     Image img(w, h, hsv(hue, 0.35, 0.35));

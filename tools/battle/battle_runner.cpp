@@ -1,9 +1,11 @@
 // The headless battle runner.
 //
-//   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--seed N]
-//             [--until SECONDS] [--tick 30|60] [--size WxH] [--bag ITEM=COUNT]...
+//   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--hero-xp N]
+//             [--skills KEY=LEVEL,...] [--seed N] [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
+//             [--wave-table NAME] [--lives N]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
@@ -14,8 +16,10 @@
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
-// never touched; --bag puts items in its slot's backpack for the item actions. Points of the
-// power and item actions are world coordinates.
+// never touched; --bag puts items in its slot's backpack for the item actions, and --hero-xp
+// and --skills give the selected hero (the slot's, Alric in a new one) that experience and those
+// skill levels (0 to 3), so it enters at the level its experience gives. Points of the power and
+// item actions are world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
@@ -29,6 +33,12 @@
 //                           modifier admission decides on it), or an aura of the template is
 //                           given the entity as its source and its position
 // Actions whose systems the battle does not have yet are printed as not available.
+// --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
+// extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
+// from --waves or else from the game's wave folder; it prints the table's templates the game
+// does not register yet ("waiting templates: ...", whose rows spawn nothing) and "waves
+// finished" when the table is spent. --lives N starts the battle with N lives, so a whole table
+// can be played through whatever gets past.
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
@@ -59,6 +69,7 @@
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/game_debug.h"
+#include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -68,6 +79,7 @@
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/user_casts.h"
+#include "all/wave_db.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -81,6 +93,7 @@
 #include "platform/window.h"
 #include "screen_registry.h"
 #include "tools/battle/stand_ins.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -100,11 +113,16 @@ struct Options {
   int mode = GAME_MODE_CAMPAIGN;
   int difficulty = DIFFICULTY_NORMAL;
   std::optional<std::string> hero;
+  std::optional<double> hero_xp;
+  std::map<std::string, int> skills;  // skill key -> level of the selected hero
   unsigned seed = 1;
   double until = 600;
   double fps = 30;
   int w = 1920, h = 1080;
   std::string levels_dir, waves_dir;
+  bool waves_given = false;
+  std::string wave_table;  // a stage whose wave table is played instead of the stage's own
+  std::optional<int> lives;
   std::map<std::string, double> bag;  // item name -> count put in the slot's bag
   bool quiet = false;
   std::vector<Action> actions;
@@ -144,10 +162,10 @@ int usage(const char* msg) {
   if (*msg) std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
-               "[--bag ITEM=COUNT] "
+               "[--hero-xp N] [--skills KEY=LEVEL,...] [--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
-               "[--debug-keys T,KEY,...]\n"
+               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -205,6 +223,24 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.fps = *n;
     } else if (a == "--hero") {
       o.hero = *v;
+    } else if (a == "--hero-xp") {
+      std::optional<long long> n = whole(*v, 0, 1e9);
+      if (!n) {
+        error = "--hero-xp must be a whole number from 0 to 1000000000, not " + *v;
+        return std::nullopt;
+      }
+      o.hero_xp = static_cast<double>(*n);
+    } else if (a == "--skills") {
+      for (const std::string& w : split_commas(*v)) {
+        const size_t eq = w.find('=');
+        std::optional<long long> n =
+            eq == std::string::npos ? std::nullopt : whole(w.substr(eq + 1), 0, 3);
+        if (!n || eq == 0) {
+          error = "expected KEY=LEVEL (a level from 0 to 3) in " + w;
+          return std::nullopt;
+        }
+        o.skills[w.substr(0, eq)] = static_cast<int>(*n);
+      }
     } else if (a == "--size") {
       if (std::sscanf(v->c_str(), "%dx%d", &o.w, &o.h) != 2 || o.w < 16 || o.h < 16 || o.w > 8192 ||
           o.h > 8192) {
@@ -217,6 +253,16 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.levels_dir = *v;
     } else if (a == "--waves") {
       o.waves_dir = *v;
+      o.waves_given = true;
+    } else if (a == "--wave-table") {
+      o.wave_table = *v;
+    } else if (a == "--lives") {
+      std::optional<long long> n = whole(*v, 1, 1e9);
+      if (!n) {
+        error = "--lives must be a whole number from 1 to 1000000000, not " + *v;
+        return std::nullopt;
+      }
+      o.lives = static_cast<int>(*n);
     } else if (a == "--bag") {
       const size_t eq = v->find('=');
       std::optional<double> n = eq == std::string::npos ? std::nullopt : number(v->substr(eq + 1));
@@ -268,10 +314,13 @@ class Runner {
     }
   }
   void listen();
+  void set_hero_status(zcore::Value& slot) const;
   void act(Action& a);
   bool open_window();
   void shoot(const Shot& s);
   void finish();  // the battle screen, the handlers and the window go
+  void copy_wave_table(const std::filesystem::path& scratch);
+  std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
 
   Options opt;
@@ -305,7 +354,18 @@ void Runner::listen() {
   });
   on(SGN_TOWER_UPGRADED, [this] { say("tower upgraded"); });
   on(SGN_TOWER_REMOVED, [this] { say("tower removed"); });
-  on(SGN_HERO_ADDED, [this] { say("hero added"); });
+  on(SGN_HERO_ADDED, [this](const EntityPtr& h) {
+    if (!h || !h->hero) {
+      say("hero added");
+      return;
+    }
+    std::string skills;
+    for (const auto& [key, s] : h->hero->skills) {
+      skills += fmt::sprintf("%s%s=%d", skills.empty() ? "" : ",", key, s.level);
+    }
+    say(fmt::sprintf("hero added %s level %d%s", h->template_name, h->hero->level,
+                     skills.empty() ? "" : " skills " + skills));
+  });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
@@ -320,6 +380,20 @@ void Runner::listen() {
     return true;
   };
   g->systems_table["runner_watch"] = watch;
+}
+
+// The selected hero's experience and skill levels in the slot, as the hero room leaves them.
+void Runner::set_hero_status(zcore::Value& slot) const {
+  if (!slot["heroes"].is_table()) slot.set("heroes", zcore::Value::table());
+  const zcore::Value& heroes = slot["heroes"];
+  const std::string hero = heroes["selected"].string_or(battle_runner::game().default_hero());
+  if (!heroes["status"].is_table()) heroes.set("status", zcore::Value::table());
+  if (!heroes["status"][hero].is_table()) heroes["status"].set(hero, zcore::Value::table());
+  const zcore::Value& status = heroes["status"][hero];
+  if (opt.hero_xp) status.set("xp", *opt.hero_xp);
+  if (!status["xp"].is_number()) status.set("xp", 0);
+  if (!status["skills"].is_table()) status.set("skills", zcore::Value::table());
+  for (const auto& [key, level] : opt.skills) status["skills"].set(key, level);
 }
 
 void Runner::act(Action& a) {
@@ -463,19 +537,63 @@ void Runner::shoot(const Shot& s) {
   gfx::present();
 }
 
+// The named stage's wave table and extra list of the battle's mode, under the battle stage's
+// names in a folder of their own, which becomes the wave folder. A table that is missing stays
+// missing: the battle then reports its waves as not loaded.
+void Runner::copy_wave_table(const std::filesystem::path& scratch) {
+  std::string from = opt.waves_dir;
+  if (!opt.waves_given) {
+    level_files::set_dirs("", "");
+    from = level_files::waves_dir();
+  }
+  const std::filesystem::path to = scratch / "waves";
+  std::error_code ec;
+  std::filesystem::create_directories(to, ec);
+  const std::string mode = WaveDb::mode_word(opt.mode);
+  for (const char* extra : {"", "_extra"}) {
+    const std::string ext(level_files::EXT);
+    const std::filesystem::path src = from + "/" + opt.wave_table + "_waves_" + mode + extra + ext;
+    if (!std::filesystem::exists(src, ec)) continue;
+    std::filesystem::copy_file(src, to / (opt.stage + "_waves_" + mode + extra + ext),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) say("wave table not copied: " + src.string() + ": " + ec.message());
+  }
+  opt.waves_dir = to.string();
+}
+
+// The templates the loaded table names that the game does not register.
+std::string Runner::waiting_templates() const {
+  std::set<std::string> names;
+  for (const WaveGroupPtr& group : wave_db.groups()) {
+    for (const WaveRecord& w : group->waves) {
+      for (const SpawnRow& row : w.spawns) {
+        for (const std::optional<std::string>& c :
+             {std::optional<std::string>(row.creep), row.creep_aux}) {
+          if (c && !entity_db.entities.count(*c)) names.insert(*c);
+        }
+      }
+    }
+  }
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "none" : out;
+}
+
 int Runner::run() {
   zcore::random_seed(opt.seed);
   DRAW_FPS = opt.fps;
   TICK_LENGTH = 1 / opt.fps;
-  level_files::set_dirs(opt.levels_dir, opt.waves_dir);
 
   // A save slot of its own, in a fresh temporary folder, so nothing of the player's is touched.
   battle_setup::ScratchSave save("vh_battle", battle_runner::game());
-  if (opt.hero || !opt.bag.empty()) {
+  if (!opt.wave_table.empty()) copy_wave_table(save.path());
+  level_files::set_dirs(opt.levels_dir, opt.waves_dir);
+  if (opt.hero || !opt.bag.empty() || opt.hero_xp || !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
     if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
     for (const auto& [item, count] : opt.bag) slot["bag"].set(item, count);
+    if (opt.hero_xp || !opt.skills.empty()) set_hero_status(slot);
     storage.save_slot(slot);
   }
 
@@ -509,8 +627,15 @@ int Runner::run() {
   }
 
   battle_runner::insert_pieces(store);
+  if (opt.lives) store->lives = *opt.lives;
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
                    opt.difficulty, opt.seed, store->player_gold, store->lives));
+  const bool table_given = !opt.wave_table.empty();
+  if (table_given) {
+    say(fmt::sprintf("wave table %s: %d groups, %d records; waiting templates: %s", opt.wave_table,
+                     store->wave_group_total, wave_db.waves_count(), waiting_templates()));
+  }
+  bool finished_said = false;
   g->update(2 * TICK_LENGTH);
   const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
   while (store->tick_ts < opt.until) {
@@ -524,6 +649,10 @@ int Runner::run() {
                        int(k.words.size())));
     }
     g->update(dt);
+    if (table_given && store->waves_finished && !finished_said) {
+      finished_said = true;
+      say("waves finished");
+    }
     if (store->player_gold != last_gold || store->lives != last_lives) {
       last_gold = store->player_gold;
       last_lives = store->lives;
@@ -564,6 +693,7 @@ void Runner::finish() {
 std::optional<std::set<std::string>> registry_names(const Options& o) {
   std::set<std::string> out;
   if (o.list == "templates") {
+    install_game_module(&vh2_game());
     entity_db.load();
     for (const auto& [name, t] : entity_db.entities) out.insert(name);
   } else if (o.list == "scripts") {

@@ -1,7 +1,6 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
-// (holders, the waves' enemies walking with the passive walker, the archer, mage and artillery
-// construction sites with their level-1 towers and bullets, a ground, a sky piece and a
+// (the waves' enemies walking with the passive walker, a ground, a sky piece and a
 // screen-fixed frame) and the atlases their frames come from.
 #pragma once
 

@@ -4,16 +4,20 @@
 //
 // Loads every template, script binding, sound table, string table, atlas catalogue, the
 // animation table, the stage files and wave tables of the stage folders and the screen table;
-// prints one line per miss ("missing KIND NAME used at WHERE"), the uses of names not built yet
-// as one warning line, and exits 1 on any miss. By default it reads the source tree, the
+// prints one line per miss ("missing KIND NAME used at WHERE"), one per requirement of the tower
+// menu table that a template it serves does not meet ("tower menu: ..."), the uses of names not
+// built yet and the menu types still waiting for their templates as warning lines, and exits 1
+// on any miss or menu problem. By default it reads the source tree, the
 // build's generated assets and the game's list of content not built yet (vh2/data/pending.tbl,
 // which the game reads too).
 #include <cstdio>
 #include <string>
 
 #include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/pending_content.h"
 #include "tools/check/content_check.h"
+#include "vh2/game_module.h"
 
 int main(int argc, char** argv) {
   content_check::Sources src = content_check::default_sources();
@@ -40,14 +44,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The game's own templates and tables are what is checked.
+  install_game_module(&vh2_game());
   content_check::Checker c;
   std::string error;
   if (!c.load_pending(pending, &error)) {
     std::fprintf(stderr, "vh_check: %s\n", error.c_str());
     return 2;
   }
+  // The game's own templates load with the family's.
+  install_game_module(&vh2_game());
   EntityDb db;
-  content_check::check_all(c, db, src);
+  content_check::MenuReport menus;
+  content_check::check_all(c, db, src, &menus);
   const content_check::Checker::Result r = c.resolve();
   for (const content_check::Use& u : r.misses) {
     std::printf("%s\n", content_check::miss_line(u).c_str());
@@ -58,6 +67,13 @@ int main(int argc, char** argv) {
     std::printf("warning: pending %s %s is defined now: drop it from the pending list\n",
                 std::string(content_check::kind_word(k)).c_str(), name.c_str());
   }
-  std::printf("%zu misses\n", r.misses.size());
-  return r.misses.empty() ? 0 : 1;
+  for (const std::string& p : menus.problems) std::printf("tower menu: %s\n", p.c_str());
+  if (!menus.waiting.empty()) {
+    std::string types;
+    for (const std::string& t : menus.waiting) types += (types.empty() ? "" : ", ") + t;
+    std::printf("warning: %zu tower menu types wait for their templates: %s\n",
+                menus.waiting.size(), types.c_str());
+  }
+  std::printf("%zu misses\n", r.misses.size() + menus.problems.size());
+  return r.misses.empty() && menus.problems.empty() ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include "all/battle_request.h"
 #include "all/components/all.h"
+#include "all/components/build_site.h"
 #include "all/components/freeze_mod.h"
 #include "all/components/shop_item.h"
 #include "all/director.h"
@@ -20,6 +21,7 @@
 #include "all/level_utils.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
+#include "all/tower_menus.h"
 #include "all/wave_db.h"
 #include "constants.h"
 #include "globals.h"
@@ -174,10 +176,13 @@ bool placeholder(const Sprite& s) {
 }
 
 // The frames and animations an entity of the template draws: its sprites, particles and
-// portrait, with the names the scripts make from them (sizes, blood colours, actions,
+// portraits, with the names the scripts make from them (sizes, blood colours, actions,
 // suffixes).
 void pictures_of(Checker& c, const Entity& t, const std::string& where) {
   if (t.info && t.info->portrait) c.use(Kind::frame, *t.info->portrait, where + " info.portrait");
+  if (t.info && t.info->hero_portrait) {
+    c.use(Kind::frame, *t.info->hero_portrait, where + " info.hero_portrait");
+  }
   if (t.particle_system && t.particle_system->name) {
     c.use(t.particle_system->animated ? Kind::animation : Kind::frame, *t.particle_system->name,
           where + " particle_system.name");
@@ -611,7 +616,107 @@ void read_game_names(Checker& c) {
   c.use(Kind::translation_key, "GAME_TITLE_" + upper(std::string(VH_GAME)), "the window title");
 }
 
-void check_all(Checker& c, EntityDb& db, const Sources& src) {
+MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::Table& table,
+                            const std::string& file) {
+  using tower_menus::Action;
+  MenuReport r;
+  std::map<std::string, std::vector<EntityPtr>> by_type;
+  for (const auto& [name, t] : db.entities) {
+    // An alias is the record of another name: each template is checked once.
+    if (t && t->tower && t->tower->type && t->template_name == name) {
+      by_type[*t->tower->type].push_back(t);
+    }
+  }
+  auto defined = [&](const std::string& name) -> EntityPtr {
+    auto it = db.entities.find(name);
+    return it == db.entities.end() ? nullptr : it->second;
+  };
+  for (const auto& [type, levels] : table.types) {
+    auto found = by_type.find(type);
+    if (found == by_type.end()) {
+      r.waiting.push_back(type);
+      continue;
+    }
+    for (const EntityPtr& t : found->second) {
+      const int level = t->tower->level.value_or(1);
+      if (!levels.empty() && level > static_cast<int>(levels.size())) {
+        r.problems.push_back(fmt::sprintf("%s %s: template %s has level %d, which has no entry",
+                                          file, type, t->template_name, level));
+      }
+    }
+    for (size_t l = 0; l < levels.size(); ++l) {
+      const int level = static_cast<int>(l) + 1;
+      std::vector<EntityPtr> own;
+      for (const EntityPtr& t : found->second) {
+        if (t->tower->level.value_or(1) == level) own.push_back(t);
+      }
+      if (own.empty()) {
+        r.problems.push_back(
+            fmt::sprintf("%s %s[%d]: no template of this type has this level", file, type, level));
+        continue;
+      }
+      for (const tower_menus::Item& it : levels[l]) {
+        const std::string where =
+            fmt::sprintf("%s:%d %s[%d] place %d", file, it.line, type, level, it.place);
+        const std::string arg = it.arg.value_or("");
+        if (it.action == Action::upgrade || it.action == Action::unblock ||
+            it.action == Action::buy_soldier) {
+          c.use(Kind::template_name, arg, where + " action_arg");
+        }
+        if (it.action == Action::upgrade) {
+          if (EntityPtr to = defined(arg)) {
+            const BuildSite* site = to->get<BuildSite>();
+            if (site && (!site->build_name || !defined(*site->build_name))) {
+              r.problems.push_back(where + ": construction site " + arg + " builds no template");
+            } else if (!site && !to->tower) {
+              r.problems.push_back(where + ": " + arg + " is neither a tower nor a site");
+            }
+          }
+        }
+        if (it.action == Action::buy_soldier) {
+          if (EntityPtr s = defined(arg); s && (!s->unit || !(s->unit->price > 0))) {
+            r.problems.push_back(where + ": soldier " + arg + " has no price");
+          }
+        }
+        for (const EntityPtr& t : own) {
+          const std::string at = where + " (" + t->template_name + ")";
+          auto need = [&](bool ok, const std::string& what) {
+            if (!ok) r.problems.push_back(at + ": " + what);
+          };
+          switch (it.action) {
+            case Action::upgrade_power:
+              need(t->powers && t->powers->count(arg), "no power " + arg);
+              break;
+            case Action::rally:
+              need(static_cast<bool>(t->barrack), "a rally point without a barrack");
+              break;
+            case Action::buy_soldier:
+              need(static_cast<bool>(t->barrack), "soldiers bought without a barrack");
+              break;
+            case Action::point:
+              need(static_cast<bool>(t->user_selection), "a point without a user selection");
+              break;
+            case Action::buy_attack: {
+              const int n = it.attack.value_or(0);
+              const bool priced = t->attacks && n >= 1 &&
+                                  n <= static_cast<int>(t->attacks->list.size()) &&
+                                  t->attacks->list[size_t(n - 1)].price;
+              need(priced, fmt::sprintf("attack %d has no price", n));
+              need(static_cast<bool>(t->user_selection),
+                   "an attack bought without a user selection");
+              break;
+            }
+            default:
+              break;
+          }
+        }
+      }
+    }
+  }
+  return r;
+}
+
+void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) {
   const std::string game(VH_GAME);
   load_every_template(db);
   read_templates(c, db);
@@ -623,6 +728,13 @@ void check_all(Checker& c, EntityDb& db, const Sources& src) {
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
   read_game_names(c);
+  const std::string menu_file = src.source_dir + "/" + game + "/data/tower_menus_data.tbl";
+  std::optional<Value> menu_data = zcore::read_data_file(menu_file);
+  if (!menu_data) c.use(Kind::stage_file, "(tower menu table)", shown(menu_file, src));
+  MenuReport r = read_tower_menus(
+      c, db, tower_menus::read(menu_data.value_or(Value::table()), shown(menu_file, src)),
+      shown(menu_file, src));
+  if (menus) *menus = std::move(r);
 }
 
 }  // namespace content_check

@@ -19,6 +19,9 @@
 #include "lib/zcore/value.h"
 
 class EntityDb;
+namespace tower_menus {
+struct Table;
+}
 
 namespace content_check {
 
@@ -101,7 +104,18 @@ void read_game_names(Checker& c);
 // The names a wave table's rows spawn, with their places (the wave table's two forms).
 void read_wave_table(Checker& c, const zcore::Value& table, const std::string& file);
 
-// All of the above over the given sources.
-void check_all(Checker& c, EntityDb& db, const Sources& src);
+// The tower menu table against the templates it serves: for every type some template has,
+// what each item requires of the entity it stands on (its power, barrack, user selection,
+// priced attack or soldier, a level for every entry), reported as problems; the templates its
+// items become or buy are uses. Types no template has yet are waiting, not problems.
+struct MenuReport {
+  std::vector<std::string> problems;  // "FILE:LINE TYPE[LEVEL] place P: what is wrong"
+  std::vector<std::string> waiting;   // the types without a template, sorted
+};
+MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::Table& table,
+                            const std::string& file);
+
+// All of the above over the given sources; the menu table's report when asked for.
+void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus = nullptr);
 
 }  // namespace content_check

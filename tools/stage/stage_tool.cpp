@@ -6,11 +6,18 @@
 //       fills a grid, opens the corridors of the paths and paints the source's areas
 //   stage_tool lint <stage folder> <stage name> [<wave folder>]
 //       loads a stage and checks it; exits with 1 when it finds errors
+//   stage_tool waves <wave folder> [<rules file>]
+//       checks every wave table of the folder against the format and its stage's rules
+//       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
+//       game does not register yet are listed as waiting; exits with 1 when it finds errors
 //
 // The source formats are described in all/stage_authoring.h.
 #include <cstdio>
 #include <string>
 
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -18,6 +25,8 @@
 #include "all/stage_authoring.h"
 #include "all/stage_lint.h"
 #include "lib/zcore/log.h"
+#include "tools/stage/wave_check.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -25,7 +34,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: stage_tool paths <curves source> <paths file>\n"
                "       stage_tool grid <grid source> <paths file> <grid file>\n"
-               "       stage_tool lint <stage folder> <stage name> [<wave folder>]\n");
+               "       stage_tool lint <stage folder> <stage name> [<wave folder>]\n"
+               "       stage_tool waves <wave folder> [<rules file>]\n");
   return 2;
 }
 
@@ -87,6 +97,30 @@ int lint(const std::string& levels, const std::string& name, const std::string& 
   return r.errors() > 0 ? 1 : 0;
 }
 
+int waves(const std::string& dir, const std::string& rules_file) {
+  zcore::Value v;
+  if (!read(rules_file, &v)) return 1;
+  std::string error;
+  std::optional<wave_check::Rules> rules = wave_check::read_rules(v, &error);
+  if (!rules) {
+    std::fprintf(stderr, "%s: %s\n", rules_file.c_str(), error.c_str());
+    return 1;
+  }
+  // The game's templates say which creeps exist yet and which of them fly.
+  install_game_module(&vh2_game());
+  entity_db.load();
+  wave_check::Templates templates;
+  templates.registered = [](const std::string& n) { return entity_db.entities.count(n) > 0; };
+  templates.flies = [](const std::string& n) {
+    auto t = entity_db.entities.find(n);
+    return t != entity_db.entities.end() && t->second && t->second->vis &&
+           (t->second->vis->flags & F_FLYING) != 0;
+  };
+  wave_check::Report r = wave_check::check_folder(dir, *rules, templates);
+  std::fputs(r.text().c_str(), stdout);
+  return r.error_count() > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,5 +131,9 @@ int main(int argc, char** argv) {
   if (cmd == "grid" && argc == 5) return grid(argv[2], argv[3], argv[4]);
   if (cmd == "lint" && (argc == 4 || argc == 5))
     return lint(argv[2], argv[3], argc == 5 ? argv[4] : "");
+  if (cmd == "waves" && (argc == 3 || argc == 4)) {
+    return waves(argv[2],
+                 argc == 4 ? argv[3] : std::string(VH_SOURCE_DIR) + "/tools/stage/wave_rules.tbl");
+  }
   return usage();
 }

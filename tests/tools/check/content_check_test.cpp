@@ -9,6 +9,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/tower_menus.h"
 #include "lib/zcore/data_reader.h"
 
 namespace {
@@ -109,3 +110,60 @@ TEST(ContentCheck, APendingListIsReadByKindWordAndAnUnknownWordIsRefused) {
 }
 
 }  // namespace
+
+// Templates of two menu types; the third type of the table has none yet.
+void menu_templates(EntityDb& E) {
+  auto camp = E.register_t("probe_camp");
+  E.add_comps(camp, {"tower", "attacks"});
+  camp->tower->type = "camp";
+  camp->tower->level = 1;
+  camp->attacks->list.resize(1);
+  auto mage = E.register_t("probe_mage");
+  E.add_comps(mage, {"tower", "powers"});
+  mage->tower->type = "mage";
+  mage->tower->level = 1;
+  (*mage->powers)["ray"] = Power{};
+}
+
+TEST(ContentCheck, TheTowerMenusAreHeldAgainstTheTemplatesTheyServe) {
+  std::optional<zcore::Value> v = zcore::read_data_text(R"(return {
+    camp = {
+      {
+        { action = "tw_rally", image = "r", place = 8 },
+        { action = "tw_buy_attack", image = "a", place = 5, action_arg = 1 },
+        { action = "tw_buy_soldier", image = "s", place = 1, action_arg = "soldier_nobody" },
+      },
+    },
+    mage = {
+      {
+        { action = "upgrade_power", image = "p", place = 1, action_arg = "ray" },
+        { action = "upgrade_power", image = "p", place = 2, action_arg = "blast" },
+        { action = "tw_upgrade", image = "u", place = 5, action_arg = "probe_camp" },
+      },
+      { { action = "tw_sell", image = "s", place = 9 } },
+    },
+    later = { { { action = "tw_sell", image = "s", place = 9 } } },
+  })",
+                                                        "menus.tbl");
+  ASSERT_TRUE(v);
+  EntityDb E;
+  E.load({{EntityDb::ORDER_TEMPLATES, "probe", &menu_templates}});
+  Checker c;
+  content_check::read_templates(c, E);
+  content_check::MenuReport r =
+      content_check::read_tower_menus(c, E, tower_menus::read(*v, "menus.tbl"), "menus.tbl");
+  EXPECT_EQ(r.waiting, std::vector<std::string>{"later"});
+  EXPECT_EQ(r.problems,
+            (std::vector<std::string>{
+                "menus.tbl:4 camp[1] place 8 (probe_camp): a rally point without a barrack",
+                "menus.tbl:5 camp[1] place 5 (probe_camp): attack 1 has no price",
+                "menus.tbl:5 camp[1] place 5 (probe_camp): an attack bought without a user "
+                "selection",
+                "menus.tbl:6 camp[1] place 1 (probe_camp): soldiers bought without a barrack",
+                "menus.tbl:12 mage[1] place 2 (probe_mage): no power blast",
+                "menus.tbl mage[2]: no template of this type has this level"}));
+  // What the items become or buy are names like any other.
+  EXPECT_EQ(lines(c.resolve().misses),
+            (std::vector<std::string>{"missing template soldier_nobody used at menus.tbl:6 "
+                                      "camp[1] place 1 action_arg"}));
+}

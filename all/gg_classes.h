@@ -1,0 +1,40 @@
+// Entering the game's widget classes into the view class registry, so that templates name
+// them. Each layer's widget file registers its classes through `register_like`, once, before
+// the first template is built.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/zframe/zui.h"
+
+namespace gg {
+
+// Enters the styled widgets of the shared code (labels, buttons, panels); once, whoever calls
+// it first (a layer that registers subclasses of them calls it before its own).
+void register_classes();
+
+// Registers class T under `name` as a subclass of the registered class `base`: the base's
+// initializer arguments (or `init_args` when given) and its serialised keys after `keys`.
+// Instances cannot be cloned (their handlers are bound to the instance).
+template <class T>
+const zframe::zui::ClassInfo* register_like(const std::string& name, const std::string& base,
+                                            std::vector<std::string> keys = {},
+                                            std::vector<std::string> init_args = {},
+                                            bool serialize_children = true) {
+  const zframe::zui::ClassInfo* b = zframe::zui::find_class(base);
+  zframe::zui::ClassInfo c;
+  if (b) c = *b;
+  c.name = name;
+  c.base = b;
+  if (!init_args.empty()) c.init_arg_names = std::move(init_args);
+  c.append_serialize_keys(std::move(keys));
+  c.serialize_children = serialize_children;
+  c.instance_keys.reset();
+  c.allocate = [] { return std::make_shared<T>(); };
+  c.copy = nullptr;
+  return zframe::zui::register_class(std::move(c));
+}
+
+}  // namespace gg

@@ -1,0 +1,450 @@
+#include "all/gg_label.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "all/i18n.h"
+#include "lib/zframe/font_db.h"
+#include "lib/zframe/shader_db.h"
+
+namespace gg {
+
+namespace g = platform::graphics;
+using platform::Color;
+using zcore::Value;
+
+bool DEBUG_GG_SHOW_BG = false;
+double GGLabel::font_scale = 1;
+double GGLabel::ref_h = REF_H;
+
+zcore::Logger& logger() {
+  static zcore::Logger& l = zcore::log::root().child("gg");
+  return l;
+}
+
+namespace {
+
+Value point_value(const Point& p) {
+  return Value::map({{"x", p.x}, {"y", p.y}});
+}
+
+// A text that holds none of these cannot wrap, so in the scripts that break between words it
+// must fit one line.
+bool has_break(const std::string& s) {
+  if (s.find_first_of(" ,\n") != std::string::npos) return true;
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t c = platform::utf8::next(s, i);
+    if (c == 65292 || c == 12290) return true;  // fullwidth comma, ideographic full stop
+  }
+  return false;
+}
+
+bool breaks_anywhere(const std::string& locale) {
+  return locale == "ja" || locale == "zh-Hans" || locale == "zh-Hant";
+}
+
+}  // namespace
+
+// --- GGLabel ---------------------------------------------------------------------------------
+
+void GGLabel::initialize(const zui::InitArgs& args) {
+  own_font_scale = font_scale;
+  own_ref_h = ref_h;
+  ZLabel::initialize(args);
+  if (!colors.other.count("text_shadow")) colors.other["text_shadow"] = Color{0, 0, 0, 255};
+  if (DEBUG_GG_SHOW_BG) colors.background = Color{255, 0, 0, 100};
+  if (text_key) text = i18n::_(*text_key);
+  fitted_.reset();
+}
+
+bool GGLabel::set_field(const std::string& key, const Value& v) {
+  if (key == "text_key") {
+    if (v.is_string()) text_key = v.as_string();
+    return v.is_string();
+  }
+  if (key == "text_shadow") {
+    text_shadow = v.truthy();
+    return true;
+  }
+  if (key == "text_shadow_offset") {
+    if (!v.is_table()) return false;
+    text_shadow_offset.x = v["x"].number_or(text_shadow_offset.x);
+    text_shadow_offset.y = v["y"].number_or(text_shadow_offset.y);
+    return true;
+  }
+  if (key == "fit_lines") {
+    if (v.is_number()) fit_lines = v.int_or(1);
+    return v.is_number();
+  }
+  if (key == "fit_size") {
+    fit_size = v.truthy();
+    return true;
+  }
+  if (key == "fit_step") {
+    if (v.is_number()) fit_step = v.as_number();
+    return v.is_number();
+  }
+  if (key == "vertical_align") {
+    if (v.is_string()) vertical_align = v.as_string();
+    return v.is_string();
+  }
+  return ZLabel::set_field(key, v);
+}
+
+Value GGLabel::get_field(const std::string& key) const {
+  if (key == "text_key") return text_key ? Value(*text_key) : Value();
+  if (key == "text_shadow") return text_shadow ? Value(true) : Value();
+  if (key == "text_shadow_offset") return point_value(text_shadow_offset);
+  if (key == "fit_lines") return fit_lines ? Value(*fit_lines) : Value();
+  if (key == "fit_size") return fit_size ? Value(true) : Value();
+  if (key == "fit_step") return fit_step;
+  if (key == "vertical_align") return vertical_align ? Value(*vertical_align) : Value();
+  return ZLabel::get_field(key);
+}
+
+platform::FontPtr GGLabel::loaded_font() const {
+  if (font && font->font) return font->font;
+  return fallback_font_;
+}
+
+double GGLabel::adjustment(const std::string& name) const {
+  auto it = font_adj.find(name);
+  return it == font_adj.end() ? 0 : it->second / own_font_scale;
+}
+
+void GGLabel::drop_font() {
+  font_loaded_ = false;
+  font.reset();
+  fallback_font_ = nullptr;
+}
+
+void GGLabel::load_font() {
+  std::optional<double> size = fitted_font_size_ ? fitted_font_size_ : font_size;
+  if (font_loaded_ && loaded_name_ == font_name && loaded_size_ == size) return;
+  // Whatever the last fit measured with is gone: the next fit check runs.
+  if (fitted_) fitted_->font = nullptr;
+  font_loaded_ = true;
+  loaded_name_ = font_name;
+  loaded_size_ = size;
+  font.reset();
+  fallback_font_ = nullptr;
+  if (font_name && size) {
+    font = zframe::font_db.f(*font_name, *size * own_font_scale);
+    font_adj = zframe::font_db.f_adj(*font_name, *size * own_font_scale);
+  } else {
+    logger().debug("Font not specified for %s", id);
+    fallback_font_ = g::get_font();
+    font_adj = zframe::FontAdjust{{"size", 1}};
+  }
+}
+
+void GGLabel::fit_text() {
+  if (!fit_lines && !fit_size) return;
+  std::optional<int> limit = fit_lines;
+  if (fit_lines && *fit_lines > 1 && !text.empty() && !breaks_anywhere(i18n::current_locale()) &&
+      !has_break(text))
+    limit = 1;
+  const Point* area = own_text_size ? &*own_text_size : &size;
+  FitInputs now{loaded_font(), font_size, limit, fit_size, fit_step, area, text};
+  if (font_loaded_ && fitted_ && *fitted_ == now) return;
+
+  drop_font();
+  fitted_font_size_.reset();
+  bool fitted = false;
+  if (font_size) {
+    double candidate = *font_size;
+    while (candidate >= 1) {
+      WrapLines w = get_wrap_lines();
+      double height = w.count * get_font_height() * line_height;
+      bool lines_ok = !limit || w.count <= *limit;
+      bool height_ok = !fit_size || height <= text_size().y;
+      if (lines_ok && height_ok) {
+        fitted = true;
+        break;
+      }
+      // A step that does not lower the size would measure the same size for ever.
+      if (!(fit_step > 0)) break;
+      candidate -= fit_step;
+      fitted_font_size_ = candidate;
+      drop_font();
+    }
+  }
+  if (!fitted) {
+    logger().error("Could not fit label %s for text %s, size:%s,%s, lines:%s, fit_size:%s", id,
+                   text, text_size().x, text_size().y,
+                   limit ? std::to_string(*limit) : std::string("nil"), fit_size);
+    // Back to the declared size before the inputs are remembered: remembering the smallest
+    // candidate's font would make the next draw's reload refit (and log) again.
+    fitted_font_size_.reset();
+  }
+  load_font();
+  fitted_ = FitInputs{loaded_font(), font_size, limit, fit_size, fit_step, area, text};
+}
+
+zui::ZLabel::WrapLines GGLabel::get_wrap_lines() {
+  load_font();
+  WrapLines w;
+  platform::FontPtr f = loaded_font();
+  if (!f) return w;
+  double ss = own_font_scale;
+  auto [width, lines] = f->get_wrap(text, text_size().x * ss);
+  w.width = width / ss;
+  w.count = int(lines.size());
+  w.lines = std::move(lines);
+  return w;
+}
+
+double GGLabel::get_font_height() {
+  platform::FontPtr f = loaded_font();
+  return f ? f->get_height() / own_font_scale : 0;
+}
+double GGLabel::get_font_ascent() {
+  platform::FontPtr f = loaded_font();
+  return f ? f->get_ascent() / own_font_scale : 0;
+}
+double GGLabel::get_font_descent() {
+  platform::FontPtr f = loaded_font();
+  return f ? f->get_descent() / own_font_scale : 0;
+}
+double GGLabel::get_font_baseline() {
+  platform::FontPtr f = loaded_font();
+  return f ? f->get_baseline() / own_font_scale : 0;
+}
+
+std::optional<double> GGLabel::get_fitted_font_size() const {
+  return fitted_font_size_ ? fitted_font_size_ : font_size;
+}
+
+double GGLabel::get_text_width(const std::string& s) {
+  platform::FontPtr f = loaded_font();
+  return f ? f->get_width(s) / own_font_scale : 0;
+}
+
+zui::ZLabel::WrapLines GGLabel::do_fit_lines(std::optional<int> max_lines,
+                                             std::optional<double> start_size,
+                                             std::optional<double> step) {
+  if (max_lines) fit_lines = max_lines;
+  if (start_size) font_size = start_size;
+  if (step) fit_step = *step;
+  drop_font();
+  fit_text();
+  if (!fitted_font_size_) return {};
+  return get_wrap_lines();
+}
+
+void GGLabel::_draw_self() {
+  Color entry = g::get_color();
+  ZView::_draw_self();
+  g::set_color(entry);
+  draw_text();
+}
+
+double GGLabel::vertical_offset() {
+  load_font();
+  double offset = adjustment("top");
+  if (!vertical_align || *vertical_align == "top") return offset;
+  const std::string& va = *vertical_align;
+  double fh = get_font_height();
+  WrapLines w = get_wrap_lines();
+  double th = fh;
+  if (w.count > 1) th += (w.count - 1) * fh * line_height;
+  double d = -get_font_descent();
+  double b = get_font_baseline();
+  double h = text_size().y;
+  std::optional<double> at;
+  if (va == "middle")
+    at = std::floor((h - th) / 2);
+  else if (va == "middle-caps")
+    at = std::floor((h - th + d) / 2);
+  else if (va == "bottom")
+    at = h - th;
+  else if (va == "bottom-caps")
+    at = h - th + d;
+  else if (va == "base")
+    at = -b;
+  // A named alignment replaces the role's "top" adjustment by its own.
+  return at ? *at + adjustment(va) : offset;
+}
+
+void GGLabel::draw_text() {
+  Color entry = g::get_color();
+  load_font();
+  fit_text();
+  platform::FontPtr f = loaded_font();
+  if (!f) return;
+  double ss = own_font_scale;
+  platform::FontPtr before = g::get_font();
+  g::set_font(f);
+  f->set_line_height(line_height);
+
+  double offset = vertical_offset();
+
+  auto align = platform::align_mode_from_name(text_align);
+  double fade = alpha * entry.a / 255;
+  if (text_shadow) {
+    auto shadow = colors.other.find("text_shadow");
+    Color s = shadow == colors.other.end() ? Color{0, 0, 0, 255} : shadow->second;
+    s.a *= fade;
+    g::set_color(s);
+    g::printf(text, text_offset.x + text_shadow_offset.x,
+              text_offset.y + text_shadow_offset.y + offset, text_size().x * ss, align, 0, 1 / ss,
+              1 / ss);
+  }
+  Color c = colors.text.value_or(Color{0, 0, 0, 255});
+  if (colors.tint) {
+    c.r *= colors.tint->r / 255;
+    c.g *= colors.tint->g / 255;
+    c.b *= colors.tint->b / 255;
+    c.a *= colors.tint->a / 255;
+  }
+  c.a *= fade;
+  g::set_color(c);
+  g::printf(text, text_offset.x, text_offset.y + offset, text_size().x * ss, align, 0, 1 / ss,
+            1 / ss);
+  g::set_color(entry);
+  g::set_font(before);
+}
+
+// --- GGShaderLabel ---------------------------------------------------------------------------
+
+bool GGShaderLabel::set_field(const std::string& key, const Value& v) {
+  if (key == "shaders") {
+    if (!v.is_table()) return false;
+    shaders.clear();
+    for (int i = 1; i <= v.length(); ++i)
+      if (v[i].is_string()) shaders.push_back(v[i].as_string());
+    return true;
+  }
+  if (key == "shader_args") {
+    if (!v.is_table()) return false;
+    shader_args = zcore::deep_copy(v);
+    return true;
+  }
+  if (key == "shader_margin") {
+    if (v.is_number()) shader_margin = v.as_number();
+    return v.is_number();
+  }
+  return GGLabel::set_field(key, v);
+}
+
+Value GGShaderLabel::get_field(const std::string& key) const {
+  if (key == "shaders") {
+    if (shaders.empty()) return Value();
+    Value t = Value::table();
+    for (const auto& s : shaders) t.push(s);
+    return t;
+  }
+  if (key == "shader_args") return shader_args;
+  if (key == "shader_margin") return shader_margin ? Value(*shader_margin) : Value();
+  return GGLabel::get_field(key);
+}
+
+void GGShaderLabel::redraw() {
+  canvases.clear();
+  canvases_drawn = false;
+  drop_font();
+}
+
+void GGShaderLabel::_draw_self() {
+  if (drawn_text_ != text) {
+    redraw();
+    drawn_text_ = text;
+  }
+  double ss = own_font_scale;
+  int m = int(std::ceil(shader_margin.value_or(0.2 * size.y) * ss));
+  if (canvases.empty()) {
+    int w = int(std::ceil(size.x * ss + 2 * m)), h = int(std::ceil(size.y * ss + 2 * m));
+    // A view without an area has nothing to render.
+    if (size.x <= 0 || size.y <= 0) return;
+    for (size_t i = 0; i <= shaders.size(); ++i) {
+      std::string err;
+      platform::CanvasPtr c = g::new_canvas(w, h, 0, &err);
+      if (!c) {
+        logger().error("shader label %s: no canvas: %s", id, err);
+        canvases.clear();
+        return;
+      }
+      canvases.push_back(c);
+    }
+  }
+  if (!canvases_drawn) {
+    canvases_drawn = true;
+    render(ss, m);
+  }
+  g::draw(*canvases.back(), -m / ss, -m / ss, 0, 1 / ss, 1 / ss);
+}
+
+void GGShaderLabel::render(double ss, int m) {
+  Color color = g::get_color();
+  auto scissor = g::get_scissor();
+  auto stencil = g::get_stencil_test();
+  auto blend = g::get_blend_mode();
+  platform::CanvasPtr target = g::get_canvas();
+  platform::ShaderPtr shader = g::get_shader();
+  g::set_scissor();
+  g::set_stencil_test();
+  g::set_color(255, 255, 255, 255);
+  g::push();
+  g::origin();
+  g::set_canvas(canvases.front());
+  // Transparent in the text's own colour, so the edges of the glyphs blend towards it.
+  if (colors.text)
+    g::clear(Color{colors.text->r, colors.text->g, colors.text->b, 0});
+  else if (colors.background)
+    g::clear(Color{colors.background->r, colors.background->g, colors.background->b, 0});
+  else
+    g::clear(Color{0, 0, 0, 0});
+  g::translate(m, m);
+  g::scale(ss, ss);
+  GGLabel::_draw_self();
+  g::origin();
+  g::set_blend_mode(platform::BlendMode::alpha, platform::BlendAlphaMode::premultiplied);
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    g::set_canvas(canvases[i + 1]);
+    g::clear(Color{0, 0, 0, 0});
+    platform::ShaderPtr s = zframe::shader_db.get(shaders[i]);
+    const Value& pass = shader_args[int(i + 1)];
+    if (!s) {
+      logger().warning("error loading shader:%s falling back to p_none", shaders[i]);
+      s = zframe::shader_db.get("p_none");
+    } else if (pass.is_table()) {
+      auto put = [&](const std::string& name, std::vector<float> values) {
+        if (!s->has_uniform(name)) return;
+        if (values.size() == 1)
+          s->send(name, values[0]);
+        else
+          s->send(name, std::span<const float>(values));
+      };
+      put("c_ss", {float(ss)});
+      put("c_size", {float(canvases[i + 1]->get_width()), float(canvases[i + 1]->get_height())});
+      pass.as_table()->for_each([&](const Value& k, const Value& v) {
+        if (!k.is_string()) return;
+        std::vector<float> values;
+        if (v.is_number()) values.push_back(float(v.as_number()));
+        for (int j = 1; v.is_table() && j <= v.length(); ++j)
+          values.push_back(float(v[j].number_or(0)));
+        if (!values.empty()) put(k.as_string(), values);
+      });
+    }
+    g::set_shader(s);
+    g::draw(*canvases[i]);
+    g::set_shader(nullptr);
+  }
+  g::set_canvas(target);
+  g::pop();
+  g::set_shader(shader);
+  g::set_blend_mode(blend.first, blend.second);
+  if (scissor)
+    g::set_scissor((*scissor)[0], (*scissor)[1], (*scissor)[2], (*scissor)[3]);
+  else
+    g::set_scissor();
+  if (stencil)
+    g::set_stencil_test(stencil->first, stencil->second);
+  else
+    g::set_stencil_test();
+  g::set_color(color);
+}
+
+}  // namespace gg

@@ -1,0 +1,340 @@
+#include "all/tower_menus.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "all/components/all.h"
+#include "all/components/build_site.h"
+#include "all/entity_db.h"
+#include "all/i18n.h"
+#include "all/stage.h"
+#include "all/systems_tower_upgrade.h"
+#include "globals.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/log.h"
+
+namespace tower_menus {
+
+namespace {
+
+using zcore::Value;
+
+// Made with the module, so that its level can be set before its first line.
+zcore::Logger& log_ = zcore::log::root().child("tower_menus");
+zcore::Logger& log() {
+  return log_;
+}
+
+constexpr std::array<std::pair<Action, std::string_view>, 9> ACTION_WORDS = {{
+    {Action::upgrade, "tw_upgrade"},
+    {Action::unblock, "tw_unblock"},
+    {Action::sell, "tw_sell"},
+    {Action::rally, "tw_rally"},
+    {Action::point, "tw_point"},
+    {Action::buy_soldier, "tw_buy_soldier"},
+    {Action::buy_attack, "tw_buy_attack"},
+    {Action::upgrade_power, "upgrade_power"},
+    {Action::none, "tw_none"},
+}};
+
+std::string& path_override() {
+  static std::string p;
+  return p;
+}
+
+Table& current_table() {
+  static Table t;
+  return t;
+}
+
+Text translated(const std::string& key) {
+  return Text{key, i18n::_(key)};
+}
+
+std::optional<Text> text_at(const Value& v, const char* field) {
+  if (!v[field].is_string()) return std::nullopt;
+  return translated(v[field].as_string());
+}
+
+// Whether the action needs an argument: a name, or (buying an attack) a number.
+bool takes_name(Action a) {
+  return a == Action::upgrade || a == Action::unblock || a == Action::buy_soldier ||
+         a == Action::upgrade_power;
+}
+
+// One item of the table, or nothing (with the reason) when it cannot be used.
+std::optional<Item> read_item(const Value& v, std::string* why) {
+  Item it;
+  const std::optional<zcore::DataOrigin> o = zcore::data_origin(v);
+  it.line = o ? o->line : 0;
+  std::optional<Action> a =
+      v["action"].is_string() ? action_by_word(v["action"].as_string()) : std::nullopt;
+  if (!a) {
+    *why = "unknown action " + v["action"].describe();
+    return std::nullopt;
+  }
+  it.action = *a;
+  const Value& arg = v["action_arg"];
+  if (it.action == Action::buy_attack) {
+    if (!arg.is_integer() || arg.int_or(0) < 1) {
+      *why = "tw_buy_attack needs an attack number, not " + arg.describe();
+      return std::nullopt;
+    }
+    it.attack = arg.int_or(0);
+  } else if (takes_name(it.action)) {
+    if (!arg.is_string() || arg.as_string().empty()) {
+      *why = std::string(action_word(it.action)) + " needs a name, not " + arg.describe();
+      return std::nullopt;
+    }
+    it.arg = arg.as_string();
+  }
+  it.place = v["place"].is_integer() ? v["place"].int_or(0) : 0;
+  if (it.place < 1 || it.place > 9) {
+    *why = "place " + v["place"].describe() + " is not on the ring (1 to 9)";
+    return std::nullopt;
+  }
+  for (auto [field, to] : {std::pair{"image", &it.image}, std::pair{"check", &it.check},
+                           std::pair{"halo", &it.halo}}) {
+    if (v[field].is_string()) *to = v[field].as_string();
+  }
+  if (it.image.empty()) {
+    *why = "no image";
+    return std::nullopt;
+  }
+  if (v["preview"].is_string()) it.preview = v["preview"].as_string();
+  const Value& sounds = v["sounds"];
+  for (int i = 1; sounds.is_table() && i <= sounds.length(); ++i) {
+    if (sounds[i].is_string()) it.sounds.push_back(sounds[i].as_string());
+  }
+  it.tt_title = text_at(v, "tt_title");
+  it.tt_desc = text_at(v, "tt_desc");
+  it.tt_phrase = text_at(v, "tt_phrase");
+  const Value& list = v["tt_list"];
+  for (int i = 1; list.is_table() && i <= list.length(); ++i) {
+    std::optional<Text> title = text_at(list[i], "tt_title");
+    std::optional<Text> desc = text_at(list[i], "tt_desc");
+    it.tt_list.push_back(Tooltip{title.value_or(Text{}), desc.value_or(Text{})});
+  }
+  it.no_upgrade_lights = v["no_upgrade_lights"].is_bool() && v["no_upgrade_lights"].as_bool();
+  return it;
+}
+
+bool is_holder(const Entity& e) {
+  return static_cast<bool>(e.tower_holder);
+}
+
+bool locked_by_stage(const Store& store, const std::string& name) {
+  if (!store.level || !store.level->locked_towers) return false;
+  const std::vector<std::string>& l = *store.level->locked_towers;
+  return std::find(l.begin(), l.end(), name) != l.end();
+}
+
+// The refund written into its text, or nothing when the text does not hold exactly one
+// directive that takes it (a translation that dropped it would hide the amount).
+std::optional<std::string> with_refund(const std::string& format, int refund) {
+  int directives = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      ++i;
+    } else {
+      ++directives;
+    }
+  }
+  if (directives != 1) return std::nullopt;
+  return zcore::checked_sprintf(format, std::to_string(refund));
+}
+
+}  // namespace
+
+std::optional<Action> action_by_word(std::string_view word) {
+  for (const auto& [a, w] : ACTION_WORDS) {
+    if (w == word) return a;
+  }
+  return std::nullopt;
+}
+
+std::string_view action_word(Action a) {
+  for (const auto& [x, w] : ACTION_WORDS) {
+    if (x == a) return w;
+  }
+  return "?";
+}
+
+const Entry* Table::find(std::string_view type, int level) const {
+  auto it = types.find(type);
+  if (it == types.end() || level < 1 || level > static_cast<int>(it->second.size())) {
+    return nullptr;
+  }
+  return &it->second[static_cast<size_t>(level - 1)];
+}
+
+int Table::entry_count() const {
+  int n = 0;
+  for (const auto& [type, levels] : types) n += static_cast<int>(levels.size());
+  return n;
+}
+
+int Table::item_count() const {
+  int n = 0;
+  for (const auto& [type, levels] : types) {
+    for (const Entry& e : levels) n += static_cast<int>(e.size());
+  }
+  return n;
+}
+
+std::string path() {
+  if (!path_override().empty()) return path_override();
+  const std::string rel = VH_PATH_GAME + "/data/tower_menus_data.tbl";
+  if (!rel.empty() && rel[0] == '/') return rel;
+  std::string base = VH_FULLPATH_BASE;
+  if (!base.empty() && base.back() != '/') base += "/";
+  return base + rel;
+}
+
+void set_path(std::string file) {
+  path_override() = std::move(file);
+}
+
+Table read(const Value& data, const std::string& file) {
+  Table t;
+  t.file = file;
+  if (!data.is_table()) {
+    log().error("%s: the tower menu table is not a table", file);
+    return t;
+  }
+  data.as_table()->for_each([&](const Value& type, const Value& levels) {
+    if (!type.is_string() || !levels.is_table()) {
+      log().error("%s: tower type %s has no list of levels", file, type.describe());
+      return;
+    }
+    std::vector<Entry>& out = t.types[type.as_string()];
+    for (int level = 1; level <= levels.length(); ++level) {
+      Entry& entry = out.emplace_back();
+      const Value& items = levels[level];
+      for (int i = 1; items.is_table() && i <= items.length(); ++i) {
+        std::string why;
+        if (std::optional<Item> it = read_item(items[i], &why)) {
+          entry.push_back(std::move(*it));
+        } else {
+          log().error("%s: item %d of %s level %d left out: %s", zcore::describe_origin(items[i]),
+                      i, type.as_string(), level, why);
+        }
+      }
+    }
+  });
+  return t;
+}
+
+const Table& reload() {
+  const std::string file = path();
+  std::string err;
+  std::optional<Value> data = zcore::read_data_file(file, nullptr, &err);
+  if (!data) {
+    log().error("the tower menu table %s could not be read: %s", file, err);
+    current_table() = Table{};
+    current_table().file = file;
+  } else {
+    current_table() = read(*data, file);
+  }
+  return current_table();
+}
+
+const Table& current() {
+  return current_table();
+}
+
+// ---- the ring ---------------------------------------------------------------------------------
+
+bool tower_limit_reached(const Store& store) {
+  if (!store.level || !store.level->tower_count) return false;
+  int n = 0;
+  for (const auto& [id, e] : store.entities) {
+    if (e->tower && !is_holder(*e)) ++n;
+  }
+  return n >= *store.level->tower_count;
+}
+
+std::optional<std::vector<Button>> ring(const Table& table, const Entity& e, const Store& store) {
+  if (!e.tower || !e.tower->type) return std::nullopt;
+  const Entry* entry = table.find(*e.tower->type, e.tower->level.value_or(1));
+  if (!entry) return std::nullopt;
+  const bool holder_full = is_holder(e) && tower_limit_reached(store);
+  std::vector<Button> out;
+  for (const Item& it : *entry) {
+    if (it.action == Action::sell && !e.tower->can_be_sold) continue;
+    Button b{it.place, &it, false};
+    if (it.action == Action::upgrade) {
+      b.locked = holder_full || (it.arg && locked_by_stage(store, *it.arg));
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+std::optional<double> item_price(const Item& item, const Entity& e) {
+  switch (item.action) {
+    case Action::upgrade: {
+      EntityPtr t = item.arg ? entity_db.get_template(*item.arg) : nullptr;
+      if (!t) return std::nullopt;
+      if (const BuildSite* site = t->get<BuildSite>(); site && site->build_name) {
+        t = entity_db.get_template(*site->build_name);
+      }
+      if (!t || !t->tower) return std::nullopt;
+      return t->tower->price;
+    }
+    case Action::unblock:
+      if (!e.tower_holder) return std::nullopt;
+      return e.tower_holder->unblock_price;
+    case Action::buy_soldier: {
+      EntityPtr t = item.arg ? entity_db.get_template(*item.arg) : nullptr;
+      if (!t || !t->unit) return std::nullopt;
+      return t->unit->price;
+    }
+    case Action::buy_attack: {
+      if (!e.attacks || !item.attack || *item.attack > static_cast<int>(e.attacks->list.size())) {
+        return std::nullopt;
+      }
+      return e.attacks->list[static_cast<size_t>(*item.attack - 1)].price;
+    }
+    case Action::upgrade_power: {
+      if (!e.powers || !item.arg) return std::nullopt;
+      auto it = e.powers->find(*item.arg);
+      if (it == e.powers->end()) return std::nullopt;
+      return power_price(it->second);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> power_price(const Power& power) {
+  if (power.level >= power.max_level) return std::nullopt;
+  return power.level == 0 ? power.price_base : power.price_inc;
+}
+
+const Tooltip* power_tooltip(const Item& item, const Power& power) {
+  if (power.level >= power.max_level || item.tt_list.empty()) return nullptr;
+  const int n = static_cast<int>(item.tt_list.size());
+  const int entry = std::clamp(power.level + 1, 1, n);
+  return &item.tt_list[static_cast<size_t>(entry - 1)];
+}
+
+SaleText sale_text(const Entity& tower, const Store& store) {
+  static const std::string TITLE = "Sell Tower";
+  static const std::string DESC = "Sell this tower and get a %s GP refund.";
+  const int refund = refund_of(&store, tower);
+  SaleText s;
+  s.title = i18n::_(TITLE);
+  const std::string format = i18n::_(DESC);
+  if (std::optional<std::string> text = with_refund(format, refund)) {
+    s.desc = std::move(*text);
+  } else {
+    log().error("the translation of \"%s\" does not take one refund: %s", DESC, format);
+    s.desc = with_refund(DESC, refund).value_or(DESC);
+  }
+  return s;
+}
+
+}  // namespace tower_menus

@@ -1,0 +1,253 @@
+#include "tools/stage/wave_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/zcore/data_reader.h"
+
+namespace {
+
+using zcore::Value;
+
+Value data(const std::string& text) {
+  std::optional<Value> v = zcore::read_data_text("return " + text, "test");
+  EXPECT_TRUE(v) << text;
+  return v.value_or(Value());
+}
+
+// Stage 1 with paths 1 to 3, path 3 closed in campaign up to group 2, at least 2 campaign
+// groups; stage 2 with whale paths 6 and 7 in its campaign extra list.
+wave_check::Rules rules() {
+  std::string error;
+  auto r = wave_check::read_rules(data(R"({
+    enemies = { enemy_a = false, enemy_b = false, enemy_fly = true },
+    extra_creeps = { "decal_whale" },
+    intervals = { campaign = { 600, 2000 }, heroic = { 600, 2000 }, iron = { 800, 2000 } },
+    stages = {
+      [1] = { paths = { 1, 2, 3 }, closed = { { path = 3, mode = "campaign", through = 2 } },
+              min_groups = { campaign = 2 } },
+      [2] = { paths = { 1 }, extra = { paths = { 6, 7 }, modes = { "campaign" } } },
+    } })"),
+                                  &error);
+  EXPECT_TRUE(r) << error;
+  return r.value_or(wave_check::Rules{});
+}
+
+// enemy_b is not registered yet; the registered enemy_a flies although the rules say it walks
+// only when `a_flies`.
+wave_check::Templates templates(bool a_flies = false) {
+  wave_check::Templates t;
+  t.registered = [](const std::string& n) { return n != "enemy_b"; };
+  t.flies = [a_flies](const std::string& n) {
+    return n == "enemy_fly" || (a_flies && n == "enemy_a");
+  };
+  return t;
+}
+
+const char* const ROW =
+    "{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 100, "
+    "fixed_sub_path = 0, path = 1 }";
+
+std::string record(const std::string& head, const std::string& rows) {
+  return "{ " + head + ", spawns = { " + rows + " } }";
+}
+
+std::string table(const std::string& g1, const std::string& g2 = "",
+                  const std::string& top = "cash = 300") {
+  std::string t = "{ " + top + ", groups = { { interval = 800, waves = { " + g1 + " } }";
+  if (!g2.empty()) t += ", { interval = 1000, waves = { " + g2 + " } }";
+  return t + " } }";
+}
+
+const std::string SANE = table(record("delay = 0, path_index = 1", std::string(ROW) + ", " + ROW),
+                               record("delay = 0, path_index = 2", ROW));
+
+TEST(WaveCheck, ReportsWhatASaneTableSends) {
+  wave_check::TableReport r =
+      wave_check::check_table("level01_waves_campaign", data(SANE), Value(), rules(), templates());
+  EXPECT_TRUE(r.errors.empty()) << r.text();
+  EXPECT_EQ(r.cash, 300);
+  EXPECT_EQ(r.groups, 2);
+  EXPECT_EQ(r.records, 2);
+  EXPECT_EQ(r.creeps, (std::map<std::string, int>{{"enemy_a", 9}}));
+  // 90 + 100 + 90: the last row's interval_next is never waited.
+  ASSERT_EQ(r.record_list.size(), 2u);
+  EXPECT_EQ(r.record_list[0].end, 280);
+  EXPECT_EQ(r.record_list[1].end, 90);
+  EXPECT_EQ(r.group_ends, (std::vector<int>{280, 90}));
+  EXPECT_TRUE(r.waiting.empty());
+}
+
+struct Fault {
+  const char* name;
+  std::string table_name;
+  std::string table;
+  std::string extra;     // "" for none
+  const char* says;      // in one of the errors
+  bool a_flies = false;  // the registered enemy_a flies
+};
+
+std::string with_row(const std::string& row,
+                     const std::string& head = "delay = 0, path_index = 1") {
+  return table(record(head, row), record("delay = 0, path_index = 2", ROW));
+}
+
+const std::vector<Fault>& faults() {
+  const std::string whale =
+      "{ creep = 'decal_whale', max = 1, max_same = 0, interval = 0, interval_next = 120, "
+      "fixed_sub_path = 0, path = 6, path_index = 0, spawn_data = { whale_hide_signal = 'hide_1' } "
+      "},"
+      "{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 0, "
+      "fixed_sub_path = 0, path = 6, path_index = 0, spawn_data = { water_ignore_pi = 6 } }";
+  auto closing = [](const char* signal) {
+    return std::string(
+               ",{ creep = 'enemy_a', max = 0, max_same = 0, interval = 50, interval_next = 0, "
+               "fixed_sub_path = 0, path = 6, path_index = 0, on_end_signal = '") +
+           signal + "' }";
+  };
+  auto whale_wave = [&](const char* signal) {
+    return "{ delay = 0, path_index = 6, spawns = { " + whale + closing(signal) + " } }";
+  };
+  const std::string stage2 =
+      table(record("delay = 0, path_index = 1", ROW), record("delay = 0, path_index = 1", ROW));
+  static const std::vector<Fault> f = {
+      {"record without delay", "level01_waves_campaign", with_row(ROW, "path_index = 1"), "",
+       "group 1 wave 1: no delay"},
+      {"the loader's warning is an error", "level01_waves_campaign",
+       with_row(ROW, "path_index = 1"), "", "the loader says: "},
+      {"delay in a main table", "level01_waves_campaign",
+       with_row(ROW, "delay = 5, path_index = 1"), "",
+       "delay is 5, not a whole number from 0 to 0"},
+      {"later group without interval", "level01_waves_campaign",
+       "{ cash = 1, groups = { { interval = 800, waves = { " +
+           record("delay = 0, path_index = 1", ROW) + " } }, { waves = { " +
+           record("delay = 0, path_index = 1", ROW) + " } } } }",
+       "", "group 2: no interval"},
+      {"row without path", "level01_waves_campaign",
+       with_row("{ creep = 'enemy_a', max = 3, max_same = 0, interval = 30, interval_next = 0, "
+                "fixed_sub_path = 0 }"),
+       "", "row 1: no path"},
+      {"too many creeps in a row", "level01_waves_campaign",
+       with_row("{ creep = 'enemy_a', max = 41, max_same = 0, interval = 30, interval_next = 0, "
+                "fixed_sub_path = 0, path = 1 }"),
+       "", "max is 41"},
+      {"two iron groups", "level01_waves_iron", SANE, "", "an iron table has one group, not 2"},
+      {"a flier without the flag", "level01_waves_campaign",
+       with_row("{ creep = 'enemy_fly', max = 0, max_same = 0, interval = 30, interval_next = 0, "
+                "fixed_sub_path = 0, path = 1 }"),
+       "", "a flier comes, but some_flying is not set"},
+      {"the flag without a flier", "level01_waves_campaign",
+       with_row(ROW, "delay = 0, path_index = 1, some_flying = true"), "",
+       "some_flying is set, but no flier comes"},
+      {"a creep of no table", "level01_waves_campaign",
+       with_row("{ creep = 'desert_wolf', max = 1, max_same = 0, interval = 30, interval_next = 0, "
+                "fixed_sub_path = 0, path = 1 }"),
+       "", "desert_wolf is no creep a table may send"},
+      {"the registered template flies", "level01_waves_campaign", SANE, "",
+       "the template enemy_a flies, the rules say it walks", true},
+      {"a path the stage lacks", "level01_waves_heroic", with_row(ROW, "delay = 0, path_index = 4"),
+       "", "path 4 is not one the stage's tables may use"},
+      {"too few groups", "level01_waves_campaign",
+       "{ cash = 1, groups = { { interval = 800, waves = { " +
+           record("delay = 0, path_index = 1", ROW) + " } } } }",
+       "", "1 groups; the stage waits for group 2"},
+      {"an extra list naming a missing group", "level02_waves_campaign", stage2,
+       "{ [3] = { waves = { " + whale_wave("hide_1") + " } } }",
+       "names group 3, which the table lacks"},
+      {"one hide signal for two whales", "level02_waves_campaign", stage2,
+       "{ { waves = { " + whale_wave("hide_1") + " } }, { waves = { " + whale_wave("hide_1") +
+           " } } }",
+       "the hide signal hide_1 is another whale's"},
+      {"a whale wave that does not raise its signal", "level02_waves_campaign", stage2,
+       "{ { waves = { " + whale_wave("hide_2") + " } } }", "raising the whale's hide signal"},
+      {"an extra list in a mode without one", "level02_waves_heroic", stage2,
+       "{ { waves = { " + whale_wave("hide_1") + " } } }", "no extra list in this mode"},
+  };
+  return f;
+}
+
+class WaveCheckFaults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(WaveCheckFaults, AreReported) {
+  const Fault& f = GetParam();
+  wave_check::TableReport r = wave_check::check_table(f.table_name, data(f.table),
+                                                      f.extra.empty() ? Value() : data(f.extra),
+                                                      rules(), templates(f.a_flies));
+  bool found = false;
+  for (const std::string& e : r.errors) found |= e.find(f.says) != std::string::npos;
+  EXPECT_TRUE(found) << f.name << "\n" << r.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaveCheckFaults, ::testing::ValuesIn(faults()),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return n;
+                         });
+
+TEST(WaveCheck, KeepsCreepsOffAPathWhileItsStageKeepsItClosed) {
+  const std::string on_3 = record("delay = 0, path_index = 3", ROW);
+  const std::string on_1 = record("delay = 0, path_index = 1", ROW);
+  const std::string three = "{ cash = 1, groups = { { interval = 800, waves = { " + on_1 +
+                            " } }, { interval = 800, " +
+                            "waves = { %2 } }, { interval = 800, waves = { %3 } } } }";
+  auto with = [&](const std::string& g2, const std::string& g3) {
+    std::string t = three;
+    t.replace(t.find("%2"), 2, g2);
+    t.replace(t.find("%3"), 2, g3);
+    return t;
+  };
+  // Closed up to group 2 in campaign: group 3 may use it, and heroic any group.
+  auto errors = [&](const std::string& t, const char* name) {
+    return wave_check::check_table(name, data(t), Value(), rules(), templates()).errors;
+  };
+  EXPECT_TRUE(errors(with(on_1, on_3), "level01_waves_campaign").empty());
+  EXPECT_TRUE(errors(with(on_3, on_1), "level01_waves_heroic").empty());
+  const std::vector<std::string> e = errors(with(on_3, on_1), "level01_waves_campaign");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0],
+            "level01_waves_campaign: group 2 wave 1: the stage keeps path 3 closed up to group 2");
+}
+
+TEST(WaveCheck, ListsTheCreepsNotRegisteredYetAsWaiting) {
+  const std::string t = with_row(
+      "{ creep = 'enemy_b', creep_aux = 'enemy_a', max = 4, max_same = 2, interval = 30, "
+      "interval_next = 0, fixed_sub_path = 1, path = 2 }");
+  wave_check::TableReport r =
+      wave_check::check_table("level01_waves_campaign", data(t), Value(), rules(), templates());
+  EXPECT_TRUE(r.errors.empty()) << r.text();
+  EXPECT_EQ(r.waiting, (std::set<std::string>{"enemy_b"}));
+  // The alternation is counted as the spawner plays it: b, b, a, a.
+  EXPECT_EQ(r.record_list[0].creeps, (std::map<std::string, int>{{"enemy_a", 2}, {"enemy_b", 2}}));
+}
+
+TEST(WaveCheck, AWhaleWaveOfTheFixedFormPasses) {
+  const std::string stage2 =
+      table(record("delay = 0, path_index = 1", ROW), record("delay = 0, path_index = 1", ROW));
+  const std::string extra =
+      "{ [2] = { waves = { { delay = 960, path_index = 7, spawns = {"
+      "{ creep = 'decal_whale', max = 1, max_same = 0, interval = 0, interval_next = 120, "
+      "fixed_sub_path = 0, path = 7, path_index = 0, spawn_data = { whale_hide_signal = 'w1' } },"
+      "{ creep = 'enemy_greenfin', max = 5, max_same = 0, interval = 30, interval_next = 0, "
+      "fixed_sub_path = 0, path = 7, path_index = 0, spawn_data = { water_ignore_pi = 7 } },"
+      "{ creep = 'enemy_greenfin', max = 0, max_same = 0, interval = 50, interval_next = 0, "
+      "fixed_sub_path = 0, path = 7, path_index = 0, on_end_signal = 'w1' } } } } } }";
+  wave_check::Rules r = rules();
+  r.enemies["enemy_greenfin"] = false;
+  wave_check::TableReport rep =
+      wave_check::check_table("level02_waves_campaign", data(stage2), data(extra), r, templates());
+  EXPECT_TRUE(rep.errors.empty()) << rep.text();
+  EXPECT_EQ(rep.records, 3);
+  // 960 + 120 + 150 + 50, after the group's own records.
+  ASSERT_EQ(rep.record_list.size(), 3u);
+  EXPECT_TRUE(rep.record_list[2].extra);
+  EXPECT_EQ(rep.record_list[2].end, 1280);
+  EXPECT_EQ(rep.group_ends[1], 1280);
+  EXPECT_EQ(rep.waiting, (std::set<std::string>{}));
+}
+
+}  // namespace

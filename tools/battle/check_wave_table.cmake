@@ -1,0 +1,50 @@
+# A shipped wave table played on the wave test stage: the battle runs to "waves finished" and
+# an outcome, and the only error lines name the templates the runner lists as waiting (their
+# rows spawn nothing until the game registers them).
+#   cmake -DRUNNER=... "-DARGS=--stage level96 --mode 1 --wave-table level01 ..." [-DKNOWN=regex]
+#         -P this file
+# KNOWN matches error lines of registered creeps whose own content is not complete yet (their
+# auras, frames or sounds), which the table cannot help.
+cmake_policy(SET CMP0057 NEW)
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${RUNNER} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+set(problems "")
+if(NOT rc EQUAL 0)
+  list(APPEND problems "exit status ${rc}")
+endif()
+string(REGEX MATCH "waiting templates: [^\n]*" waiting "${out}")
+string(REGEX REPLACE "^waiting templates: " "" waiting "${waiting}")
+string(REPLACE ", " ";" waiting "${waiting}")
+if(NOT out MATCHES "\\] waves finished\n")
+  list(APPEND problems "the table was not played to its end")
+endif()
+string(REGEX MATCH "\\] outcome [^\n]*" outcome "${out}")
+if(outcome STREQUAL "" OR outcome MATCHES "outcome (none|error)")
+  list(APPEND problems "no outcome (${outcome})")
+endif()
+string(REGEX MATCHALL "[^\n]*ERROR[^\n]*" errors "${out}\n${err}")
+foreach(line ${errors})
+  # The runner has no music to queue, whatever the stage.
+  if(line MATCHES "SOUND WITH ID MusicBattlePrep_[0-9]+ NOT FOUND")
+    continue()
+  endif()
+  if(DEFINED KNOWN AND line MATCHES "${KNOWN}")
+    continue()
+  endif()
+  set(name "")
+  if(line MATCHES "template ([a-z0-9_]+) not found")
+    set(name ${CMAKE_MATCH_1})
+  elseif(line MATCHES "Entity template not found for ([a-z0-9_]+)\\.")
+    set(name ${CMAKE_MATCH_1})
+  endif()
+  if(name AND name IN_LIST waiting)
+    continue()
+  endif()
+  list(APPEND problems "error line: ${line}")
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "vh_battle ${ARGS}:\n  ${text}")
+endif()
+message("${outcome}; waiting: ${waiting}")

@@ -1,0 +1,600 @@
+#include "tools/stage/wave_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/printf.h>
+
+#include "all/level_files.h"
+#include "all/wave_db.h"
+#include "constants.h"
+#include "lib/zcore/log.h"
+
+namespace wave_check {
+
+namespace {
+
+using zcore::Value;
+
+const int MODES[] = {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON};
+
+std::optional<int> mode_of(const std::string& word) {
+  for (int m : MODES) {
+    if (word == WaveDb::mode_word(m)) return m;
+  }
+  return std::nullopt;
+}
+
+bool contains(const std::vector<int>& v, int x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+std::vector<int> ints(const Value& list) {
+  std::vector<int> out;
+  for (int i = 1; i <= list.length(); ++i) out.push_back(list[i].int_or(0));
+  return out;
+}
+
+std::vector<int> modes(const Value& list, std::string* error) {
+  std::vector<int> out;
+  for (int i = 1; i <= list.length(); ++i) {
+    std::optional<int> m = mode_of(list[i].string_or(""));
+    if (!m) *error = "unknown mode " + list[i].describe();
+    if (m) out.push_back(*m);
+  }
+  return out;
+}
+
+// The wave loader's logger, which it makes at its first use.
+zcore::Logger& loader_log() {
+  if (!zcore::log::find("wave_db")) {
+    wave_db.load_value(Value::map({{"cash", Value(0)}}), GAME_MODE_CAMPAIGN, "");
+    wave_db.init();
+  }
+  return *zcore::log::find("wave_db");
+}
+
+// Lines that the loader logs while the checker reads a table through it.
+class LoaderLines {
+ public:
+  LoaderLines() : log_(loader_log()) {
+    level_ = log_.level;
+    print_ = log_.print_fn;
+    log_.level = zcore::log::WARNING_LEVEL;
+    log_.print_fn = [this](const std::string& line) { lines.push_back(line); };
+  }
+  ~LoaderLines() {
+    log_.level = level_;
+    log_.print_fn = print_;
+  }
+  LoaderLines(const LoaderLines&) = delete;
+  LoaderLines& operator=(const LoaderLines&) = delete;
+  std::vector<std::string> lines;
+
+ private:
+  zcore::Logger& log_;
+  int level_;
+  zcore::Logger::PrintFn print_;
+};
+
+// The keys of a record that are not in `known`.
+std::vector<std::string> unknown_keys(const Value& v, std::initializer_list<const char*> known) {
+  std::vector<std::string> out;
+  if (!v.is_table()) return out;
+  v.as_table()->for_each([&](const Value& k, const Value&) {
+    const bool ok = k.is_string() && std::any_of(known.begin(), known.end(),
+                                                 [&](const char* n) { return k.as_string() == n; });
+    if (!ok) out.push_back(k.describe());
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A record of one field.
+bool only_key(const Value& v) {
+  return v.is_table() && v.as_table()->count() == 1;
+}
+
+class TableChecker {
+ public:
+  TableChecker(const std::string& name, const Rules& rules, const Templates& templates)
+      : rules_(rules), templates_(templates) {
+    report_.name = name;
+  }
+
+  TableReport run(const Value& table, const Value& extra) {
+    if (!parse_name()) return std::move(report_);
+    if (!table.is_table()) {
+      error("the file holds no table");
+      return std::move(report_);
+    }
+    check_top(table);
+    const int groups = table["groups"].length();
+    for (int g = 1; g <= groups; ++g) check_group(table["groups"][g], g);
+    if (!extra.is_nil()) check_extra(extra, groups);
+    load(table, extra);
+    check_stage();
+    return std::move(report_);
+  }
+
+ private:
+  template <typename... Args>
+  void error(const char* format, const Args&... a) {
+    report_.errors.push_back(report_.name + ": " + fmt::sprintf(format, a...));
+  }
+
+  bool parse_name() {
+    // "level" two digits "_waves_" mode
+    const std::string& n = report_.name;
+    const std::string mid = "_waves_";
+    if (n.size() < 7 + mid.size() || n.compare(0, 5, "level") != 0 ||
+        n.compare(7, mid.size(), mid) != 0 || !std::isdigit(static_cast<unsigned char>(n[5])) ||
+        !std::isdigit(static_cast<unsigned char>(n[6]))) {
+      error("not a wave table name");
+      return false;
+    }
+    stage_ = std::stoi(n.substr(5, 2));
+    std::optional<int> m = mode_of(n.substr(7 + mid.size()));
+    if (!m) {
+      error("no game mode in the name");
+      return false;
+    }
+    mode_ = *m;
+    auto it = rules_.stages.find(stage_);
+    if (it == rules_.stages.end()) {
+      error("stage %d has no wave tables", stage_);
+      return false;
+    }
+    stage_rules_ = &it->second;
+    return true;
+  }
+
+  // A field that must be a whole number from lo to hi.
+  std::optional<int> whole(const Value& record, const char* field, const std::string& where, int lo,
+                           int hi, bool required = true) {
+    const Value& v = record[field];
+    if (v.is_nil()) {
+      if (required) error("%s: no %s", where, field);
+      return std::nullopt;
+    }
+    if (!v.is_integer() || v.as_number() < lo || v.as_number() > hi) {
+      error("%s: %s is %s, not a whole number from %d to %d", where, field, v.describe(), lo, hi);
+      return std::nullopt;
+    }
+    return static_cast<int>(v.as_number());
+  }
+
+  void check_top(const Value& t) {
+    for (const std::string& k : unknown_keys(t, {"cash", "lives", "groups"})) {
+      error("unknown field %s", k);
+    }
+    report_.cash = whole(t, "cash", "the table", 0, MAX_STARTING_GOLD).value_or(0);
+    if (t["lives"].is_number()) {
+      const int lives = mode_ == GAME_MODE_CAMPAIGN ? 20 : 1;
+      whole(t, "lives", "the table", lives, lives);
+    }
+    if (t["groups"].length() < 1) error("no groups");
+    if (mode_ == GAME_MODE_IRON && t["groups"].length() != 1) {
+      error("an iron table has one group, not %d", t["groups"].length());
+    }
+  }
+
+  void check_group(const Value& g, int gi) {
+    const std::string where = fmt::sprintf("group %d", gi);
+    for (const std::string& k : unknown_keys(g, {"interval", "waves"})) {
+      error("%s: unknown field %s", where, k);
+    }
+    auto range = rules_.intervals.find(mode_);
+    if (range != rules_.intervals.end()) {
+      whole(g, "interval", where, range->second.first, range->second.second);
+    } else {
+      whole(g, "interval", where, 0, INT32_MAX);
+    }
+    if (g["waves"].length() < 1) error("%s: no wave records", where);
+    for (int w = 1; w <= g["waves"].length(); ++w) {
+      check_record(g["waves"][w], gi, fmt::sprintf("%s wave %d", where, w), false);
+    }
+  }
+
+  // A record of a main table or of an extra list.
+  void check_record(const Value& r, int gi, const std::string& where, bool extra) {
+    if (!r.is_table()) {
+      error("%s: not a table", where);
+      return;
+    }
+    for (const std::string& k : unknown_keys(r, {"delay", "path_index", "spawns", "notification",
+                                                 "notification_second_level", "some_flying"})) {
+      error("%s: unknown field %s", where, k);
+    }
+    extra ? whole(r, "delay", where, 0, 1050) : whole(r, "delay", where, 0, 0);
+    const std::optional<int> path = whole(r, "path_index", where, 1, 99);
+    if (path) check_path(*path, gi, where, extra);
+    if (!r["some_flying"].is_nil() && r["some_flying"] != Value(true)) {
+      error("%s: some_flying is %s, not true", where, r["some_flying"].describe());
+    }
+    const Value& rows = r["spawns"];
+    if (rows.length() < 1) error("%s: no spawn rows", where);
+    bool flier = false;
+    for (int k = 1; k <= rows.length(); ++k) {
+      flier |= check_row(rows[k], fmt::sprintf("%s row %d", where, k), extra, path.value_or(0));
+    }
+    if (flier != r["some_flying"].truthy()) {
+      error(flier ? "%s: a flier comes, but some_flying is not set"
+                  : "%s: some_flying is set, but no flier comes",
+            where);
+    }
+    if (extra) check_whale_wave(r, where, path.value_or(0));
+  }
+
+  void check_path(int path, int gi, const std::string& where, bool extra) {
+    const std::vector<int>& paths = extra ? stage_rules_->extra_paths : stage_rules_->paths;
+    if (!contains(paths, path)) {
+      error("%s: path %d is not one the stage's %s may use", where, path,
+            extra ? "extra lists" : "tables");
+      return;
+    }
+    for (const ClosedPath& c : stage_rules_->closed) {
+      if (c.path != path || (c.mode != 0 && c.mode != mode_)) continue;
+      if (c.through == 0) {
+        error("%s: the stage keeps path %d closed", where, path);
+      } else if (gi <= c.through) {
+        error("%s: the stage keeps path %d closed up to group %d", where, path, c.through);
+      }
+    }
+  }
+
+  // Checks a spawn row; true when it names a flier.
+  bool check_row(const Value& s, const std::string& where, bool extra, int record_path) {
+    if (!s.is_table()) {
+      error("%s: not a table", where);
+      return false;
+    }
+    for (const std::string& k :
+         unknown_keys(s, {"creep", "creep_aux", "max_same", "max", "interval", "interval_next",
+                          "fixed_sub_path", "path", "spawn_data", "on_end_signal", "path_index"})) {
+      error("%s: unknown field %s", where, k);
+    }
+    if (!extra) {
+      for (const char* f : {"spawn_data", "on_end_signal", "path_index"}) {
+        if (!s[f].is_nil()) error("%s: %s belongs to the extra lists", where, f);
+      }
+    }
+    whole(s, "max", where, 0, 40);
+    const std::optional<int> same = whole(s, "max_same", where, 0, 4);
+    if (same && *same == 3) error("%s: max_same is 3, not 0, 1, 2 or 4", where);
+    whole(s, "interval", where, 0, 6000);
+    whole(s, "interval_next", where, 0, 6000);
+    whole(s, "fixed_sub_path", where, 0, 1);
+    if (extra) {
+      whole(s, "path", where, record_path, record_path);
+      whole(s, "path_index", where, 0, 0);
+    } else {
+      whole(s, "path", where, 1, 3);
+    }
+    bool flier = false;
+    for (const char* f : {"creep", "creep_aux"}) {
+      const Value& c = s[f];
+      if (c.is_nil() && std::string_view(f) == "creep_aux") continue;
+      if (!c.is_string() || c.as_string().empty()) {
+        error("%s: %s is %s, not a template name", where, f, c.describe());
+        continue;
+      }
+      flier |= check_creep(c.as_string(), where, extra);
+    }
+    return flier;
+  }
+
+  bool check_creep(const std::string& name, const std::string& where, bool extra) {
+    auto e = rules_.enemies.find(name);
+    const bool allowed = e != rules_.enemies.end() || (extra && rules_.extra_creeps.count(name));
+    if (!allowed) {
+      error("%s: %s is no creep a table may send", where, name);
+      return false;
+    }
+    const bool flies = e != rules_.enemies.end() && e->second;
+    if (!templates_.registered || !templates_.registered(name)) {
+      report_.waiting.insert(name);
+    } else if (templates_.flies && templates_.flies(name) != flies) {
+      error("%s: the template %s %s, the rules say it %s", where, name,
+            templates_.flies(name) ? "flies" : "walks", flies ? "flies" : "walks");
+    }
+    return flies;
+  }
+
+  // The one form of a whale wave: the whale row with its hide signal, one or two creep rows
+  // keeping their land form on the whale's path, and a closing pause row raising the signal.
+  void check_whale_wave(const Value& r, const std::string& where, int path) {
+    const Value& rows = r["spawns"];
+    const int n = rows.length();
+    if (n < 3 || n > 4) {
+      error("%s: a whale wave has a whale row, one or two creep rows and a pause row", where);
+      return;
+    }
+    const Value& whale = rows[1];
+    const Value& hide = whale.at({"spawn_data", "whale_hide_signal"});
+    if (whale["creep"] != Value("decal_whale") || whale["max"] != Value(1) ||
+        whale["interval"] != Value(0) || whale["interval_next"] != Value(120) ||
+        !hide.is_string() || !only_key(whale["spawn_data"])) {
+      error(
+          "%s row 1: the whale row is decal_whale, max 1, interval 0, interval_next 120 and a "
+          "spawn_data of its hide signal alone",
+          where);
+    }
+    for (int k = 2; k < n; ++k) {
+      const Value& s = rows[k];
+      const std::string creep = s["creep"].string_or("");
+      const double max = s["max"].number_or(0), every = s["interval"].number_or(0);
+      if ((creep != "enemy_deviltide" && creep != "enemy_greenfin") || max < 2 || max > 7 ||
+          every < 24 || every > 45 || s["interval_next"] != Value(0) ||
+          s.at({"spawn_data", "water_ignore_pi"}) != Value(path) || !only_key(s["spawn_data"])) {
+        error(
+            "%s row %d: a whale's creep row sends 2 to 7 deviltides or greenfins 24 to 45 "
+            "frames apart, interval_next 0, with water_ignore_pi %d alone",
+            where, k, path);
+      }
+    }
+    const Value& last = rows[n];
+    const std::string creep = last["creep"].string_or("");
+    if (last["max"] != Value(0) ||
+        (last["interval"] != Value(50) && last["interval"] != Value(90)) ||
+        last["interval_next"] != Value(0) ||
+        (creep != "enemy_deviltide" && creep != "enemy_greenfin") || !last["spawn_data"].is_nil() ||
+        last["on_end_signal"] != hide) {
+      error(
+          "%s row %d: a whale wave closes with a pause row of 50 or 90 frames raising the "
+          "whale's hide signal",
+          where, n);
+    }
+    for (int k = 1; k <= n; ++k) {
+      if (rows[k]["fixed_sub_path"] != Value(0)) {
+        error("%s row %d: whale wave rows take random sub-paths", where, k);
+      }
+    }
+    if (hide.is_string() && !signals_.insert(hide.as_string()).second) {
+      error("%s: the hide signal %s is another whale's in this list", where, hide.as_string());
+    }
+  }
+
+  void check_extra(const Value& extra, int groups) {
+    if (!contains(stage_rules_->extra_modes, mode_)) {
+      error("the stage has no extra list in this mode");
+    }
+    if (!extra.is_table()) {
+      error("the extra list is not a table");
+      return;
+    }
+    extra.as_table()->for_each([&](const Value& k, const Value& entry) {
+      const int g = k.is_integer() ? k.int_or(0) : 0;
+      if (g < 1 || g > groups) {
+        error("the extra list names group %s, which the table lacks", k.describe());
+        return;
+      }
+      for (const std::string& u : unknown_keys(entry, {"waves"})) {
+        error("extra group %d: unknown field %s", g, u);
+      }
+      const Value& waves = entry["waves"];
+      if (waves.length() < 1) error("extra group %d: no wave records", g);
+      for (int w = 1; w <= waves.length(); ++w) {
+        check_record(waves[w], g, fmt::sprintf("extra group %d wave %d", g, w), true);
+      }
+    });
+  }
+
+  // Loads the table as the game does; every line the loader logs is an error here.
+  void load(const Value& table, const Value& extra) {
+    LoaderLines lines;
+    wave_db.load_value(table, mode_, report_.name);
+    if (extra.is_table()) wave_db.add_waves_to_groups(extra);
+    for (const std::string& l : lines.lines) error("the loader says: %s", l);
+    report_.groups = wave_db.groups_count();
+    report_.records = wave_db.waves_count();
+    for (int g = 1; g <= wave_db.groups_count(); ++g) {
+      int end = 0;
+      for (const WaveRecord& w : wave_db.group(g)->waves) {
+        RecordSummary s;
+        s.group = g;
+        s.path = w.path_index;
+        s.extra = contains(stage_rules_->extra_paths, w.path_index);
+        s.end = spawning_end(w);
+        for (const SpawnRow& row : w.spawns) {
+          std::string current = row.creep;
+          int made = 0;
+          for (int k = 1; k <= row.max; ++k) {
+            if (row.creep_aux && row.max_same > 0 && made >= row.max_same) {
+              current = current == row.creep ? *row.creep_aux : row.creep;
+              made = 0;
+            }
+            ++s.creeps[current];
+            ++report_.creeps[current];
+            ++made;
+          }
+        }
+        end = std::max(end, s.end);
+        report_.record_list.push_back(std::move(s));
+      }
+      report_.group_ends.push_back(end);
+    }
+    wave_db.init();
+  }
+
+  void check_stage() {
+    auto need = stage_rules_->min_groups.find(mode_);
+    if (need != stage_rules_->min_groups.end() && report_.groups < need->second) {
+      error("%d groups; the stage waits for group %d", report_.groups, need->second);
+    }
+  }
+
+  const Rules& rules_;
+  const Templates& templates_;
+  TableReport report_;
+  int stage_ = 0;
+  int mode_ = 0;
+  const StageRules* stage_rules_ = nullptr;
+  std::set<std::string> signals_;
+};
+
+std::string counts_text(const std::map<std::string, int>& creeps) {
+  std::string out;
+  for (const auto& [name, n] : creeps)
+    out += fmt::sprintf("%s%s %d", out.empty() ? "" : ", ", name, n);
+  return out.empty() ? "none" : out;
+}
+
+std::string frames_text(int frames) {
+  return fmt::sprintf("%d (%.2f s)", frames, frames / static_cast<double>(FPS));
+}
+
+}  // namespace
+
+std::optional<Rules> read_rules(const Value& v, std::string* error) {
+  std::string e;
+  Rules r;
+  if (!v["enemies"].is_table() || !v["stages"].is_table()) {
+    *error = "the rules need enemies and stages";
+    return std::nullopt;
+  }
+  v["enemies"].as_table()->for_each([&](const Value& k, const Value& flies) {
+    if (!k.is_string() || !flies.is_bool()) e = "enemies: " + k.describe() + " is not name = flies";
+    if (k.is_string()) r.enemies[k.as_string()] = flies.truthy();
+  });
+  for (int i = 1; i <= v["extra_creeps"].length(); ++i) {
+    r.extra_creeps.insert(v["extra_creeps"][i].string_or(""));
+  }
+  for (int m : MODES) {
+    const Value& range = v["intervals"][WaveDb::mode_word(m)];
+    if (range.length() == 2) r.intervals[m] = {range[1].int_or(0), range[2].int_or(0)};
+  }
+  v["stages"].as_table()->for_each([&](const Value& k, const Value& s) {
+    if (!k.is_integer() || !s.is_table()) {
+      e = "stages: " + k.describe() + " is not a stage number with its rules";
+      return;
+    }
+    StageRules st;
+    st.paths = ints(s["paths"]);
+    st.modes = s["modes"].is_table() ? modes(s["modes"], &e)
+                                     : std::vector<int>(std::begin(MODES), std::end(MODES));
+    for (int i = 1; i <= s["closed"].length(); ++i) {
+      const Value& c = s["closed"][i];
+      ClosedPath p;
+      p.path = c["path"].int_or(0);
+      p.through = c["through"].int_or(0);
+      if (c["mode"].is_string()) p.mode = mode_of(c["mode"].as_string()).value_or(-1);
+      if (p.mode < 0) e = "stage " + k.describe() + ": unknown mode " + c["mode"].describe();
+      st.closed.push_back(p);
+    }
+    for (int m : MODES) {
+      const Value& n = s["min_groups"][WaveDb::mode_word(m)];
+      if (n.is_number()) st.min_groups[m] = n.int_or(0);
+    }
+    st.extra_paths = ints(s.at({"extra", "paths"}));
+    st.extra_modes = modes(s.at({"extra", "modes"}), &e);
+    r.stages[k.int_or(0)] = std::move(st);
+  });
+  if (!e.empty()) {
+    *error = e;
+    return std::nullopt;
+  }
+  return r;
+}
+
+int spawning_end(const WaveRecord& w) {
+  double t = w.delay;
+  for (size_t k = 0; k < w.spawns.size(); ++k) {
+    const SpawnRow& r = w.spawns[k];
+    t += r.max > 0 ? r.max * r.interval : r.interval;
+    if (k + 1 < w.spawns.size()) t += r.interval_next;
+  }
+  return static_cast<int>(std::lround(t));
+}
+
+TableReport check_table(const std::string& name, const Value& table, const Value& extra,
+                        const Rules& rules, const Templates& templates) {
+  return TableChecker(name, rules, templates).run(table, extra);
+}
+
+Report check_folder(const std::string& dir, const Rules& rules, const Templates& templates) {
+  Report report;
+  std::set<std::string> expected;
+  std::map<int, std::map<int, int>> cash;  // stage -> mode -> cash
+  for (const auto& [stage, st] : rules.stages) {
+    for (int mode : st.modes) {
+      const std::string name = fmt::sprintf("level%02d_waves_%s", stage, WaveDb::mode_word(mode));
+      expected.insert(name);
+      const std::string file = dir + "/" + name + std::string(level_files::EXT);
+      level_files::ReadResult r = level_files::read(file);
+      if (!r.ok()) {
+        report.errors.push_back(name + ": " + r.error);
+        continue;
+      }
+      Value extra;
+      if (contains(st.extra_modes, mode)) {
+        expected.insert(name + "_extra");
+        level_files::ReadResult x =
+            level_files::read(dir + "/" + name + "_extra" + std::string(level_files::EXT));
+        if (!x.ok()) report.errors.push_back(name + "_extra: " + x.error);
+        extra = x.value;
+      }
+      report.tables.push_back(check_table(name, r.value, extra, rules, templates));
+      cash[stage][mode] = report.tables.back().cash;
+    }
+  }
+  for (const auto& [stage, by_mode] : cash) {
+    auto c = by_mode.find(GAME_MODE_CAMPAIGN), h = by_mode.find(GAME_MODE_HEROIC);
+    if (c != by_mode.end() && h != by_mode.end() && h->second <= c->second) {
+      report.errors.push_back(fmt::sprintf(
+          "level%02d: heroic gold %d is not above campaign gold %d", stage, h->second, c->second));
+    }
+  }
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string stem = f.path().stem().string();
+    if (f.path().extension() == level_files::EXT && !expected.count(stem)) {
+      report.errors.push_back(stem + ": a table no stage plays");
+    }
+  }
+  if (ec) report.errors.push_back(dir + ": " + ec.message());
+  return report;
+}
+
+std::string TableReport::text() const {
+  std::string out = fmt::sprintf("%s: cash %d, %d groups, %d records, creeps %s\n", name, cash,
+                                 groups, records, counts_text(creeps));
+  for (const RecordSummary& r : record_list) {
+    out += fmt::sprintf("  group %d path %d%s: %s; ends %s\n", r.group, r.path,
+                        r.extra ? " (extra)" : "", counts_text(r.creeps), frames_text(r.end));
+  }
+  for (size_t g = 0; g < group_ends.size(); ++g) {
+    out +=
+        fmt::sprintf("  group %d ends %s\n", static_cast<int>(g + 1), frames_text(group_ends[g]));
+  }
+  for (const std::string& e : errors) out += "error: " + e + "\n";
+  return out;
+}
+
+int Report::error_count() const {
+  size_t n = errors.size();
+  for (const TableReport& t : tables) n += t.errors.size();
+  return static_cast<int>(n);
+}
+
+std::set<std::string> Report::waiting() const {
+  std::set<std::string> out;
+  for (const TableReport& t : tables) out.insert(t.waiting.begin(), t.waiting.end());
+  return out;
+}
+
+std::string Report::text() const {
+  std::string out;
+  for (const TableReport& t : tables) out += t.text();
+  for (const std::string& e : errors) out += "error: " + e + "\n";
+  std::string names;
+  for (const std::string& n : waiting()) names += (names.empty() ? "" : ", ") + n;
+  if (!names.empty()) out += "waiting (not registered yet): " + names + "\n";
+  out += fmt::sprintf("%d tables, %d errors\n", static_cast<int>(tables.size()), error_count());
+  return out;
+}
+
+}  // namespace wave_check

@@ -1,0 +1,103 @@
+// The wave table checker: holds the shipped wave tables to the format the wave runners need and
+// to what their stages expect of them, and reports what each table sends.
+//
+// The format, beyond what the loader repairs: every group has an interval, every record a
+// delay, every row of a main table writes all of creep, max, max_same, interval, interval_next,
+// fixed_sub_path and path as whole numbers in range; a loader warning or error is an error
+// here. Against the stage (the rules, wave_rules.tbl): delay 0 in the main tables, one group in
+// an iron table, some_flying on exactly the records that name a flier, only the rules' creeps
+// (names the game does not register yet are listed as waiting), no record on a path the stage
+// keeps closed at that group, the group counts the stage waits for, heroic gold above campaign
+// gold, and whale waves of the one fixed form with a hide signal of their own in each list.
+//
+// The report gives per table its cash, groups, records, creeps per template and the spawning
+// end (frames from the sending of the group) of each record and group.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/zcore/value.h"
+
+struct WaveRecord;
+
+namespace wave_check {
+
+// A path a stage keeps closed: in every mode and group, or in one mode up to a group.
+struct ClosedPath {
+  int path = 0;
+  int mode = 0;     // 0: every mode
+  int through = 0;  // the last group it stays closed in; 0: every group
+};
+
+struct StageRules {
+  std::vector<int> paths;
+  std::vector<ClosedPath> closed;
+  std::map<int, int> min_groups;  // mode -> groups
+  std::vector<int> modes;         // the modes it has tables for
+  std::vector<int> extra_paths;
+  std::vector<int> extra_modes;
+};
+
+struct Rules {
+  std::map<std::string, bool> enemies;  // name -> flies
+  std::set<std::string> extra_creeps;
+  std::map<int, std::pair<int, int>> intervals;  // mode -> allowed group intervals
+  std::map<int, StageRules> stages;
+};
+
+// The rules from their table; nothing (with `error`) for a table that is not of their form.
+std::optional<Rules> read_rules(const zcore::Value& v, std::string* error);
+
+// What the checker knows of the game's templates.
+struct Templates {
+  std::function<bool(const std::string& name)> registered;
+  // Whether a registered template flies.
+  std::function<bool(const std::string& name)> flies;
+};
+
+struct RecordSummary {
+  int group = 0;  // from 1
+  int path = 0;
+  bool extra = false;
+  std::map<std::string, int> creeps;
+  int end = 0;  // spawning end, frames from the sending of the group
+};
+
+struct TableReport {
+  std::string name;  // "level01_waves_campaign"
+  int cash = 0;
+  int groups = 0;
+  int records = 0;
+  std::map<std::string, int> creeps;
+  std::vector<RecordSummary> record_list;
+  std::vector<int> group_ends;
+  std::vector<std::string> errors;
+  std::set<std::string> waiting;
+  std::string text() const;
+};
+
+struct Report {
+  std::vector<TableReport> tables;
+  std::vector<std::string> errors;  // of the folder: missing or unexpected tables
+  int error_count() const;
+  std::set<std::string> waiting() const;
+  std::string text() const;
+};
+
+// The spawning end of a record: its delay, each row's spawns (a pause row its one wait) and
+// every row's interval_next but the last one's.
+int spawning_end(const WaveRecord& w);
+
+// Checks the table `name` ("level05_waves_heroic") with its extra list (nil for none).
+TableReport check_table(const std::string& name, const zcore::Value& table,
+                        const zcore::Value& extra, const Rules& rules, const Templates& templates);
+
+// Checks every table the rules expect in the folder, and that it holds no other.
+Report check_folder(const std::string& dir, const Rules& rules, const Templates& templates);
+
+}  // namespace wave_check
