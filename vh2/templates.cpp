@@ -8,8 +8,11 @@ void register_all(EntityDb& E) {
   templates::File f{E, Ady{}};
   // Families come in the order their bases need: enemies and towers before the heroes and
   // props that copy from them.
+  register_enemy_effects(f);
+  register_enemies_desert(f);
   register_towers(f);
   register_heroes(f);
+  register_scenery(f);
 }
 
 }  // namespace vh2_templates

@@ -7,9 +7,11 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
+#include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/store.h"
 #include "constants.h"
+#include "globals.h"
 #include "vh2/game_module.h"
 
 namespace battle_runner {
@@ -27,46 +29,7 @@ Sprite& add_sprite(EntityDb& E, const EntityPtr& t) {
 void stand_ins(EntityDb& E) {
   // Asked of the registry directly: a name the game does define is no error.
   auto missing = [&](const char* name) { return !E.entities.count(name); };
-  static const ScriptInsertFn inserter = ScriptInsertFn::named("scripts.enemy_basic.insert");
 
-  // The waves' creeps enter with the game's enemy insertion and walk and fight with its mixed
-  // walker: one melee blow, so that soldiers block and fight them. Top speeds in pixels per
-  // second.
-  static const ScriptUpdateFn fighter = ScriptUpdateFn::named("scripts.enemy_mixed.update");
-  struct Creep {
-    const char* name;
-    double speed;
-  };
-  for (const Creep& c : {Creep{"enemy_bouncer", 30}, Creep{"enemy_desert_raider", 33},
-                         Creep{"enemy_desert_wolf_small", 60}, Creep{"enemy_desert_wolf", 54},
-                         Creep{"enemy_desert_thug", 36}, Creep{"enemy_wasp", 50}}) {
-    if (!missing(c.name)) continue;
-    EntityPtr e = E.get_template("enemy") ? E.register_t(c.name, "enemy") : E.register_t(c.name);
-    if (!e) continue;
-    for (const char* comp : {"pos", "health", "unit", "enemy", "motion", "nav_path", "vis",
-                             "main_script", "render", "melee"}) {
-      if (!has_component(*e, comp)) E.add_comps(e, {comp});
-    }
-    e->enemy->gold = 5;
-    e->motion->max_speed = c.speed;
-    e->main_script->insert = inserter;
-    e->main_script->update = fighter;
-    Attack blow;
-    blow.type = "melee";
-    blow.cooldown = 1;
-    blow.hit_time = 0.2;
-    blow.damage_min = 1;
-    blow.damage_max = 3;
-    blow.animation = "attack";
-    e->melee->attacks = {blow};
-    if (e->render->sprites.empty()) e->render->sprites.emplace_back();
-    Sprite& s = e->render->sprites[0];
-    s.animated = true;
-    s.prefix = "enemy_desertthug";
-    s.name = "walkingRightLeft";
-    s.z = Z_OBJECTS;
-    if (!s.angles) s.angles = AngleSets{{"walk", {"walkingRightLeft", "walkingUp", "walkingDown"}}};
-  }
   // Pictures on the layers the stage has nothing of its own on yet.
   struct Piece {
     const char* name;
@@ -105,9 +68,15 @@ GameModule& game() {
 
 void load_assets(const Game& game, bool pages) {
   std::vector<std::string> atlases = battle_setup::battle_atlases(game);
-  // The stand-in creeps walk with the desert thug's frames.
+  // Stage 98 names no atlases of its own: the desert enemies its waves send come from here.
   atlases.push_back("go_enemies_desert");
   battle_setup::load_assets(atlases, pages);
+  // The sound list the game starts with, so that every sound the battle plays is a known one
+  // (the runner plays none: nothing takes them off the queue but the list's check).
+  if (!sound_db.initialized) {
+    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) + "-" +
+                  std::string(VH_TARGET) + "/sounds");
+  }
 }
 
 void insert_pieces(Store* store) {

@@ -1,7 +1,7 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
-// (the waves' enemies walking with the passive walker, a ground, a sky piece and a
-// screen-fixed frame) and the atlases their frames come from.
+// (a ground, a sky piece and a screen-fixed frame) and the atlases their frames come from.
+// The holders, towers and the waves' enemies are the game's own.
 #pragma once
 
 #include "all/game.h"

@@ -20,6 +20,8 @@
 #include "vh2/game_module.h"
 
 int main(int argc, char** argv) {
+  // The game's own content is checked with the family's, as the game loads them.
+  install_game_module(&vh2_game());
   content_check::Sources src = content_check::default_sources();
   std::string pending = pending_content::file();
   bool stages_given = false;

@@ -1,0 +1,77 @@
+// Helpers of the tests of this game's enemies: the game's real templates and animation table on
+// the straight test road, test soldiers and heroes that stand where they are put, and blocking.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "all/battle_setup.h"
+#include "all/entity_db.h"
+#include "all/path_db.h"
+#include "all/sound_db.h"
+#include "tests/all/battle_test_support.h"
+#include "tests/all/game_module_test_support.h"
+#include "vh2/game_module.h"
+
+namespace enemy_test {
+
+using battle_test::Battle;
+
+// The battle systems a fight needs, in the battle's order.
+inline std::vector<std::string> fight_systems() {
+  return {"mod_lifecycle", "main_script", "timed", "tween", "health", "count_groups", "render"};
+}
+
+// A road test over this game's own templates and the game's generated animation table, so that
+// attacks, deaths and casts take the lengths the manifest gives them.
+class GameRoadTest : public battle_test::RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    entity_db.load();
+    // The catalogues (no pages) of what the desert enemies and their effects show, the game's
+    // animation table and its sound list, as a battle loads them.
+    battle_setup::load_assets({"go_decals", "go_enemies_common", "go_enemies_desert",
+                               "go_enemies_desert_b", "go_enemies_saltmere"},
+                              false);
+    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
+    // Soldiers without scripts or motion: they stand where they are put, already arrived.
+    battle_test::register_template("test_soldier", battle_test::with_flags(R"({
+      pos = v(0, 100), health = {hp_max = 50}, unit = {}, soldier = {},
+      vis = {flags = F_FRIEND}})"));
+    battle_test::register_template("test_hero", battle_test::with_flags(R"({
+      pos = v(0, 100), health = {hp_max = 5000}, unit = {}, soldier = {},
+      vis = {flags = F_FRIEND + F_HERO}})"));
+  }
+  void TearDown() override {
+    entity_db.load(std::vector<EntityDb::Module>{});
+    RoadTest::TearDown();
+  }
+
+  // An entity of the template, inserted, after one tick.
+  static EntityPtr add(Battle& b, const std::string& tpl, const std::string& text = "{}") {
+    EntityPtr e = battle_test::make(tpl, battle_test::with_flags(text));
+    b.insert(e);
+    b.ticks(1);
+    return e;
+  }
+  // The soldier blocks the enemy from where it stands.
+  static void block(Entity& enemy, Entity& soldier) {
+    enemy.enemy->blockers = {soldier.id};
+    soldier.soldier->target_id = enemy.id;
+  }
+  // The damage records queued this tick for the target.
+  static std::vector<EntityPtr> damage_to(const Battle& b, const Entity& target) {
+    std::vector<EntityPtr> out;
+    for (const EntityPtr& d : b.store->damage_queue) {
+      if (d->damage && d->damage->target_id == target.id) out.push_back(d);
+    }
+    return out;
+  }
+
+  game_module_test::InstalledGame installed{vh2_game()};
+};
+
+}  // namespace enemy_test

@@ -1,0 +1,31 @@
+// This game's own entity scripts (vh2/scripts_*.cpp): the special enemies, the advanced towers'
+// units, the heroes, the bosses and the set pieces. Each registers its hooks under the shared
+// script names ("scripts.enemy_munra.update"), so templates bind the family's scripts and the
+// game's alike by name. They queue entities and damage through script_utils (queue_insert,
+// queue_remove, queue_damage, fts) like the family's scripts, never through copies of their own.
+#pragma once
+
+#include <string_view>
+
+#include "all/components/kind.h"
+#include "all/entity_db.h"
+
+namespace zcore {
+class Logger;
+}
+
+namespace game_scripts {
+
+// The logger of the game's scripts ("game_scripts").
+zcore::Logger& logger();
+
+// Registers a component the game's scripts own, at every template load: the kind once (a
+// repeat is no change), and its defaults in `db`, which loaded its components before the game's
+// templates made the kind.
+template <refl::Reflected T>
+void own_component(EntityDb& db, std::string_view name, ComponentOptions options = {}) {
+  register_component<T>(name, options);
+  if (!db.components.count(name)) db.register_c(name);
+}
+
+}  // namespace game_scripts
