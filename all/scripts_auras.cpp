@@ -115,14 +115,18 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     EntityPtr source = source_of(store, self);
     if (self->aura->track_source && source && source->pos) mod_parts::follow(self, *source);
   }
-  const Aura& a0 = *self->aura;
-  double last_cycle = store->tick_ts - a0.cycle_time + a0.apply_delay.value_or(0);
+  // The first cycle comes on the first tick, or apply_delay seconds later; then one each time
+  // cycle_time has passed since the last. Kept as times, not as a start set back by a cycle, so
+  // no rounding of that difference can skip the first.
+  const double start = store->tick_ts;
+  std::optional<double> last_cycle;
+  bool stopped = false;
   std::optional<double> first_cycle;
   int cycles = 0;
   int created = 0;
   while (true) {
     const Aura& a = *self->aura;
-    if (a.interrupt) last_cycle = 1e99;
+    if (a.interrupt) stopped = true;
     const double duration = a.actual_duration.value_or(a.duration + a.level * a.duration_inc);
     if (a.cycles && cycles >= *a.cycles) break;
     if (a.duration >= 0 && store->tick_ts - a.ts > duration) break;
@@ -143,7 +147,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     }
     if (!skip && a.requires_alive_source && source && is_dead(source)) skip = true;
 
-    const bool due = store->tick_ts - last_cycle >= a.cycle_time;
+    const bool due = !stopped && (last_cycle ? store->tick_ts - *last_cycle >= a.cycle_time
+                                             : store->tick_ts - start >= a.apply_delay.value_or(0));
     const bool in_window =
         !a.apply_duration || !first_cycle || !(store->tick_ts - *first_cycle > *a.apply_duration);
     if (!skip && due && in_window) {

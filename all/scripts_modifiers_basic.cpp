@@ -347,7 +347,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   utils::animation_start(self, "loop", std::nullopt, store->tick_ts, true);
   while (since_ts(store, self) < duration_of(self) && !is_dead(t)) {
-    if (self->render && m.use_mod_offset && t->unit && !m.custom_offsets) {
+    if (self->render && m.use_mod_offset && t->unit && !m.custom_offsets.value.is_table()) {
       for (Sprite& s : self->render->sprites) s.offset = t->unit->mod_offset;
     }
     co_await zcore::yield();

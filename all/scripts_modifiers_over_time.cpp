@@ -174,7 +174,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       break;
     }
     keep_at_mod_offset(self, *t, false);
-    if (store->tick_ts - d.ts >= d.damage_every) {
+    // The first hit is due at once, whatever the rounding of its set-back due time.
+    if (cycles == 0 || store->tick_ts - d.ts >= d.damage_every) {
       cycles += 1;
       // Due from the previous due time, so the cadence keeps to the period.
       d.ts += d.damage_every;
@@ -237,10 +238,13 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_return;
   }
   follow(self, *t);
+  bool healed = false;
   while (in_store(store, t) && !is_dead(t) && !(since_ts(store, self) > duration)) {
     keep_at_mod_offset(self, *t, true);
     Hps& h = *self->hps;
-    if (store->tick_ts - h.ts >= h.heal_every && t->health) {
+    // The first heal is due at once, whatever the rounding of its set-back due time.
+    if ((!healed || store->tick_ts - h.ts >= h.heal_every) && t->health) {
+      healed = true;
       h.ts = store->tick_ts;
       const double gained = heal(*t->health, random_between(lo, hi));
       t->health->hp_healed = t->health->hp_healed.value_or(0) + gained;

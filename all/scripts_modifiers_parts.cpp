@@ -66,13 +66,14 @@ bool flipped(const Entity& target) {
   return s && s->flip_x;
 }
 
-std::optional<Point> named_point(const std::optional<NamedPoints>& table,
-                                 const std::string& template_name) {
-  if (!table) return std::nullopt;
-  auto it = table->find(template_name);
-  if (it == table->end()) it = table->find("default");
-  if (it == table->end()) return std::nullopt;
-  return it->second;
+std::optional<Point> named_point(const DeepValue& table, const std::string& template_name) {
+  const zcore::Value& t = table.value;
+  if (!t.is_table()) return std::nullopt;
+  zcore::Value p = t[template_name];
+  if (!p.is_table()) p = t["default"];
+  if (!p.is_table()) return std::nullopt;
+  const zcore::Value x = p["x"], y = p["y"];
+  return Point{x.is_number() ? x.as_number() : 0, y.is_number() ? y.as_number() : 0};
 }
 
 void follow(Entity* self, Entity& target) {

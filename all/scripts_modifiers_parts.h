@@ -52,9 +52,9 @@ const T* by_size(const std::optional<std::vector<T>>& list, const Entity& target
 }
 // Whether the target's first sprite is flipped.
 bool flipped(const Entity& target);
-// The entry for the target's template name, else the "default" one.
-std::optional<Point> named_point(const std::optional<NamedPoints>& table,
-                                 const std::string& template_name);
+// The point {x, y} of a table from template names for the target's template name, else the
+// "default" one.
+std::optional<Point> named_point(const DeepValue& table, const std::string& template_name);
 
 // From now on the script's entity shares the target's position record.
 void follow(Entity* self, Entity& target);

@@ -364,13 +364,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   self->modifier->ts = store->tick_ts;
   if (self->tween) self->tween->ts = store->tick_ts;
-  const auto& offsets = self->modifier->custom_offsets;
-  if (offsets && self->render) {
-    auto it = offsets->find(t->template_name);
-    if (it != offsets->end()) {
-      for (Sprite& s : self->render->sprites) {
-        s.offset = Point{s.offset.x + it->second.x, s.offset.y + it->second.y};
-      }
+  // Only an entry of its own template moves the sprites, never the default one.
+  const zcore::Value& offsets = self->modifier->custom_offsets.value;
+  if (self->render && offsets.is_table() && offsets[t->template_name].is_table()) {
+    if (std::optional<Point> o = named_point(self->modifier->custom_offsets, t->template_name)) {
+      for (Sprite& s : self->render->sprites)
+        s.offset = Point{s.offset.x + o->x, s.offset.y + o->y};
     }
   }
   t->tower->can_do_magic = false;

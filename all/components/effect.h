@@ -3,7 +3,6 @@
 // spawns).
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,8 +173,7 @@ struct Aura {
   VH_REFLECTED(Aura)
 };
 
-// Sprite offsets or scales by target template name (or "default"); template names.
-using NamedPoints = std::map<std::string, Point>;
+// Template names.
 using NameList = std::vector<std::string>;
 #define MODIFIER_FIELDS(F)                           \
   F(std::optional<int>, target_id)                   \
@@ -198,7 +196,7 @@ using NameList = std::vector<std::string>;
   F(bool, removed_by_ban, false)                     \
   F(double, ts, 0)                                   \
   F(std::optional<int>, type)                        \
-  F(std::optional<NamedPoints>, custom_offsets)      \
+  F(DeepValue, custom_offsets)                       \
   /* rank among an area blow's targets */            \
   F(std::optional<int>, target_idx)                  \
   /* further fields of the modifier scripts */       \
@@ -206,7 +204,8 @@ using NameList = std::vector<std::string>;
   F(std::optional<double>, duration_inc)             \
   F(bool, animation_phases, false)                   \
   F(std::optional<double>, hide_target_delay)        \
-  F(std::optional<NamedPoints>, custom_scales)       \
+  /* target template name or "default" -> point */   \
+  F(DeepValue, custom_scales)                        \
   F(std::optional<NameList>, excluded_templates)     \
   F(bool, hide_tower, false)                         \
   F(std::optional<double>, hide_time)
