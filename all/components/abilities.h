@@ -184,7 +184,8 @@ using NameMap = std::map<std::string, std::string>;
   F(std::optional<double>, transfer_lives_cost_factor)     \
   F(std::optional<double>, transfer_gold_factor)           \
   F(std::optional<double>, transfer_health_factor)         \
-  F(std::optional<double>, transfer_speed_factor)
+  F(std::optional<double>, transfer_speed_factor)          \
+  F(std::optional<std::vector<std::string>>, pop)
 struct Polymorph {
   POLYMORPH_FIELDS(VH_MEMBER)
   VH_REFLECTED(Polymorph)
