@@ -24,6 +24,7 @@
 #include "all/components/stage_phase.h"
 #include "all/components/shop_item.h"
 #include "all/components/taunt_bubble.h"
+#include "all/components/taunts_controller.h"
 #include "all/components/teleport_mod.h"
 
 VH_REFLECT(FireRain, FIRE_RAIN_FIELDS)
@@ -39,6 +40,7 @@ VH_REFLECT(MegaSpawner, MEGA_SPAWNER_FIELDS)
 VH_REFLECT(BackgroundSounds, BACKGROUND_SOUNDS_FIELDS)
 VH_REFLECT(SetPiece, SET_PIECE_FIELDS)
 VH_REFLECT(TauntBubble, TAUNT_BUBBLE_FIELDS)
+VH_REFLECT(TauntsController, TAUNTS_CONTROLLER_FIELDS)
 VH_REFLECT(BuildSite, BUILD_SITE_FIELDS)
 VH_REFLECT(RangeCircle, RANGE_CIRCLE_FIELDS)
 VH_REFLECT(BarrackSoldier, BARRACK_SOLDIER_FIELDS)
@@ -66,6 +68,7 @@ void register_family_components() {
   register_component<BackgroundSounds>("background_sounds", old_paths);
   register_component<SetPiece>("set_piece", old_paths);
   register_component<TauntBubble>("taunt_bubble", old_paths);
+  register_component<TauntsController>("taunts_controller");
   register_component<BuildSite>("build_site", old_paths);
   register_component<RangeCircle>("range_circle", old_paths);
   // The soldier, barrack and marker scripts' own state.

@@ -70,8 +70,12 @@ CastResult cast(Store* store, Simulation& sim, const std::string& name, double x
   r.entity->pos->y = y;
   r.inserted = sim.insert_entity(r.entity);
   if (!r.inserted) {
+    // Nothing took effect, so nothing is charged: the player keeps the power or item chosen.
     log().info("cast (%d) %s was turned down by the simulation", r.entity->id,
                r.entity->template_name);
+    r.status = Status::refused;
+    r.reason = "turned down by the simulation";
+    return r;
   }
   r.status = Status::done;
   return r;
@@ -141,9 +145,8 @@ void play_item(Store* store, const EntityPtr& e, const std::string& item, const 
 std::string describe(const CastResult& r) {
   switch (r.status) {
     case Status::done:
-      return fmt::sprintf("done (%d) %s%s", r.entity ? r.entity->id : 0,
-                          r.entity ? r.entity->template_name : std::string(),
-                          r.inserted ? "" : " (turned down by the simulation)");
+      return fmt::sprintf("done (%d) %s", r.entity ? r.entity->id : 0,
+                          r.entity ? r.entity->template_name : std::string());
     case Status::refused:
       return "refused: " + r.reason;
     case Status::not_available:
