@@ -293,8 +293,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     wave = store->wave_group_number;
     const double wave_start = store->tick_ts;
     const int this_wave = wave;
-    utils::BreakFn wave_changed = [this_wave](Store* s, double) {
-      return s->wave_group_number != this_wave;
+    // The groups of a wave break off when the next one starts, or the sequence stops.
+    utils::BreakFn wave_changed = [self, this_wave](Store* s, double) {
+      return s->wave_group_number != this_wave || stopped(self, s);
     };
     const zcore::Value groups = by_wave[wave];
     bool changed = false;
