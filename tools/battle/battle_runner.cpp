@@ -329,6 +329,9 @@ void Runner::listen() {
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
   on(SGN_ITEM_USED, [this](const std::string& item) { say("item used " + item); });
+  on(SGN_ATOMIC_BOMB_STARTS, [this] { say("atomic bomb starts"); });
+  on(SGN_ATOMIC_FREEZE_STARTS, [this] { say("atomic freeze starts"); });
+  on(SGN_ATOMIC_FREEZE_ENDS, [this] { say("atomic freeze ends"); });
   // Insertions are seen through a system of the runner's own, last in the order.
   System watch;
   watch.name = "runner_watch";
