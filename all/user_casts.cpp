@@ -140,6 +140,14 @@ void play_item(Store* store, const EntityPtr& e, const std::string& item, const 
   }
 }
 
+// The camera as the next frame draws it: drawing clamps it first, and a battle that has not
+// been drawn since the camera moved (a headless run) holds it unclamped.
+GameCamera drawn_camera(const Game& game) {
+  GameCamera c = *game.camera;
+  c.clamp();
+  return c;
+}
+
 }  // namespace
 
 std::string describe(const CastResult& r) {
@@ -181,7 +189,7 @@ HudFrame HudFrame::of_screen(double screen_w, double screen_h) {
 
 zcore::Point hud_to_world(const Game& game, const HudFrame& f, zcore::Point u) {
   if (game.camera) {
-    const GameCamera& c = *game.camera;
+    const GameCamera c = drawn_camera(game);
     return {((u.x - f.sw / 2) * f.gui_scale / c.zoom + c.x) / game.game_scale,
             REF_H - ((u.y - f.sh / 2) * f.gui_scale / c.zoom + c.y) / game.game_scale};
   }
@@ -194,7 +202,7 @@ zcore::Point hud_to_world(const Game& game, const HudFrame& f, zcore::Point u) {
 zcore::Point world_to_hud(const Game& game, const HudFrame& f, zcore::Point w, bool snap) {
   zcore::Point u;
   if (game.camera) {
-    const GameCamera& c = *game.camera;
+    const GameCamera c = drawn_camera(game);
     u = {(w.x * game.game_scale - c.x) * c.zoom / f.gui_scale + f.sw / 2,
          ((REF_H - w.y) * game.game_scale - c.y) * c.zoom / f.gui_scale + f.sh / 2};
   } else {
