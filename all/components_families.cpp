@@ -68,7 +68,6 @@ void register_family_components() {
   register_component<BackgroundSounds>("background_sounds", old_paths);
   register_component<SetPiece>("set_piece", old_paths);
   register_component<TauntBubble>("taunt_bubble", old_paths);
-  register_component<TauntsController>("taunts_controller");
   register_component<BuildSite>("build_site", old_paths);
   register_component<RangeCircle>("range_circle", old_paths);
   // The soldier, barrack and marker scripts' own state.
@@ -81,4 +80,6 @@ void register_family_components() {
   register_component<ArrowOptions>("arrow_options");
   // The projectiles' rarer options.
   register_component<BulletOptions>("bullet_options");
+  // The taunt sequencer's file and sequence.
+  register_component<TauntsController>("taunts_controller");
 }
