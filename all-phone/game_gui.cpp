@@ -245,8 +245,9 @@ void GameGui::place_parts() {
     }
     if (zui::ZView* a = view("infobar_part_a")) {
       a->size.x += 40;
+      // Its fourth shape argument, the rounded rectangle's width.
       if (a->shape["args"].is_table())
-        a->shape["args"].set(5, a->shape["args"][5].number_or(0) + 40);
+        a->shape["args"].set(4, a->shape["args"][4].number_or(0) + 40);
       for (zui::ZView* part : a->child_views()) {
         std::vector<zui::ZView*> kids = part->child_views();
         if (!kids.empty()) kids.front()->size.x += 40;

@@ -62,6 +62,11 @@ inline const std::string GUI_MODE_FINISHED = "FINISHED";
 // Registers the classes of the widgets still to come as their plain bases (once).
 void register_widget_classes();
 
+// Programs outside the game (the battle runner, benchmarks, tests): the file system, fonts,
+// shaders, view templates, English texts and the HUD's atlases (their pages with
+// `load_pages`, a window being open; else their catalogues) as the game's start-up gives them.
+bool prepare_for_tools(bool load_pages);
+
 // The HUD's logger ("game_gui").
 zcore::Logger& logger();
 

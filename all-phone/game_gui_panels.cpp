@@ -329,7 +329,11 @@ void GameGui::achievement_show(const std::string& id) {
   if (!row) return;
   if (zui::ZView* icon = toast->get_child_by_id("icon"))
     icon->set_image(std::optional<std::string>(fmt::sprintf("achievement_icon_%04i", row->icon)));
-  set_text(toast, "title", zframe::utf8_string::upper(i18n::_("ACHIEVEMENT_" + row->name + "_NAME")));
+  // The upper-casing table leaves Basic Latin to the caller.
+  std::string title = i18n::_("ACHIEVEMENT_" + row->name + "_NAME");
+  for (char& c : title)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  set_text(toast, "title", zframe::utf8_string::upper(title));
   set_text(toast, "desc", i18n::_("ACHIEVEMENT_" + row->name + "_DESCRIPTION"));
   sound::SoundOptions once;
   once.ignore = 1;
