@@ -7,12 +7,12 @@
 #include "all-phone/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
 #include "all/achievements.h"
-#include "all/entity.h"
 #include "all/components/core.h"
 #include "all/components/range_circle.h"
-#include "all/components/script.h"
 #include "all/components/render.h"
+#include "all/components/script.h"
 #include "all/components/unit.h"
+#include "all/entity.h"
 #include "all/entity_db.h"
 #include "all/gg_label.h"
 #include "all/gui_utils.h"
@@ -93,7 +93,8 @@ const GuiData& data() {
 
 std::string GuiData::damage_icon(const std::optional<std::string>& name,
                                  std::optional<uint32_t> damage_type) const {
-  if (name && damage_icons[name->c_str()].is_string()) return damage_icons[name->c_str()].as_string();
+  if (name && damage_icons[name->c_str()].is_string())
+    return damage_icons[name->c_str()].as_string();
   if (damage_type) {
     const Value& by_type = damage_icons[int(*damage_type & DAMAGE_BASE_TYPES)];
     if (by_type.is_string()) return by_type.as_string();
@@ -106,9 +107,15 @@ std::string GuiData::damage_icon(const std::optional<std::string>& name,
 
 std::vector<std::string> GameGui::required_textures() {
   // No advert-reward service in this build, so no "gui_fullads".
-  return {"gui_common",          "gui_portraits",           "gui_slices",
-          "achievements",        "gui_shop",                "gui_shop_bg",
-          "screens_common_LOCALE", "encyclopedia",          "gui_notifications_common",
+  return {"gui_common",
+          "gui_portraits",
+          "gui_slices",
+          "achievements",
+          "gui_shop",
+          "gui_shop_bg",
+          "screens_common_LOCALE",
+          "encyclopedia",
+          "gui_notifications_common",
           "gui_notifications_bg"};
 }
 
@@ -199,8 +206,8 @@ void GameGui::build_window() {
   touch_view = layer_gui = nullptr;
 
   const Store* s = store();
-  Value sf = Value::map({{"t", safe_frame.t}, {"b", safe_frame.b}, {"l", safe_frame.l},
-                         {"r", safe_frame.r}});
+  Value sf = Value::map(
+      {{"t", safe_frame.t}, {"b", safe_frame.b}, {"l", safe_frame.l}, {"r", safe_frame.r}});
   Value ctx = Value::map({{"safe_frame", sf},
                           {"hud_scale", hud_scale},
                           {"sw", sw},
@@ -311,7 +318,8 @@ platform::TimerHandle GameGui::slide(zui::ZView* v, double* field, double to, do
   if (!v) return {};
   auto it = view_tweens_.find(v);
   if (it != view_tweens_.end()) view_timer_->cancel(it->second);
-  platform::TimerHandle hnd = view_timer_->tween(duration, field, to, std::move(ease), std::move(after));
+  platform::TimerHandle hnd =
+      view_timer_->tween(duration, field, to, std::move(ease), std::move(after));
   view_tweens_[v] = hnd;
   return hnd;
 }
@@ -490,8 +498,8 @@ void GameGui::infobar_update_stats(const Entity& e) {
     if (auto* l = dynamic_cast<zui::ZLabel*>(sv->get_child_by_id(id))) l->text = text;
   };
   auto hp_text = [&] {
-    return zcore::format_values("%i/%i", {Value(std::floor(st.hp.value_or(0))),
-                                          Value(std::floor(st.hp_max.value_or(0)))});
+    return zcore::format_values(
+        "%i/%i", {Value(std::floor(st.hp.value_or(0))), Value(std::floor(st.hp_max.value_or(0)))});
   };
   auto respawn_text = [&] {
     return st.respawn ? zcore::format_values("%i s", {Value(std::floor(*st.respawn))})
@@ -513,7 +521,8 @@ void GameGui::infobar_update_stats(const Entity& e) {
       set("health", hp_text());
       set("damage", damage);
       if (zui::ZView* icon = sv->get_child_by_id("damage_icon"))
-        icon->set_image(std::optional<std::string>(data().damage_icon(st.damage_icon, st.damage_type)));
+        icon->set_image(
+            std::optional<std::string>(data().damage_icon(st.damage_icon, st.damage_type)));
       set("armor", gui_utils::armor_value_desc(st.armor, true));
       set("respawn", respawn_text());
       break;

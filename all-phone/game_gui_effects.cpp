@@ -239,7 +239,7 @@ void GenericFX::initialize(const zui::InitArgs& args) {
 bool GenericFX::animation_over() {
   if (!animation) return true;
   const int last = animation->frames && !animation->frames->empty() ? animation->frames->back()
-                                                                     : animation->to.value_or(1);
+                                                                    : animation->to.value_or(1);
   return ts >= last / animation->fps.value_or(fps.value_or(zui::ZUI_FPS));
 }
 

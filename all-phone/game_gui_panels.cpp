@@ -249,7 +249,8 @@ void GameGui::victory_show() {
                          platform::Ease("out-elastic"));
       sound_db.queue("InAppExtraGold");
     }
-    co_await slide_buttons_in(view_timer_.get(), panel->get_child_by_id("victory_view_continue_button"),
+    co_await slide_buttons_in(view_timer_.get(),
+                              panel->get_child_by_id("victory_view_continue_button"),
                               panel->get_child_by_id("victory_view_restart_button"));
     sound_db.queue(fmt::sprintf("MusicBattlePrep_%02d", s->level_idx));
     set_mode(GUI_MODE_FINISHED);

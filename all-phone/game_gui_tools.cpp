@@ -39,9 +39,9 @@ bool prepare_for_tools(bool load_pages) {
   if (!shell::main.font_substs) font_subst::install(shell::main);
   shell::main.set_locale(std::string(i18n::default_locale));
   zframe::shader_db.init(VH_PATH_ASSETS_ALL_TARGET + "/shaders", true);
-  zframe::zui_db.init(VH_PATH_GAME_TARGET + "/data/zui_templates;" + VH_PATH_ALL_TARGET +
-                          "/data/zui_templates",
-                      false);
+  zframe::zui_db.init(
+      VH_PATH_GAME_TARGET + "/data/zui_templates;" + VH_PATH_ALL_TARGET + "/data/zui_templates",
+      false);
   zframe::zui_db.translate = [](const std::string& k) { return i18n::_(k); };
   const double scale = GameGui::ref_res() / texture_size_alias("iphonehd");
   const std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/iphonehd";

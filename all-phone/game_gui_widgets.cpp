@@ -10,19 +10,19 @@ namespace game_gui {
 
 void register_widget_classes() {
   static const bool once = [] {
-  gg::register_classes();
-  gg::register_like<zui::ZView>("TouchView", "ZView");
-  gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
-  gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
-  gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
-  gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
-  gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
-                                     {"power_id", "i18n_title", "i18n_desc"});
-  gg::register_like<zui::ZView>("BagItemButton", "ZView", {"item", "image_suffix"});
-  gg::register_like<zui::ZImageButton>("BagButton", "ZImageButton",
-                                       {"selected_image_name", "icon_bg_image_name"});
-  gg::register_like<zui::ZView>("AlertsView", "ZView");
-  return true;
+    gg::register_classes();
+    gg::register_like<zui::ZView>("TouchView", "ZView");
+    gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
+    gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
+    gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
+    gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
+    gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
+                                       {"power_id", "i18n_title", "i18n_desc"});
+    gg::register_like<zui::ZView>("BagItemButton", "ZView", {"item", "image_suffix"});
+    gg::register_like<zui::ZImageButton>("BagButton", "ZImageButton",
+                                         {"selected_image_name", "icon_bg_image_name"});
+    gg::register_like<zui::ZView>("AlertsView", "ZView");
+    return true;
   }();
   (void)once;
 }

@@ -73,8 +73,8 @@ std::string range_value_desc(std::optional<double> v) {
 
 std::string damage_value_desc(std::optional<double> min, std::optional<double> max) {
   if (!min || !max || !(*max > 0)) return i18n::_("None");
-  return zcore::format_values("%i-%i", {zcore::Value(std::floor(*min)),
-                                        zcore::Value(std::floor(*max))});
+  return zcore::format_values("%i-%i",
+                              {zcore::Value(std::floor(*min)), zcore::Value(std::floor(*max))});
 }
 
 std::optional<std::string> difficulty_desc(int i) {

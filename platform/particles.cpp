@@ -45,9 +45,9 @@ void ParticleSystem::update(double dt) {
     p.x += p.vx * dt;
     p.y += p.vy * dt;
   }
-  live_.erase(std::remove_if(live_.begin(), live_.end(),
-                             [](const Particle& p) { return p.age >= p.life; }),
-              live_.end());
+  live_.erase(
+      std::remove_if(live_.begin(), live_.end(), [](const Particle& p) { return p.age >= p.life; }),
+      live_.end());
 }
 
 double ParticleSystem::along(const std::vector<double>& v, double t) {

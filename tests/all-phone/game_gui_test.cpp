@@ -187,9 +187,9 @@ TEST_F(Hud, TheLayoutFollowsTheAspectAndTheSafeFrame) {
     bool wide;
     double hud_scale;
   };
-  for (const Case& c : {Case{960, 640, false, 0.85}, Case{1024, 640, false, 0.85},
-                        Case{1136, 640, true, 1}, Case{1280, 640, true, 1},
-                        Case{1386, 640, true, 1}}) {
+  for (const Case& c :
+       {Case{960, 640, false, 0.85}, Case{1024, 640, false, 0.85}, Case{1136, 640, true, 1},
+        Case{1280, 640, true, 1}, Case{1386, 640, true, 1}}) {
     SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)));
     start(c.w, c.h);
     EXPECT_EQ(hud->sh, 320);
@@ -314,9 +314,9 @@ TEST_F(Hud, TheInfoBarDescribesTheSelectedEntity) {
     const char* soldier;
     const char* icon;
   };
-  for (const IconCase& c : {IconCase{"soldier_shot", "icon_0012"},
-                            IconCase{"soldier_magic", "icon_0010"},
-                            IconCase{"soldier_odd", "icon_0007"}}) {
+  for (const IconCase& c :
+       {IconCase{"soldier_shot", "icon_0012"}, IconCase{"soldier_magic", "icon_0010"},
+        IconCase{"soldier_odd", "icon_0007"}}) {
     hud->select_entity(unit(c.soldier, soldier_fn));
     EXPECT_EQ(v("infobar_stats_type_2")->get_child_by_id("damage_icon")->image_name, c.icon)
         << c.soldier;
@@ -352,8 +352,8 @@ TEST_F(Hud, TheInfoBarDescribesTheSelectedEntity) {
 TEST_F(Hud, ThePausePanelPausesAndItsSwitchesSaveTheSettings) {
   storage.save_settings(Value::map({{"locale", "en"}}));  // no volume fields: all on
   start(1136, 640);
-  for (const char* id : {"game_gui_music_button", "game_gui_sounds_button",
-                         "game_gui_vibration_button"})
+  for (const char* id :
+       {"game_gui_music_button", "game_gui_sounds_button", "game_gui_vibration_button"})
     EXPECT_TRUE(v(id)->child_views().front()->hidden) << id << " is on";
   int shown = 0, hidden = 0;
   auto h1 = signals::register_handler(SGN_GAME_GUI_PAUSE_SHOW, [&] { ++shown; });
@@ -577,6 +577,28 @@ TEST_F(Hud, RangeCirclesAndFeedbackMarks) {
   frames(0.5);
   shoot("hud_feedback_1775.png");  // drawing ends a finished animation
   EXPECT_TRUE(mark->hidden) << "its 12 frames end it";
+}
+
+// --- data ------------------------------------------------------------------------------------
+
+TEST_F(Hud, TheDataHoldsEveryNotificationTheProgramRaises) {
+  const game_gui::GuiData& d = game_gui::data();
+  for (const char* id : {"TUTORIAL_1",         "TIP_HEROES",          "TIP_UPGRADES",
+                         "TIP_SURVIVAL",       "POWER_REINFORCEMENT", "POWER_FIREBALL",
+                         "TOWER_LEVEL2",       "TOWER_LEVEL3",        "TOWER_ASSASINS_CROSSBOW",
+                         "TOWER_DWAARP",       "TOWER_ARCHMAGE",      "TOWER_TEMPLARS",
+                         "TOWER_TOTEM",        "TOWER_NECROMANCER",   "TOWER_MECH",
+                         "TIP_ARMOR",          "TIP_STRATEGY",        "enemy_alien_breeder",
+                         "enemy_alien_reaper", "enemy_elvira",        "enemy_bouncer"})
+    EXPECT_TRUE(d.notifications[id]["template"].is_string()) << id;
+  EXPECT_EQ(d.notifications["enemy_jungle_spider_tiny"]["image"],
+            d.notifications["enemy_jungle_spider_big"]["image"]);
+  EXPECT_EQ(d.notifications["enemy_bouncer"]["icon_signals"][1][2], Value("TB_NOTI"));
+  EXPECT_EQ(d.tutorial_balloons["TB_POWER1"]["balloon"], Value("TB_ROAD"));
+  ASSERT_EQ(d.tower_menu_button_places.size(), 9u);
+  EXPECT_EQ(d.tower_menu_button_places[8], (Point{60, 117}));
+  EXPECT_EQ(d.damage_icon(std::nullopt, DAMAGE_MAGICAL | DAMAGE_PHYSICAL), "icon_0007")
+      << "no key for the two bits together";
 }
 
 // --- effects ---------------------------------------------------------------------------------

@@ -29,26 +29,28 @@ TEST_F(GuiUtils, BucketsTakeTheFirstRowThatMatches) {
     optional<double> v;
     std::string text;
   };
-  const Case armour[] = {{"0.9", 0.9, "CArmorSmall3"},   {"0.91", 0.91, "CArmorSmall4"},
-                         {"1", 1.0, "CArmorSmall9"},     {"1.5", 1.5, "CArmorSmall9"},
+  const Case armour[] = {{"0.9", 0.9, "CArmorSmall3"},     {"0.91", 0.91, "CArmorSmall4"},
+                         {"1", 1.0, "CArmorSmall9"},       {"1.5", 1.5, "CArmorSmall9"},
                          {"0.005", 0.005, "CArmorSmall0"}, {"missing", nullopt, "CArmorSmall0"},
-                         {"0.31", 0.31, "CArmorSmall2"}, {"0.01", 0.01, "CArmorSmall1"}};
+                         {"0.31", 0.31, "CArmorSmall2"},   {"0.01", 0.01, "CArmorSmall1"}};
   for (const Case& c : armour) EXPECT_EQ(gui_utils::armor_value_desc(c.v, true), c.text) << c.what;
   EXPECT_EQ(gui_utils::armor_value_desc(0.61, false), "CArmor3") << "the long form";
 
-  const Case range[] = {{"230", 230.0, "CRange4"}, {"229", 229.0, "CRange3"},
-                        {"200", 200.0, "CRange3"}, {"180", 180.0, "CRange2"},
-                        {"160", 160.0, "CRange1"}, {"159", 159.0, "CRange0"},
+  const Case range[] = {{"230", 230.0, "CRange4"},   {"229", 229.0, "CRange3"},
+                        {"200", 200.0, "CRange3"},   {"180", 180.0, "CRange2"},
+                        {"160", 160.0, "CRange1"},   {"159", 159.0, "CRange0"},
                         {"missing", nullopt, "None"}};
   for (const Case& c : range) EXPECT_EQ(gui_utils::range_value_desc(c.v), c.text) << c.what;
 
-  const Case reload[] = {{"2", 2.0, "CReload0"},   {"1.5", 1.5, "CReload1"},
-                         {"0.8", 0.8, "CReload2"}, {"0.5", 0.5, "CReload3"},
+  const Case reload[] = {{"2", 2.0, "CReload0"},     {"1.5", 1.5, "CReload1"},
+                         {"0.8", 0.8, "CReload2"},   {"0.5", 0.5, "CReload3"},
                          {"0.49", 0.49, "CReload4"}, {"missing", nullopt, "-"}};
   for (const Case& c : reload) EXPECT_EQ(gui_utils::cooldown_value_desc(c.v), c.text) << c.what;
 
-  const Case speed[] = {{"45", 45.0, "CSpeed2"}, {"44", 44.0, "CSpeed1"},
-                        {"21", 21.0, "CSpeed1"}, {"20", 20.0, "CSpeed0"},
+  const Case speed[] = {{"45", 45.0, "CSpeed2"},
+                        {"44", 44.0, "CSpeed1"},
+                        {"21", 21.0, "CSpeed1"},
+                        {"20", 20.0, "CSpeed0"},
                         {"missing", nullopt, "None"}};
   for (const Case& c : speed) EXPECT_EQ(gui_utils::speed_value_desc(c.v), c.text) << c.what;
 }

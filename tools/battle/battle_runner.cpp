@@ -55,8 +55,8 @@
 #include <string>
 #include <vector>
 
-#include "all/battle_request.h"
 #include "all-phone/game_gui.h"
+#include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
