@@ -1,5 +1,6 @@
 #include "screen_registry.h"
 
+#include "all-phone/game_gui.h"
 #include "all-phone/screen_loading.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
@@ -70,6 +71,8 @@ void register_all() {
                             [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
   director::register_screen("screen_comics",
                             [] { return std::make_shared<ComicStandIn>(shell::main.params); });
+  // The battle with the phone's HUD.
+  director::register_screen("game", [] { return game_gui::GameGui::make_battle_screen(); });
   director::set_fallback_screen("placeholder");
 }
 

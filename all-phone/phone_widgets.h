@@ -18,6 +18,7 @@
 #include "all/gg_button.h"
 #include "all/gg_label.h"
 #include "all/gg_panels.h"
+#include "lib/zframe/zui_mixins.h"
 #include "platform/timer.h"
 
 namespace gg {
@@ -28,7 +29,8 @@ double PHV(double v, double f = 1.4);
 // Registers the phone widgets (and, first, the shared styled widgets they build on).
 void register_phone_classes();
 
-class GGBalloonView : public GG9SlicesView {
+// Showable: the input state machine's show and hide commands run its fades.
+class GGBalloonView : public GG9SlicesView, public zui::Showable {
  public:
   Point max_size;
   std::optional<std::string> prefix;
@@ -48,10 +50,10 @@ class GGBalloonView : public GG9SlicesView {
   void update(double dt) override;
   void destroy() override;
   // Fades in (with the own timer) or appears at once; either cancels a running hide.
-  void show();
+  void show() override;
   // Fades out and hides at the end (with the own timer) or hides at once; it cancels a running
   // show's fade.
-  void hide();
+  void hide() override;
 
  protected:
   zcore::Value get_field(const std::string& key) const override;

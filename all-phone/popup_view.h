@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "lib/zframe/zui.h"
+#include "lib/zframe/zui_mixins.h"
 #include "platform/timer.h"
 
 namespace gg {
 
-class PopUpView : public zframe::zui::ZView {
+// Showable: the input state machine's show and hide commands run its fades.
+class PopUpView : public zframe::zui::ZView, public zframe::zui::Showable {
  public:
   double sw = 0, sh = 0;
   // The panel that slides in; set by whoever fills the pop-up.
@@ -24,8 +26,8 @@ class PopUpView : public zframe::zui::ZView {
   void destroy() override;
   // Disabling a pop-up never tints it.
   void apply_disabled_tint(std::optional<platform::Color> color = std::nullopt) override;
-  void show();
-  void hide();
+  void show() override;
+  void hide() override;
   // Whether show() was called last (the pop-up is fading in or open).
   bool is_showing() const { return showing_; }
 

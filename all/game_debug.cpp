@@ -465,7 +465,10 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
   } else if (key == ".") {
     d.lap_stop = s.tick_ts;
   } else if (key == "f8") {
-    signals::emit(g.game_gui && g.game_gui->manual_gui_hide() ? SGN_SHOW_GUI : SGN_HIDE_GUI);
+    if (g.game_gui && g.game_gui->manual_gui_hide())
+      signals::emit(SGN_SHOW_GUI);
+    else
+      signals::emit(SGN_HIDE_GUI, false);
   } else if (key == "f9" || key == "f10") {
     const int di = std::clamp(s.level_difficulty, 1, 3) - 1;
     double& f = game_module().numbers().difficulty_enemy_speed_factor[size_t(di)];

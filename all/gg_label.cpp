@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "all/i18n.h"
 #include "lib/zframe/font_db.h"
-#include "lib/zframe/shader_db.h"
 
 namespace gg {
 
@@ -305,146 +303,6 @@ void GGLabel::draw_text() {
             1 / ss);
   g::set_color(entry);
   g::set_font(before);
-}
-
-// --- GGShaderLabel ---------------------------------------------------------------------------
-
-bool GGShaderLabel::set_field(const std::string& key, const Value& v) {
-  if (key == "shaders") {
-    if (!v.is_table()) return false;
-    shaders.clear();
-    for (int i = 1; i <= v.length(); ++i)
-      if (v[i].is_string()) shaders.push_back(v[i].as_string());
-    return true;
-  }
-  if (key == "shader_args") {
-    if (!v.is_table()) return false;
-    shader_args = zcore::deep_copy(v);
-    return true;
-  }
-  if (key == "shader_margin") {
-    if (v.is_number()) shader_margin = v.as_number();
-    return v.is_number();
-  }
-  return GGLabel::set_field(key, v);
-}
-
-Value GGShaderLabel::get_field(const std::string& key) const {
-  if (key == "shaders") {
-    if (shaders.empty()) return Value();
-    Value t = Value::table();
-    for (const auto& s : shaders) t.push(s);
-    return t;
-  }
-  if (key == "shader_args") return shader_args;
-  if (key == "shader_margin") return shader_margin ? Value(*shader_margin) : Value();
-  return GGLabel::get_field(key);
-}
-
-void GGShaderLabel::redraw() {
-  canvases.clear();
-  canvases_drawn = false;
-  drop_font();
-}
-
-void GGShaderLabel::_draw_self() {
-  if (drawn_text_ != text) {
-    redraw();
-    drawn_text_ = text;
-  }
-  double ss = own_font_scale;
-  int m = int(std::ceil(shader_margin.value_or(0.2 * size.y) * ss));
-  if (canvases.empty()) {
-    int w = int(std::ceil(size.x * ss + 2 * m)), h = int(std::ceil(size.y * ss + 2 * m));
-    // A view without an area has nothing to render.
-    if (size.x <= 0 || size.y <= 0) return;
-    for (size_t i = 0; i <= shaders.size(); ++i) {
-      std::string err;
-      platform::CanvasPtr c = g::new_canvas(w, h, 0, &err);
-      if (!c) {
-        logger().error("shader label %s: no canvas: %s", id, err);
-        canvases.clear();
-        return;
-      }
-      canvases.push_back(c);
-    }
-  }
-  if (!canvases_drawn) {
-    canvases_drawn = true;
-    render(ss, m);
-  }
-  g::draw(*canvases.back(), -m / ss, -m / ss, 0, 1 / ss, 1 / ss);
-}
-
-void GGShaderLabel::render(double ss, int m) {
-  Color color = g::get_color();
-  auto scissor = g::get_scissor();
-  auto stencil = g::get_stencil_test();
-  auto blend = g::get_blend_mode();
-  platform::CanvasPtr target = g::get_canvas();
-  platform::ShaderPtr shader = g::get_shader();
-  g::set_scissor();
-  g::set_stencil_test();
-  g::set_color(255, 255, 255, 255);
-  g::push();
-  g::origin();
-  g::set_canvas(canvases.front());
-  // Transparent in the text's own colour, so the edges of the glyphs blend towards it.
-  if (colors.text)
-    g::clear(Color{colors.text->r, colors.text->g, colors.text->b, 0});
-  else if (colors.background)
-    g::clear(Color{colors.background->r, colors.background->g, colors.background->b, 0});
-  else
-    g::clear(Color{0, 0, 0, 0});
-  g::translate(m, m);
-  g::scale(ss, ss);
-  GGLabel::_draw_self();
-  g::origin();
-  g::set_blend_mode(platform::BlendMode::alpha, platform::BlendAlphaMode::premultiplied);
-  for (size_t i = 0; i < shaders.size(); ++i) {
-    g::set_canvas(canvases[i + 1]);
-    g::clear(Color{0, 0, 0, 0});
-    platform::ShaderPtr s = zframe::shader_db.get(shaders[i]);
-    const Value& pass = shader_args[int(i + 1)];
-    if (!s) {
-      logger().warning("error loading shader:%s falling back to p_none", shaders[i]);
-      s = zframe::shader_db.get("p_none");
-    } else if (pass.is_table()) {
-      auto put = [&](const std::string& name, std::vector<float> values) {
-        if (!s->has_uniform(name)) return;
-        if (values.size() == 1)
-          s->send(name, values[0]);
-        else
-          s->send(name, std::span<const float>(values));
-      };
-      put("c_ss", {float(ss)});
-      put("c_size", {float(canvases[i + 1]->get_width()), float(canvases[i + 1]->get_height())});
-      pass.as_table()->for_each([&](const Value& k, const Value& v) {
-        if (!k.is_string()) return;
-        std::vector<float> values;
-        if (v.is_number()) values.push_back(float(v.as_number()));
-        for (int j = 1; v.is_table() && j <= v.length(); ++j)
-          values.push_back(float(v[j].number_or(0)));
-        if (!values.empty()) put(k.as_string(), values);
-      });
-    }
-    g::set_shader(s);
-    g::draw(*canvases[i]);
-    g::set_shader(nullptr);
-  }
-  g::set_canvas(target);
-  g::pop();
-  g::set_shader(shader);
-  g::set_blend_mode(blend.first, blend.second);
-  if (scissor)
-    g::set_scissor((*scissor)[0], (*scissor)[1], (*scissor)[2], (*scissor)[3]);
-  else
-    g::set_scissor();
-  if (stencil)
-    g::set_stencil_test(stencil->first, stencil->second);
-  else
-    g::set_stencil_test();
-  g::set_color(color);
 }
 
 }  // namespace gg

@@ -22,6 +22,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "lib/zframe/zui.h"
+#include "lib/zframe/zui_mixins.h"
 #include "platform/graphics.h"
 
 namespace gg {
@@ -64,6 +65,10 @@ class GGLabel : public zui::ZLabel {
   void fit_text();
   // Drops the loaded font: the next draw loads it again and refits.
   void drop_font();
+  void forget_font() override {
+    drop_font();
+    ZLabel::forget_font();
+  }
 
   // The text wrapped at the text area's width, measured in reference units.
   WrapLines get_wrap_lines();
@@ -112,29 +117,9 @@ class GGLabel : public zui::ZLabel {
 };
 
 // A label drawn through its shaders into an offscreen canvas once, and from then on as that
-// one cached canvas. A text change renders it again; any other change (a colour, a tint) shows
-// only after `redraw`, or after the owner clears `canvases_drawn`.
-class GGShaderLabel : public GGLabel {
- public:
-  std::vector<std::string> shaders;
-  // One record of uniform values per shader, parallel to `shaders`.
-  zcore::Value shader_args;
-  // Free border around the text in the canvas, reference units (default 0.2 of the height).
-  std::optional<double> shader_margin;
-  std::vector<platform::CanvasPtr> canvases;
-  bool canvases_drawn = false;
-
-  void _draw_self() override;
-  // Drops the canvases and the loaded font, so that both are made again at the next draw.
-  void redraw();
-
- protected:
-  bool set_field(const std::string& key, const zcore::Value& value) override;
-  zcore::Value get_field(const std::string& key) const override;
-
- private:
-  void render(double ss, int m);
-  std::optional<std::string> drawn_text_;
-};
+// one cached canvas (the toolkit's shader-drawing mixin, at the font scale the label was made
+// at). A text change renders it again; any other change (a colour, a tint) shows only after
+// `redraw`, or after the owner clears `canvases_drawn`. `redraw` also drops the loaded font.
+class GGShaderLabel : public zui::ZMShaderDraw<GGLabel> {};
 
 }  // namespace gg

@@ -153,11 +153,11 @@ void GG9View::initialize(const zui::InitArgs& args) {
 
   platform::TexturePtr page = page_of(*f);
   platform::CanvasPtr out;
-  // The copy outlives the baking: the draws from it are sent when the baking ends.
-  platform::CanvasPtr copy;
   if (page) {
     Offscreen bake;
-    copy = bake.begin(int(W), int(H));
+    // The frame alone, so that its slices can be cut by plain quads; the draws from it may
+    // still wait in the batch when it goes, which holds it until they are sent.
+    platform::CanvasPtr copy = bake.begin(int(W), int(H));
     if (copy) {
       g::draw(*page, f->quad, f->trim[0], f->trim[1]);
       out = bake.begin(ow, oh);
@@ -174,8 +174,6 @@ void GG9View::initialize(const zui::InitArgs& args) {
         g::draw(*copy, quad(c.frame[0], c.frame[1]), c.x, c.y, 0, c.sx, c.sy);
     }
   }
-  // Reading the result back makes the driver finish the baking while the copy still exists.
-  if (out) (void)out->new_image_data();
   set_image(platform::TexturePtr(out), Point{ow * s, oh * s});
   image_scale = s;
 }

@@ -198,7 +198,21 @@ inline constexpr signals::Signal<std::string /*achievement*/> SGN_GOT_ACHIEVEMEN
 // ---- the HUD and the debug tools
 
 inline constexpr signals::Signal<> SGN_SHOW_GUI{"show-gui"};
-inline constexpr signals::Signal<> SGN_HIDE_GUI{"hide-gui"};
+// True also drops the achievement toasts until "show-gui".
+inline constexpr signals::Signal<bool /*no_achievements*/> SGN_HIDE_GUI{"hide-gui"};
+// Stage scripts: black bars slide over the top and the bottom of the screen, and away.
+inline constexpr signals::Signal<> SGN_SHOW_CURTAINS{"show-curtains"};
+inline constexpr signals::Signal<> SGN_HIDE_CURTAINS{"hide-curtains"};
+// The bought items' screen effects (the HUD's overlays); the time warp, the wrath and the hand
+// of gold come from the family's other games.
+inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_STARTS{"atomic-freeze-starts"};
+inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_ENDS{"atomic-freeze-ends"};
+inline constexpr signals::Signal<> SGN_ATOMIC_BOMB_STARTS{"atomic-bomb-starts"};
+inline constexpr signals::Signal<> SGN_GEM_TIMEWARP_STARTS{"gem-timewarp-starts"};
+inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_STARTS{"wrath-of-elynia-starts"};
+inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_ENDS{"wrath-of-elynia-ends"};
+inline constexpr signals::Signal<> SGN_HAND_MIDAS_STARTS{"hand-midas-starts"};
+inline constexpr signals::Signal<> SGN_HAND_MIDAS_ENDS{"hand-midas-ends"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_USER_POWERS{"debug-ready-user-powers"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_PLANTS_CRYSTALS{"debug-ready-plants-crystals"};
 

@@ -73,7 +73,8 @@ struct Store : zframe::SimState<Entity> {
   int gems_collected = 0;
   int player_score = 0;
   std::optional<GameOutcome> game_outcome;
-  bool custom_game_outcome = false;
+  // Set by a stage that ends elsewhere: the outcome its victory hands the director (nil: none).
+  zcore::Value custom_game_outcome;
   EntityPtr main_hero;
   std::optional<int> defeat_count;  // absent before the first defeat; kept over restarts
   bool _common_notifications = false;

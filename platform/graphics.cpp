@@ -73,6 +73,9 @@ struct State {
   // Batch.
   std::vector<graphics::detail::Vertex> vertices;
   BatchKey key;
+  // The texture the batch draws from, held until the batch is sent: a texture whose last
+  // handle goes between a draw and the flush must not be freed under its pending draws.
+  std::shared_ptr<const Texture> key_owner;
   unsigned bound_program = 0;
 
   // Statistics.
@@ -697,6 +700,7 @@ void on_context_destroyed() {
   State& s = st();
   if (!s.context) return;
   s.vertices.clear();
+  s.key_owner.reset();
   s.shader.reset();
   // The current font's line textures go with the context, not at the end of the program.
   s.font.reset();
@@ -743,12 +747,14 @@ void unregister_font_cache_trim(void* owner) {
   v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == owner; }), v.end());
 }
 
-void add_triangles(unsigned texture, const Vertex* v, size_t count) {
+void add_triangles(unsigned texture, const Vertex* v, size_t count,
+                   std::shared_ptr<const Texture> owner) {
   State& s = st();
   if (!s.context) return;
   if (texture == 0) texture = s.white;
   if (s.key.texture != texture && !s.vertices.empty()) flush();
   s.key.texture = texture;
+  if (owner) s.key_owner = std::move(owner);
   s.vertices.insert(s.vertices.end(), v, v + count);
   if (s.vertices.size() > 60000) flush();
 }
@@ -761,7 +767,8 @@ Vertex make_vertex(double x, double y, double u, double v) {
 }
 
 void add_quad(unsigned texture, const Transform& placement, double qx, double qy, double qw,
-              double qh, double u0, double v0, double u1, double v1) {
+              double qh, double u0, double v0, double u1, double v1,
+              std::shared_ptr<const Texture> owner) {
   State& s = st();
   if (!s.context) return;
   Transform t = top() * placement;
@@ -778,7 +785,7 @@ void add_quad(unsigned texture, const Transform& placement, double qx, double qy
   q[3] = q[1];
   q[4] = corner(qx + qw, qy + qh, u1, v1);
   q[5] = q[2];
-  add_triangles(texture, q, 6);
+  add_triangles(texture, q, 6, std::move(owner));
 }
 
 }  // namespace graphics::detail
@@ -1299,13 +1306,13 @@ std::pair<double, double> inverse_transform_point(double x, double y) {
 void draw(const Texture& t, double x, double y, double r, double sx, double sy, double ox,
           double oy, double kx, double ky) {
   detail::add_quad(t.gl_texture(), Transform::placement(x, y, r, sx, sy, ox, oy, kx, ky), 0, 0,
-                   t.get_width(), t.get_height(), 0, 0, 1, 1);
+                   t.get_width(), t.get_height(), 0, 0, 1, 1, t.weak_from_this().lock());
 }
 
 void draw(const Texture& t, const Quad& q, const Transform& placement) {
   if (q.sw <= 0 || q.sh <= 0) return;
   detail::add_quad(t.gl_texture(), placement, 0, 0, q.w, q.h, q.x / q.sw, q.y / q.sh,
-                   (q.x + q.w) / q.sw, (q.y + q.h) / q.sh);
+                   (q.x + q.w) / q.sw, (q.y + q.h) / q.sh, t.weak_from_this().lock());
 }
 
 void draw(const Texture& t, const Quad& q, double x, double y, double r, double sx, double sy,
@@ -1333,7 +1340,8 @@ void draw(const SpriteBatch& batch, double x, double y, double r, double sx, dou
     Vertex a = conv(src[i]), b = conv(src[i + 1]), c = conv(src[i + 2]), d = conv(src[i + 3]);
     tris.insert(tris.end(), {a, b, c, b, d, c});
   }
-  detail::add_triangles(batch.get_texture()->gl_texture(), tris.data(), tris.size());
+  detail::add_triangles(batch.get_texture()->gl_texture(), tris.data(), tris.size(),
+                        batch.get_texture());
 }
 
 // --- frame
@@ -1345,6 +1353,7 @@ void flush() {
   ShaderPtr sh = active_shader();
   if (!sh) {
     s.vertices.clear();
+    s.key_owner.reset();
     return;
   }
   if (s.bound_program != sh->gl_program()) {
@@ -1374,6 +1383,8 @@ void flush() {
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(s.vertices.size()));
   ++s.drawcalls;
   s.vertices.clear();
+  // Sent: a texture that only the batch still held may go now.
+  std::shared_ptr<const Texture> sent = std::move(s.key_owner);
 }
 
 ImageDataPtr capture_screenshot() {

@@ -120,7 +120,8 @@ CompressedImageDataPtr load_compressed_image_data(const std::string& path,
 enum class FilterMode { linear, nearest };
 enum class WrapMode { clamp, repeat, mirrored_repeat };
 
-class Texture {
+// Shared handles only (the drawing layer holds a drawn texture until its batch is sent).
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   virtual ~Texture();
   Texture(const Texture&) = delete;

@@ -45,11 +45,14 @@ struct Vertex {
   uint8_t r, g, b, a;
 };
 // Adds triangles (3 vertices each) in target space, already transformed, drawn with `texture`
-// (0: the plain white texture).
-void add_triangles(unsigned texture, const Vertex* v, size_t count);
+// (0: the plain white texture). `owner`, the texture object behind the id, is held until the
+// batch is sent; ids of textures that their owner frees only after a flush need none.
+void add_triangles(unsigned texture, const Vertex* v, size_t count,
+                   std::shared_ptr<const Texture> owner = nullptr);
 // Adds a textured quad with the current transform and colour.
 void add_quad(unsigned texture, const Transform& placement, double qx, double qy, double qw,
-              double qh, double u0, double v0, double u1, double v1);
+              double qh, double u0, double v0, double u1, double v1,
+              std::shared_ptr<const Texture> owner = nullptr);
 Vertex make_vertex(double x, double y, double u, double v);  // current transform and colour
 unsigned white_texture();
 // Frame counter, advanced at present (text caches evict by it).

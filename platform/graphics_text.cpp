@@ -250,7 +250,7 @@ class ImageFont final : public Font {
       if (it == glyphs_.end()) continue;
       const Glyph& g = it->second;
       graphics::detail::add_quad(image_->gl_texture(), placement, x, y, g.w, ih, g.x / iw, 0,
-                                 (g.x + g.w) / iw, 1);
+                                 (g.x + g.w) / iw, 1, image_);
       x += g.w + spacing_;
     }
   }

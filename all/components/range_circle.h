@@ -6,7 +6,10 @@
 
 #include "all/components/types.h"
 
-#define RANGE_CIRCLE_FIELDS(F) F(std::optional<double>, actual_radius)
+// `range_shown`: the range the HUD scaled it to.
+#define RANGE_CIRCLE_FIELDS(F)            \
+  F(std::optional<double>, actual_radius) \
+  F(std::optional<double>, range_shown)
 struct RangeCircle {
   RANGE_CIRCLE_FIELDS(VH_MEMBER)
   VH_REFLECTED(RangeCircle)

@@ -190,15 +190,16 @@ class ZMDragInertia : public Base {
 // colour (so alpha still applies). A change of `text` renders again; other changes (colours,
 // tints) need `redraw`. A shader that the database cannot build is replaced by "p_none".
 //
-// The canvases are made at the font scale (the view's `_font_scale`, else its class's
-// `font_scale`, else 1) with a margin of `shader_margin` view units (0.2 times the height when
-// unset) around the view, so glows and outlines have room.
+// The canvases are made at the font scale (the view's `_font_scale`, else the `own_font_scale`
+// it was made at, else its class's `font_scale`, else 1) with a margin of `shader_margin` view
+// units (0.2 times the height when unset) around the view, so glows and outlines have room.
 template <class Base>
 class ZMShaderDraw : public Base {
  public:
   std::vector<std::string> shaders;
-  // Parallel to `shaders`: each a table of uniform names and values (numbers or number lists).
-  std::vector<Value> shader_args;
+  // A list parallel to `shaders`: each a table of uniform names and values (numbers or number
+  // lists); nil or a missing entry sends nothing to that shader.
+  Value shader_args;
   std::optional<double> shader_margin;
   std::vector<platform::CanvasPtr> canvases;
   bool canvases_drawn = false;
@@ -263,8 +264,7 @@ class ZMShaderDraw : public Base {
     }
     if (key == "shader_args") {
       if (!v.is_table()) return false;
-      shader_args.clear();
-      for (int i = 1; i <= v.length(); ++i) shader_args.push_back(v[i]);
+      shader_args = zcore::deep_copy(v);
       return true;
     }
     if (key == "shader_margin") {
@@ -275,21 +275,18 @@ class ZMShaderDraw : public Base {
   }
   Value get_field(const std::string& key) const override {
     if (key == "shaders") {
+      if (shaders.empty()) return Value();
       Value t = Value::table();
       for (const auto& s : shaders) t.push(s);
       return t;
     }
-    if (key == "shader_args") {
-      Value t = Value::table();
-      for (const auto& a : shader_args) t.push(a);
-      return t;
-    }
+    if (key == "shader_args") return shader_args;
     if (key == "shader_margin") return shader_margin ? Value(*shader_margin) : Value();
     return Base::get_field(key);
   }
   void relink(const CloneMap& map) override {
     Base::relink(map);
-    for (auto& a : shader_args) a = zcore::deep_copy(a);
+    shader_args = zcore::deep_copy(shader_args);
     // A copy renders into canvases of its own.
     canvases.clear();
     canvases_drawn = false;
@@ -303,6 +300,11 @@ class ZMShaderDraw : public Base {
                     { *b._font_scale } -> std::convertible_to<double>;
                   }) {
       if (this->_font_scale) return *this->_font_scale;
+    }
+    if constexpr (requires(const Base& b) {
+                    { b.own_font_scale } -> std::convertible_to<double>;
+                  }) {
+      return this->own_font_scale;
     }
     if constexpr (requires {
                     { Base::font_scale } -> std::convertible_to<double>;
@@ -374,7 +376,8 @@ class ZMShaderDraw : public Base {
       logger().warning("error loading shader:%s falling back to p_none", shaders[i]);
       return zframe::shader_db.get("p_none");
     }
-    if (i >= shader_args.size() || !shader_args[i].is_table()) return s;
+    const Value& pass = shader_args[int(i + 1)];
+    if (!pass.is_table()) return s;
     auto send = [&](const std::string& name, const Value& v) {
       if (!s->has_uniform(name)) return;
       if (v.is_number()) {
@@ -387,7 +390,7 @@ class ZMShaderDraw : public Base {
     };
     send("c_ss", ss);
     send("c_size", Value::list({out.get_width(), out.get_height()}));
-    shader_args[i].as_table()->for_each([&](const Value& k, const Value& v) {
+    pass.as_table()->for_each([&](const Value& k, const Value& v) {
       if (k.is_string()) send(k.as_string(), v);
     });
     return s;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "all-phone/popup_view.h"
+#include "lib/zframe/input_state_machine.h"
 #include "lib/zframe/zui_window.h"
 #include "tests/all/gg_test_support.h"
 #include "tests/all/log_capture.h"
@@ -194,6 +195,51 @@ TEST_F(PhoneWidgets, APopUpFadesInDisabledAndOutOnTheSharedTimer) {
   p->destroy();
   p.reset();
   timer.update(0.3);
+}
+
+// The input state machine's show and hide commands reach the pop-up's and the balloon's own
+// animations, not just their `hidden` flag.
+TEST_F(PhoneWidgets, TheInputStateMachineShowsAndHidesThemWithTheirFades) {
+  auto window = make<zframe::zui::ZWindow>(
+      "{class = 'ZWindow', size = v(480, 320), children = {"
+      "{class = 'PopUpView', id = 'popup', size = v(480, 320), children = {"
+      "{class = 'ZView', id = 'panel', size = v(200, 100)}}}, "
+      "{class = 'GGBalloonView', id = 'balloon', prefix = 'bl', flags = 'ani-fade', "
+      "text = 'Tap here', hidden = true}}}");
+  auto* popup = dynamic_cast<PopUpView*>(window->ci("popup"));
+  auto* balloon = dynamic_cast<GGBalloonView*>(window->ci("balloon"));
+  ASSERT_TRUE(popup && balloon);
+  popup->back =
+      std::dynamic_pointer_cast<zframe::zui::ZView>(popup->ci("panel")->shared_from_this());
+  namespace ism = zframe::ism;
+  ism::Table table;
+  table["s"] = ism::Rows{{"o", true, {}, ism::c_show_view, {ism::Arg("popup")}},
+                         {"c", true, {}, ism::c_hide_view, {ism::Arg("popup")}},
+                         {"b", true, {}, ism::c_show_view, {ism::Arg("balloon")}},
+                         {"n", true, {}, ism::c_hide_view, {ism::Arg("balloon")}}};
+  zframe::InputStateMachine m;
+  m.init(std::move(table), window, zcore::Value::map({{"key_up", "up"}}), zcore::Value::table());
+  auto& timer = platform::default_timer();
+
+  ASSERT_TRUE(m.proc_key("s", "o", false));
+  EXPECT_TRUE(popup->is_showing());
+  EXPECT_TRUE(popup->is_disabled()) << "fading in";
+  timer.update(0.25);
+  EXPECT_FALSE(popup->is_disabled());
+  ASSERT_TRUE(m.proc_key("s", "c", false));
+  EXPECT_FALSE(popup->hidden) << "fading out";
+  timer.update(0.15);
+  EXPECT_TRUE(popup->hidden);
+
+  ASSERT_TRUE(m.proc_key("s", "b", false));
+  EXPECT_FALSE(balloon->hidden);
+  balloon->update(0.2);
+  EXPECT_NEAR(balloon->alpha, 0.5, 1e-9) << "half way through its fade-in";
+  balloon->update(0.2);
+  ASSERT_TRUE(m.proc_key("s", "n", false));
+  EXPECT_FALSE(balloon->hidden) << "fading out";
+  balloon->update(0.4);
+  EXPECT_TRUE(balloon->hidden);
 }
 
 TEST_F(PhoneWidgets, ThePresetsSizeTheirLabelsByLocale) {

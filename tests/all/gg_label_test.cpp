@@ -210,7 +210,8 @@ TEST_F(Labels, AShaderLabelRendersOnceUntilItsTextChangesOrItIsRedrawn) {
 }
 
 TEST_F(Labels, AShaderThatCannotBeBuiltFallsBackToThePassThrough) {
-  LogCapture logs(gg::logger(), zcore::log::WARNING_LEVEL);
+  // The shared shader-drawing code of the toolkit says so.
+  LogCapture logs(zframe::zui::logger(), zcore::log::WARNING_LEVEL);
   auto l = make<GGShaderLabel>(
       "{class = 'GGShaderLabel', size = v(60, 30), text = '■■', font_name = "
       "'NotoSansCJKjp-Regular', "

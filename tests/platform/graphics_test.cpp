@@ -140,6 +140,38 @@ TEST_F(GraphicsTest, CanvasReplaceBlendScissorAndStencil) {
   EXPECT_THAT(px(*shot, 12, 12), IsRgba(0, 0, 255, 255));
 }
 
+// A texture whose last handle goes while its draws wait in the batch is drawn all the same:
+// the batch holds it until it is sent (a canvas baked into another one and dropped at once).
+TEST_F(GraphicsTest, ATextureDroppedBeforeItsBatchIsSentIsStillDrawn) {
+  auto out = g::new_canvas(16, 16);
+  ASSERT_TRUE(out);
+  {
+    auto source = g::new_canvas(8, 8);
+    ASSERT_TRUE(source);
+    g::set_canvas(source);
+    g::clear(Color{255, 0, 0, 255});
+    g::set_canvas(out);
+    g::clear(Color{0, 0, 0, 0});
+    g::set_color(255, 255, 255);
+    g::draw(*source, 4, 4);
+    std::weak_ptr<platform::Canvas> held = source;
+    source.reset();
+    EXPECT_FALSE(held.expired()) << "the pending batch holds the canvas";
+  }
+  g::set_canvas(nullptr);
+  auto data = out->new_image_data();
+  EXPECT_THAT(px(*data, 6, 6), IsRgba(255, 0, 0, 255));
+  EXPECT_THAT(px(*data, 1, 1), IsRgba(0, 0, 0, 0));
+  // Once sent, nothing keeps a texture that its owners let go.
+  auto image = g::new_image(platform::ImageData(2, 2));
+  ASSERT_TRUE(image);
+  g::draw(*image, 0, 0);
+  std::weak_ptr<platform::Image> drawn = image;
+  image.reset();
+  g::flush();
+  EXPECT_TRUE(drawn.expired());
+}
+
 TEST_F(GraphicsTest, ShadersCompileTakeUniformsAndReportErrors) {
   std::string err;
   auto sh = g::new_shader(R"(

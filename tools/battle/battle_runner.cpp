@@ -62,6 +62,7 @@
 #include <string>
 #include <vector>
 
+#include "all-phone/game_gui.h"
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
@@ -624,8 +625,12 @@ int Runner::run() {
   g = battle_setup::make_game(s, bo);
   // The same table and frames with or without drawing, so both play the same battle.
   battle_runner::load_assets(*g, bo.draw);
-  // The casts' delayed rewards and the camera's tweens run on the HUD's timer.
-  g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
+  // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
+  // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
+  if (bo.draw && game_gui::prepare_for_tools(true))
+    g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
+  else
+    g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
   listen();
   g->extra_systems = {"runner_watch"};
   g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });

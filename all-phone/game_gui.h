@@ -1,0 +1,226 @@
+// The battle HUD of the phone: the layer over the battlefield through which the player sees and
+// steers the battle. The battle screen builds one through its HUD factory, calls `init` once
+// per battle and again at every restart (without `destroy` between), `update` every frame
+// after the simulation (also while the battle is paused), `draw` after the world, `on_input`
+// with every input event, and `destroy` when it goes.
+//
+// `init` builds the window from the view template "game_gui" for the screen's aspect and safe
+// area, wires the top bar, the info bar, the item overlays, the pause, victory and defeat
+// panels and the achievement toast, registers the HUD's signal handlers and slides the HUD in.
+//
+// Two timers, both advanced at the start of `update` in frame time:
+// - `timer()`, kept for the HUD's life: the battle camera's tweens and the bought items'
+//   delayed rewards, which go on over a restart;
+// - `view_timer()`, one per window: every tween, delay and script that writes into the HUD's
+//   views. A restart builds a new window and drops the old window's timer with it, so nothing
+//   started on the discarded views ever runs again.
+//
+// The areas of the HUD live in files of their own: game_gui.cpp (life cycle, layout, top bar,
+// info bar, overlays, signal handlers, flow), game_gui_panels.cpp (pause, victory, defeat,
+// achievement toast), game_gui_effects.* (reward effects, tap marks, victory stars) and
+// game_gui_widgets.cpp (the classes of the widgets still to come). Input routing with its
+// modes, camera gestures, the tower menu, wave flags, powers, the backpack, hero portraits,
+// notifications and balloons add files beside these and hook in where the comments say.
+//
+// Main loop only. Coordinates: HUD units are 320 high and as wide as the aspect allows (480 to
+// 692.8), `gui_scale` pixels each; world points are reference units with y up.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/game.h"
+#include "all/signals.h"
+#include "constants.h"
+#include "lib/zcore/value.h"
+#include "lib/zcore/vector.h"
+#include "lib/zframe/zui_window.h"
+#include "platform/timer.h"
+
+struct Stats;
+
+namespace game_gui {
+
+namespace zui = zframe::zui;
+
+// HUD modes: strings equal to their names; a power mode starts with "POWER_".
+inline const std::string GUI_MODE_IDLE = "IDLE";
+inline const std::string GUI_MODE_RALLY_TOWER = "RALLY_TOWER";
+inline const std::string GUI_MODE_RALLY_HERO = "RALLY_HERO";
+inline const std::string GUI_MODE_POWER_1 = "POWER_1";
+inline const std::string GUI_MODE_POWER_2 = "POWER_2";
+inline const std::string GUI_MODE_POWER_3 = "POWER_3";
+inline const std::string GUI_MODE_BAG = "BAG";
+inline const std::string GUI_MODE_BAG_ITEM = "BAG_ITEM";
+inline const std::string GUI_MODE_SELECT_POINT = "SELECT_POINT";
+inline const std::string GUI_MODE_FINISHED = "FINISHED";
+
+// Registers the classes of the widgets still to come as their plain bases (once).
+void register_widget_classes();
+
+// Programs outside the game (the battle runner, benchmarks, tests): the file system, fonts,
+// shaders, view templates, English texts and the HUD's atlases (their pages with
+// `load_pages`, a window being open; else their catalogues) as the game's start-up gives them.
+bool prepare_for_tools(bool load_pages);
+
+// The HUD's logger ("game_gui").
+zcore::Logger& logger();
+
+// The HUD data table (vh2-phone/data/game_gui_data.tbl): notifications, tutorial balloons, the
+// tower menu's places and the info bar's damage icons. Read once per run; `reload` reads again.
+struct GuiData {
+  zcore::Value notifications = zcore::Value::table();
+  zcore::Value tutorial_balloons = zcore::Value::table();
+  std::vector<zcore::Point> tower_menu_button_places, tower_menu_power_places;
+  zcore::Value damage_icons = zcore::Value::table();
+
+  // The info bar's icon for a stats record: by its damage_icon name, else by the base bits of
+  // its damage type, else "default".
+  std::string damage_icon(const std::optional<std::string>& name,
+                          std::optional<uint32_t> damage_type) const;
+};
+const GuiData& data();
+void reload_data();
+// Reads a data table from its text (tests; the file's reader uses it).
+GuiData read_data(const zcore::Value& table);
+
+class GameGui : public GameHud {
+ public:
+  // The atlases the director loads for the HUD ("LOCALE" is the current locale), and the
+  // texture size they are made for.
+  static std::vector<std::string> required_textures();
+  static double ref_res();
+  // The battle screen "game" with this HUD.
+  static std::shared_ptr<Game> make_battle_screen();
+
+  GameGui();
+  ~GameGui() override;
+
+  // --- GameHud
+  void init(double screen_w, double screen_h, Game& game) override;
+  void update(double dt) override;
+  void draw() override;
+  void destroy() override;
+  platform::Timer* timer() override { return &timer_; }
+  EntityPtr selected_entity() override { return selected_entity_; }
+  bool manual_gui_hide() const override { return gui_hud_hidden_by_signal; }
+  bool on_input(const platform::Event& e) override;
+
+  // The window's timer (see the header): tweens of the HUD's views run on it.
+  platform::Timer& view_timer() { return *view_timer_; }
+
+  // --- state of one battle
+  Game* game = nullptr;
+  std::string mode = GUI_MODE_IDLE;
+  bool keys_disabled = false;
+  std::map<std::string, EntityPtr> tower_ranges;
+  double w = 0, h = 0, sw = 0, sh = 0, gui_scale = 1, clamped_h = 0;
+  SafeFrame safe_frame{0, 0, 0, 0};
+  double hud_scale = 1;
+  std::shared_ptr<zui::ZWindow> window;
+  zui::ZView* touch_view = nullptr;
+  zui::ZView* layer_gui = nullptr;
+  EntityPtr selected_entity_;
+  bool gui_hud_hidden = false;
+  // Set while "hide-gui" keeps the HUD out (the debug key shows it again).
+  bool gui_hud_hidden_by_signal = false;
+  std::vector<platform::TimerHandle> gui_hud_timer_handles;
+  bool gui_achievements_disabled = false;
+
+  Store* store() const;
+  // The view of that id in the window (depth-first, first match); nullptr when absent.
+  zui::ZView* view(const std::string& id) const;
+  template <class T>
+  T* view_as(const std::string& id) const {
+    return dynamic_cast<T*>(view(id));
+  }
+
+  // --- coordinates
+  // A world point as HUD units through the camera, and back.
+  zcore::Point w2u(zcore::Point world) const;
+  zcore::Point u2w(zcore::Point hud) const;
+  // A point of a view's own space in window (HUD) units.
+  static zcore::Point to_window(const zui::ZView& v, zcore::Point p);
+
+  // --- modes and selection (the input routing builds on these)
+  void set_mode(const std::string& m) { mode = m; }
+  // Selects an entity: the info bar describes it (or slides out for one without a stats view).
+  void select_entity(const EntityPtr& e);
+  void deselect_entity();
+  void deselect_all();
+
+  // --- flow
+  void show_gui_hud();
+  void hide_gui_hud(bool skip_animation = false);
+  // A tap mark ("rally", "error", "ok") at a HUD point, following the world point when given.
+  void show_feedback(const std::string& name, double x, double y, std::optional<double> wx = {},
+                     std::optional<double> wy = {});
+  void show_tower_range(const std::string& style, const EntityPtr& entity, double range);
+  void hide_tower_range(const std::string& style);
+  void show_early_wave_reward();
+  void go_to_map(std::optional<std::string> show = std::nullopt);
+  void restart_game();
+  void show_victory();
+  void show_defeat();
+  void disable_keys() { keys_disabled = true; }
+  void enable_keys() { keys_disabled = false; }
+  // Advert-reward icons: this build has no advert-reward service, so they do nothing.
+  void refresh_fullads_icons() {}
+  void show_fullads_icon(const std::string&, const zcore::Value&) {}
+  void hide_fullads_icon(const std::string&, const zcore::Value&) {}
+
+  // --- the info bar
+  void infobar_show(const EntityPtr& e);
+  void infobar_show_text(const std::string& title, const std::string& desc);
+  void infobar_hide();
+  void infobar_update_stats(const Entity& e);
+
+  // --- overlays, top bar
+  void freeze_overlay_show();
+  void freeze_overlay_hide();
+  void bomb_overlay_show();
+  void show_bonus(int reward);  // endless battles: "+%d" over the top bar
+
+  // --- panels (game_gui_panels.cpp)
+  void pause_show();
+  void pause_hide();
+  bool pause_shown() const;
+  void victory_show();
+  void defeat_show();
+  void achievement_show(const std::string& id);
+  void achievement_hide();
+  std::vector<std::string> ach_queue;
+
+  // Vibrates the device when the vibration switch is on (the phone bridge; logged).
+  void vibrate(double seconds);
+
+ private:
+  void build_window();
+  void place_parts();
+  void wire_top_bar();
+  void wire_infobar();
+  void wire_panels();  // game_gui_panels.cpp
+  void wire_sound_switches();
+  void register_handlers();
+  void update_top_bar();
+  void update_infobar();
+  // Slides a view's field to a value on the view timer, cancelling the view's running tween.
+  platform::TimerHandle slide(zui::ZView* v, double* field, double to, double duration,
+                              platform::Ease ease, std::function<void()> after = {});
+  void save_hero_xp(bool sync);
+  void stop_sounds_and_resume();
+
+  platform::Timer timer_;
+  std::unique_ptr<platform::Timer> view_timer_;
+  signals::HandlerTable handlers_;
+  // Each view's running tween or delay (the `timer_h` of the rules).
+  std::map<const zui::ZView*, platform::TimerHandle> view_tweens_;
+  std::optional<platform::TimerHandle> ach_timer_;
+  bool infobar_shown_ = false;
+};
+
+}  // namespace game_gui

@@ -1,0 +1,30 @@
+// The classes that the HUD template names for widgets of their own still to come (the gesture
+// surface, the tower menu with its tooltip, hero portraits, power buttons, the backpack, the
+// off-screen alerts, the incoming-wave tooltip), registered as their plain base classes so the
+// window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
+// own file replaces its line here when it lands.
+#include "all-phone/game_gui.h"
+#include "all/gg_classes.h"
+
+namespace game_gui {
+
+void register_widget_classes() {
+  static const bool once = [] {
+    gg::register_classes();
+    gg::register_like<zui::ZView>("TouchView", "ZView");
+    gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
+    gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
+    gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
+    gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
+    gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
+                                       {"power_id", "i18n_title", "i18n_desc"});
+    gg::register_like<zui::ZView>("BagItemButton", "ZView", {"item", "image_suffix"});
+    gg::register_like<zui::ZImageButton>("BagButton", "ZImageButton",
+                                         {"selected_image_name", "icon_bg_image_name"});
+    gg::register_like<zui::ZView>("AlertsView", "ZView");
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace game_gui
