@@ -203,11 +203,8 @@ inline constexpr signals::Signal<bool /*no_achievements*/> SGN_HIDE_GUI{"hide-gu
 // Stage scripts: black bars slide over the top and the bottom of the screen, and away.
 inline constexpr signals::Signal<> SGN_SHOW_CURTAINS{"show-curtains"};
 inline constexpr signals::Signal<> SGN_HIDE_CURTAINS{"hide-curtains"};
-// The bought items' screen effects (the HUD's overlays); the time warp, the wrath and the hand
-// of gold come from the family's other games.
-inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_STARTS{"atomic-freeze-starts"};
-inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_ENDS{"atomic-freeze-ends"};
-inline constexpr signals::Signal<> SGN_ATOMIC_BOMB_STARTS{"atomic-bomb-starts"};
+// The other bought items' screen effects (the HUD's overlays, beside the atomic ones above):
+// the time warp, the wrath and the hand of gold come from the family's other games.
 inline constexpr signals::Signal<> SGN_GEM_TIMEWARP_STARTS{"gem-timewarp-starts"};
 inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_STARTS{"wrath-of-elynia-starts"};
 inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_ENDS{"wrath-of-elynia-ends"};
