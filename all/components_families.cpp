@@ -25,6 +25,7 @@
 #include "all/components/shop_item.h"
 #include "all/components/taunt_bubble.h"
 #include "all/components/teleport_mod.h"
+#include "all/components/unit_holds.h"
 
 VH_REFLECT(FireRain, FIRE_RAIN_FIELDS)
 VH_REFLECT(BombUpgrades, BOMB_UPGRADES_FIELDS)
@@ -48,6 +49,8 @@ VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
 VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
 VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
 VH_REFLECT(BulletOptions, BULLET_OPTIONS_FIELDS)
+VH_REFLECT(UnitHold, UNIT_HOLD_FIELDS)
+VH_REFLECT(UnitHolds, UNIT_HOLDS_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -78,4 +81,6 @@ void register_family_components() {
   register_component<ArrowOptions>("arrow_options");
   // The projectiles' rarer options.
   register_component<BulletOptions>("bullet_options");
+  // The shields that rally walks, teleports and skills hold on a unit, per source.
+  register_component<UnitHolds>("unit_holds");
 }
