@@ -162,7 +162,8 @@ zcore::Co<void> y_level_up(Store* store, Entity* h) {
 
 zcore::Co<void> y_basic_attacks(Store* store, Entity* h, bool ranged) {
   if (h->melee) {
-    script_utils::AttackStatus r = co_await script_utils::y_soldier_melee_block_and_attacks(store, h);
+    script_utils::AttackStatus r =
+        co_await script_utils::y_soldier_melee_block_and_attacks(store, h);
     if (r.interrupted || r.status != A_NO_TARGET) co_return;
   }
   if (ranged && h->ranged) {

@@ -56,9 +56,9 @@ zcore::Co<Pass> y_sand_warriors(Store* store, Entity* self) {
   HeroSkill* skill = hero_frame::learned(self, "sandwarriors");
   if (!slot || !skill || !hero_frame::ready(store, *slot)) co_return Pass::Next;
   const Point at = pos_of(self);
-  std::optional<std::vector<utils::EnemyOnPath>> found = utils::find_enemies_in_paths(
-      store->entities, at, 0, slot->range_nodes.value_or(0), SAND_PATH_DISTANCE, slot->vis_flags,
-      slot->vis_bans, true);
+  std::optional<std::vector<utils::EnemyOnPath>> found =
+      utils::find_enemies_in_paths(store->entities, at, 0, slot->range_nodes.value_or(0),
+                                   SAND_PATH_DISTANCE, slot->vis_flags, slot->vis_bans, true);
   if (!found) {
     // Looked at again a whole cooldown later, not at once.
     slot->ts = store->tick_ts + SAND_RETRY;
@@ -226,8 +226,8 @@ zcore::Co<March> y_march(Store* store, Entity* self) {
   }
   if (!gone && next) co_return March::GoOn;  // an enemy came, or a stun
   if (self->health) self->health->hp = 0;
-  co_await utils::y_animation_play(self, std::string("death_travel"), std::nullopt,
-                                   store->tick_ts, 1);
+  co_await utils::y_animation_play(self, std::string("death_travel"), std::nullopt, store->tick_ts,
+                                   1);
   bullet_parts::remove_self(store, self);
   co_return March::Ended;
 }

@@ -185,8 +185,7 @@ zcore::Co<Pass> y_lethal_strike(Store* store, Entity* self) {
   script_utils::stun_dec(target.get());
   play(lethal_vanish(self));
   *self->pos = home;
-  co_await utils::y_animation_play(self, std::string("lethal_in"), std::nullopt, store->tick_ts,
-                                   1);
+  co_await utils::y_animation_play(self, std::string("lethal_in"), std::nullopt, store->tick_ts, 1);
   script_utils::hold_pop(self, "lethal_strike");
   slot->ts = store->tick_ts;
   co_return Pass::Ended;
@@ -221,8 +220,8 @@ zcore::Co<Pass> y_shadow_dance(Store* store, Entity* self) {
   // The shadows may run a little farther than the dance looks.
   if (auto targets = dance_targets(store, self, *slot, 0, 1.5 * max_range)) {
     for (int i = 0; i < slot->burst.value_or(1); ++i) {
-      const EntityPtr& t = (*targets)[static_cast<size_t>(
-          zcore::random(1, static_cast<int>(targets->size())) - 1)];
+      const EntityPtr& t =
+          (*targets)[static_cast<size_t>(zcore::random(1, static_cast<int>(targets->size())) - 1)];
       EntityPtr shadow = entity_db.create_entity(slot->bullet.value_or(""));
       if (!shadow || !shadow->bullet) continue;
       bullet_parts::place(*shadow, pos_of(self));
@@ -384,7 +383,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const Point d = *b.to - pos_of(self);
     const Point dir = bullet_parts::unit(d);
     b.speed = Point{dir.x * speed, dir.y * speed};
-    *self->pos = pos_of(self) + Point{b.speed.x * store->tick_length, b.speed.y * store->tick_length};
+    *self->pos =
+        pos_of(self) + Point{b.speed.x * store->tick_length, b.speed.y * store->tick_length};
     const bool flip = b.to->x < pos_of(self).x;
     if (dist(pos_of(self), *b.to) < speed * script_utils::fts(8)) {
       // The strike starts once and plays on while it closes in.

@@ -112,7 +112,8 @@ zcore::Co<Pass> y_rally(Store* store, Entity* self, const Ground& ground) {
   const FlyTo* fly = self->get<FlyTo>();
   bool flying = false;
   while (self->nav_rally && self->nav_rally->new_) {
-    if (!flying && fly && bullet_parts::dist(pos_of(self), self->nav_rally->pos) > fly->min_distance) {
+    if (!flying && fly &&
+        bullet_parts::dist(pos_of(self), self->nav_rally->pos) > fly->min_distance) {
       const FlyTo f = *fly;
       co_await y_take_off(store, self, f);
       flying = true;
@@ -145,8 +146,8 @@ zcore::Co<Pass> y_slayer(Store* store, Entity* self) {
   if (auto hit = utils::find_enemies_in_range(store->entities, pos_of(self), 0,
                                               slot->damage_radius.value_or(0), slot->vis_flags,
                                               slot->vis_bans)) {
-    const std::vector<std::string> harder = slot->extra_damage_templates.value_or(
-        std::vector<std::string>{});
+    const std::vector<std::string> harder =
+        slot->extra_damage_templates.value_or(std::vector<std::string>{});
     for (const EntityPtr& e : *hit) {
       double value = zcore::random(static_cast<int>(slot->damage_min.value()),
                                    static_cast<int>(slot->damage_max.value()));
@@ -154,8 +155,8 @@ zcore::Co<Pass> y_slayer(Store* store, Entity* self) {
         value *= slot->extra_damage_factor.value_or(1);
       }
       script_utils::queue_damage(
-          store, bullet_parts::new_damage(slot->damage_type.value_or(DAMAGE_PHYSICAL), value,
-                                          e->id, self->id));
+          store, bullet_parts::new_damage(slot->damage_type.value_or(DAMAGE_PHYSICAL), value, e->id,
+                                          self->id));
     }
   }
   slot->ts = store->tick_ts;
@@ -291,8 +292,8 @@ bool insert(Entity*, Store*, MainScript*) {
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
-  Attack* barrel = self->ranged && !self->ranged->attacks.empty() ? &self->ranged->attacks[0]
-                                                                  : nullptr;
+  Attack* barrel =
+      self->ranged && !self->ranged->attacks.empty() ? &self->ranged->attacks[0] : nullptr;
   Attack* mine = hero_frame::timed_attack(self, 1);
   std::vector<Point> places;
   if (mine) places = mine_places(self, *mine);
@@ -376,8 +377,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const double thrown = b.ts.value_or(store->tick_ts);
   const double flight_time = b.flight_time.value_or(0);
   while (store->tick_ts - thrown < flight_time) {
-    *self->pos = script_utils::position_in_parabola(store->tick_ts - thrown, b.from.value_or(Point{}),
-                                                    b.speed, b.g);
+    *self->pos = script_utils::position_in_parabola(store->tick_ts - thrown,
+                                                    b.from.value_or(Point{}), b.speed, b.g);
     if (Sprite* s = sprite(self, 0); s && b.rotation_speed) {
       s->r += *b.rotation_speed * store->tick_length;
     }

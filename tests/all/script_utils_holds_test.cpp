@@ -20,9 +20,7 @@ using script_utils::Shield;
 
 class Holds : public battle_test::BattleTest {
  protected:
-  EntityPtr unit() {
-    return battle_test::make("unit_t", "{}");
-  }
+  EntityPtr unit() { return battle_test::make("unit_t", "{}"); }
   void SetUp() override {
     BattleTest::SetUp();
     battle_test::register_template("unit_t", R"({vis = {bans = 8}, health = {immune_to = 4}})");

@@ -21,14 +21,13 @@ namespace hero_test {
 
 using battle_test::Battle;
 
-class HeroRoadTest : public enemy_test::GameRoadTest,
-                     public ::testing::WithParamInterface<double> {
+class HeroRoadTest : public enemy_test::GameRoadTest, public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
     GameRoadTest::SetUp();
-    battle_setup::load_assets({"go_hero_alric", "go_hero_mirage", "go_stage14", "go_hero_pirate",
-                               "go_hero_vampiress"},
-                              false);
+    battle_setup::load_assets(
+        {"go_hero_alric", "go_hero_mirage", "go_stage14", "go_hero_pirate", "go_hero_vampiress"},
+        false);
     // A creep with no script: it stands on its node, blockable, with plenty of life.
     battle_test::register_template("creep", battle_test::with_flags(R"({
       pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 1000},
@@ -52,7 +51,7 @@ class HeroRoadTest : public enemy_test::GameRoadTest,
   // A hero of the template at the point, with its level and skill levels, once its start
   // animation has played (its insertion ran the level-up; the bar shows after the start).
   EntityPtr hero(Battle& b, const std::string& tpl, Point at, int level = 1,
-                        const std::map<std::string, int>& skills = {}) {
+                 const std::map<std::string, int>& skills = {}) {
     EntityPtr h = entity_db.create_entity(tpl);
     EXPECT_TRUE(h) << tpl;
     if (!h) return h;
@@ -82,9 +81,7 @@ class HeroRoadTest : public enemy_test::GameRoadTest,
     }
   }
   // The animation the entity's first sprite plays now.
-  static std::string playing(const Entity& e) {
-    return e.render->sprites.front().name;
-  }
+  static std::string playing(const Entity& e) { return e.render->sprites.front().name; }
   static void kill(Battle& b, const Entity& e) {
     EntityPtr d = entity_db.create_entity("damage");
     d->damage->target_id = e.id;

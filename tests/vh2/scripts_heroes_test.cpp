@@ -29,10 +29,16 @@ INSTANTIATE_TEST_SUITE_P(BothTicks, HeroFrame, ::testing::Values(1.0 / 30, 1.0 /
 
 const std::map<std::string, std::map<std::string, int>> ALL_THREE = {
     {"hero_alric",
-     {{"swordsmanship", 3}, {"spikedarmor", 3}, {"toughness", 3}, {"flurry", 3},
+     {{"swordsmanship", 3},
+      {"spikedarmor", 3},
+      {"toughness", 3},
+      {"flurry", 3},
       {"sandwarriors", 3}}},
     {"hero_mirage",
-     {{"precision", 3}, {"shadowdodge", 3}, {"swiftness", 3}, {"shadowdance", 3},
+     {{"precision", 3},
+      {"shadowdodge", 3},
+      {"swiftness", 3},
+      {"shadowdance", 3},
       {"lethalstrike", 3}}},
 };
 
@@ -158,7 +164,7 @@ TEST_P(HeroFrame, SpikedArmourHurtsOnlyTheLivingEnemyAlricBlocks) {
   Battle b = battle();
   EntityPtr h = hero(b, "hero_alric", {300, 100}, 1, {{"spikedarmor", 3}});
   EntityPtr blocked = creep(b, 30);
-  EntityPtr other = creep(b, 10);  // out of his reach
+  EntityPtr other = creep(b, 10);                                        // out of his reach
   h->melee->attacks[0].disabled = h->melee->attacks[1].disabled = true;  // he only takes hits
   utils::block_enemy(b.store.get(), *h, *blocked);
   auto hit = [&](double value) {
@@ -188,8 +194,7 @@ TEST_P(HeroFrame, SandWarriorsRiseOnlyForEnemiesStillComingAndRetryAFullCooldown
     creep(b, 40);  // already past him
     const double looked = b.store->tick_ts;
     b.ticks(1);
-    EXPECT_EQ(slot.ts, looked + 0.2)
-        << "looked at again a whole cooldown plus 0.2 s later";
+    EXPECT_EQ(slot.ts, looked + 0.2) << "looked at again a whole cooldown plus 0.2 s later";
     run(b, 5);
     EXPECT_EQ(count_of(b, "soldier_sand_warrior"), 0);
   }

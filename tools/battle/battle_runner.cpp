@@ -1,7 +1,8 @@
 // The headless battle runner.
 //
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--hero-xp N]
-//             [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--seed N] [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--seed N] [--until SECONDS]
+//             [--tick 30|60] [--size WxH]
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
@@ -40,10 +41,10 @@
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
-// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"), and "outcome ..." at the end: "outcome
-// victory|defeat lives N stars N gold N time T", "outcome none ..." when the time ran out
-// first, or "outcome error" and the stage's parts that failed to load (exit status 1: a stage
-// that cannot be played is never a result).
+// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"), and
+// "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time T", "outcome none
+// ..." when the time ran out first, or "outcome error" and the stage's parts that failed to load
+// (exit status 1: a stage that cannot be played is never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
