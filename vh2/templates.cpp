@@ -12,6 +12,7 @@ void register_all(EntityDb& E) {
   register_enemies_desert(f);
   register_towers(f);
   register_heroes(f);
+  register_scenery(f);
 }
 
 }  // namespace vh2_templates
