@@ -30,6 +30,7 @@
 #include "all/components/taunts_controller.h"
 #include "all/components/teleport_mod.h"
 #include "all/components/tunnel_light.h"
+#include "all/components/unit_holds.h"
 
 VH_REFLECT(FireRain, FIRE_RAIN_FIELDS)
 VH_REFLECT(BombUpgrades, BOMB_UPGRADES_FIELDS)
@@ -60,6 +61,8 @@ VH_REFLECT(FactorsMod, FACTORS_MOD_FIELDS)
 VH_REFLECT(HealMod, HEAL_MOD_FIELDS)
 VH_REFLECT(ModState, MOD_STATE_FIELDS)
 VH_REFLECT(SilenceCount, SILENCE_COUNT_FIELDS)
+VH_REFLECT(UnitHold, UNIT_HOLD_FIELDS)
+VH_REFLECT(UnitHolds, UNIT_HOLDS_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -101,4 +104,6 @@ void register_family_components() {
   register_component<SilenceCount>("silence_count");
   // The taunt sequencer's file and sequence.
   register_component<TauntsController>("taunts_controller");
+  // The shields that rally walks, teleports and skills hold on a unit, per source.
+  register_component<UnitHolds>("unit_holds");
 }

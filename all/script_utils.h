@@ -14,6 +14,7 @@
 // The soldier and enemy routines live in the other script_utils_* headers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,21 @@ bool unit_dodges(Store* store, Entity* unit, bool ranged, Attack* attack = nullp
 // without `unit` and units with ignore_stun are left alone.
 void stun_inc(Entity* e);
 void stun_dec(Entity* e, bool remove_all = false);
+
+// Holds that shield a unit for a span, one per source ("rally", "teleport", "lethal_strike"):
+// pushing adds the bans, damage immunity and ignore flag to what the unit has (a source pushed
+// again replaces its own hold), popping takes off that source's hold only, and the unit's own
+// values come back when the last hold goes. Spans that overlap in any order leave the unit as it
+// was. Entities without vis or health keep only the parts they have.
+struct Shield {
+  uint32_t bans = 0;
+  uint32_t immune_to = 0;
+  bool ignore_damage = false;
+};
+void hold_push(Entity* e, std::string_view source, Shield shield);
+void hold_pop(Entity* e, std::string_view source);
+// Whether the source holds the unit now.
+bool is_held(const Entity* e, std::string_view source);
 
 // Armour changes keep the unclamped running sum (raw_armor, started from the armour) and set
 // the armour the damage formula reads to it clamped to 0..1, so stacked changes undo exactly.

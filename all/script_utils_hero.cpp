@@ -53,27 +53,19 @@ void set_health_bar_hidden(Entity* e, bool hidden) {
   if (e->health_bar) e->health_bar->hidden = hidden;
 }
 
-void set_ignore_damage(Entity* e, bool ignore) {
-  if (e->health) e->health->ignore_damage = ignore;
-}
-
-// The hero is untargetable and takes no damage while it teleports or transfers.
+// The hero is untargetable and takes no damage while it teleports or transfers; the span holds
+// the hero under its own source, so a span that overlaps it never restores a value saved inside
+// this one.
 struct Untouchable {
-  uint32_t bans = 0;
-  static Untouchable begin(Entity* h) {
-    Untouchable u;
-    if (h->vis) {
-      u.bans = h->vis->bans;
-      h->vis->bans = F_ALL;
-    }
-    set_ignore_damage(h, true);
+  const char* source;
+  static Untouchable begin(Entity* h, const char* source) {
+    hold_push(h, source, Shield{F_ALL, 0, true});
     set_health_bar_hidden(h, true);
-    return u;
+    return Untouchable{source};
   }
   void end(Entity* h) const {
     set_health_bar_hidden(h, false);
-    if (h->vis) h->vis->bans = bans;
-    set_ignore_damage(h, false);
+    hold_pop(h, source);
   }
 };
 
@@ -83,7 +75,7 @@ std::string animation_at(const std::vector<std::string>& names, size_t i, const 
 
 zcore::Co<bool> y_teleport(Store* store, Entity* h, Point rally) {
   const Teleport tp = *h->teleport;  // a copy: the routine outlives no change to it
-  const Untouchable saved = Untouchable::begin(h);
+  const Untouchable saved = Untouchable::begin(h, "teleport");
   play_sound(tp.sound);
   if (tp.fx_out) insert_fx_at(store, h, *tp.fx_out);
   co_await utils::y_animation_play(h, animation_at(tp.animations, 0, "teleport_out"), std::nullopt,
@@ -110,7 +102,7 @@ zcore::Co<bool> y_teleport(Store* store, Entity* h, Point rally) {
 
 zcore::Co<bool> y_transfer(Store* store, Entity* h) {
   const Transfer tr = *h->transfer;
-  const Untouchable saved = Untouchable::begin(h);
+  const Untouchable saved = Untouchable::begin(h, "transfer");
   play_sound(tr.sound_loop);
   co_await utils::y_animation_play(h, animation_at(tr.animations, 0, "transfer_start"),
                                    std::nullopt, store->tick_ts, 1);
@@ -151,14 +143,12 @@ zcore::Co<bool> y_transfer(Store* store, Entity* h) {
 }
 
 zcore::Co<bool> y_rally_walk(Store* store, Entity* h) {
-  const uint32_t bans = h->vis ? h->vis->bans : 0;
-  const uint32_t immune_to = h->health ? h->health->immune_to : 0;
-  if (h->vis) h->vis->bans = F_ALL;
-  if (h->health) h->health->immune_to = h->nav_rally->immune_to;
+  // Untargetable and immune to the rally's damage types on the way, on top of what the hero
+  // is immune to anyway.
+  hold_push(h, "rally", Shield{F_ALL, h->nav_rally->immune_to, false});
   std::optional<bool> r = co_await y_hero_walk_waypoints(store, h);
   utils::animation_start(h, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-  if (h->vis) h->vis->bans = bans;
-  if (h->health) h->health->immune_to = immune_to;
+  hold_pop(h, "rally");
   co_return r.value_or(false);
 }
 
@@ -314,9 +304,14 @@ void hero_gain_xp_from_skill(Entity* h, const HeroSkill& skill) {
     amount = skill.level * skill.xp_gain_factor;
   }
   h->hero->xp_queued += amount;
+  if (skill.name) hero_skill_used(h, *skill.name);
   xp_logger().debug("XP QUEUE SKILL: (%s)%s xp:%.2f skill:%s level:%s factor:%.2f", h->id,
                     h->template_name, amount, skill.name.value_or("?"), skill.level,
                     skill.xp_gain_factor);
+}
+
+void hero_skill_used(Entity* h, std::string_view skill) {
+  if (h) signals::emit(SGN_HERO_SKILL_USED, h, std::string(skill));
 }
 
 void hero_gain_xp(Entity* h, double amount, std::string_view from) {
@@ -443,14 +438,14 @@ zcore::Co<void> y_hero_death_and_respawn(Store* store, Entity* h) {
   }
 
   utils::sprites_show(h);
-  h->health->ignore_damage = true;
+  hold_push(h, "respawn", Shield{0, 0, true});
   if (h->sound_events) play_sounds(h->sound_events->respawn);
   co_await utils::y_animation_play(h, std::string("respawn"), std::nullopt, store->tick_ts, 1);
   set_health_bar_hidden(h, false);
   if (h->ui) h->ui->can_click = true;
   h->health->dead = false;
   h->health->hp = h->health->hp_max.value();
-  h->health->ignore_damage = false;
+  hold_pop(h, "respawn");
 }
 
 // ---- reinforcements -------------------------------------------------------------------------

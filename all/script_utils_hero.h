@@ -43,8 +43,12 @@ zcore::Co<bool> y_hero_new_rally(Store* store, Entity* hero);
 // ---- experience and levels ------------------------------------------------------------------
 
 // Queues the experience of one use of a learned skill: xp_gain[level], or level x
-// xp_gain_factor without that list. A skill at level 0 gives nothing.
+// xp_gain_factor without that list, and says the skill was used. A skill at level 0 gives
+// nothing.
 void hero_gain_xp_from_skill(Entity* hero, const HeroSkill& skill);
+// Says that the hero used a skill or a special attack of its own now (SGN_HERO_SKILL_USED); the
+// experience of a learned skill says it too.
+void hero_skill_used(Entity* hero, std::string_view skill);
 // Queues a direct grant; `from` says what for (logged).
 void hero_gain_xp(Entity* hero, double amount, std::string_view from);
 // Weighs the queued experience by the stage's expected hero level and the difficulty, adds it

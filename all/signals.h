@@ -160,6 +160,9 @@ inline constexpr signals::Signal<EntityPtr /*aura*/, int /*count*/> SGN_AURA_APP
 inline constexpr signals::Signal<EntityPtr /*hero*/> SGN_HERO_ADDED{"hero-added"};
 inline constexpr signals::Signal<EntityPtr /*hero*/> SGN_HERO_LEVEL_INCREASED{
     "hero-level-increased"};
+// A hero's skill (its key, "flurry") or special attack took effect.
+inline constexpr signals::Signal<Entity* /*hero*/, std::string /*skill*/> SGN_HERO_SKILL_USED{
+    "hero-skill-used"};
 inline constexpr signals::Signal<EntityPtr /*soldier*/, int /*revive_count*/> SGN_ENTITY_REVIVED{
     "entity-revived"};
 // The regeneration's nominal amount, even when the cap healed less.

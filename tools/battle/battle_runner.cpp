@@ -1,7 +1,8 @@
 // The headless battle runner.
 //
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--hero-xp N]
-//             [--skills KEY=LEVEL,...] [--seed N] [--until SECONDS] [--tick 30|60] [--size WxH]
+//             [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--seed N] [--until SECONDS]
+//             [--tick 30|60] [--size WxH]
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
@@ -19,8 +20,9 @@
 // never touched; --bag puts items in its slot's backpack for the item actions, --upgrade buys
 // the levels of an upgrade class ("rain=5") in its slot, and --hero-xp and --skills give the
 // selected hero (the slot's, Alric in a new one) that experience and those skill levels (0 to
-// 3), so it enters at the level its experience gives. Points of the power and item actions are
-// world coordinates.
+// 3), so it enters at the level its experience gives. --second-hero inserts a stage hero
+// (hero_dwarf, ...) at a world point beside it, as the stage granting it does, to try it on any
+// stage. Points of the power and item actions are world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
@@ -43,10 +45,10 @@
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
-// Prints one line per event: "[time] event details", and "outcome ..." at the end: "outcome
-// victory|defeat lives N stars N gold N time T", "outcome none ..." when the time ran out
-// first, or "outcome error" and the stage's parts that failed to load (exit status 1: a stage
-// that cannot be played is never a result).
+// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"), and
+// "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time T", "outcome none
+// ..." when the time ran out first, or "outcome error" and the stage's parts that failed to load
+// (exit status 1: a stage that cannot be played is never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
@@ -117,6 +119,8 @@ struct Options {
   std::optional<std::string> hero;
   std::optional<double> hero_xp;
   std::map<std::string, int> skills;  // skill key -> level of the selected hero
+  std::optional<std::string> second_hero;
+  Point second_hero_at;
   unsigned seed = 1;
   double until = 600;
   double fps = 30;
@@ -161,11 +165,23 @@ std::optional<long long> whole(const std::string& s, double lo, double hi) {
   return static_cast<long long>(*n);
 }
 
+// The atlas that holds a stage hero's pictures: the stage granting it loads it, so a battle on
+// another stage must load it too.
+std::string stage_hero_atlas(const std::string& hero) {
+  static const std::map<std::string, std::string> atlases = {
+      {"hero_dwarf", "go_stage14"},
+      {"hero_steam_frigate", "go_hero_pirate"},
+      {"hero_vampiress", "go_hero_vampiress"},
+  };
+  auto it = atlases.find(hero);
+  return it != atlases.end() ? it->second : "go_" + hero;
+}
+
 int usage(const char* msg) {
   if (*msg) std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_battle --stage NAME [--mode N] [--difficulty N] [--hero NAME] "
-               "[--hero-xp N] [--skills KEY=LEVEL,...] [--bag ITEM=COUNT] "
+               "[--hero-xp N] [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
@@ -245,6 +261,16 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         }
         o.skills[w.substr(0, eq)] = static_cast<int>(*n);
       }
+    } else if (a == "--second-hero") {
+      std::vector<std::string> w = split_commas(*v);
+      std::optional<double> x = w.size() == 3 ? number(w[1]) : std::nullopt;
+      std::optional<double> y = w.size() == 3 ? number(w[2]) : std::nullopt;
+      if (!x || !y || w[0].empty()) {
+        error = "expected NAME,X,Y in " + *v;
+        return std::nullopt;
+      }
+      o.second_hero = w[0];
+      o.second_hero_at = Point{*x, *y};
     } else if (a == "--size") {
       if (std::sscanf(v->c_str(), "%dx%d", &o.w, &o.h) != 2 || o.w < 16 || o.h < 16 || o.w > 8192 ||
           o.h > 8192) {
@@ -370,6 +396,9 @@ void Runner::listen() {
     }
     say(fmt::sprintf("hero added %s level %d%s", h->template_name, h->hero->level,
                      skills.empty() ? "" : " skills " + skills));
+  });
+  on(SGN_HERO_SKILL_USED, [this](Entity* h, const std::string& skill) {
+    say(fmt::sprintf("skill %s (%d) %s", skill, h->id, h->template_name));
   });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
@@ -625,6 +654,7 @@ int Runner::run() {
   g = battle_setup::make_game(s, bo);
   // The same table and frames with or without drawing, so both play the same battle.
   battle_runner::load_assets(*g, bo.draw);
+  if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
   if (bo.draw && game_gui::prepare_for_tools(true))
@@ -642,6 +672,7 @@ int Runner::run() {
   }
 
   battle_runner::insert_pieces(store);
+  if (opt.second_hero) level_utils::insert_hero(store, *opt.second_hero, opt.second_hero_at);
   if (opt.lives) store->lives = *opt.lives;
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
                    opt.difficulty, opt.seed, store->player_gold, store->lives));

@@ -3,10 +3,11 @@
 # outcome, an action the runner did not understand or could not play ("not available"), or an
 # error outcome where none is expected fails the check.
 #   cmake -DRUNNER=... "-DARGS=--stage level97 ..." "-DOUTCOME=victory lives 10 stars 2 gold 550"
-#         [-DKILLS=N] [-DEXPECT=regex] [-DSTATUS=N]
+#         [-DKILLS=N] [-DEXPECT=regex] [-DFORBID=regex] [-DSTATUS=N]
 #         [-DIMAGE_CHECK=vh_image_check "-DIMAGE=FILE.png --colour ..."] -P this file
 # OUTCOME is the start of the outcome line after "outcome " ("error stage nosuch" for a stage
-# that cannot be played, with STATUS 1).
+# that cannot be played, with STATUS 1). FORBID names lines that must not be printed at all (log
+# errors, warnings of scripts not built yet).
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND ${RUNNER} ${args} OUTPUT_VARIABLE out ERROR_QUIET RESULT_VARIABLE rc)
 if(NOT DEFINED STATUS)
@@ -44,6 +45,10 @@ if(DEFINED KILLS)
 endif()
 if(DEFINED EXPECT AND NOT out MATCHES "${EXPECT}")
   list(APPEND problems "the events do not match ${EXPECT}")
+endif()
+if(DEFINED FORBID AND out MATCHES "${FORBID}")
+  string(REGEX MATCH "[^\n]*(${FORBID})[^\n]*" line "${out}")
+  list(APPEND problems "a forbidden line was printed: ${line}")
 endif()
 if(DEFINED IMAGE_CHECK)
   separate_arguments(image_args UNIX_COMMAND "${IMAGE}")
