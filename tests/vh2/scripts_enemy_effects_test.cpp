@@ -1,7 +1,7 @@
 // The effects enemies cast, each inserted on its own on the test road: the storm and its cloud
 // points, the damage sprint, the death explosion, the tower curse, the net, the lightning ray,
-// the mummy heal and the desert arrow. The curse, the net, the heal and the storm's damage run on generic modifier
-// and aura scripts; their cases wait (skipped) while those are not built.
+// the mummy heal and the desert arrow. The curse, the net, the heal and the storm's damage run on
+// generic modifier and aura scripts; their cases wait (skipped) while those are not built.
 #include "vh2/scripts_enemy_effects.h"
 
 #include <gtest/gtest.h>
@@ -290,7 +290,8 @@ TEST_P(EnemyEffects, TheNetHoldsAHeroOneSecondAndAnyOtherSoldierSixSeconds) {
     const double from = b.store->tick_ts;
     const Sprite& sprite = net->render->sprites[0];
     EXPECT_EQ(sprite.prefix, std::optional<std::string>(c.prefix));
-    EXPECT_EQ(sprite.anchor, Point(0.5, c.anchor_y));
+    EXPECT_EQ(sprite.anchor.x, 0.5);
+    EXPECT_EQ(sprite.anchor.y, c.anchor_y);
     EXPECT_EQ(sprite.name, "start");
     const std::optional<std::pair<double, int>> end_length =
         zframe::animation_db.duration(std::string(c.prefix) + "_end");
