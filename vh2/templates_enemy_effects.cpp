@@ -2,6 +2,7 @@
 // modifiers and clouds, the lightning ray, the mummy heal, the net and the desert arrow. The
 // damage sprint aura and the death explosion are the underground enemies' templates; their
 // scripts are beside the storm's (vh2/scripts_enemy_effects.cpp).
+#include "all/components/bullet_options.h"
 #include "all/templates_parts.h"
 #include "vh2/scripts_enemy_effects.h"
 #include "vh2/templates.h"
@@ -120,7 +121,7 @@ void register_enemy_effects(File& f) {
   // ---- lightning ray --------------------------------------------------------------------------
   // Drawn from its left middle towards the target; drops a target whose hit point moves more
   // than 50 px on either axis from where it aimed.
-  auto ray = f.t("ray_bluegale", "bullet");
+  auto ray = f.t("ray_bluegale", "bullet", {"bullet_options"});
   ray->main_script->update = ScriptUpdateFn::named("scripts.ray_enemy.update");
   {
     Sprite& s = sprite(ray);
@@ -133,6 +134,10 @@ void register_enemy_effects(File& f) {
   ray->bullet->damage_min = 25;
   ray->bullet->damage_max = 45;
   ray->bullet->max_track_distance = 50;
+  // The picture is 120 px wide, stretched to the target; the blow lands on its fifth frame.
+  BulletOptions& ray_options = *ray->get<BulletOptions>();
+  ray_options.image_width = 120;
+  ray_options.hit_time = fts(5);
   ray->sound_events->insert = {"SaurianSavantAttack"};
 
   // ---- mummy heal -----------------------------------------------------------------------------
@@ -154,10 +159,12 @@ void register_enemy_effects(File& f) {
   templates::bind(*munra_heal->main_script, "scripts.mod_hps", INSERT | UPDATE);
 
   // ---- net ------------------------------------------------------------------------------------
-  // Holds its target 6 s; "start" once, "loop" while it holds, "end" once, drawn by the
-  // target's size and placed by its template.
+  // Holds its target 6 s, a hero 1 s; "start" once, "loop" while it holds, "end" once, drawn
+  // and anchored by the target's size and placed by its template.
   auto net = f.t("mod_greenfin_net", "modifier", {"render"});
   net->modifier->duration = 6;
+  net->modifier->duration_heroes = 1;
+  net->modifier->animation_phases = true;
   {
     auto point = [](double x, double y) { return zcore::Value::map({{"x", x}, {"y", y}}); };
     zcore::Value offsets = zcore::Value::table();
@@ -184,6 +191,7 @@ void register_enemy_effects(File& f) {
     s.size_names = std::vector<std::string>{"small", "big", "big"};
     s.name = "start";
     s.anchor = v(0.5, 1);
+    s.size_anchors = std::vector<Point>{v(0.5, 1), v(0.5, 0.8409), v(0.5, 0.8409)};
   }
   templates::bind(*net->main_script, "scripts.mod_stun", INSERT | UPDATE | REMOVE);
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "all/components/mod_values.h"
 #include "all/templates_parts.h"
 #include "vh2/hero_components.h"
 #include "vh2/templates.h"
@@ -556,8 +557,10 @@ void vampiress(File& f) {
   h->timed_attacks->list = {slayer};
 
   templates::animation(f.t("fx_vampiress_transform", "fx"), "fx_vampiress_transform");
-  // Heals its source and never enters the battle.
-  auto steal = f.t("mod_vampiress_lifesteal", "modifier");
+  // Heals its source as much as the blow takes (never above her maximum) and never enters the
+  // battle.
+  auto steal = f.t("mod_vampiress_lifesteal", "modifier", {"heal_mod"});
+  steal->get<HealMod>()->heal_hp = 150;
   steal->main_script->insert = ScriptInsertFn::named("scripts.mod_simple_lifesteal.insert");
 }
 

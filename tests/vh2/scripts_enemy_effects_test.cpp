@@ -1,21 +1,26 @@
 // The effects enemies cast, each inserted on its own on the test road: the storm and its cloud
-// points, the damage sprint, the death explosion, the tower curse, the net, the mummy heal and
-// the desert arrow. The curse, the net, the heal and the storm's damage run on generic modifier
-// and aura scripts; their cases wait (skipped) while those are not built.
+// points, the damage sprint, the death explosion, the tower curse, the net, the lightning ray,
+// the mummy heal and the desert arrow. The curse, the net, the heal and the storm's damage run on
+// generic modifier and aura scripts; their cases wait (skipped) while those are not built.
 #include "vh2/scripts_enemy_effects.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "all/components/all.h"
 #include "all/components/script_fn.h"
 #include "all/script_utils.h"
+#include "all/scripts_enemy.h"
 #include "all/templates_parts.h"
+#include "lib/zframe/animation_db.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/mod_test_support.h"
 #include "tests/vh2/enemy_test_support.h"
 #include "vh2/game_scripts.h"
 
@@ -263,6 +268,48 @@ TEST_P(EnemyEffects, ANetHoldsASoldierSixSeconds) {
   EXPECT_FALSE(s->unit->is_stunned);
 }
 
+// The net's hold, 1 s on a hero and 6 s on anyone else, is its "loop": "end" starts on the
+// first tick at or past it and still holds; the target goes free once "end" has played. The
+// picture and its anchor follow the target's size.
+TEST_P(EnemyEffects, TheNetHoldsAHeroOneSecondAndAnyOtherSoldierSixSeconds) {
+  SKIP_UNBUILT("scripts.mod_stun.update");
+  struct Case {
+    const char* target;
+    double holds;
+    const char* prefix;
+    double anchor_y;
+  };
+  for (const Case& c : {Case{"{hero = {}, unit = {size = 2}}", 1, "greenfin_net_big", 0.8409},
+                        Case{"{unit = {size = 1}}", 6, "greenfin_net_small", 1},
+                        Case{"{unit = {size = 3}}", 6, "greenfin_net_big", 0.8409}}) {
+    SCOPED_TRACE(c.target);
+    Battle b = battle();
+    EntityPtr s = add(b, "test_soldier", c.target);
+    EntityPtr net =
+        add(b, "mod_greenfin_net", "{modifier = {target_id = " + std::to_string(s->id) + "}}");
+    const double from = b.store->tick_ts;
+    const Sprite& sprite = net->render->sprites[0];
+    EXPECT_EQ(sprite.prefix, std::optional<std::string>(c.prefix));
+    EXPECT_EQ(sprite.anchor.x, 0.5);
+    EXPECT_EQ(sprite.anchor.y, c.anchor_y);
+    EXPECT_EQ(sprite.name, "start");
+    const std::optional<std::pair<double, int>> end_length =
+        zframe::animation_db.duration(std::string(c.prefix) + "_end");
+    ASSERT_TRUE(end_length);
+    std::optional<double> end, free;
+    while (!free && b.store->tick_ts - from < c.holds + 2) {
+      b.ticks(1);
+      if (!end && sprite.name == "end") end = b.store->tick_ts;
+      if (!s->unit->is_stunned) free = b.store->tick_ts;
+    }
+    ASSERT_TRUE(end);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(*end, mod_test::first_tick(from, tick(), [&](double d) { return d >= c.holds; }));
+    EXPECT_GE(*free - *end, end_length->first) << "held while the end plays";
+    EXPECT_LE(*free - *end, end_length->first + 3 * tick());
+  }
+}
+
 TEST_P(EnemyEffects, AMummyHealOnAUnitMissingTwentyHealsTwenty) {
   SKIP_UNBUILT("scripts.mod_hps.update");
   Battle b = battle();
@@ -278,6 +325,33 @@ TEST_P(EnemyEffects, AMummyHealOnAUnitMissingTwentyHealsTwenty) {
   run(b, 0.2);
   EXPECT_FALSE(b.has(heal)) << "it lasts 0.8 s";
   EXPECT_EQ(e->health->hp.value(), 300);
+}
+
+// The lightning ray is stretched from its 120 px picture and strikes 5 frames after it starts,
+// on the first tick at or past that, with 25 to 45 true damage.
+TEST_P(EnemyEffects, TheLightningRayStrikesFiveFramesAfterItStarts) {
+  Battle b = battle();
+  EntityPtr s = add(b, "test_soldier", "{pos = v(420, 100), health = {hp_max = 1000}}");
+  const double hp = s->health->hp.value();
+  LogCapture errors(scripts::enemy_scripts_logger(), zcore::log::ERROR_LEVEL);
+  EntityPtr ray = add(b, "ray_bluegale",
+                      "{pos = v(180, 100), bullet = {from = v(180, 100), to = v(420, 100), "
+                      "target_id = " +
+                          std::to_string(s->id) + "}}");
+  EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+  const Sprite& sprite = ray->render->sprites[0];
+  const double start = sprite.ts;
+  ASSERT_TRUE(sprite.scale);
+  EXPECT_EQ(sprite.scale->x, 2) << "120 px stretched to the target 240 px away";
+  std::optional<double> hit;
+  while (!hit && b.store->tick_ts - start < 1) {
+    if (s->health->hp.value() != hp) hit = b.store->tick_ts;
+    if (!hit) b.ticks(1);
+  }
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(*hit, mod_test::first_tick(start, tick(), [](double d) { return d >= 5.0 / 30; }));
+  EXPECT_GE(hp - s->health->hp.value(), 25);
+  EXPECT_LE(hp - s->health->hp.value(), 45);
 }
 
 // The desert arrow flies to where its target stood, however fast the target runs; the plain

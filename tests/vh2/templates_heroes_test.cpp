@@ -11,7 +11,9 @@
 #include "all/utils_targets.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
+#include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/vh2/enemy_test_support.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -170,6 +172,7 @@ TEST_F(HeroTemplates, HoldTheirNumbers) {
       {"hero_vampiress", "timed_attacks.list[1].trigger_radius", 50},
       {"hero_vampiress", "timed_attacks.list[1].extra_damage_factor", 10},
       {"hero_vampiress", "melee.attacks[2].mod", "mod_vampiress_lifesteal"},
+      {"mod_vampiress_lifesteal", "heal_mod.heal_hp", 150},
       {"steam_frigate_mine", "bullet.damage_min", 280},
       {"steam_frigate_mine", "bullet.damage_max", 280},
       {"steam_frigate_mine", "bullet.damage_radius", 76.8},
@@ -202,6 +205,33 @@ TEST_F(HeroTemplates, GiveTheAttackOrdersOfTheSharedRule) {
     EntityPtr t = tpl(o.tpl);
     ASSERT_TRUE(t && t->melee) << o.tpl;
     EXPECT_EQ(utils::attack_order(t->melee->attacks), o.melee) << o.tpl;
+  }
+}
+
+// The vampirism's modifier on a battle: it heals the one who struck, never above its maximum,
+// and is refused, so nothing stays on the one struck.
+class HeroModifiers : public enemy_test::GameRoadTest {};
+
+TEST_F(HeroModifiers, TheLifestealHealsItsAttackerBy150UpToItsMaximumAndLeavesNothing) {
+  struct Case {
+    double hp, after;
+  };
+  for (const Case& c : {Case{100, 250}, Case{250, 350}, Case{350, 350}}) {
+    SCOPED_TRACE(c.hp);
+    battle_test::Battle b(enemy_test::fight_systems());
+    EntityPtr victim = add(b, "test_soldier", "{pos = v(300, 100)}");
+    EntityPtr vampiress = add(b, "test_hero", "{pos = v(260, 100), health = {hp_max = 350}}");
+    vampiress->health->hp = c.hp;
+    const double victim_hp = victim->health->hp.value();
+    EntityPtr steal = add(b, "mod_vampiress_lifesteal",
+                          "{modifier = {target_id = " + std::to_string(victim->id) +
+                              ", source_id = " + std::to_string(vampiress->id) + "}}");
+    EXPECT_EQ(vampiress->health->hp.value(), c.after);
+    EXPECT_EQ(victim->health->hp.value(), victim_hp);
+    EXPECT_FALSE(b.has(steal));
+    for (const auto& [id, e] : b.store->entities) {
+      EXPECT_FALSE(e->modifier && e->modifier->target_id == victim->id) << e->template_name;
+    }
   }
 }
 
