@@ -28,8 +28,8 @@ struct ExplodingBarrel {
 
 // How many enemies a kraken may hold at once and how many it holds now (raised and lowered
 // by its grab modifier). "kraken_hold" by name; the fields also answer at the entity's root.
-#define KRAKEN_HOLD_FIELDS(F)       \
-  F(int, max_active_targets, 2)     \
+#define KRAKEN_HOLD_FIELDS(F)   \
+  F(int, max_active_targets, 2) \
   F(int, active_targets_count, 0)
 struct KrakenHold {
   KRAKEN_HOLD_FIELDS(VH_MEMBER)

@@ -67,19 +67,32 @@ EntityPtr mercenary(File& f, const Mercenary& m) {
 
 void mercenaries(File& f) {
   const Mercenary legionnaire{"soldier_legionnaire",
-                              250, 20, 40, 1, 5, 25, 75, 22, 22,
+                              250,
+                              20,
+                              40,
+                              1,
+                              5,
+                              25,
+                              75,
+                              22,
+                              22,
                               "SOLDIER_LEGIONNAIRE_RANDOM_%i_NAME",
                               "LegionnaireTaunt"};
-  const Mercenary djinn{"soldier_djinn", 350, 20, 40, 1, 5, 20, 150, 23, 23,
-                        "SOLDIER_DJINN_RANDOM_%i_NAME", "GenieTaunt"};
-  const Mercenary captain{"soldier_pirate_captain", 250, 15, 30, 1, 6, 20, 75, 24, 24,
-                          "SOLDIER_PIRATES_RANDOM_%i_NAME", "PiratesTaunt"};
-  const Mercenary flamer{"soldier_pirate_flamer", 125, 15, 30, 1, 5, 20, 150, 25, 25,
-                         "SOLDIER_PIRATES_RANDOM_%i_NAME", "PiratesTaunt"};
-  const Mercenary anchor{"soldier_pirate_anchor", 600, 20, 40, 2, 5, 30, 130, 79, 26,
-                         "SOLDIER_PIRATES_RANDOM_%i_NAME", "PirateBigTaunt"};
-  const Mercenary amazon{"soldier_amazona", 300, 14, 36, 1, 7, 30, 75, 26, 27,
-                         "SOLDIER_AMAZONAS_RANDOM_%i_NAME", "AmazonTaunt"};
+  const Mercenary djinn{
+      "soldier_djinn", 350, 20, 40, 1, 5, 20, 150, 23, 23, "SOLDIER_DJINN_RANDOM_%i_NAME",
+      "GenieTaunt"};
+  const Mercenary captain{
+      "soldier_pirate_captain",         250,           15, 30, 1, 6, 20, 75, 24, 24,
+      "SOLDIER_PIRATES_RANDOM_%i_NAME", "PiratesTaunt"};
+  const Mercenary flamer{
+      "soldier_pirate_flamer",          125,           15, 30, 1, 5, 20, 150, 25, 25,
+      "SOLDIER_PIRATES_RANDOM_%i_NAME", "PiratesTaunt"};
+  const Mercenary anchor{
+      "soldier_pirate_anchor", 600, 20, 40, 2, 5, 30, 130, 79, 26, "SOLDIER_PIRATES_RANDOM_%i_NAME",
+      "PirateBigTaunt"};
+  const Mercenary amazon{
+      "soldier_amazona", 300, 14, 36, 1, 7, 30, 75, 26, 27, "SOLDIER_AMAZONAS_RANDOM_%i_NAME",
+      "AmazonTaunt"};
 
   mercenary(f, legionnaire);
 
@@ -235,8 +248,8 @@ void pirate_hero_effects(File& f) {
     p.alphas = {255, 0};
     p.emit_rotation_spread = km::pi;
   }
-  Sprite& ground = animation(f.t("fx_fragment_ground_explosion", "fx"),
-                             "barrel_fragment_ground_explosion");
+  Sprite& ground =
+      animation(f.t("fx_fragment_ground_explosion", "fx"), "barrel_fragment_ground_explosion");
   ground.anchor = v(0.5, 0.22);
   ground.z = Z_OBJECTS;
 

@@ -39,9 +39,8 @@ class Mercenaries : public scenery_test::SceneryTest, public ::testing::WithPara
     SceneryTest::SetUp();
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     scenery_test::load_animations({"terrain_barrack_0004", "proy_molotov", "city_tower",
-                                   "soldier_djinn_polyshapes_0001",
-                                   "soldier_djinn_polyshapes_0002", "terrain_archer_0004", "pop_0004",
-                                   "decal_bomb_crater"});
+                                   "soldier_djinn_polyshapes_0001", "soldier_djinn_polyshapes_0002",
+                                   "terrain_archer_0004", "pop_0004", "decal_bomb_crater"});
     // A creep that stands where it is put.
     register_template("creep", R"({
       pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 1000},
@@ -52,10 +51,10 @@ class Mercenaries : public scenery_test::SceneryTest, public ::testing::WithPara
 
   double tick() const { return GetParam(); }
   std::unique_ptr<Battle> fight() {
-    auto b = std::make_unique<Battle>(
-        std::vector<std::string>{"mod_lifecycle", "main_script", "timed", "tween", "health",
-                                 "render"},
-        tick());
+    auto b =
+        std::make_unique<Battle>(std::vector<std::string>{"mod_lifecycle", "main_script", "timed",
+                                                          "tween", "health", "render"},
+                                 tick());
     Store* s = b->store.get();
     achievements.running_store = [s] { return s; };
     return b;
@@ -105,8 +104,8 @@ TEST_P(Mercenaries, TheDjinnChangesTheForemostEnemyThatMayBeChangedEvery15Second
   // Further along, but flying, a boss, or already changed.
   EntityPtr flier = creep(*b, 40, "{vis = {flags = " + flags(F_ENEMY | F_FLYING) + "}}");
   EntityPtr boss = creep(*b, 38, "{vis = {flags = " + flags(F_ENEMY | F_BOSS) + "}}");
-  EntityPtr changed = creep(*b, 36, "{vis = {flags = " + flags(F_ENEMY) +
-                                        ", bans = " + flags(F_POLYMORPH) + "}}");
+  EntityPtr changed =
+      creep(*b, 36, "{vis = {flags = " + flags(F_ENEMY) + ", bans = " + flags(F_POLYMORPH) + "}}");
   b->store->player_gold = 0;
   std::vector<uint32_t> kills;
   signals::Handle h = signals::register_handler(SGN_ENTITY_KILLED, [&](EntityPtr, EntityPtr d) {
@@ -142,8 +141,8 @@ TEST_P(Mercenaries, TheDjinnChangesTheForemostEnemyThatMayBeChangedEvery15Second
 
 TEST_P(Mercenaries, ASpellOnAChangedOrVanishedEnemyIsRefused) {
   auto b = fight();
-  EntityPtr changed = creep(*b, 20, "{vis = {flags = " + flags(F_ENEMY) +
-                                        ", bans = " + flags(F_POLYMORPH) + "}}");
+  EntityPtr changed =
+      creep(*b, 20, "{vis = {flags = " + flags(F_ENEMY) + ", bans = " + flags(F_POLYMORPH) + "}}");
   b->ticks(1);
   for (std::optional<int> target : {std::optional<int>(changed->id), std::optional<int>(9999)}) {
     EntityPtr spell = entity_db.create_entity("spell_djinn");
@@ -234,9 +233,8 @@ TEST_P(Mercenaries, TheAmazonsFirstStrikeOnANewEnemyIsNeverTheWhirlwind) {
   }
   int whirls = 0;
   signals::Handle h = signals::register_handler(
-      SGN_SOLDIER_ATTACK, [&](Entity*, Attack*, zcore::Value tag) {
-        whirls += tag.string_or("") == "whirlwind";
-      });
+      SGN_SOLDIER_ATTACK,
+      [&](Entity*, Attack*, zcore::Value tag) { whirls += tag.string_or("") == "whirlwind"; });
   const battle_test::Unhook unhook{h};
   std::optional<int> target;
   int new_targets = 0, seconds = 0;

@@ -277,6 +277,8 @@ TEST_F(SceneryTemplates, EveryPictureTheSceneryShowsIsGeneratedWithItsLength) {
   // its stage's.
   const std::map<std::string, std::vector<std::string>> more = {
       {"decal_stage01_tower_block", {"end"}},
+      {"decal_frog", {"enter", "dance", "exit"}},
+      {"decal_bantha", {"clicked", "eat", "shit"}},
       {"decal_camel", {"eat"}},
       {"decal_ship_door", {"open"}},
       {"decal_palm_tree", {"cut"}},
@@ -307,7 +309,8 @@ TEST_F(SceneryTemplates, EveryPictureTheSceneryShowsIsGeneratedWithItsLength) {
   entity_db.load(std::vector<EntityDb::Module>{generic});
   for (const auto& [name, t] : entity_db.entities) scenery.erase(name);
   entity_db.load();
-  ASSERT_GE(scenery.size(), 60u);
+  // The volcano bomb's trail is registered with the stage towers' effects.
+  ASSERT_GE(scenery.size(), 59u);
   for (const std::string& name : scenery) {
     SCOPED_TRACE(name);
     const EntityPtr t = entity_db.get_template(name);

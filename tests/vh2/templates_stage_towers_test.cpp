@@ -70,16 +70,36 @@ TEST_F(StageTowerTemplates, EveryTemplateRegistersWithoutAnErrorLine) {
   LogCapture log({"entity_db", "templates"});
   entity_db.load();
   EXPECT_FALSE(log.has("ERROR")) << (log.lines.empty() ? "" : log.lines.front());
-  for (const char* n :
-       {"tower_archer_hammerhold", "arrow_hammerhold", "tower_barrack_pirates",
-        "tower_barrack_pirates_w_flamer", "tower_barrack_pirates_w_anchor",
-        "tower_barrack_amazonas", "tower_barrack_mercenaries", "soldier_legionnaire",
-        "soldier_djinn", "soldier_pirate_captain", "soldier_pirate_flamer", "soldier_pirate_anchor",
-        "soldier_amazona", "spell_djinn", "fx_djinn_frog", "fx_djinn_chest", "fx_djinn_harp",
-        "bomb_molotov", "fx_explosion_molotov", "amazona_heal_mod", "pirate_exploding_barrel",
-        "fx_barrel_explosion", "barrel_fragment", "ps_barrel_fragment",
-        "fx_fragment_ground_explosion", "kraken_aura", "kraken_aura_slow", "decal_kraken",
-        "ps_bomb_volcano", "ps_bomb_gunboat"}) {
+  for (const char* n : {"tower_archer_hammerhold",
+                        "arrow_hammerhold",
+                        "tower_barrack_pirates",
+                        "tower_barrack_pirates_w_flamer",
+                        "tower_barrack_pirates_w_anchor",
+                        "tower_barrack_amazonas",
+                        "tower_barrack_mercenaries",
+                        "soldier_legionnaire",
+                        "soldier_djinn",
+                        "soldier_pirate_captain",
+                        "soldier_pirate_flamer",
+                        "soldier_pirate_anchor",
+                        "soldier_amazona",
+                        "spell_djinn",
+                        "fx_djinn_frog",
+                        "fx_djinn_chest",
+                        "fx_djinn_harp",
+                        "bomb_molotov",
+                        "fx_explosion_molotov",
+                        "amazona_heal_mod",
+                        "pirate_exploding_barrel",
+                        "fx_barrel_explosion",
+                        "barrel_fragment",
+                        "ps_barrel_fragment",
+                        "fx_fragment_ground_explosion",
+                        "kraken_aura",
+                        "kraken_aura_slow",
+                        "decal_kraken",
+                        "ps_bomb_volcano",
+                        "ps_bomb_gunboat"}) {
     EXPECT_TRUE(entity_db.entities.count(n)) << n;
   }
 }
