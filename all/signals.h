@@ -151,6 +151,9 @@ inline constexpr signals::Signal<EntityPtr, int /*count*/, int /*change*/> SGN_C
 inline constexpr signals::Signal<EntityPtr /*enemy*/> SGN_ENEMY_REACHED_GOAL{"enemy-reached-goal"};
 inline constexpr signals::Signal<EntityPtr /*modifier*/, EntityPtr /*target*/> SGN_MOD_APPLIED{
     "mod-applied"};
+// An aura that put modifiers on units has ended: how many it created over its life.
+inline constexpr signals::Signal<EntityPtr /*aura*/, int /*count*/> SGN_AURA_APPLY_MOD_VICTIMS{
+    "aura-apply-mod-victims"};
 
 // ---- heroes and soldiers (soldier scripts name their soldier by plain pointer)
 

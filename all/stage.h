@@ -20,6 +20,7 @@
 #include "lib/zcore/vector.h"
 
 struct Store;
+struct Entity;
 
 // A build site of the locations file.
 struct StageHolder {
@@ -112,6 +113,10 @@ struct Stage {
   // The stage data file with the mode's overrides applied (nil when the stage has none).
   zcore::Value data;
   StageLocations locations;
+
+  // The controller of the moon on the stages that have one (its `moon_controller` component
+  // says whether the moon is up); null elsewhere.
+  std::shared_ptr<Entity> moon_controller;
 
   // The level system's: the running script, and whether it has ended.
   zcore::Co<void> co;

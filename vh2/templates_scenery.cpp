@@ -493,13 +493,8 @@ void underground_and_sea(File& f) {
     t.keys = {key(0, true), key(cycle / 2, false), key(cycle, false)};
   }
 
-  // Shown by its script while the tunnels it watches carry enemies (the stage sets which).
-  auto light = f.t("decal_tunnel_light", "decal_scripted", {"tween"});
-  still(light, "Stage12_0006").hidden = true;
-  light->tween->remove = false;
-  prop(light).loop = true;
-  prop(light).keys = {key(0, 255), key(0.15, 200), key(0.3, 255), key(0.4, 220), key(0.7, 255)};
-  light->main_script->update = ScriptUpdateFn::named("scripts.decal_tunnel_light.update");
+  // The tunnel light is the family's (all/templates_decals.cpp).
+
 
   for (const auto& [name, sound, lo, hi] :
        {std::tuple{"background_sounds_jungle", "JungleAmbienceSound", 20, 25},

@@ -309,8 +309,7 @@ TEST_F(SceneryTemplates, EveryPictureTheSceneryShowsIsGeneratedWithItsLength) {
   entity_db.load(std::vector<EntityDb::Module>{generic});
   for (const auto& [name, t] : entity_db.entities) scenery.erase(name);
   entity_db.load();
-  // The volcano bomb's trail is registered with the stage towers' effects.
-  ASSERT_GE(scenery.size(), 59u);
+  ASSERT_GE(scenery.size(), 55u);
   for (const std::string& name : scenery) {
     SCOPED_TRACE(name);
     const EntityPtr t = entity_db.get_template(name);

@@ -32,6 +32,9 @@
 //   wave                    the next wave is called now
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
+//   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
+//                           modifier admission decides on it), or an aura of the template is
+//                           given the entity as its source and its position
 // Actions whose systems the battle does not have yet are printed as not available.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
@@ -88,6 +91,7 @@
 #include "lib/zcore/strings.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/signal.h"
@@ -491,6 +495,22 @@ void Runner::act(Action& a) {
     } else {
       say("action " + line + ": not rallied (" + e->template_name + ")");
     }
+  } else if (kind == "mod" && w.size() >= 3) {
+    EntityPtr target = entity(w[2]);
+    EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
+    if (!target) {
+      say("action " + line + ": no entity " + w[2]);
+    } else if (!m || !(m->modifier || m->aura)) {
+      say("action " + line + ": not available (no modifier or aura " + w[1] + ")");
+    } else {
+      if (m->modifier) m->modifier->target_id = target->id;
+      if (m->aura) {
+        m->aura->source_id = target->id;
+        if (m->pos && target->pos) *m->pos = *target->pos;
+      }
+      g->sim->queue_insert_entity(m);
+      say("action " + line);
+    }
   } else if ((kind == "power" || kind == "item") && w.size() >= 4) {
     // The HUD's own casts, at a world point.
     std::optional<double> n = kind == "power" ? number(w[1]) : 0.0, x = number(w[2]),
@@ -523,6 +543,9 @@ bool Runner::open_window() {
     say("no window: " + err);
     return false;
   }
+  // Drawn as the game draws: the sprites that name a shader (a frozen unit's tint) get it.
+  zframe::shader_db.init(
+      std::string(VH_BINARY_DIR) + "/assets/all-" + std::string(VH_TARGET) + "/shaders", false);
   window = true;
   return true;
 }
