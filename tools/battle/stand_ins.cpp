@@ -62,7 +62,7 @@ class CampTestStage final : public Stage {
     level_utils::insert_holders(store, &locations.holders, &towers);
   }
 };
-VH_STAGE_MODULE("level95", CampTestStage);
+VH_STAGE_MODULE("level94", CampTestStage);
 
 }  // namespace
 
