@@ -27,6 +27,7 @@
 #include "all/components/shop_item.h"
 #include "all/components/stage_phase.h"
 #include "all/components/taunt_bubble.h"
+#include "all/components/taunts_controller.h"
 #include "all/components/teleport_mod.h"
 #include "all/components/tunnel_light.h"
 
@@ -43,6 +44,7 @@ VH_REFLECT(MegaSpawner, MEGA_SPAWNER_FIELDS)
 VH_REFLECT(BackgroundSounds, BACKGROUND_SOUNDS_FIELDS)
 VH_REFLECT(SetPiece, SET_PIECE_FIELDS)
 VH_REFLECT(TauntBubble, TAUNT_BUBBLE_FIELDS)
+VH_REFLECT(TauntsController, TAUNTS_CONTROLLER_FIELDS)
 VH_REFLECT(BuildSite, BUILD_SITE_FIELDS)
 VH_REFLECT(RangeCircle, RANGE_CIRCLE_FIELDS)
 VH_REFLECT(BarrackSoldier, BARRACK_SOLDIER_FIELDS)
@@ -97,4 +99,6 @@ void register_family_components() {
   register_component<HealMod>("heal_mod");
   register_component<ModState>("mod_state");
   register_component<SilenceCount>("silence_count");
+  // The taunt sequencer's file and sequence.
+  register_component<TauntsController>("taunts_controller");
 }

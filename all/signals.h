@@ -187,6 +187,11 @@ inline constexpr signals::Signal<EntityPtr /*tower*/> SGN_RALLY_POINT_CHANGED{
 
 inline constexpr signals::Signal<int /*power*/> SGN_POWER_USED{"power-used"};
 inline constexpr signals::Signal<std::string /*item*/> SGN_ITEM_USED{"item-used"};
+// The atomic bomb's flash, and the atomic freeze's start and end: the HUD shows and hides its
+// full-screen layers on them.
+inline constexpr signals::Signal<> SGN_ATOMIC_BOMB_STARTS{"atomic-bomb-starts"};
+inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_STARTS{"atomic-freeze-starts"};
+inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_ENDS{"atomic-freeze-ends"};
 inline constexpr signals::Signal<std::string /*achievement*/> SGN_GOT_ACHIEVEMENT{
     "got-achievement"};
 

@@ -5,7 +5,7 @@
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
-//             [--wave-table NAME] [--lives N]
+//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]...
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
@@ -16,10 +16,11 @@
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
-// never touched; --bag puts items in its slot's backpack for the item actions, and --hero-xp
-// and --skills give the selected hero (the slot's, Alric in a new one) that experience and those
-// skill levels (0 to 3), so it enters at the level its experience gives. Points of the power and
-// item actions are world coordinates.
+// never touched; --bag puts items in its slot's backpack for the item actions, --upgrade buys
+// the levels of an upgrade class ("rain=5") in its slot, and --hero-xp and --skills give the
+// selected hero (the slot's, Alric in a new one) that experience and those skill levels (0 to
+// 3), so it enters at the level its experience gives. Points of the power and item actions are
+// world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
@@ -128,7 +129,8 @@ struct Options {
   bool waves_given = false;
   std::string wave_table;  // a stage whose wave table is played instead of the stage's own
   std::optional<int> lives;
-  std::map<std::string, double> bag;  // item name -> count put in the slot's bag
+  std::map<std::string, double> bag;       // item name -> count put in the slot's bag
+  std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
@@ -170,7 +172,8 @@ int usage(const char* msg) {
                "[--hero-xp N] [--skills KEY=LEVEL,...] [--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
-               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N]\n"
+               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
+               "[--upgrade CLASS=LEVEL]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -268,14 +271,15 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.lives = static_cast<int>(*n);
-    } else if (a == "--bag") {
+    } else if (a == "--bag" || a == "--upgrade") {
       const size_t eq = v->find('=');
       std::optional<double> n = eq == std::string::npos ? std::nullopt : number(v->substr(eq + 1));
       if (!n || eq == 0 || *n < 0 || *n > 1e9 || *n != std::floor(*n)) {
-        error = "expected ITEM=COUNT (a whole number) in " + *v;
+        error = std::string(a == "--bag" ? "expected ITEM=COUNT" : "expected CLASS=LEVEL") +
+                " (a whole number) in " + *v;
         return std::nullopt;
       }
-      o.bag[v->substr(0, eq)] = *n;
+      (a == "--bag" ? o.bag : o.upgrades)[v->substr(0, eq)] = *n;
     } else if (a == "--action" || a == "--screenshot") {
       std::vector<std::string> w = split_commas(*v);
       std::optional<double> at = number(w[0]);
@@ -375,6 +379,9 @@ void Runner::listen() {
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
   on(SGN_ITEM_USED, [this](const std::string& item) { say("item used " + item); });
+  on(SGN_ATOMIC_BOMB_STARTS, [this] { say("atomic bomb starts"); });
+  on(SGN_ATOMIC_FREEZE_STARTS, [this] { say("atomic freeze starts"); });
+  on(SGN_ATOMIC_FREEZE_ENDS, [this] { say("atomic freeze ends"); });
   // Insertions are seen through a system of the runner's own, last in the order.
   System watch;
   watch.name = "runner_watch";
@@ -620,12 +627,15 @@ int Runner::run() {
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
   // The game's achievements and their triggers, as start-up sets them: scripts count and award.
   achievements.init();
-  if (opt.hero || !opt.bag.empty() || opt.hero_xp || !opt.skills.empty()) {
+  if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp ||
+      !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
     if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
     for (const auto& [item, count] : opt.bag) slot["bag"].set(item, count);
     if (opt.hero_xp || !opt.skills.empty()) set_hero_status(slot);
+    if (!slot["upgrades"].is_table()) slot.set("upgrades", zcore::Value::table());
+    for (const auto& [kind, level] : opt.upgrades) slot["upgrades"].set(kind, level);
     storage.save_slot(slot);
   }
 
