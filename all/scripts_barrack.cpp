@@ -244,7 +244,8 @@ void reform(Barrack& b, bool order) {
     give_formation(b.soldiers[static_cast<size_t>(i - 1)].get(), b, i, n, 0, order);
 }
 
-// Pays for the bought unit when the camp has room for it; false (logged) drops the purchase.
+// Pays for the bought unit when the camp has room for it and the gold still covers it; false
+// (logged) drops the purchase and takes nothing.
 bool pay_for(Store* store, const Entity* self, const std::string& name) {
   const Barrack& b = *self->barrack;
   if (static_cast<int>(b.soldiers.size()) >= b.max_soldiers) {
@@ -257,13 +258,19 @@ bool pay_for(Store* store, const Entity* self, const std::string& name) {
   return pay_gold(store, tpl->unit ? tpl->unit->price : 0, name);
 }
 
-zcore::Co<void> y_buy(Store* store, Entity* self, std::string name) {
-  if (!pay_for(store, self, name)) co_return;
+// Opens the door, then creates the purchase standing at that moment (a later one confirmed
+// while the door opened replaces the first: one unit comes and is paid), paid only now: the
+// gold may have gone to a tower meanwhile.
+zcore::Co<void> y_buy(Store* store, Entity* self) {
   Barrack& b = *self->barrack;
   if (b.has_door && !b.door_open) co_await y_door(store, self, door_sid(self), true);
+  Barrack& now = *self->barrack;
+  if (!now.unit_bought) co_return;
+  const std::string name = *now.unit_bought;
+  now.unit_bought.reset();
+  if (!pay_for(store, self, name)) co_return;
   EntityPtr u = entity_db.create_entity(name);
   if (!u) co_return;
-  Barrack& now = *self->barrack;
   now.soldiers.push_back(u);
   place_new_unit(self, u.get());
   if (!u->nav_rally) u->nav_rally.emplace();
@@ -324,11 +331,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     std::erase_if(b.soldiers, [store](const EntityPtr& u) { return !in_store(store, u); });
     if (b.soldiers.size() != before && !b.soldiers.empty()) reform(b, false);
 
-    if (b.unit_bought) {
-      const std::string name = *b.unit_bought;
-      b.unit_bought.reset();
-      co_await y_buy(store, self, name);
-    }
+    if (b.unit_bought) co_await y_buy(store, self);
     if (self->barrack->has_door) co_await y_close_door_when_due(store, self, door_sid(self));
     if (self->barrack->rally_new) answer_rally(store, self);
     co_await zcore::yield();

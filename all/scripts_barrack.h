@@ -26,7 +26,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 namespace scripts::tower_barrack_mercenaries {
 // The camp's description.
 Stats get_info(const Entity* e);
-// Creates the bought units (paid when they are created; a purchase the gold or the camp's room
-// no longer allows is dropped), keeps the formation and answers rally changes.
+// Creates the bought units once the door is open (paid when they are created; a purchase the
+// gold or the camp's room no longer allows is dropped), keeps the formation and answers rally
+// changes.
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 }  // namespace scripts::tower_barrack_mercenaries

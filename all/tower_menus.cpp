@@ -124,6 +124,14 @@ bool is_holder(const Entity& e) {
   return static_cast<bool>(e.tower_holder);
 }
 
+// The power a power button raises, or null.
+template <class E>
+auto power_of(E& e, const Item& item) -> decltype(&e.powers->begin()->second) {
+  if (!e.powers || !item.arg) return nullptr;
+  auto it = e.powers->find(*item.arg);
+  return it == e.powers->end() ? nullptr : &it->second;
+}
+
 bool locked_by_stage(const Store& store, const std::string& name) {
   if (!store.level || !store.level->locked_towers) return false;
   const std::vector<std::string>& l = *store.level->locked_towers;
@@ -306,6 +314,58 @@ std::optional<double> item_price(const Item& item, const Entity& e) {
     }
     default:
       return std::nullopt;
+  }
+}
+
+std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store) {
+  if (item.action == Action::none) return "never enabled";
+  if (item.action == Action::upgrade && item.arg && locked_by_stage(store, *item.arg)) {
+    return "locked by the stage";
+  }
+  if (item.action == Action::buy_soldier && e.barrack &&
+      static_cast<int>(e.barrack->soldiers.size()) >= e.barrack->max_soldiers) {
+    return "the camp is full";
+  }
+  if (item.action == Action::upgrade && is_holder(e) && tower_limit_reached(store)) {
+    return "the stage's tower limit is reached";
+  }
+  if (item.action == Action::upgrade_power) {
+    const Power* power = power_of(e, item);
+    if (!power) return "no such power";
+    if (power->level >= power->max_level) return "at its highest level";
+  }
+  if (std::optional<double> price = item_price(item, e); price && !can_pay_gold(&store, *price)) {
+    return "not enough gold";
+  }
+  return std::nullopt;
+}
+
+bool confirm(const Item& item, Entity& e, Store& store) {
+  if (!e.tower || disabled_reason(item, e, store)) return false;
+  switch (item.action) {
+    case Action::upgrade:
+    case Action::unblock:
+      if (!item.arg) return false;
+      e.tower->upgrade_to = *item.arg;
+      return true;
+    case Action::sell:
+      e.tower->sell = true;
+      return true;
+    case Action::buy_soldier:
+      if (!item.arg || !e.barrack) return false;
+      e.barrack->unit_bought = *item.arg;
+      return true;
+    case Action::upgrade_power: {
+      Power& power = *power_of(e, item);
+      const double price = power_price(power).value_or(0);
+      if (!pay_gold(&store, price, *item.arg)) return false;
+      e.tower->spent += price;
+      power.level += 1;
+      power.changed = true;
+      return true;
+    }
+    default:
+      return false;
   }
 }
 

@@ -13,6 +13,8 @@ void register_all(EntityDb& E) {
   register_towers(f);
   register_heroes(f);
   register_scenery(f);
+  register_stage_towers(f);
+  register_mercenaries(f);
 }
 
 }  // namespace vh2_templates

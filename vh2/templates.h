@@ -21,5 +21,7 @@ void register_enemies_desert(templates::File& f);  // the desert region's enemie
 void register_towers(templates::File& f);  // build spots, the basic lines, reinforcements
 void register_heroes(templates::File& f);  // the heroes, their summons, bullets and effects
 void register_scenery(templates::File& f);  // decorations, clickable animals, small props
+void register_stage_towers(templates::File& f);  // towers stages place ready-made, the camps
+void register_mercenaries(templates::File& f);   // the camps' soldiers, the pirate hero's effects
 
 }  // namespace vh2_templates

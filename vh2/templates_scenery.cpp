@@ -385,9 +385,6 @@ void volcano(File& f) {
   bomb->sound_events->insert = {"SpecialVolcanoLavaShoot"};
   bomb->sound_events->hit = {"SpecialVolcanoLavaShootHit"};
   bomb->sound_events->remove = {"BombExplosionSound"};
-
-  // The lava bomb's trail burns like the fire rain's.
-  f.t("ps_bomb_volcano", "ps_power_fireball");
 }
 
 // ---- temple ---------------------------------------------------------------------------------

@@ -277,6 +277,8 @@ TEST_F(SceneryTemplates, EveryPictureTheSceneryShowsIsGeneratedWithItsLength) {
   // its stage's.
   const std::map<std::string, std::vector<std::string>> more = {
       {"decal_stage01_tower_block", {"end"}},
+      {"decal_frog", {"enter", "dance", "exit"}},
+      {"decal_bantha", {"clicked", "eat", "shit"}},
       {"decal_camel", {"eat"}},
       {"decal_ship_door", {"open"}},
       {"decal_palm_tree", {"cut"}},

@@ -28,6 +28,9 @@
 //                           (tower_build_archer, ...), paid now, which turns into its tower
 //   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template
 //   sell,TOWER_ID           the tower is sold
+//   buy,HOLDER,ARG          the tower on the holder (its stage id) confirms the item of its
+//                           menu whose argument is ARG, as the HUD's menu does: a camp buys
+//                           that soldier, a tower becomes that template, ...
 //   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
 //   wave                    the next wave is called now
 //   power,N,X,Y             power button N is cast at a point
@@ -65,6 +68,7 @@
 #include <vector>
 
 #include "all-phone/game_gui.h"
+#include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
@@ -82,6 +86,7 @@
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
+#include "all/tower_menus.h"
 #include "all/user_casts.h"
 #include "all/wave_db.h"
 #include "constants.h"
@@ -468,6 +473,31 @@ void Runner::act(Action& a) {
       holder->tower->upgrade_to = w[2];
       say("action " + line);
     }
+  } else if (kind == "buy" && w.size() >= 3) {
+    EntityPtr t;
+    for (const auto& [id, e] : store->entities) {
+      if (!e->tower || e->pending_removal) continue;
+      const zcore::Value& h = e->tower->holder_id;
+      if ((h.is_string() && h.as_string() == w[1]) || (!h.is_nil() && h.describe() == w[1])) t = e;
+    }
+    std::optional<std::vector<tower_menus::Button>> ring;
+    if (t) ring = tower_menus::ring(tower_menus::current(), *t, *store);
+    const tower_menus::Item* item = nullptr;
+    for (const tower_menus::Button& b : ring ? *ring : std::vector<tower_menus::Button>{}) {
+      if (!b.locked && b.item->arg == w[2]) item = b.item;
+    }
+    if (!t) {
+      say("action " + line + ": no tower on holder " + w[1]);
+    } else if (!item) {
+      say("action " + line + ": no item " + w[2] + " in the menu of " + t->template_name);
+    } else if (std::optional<std::string> why = tower_menus::disabled_reason(*item, *t, *store)) {
+      say("action " + line + ": refused: " + *why);
+    } else if (!tower_menus::confirm(*item, *t, *store)) {
+      say("action " + line + ": not available here (" +
+          std::string(tower_menus::action_word(item->action)) + ")");
+    } else {
+      say("action " + line);
+    }
   } else if (kind == "upgrade" && w.size() >= 3) {
     EntityPtr t = entity(w[1]);
     if (!t || !t->tower) {
@@ -625,6 +655,8 @@ int Runner::run() {
   battle_setup::ScratchSave save("vh_battle", battle_runner::game());
   if (!opt.wave_table.empty()) copy_wave_table(save.path());
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
+  // The game's achievements and their triggers, as start-up sets them: scripts count and award.
+  achievements.init();
   if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp ||
       !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();

@@ -1,5 +1,6 @@
 #include "tools/battle/stand_ins.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,16 @@ void stand_ins(EntityDb& E) {
     s.scale = Point{p.scale, p.scale * (p.z == Z_BACKGROUND ? 1.6 : 1)};
   }
 }
+
+// The camp test stage (tests/data/camps): the road of stage 98 with the desert camp on holder 4,
+// placed by the stage's insertion as the stages that sell mercenaries place theirs.
+class CampTestStage final : public Stage {
+  void load(Store* store) override {
+    const std::map<std::string, std::string> towers = {{"4", "tower_barrack_mercenaries"}};
+    level_utils::insert_holders(store, &locations.holders, &towers);
+  }
+};
+VH_STAGE_MODULE("level94", CampTestStage);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "all/entity_db.h"
 #include "all/tower_menus.h"
 #include "lib/zcore/data_reader.h"
+#include "tests/all/game_module_test_support.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -166,4 +169,25 @@ TEST(ContentCheck, TheTowerMenusAreHeldAgainstTheTemplatesTheyServe) {
   EXPECT_EQ(lines(c.resolve().misses),
             (std::vector<std::string>{"missing template soldier_nobody used at menus.tbl:6 "
                                       "camp[1] place 1 action_arg"}));
+}
+
+// The game's own menu table over the game's templates: the stage towers and the camps have
+// their templates, and what each item asks of them holds (the city tower's empty menu too).
+TEST(ContentCheckGameMenus, TheStageTowersAndTheCampsCheckClean) {
+  game_module_test::InstalledGame installed{vh2_game()};
+  entity_db.load();
+  Checker c;
+  content_check::read_templates(c, entity_db);
+  const tower_menus::Table& table = tower_menus::reload();
+  content_check::MenuReport r = content_check::read_tower_menus(c, entity_db, table, table.file);
+  for (const std::string type :
+       {"archer_hammerhold", "mercenaries_desert", "mercenaries_pirates_w_flamer",
+        "mercenaries_pirates_w_anchor", "mercenaries_amazonas"}) {
+    SCOPED_TRACE(type);
+    EXPECT_TRUE(table.types.count(type));
+    EXPECT_EQ(std::count(r.waiting.begin(), r.waiting.end(), type), 0);
+    for (const std::string& p : r.problems)
+      EXPECT_EQ(p.find(" " + type + "["), std::string::npos) << p;
+  }
+  entity_db.load(std::vector<EntityDb::Module>{});
 }
