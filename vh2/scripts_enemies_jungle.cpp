@@ -40,12 +40,16 @@ void register_jungle_components(EntityDb& db) {
   game_scripts::own_component<Facehug>(db, "facehug", at_root);
 }
 
+bool is_hero(const Entity& unit) {
+  return unit.hero || (unit.vis && (unit.vis->flags & F_HERO));
+}
+
 double breeder_bite(const Entity& victim) {
   if (!victim.health) return 1;
   const Health& h = *victim.health;
   const double hp_max = h.hp_max.value();
   const double hp = h.hp.value_or(hp_max);
-  const double bite = hp / (victim.hero ? 5 : 2.5);
+  const double bite = hp / (is_hero(victim) ? 5 : 2.5);
   return std::clamp(bite, 1.0, std::max(1.0, hp_max));
 }
 
@@ -140,8 +144,8 @@ namespace enemy_cannibal {
 namespace {
 
 // Deaths that leave nothing to eat: a disintegration, a host that burst, a body already eaten.
-constexpr uint32_t UNEATABLE = DAMAGE_DISINTEGRATE_BOSS | DAMAGE_DISINTEGRATE | DAMAGE_HOST |
-                               DAMAGE_EAT;
+constexpr uint32_t UNEATABLE =
+    DAMAGE_DISINTEGRATE_BOSS | DAMAGE_DISINTEGRATE | DAMAGE_HOST | DAMAGE_EAT;
 
 bool eatable(const EntityPtr& corpse) {
   if (!is_dead(corpse)) return false;
@@ -168,8 +172,7 @@ void back_to_path(Entity* self) {
   NavPath& np = *self->nav_path;
   const Point at = pos_of(self);
   const std::vector<int> paths{np.pi};
-  const std::vector<PathDb::NearestNode> near =
-      path_db.nearest_nodes(at.x, at.y, &paths, {np.spi});
+  const std::vector<PathDb::NearestNode> near = path_db.nearest_nodes(at.x, at.y, &paths, {np.spi});
   if (!near.empty() && near.front().ni > np.ni) np.ni = near.front().ni;
 }
 
@@ -381,7 +384,6 @@ void hatch_one(Store* store, Entity* self, Spawner& sp, int& turn) {
   script_utils::queue_insert(store, s);
 }
 
-
 }  // namespace
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
@@ -458,7 +460,8 @@ Point face_offset(const Entity* self, const Entity& victim) {
   if (hold) {
     auto it = hold->facehug_offsets.find(victim.template_name);
     if (it == hold->facehug_offsets.end()) {
-      it = hold->facehug_offsets.find(victim.hero ? "hero_default" : "soldier_default");
+      it = hold->facehug_offsets.find(vh2_scripts::is_hero(victim) ? "hero_default"
+                                                                   : "soldier_default");
     }
     if (it != hold->facehug_offsets.end()) o = it->second;
   }
@@ -753,8 +756,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
         (void)fought;
       }
     } else if (walked.ok && walked.ranged_target) {
-      while (script_utils::can_range_soldier(store, self, walked.ranged_target) &&
-             !blocked(self) && !ready(store, self)) {
+      while (script_utils::can_range_soldier(store, self, walked.ranged_target) && !blocked(self) &&
+             !ready(store, self)) {
         bool done = co_await script_utils::y_enemy_range_attacks(store, self, walked.ranged_target);
         if (!done) break;
         co_await zcore::yield();

@@ -35,9 +35,9 @@ struct Cannibalize {
 
 // The big spider's eggs (its first timed attack names the egg): the bounds of the one cooldown
 // drawn for its life and how many it lays at most. "spider_eggs" by name.
-#define SPIDER_EGGS_FIELDS(F)  \
-  F(double, min_cooldown, 2)   \
-  F(double, max_cooldown, 6)   \
+#define SPIDER_EGGS_FIELDS(F) \
+  F(double, min_cooldown, 2)  \
+  F(double, max_cooldown, 6)  \
   F(int, max_count, 3)
 struct SpiderEggs {
   SPIDER_EGGS_FIELDS(VH_MEMBER)
@@ -78,6 +78,8 @@ struct Facehug {
 namespace vh2_scripts {
 // Registers the components above (again at every template load: a repeat is no change).
 void register_jungle_components(EntityDb& db);
+// A hero by its component or its flags.
+bool is_hero(const Entity& unit);
 // The hit points a breeder takes with each bite of this victim: its hit points now over 5 for
 // a hero, over 2.5 for any other soldier, kept within 1 .. its maximum.
 double breeder_bite(const Entity& victim);

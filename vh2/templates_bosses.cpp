@@ -3,8 +3,8 @@
 // and the final shadow lord. Their scripts belong to the stages that create them and read the
 // values below (their attack records and boss components); every boss costs 20 lives at the
 // goal line, pays no bounty and leaves no blood pool.
-#include "all/templates_parts.h"
 #include "all/components/bullet_options.h"
+#include "all/templates_parts.h"
 #include "vh2/boss_components.h"
 #include "vh2/templates.h"
 #include "vh2/templates_enemy_parts.h"
@@ -200,8 +200,8 @@ void register_gorilla(File& f) {
   }
 
   // The small ape and how it arrives: a liana swings in, drops it, it lands on the path.
-  auto small = walker(f, {"enemy_gorilla_small", PerDifficulty(1200), 1, 50,
-                          "enemy_gorilla_small", "portraits_sc_0067", 39, MEDIUM});
+  auto small = walker(f, {"enemy_gorilla_small", PerDifficulty(1200), 1, 50, "enemy_gorilla_small",
+                          "portraits_sc_0067", 39, MEDIUM});
   small->motion->max_speed = 38.4;
   small->enemy->lives_cost = 2;
   small->enemy->melee_slot = v(26, 0);

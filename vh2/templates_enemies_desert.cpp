@@ -3,9 +3,9 @@
 // the phone build; hit points written as one number are scaled by the difficulty patch, those
 // written per difficulty are taken as they stand.
 #include "all/templates_parts.h"
-#include "vh2/templates_enemy_parts.h"
 #include "vh2/scripts_enemies_desert.h"
 #include "vh2/templates.h"
+#include "vh2/templates_enemy_parts.h"
 
 namespace vh2_templates {
 

@@ -45,8 +45,8 @@ void spider_death(const EntityPtr& e, std::optional<double> gain) {
 
 void register_cannibals(File& f) {
   // Eats the soldier it killed on land; swims where it cannot be blocked.
-  auto cannibal = walker(
-      f, {"enemy_cannibal", 250, 0.9, 15, "enemy_cannibal", "portraits_sc_0044", 18});
+  auto cannibal =
+      walker(f, {"enemy_cannibal", 250, 0.9, 15, "enemy_cannibal", "portraits_sc_0044", 18});
   cannibal->enemy->melee_slot = v(18, 0);
   blow(f, cannibal, 10, 20, 1, 0.4);
   swimmer(f, cannibal);
@@ -55,8 +55,7 @@ void register_cannibals(File& f) {
   cannibal->main_script->update = ScriptUpdateFn::named("scripts.enemy_cannibal.update");
 
   // Each hunter's insertion gives its darts a reach of their own.
-  auto hunter =
-      walker(f, {"enemy_hunter", 150, 1.3, 15, "enemy_hunter", "portraits_sc_0045", 19});
+  auto hunter = walker(f, {"enemy_hunter", 150, 1.3, 15, "enemy_hunter", "portraits_sc_0045", 19});
   hunter->enemy->melee_slot = v(18, 0);
   blow(f, hunter, 10, 20, 1, 0.4);
   shot(f, hunter, "dart", 40, 147.2, fts(22), fts(11), "shoot");
@@ -65,8 +64,8 @@ void register_cannibals(File& f) {
   hunter->main_script->update = ScriptUpdateFn::named("scripts.enemy_mixed_water.update");
 
   // A necromancer's zombie: it rises ("raise" first) where the corpse lay and pays nothing.
-  auto zombie = walker(f, {"enemy_cannibal_zombie", 500, 0.6, 0, "enemy_cannibal_zombie",
-                           "portraits_sc_0056", 24});
+  auto zombie = walker(
+      f, {"enemy_cannibal_zombie", 500, 0.6, 0, "enemy_cannibal_zombie", "portraits_sc_0056", 24});
   zombie->enemy->melee_slot = v(17, 0);
   blow(f, zombie, 30, 50, 1, 0.4).sound = "CanibalZombie";
   zombie->sound_events->insert = {"CanibalZombie"};
@@ -156,8 +155,8 @@ void register_shamans(File& f) {
   };
   for (const Buff& b :
        {Buff{"shaman_shield_aura", "mod_shaman_armor", "shaman_shield_aura", "buff_armor", false},
-        Buff{"shaman_magic_aura", "mod_shaman_magic_armor", "shaman_magic_aura",
-             "shaman_magic_mod", true}}) {
+        Buff{"shaman_magic_aura", "mod_shaman_magic_armor", "shaman_magic_aura", "shaman_magic_mod",
+             true}}) {
     auto aura = f.t(b.aura, "aura", {"render"});
     Aura& a = *aura->aura;
     a.mod = b.mod;
@@ -186,8 +185,8 @@ void register_shamans(File& f) {
   }
 
   // The necromancer shoots bolts and raises the recent corpses of jungle warriors.
-  auto necro = walker(f, {"enemy_shaman_necro", 800, 0.9, 50, "enemy_shaman_necro",
-                          "portraits_sc_0049", 23});
+  auto necro = walker(
+      f, {"enemy_shaman_necro", 800, 0.9, 50, "enemy_shaman_necro", "portraits_sc_0049", 23});
   necro->enemy->melee_slot = v(21, 0);
   necro->vis->flags |= F_SPELLCASTER;
   blow(f, necro, 15, 30, 1, 0.4);
@@ -305,8 +304,8 @@ void register_gorilla(File& f) {
 
 void register_aliens(File& f) {
   // Seizes a soldier's face instead of fighting; the reaper bursts out of its victim.
-  auto breeder = walker(f, {"enemy_alien_breeder", 140, 2.3, 5, "enemy_alien_breeder",
-                            "portraits_sc_0053", 27});
+  auto breeder = walker(
+      f, {"enemy_alien_breeder", 140, 2.3, 5, "enemy_alien_breeder", "portraits_sc_0053", 27});
   breeder->health->magic_armor = 0.6;
   breeder->enemy->melee_slot = v(17, 0);
   breeder->vis->bans = F_SKELETON;
@@ -319,26 +318,24 @@ void register_aliens(File& f) {
   prop(breeder).keys = {key(0, v(0, 0))};
   {
     Facehug& hold = *breeder->get<Facehug>();
-    hold.spawn_bans = {"soldier_sand_warrior",    "soldier_death_rider",
-                       "soldier_skeleton_knight", "soldier_skeleton",
-                       "soldier_frankenstein",    "soldier_dracolich_golem"};
-    hold.facehug_offsets = {
-        {"soldier_default", v(2, -2)},    {"soldier_templar", v(2, 0)},
-        {"soldier_assassin", v(2, 0)},    {"soldier_death_rider", v(3, 16)},
-        {"soldier_frankenstein", v(0, 41)}, {"hero_default", v(0, 4)},
-        {"hero_alien", v(0, 10)},         {"hero_beastmaster", v(0, 8)},
-        {"hero_giant", v(0, 20)},         {"hero_pirate", v(0, 6)},
-        {"hero_priest", v(0, 7)},         {"hero_wizard", v(0, 6)},
-        {"hero_voodoo_witch", v(3, 4)},   {"hero_crab", v(6, 7)},
-        {"hero_minotaur", v(11, 14)},     {"hero_monk", v(0, 2)},
-        {"hero_monkey_god", v(10, 5)},    {"hero_vampiress", v(0, 20)},
-        {"hero_van_helsing", v(1, 5)}};
+    hold.spawn_bans = {"soldier_sand_warrior", "soldier_death_rider",  "soldier_skeleton_knight",
+                       "soldier_skeleton",     "soldier_frankenstein", "soldier_dracolich_golem"};
+    hold.facehug_offsets = {{"soldier_default", v(2, -2)},      {"soldier_templar", v(2, 0)},
+                            {"soldier_assassin", v(2, 0)},      {"soldier_death_rider", v(3, 16)},
+                            {"soldier_frankenstein", v(0, 41)}, {"hero_default", v(0, 4)},
+                            {"hero_alien", v(0, 10)},           {"hero_beastmaster", v(0, 8)},
+                            {"hero_giant", v(0, 20)},           {"hero_pirate", v(0, 6)},
+                            {"hero_priest", v(0, 7)},           {"hero_wizard", v(0, 6)},
+                            {"hero_voodoo_witch", v(3, 4)},     {"hero_crab", v(6, 7)},
+                            {"hero_minotaur", v(11, 14)},       {"hero_monk", v(0, 2)},
+                            {"hero_monkey_god", v(10, 5)},      {"hero_vampiress", v(0, 20)},
+                            {"hero_van_helsing", v(1, 5)}};
   }
   templates::bind(*breeder->main_script, "scripts.enemy_alien_breeder", INSERT | UPDATE);
   breeder->info->fn = InfoFn::named("scripts.enemy_alien_breeder.get_info");
 
-  auto reaper = walker(f, {"enemy_alien_reaper", 500, 1, 10, "enemy_alien_reaper",
-                           "portraits_sc_0054", 28, MEDIUM});
+  auto reaper = walker(
+      f, {"enemy_alien_reaper", 500, 1, 10, "enemy_alien_reaper", "portraits_sc_0054", 28, MEDIUM});
   reaper->health->magic_armor = 0.6;
   reaper->enemy->melee_slot = v(29, 0);
   medium(reaper);
@@ -369,8 +366,8 @@ void register_aliens(File& f) {
 }
 
 void register_birds(File& f) {
-  auto bird = walker(f, {"enemy_savage_bird", 150, 2, 15, "enemy_savage_bird",
-                         "portraits_sc_0052", std::nullopt, FLIER});
+  auto bird = walker(f, {"enemy_savage_bird", 150, 2, 15, "enemy_savage_bird", "portraits_sc_0052",
+                         std::nullopt, FLIER});
   flier(f, bird);
   bird->vis->flags = F_ENEMY | F_FLYING;
   bird->main_script->update = ScriptUpdateFn::named("scripts.enemy_passive.update");
@@ -392,9 +389,9 @@ void register_birds(File& f) {
   rider->death_spawns->fx_flip_to_source = true;
 
   // The falling rider: a corpse from its first tick, gone 2 s later, raisable meanwhile.
-  auto corpse = f.t("savage_bird_rider_drop_dead", "decal",
-                    {"enemy", "health", "vis", "unit", "heading", "nav_path", "motion",
-                     "sound_events"});
+  auto corpse =
+      f.t("savage_bird_rider_drop_dead", "decal",
+          {"enemy", "health", "vis", "unit", "heading", "nav_path", "motion", "sound_events"});
   corpse->health->hp = 0;
   corpse->health->dead_lifetime = 2;
   corpse->enemy->necromancer_offset = v(-25, 14);

@@ -22,7 +22,8 @@ EntityPtr walker(templates::File& f, const Walker& w) {
   return e;
 }
 
-Attack& blow(templates::File& f, const EntityPtr& e, double lo, double hi, double cooldown, double hit) {
+Attack& blow(templates::File& f, const EntityPtr& e, double lo, double hi, double cooldown,
+             double hit) {
   if (!e->melee) f.add(e, {"melee"});
   Attack& a = melee_attack(e);
   a.damage_min = lo;
@@ -32,8 +33,8 @@ Attack& blow(templates::File& f, const EntityPtr& e, double lo, double hi, doubl
   return a;
 }
 
-Attack& shot(templates::File& f, const EntityPtr& e, const char* bullet, double min_range, double max_range,
-             double cooldown, double shoot, const char* animation) {
+Attack& shot(templates::File& f, const EntityPtr& e, const char* bullet, double min_range,
+             double max_range, double cooldown, double shoot, const char* animation) {
   if (!e->ranged) f.add(e, {"ranged"});
   Attack& a = e->ranged->attacks.front();
   a.bullet = bullet;

@@ -26,12 +26,21 @@
 
 namespace {
 
-const char* const JUNGLE_ENEMIES[] = {
-    "enemy_cannibal",          "enemy_hunter",          "enemy_shaman_priest",
-    "enemy_shaman_shield",     "enemy_shaman_magic",    "enemy_shaman_necro",
-    "enemy_cannibal_zombie",   "enemy_jungle_spider_tiny", "enemy_jungle_spider_small",
-    "enemy_jungle_spider_big", "enemy_gorilla",         "enemy_alien_breeder",
-    "enemy_alien_reaper",      "enemy_savage_bird",     "enemy_savage_bird_rider"};
+const char* const JUNGLE_ENEMIES[] = {"enemy_cannibal",
+                                      "enemy_hunter",
+                                      "enemy_shaman_priest",
+                                      "enemy_shaman_shield",
+                                      "enemy_shaman_magic",
+                                      "enemy_shaman_necro",
+                                      "enemy_cannibal_zombie",
+                                      "enemy_jungle_spider_tiny",
+                                      "enemy_jungle_spider_small",
+                                      "enemy_jungle_spider_big",
+                                      "enemy_gorilla",
+                                      "enemy_alien_breeder",
+                                      "enemy_alien_reaper",
+                                      "enemy_savage_bird",
+                                      "enemy_savage_bird_rider"};
 const char* const BOSSES[] = {"eb_efreeti", "eb_gorilla", "eb_umbra", "enemy_gorilla_small"};
 
 class JungleTemplates : public ::testing::Test {
@@ -53,13 +62,26 @@ TEST_F(JungleTemplates, EveryTemplateRegistersWithNoErrorLine) {
   }
   std::vector<std::string> names(std::begin(JUNGLE_ENEMIES), std::end(JUNGLE_ENEMIES));
   names.insert(names.end(), std::begin(BOSSES), std::end(BOSSES));
-  for (const char* n :
-       {"dart", "mod_dart_poison", "shaman_priest_aura", "mod_shaman_priest_heal",
-        "shaman_shield_aura", "mod_shaman_armor", "shaman_magic_aura", "mod_shaman_magic_armor",
-        "bolt_shaman_necro", "fx_bolt_shaman_necro_hit", "jungle_spider_egg", "alien_egg",
-        "savage_bird_rider_drop_dead", "savage_bird_spear", "mod_efreeti", "fx_gorilla_boss_heal",
-        "fx_gorilla_boss_jump_smoke", "gorilla_boss_barrel", "gorilla_small_liana",
-        "gorilla_small_falling"}) {
+  for (const char* n : {"dart",
+                        "mod_dart_poison",
+                        "shaman_priest_aura",
+                        "mod_shaman_priest_heal",
+                        "shaman_shield_aura",
+                        "mod_shaman_armor",
+                        "shaman_magic_aura",
+                        "mod_shaman_magic_armor",
+                        "bolt_shaman_necro",
+                        "fx_bolt_shaman_necro_hit",
+                        "jungle_spider_egg",
+                        "alien_egg",
+                        "savage_bird_rider_drop_dead",
+                        "savage_bird_spear",
+                        "mod_efreeti",
+                        "fx_gorilla_boss_heal",
+                        "fx_gorilla_boss_jump_smoke",
+                        "gorilla_boss_barrel",
+                        "gorilla_small_liana",
+                        "gorilla_small_falling"}) {
     names.push_back(n);
   }
   for (const std::string& n : names) EXPECT_TRUE(entity_db.entities.count(n)) << n;
@@ -278,8 +300,9 @@ TEST_P(BossCompanions, TheBarrelDealsItsRandomRangeToSoldiersWithoutFallOffAndSp
   }
   EntityPtr enemy = add(b, "enemy_bouncer", "{nav_path = {ni = 21}}");
   enemy->unit->is_stunned = true;
-  EntityPtr barrel = battle_test::make(
-      "gorilla_boss_barrel", "{pos = v(100, 200), bullet = {from = v(100, 200), to = v(200, 100)}}");
+  EntityPtr barrel =
+      battle_test::make("gorilla_boss_barrel",
+                        "{pos = v(100, 200), bullet = {from = v(100, 200), to = v(200, 100)}}");
   b.insert(barrel);
   std::vector<EntityPtr> hits;
   for (int i = 0; i < 200 && hits.empty(); ++i) {
@@ -302,9 +325,9 @@ TEST_P(BossCompanions, AFallingSmallApeBecomesAnApeWhereItLandsUnlessInWater) {
     SCOPED_TRACE(water);
     Battle b = battle();
     if (water) battle_test::fill_cells(1, 64, 1, 32, TERRAIN_WATER);
-    EntityPtr fall = battle_test::make(
-        "gorilla_small_falling",
-        "{pos = v(150, 300), bullet = {from = v(150, 300), to = v(250, 100)}}");
+    EntityPtr fall =
+        battle_test::make("gorilla_small_falling",
+                          "{pos = v(150, 300), bullet = {from = v(150, 300), to = v(250, 100)}}");
     b.insert(fall);
     b.ticks(1);
     for (int i = 0; i < 200 && b.has(fall); ++i) b.ticks(1);
