@@ -16,15 +16,20 @@
 #include "all/components/freeze_mod.h"
 #include "all/components/kind.h"
 #include "all/components/lycanthropy.h"
-#include "all/components/marker_controller.h"
 #include "all/components/mage_sprites.h"
+#include "all/components/marker_controller.h"
 #include "all/components/mega_spawner.h"
 #include "all/components/mercenary_camp.h"
+#include "all/components/moon_controller.h"
+#include "all/components/mod_state.h"
+#include "all/components/mod_values.h"
 #include "all/components/range_circle.h"
-#include "all/components/stage_phase.h"
 #include "all/components/shop_item.h"
+#include "all/components/stage_phase.h"
 #include "all/components/taunt_bubble.h"
+#include "all/components/taunts_controller.h"
 #include "all/components/teleport_mod.h"
+#include "all/components/tunnel_light.h"
 
 VH_REFLECT(FireRain, FIRE_RAIN_FIELDS)
 VH_REFLECT(BombUpgrades, BOMB_UPGRADES_FIELDS)
@@ -39,6 +44,7 @@ VH_REFLECT(MegaSpawner, MEGA_SPAWNER_FIELDS)
 VH_REFLECT(BackgroundSounds, BACKGROUND_SOUNDS_FIELDS)
 VH_REFLECT(SetPiece, SET_PIECE_FIELDS)
 VH_REFLECT(TauntBubble, TAUNT_BUBBLE_FIELDS)
+VH_REFLECT(TauntsController, TAUNTS_CONTROLLER_FIELDS)
 VH_REFLECT(BuildSite, BUILD_SITE_FIELDS)
 VH_REFLECT(RangeCircle, RANGE_CIRCLE_FIELDS)
 VH_REFLECT(BarrackSoldier, BARRACK_SOLDIER_FIELDS)
@@ -48,6 +54,12 @@ VH_REFLECT(DelayedSpawn, DELAYED_SPAWN_FIELDS)
 VH_REFLECT(MageSprites, MAGE_SPRITES_FIELDS)
 VH_REFLECT(ArrowOptions, ARROW_OPTIONS_FIELDS)
 VH_REFLECT(BulletOptions, BULLET_OPTIONS_FIELDS)
+VH_REFLECT(TunnelLight, TUNNEL_LIGHT_FIELDS)
+VH_REFLECT(MoonController, MOON_CONTROLLER_FIELDS)
+VH_REFLECT(FactorsMod, FACTORS_MOD_FIELDS)
+VH_REFLECT(HealMod, HEAL_MOD_FIELDS)
+VH_REFLECT(ModState, MOD_STATE_FIELDS)
+VH_REFLECT(SilenceCount, SILENCE_COUNT_FIELDS)
 
 void register_family_components() {
   // Each took over free fields of Entity: the names keep answering at the entity's root, so
@@ -78,4 +90,15 @@ void register_family_components() {
   register_component<ArrowOptions>("arrow_options");
   // The projectiles' rarer options.
   register_component<BulletOptions>("bullet_options");
+  // The tunnel light's watch list, answering at the root as its template writes it.
+  register_component<TunnelLight>("tunnel_light", old_paths);
+  // What the moon's creatures read of the stage's moon controller.
+  register_component<MoonController>("moon_controller", old_paths);
+  // The modifiers' values, the state they give back at removal, the silences on an enemy.
+  register_component<FactorsMod>("factors_mod");
+  register_component<HealMod>("heal_mod");
+  register_component<ModState>("mod_state");
+  register_component<SilenceCount>("silence_count");
+  // The taunt sequencer's file and sequence.
+  register_component<TauntsController>("taunts_controller");
 }

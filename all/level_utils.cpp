@@ -395,7 +395,8 @@ StageLocations locations_from_value(const Value& v) {
     out.pos = read_point(e["pos"]).value_or(Point{});
     out.r = e["r"].number_or(0);
     if (e["len"].is_number()) out.len = e["len"].as_number();
-    if (e["path_id"].is_number()) out.path_id = e["path_id"].int_or(0);
+    // Listed by path index.
+    out.path_id = e["path_id"].is_number() ? e["path_id"].int_or(0) : i;
     loc.entrances.push_back(out);
   }
   const Value& spawners = v["spawners"];

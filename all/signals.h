@@ -151,6 +151,9 @@ inline constexpr signals::Signal<EntityPtr, int /*count*/, int /*change*/> SGN_C
 inline constexpr signals::Signal<EntityPtr /*enemy*/> SGN_ENEMY_REACHED_GOAL{"enemy-reached-goal"};
 inline constexpr signals::Signal<EntityPtr /*modifier*/, EntityPtr /*target*/> SGN_MOD_APPLIED{
     "mod-applied"};
+// An aura that put modifiers on units has ended: how many it created over its life.
+inline constexpr signals::Signal<EntityPtr /*aura*/, int /*count*/> SGN_AURA_APPLY_MOD_VICTIMS{
+    "aura-apply-mod-victims"};
 
 // ---- heroes and soldiers (soldier scripts name their soldier by plain pointer)
 
@@ -184,6 +187,11 @@ inline constexpr signals::Signal<EntityPtr /*tower*/> SGN_RALLY_POINT_CHANGED{
 
 inline constexpr signals::Signal<int /*power*/> SGN_POWER_USED{"power-used"};
 inline constexpr signals::Signal<std::string /*item*/> SGN_ITEM_USED{"item-used"};
+// The atomic bomb's flash, and the atomic freeze's start and end: the HUD shows and hides its
+// full-screen layers on them.
+inline constexpr signals::Signal<> SGN_ATOMIC_BOMB_STARTS{"atomic-bomb-starts"};
+inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_STARTS{"atomic-freeze-starts"};
+inline constexpr signals::Signal<> SGN_ATOMIC_FREEZE_ENDS{"atomic-freeze-ends"};
 inline constexpr signals::Signal<std::string /*achievement*/> SGN_GOT_ACHIEVEMENT{
     "got-achievement"};
 

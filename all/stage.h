@@ -6,6 +6,7 @@
 // location files alone, as a plain Stage.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "lib/zcore/vector.h"
 
 struct Store;
+struct Entity;
 
 // A build site of the locations file.
 struct StageHolder {
@@ -38,12 +40,14 @@ struct StageExit {
   zcore::Point pos;
 };
 
-// Where the wave flag of a path is shown: entrance i belongs to path i.
+// Where the wave flag of a path is shown: the entrance of path n is the one whose `path_id` is
+// n (a locations file lists them by path index, so its entry n gets path_id n when it gives
+// none). A stage may leave paths without one: their waves show no flag.
 struct StageEntrance {
   zcore::Point pos;
-  double r = 0;                // direction toward the edge, radians from +x
-  std::optional<double> len;   // the farthest the flag may move out
-  std::optional<int> path_id;  // set by wave-flag entities of a stage data file
+  double r = 0;               // direction toward the edge, radians from +x
+  std::optional<double> len;  // the farthest the flag may move out
+  std::optional<int> path_id;
 };
 
 struct StageSpawner {
@@ -59,6 +63,30 @@ struct StageLocations {
   std::vector<StageSpawner> spawners;
   // The holder heights were adjusted (every load adjusts its own fresh record once).
   bool _patched_y = false;
+
+  // The entrance of path `pi`, or null when the path has none. Every reader of the entrances
+  // asks this, never a list position: flags may skip a path.
+  const StageEntrance* entrance_of_path(int pi) const {
+    for (const StageEntrance& e : entrances) {
+      if (e.path_id == pi) return &e;
+    }
+    return nullptr;
+  }
+  // Adds an entrance, keeping the list ordered by path (a later one of the same path after).
+  void add_entrance(StageEntrance e) {
+    auto at =
+        std::upper_bound(entrances.begin(), entrances.end(), e.path_id.value_or(0),
+                         [](int pi, const StageEntrance& x) { return pi < x.path_id.value_or(0); });
+    entrances.insert(at, std::move(e));
+  }
+  // Adds an exit, keeping the list ordered by `exit_id`: the first exit is the hero's default
+  // starting point.
+  void add_exit(StageExit e) {
+    auto at =
+        std::upper_bound(exits.begin(), exits.end(), e.exit_id.value_or(0),
+                         [](int id, const StageExit& x) { return id < x.exit_id.value_or(0); });
+    exits.insert(at, std::move(e));
+  }
 };
 
 struct PanExtension {
@@ -81,6 +109,11 @@ struct Stage {
   // The stage's script, resumed once per tick by the level system. A stage without one
   // returns an empty routine (not valid) and counts as complete at once.
   virtual zcore::Co<void> update(Store* store) { return {}; }
+  // Whether the power of a HUD mode ("POWER_1") may be cast at a point its own rule refuses;
+  // asked during the player's tap. No stage of this build allows more.
+  virtual bool fn_can_power(Store* store, std::string_view gui_mode, zcore::Point p) {
+    return false;
+  }
 
   std::string name;
 
@@ -112,6 +145,10 @@ struct Stage {
   // The stage data file with the mode's overrides applied (nil when the stage has none).
   zcore::Value data;
   StageLocations locations;
+
+  // The controller of the moon on the stages that have one (its `moon_controller` component
+  // says whether the moon is up); null elsewhere.
+  std::shared_ptr<Entity> moon_controller;
 
   // The level system's: the running script, and whether it has ended.
   zcore::Co<void> co;

@@ -164,7 +164,9 @@ class Linter {
       holders_.push_back({h.id, h.pos, h.rally_pos, "locations"});
     }
     for (const StageExit& e : locations_.exits) exits_.push_back(e.pos);
-    for (const StageEntrance& e : locations_.entrances) entrances_.push_back(e.pos);
+    for (const StageEntrance& e : locations_.entrances) {
+      if (e.path_id) entrances_.emplace(*e.path_id, e.pos);
+    }
     if (!data_.is_table()) return;
 
     if (!data_["entities_list"].is_table()) error("stage data: no entities_list");
@@ -189,15 +191,13 @@ class Linter {
              Point{rp["x"].number_or(0), rp["y"].number_or(0)}, "data"});
       }
     }
-    // Wave flags give the entrances by their place in the list ordered by path id.
-    std::stable_sort(flags.begin(), flags.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t k = 0; k < flags.size(); ++k) {
-      if (flags[k].first != static_cast<int>(k + 1)) {
-        error("wave flags: path ids are not 1 to %d without gaps (%d at place %d)",
-              static_cast<int>(flags.size()), flags[k].first, static_cast<int>(k + 1));
+    // Each wave flag gives the entrance of its path; a path may have none.
+    for (const auto& [pi, pos] : flags) {
+      if (pi < 1 || pi > path_db.count()) {
+        error("wave flag at (%g, %g) names path %d, which the stage lacks", pos.x, pos.y, pi);
+      } else if (!entrances_.emplace(pi, pos).second) {
+        error("wave flag at (%g, %g): path %d has another wave flag", pos.x, pos.y, pi);
       }
-      entrances_.push_back(flags[k].second);
     }
     const Value& ranges = data_["invalid_path_ranges"];
     for (int i = 1; i <= ranges.length(); ++i) {
@@ -261,7 +261,7 @@ class Linter {
     }
     // Stages send waves on paths without an entrance on purpose (creeps rising from the sea
     // or leaving a hidden path); such a wave just shows no flag.
-    if (pi > static_cast<int>(entrances_.size())) {
+    if (!entrances_.count(pi)) {
       warning("%s uses path %d, which has no entrance: its wave shows no flag", where, pi);
     }
     if (!path_db.is_path_active(pi)) warning("%s uses path %d, inactive at the start", where, pi);
@@ -324,7 +324,7 @@ class Linter {
   StageLocations locations_;
   std::vector<Holder> holders_;
   std::vector<Point> exits_;
-  std::vector<Point> entrances_;
+  std::map<int, Point> entrances_;  // by path
   int wave_tables_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // Decals: the bases that stages and the game derive their scenery from, the exit flags, the
 // leftovers of fights, the selection markers and the range circles the HUD shows.
 #include "all/components/range_circle.h"
+#include "all/components/tunnel_light.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
 
@@ -160,6 +161,16 @@ void register_decals(File& f) {
   prop(hover).loop = true;
   hover->tween->remove = false;
   bind(*hover->main_script, "scripts.clickable_hover_controller", INSERT | UPDATE | REMOVE);
+
+  // Over a tunnel's mouth, shown while the tunnels it tracks (`track_ids`, or by name
+  // `track_names`) carry enemies; it flickers.
+  auto tunnel_light = f.t("decal_tunnel_light", "decal_scripted", {"tween", "tunnel_light"});
+  still(tunnel_light, "Stage12_0006").hidden = true;
+  prop(tunnel_light).keys = {key(0, 255), key(0.15, 200), key(0.3, 255), key(0.4, 220),
+                             key(0.7, 255)};
+  prop(tunnel_light).loop = true;
+  tunnel_light->tween->remove = false;
+  tunnel_light->main_script->update = ScriptUpdateFn::named("scripts.decal_tunnel_light.update");
 
   // ---- range circles --------------------------------------------------------------------------
   // Four mirrored quarters of a circle of `actual_radius` pixels, centred on the image's anchor

@@ -70,8 +70,12 @@ CastResult cast(Store* store, Simulation& sim, const std::string& name, double x
   r.entity->pos->y = y;
   r.inserted = sim.insert_entity(r.entity);
   if (!r.inserted) {
+    // Nothing took effect, so nothing is charged: the player keeps the power or item chosen.
     log().info("cast (%d) %s was turned down by the simulation", r.entity->id,
                r.entity->template_name);
+    r.status = Status::refused;
+    r.reason = "turned down by the simulation";
+    return r;
   }
   r.status = Status::done;
   return r;
@@ -136,14 +140,21 @@ void play_item(Store* store, const EntityPtr& e, const std::string& item, const 
   }
 }
 
+// The camera as the next frame draws it: drawing clamps it first, and a battle that has not
+// been drawn since the camera moved (a headless run) holds it unclamped.
+GameCamera drawn_camera(const Game& game) {
+  GameCamera c = *game.camera;
+  c.clamp();
+  return c;
+}
+
 }  // namespace
 
 std::string describe(const CastResult& r) {
   switch (r.status) {
     case Status::done:
-      return fmt::sprintf("done (%d) %s%s", r.entity ? r.entity->id : 0,
-                          r.entity ? r.entity->template_name : std::string(),
-                          r.inserted ? "" : " (turned down by the simulation)");
+      return fmt::sprintf("done (%d) %s", r.entity ? r.entity->id : 0,
+                          r.entity ? r.entity->template_name : std::string());
     case Status::refused:
       return "refused: " + r.reason;
     case Status::not_available:
@@ -178,7 +189,7 @@ HudFrame HudFrame::of_screen(double screen_w, double screen_h) {
 
 zcore::Point hud_to_world(const Game& game, const HudFrame& f, zcore::Point u) {
   if (game.camera) {
-    const GameCamera& c = *game.camera;
+    const GameCamera c = drawn_camera(game);
     return {((u.x - f.sw / 2) * f.gui_scale / c.zoom + c.x) / game.game_scale,
             REF_H - ((u.y - f.sh / 2) * f.gui_scale / c.zoom + c.y) / game.game_scale};
   }
@@ -191,7 +202,7 @@ zcore::Point hud_to_world(const Game& game, const HudFrame& f, zcore::Point u) {
 zcore::Point world_to_hud(const Game& game, const HudFrame& f, zcore::Point w, bool snap) {
   zcore::Point u;
   if (game.camera) {
-    const GameCamera& c = *game.camera;
+    const GameCamera c = drawn_camera(game);
     u = {(w.x * game.game_scale - c.x) * c.zoom / f.gui_scale + f.sw / 2,
          ((REF_H - w.y) * game.game_scale - c.y) * c.zoom / f.gui_scale + f.sh / 2};
   } else {

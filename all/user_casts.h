@@ -7,8 +7,9 @@
 //   r = user_casts::fire_item(store, simulation, "coins", x, y, user_casts::hud_link(game, timer));
 //
 // A cast entity enters the simulation at once (not through the insertion queue), so its insert
-// hook runs during the tap and its update starts at the next tick. A refused point inserts
-// nothing, takes nothing from the backpack and emits nothing: the player may tap again.
+// hook runs during the tap and its update starts at the next tick. A refused point, or an
+// entity that a system of the simulation turns down at insertion, takes nothing from the
+// backpack, starts no recharge and emits nothing: the player may tap again.
 #pragma once
 
 #include <functional>
@@ -27,16 +28,15 @@ namespace user_casts {
 
 enum class Status {
   done,           // the entity was made, placed and handed to the simulation
-  refused,        // the point (or an empty backpack) turned the cast down
+  refused,        // the point, an empty backpack or the simulation turned the cast down
   not_available,  // the battle has nothing to cast under that name
 };
 
 struct CastResult {
   Status status = Status::not_available;
   std::string reason;  // why it was refused or is not available
-  EntityPtr entity;    // the cast entity, when done
-  // False when a system of the simulation turned the entity down at insertion; the cast still
-  // counts (the button recharges, the item is used), as it does for the player.
+  EntityPtr entity;    // the cast entity, when done or turned down by the simulation
+  // Whether the simulation took the entity in (always so when done).
   bool inserted = false;
   explicit operator bool() const { return status == Status::done; }
 };

@@ -20,6 +20,7 @@ void register_enemy_effects(templates::File& f);   // effects that enemies of ev
 void register_enemies_desert(templates::File& f);  // the desert region's enemies
 void register_towers(templates::File& f);  // build spots, the basic lines, reinforcements
 void register_heroes(templates::File& f);  // the heroes, their summons, bullets and effects
+void register_scenery(templates::File& f);  // decorations, clickable animals, small props
 
 void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
 void register_bosses(templates::File& f);          // the story bosses and their companions

@@ -116,17 +116,26 @@ struct Cliff {
   VH_REFLECTED(Cliff)
 };
 
-#define TUNNEL_FIELDS(F)                    \
-  F(std::optional<int>, pick_pi)            \
-  F(std::optional<int>, pick_ni)            \
-  F(std::optional<int>, place_pi)           \
-  F(std::optional<int>, place_ni)           \
-  F(double, speed_factor, 2)                \
-  F(int, entrance_nodes, 15)                \
-  F(int, exit_nodes, 15)                    \
-  F(std::vector<EntityPtr>, picked_enemies) \
-  F(std::optional<std::string>, pick_fx)    \
-  F(std::optional<std::string>, place_fx)   \
+// An enemy under way in a tunnel and the battle time at which it comes out.
+#define TUNNEL_PICK_FIELDS(F) \
+  F(double, release_ts, 0)    \
+  F(EntityPtr, enemy)
+struct TunnelPick {
+  TUNNEL_PICK_FIELDS(VH_MEMBER)
+  VH_REFLECTED(TunnelPick)
+};
+
+#define TUNNEL_FIELDS(F)                     \
+  F(std::optional<int>, pick_pi)             \
+  F(std::optional<int>, pick_ni)             \
+  F(std::optional<int>, place_pi)            \
+  F(std::optional<int>, place_ni)            \
+  F(double, speed_factor, 2)                 \
+  F(int, entrance_nodes, 15)                 \
+  F(int, exit_nodes, 15)                     \
+  F(std::vector<TunnelPick>, picked_enemies) \
+  F(std::optional<std::string>, pick_fx)     \
+  F(std::optional<std::string>, place_fx)    \
   F(std::optional<std::string>, name)
 struct Tunnel {
   TUNNEL_FIELDS(VH_MEMBER)
@@ -175,7 +184,8 @@ using NameMap = std::map<std::string, std::string>;
   F(std::optional<double>, transfer_lives_cost_factor)     \
   F(std::optional<double>, transfer_gold_factor)           \
   F(std::optional<double>, transfer_health_factor)         \
-  F(std::optional<double>, transfer_speed_factor)
+  F(std::optional<double>, transfer_speed_factor)          \
+  F(std::optional<std::vector<std::string>>, pop)
 struct Polymorph {
   POLYMORPH_FIELDS(VH_MEMBER)
   VH_REFLECTED(Polymorph)

@@ -97,6 +97,7 @@ struct HealthBar {
   F(double, cooldown, 0)               \
   F(bool, ignore_stun, false)          \
   F(bool, ignore_freeze, false)        \
+  F(bool, ignore_mods, false)          \
   F(double, ts_counter, 0)             \
   F(double, last_hit_standoff_time, 2) \
   F(double, last_hit_ts, 0)            \

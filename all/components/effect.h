@@ -160,12 +160,21 @@ struct Spell {
   F(std::optional<double>, hit_time)                             \
   F(std::optional<double>, freq_factor)                          \
   /* the enemy an area blow that left the aura was aimed at */   \
-  F(std::optional<int>, target_id)
+  F(std::optional<int>, target_id)                               \
+  /* copied into the damage records of aura_apply_damage */      \
+  F(bool, track_damage, false)                                   \
+  /* the duration in force, set at insertion */                  \
+  F(std::optional<double>, actual_duration)                      \
+  /* the sound a loop_sound_aura repeats, and its pause */       \
+  F(std::optional<std::string>, sound_name)                      \
+  F(double, loop_delay, 1)
 struct Aura {
   AURA_FIELDS(VH_MEMBER)
   VH_REFLECTED(Aura)
 };
 
+// Template names.
+using NameList = std::vector<std::string>;
 #define MODIFIER_FIELDS(F)                           \
   F(std::optional<int>, target_id)                   \
   F(std::optional<int>, source_id)                   \
@@ -189,7 +198,17 @@ struct Aura {
   F(std::optional<int>, type)                        \
   F(DeepValue, custom_offsets)                       \
   /* rank among an area blow's targets */            \
-  F(std::optional<int>, target_idx)
+  F(std::optional<int>, target_idx)                  \
+  /* further fields of the modifier scripts */       \
+  F(std::optional<double>, duration_heroes)          \
+  F(std::optional<double>, duration_inc)             \
+  F(bool, animation_phases, false)                   \
+  F(std::optional<double>, hide_target_delay)        \
+  /* target template name or "default" -> point */   \
+  F(DeepValue, custom_scales)                        \
+  F(std::optional<NameList>, excluded_templates)     \
+  F(bool, hide_tower, false)                         \
+  F(std::optional<double>, hide_time)
 struct Modifier {
   MODIFIER_FIELDS(VH_MEMBER)
   VH_REFLECTED(Modifier)
@@ -207,7 +226,12 @@ struct Modifier {
   F(std::optional<double>, fx_every)        \
   F(bool, fx_tracks_target, false)          \
   F(bool, fx_target_flip, false)            \
-  F(double, ts, 0)
+  F(double, ts, 0)                          \
+  /* the first hit, the pops of each hit */ \
+  F(std::optional<double>, damage_first)    \
+  F(std::optional<NameList>, pop)           \
+  F(std::optional<double>, pop_chance)      \
+  F(std::optional<uint32_t>, pop_conds)
 struct Dps {
   DPS_FIELDS(VH_MEMBER)
   VH_REFLECTED(Dps)
@@ -220,7 +244,9 @@ struct Dps {
   F(std::optional<double>, heal_min_inc) \
   F(std::optional<double>, heal_max_inc) \
   F(std::optional<std::string>, fx)      \
-  F(double, ts, 0)
+  F(double, ts, 0)                       \
+  /* replaces both increments */         \
+  F(std::optional<double>, heal_inc)
 struct Hps {
   HPS_FIELDS(VH_MEMBER)
   VH_REFLECTED(Hps)

@@ -42,6 +42,8 @@ using IndexFlags = std::map<int, bool>;
   F(std::optional<double>, draw_order)                                                  \
   F(std::optional<std::vector<std::string>>, size_names)                                \
   F(std::optional<std::vector<Point>>, size_scales)                                     \
+  F(std::optional<std::vector<Point>>, size_anchors)                                    \
+  F(bool, keep_flip_x, false)                                                           \
   F(std::optional<double>, sort_y)                                                      \
   F(std::optional<double>, sort_y_offset)                                               \
   F(std::optional<int>, sync_idx)                                                       \

@@ -90,6 +90,7 @@ using SoundIdMap = std::map<std::string, SoundIds>;
   F(SoundIds, death_water)                                       \
   F(DeepValue, death_water_args)                                 \
   F(SoundIds, water_splash)                                      \
+  F(SoundIds, finish)                                            \
   /* the game's own keys */                                      \
   F(SoundIdMap, more)                                            \
   /* a hero coming back after its death */                       \

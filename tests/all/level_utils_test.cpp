@@ -127,6 +127,9 @@ TEST_F(StageLoadingTest, LocationsRaisedOnceAndExitsSortedAsText) {
     ASSERT_EQ(loc->entrances.size(), 2u);
     EXPECT_EQ(loc->entrances[0].len, 100);
     EXPECT_FALSE(loc->entrances[1].len.has_value());
+    // A locations file lists them by path index.
+    EXPECT_EQ(loc->entrance_of_path(2), &loc->entrances[1]);
+    EXPECT_EQ(loc->entrance_of_path(3), nullptr);
     ASSERT_EQ(loc->spawners.size(), 1u);
     EXPECT_EQ(loc->spawners[0].dest_pos.x, 7);
   }

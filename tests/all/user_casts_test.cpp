@@ -28,6 +28,9 @@ bool count_insert(Entity*, Store*, MainScript*) {
   ++inserts_seen;
   return true;
 }
+bool refuse_insert(Entity*, Store*, MainScript*) {
+  return false;
+}
 // Casts are allowed left of x = 500.
 bool left_half(Entity*, double x, double, Store*) {
   return x < 500;
@@ -80,6 +83,13 @@ class UserCastsTest : public battle_test::BattleTest {
         "user_item_atomic_bomb",
         "{pos = {}, user_item = {}, main_script = {}, "
         "user_selection = {}, shop_item = {plane_transit_duration = 5}}");
+
+    // What a system of the simulation turns down at insertion.
+    for (const char* name : {"user_power_3", "user_item_dynamite"}) {
+      EntityPtr t = battle_test::register_template(
+          name, "{pos = {}, main_script = {}, user_item = {}, user_selection = {}}");
+      t->main_script->insert = ScriptInsertFn::bind("tests.user_casts.refuse", &refuse_insert);
+    }
 
     for (const char* s : {"InAppExtraGold", "InAppExtraHearts"}) sound_db.sounds[s] = {};
   }
@@ -147,13 +157,30 @@ TEST_F(UserCastsTest, RefusedOrUnknownPowerInsertsAndAnnouncesNothing) {
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 700, 340);
   EXPECT_EQ(r.status, Status::refused);
   EXPECT_EQ(user_casts::describe(r), "refused: point (700, 340) not allowed");
-  r = user_casts::place_power(store, simulation, 3, 100, 100);
+  r = user_casts::place_power(store, simulation, 4, 100, 100);
   EXPECT_EQ(r.status, Status::not_available);
-  EXPECT_EQ(user_casts::describe(r), "not available: no template user_power_3");
+  EXPECT_EQ(user_casts::describe(r), "not available: no template user_power_4");
   EXPECT_TRUE(store->entities.empty());
   EXPECT_TRUE(store->pending_inserts.empty());
   EXPECT_EQ(inserts_seen, 0);
   EXPECT_TRUE(used.values.empty());
+}
+
+TEST_F(UserCastsTest, ACastTheSimulationTurnsDownTakesNothing) {
+  fill_bag({{"dynamite", 1}});
+  Heard power_used(SGN_POWER_USED), item_used(SGN_ITEM_USED);
+  user_casts::CastResult p = user_casts::place_power(store, simulation, 3, 100, 100);
+  user_casts::CastResult i = user_casts::fire_item(store, simulation, "dynamite", 100, 100, hud);
+  for (const user_casts::CastResult* r : {&p, &i}) {
+    EXPECT_EQ(r->status, Status::refused);
+    EXPECT_FALSE(r->inserted);
+    EXPECT_EQ(user_casts::describe(*r), "refused: turned down by the simulation");
+  }
+  // The item stays in the bag and nothing is announced, so the HUD keeps it chosen.
+  EXPECT_EQ(saved_count("dynamite"), 1);
+  EXPECT_TRUE(power_used.values.empty());
+  EXPECT_TRUE(item_used.values.empty());
+  EXPECT_TRUE(store->entities.empty());
 }
 
 TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {

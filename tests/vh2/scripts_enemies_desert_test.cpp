@@ -126,8 +126,15 @@ TEST_P(DesertFights, TheScorpionStingsEveryTenSecondsOnlyWhatPoisonCanTouch) {
       ASSERT_EQ(stings.size(), 2u);
       EXPECT_GE(stings[1] - stings[0], 10 - 1e-9);
       EXPECT_LT(stings[1] - stings[0], 10.8 + tick());
-      // The sting deals nothing itself: every damage record is a claw of 12-28.
-      for (const auto& [t, d] : claws.list) EXPECT_GE(d->damage->value, 12);
+      // The sting deals nothing itself: every damage record of the scorpion is a claw of
+      // 12-28; the rest are the poison's own hits.
+      for (const auto& [t, d] : claws.list) {
+        if (d->damage->source_id == sc->id) {
+          EXPECT_GE(d->damage->value, 12);
+        } else {
+          EXPECT_LE(d->damage->value, 3);
+        }
+      }
     }
   }
 }
@@ -302,7 +309,13 @@ TEST_P(MunraFights, TheFirstSummonAndHealComeMoreThanEightSecondsAfterItsEntranc
   const double entered = b.store->tick_ts;
 
   std::optional<double> summon_at, sarcophagus_at, heal_at, heals_at;
+  // Noted as they come: each heal lasts 0.8 s.
+  std::vector<int> healed;
+  std::set<const Entity*> heals_seen;
   run(b, 12, [&] {
+    for (const EntityPtr& h : all_of(b, "mod_munra_heal")) {
+      if (heals_seen.insert(h.get()).second) healed.push_back(*h->modifier->target_id);
+    }
     const std::string& anim = m->render->sprites[0].name;
     if (anim == "summon" && !summon_at) summon_at = b.store->tick_ts;
     if (anim == "heal" && !heal_at) heal_at = b.store->tick_ts;
@@ -320,8 +333,6 @@ TEST_P(MunraFights, TheFirstSummonAndHealComeMoreThanEightSecondsAfterItsEntranc
   EXPECT_NEAR(*heals_at - *heal_at, 13.0 / 30, tick() + 1e-9);
 
   // Exactly the first three hurt allies in store order, none of the others.
-  std::vector<int> healed;
-  for (const EntityPtr& h : all_of(b, "mod_munra_heal")) healed.push_back(*h->modifier->target_id);
   EXPECT_EQ(healed, (std::vector<int>{hurt[0]->id, hurt[1]->id, hurt[2]->id}));
   // On a 60-node road the sarcophagus goes no further than 50 nodes short of the end.
   EntityPtr sarc = all_of(b, "munra_sarcophagus").at(0);

@@ -492,24 +492,9 @@ TEST_P(JungleFights, ShieldShamansBuffOnlyHuntersAndCannibalsAndNothingWhileSile
 
 // ---- the volcano cannibal -------------------------------------------------------------------
 
+// The stage's own set piece and its saved captive, as the game registers them.
 class VolcanoCannibal : public JungleFights {
  protected:
-  void SetUp() override {
-    JungleFights::SetUp();
-    // The set piece's template with the values its stage gives it.
-    battle_test::register_template("enemy_cannibal_volcano", R"({
-      pos = v(0, 0), unit = {}, heading = {}, health = {hp_max = 500}, health_bar = {},
-      enemy = {gold = 0, lives_cost = 0}, motion = {max_speed = 38.4}, nav_path = {pi = 1},
-      vis = {}, melee = {}, render = {sprites = {{prefix = "enemy_cannibal_volcano",
-      name = "idle", angles = {walk = {"walkingRightLeft", "walkingUp", "walkingDown"}}}}}, sound_events = {more = {scream = "SpecialVolcanoVirginScream",
-      throw = "SpecialVolcanoThrowSplash"}},
-      main_script = {insert = "scripts.enemy_basic.insert",
-                     update = "scripts.enemy_cannibal_volcano.update",
-                     remove = "scripts.enemy_cannibal_volcano.remove"}})");
-    battle_test::register_template(
-        "decal_volcano_virgin",
-        "{pos = v(0, 0), render = {sprites = {{name = \"decal_spear\", animated = false}}}}");
-  }
   static std::string phase(const EntityPtr& e) {
     const SetPiece* s = e->get<SetPiece>();
     return s && s->phase.is_string() ? s->phase.as_string() : "";

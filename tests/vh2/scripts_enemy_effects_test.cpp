@@ -121,9 +121,10 @@ TEST_P(EnemyEffects, ASoldierUnderTwoCloudsTakesFifteenTrueDamageASecond) {
   SKIP_UNBUILT("scripts.mod_dps.update");
   Battle b = battle();
   EntityPtr s = add(b, "test_soldier", "{pos = v(300, 300), health = {hp_max = 1000}}");
+  // Read before the clouds: the first application hits on the tick after they come.
+  const double hp = s->health->hp.value();
   add(b, "bluegale_damage_aura", "{pos = v(300, 300)}");
   add(b, "bluegale_damage_aura", "{pos = v(310, 300)}");
-  const double hp = s->health->hp.value();
   run(b, 3 - tick() / 2);
   EXPECT_EQ(hp - s->health->hp.value(), 45) << "one application a second, not two";
 }

@@ -5,7 +5,7 @@
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
-//             [--wave-table NAME] [--lives N]
+//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]...
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
@@ -16,10 +16,11 @@
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows; with one, a window is opened and the frames at the asked times are drawn and saved.
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
-// never touched; --bag puts items in its slot's backpack for the item actions, and --hero-xp
-// and --skills give the selected hero (the slot's, Alric in a new one) that experience and those
-// skill levels (0 to 3), so it enters at the level its experience gives. Points of the power and
-// item actions are world coordinates.
+// never touched; --bag puts items in its slot's backpack for the item actions, --upgrade buys
+// the levels of an upgrade class ("rain=5") in its slot, and --hero-xp and --skills give the
+// selected hero (the slot's, Alric in a new one) that experience and those skill levels (0 to
+// 3), so it enters at the level its experience gives. Points of the power and item actions are
+// world coordinates.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
@@ -29,6 +30,9 @@
 //   wave                    the next wave is called now
 //   power,N,X,Y             power button N is cast at a point
 //   item,NAME,X,Y           a bought item is used at a point
+//   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
+//                           modifier admission decides on it), or an aura of the template is
+//                           given the entity as its source and its position
 // Actions whose systems the battle does not have yet are printed as not available.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
@@ -83,6 +87,7 @@
 #include "lib/zcore/strings.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
+#include "lib/zframe/shader_db.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/signal.h"
@@ -119,7 +124,8 @@ struct Options {
   bool waves_given = false;
   std::string wave_table;  // a stage whose wave table is played instead of the stage's own
   std::optional<int> lives;
-  std::map<std::string, double> bag;  // item name -> count put in the slot's bag
+  std::map<std::string, double> bag;       // item name -> count put in the slot's bag
+  std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
@@ -161,7 +167,8 @@ int usage(const char* msg) {
                "[--hero-xp N] [--skills KEY=LEVEL,...] [--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
-               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N]\n"
+               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
+               "[--upgrade CLASS=LEVEL]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -259,14 +266,15 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.lives = static_cast<int>(*n);
-    } else if (a == "--bag") {
+    } else if (a == "--bag" || a == "--upgrade") {
       const size_t eq = v->find('=');
       std::optional<double> n = eq == std::string::npos ? std::nullopt : number(v->substr(eq + 1));
       if (!n || eq == 0 || *n < 0 || *n > 1e9 || *n != std::floor(*n)) {
-        error = "expected ITEM=COUNT (a whole number) in " + *v;
+        error = std::string(a == "--bag" ? "expected ITEM=COUNT" : "expected CLASS=LEVEL") +
+                " (a whole number) in " + *v;
         return std::nullopt;
       }
-      o.bag[v->substr(0, eq)] = *n;
+      (a == "--bag" ? o.bag : o.upgrades)[v->substr(0, eq)] = *n;
     } else if (a == "--action" || a == "--screenshot") {
       std::vector<std::string> w = split_commas(*v);
       std::optional<double> at = number(w[0]);
@@ -366,6 +374,9 @@ void Runner::listen() {
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
   on(SGN_ITEM_USED, [this](const std::string& item) { say("item used " + item); });
+  on(SGN_ATOMIC_BOMB_STARTS, [this] { say("atomic bomb starts"); });
+  on(SGN_ATOMIC_FREEZE_STARTS, [this] { say("atomic freeze starts"); });
+  on(SGN_ATOMIC_FREEZE_ENDS, [this] { say("atomic freeze ends"); });
   // Insertions are seen through a system of the runner's own, last in the order.
   System watch;
   watch.name = "runner_watch";
@@ -461,6 +472,22 @@ void Runner::act(Action& a) {
     } else {
       say("action " + line + ": not rallied (" + e->template_name + ")");
     }
+  } else if (kind == "mod" && w.size() >= 3) {
+    EntityPtr target = entity(w[2]);
+    EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
+    if (!target) {
+      say("action " + line + ": no entity " + w[2]);
+    } else if (!m || !(m->modifier || m->aura)) {
+      say("action " + line + ": not available (no modifier or aura " + w[1] + ")");
+    } else {
+      if (m->modifier) m->modifier->target_id = target->id;
+      if (m->aura) {
+        m->aura->source_id = target->id;
+        if (m->pos && target->pos) *m->pos = *target->pos;
+      }
+      g->sim->queue_insert_entity(m);
+      say("action " + line);
+    }
   } else if ((kind == "power" || kind == "item") && w.size() >= 4) {
     // The HUD's own casts, at a world point.
     std::optional<double> n = kind == "power" ? number(w[1]) : 0.0, x = number(w[2]),
@@ -493,6 +520,9 @@ bool Runner::open_window() {
     say("no window: " + err);
     return false;
   }
+  // Drawn as the game draws: the sprites that name a shader (a frozen unit's tint) get it.
+  zframe::shader_db.init(
+      std::string(VH_BINARY_DIR) + "/assets/all-" + std::string(VH_TARGET) + "/shaders", false);
   window = true;
   return true;
 }
@@ -565,12 +595,15 @@ int Runner::run() {
   battle_setup::ScratchSave save("vh_battle", battle_runner::game());
   if (!opt.wave_table.empty()) copy_wave_table(save.path());
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
-  if (opt.hero || !opt.bag.empty() || opt.hero_xp || !opt.skills.empty()) {
+  if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp ||
+      !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
     if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
     for (const auto& [item, count] : opt.bag) slot["bag"].set(item, count);
     if (opt.hero_xp || !opt.skills.empty()) set_hero_status(slot);
+    if (!slot["upgrades"].is_table()) slot.set("upgrades", zcore::Value::table());
+    for (const auto& [kind, level] : opt.upgrades) slot["upgrades"].set(kind, level);
     storage.save_slot(slot);
   }
 
