@@ -111,6 +111,7 @@ void register_efreeti(File& f) {
   // Buries a tower in sand for 10 s; "start" once, then it holds until the sand breaks.
   auto sandblock = f.t("mod_efreeti", "modifier", {"render"});
   sandblock->modifier->duration = 10;
+  sandblock->modifier->hide_tower = true;
   {
     Sprite& s = sprite(sandblock);
     s.prefix = "efreeti_sandblock_tower";
@@ -118,7 +119,7 @@ void register_efreeti(File& f) {
     s.anchor.y = 0.24;
     s.draw_order = 10;
   }
-  sandblock->sound_events->more["release"] = {"BossEfreetiTowerReleased"};
+  sandblock->sound_events->finish = {"BossEfreetiTowerReleased"};
   sandblock->main_script->update = ScriptUpdateFn::named("scripts.mod_tower_block.update");
 }
 

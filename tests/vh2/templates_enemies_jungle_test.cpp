@@ -210,6 +210,9 @@ TEST_F(JungleTemplates, GameplayValuesAtEachDifficulty) {
   EXPECT_EQ(umbra.portal_cooldowns_battlefield.at(7), 3);
   EXPECT_EQ(umbra.tower_ray_cooldowns_home.at(7), 0);
   EXPECT_EQ(t("eb_gorilla")->get<GorillaBoss>()->on_tower_time, 9);
+  // The sand over a tower: 10 s of the tower block, its sound when it breaks.
+  EXPECT_EQ(t("mod_efreeti")->modifier->duration.value(), 10);
+  EXPECT_EQ(t("mod_efreeti")->sound_events->finish, SoundIds{"BossEfreetiTowerReleased"});
   for (const char* b : {"eb_efreeti", "eb_gorilla", "eb_umbra"}) {
     const EntityPtr e = t(b);
     EXPECT_TRUE(e->vis->flags & F_BOSS) << b;
@@ -341,6 +344,31 @@ TEST_P(BossCompanions, AFallingSmallApeBecomesAnApeWhereItLandsUnlessInWater) {
       EXPECT_NEAR(apes[0]->pos->y, 100, 5);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(BossCompanions, TheGeniesSandBlocksATowerAndHidesItForTenSeconds) {
+  Battle b = battle();
+  // A built tower that only stands there.
+  battle_test::register_template("test_tower", R"({pos = v(200, 150), tower = {}, ui = {},
+        render = {sprites = {{name = "decal_spear", animated = false}}}})");
+  EntityPtr tower = add(b, "test_tower");
+  EntityPtr sand = battle_test::make("mod_efreeti");
+  sand->modifier->target_id = tower->id;
+  b.insert(sand);
+  b.ticks(10);
+  EXPECT_TRUE(tower->tower->blocked);
+  EXPECT_TRUE(tower->render->sprites[0].hidden) << "buried";
+  const double until = b.store->tick_ts + 9;
+  while (b.store->tick_ts < until) b.ticks(1);
+  EXPECT_TRUE(tower->tower->blocked);
+  // Past 10 s it breaks in its "end" animation.
+  while (b.store->tick_ts < until + 2) b.ticks(1);
+  EXPECT_FALSE(tower->tower->blocked) << "the sand broke";
+  EXPECT_FALSE(tower->render->sprites[0].hidden);
 }
 
 }  // namespace
