@@ -10,6 +10,8 @@ void register_all(EntityDb& E) {
   // props that copy from them.
   register_enemy_effects(f);
   register_enemies_desert(f);
+  register_enemies_jungle(f);
+  register_bosses(f);
   register_towers(f);
   register_heroes(f);
   register_scenery(f);

@@ -24,4 +24,7 @@ void register_scenery(templates::File& f);  // decorations, clickable animals, s
 void register_stage_towers(templates::File& f);  // towers stages place ready-made, the camps
 void register_mercenaries(templates::File& f);   // the camps' soldiers, the pirate hero's effects
 
+void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
+void register_bosses(templates::File& f);          // the story bosses and their companions
+
 }  // namespace vh2_templates

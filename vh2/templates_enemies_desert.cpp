@@ -5,6 +5,7 @@
 #include "all/templates_parts.h"
 #include "vh2/scripts_enemies_desert.h"
 #include "vh2/templates.h"
+#include "vh2/templates_enemy_parts.h"
 
 namespace vh2_templates {
 
@@ -14,105 +15,11 @@ using templates::File;
 using templates::melee_attack;
 using templates::sprite;
 
-// Speeds are written as steps of 1.28 px per frame at 30 frames a second.
-constexpr double steps(double k) {
-  return 1.28 * k * FPS;
-}
+using namespace enemy_parts;
 
-// How a body of this size stands: its anchor in the picture, where blows, modifiers and the
-// marker go, where its health bar floats.
-struct Body {
-  double anchor_y;
-  Point hit, bar;
-};
-constexpr Body SMALL{0.2, {0, 14}, {0, 36}};
-constexpr Body FLIER{0.1, {0, 40}, {0, 66}};
-constexpr Body MEDIUM{0.18, {0, 20}, {0, 50}};
-
-struct Walker {
-  const char* name;
-  PerDifficulty hp;
-  double speed;  // steps of 1.28 px per frame
-  int gold;
-  const char* prefix;
-  const char* portrait;
-  int enc_icon;
-  Body body = SMALL;
-};
-
-// An enemy over the generic base, bound to the standard insertion and the mixed walker.
-EntityPtr walker(File& f, const Walker& w) {
-  auto e = f.t(w.name, "enemy");
-  e->health->hp_max = w.hp;
-  e->motion->max_speed = steps(w.speed);
-  e->enemy->gold = w.gold;
-  Sprite& s = sprite(e);
-  s.prefix = w.prefix;
-  s.name = "idle";
-  s.anchor.y = w.body.anchor_y;
-  e->unit->hit_offset = w.body.hit;
-  e->unit->mod_offset = w.body.hit;
-  e->health_bar->offset = w.body.bar;
-  e->info->portrait = w.portrait;
-  e->info->enc_icon = w.enc_icon;
-  return e;
-}
-
-// The first melee blow: damage range, cooldown, hit time into the attack animation.
-Attack& blow(File& f, const EntityPtr& e, double lo, double hi, double cooldown, double hit) {
-  if (!e->melee) f.add(e, {"melee"});
-  Attack& a = melee_attack(e);
-  a.damage_min = lo;
-  a.damage_max = hi;
-  a.cooldown = cooldown;
-  a.hit_time = hit;
-  return a;
-}
-
-// A shot at soldiers between the two ranges, `shoot` seconds into its animation; the enemy
-// stops to shoot whenever a soldier is in reach, even while the shot recharges.
-Attack& shot(File& f, const EntityPtr& e, const char* bullet, double min_range, double max_range,
-             double cooldown, double shoot, const char* animation) {
-  if (!e->ranged) f.add(e, {"ranged"});
-  Attack& a = e->ranged->attacks.front();
-  a.bullet = bullet;
-  a.min_range = min_range;
-  a.max_range = max_range;
-  a.cooldown = cooldown;
-  a.shoot_time = shoot;
-  a.animation = animation;
-  a.hold_advance = true;
-  a.bullet_start_offset = std::vector<Point>{v(12, 22)};
-  return a;
-}
-
-// No explosion on an explosive kill, no corpse left in sight, no blood pool.
-void vanishes(const EntityPtr& e) {
-  e->unit->can_explode = false;
-  e->unit->hide_after_death = true;
-  e->unit->show_blood_pool = false;
-}
-
-void medium(const EntityPtr& e) {
-  e->unit->size = UNIT_SIZE_MEDIUM;
-  e->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
-}
-
-// A flier: soldiers cannot block it, nothing raises or swallows it, its shadow is a second,
-// still sprite on the ground.
-void flier(File& f, const EntityPtr& e) {
-  e->vis->flags |= F_FLYING;
-  e->vis->bans = F_BLOCK | F_SKELETON | F_EAT;
-  Sprite& shadow = f.add_sprite(e);
-  shadow.animated = false;
-  shadow.prefix.reset();
-  shadow.angles.reset();
-  shadow.angles_stickiness.reset();
-  shadow.name = "decal_flying_shadow";
-  shadow.z = Z_DECALS;
-  shadow.anchor.y = 0.5;
-  vanishes(e);
-  e->sound_events->death = {"DeathPuff"};
+// The wasps buzz as they pass each node.
+void wasp_flier(File& f, const EntityPtr& e) {
+  flier(f, e);
   e->sound_events->new_node = {"WaspTaunt"};
   e->sound_events->new_node_args = zcore::Value::map({{"gain", zcore::Value::list({0.3, 0.6})}});
 }
@@ -259,13 +166,13 @@ void register_walkers(File& f) {
 
 void register_wasps(File& f) {
   auto wasp = walker(f, {"enemy_wasp", 80, 1.3, 8, "enemy_wasp", "portraits_sc_0037", 12, FLIER});
-  flier(f, wasp);
+  wasp_flier(f, wasp);
   wasp->main_script->update = ScriptUpdateFn::named("scripts.enemy_passive.update");
 
   // Five wasps fly out when it dies: two 3 nodes ahead on the other lanes, three 3 behind.
   auto queen = walker(
       f, {"enemy_wasp_queen", 400, 1, 40, "enemy_wasp_queen", "portraits_sc_0038", 13, FLIER});
-  flier(f, queen);
+  wasp_flier(f, queen);
   queen->enemy->lives_cost = 5;
   queen->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
   queen->main_script->update = ScriptUpdateFn::named("scripts.enemy_passive.update");

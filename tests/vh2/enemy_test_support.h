@@ -31,10 +31,12 @@ class GameRoadTest : public battle_test::RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     entity_db.load();
-    // The catalogues (no pages) of what the desert enemies and their effects show, the game's
-    // animation table and its sound list, as a battle loads them.
+    // The catalogues (no pages) of what the desert and jungle enemies, their effects and the
+    // jungle's set pieces show, the game's animation table and its sound list, as a battle loads
+    // them.
     battle_setup::load_assets({"go_decals", "go_enemies_common", "go_enemies_desert",
-                               "go_enemies_desert_b", "go_enemies_saltmere"},
+                               "go_enemies_desert_b", "go_enemies_jungle", "go_enemies_saltmere",
+                               "go_stages_jungle"},
                               false);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     // Soldiers without scripts or motion: they stand where they are put, already arrived.

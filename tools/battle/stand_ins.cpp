@@ -79,8 +79,10 @@ GameModule& game() {
 
 void load_assets(const Game& game, bool pages) {
   std::vector<std::string> atlases = battle_setup::battle_atlases(game);
-  // Stage 98 names no atlases of its own: the desert enemies its waves send come from here.
+  // Stage 98 names no atlases of its own: the desert and jungle enemies its waves (and the wave
+  // tables it plays) send come from here.
   atlases.push_back("go_enemies_desert");
+  atlases.push_back("go_enemies_jungle");
   battle_setup::load_assets(atlases, pages);
   // The sound list the game starts with, so that every sound the battle plays is a known one
   // (the runner plays none: nothing takes them off the queue but the list's check).

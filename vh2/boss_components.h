@@ -1,0 +1,120 @@
+// The values the three story bosses' scripts read beyond their attack records, held in small
+// components of the entity's set: the genie's ("efreeti_boss"), the great ape's
+// ("gorilla_boss", its lianas' "gorilla_liana") and the shadow lord's ("umbra_boss"). Typed access:
+// e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow lord's home node
+// through them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/components/types.h"
+
+class EntityDb;
+
+using BossPoints = std::vector<Point>;
+// The genie: its bans once it fights (during its entrance it bans everything), where its small
+// genies rise (the first two always, the first three or four while it is below the threshold).
+#define EFREETI_BOSS_FIELDS(F)        \
+  F(uint32_t, bans_in_battlefield, 0) \
+  F(BossPoints, spawn_points)         \
+  F(double, spawn_hp_threshold, 3000) \
+  F(int, spawn_batches, 2)
+struct EfreetiBoss {
+  EFREETI_BOSS_FIELDS(VH_MEMBER)
+  VH_REFLECTED(EfreetiBoss)
+};
+
+using NodeRanges = std::vector<std::vector<int>>;
+// The great ape: how far on it lands from the right-hand perch, how many nodes ahead of it the
+// other path must still run for it to leap onto a perch, how long it stays up there, the two
+// perches (set by the stage), where its lianas may hang (per path: the first range's first and
+// last node, then the second's) and the chance of the first range, and its heal.
+#define GORILLA_BOSS_FIELDS(F)             \
+  F(int, jump_down_advance_nodes, 10)      \
+  F(int, nodes_limit, 30)                  \
+  F(double, on_tower_time, 9)              \
+  F(std::optional<Point>, tower_pos_left)  \
+  F(std::optional<Point>, tower_pos_right) \
+  F(NodeRanges, liana_node_ranges)         \
+  F(double, liana_first_range_chance, 0.7) \
+  F(double, heal_hp, 500)                  \
+  F(double, heal_below_factor, 0.9)
+struct GorillaBoss {
+  GORILLA_BOSS_FIELDS(VH_MEMBER)
+  VH_REFLECTED(GorillaBoss)
+};
+
+// A liana the ape sends: what it drops, from where on either side it hangs, and when.
+#define GORILLA_LIANA_FIELDS(F)                       \
+  F(std::string, spawn_name, "gorilla_small_falling") \
+  F(Point, spawn_offset_right)                        \
+  F(Point, spawn_offset_left)                         \
+  F(double, spawn_time, 0)                            \
+  F(std::optional<Point>, spawn_dest)                 \
+  F(double, delay, 0)
+struct GorillaLiana {
+  GORILLA_LIANA_FIELDS(VH_MEMBER)
+  VH_REFLECTED(GorillaLiana)
+};
+
+// A place on a path: its path and node index.
+#define BOSS_NODE_FIELDS(F) \
+  F(int, pi, 1)             \
+  F(int, ni, 1)
+struct BossNode {
+  BOSS_NODE_FIELDS(VH_MEMBER)
+  VH_REFLECTED(BossNode)
+};
+
+using BossNodes = std::vector<BossNode>;
+using BossNodePairs = std::vector<BossNodes>;
+using Cooldowns = std::vector<double>;
+using HolderNames = std::vector<std::string>;
+using PathIndexes = std::vector<int>;
+using PieceCounts = std::vector<int>;
+// The shadow lord. Cooldown lists are indexed by its pieces alive (1 to 10); 0 disables the
+// attack. Portals open at the first node of a random left pair and of a random right pair;
+// it teleports between its home node and the battlefield nodes; its pieces fly to a random
+// node of the destination paths, away from both ends, and are called back after
+// `pieces_cooldown` or once the pieces alive fall to the next callback count.
+#define UMBRA_BOSS_FIELDS(F)                        \
+  F(int, pieces, 10)                                \
+  F(std::string, piece_entity, "enemy_umbra_piece") \
+  F(std::optional<BossNode>, home_node)             \
+  F(uint32_t, bans_at_home, 0)                      \
+  F(uint32_t, bans_in_battlefield, 0)               \
+  F(uint32_t, bans_in_pieces, 0)                    \
+  F(Cooldowns, portal_cooldowns_home)               \
+  F(Cooldowns, portal_cooldowns_battlefield)        \
+  F(BossNodePairs, portal_nodes_left)               \
+  F(BossNodePairs, portal_nodes_right)              \
+  F(int, portal_count_min, 3)                       \
+  F(double, portal_add_per_missing_piece, 0.4)      \
+  F(Cooldowns, teleport_cooldowns_home)             \
+  F(Cooldowns, teleport_cooldowns_battlefield)      \
+  F(int, max_side_jumps, 3)                         \
+  F(BossNodes, nodes_battlefield)                   \
+  F(double, ray_max_y_offset, 10)                   \
+  F(Cooldowns, tower_ray_cooldowns_home)            \
+  F(Cooldowns, tower_ray_cooldowns_battlefield)     \
+  F(HolderNames, inner_towers)                      \
+  F(HolderNames, lower_towers)                      \
+  F(Point, pieces_launch_min)                       \
+  F(Point, pieces_launch_max)                       \
+  F(PathIndexes, pieces_paths)                      \
+  F(int, pieces_node_from_start, 20)                \
+  F(int, pieces_node_from_end, 50)                  \
+  F(double, pieces_cooldown, 30)                    \
+  F(PieceCounts, callback_pieces)                   \
+  F(int, min_pieces_to_respawn, 3)
+struct UmbraBoss {
+  UMBRA_BOSS_FIELDS(VH_MEMBER)
+  VH_REFLECTED(UmbraBoss)
+};
+
+namespace vh2_templates {
+// Registers the components above (once per run) and gives the registry their defaults.
+void register_boss_components(EntityDb& E);
+}  // namespace vh2_templates
