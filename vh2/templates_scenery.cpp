@@ -331,6 +331,8 @@ void volcano(File& f) {
   carrier->health_bar->offset = v(0, 55);
   carrier->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
   carrier->main_script->update = ScriptUpdateFn::named("scripts.enemy_cannibal_volcano.update");
+  // Leaving the battle once the throw began still counts as the captive thrown.
+  carrier->main_script->remove = ScriptInsertFn::named("scripts.enemy_cannibal_volcano.remove");
   {
     Attack& a = templates::melee_attack(carrier);
     a.cooldown = 1;
