@@ -11,6 +11,7 @@
 
 #include "all/components/fwd.h"
 #include "lib/zcore/value.h"
+#include "lib/zcore/vector.h"
 #include "platform/signal.h"
 
 namespace director {
@@ -191,6 +192,13 @@ inline constexpr signals::Signal<std::string /*achievement*/> SGN_GOT_ACHIEVEMEN
 
 inline constexpr signals::Signal<> SGN_SHOW_GUI{"show-gui"};
 inline constexpr signals::Signal<> SGN_HIDE_GUI{"hide-gui"};
+// What a stage asks of the HUD: a tutorial balloon by id, the scene curtains in and out, and a
+// camera move (seconds, the world point to centre, zoom).
+inline constexpr signals::Signal<std::string /*balloon*/> SGN_SHOW_BALLOON{"show-balloon"};
+inline constexpr signals::Signal<> SGN_SHOW_CURTAINS{"show-curtains"};
+inline constexpr signals::Signal<> SGN_HIDE_CURTAINS{"hide-curtains"};
+inline constexpr signals::Signal<double /*seconds*/, zcore::Point /*pos*/, double /*zoom*/>
+    SGN_PAN_ZOOM_CAMERA{"pan-zoom-camera"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_USER_POWERS{"debug-ready-user-powers"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_PLANTS_CRYSTALS{"debug-ready-plants-crystals"};
 

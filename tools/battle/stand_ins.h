@@ -13,7 +13,8 @@ namespace battle_runner {
 // This game with the stand-in templates registered after its own: what the runner and the
 // whole-battle benchmark install for their battles.
 GameModule& game();
-// Queues the ground, sky and screen-fixed pieces into the battle.
+// Queues the ground, sky and screen-fixed pieces and the holders into a battle of a stage
+// without a module of its own (whose script would place its own).
 void insert_pieces(Store* store);
 // Loads what the game would for this battle screen (the animation table and the battle's
 // atlases), and the stand-ins' atlases: with page images when `pages` (a window is open), else
