@@ -31,7 +31,8 @@
 //   sell,TOWER_ID           the tower is sold
 //   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
 //   wave                    the next wave is called now
-//   power,N,X,Y             power button N is cast at a point
+//   power,N,X,Y             power button N is cast at a point (refused while the HUD would
+//                           keep it locked)
 //   item,NAME,X,Y           a bought item is used at a point
 //   click,X,Y               the entity the HUD's tap rule picks at that world point is marked
 //                           clicked, as a tap on it would (for set pieces)
@@ -59,6 +60,7 @@
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -392,6 +394,21 @@ class Runner {
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
+  // Whether power button `n` is locked, as the HUD keeps it: every button until wave group 1
+  // is sent, then those the stage's list does not free (a missing entry of a non-empty list
+  // stays locked).
+  bool power_locked(int n) const {
+    if (store->wave_group_number < 1) return true;
+    const auto& list = store->level ? store->level->locked_powers : std::nullopt;
+    if (!list || list->empty()) return false;
+    return n < 1 || n > static_cast<int>(list->size()) || (*list)[static_cast<size_t>(n - 1)];
+  }
+  // Whether the stage's rules lock building or upgrading to that template, as the HUD's tower
+  // menu shows it.
+  bool locked(const std::string& template_name) const {
+    const auto& list = store->level ? store->level->locked_towers : std::nullopt;
+    return list && std::find(list->begin(), list->end(), template_name) != list->end();
+  }
 
   Options opt;
   std::shared_ptr<Game> g;
@@ -425,6 +442,13 @@ void Runner::listen() {
   auto on = [this](const auto& sig, auto h) {
     handles.push_back(signals::register_handler(sig, std::move(h)));
   };
+  // The HUD's next-wave balloon, which a stage asks for once.
+  on(SGN_NEXT_WAVE_READY, [this] {
+    if (store->level && store->level->show_next_wave_balloon) {
+      store->level->show_next_wave_balloon = false;
+      say("balloon TB_WAVE");
+    }
+  });
   on(SGN_NEXT_WAVE_SENT, [this] {
     say(fmt::sprintf("wave sent %d/%d", store->wave_group_number, store->wave_group_total));
   });
@@ -547,6 +571,8 @@ void Runner::act(Action& a) {
       say("action " + line + ": no holder " + w[1]);
     } else if (!entity_db.get_template(w[2])) {
       say("action " + line + ": not available (no template " + w[2] + ")");
+    } else if (locked(w[2])) {
+      say("action " + line + ": locked on this stage");
     } else if (!entity_db.get_template(w[2])->get<BuildSite>()) {
       // As in the game, every tower is built through its construction site.
       say("action " + line + ": not a construction site (" + w[2] + ")");
@@ -560,6 +586,8 @@ void Runner::act(Action& a) {
       say("action " + line + ": no tower " + w[1]);
     } else if (!entity_db.get_template(w[2])) {
       say("action " + line + ": not available (no template " + w[2] + ")");
+    } else if (locked(w[2])) {
+      say("action " + line + ": locked on this stage");
     } else {
       t->tower->upgrade_to = w[2];
       say("action " + line);
@@ -603,6 +631,10 @@ void Runner::act(Action& a) {
                           y = number(w[3]);
     if (!n || !x || !y) {
       say("action " + line + ": not understood");
+      return;
+    }
+    if (kind == "power" && power_locked(int(*n))) {
+      say("action " + line + ": locked");
       return;
     }
     user_casts::CastResult r;
