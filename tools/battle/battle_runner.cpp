@@ -211,7 +211,8 @@ bool read_plan(const std::string& file, std::vector<Action>& out, std::string& e
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() + 1 : end + 1;
     if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::string clean;
@@ -363,7 +364,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
   std::error_code ec;
   const std::string grid = std::string(level_files::level_file(o.stage, "_grid"));
   if (!o.levels_given && !std::filesystem::exists(grid, ec) &&
-      std::filesystem::exists(tests + "/" + o.stage + "_grid" + std::string(level_files::EXT), ec)) {
+      std::filesystem::exists(tests + "/" + o.stage + "_grid" + std::string(level_files::EXT),
+                              ec)) {
     o.levels_dir = tests;
     if (!o.waves_given) o.waves_dir = tests;
   }
@@ -426,7 +428,8 @@ EntityPtr Runner::entity(const std::string& id_text) {
     for (const auto& [id, e] : store->entities) {
       if (!e->tower) continue;
       const zcore::Value& h = e->tower->holder_id;
-      if ((h.is_string() && h.as_string() == holder) || (!h.is_string() && h.describe() == holder)) {
+      if ((h.is_string() && h.as_string() == holder) ||
+          (!h.is_string() && h.describe() == holder)) {
         found = e;
       }
     }

@@ -94,7 +94,8 @@ void load_fonts() {
   const std::string file = std::string(VH_SOURCE_DIR) + "/" + font_subst::data_path();
   level_files::ReadResult r = level_files::read(file);
   if (!r.ok()) return;
-  for (const font_subst::Entry& e : font_subst::entries_for(font_subst::parse(r.value, file), "en")) {
+  for (const font_subst::Entry& e :
+       font_subst::entries_for(font_subst::parse(r.value, file), "en")) {
     std::optional<zframe::FontAdjust> adj;
     if (e.adj.is_table()) {
       adj.emplace();

@@ -43,8 +43,9 @@ struct Shout {
   const char* key;
   int frames;
 };
-constexpr Shout SHOUTS[] = {
-    {"resistance is futile!", 84}, {"Your end is coming soon!", 95}, {"Muahahahahahahahahaha!", 115}};
+constexpr Shout SHOUTS[] = {{"resistance is futile!", 84},
+                            {"Your end is coming soon!", 95},
+                            {"Muahahahahahahahahaha!", 115}};
 
 class Level01 final : public CampaignStage {
  public:
@@ -146,8 +147,8 @@ class Level01 final : public CampaignStage {
     blocks.clear();
     for (const auto& [id, e] : store->entities) {
       if (!e->tower || e->tower_holder || !e->pos) continue;
-      EntityPtr block = stage_module::insert_at(store, "decal_stage01_tower_block",
-                                                {e->pos->x, e->pos->y});
+      EntityPtr block =
+          stage_module::insert_at(store, "decal_stage01_tower_block", {e->pos->x, e->pos->y});
       if (!block) continue;
       utils::animation_start(block.get(), "start", std::nullopt, store->tick_ts, false);
       blocks.push_back(block);

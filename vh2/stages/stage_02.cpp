@@ -34,8 +34,8 @@ class Level02 final : public CampaignStage {
   void load(Store* store) override {
     level_utils::insert_background(store, "Stage02_0001", Z_BACKGROUND);
     // The ids are zero-padded: the guard towers are chosen by their text.
-    place_holders_and_flags(store, {{"14", "tower_archer_hammerhold"},
-                                    {"15", "tower_archer_hammerhold"}});
+    place_holders_and_flags(store,
+                            {{"14", "tower_archer_hammerhold"}, {"15", "tower_archer_hammerhold"}});
     nav_mesh = nav_mesh_of({{1, {2, 10, 0, 0}},
                             {2, {11, 10, 1, 12}},
                             {3, {4, 9, 10, 11}},

@@ -1,5 +1,6 @@
 #include "vh2/stages/stage_module.h"
 
+#include <algorithm>
 #include <set>
 
 #include "all/components/all.h"

@@ -12,6 +12,7 @@
 // logger named after its module.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,8 +50,7 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
 
 // Queues a decal showing a still picture, or an animation started at `ts`.
 EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point pos);
-EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos,
-                           double ts);
+EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos, double ts);
 // Queues an entity of a template at a position; nullptr (logged) when it cannot be made.
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos);
 
