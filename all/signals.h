@@ -11,6 +11,7 @@
 
 #include "all/components/fwd.h"
 #include "lib/zcore/value.h"
+#include "lib/zcore/vector.h"
 #include "platform/signal.h"
 
 namespace director {
@@ -213,6 +214,11 @@ inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_STARTS{"wrath-of-elynia-s
 inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_ENDS{"wrath-of-elynia-ends"};
 inline constexpr signals::Signal<> SGN_HAND_MIDAS_STARTS{"hand-midas-starts"};
 inline constexpr signals::Signal<> SGN_HAND_MIDAS_ENDS{"hand-midas-ends"};
+// What a stage asks of the HUD: a tutorial balloon by id and a camera move (seconds, the world
+// point to centre, zoom).
+inline constexpr signals::Signal<std::string /*balloon*/> SGN_SHOW_BALLOON{"show-balloon"};
+inline constexpr signals::Signal<double /*seconds*/, zcore::Point /*pos*/, double /*zoom*/>
+    SGN_PAN_ZOOM_CAMERA{"pan-zoom-camera"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_USER_POWERS{"debug-ready-user-powers"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_PLANTS_CRYSTALS{"debug-ready-plants-crystals"};
 

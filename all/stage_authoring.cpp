@@ -142,12 +142,66 @@ bool load_curves_source(PathDb& db, const Value& source, std::string* error) {
   return true;
 }
 
+PathDb::Path sample_exact(const PathDb::PathCurve& curve) {
+  constexpr double gap = PathDb::PATH_POINTS_DISTANCE;
+  auto dist = [](const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  auto round = [](double v) { return std::floor(v + 0.5); };
+  PathDb::Path path(3);
+  std::optional<Point> last;
+  for (size_t j = 0; j < curve.beziers.size(); ++j) {
+    const CubicBezier& b = curve.beziers[j];
+    const double w1 = j < curve.widths.size() ? curve.widths[j] : PathDb::DEFAULT_PATH_WIDTH;
+    const double w4 = j + 1 < curve.widths.size() ? curve.widths[j + 1] : w1;
+    if (!last) last = b.eval(0);
+    const double chord = dist(b.eval(0), b.eval(1));
+    if (!(chord > 0)) continue;
+    // Fine steps, then halving between the last two, put every node 7 px from the one before.
+    const double step = gap / chord / 100;
+    double prev = 0;
+    for (double t = step; t < 1; prev = t, t += step) {
+      if (dist(b.eval(t), *last) < gap) continue;
+      double lo = prev, hi = t;
+      for (int k = 0; k < 40; ++k) {
+        const double mid = (lo + hi) / 2;
+        (dist(b.eval(mid), *last) < gap ? lo : hi) = mid;
+      }
+      const Point p = b.eval(hi);
+      const double w = w1 + (w4 - w1) * hi;
+      Point u = b.derivative(hi);
+      const double l = std::hypot(u.x, u.y);
+      if (l > 0) u = Point{u.x / l, u.y / l};
+      const Point normal{-u.y, u.x};
+      path[0].push_back(Point{round(p.x), round(p.y)});
+      path[1].push_back(Point{round(p.x + w / 2 * normal.x), round(p.y + w / 2 * normal.y)});
+      path[2].push_back(Point{round(p.x - w / 2 * normal.x), round(p.y - w / 2 * normal.y)});
+      last = p;
+      t = hi;
+    }
+  }
+  return path;
+}
+
 std::optional<std::string> paths_file_text(const Value& source, std::string* error) {
   PathDb db;
   if (!load_curves_source(db, source, error)) return std::nullopt;
-  auto text = db.curves_text();
-  if (!text && error) *error = "the curves cannot give every path its nodes (see the log)";
-  return text;
+  std::optional<Value> record = db.curves_record();
+  if (!record) {
+    if (error) *error = "the curves cannot give every path its nodes (see the log)";
+    return std::nullopt;
+  }
+  const Value& curves = source["curves"];
+  for (int ci = 1; ci <= curves.length(); ++ci) {
+    if (curves[ci]["spacing"].string_or("") != "exact") continue;
+    const PathDb::Path path = sample_exact(db.path_curves[static_cast<size_t>(ci - 1)]);
+    Value subs = Value::table();
+    for (const PathDb::SubPath& sub : path) {
+      Value s = Value::table();
+      for (const Point& p : sub) s.push(Value::map({{"x", p.x}, {"y", p.y}}));
+      subs.push(s);
+    }
+    (*record)["paths"].set(ci, subs);
+  }
+  return "return " + level_text::to_text(*record) + "\n";
 }
 
 bool Area::contains(const Point& p) const {

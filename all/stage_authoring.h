@@ -10,7 +10,9 @@
 //     active = { true, true } }
 // `through` gives the points the centre line passes; the control points are made from them
 // (each tangent parallel to the line joining the neighbouring points). `width` gives one width
-// for every anchor, `widths` one per anchor.
+// for every anchor, `widths` one per anchor. A curve with `spacing = "exact"` is sampled with
+// every centre node exactly 7 px from the one before (before rounding), where the editor's
+// sampling lets the gaps grow up to 7.7 px: for stages whose given nodes lie 7 apart.
 //
 // A grid source:
 //   { w = 88, h = 48, ox = -192, oy = 0,
@@ -38,6 +40,9 @@ PathDb::PathCurve curve_through(const std::vector<zcore::Point>& points,
 // Reads a curves source into the model's curves, connections and active flags (its node
 // lists are untouched). False, with the reason, for a malformed source.
 bool load_curves_source(PathDb& db, const zcore::Value& source, std::string* error);
+
+// The exact sampling of a curve (see `spacing` above).
+PathDb::Path sample_exact(const PathDb::PathCurve& curve);
 
 // The text of a stage paths file made from a curves source: the curves, their sampled paths,
 // the connections and the active flags; nothing (with the reason) when the curves cannot give

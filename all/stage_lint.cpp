@@ -34,18 +34,21 @@ struct Holder {
   Point pos;
   Point rally_pos;
   std::string from;  // "locations" or "data"
+  // A stored 0 coordinate means the holder has no rally point (no barracks stands there).
+  bool rally_set = true;
 };
 
 class Linter {
  public:
   explicit Linter(std::string name) : name_(std::move(name)) {}
 
-  Report run() {
+  Report run(const Value& expect = Value()) {
     grid();
     paths();
     stage_files();
     holders();
     waves();
+    if (expect.is_table()) expectations(expect);
     return std::move(report_);
   }
 
@@ -161,7 +164,9 @@ class Linter {
       warning("the stage has a data file: the battle replaces the locations file's by the data's");
     }
     for (const StageHolder& h : locations_.holders) {
-      holders_.push_back({h.id, h.pos, h.rally_pos, "locations"});
+      // Stored 4 lower than loaded.
+      const bool set = h.rally_pos.x != 0 && h.rally_pos.y - 4 != 0;
+      holders_.push_back({h.id, h.pos, h.rally_pos, "locations", set});
     }
     for (const StageExit& e : locations_.exits) exits_.push_back(e.pos);
     for (const StageEntrance& e : locations_.entrances) {
@@ -186,9 +191,10 @@ class Linter {
       const Value& hid = it["tower.holder_id"];
       if (!hid.is_nil() || tpl.find("holder") != std::string::npos) {
         const Value& rp = it["tower.default_rally_pos"];
+        const Point rally{rp["x"].number_or(0), rp["y"].number_or(0)};
         holders_.push_back(
             {hid.is_string() ? hid.as_string() : level_files::number_text(hid.number_or(0)), pos,
-             Point{rp["x"].number_or(0), rp["y"].number_or(0)}, "data"});
+             rally, "data", rally.x != 0 && rally.y != 0});
       }
     }
     // Each wave flag gives the entrance of its path; a path may have none.
@@ -230,7 +236,7 @@ class Linter {
               h.id, h.pos.x, h.pos.y, pi, d->dist, 2 * d->half_width);
         }
       }
-      if ((h.rally_pos.x != 0 || h.rally_pos.y != 0) && grid_db.has_grid() &&
+      if (h.rally_set && grid_db.has_grid() &&
           !grid_db.cell_is_only(h.rally_pos.x, h.rally_pos.y, TERRAIN_LAND | TERRAIN_ICE)) {
         warning("holder %s: its rally point (%g, %g) is not on walkable land (%s)", h.id,
                 h.rally_pos.x, h.rally_pos.y,
@@ -303,6 +309,7 @@ class Linter {
         if (!(*v)["score"].is_table()) error("%s: no score", table);
         continue;
       }
+      group_counts_[WaveDb::mode_word(mode)] = wave_db.groups_count();
       if (!wave_db.initial_gold()) error("%s: no cash", table);
       if (wave_db.groups_count() < 1) error("%s: no wave groups", table);
       for (int g = 1; g <= wave_db.groups_count(); ++g) {
@@ -318,8 +325,111 @@ class Linter {
     if (wave_tables_ == 0) error("the stage has no wave table");
   }
 
+  static std::optional<Point> point_of(const Value& v) {
+    if (!v["x"].is_number() || !v["y"].is_number()) return std::nullopt;
+    return Point{v["x"].as_number(), v["y"].as_number()};
+  }
+
+  void expectations(const Value& ex) {
+    const Value& nodes = ex["nodes"];
+    for (int i = 1; i <= nodes.length(); ++i) {
+      const int pi = nodes[i]["path"].int_or(0), ni = nodes[i]["node"].int_or(0);
+      std::optional<Point> want = point_of(nodes[i]["pos"]);
+      if (!want || pi < 1 || pi > path_db.count() || ni < 1 ||
+          ni > static_cast<int>(path_db.path(pi, 1).size())) {
+        error("expected node %d of path %d, which the stage lacks", ni, pi);
+        continue;
+      }
+      const Point got = path_db.node_pos(pi, 1, ni);
+      if (std::hypot(got.x - want->x, got.y - want->y) > 1) {
+        error("node %d of path %d lies at (%g, %g), not within 1 px of (%g, %g)", ni, pi, got.x,
+              got.y, want->x, want->y);
+      }
+    }
+    const Value& counts = ex["node_counts"];
+    for (int pi = 1; pi <= counts.length(); ++pi) {
+      const int n = pi <= path_db.count() ? static_cast<int>(path_db.path(pi, 1).size()) : 0;
+      if (counts[pi].int_or(-1) != n) {
+        error("path %d has %d nodes, expected %d", pi, n, counts[pi].int_or(-1));
+      }
+    }
+    const Value& named = ex["nodes_named"];
+    for (int i = 1; i <= named.length(); ++i) {
+      const int pi = named[i]["path"].int_or(0), ni = named[i]["node"].int_or(0);
+      if (pi < 1 || pi > path_db.count() || ni > static_cast<int>(path_db.path(pi, 1).size())) {
+        error("the stage names node %d of path %d, which the stage lacks", ni, pi);
+      }
+    }
+    if (ex["paths"].is_number() && ex["paths"].int_or(0) != path_db.count()) {
+      error("the stage has %d paths, expected %d", path_db.count(), ex["paths"].int_or(0));
+    }
+    if (ex["holders"].is_number() && ex["holders"].int_or(0) != static_cast<int>(holders_.size())) {
+      error("the stage has %d holders, expected %d", static_cast<int>(holders_.size()),
+            ex["holders"].int_or(0));
+    }
+    const Value& ens = ex["entrances"];
+    if (ens.is_table()) {
+      if (ens.length() != static_cast<int>(entrances_.size())) {
+        error("the stage has %d entrances, expected %d", static_cast<int>(entrances_.size()),
+              ens.length());
+      }
+      // Entry i is the entrance of path i.
+      for (int i = 1; i <= ens.length(); ++i) {
+        std::optional<Point> want = point_of(ens[i]);
+        auto it = entrances_.find(i);
+        if (it == entrances_.end()) {
+          error("path %d has no entrance, expected %s", i, ens[i].describe());
+        } else if (!want || want->x != it->second.x || want->y != it->second.y) {
+          error("entrance %d lies at (%g, %g), expected %s", i, it->second.x, it->second.y,
+                ens[i].describe());
+        }
+      }
+    }
+    if (ex["exits"].is_table()) {
+      size_t expected = 0;
+      ex["exits"].as_table()->for_each([&](const Value& id, const Value& pos) {
+        ++expected;
+        std::optional<Point> want = point_of(pos);
+        auto it = std::find_if(locations_.exits.begin(), locations_.exits.end(),
+                               [&](const StageExit& e) { return Value(e.id) == id; });
+        if (it == locations_.exits.end()) {
+          error("the stage lacks the exit %s", id.describe());
+        } else if (!want || want->x != it->pos.x || want->y != it->pos.y) {
+          error("exit %s lies at (%g, %g), expected %s", id.describe(), it->pos.x, it->pos.y,
+                pos.describe());
+        }
+      });
+      if (expected != locations_.exits.size()) {
+        error("the stage has %d exits, expected %d", static_cast<int>(locations_.exits.size()),
+              static_cast<int>(expected));
+      }
+    }
+    if (ex["wave_groups"].is_table()) {
+      ex["wave_groups"].as_table()->for_each([&](const Value& mode, const Value& least) {
+        auto it = group_counts_.find(mode.string_or(""));
+        const int n = it == group_counts_.end() ? 0 : it->second;
+        if (n < least.int_or(0)) {
+          error("the %s waves have %d groups; the stage's events need %d", mode.string_or("?"), n,
+                least.int_or(0));
+        }
+      });
+    }
+    // Findings the design gives are kept as warnings; any other warning is an error here.
+    std::set<std::string> accepted;
+    for (int i = 1; i <= ex["accepted"].length(); ++i) {
+      accepted.insert(ex["accepted"][i].string_or(""));
+    }
+    for (Issue& issue : report_.issues) {
+      if (!issue.error && !accepted.count(issue.text)) {
+        issue.error = true;
+        issue.text += " (not an accepted finding of this stage)";
+      }
+    }
+  }
+
   std::string name_;
   Report report_;
+  std::map<std::string, int> group_counts_;  // mode word -> wave groups of its table
   Value data_;
   StageLocations locations_;
   std::vector<Holder> holders_;
@@ -347,6 +457,10 @@ std::string Report::text() const {
 
 Report lint_stage(const std::string& name) {
   return Linter(name).run();
+}
+
+Report lint_stage(const std::string& name, const Value& expect) {
+  return Linter(name).run(expect);
 }
 
 }  // namespace stage_lint

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/zcore/value.h"
+
 namespace stage_lint {
 
 struct Issue {
@@ -31,5 +33,17 @@ struct Report {
 // Lints the stage `name` in the level folders (level_files), with every wave table of it
 // that exists.
 Report lint_stage(const std::string& name);
+
+// The same, and checks the stage against what its design fixes (`expect`, a record):
+//   nodes = { { path = 1, node = 82, pos = v(722, 369) }, ... }  -- each within 1 px
+//   node_counts = { 221, 220 }        -- exact centre-node counts, path by path
+//   nodes_named = { { path = 1, node = 191 } }  -- nodes the stage script names must exist
+//   paths = 2, holders = 12,
+//   entrances = { v(971, 375), ... }  -- exactly these, in path order
+//   exits = { defend_1 = v(123, 402) }
+//   wave_groups = { campaign = 4 }    -- the least group count of a mode's table
+//   accepted = { "text of a warning" } -- findings the design gives; any other warning of a
+//                                       -- stage with expectations is an error
+Report lint_stage(const std::string& name, const zcore::Value& expect);
 
 }  // namespace stage_lint

@@ -258,7 +258,8 @@ void Upgrades::patch_templates(std::optional<int> cap) {
 }
 
 void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
-  if (cap) max_level = cap;
+  // Every battle start sets its own cap: one battle's limit never carries into the next.
+  max_level = cap;
   log_.debug("patching templates with upgrade cap %s",
              max_level ? std::to_string(*max_level) : std::string("none"));
   const UpgradeRecord* u = nullptr;

@@ -44,7 +44,8 @@ class Upgrades {
   const UpgradeRecord* get_upgrade(std::string_view name) const;
   static int get_total_stars();
 
-  // Sets the cap when given (0 included), then patches the templates in the fixed order.
+  // Sets the cap (none when not given: then no bought upgrade applies), then patches the
+  // templates in the fixed order.
   void patch_templates(std::optional<int> max_level, EntityDb& db);
   void patch_templates(std::optional<int> max_level);
 

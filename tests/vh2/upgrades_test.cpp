@@ -475,13 +475,14 @@ TEST_F(UpgradesTest, NoCapYetChangesOnlyTheRainLevel) {
   EXPECT_EQ(get("tower_archer_1", "attacks.range"), Value(160));
   EXPECT_EQ(get("power_fireball_control", "user_power.level"), Value(5));
   EXPECT_EQ(alias_of(1), "re_farmer");
-  // A cap stays for the next battle that gives none.
+  // A battle that gives no cap does not keep the previous battle's: it has none.
   upgrades.patch_templates(1);
+  EXPECT_EQ(get("tower_archer_1", "attacks.range"), Value(176));
   reload();
   upgrades.patch_templates(std::nullopt);
-  EXPECT_EQ(upgrades.max_level, 1);
-  EXPECT_EQ(get("tower_archer_1", "attacks.range"), Value(176));
-  EXPECT_EQ(get("tower_archer_1", "tower.price"), Value(70));
+  EXPECT_FALSE(upgrades.max_level);
+  EXPECT_EQ(get("tower_archer_1", "attacks.range"), Value(160));
+  EXPECT_FALSE(upgrades.get_upgrade("archer_improved_aim"));
 }
 
 TEST_F(UpgradesTest, OnlyTheNamedTemplatesChange) {

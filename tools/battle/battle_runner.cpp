@@ -6,7 +6,7 @@
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
-//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]...
+//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
@@ -15,7 +15,8 @@
 // use is refused with the usage (exit status 2).
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
-// allows; with one, a window is opened and the frames at the asked times are drawn and saved.
+// allows (a window is opened all the same where possible, for the texts a stage makes); with
+// one, the frames at the asked times are drawn and saved.
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
 // never touched; --bag puts items in its slot's backpack for the item actions, --upgrade buys
 // the levels of an upgrade class ("rain=5") in its slot, and --hero-xp and --skills give the
@@ -23,6 +24,9 @@
 // 3), so it enters at the level its experience gives. --second-hero inserts a stage hero
 // (hero_dwarf, ...) at a world point beside it, as the stage granting it does, to try it on any
 // stage. Points of the power and item actions are world coordinates.
+// The game's stages are played by name from the game's stage and wave folders; the test stages
+// of tests/data/levels (level94 to level98) from that folder, when the game's has no grid of
+// theirs; --levels and --waves name other folders.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
@@ -33,12 +37,19 @@
 //                           that soldier, a tower becomes that template, ...
 //   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
 //   wave                    the next wave is called now
-//   power,N,X,Y             power button N is cast at a point
+//   power,N,X,Y             power button N is cast at a point (refused while the HUD would
+//                           keep it locked)
 //   item,NAME,X,Y           a bought item is used at a point
 //   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
 //                           modifier admission decides on it), or an aura of the template is
 //                           given the entity as its source and its position
-// Actions whose systems the battle does not have yet are printed as not available.
+//   click,X,Y               the entity the HUD's tap rule picks at that world point is marked
+//                           clicked, as a tap on it would (for set pieces)
+// Where an action takes a tower's entity id, "hN" names the tower standing on holder "N" (the
+// newest entity carrying that holder id), so plans survive content changes. Actions whose
+// systems the battle does not have yet are printed as not available.
+// --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
+// --action; "#" starts a comment), after those given on the command line.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
 // from --waves or else from the game's wave folder; it prints the table's templates the game
@@ -48,13 +59,17 @@
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
-// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"), and
-// "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time T", "outcome none
-// ..." when the time ran out first, or "outcome error" and the stage's parts that failed to load
-// (exit status 1: a stage that cannot be played is never a result).
+// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"; with what the stage asks of the HUD: its
+// balloons, notifications, which stand closed at once, curtains, camera moves and the HUD
+// hidden or shown; and the stage script's log lines, "log ..."), and "outcome ..." at the end:
+// "outcome victory|defeat lives N stars N gold N time T", "outcome stalled ..." when --until
+// came first, with the routines the stage script was running (exit status 3: a battle that
+// does not end is no result either), or "outcome error" and the stage's parts that failed to
+// load (exit status 1: a stage that cannot be played is never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +103,7 @@
 #include "all/storage.h"
 #include "all/tower_menus.h"
 #include "all/user_casts.h"
+#include "all/utils_targets.h"
 #include "all/wave_db.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -137,6 +153,7 @@ struct Options {
   std::map<std::string, double> bag;       // item name -> count put in the slot's bag
   std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
+  bool levels_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
   std::vector<Action> debug_keys;  // words: the keys
@@ -190,15 +207,62 @@ int usage(const char* msg) {
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
-               "[--upgrade CLASS=LEVEL]\n"
+               "[--upgrade CLASS=LEVEL] [--plan FILE]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
 
+// An action or screenshot "TIME,WORDS..." into the list; false (with the reason) when it has no
+// time.
+bool add_timed(const std::string& text, std::vector<Action>& out, std::string& error) {
+  std::vector<std::string> w = split_commas(text);
+  std::optional<double> at = number(w[0]);
+  if (!at || w.size() < 2) {
+    error = "expected TIME,... in " + text;
+    return false;
+  }
+  out.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
+  return true;
+}
+
+// The actions of a plan file: one a line, blank lines and "#" comments skipped.
+bool read_plan(const std::string& file, std::vector<Action>& out, std::string& error) {
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) {
+    error = "cannot read the plan " + file;
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? text.size() + 1 : end + 1;
+    if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::string clean;
+    for (char c : line) {
+      if (c != ' ' && c != '\t' && c != '\r') clean += c;
+    }
+    if (clean.empty()) continue;
+    if (!add_timed(clean, out, error)) {
+      error = file + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
   Options o;
-  const std::string data = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
-  o.levels_dir = o.waves_dir = data;
+  level_files::set_dirs("", "");
+  o.levels_dir = level_files::levels_dir();
+  o.waves_dir = level_files::waves_dir();
+  std::vector<std::string> plans;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -286,6 +350,9 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.list = *v;
     } else if (a == "--levels") {
       o.levels_dir = *v;
+      o.levels_given = true;
+    } else if (a == "--plan") {
+      plans.push_back(*v);
     } else if (a == "--waves") {
       o.waves_dir = *v;
       o.waves_given = true;
@@ -308,16 +375,12 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       }
       (a == "--bag" ? o.bag : o.upgrades)[v->substr(0, eq)] = *n;
     } else if (a == "--action" || a == "--screenshot") {
-      std::vector<std::string> w = split_commas(*v);
-      std::optional<double> at = number(w[0]);
-      if (!at || w.size() < 2) {
-        error = "expected TIME,... in " + *v;
-        return std::nullopt;
-      }
+      std::vector<Action> timed;
+      if (!add_timed(*v, timed, error)) return std::nullopt;
       if (a == "--action") {
-        o.actions.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
+        o.actions.push_back(timed.front());
       } else {
-        o.shots.push_back({*at, w[1]});
+        o.shots.push_back({timed.front().at, timed.front().words[0]});
       }
     } else if (a == "--debug-keys") {
       std::vector<std::string> w = split_commas(*v);
@@ -332,6 +395,19 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  for (const std::string& plan : plans) {
+    if (!read_plan(plan, o.actions, error)) return std::nullopt;
+  }
+  // A test stage the game's folder lacks comes from the tests' folder (with its waves).
+  const std::string tests = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+  std::error_code ec;
+  const std::string grid = std::string(level_files::level_file(o.stage, "_grid"));
+  if (!o.levels_given && !std::filesystem::exists(grid, ec) &&
+      std::filesystem::exists(tests + "/" + o.stage + "_grid" + std::string(level_files::EXT),
+                              ec)) {
+    o.levels_dir = tests;
+    if (!o.waves_given) o.waves_dir = tests;
   }
   return o;
 }
@@ -350,14 +426,31 @@ class Runner {
     }
   }
   void listen();
+  void listen_to_stage_log();
+  std::string stage_trace() const;
   void set_hero_status(zcore::Value& slot) const;
   void act(Action& a);
-  bool open_window();
+  bool open_window(bool quietly = false);
   void shoot(const Shot& s);
   void finish();  // the battle screen, the handlers and the window go
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
+  // Whether power button `n` is locked, as the HUD keeps it: every button until wave group 1
+  // is sent, then those the stage's list does not free (a missing entry of a non-empty list
+  // stays locked).
+  bool power_locked(int n) const {
+    if (store->wave_group_number < 1) return true;
+    const auto& list = store->level ? store->level->locked_powers : std::nullopt;
+    if (!list || list->empty()) return false;
+    return n < 1 || n > static_cast<int>(list->size()) || (*list)[static_cast<size_t>(n - 1)];
+  }
+  // Whether the stage's rules lock building or upgrading to that template, as the HUD's tower
+  // menu shows it.
+  bool locked(const std::string& template_name) const {
+    const auto& list = store->level ? store->level->locked_towers : std::nullopt;
+    return list && std::find(list->begin(), list->end(), template_name) != list->end();
+  }
 
   Options opt;
   std::shared_ptr<Game> g;
@@ -368,6 +461,20 @@ class Runner {
 };
 
 EntityPtr Runner::entity(const std::string& id_text) {
+  if (id_text.size() > 1 && id_text[0] == 'h') {
+    // The newest entity on that holder: its tower, or the holder itself while it is empty.
+    const std::string holder = id_text.substr(1);
+    EntityPtr found;
+    for (const auto& [id, e] : store->entities) {
+      if (!e->tower) continue;
+      const zcore::Value& h = e->tower->holder_id;
+      if ((h.is_string() && h.as_string() == holder) ||
+          (!h.is_string() && h.describe() == holder)) {
+        found = e;
+      }
+    }
+    return found;
+  }
   std::optional<double> id = number(id_text);
   if (!id) return nullptr;
   auto it = store->entities.find(int(*id));
@@ -378,6 +485,13 @@ void Runner::listen() {
   auto on = [this](const auto& sig, auto h) {
     handles.push_back(signals::register_handler(sig, std::move(h)));
   };
+  // The HUD's next-wave balloon, which a stage asks for once.
+  on(SGN_NEXT_WAVE_READY, [this] {
+    if (store->level && store->level->show_next_wave_balloon) {
+      store->level->show_next_wave_balloon = false;
+      say("balloon TB_WAVE");
+    }
+  });
   on(SGN_NEXT_WAVE_SENT, [this] {
     say(fmt::sprintf("wave sent %d/%d", store->wave_group_number, store->wave_group_total));
   });
@@ -408,6 +522,18 @@ void Runner::listen() {
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
+  // What a stage asks of the HUD; the runner's notification views are closed at once.
+  on(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
+    say("notification " + kind + " " + id + (kind == "view" ? " (closed)" : ""));
+  });
+  on(SGN_SHOW_BALLOON, [this](const std::string& id) { say("balloon " + id); });
+  on(SGN_HIDE_GUI, [this] { say("hud hidden"); });
+  on(SGN_SHOW_GUI, [this] { say("hud shown"); });
+  on(SGN_SHOW_CURTAINS, [this] { say("curtains in"); });
+  on(SGN_HIDE_CURTAINS, [this] { say("curtains out"); });
+  on(SGN_PAN_ZOOM_CAMERA, [this](double seconds, const zcore::Point& p, double zoom) {
+    say(fmt::sprintf("camera to (%g, %g) zoom %g in %g s", p.x, p.y, zoom, seconds));
+  });
   on(SGN_ITEM_USED, [this](const std::string& item) { say("item used " + item); });
   on(SGN_ATOMIC_BOMB_STARTS, [this] { say("atomic bomb starts"); });
   on(SGN_ATOMIC_FREEZE_STARTS, [this] { say("atomic freeze starts"); });
@@ -422,6 +548,34 @@ void Runner::listen() {
     return true;
   };
   g->systems_table["runner_watch"] = watch;
+}
+
+// The stage script's log lines (its logger is named after the stage) become events.
+void Runner::listen_to_stage_log() {
+  zcore::Logger* l = zcore::log::find(opt.stage);
+  if (!l) l = &zcore::log::root().child(opt.stage);
+  l->level = std::max(l->level, static_cast<int>(zcore::log::INFO_LEVEL));
+  l->print_fn = [this](const std::string& line) {
+    const size_t at = line.find(") - ");
+    std::string message = at == std::string::npos ? line : line.substr(at + 4);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    if (line.find(".ERROR ") != std::string::npos || line.find(".WARNING ") != std::string::npos) {
+      // Kept as a log line too, so checks that look for error lines still see it.
+      std::fputs(line.c_str(), stdout);
+    }
+    say("log " + message);
+  };
+}
+
+// The routines the stage script is running, outermost first.
+std::string Runner::stage_trace() const {
+  if (!store || !store->level) return "none";
+  const Stage& st = *store->level;
+  if (st.run_complete) return "ended";
+  if (!st.co.valid()) return "not started";
+  std::string out;
+  for (const std::string& r : st.co.trace()) out += (out.empty() ? "" : " > ") + r;
+  return out.empty() ? st.co.name() : out;
 }
 
 // The selected hero's experience and skill levels in the slot, as the hero room leaves them.
@@ -466,6 +620,8 @@ void Runner::act(Action& a) {
       say("action " + line + ": no holder " + w[1]);
     } else if (!entity_db.get_template(w[2])) {
       say("action " + line + ": not available (no template " + w[2] + ")");
+    } else if (locked(w[2])) {
+      say("action " + line + ": locked on this stage");
     } else if (!entity_db.get_template(w[2])->get<BuildSite>()) {
       // As in the game, every tower is built through its construction site.
       say("action " + line + ": not a construction site (" + w[2] + ")");
@@ -504,6 +660,8 @@ void Runner::act(Action& a) {
       say("action " + line + ": no tower " + w[1]);
     } else if (!entity_db.get_template(w[2])) {
       say("action " + line + ": not available (no template " + w[2] + ")");
+    } else if (locked(w[2])) {
+      say("action " + line + ": locked on this stage");
     } else {
       t->tower->upgrade_to = w[2];
       say("action " + line);
@@ -548,12 +706,25 @@ void Runner::act(Action& a) {
       g->sim->queue_insert_entity(m);
       say("action " + line);
     }
+  } else if (kind == "click" && w.size() >= 3) {
+    std::optional<double> x = number(w[1]), y = number(w[2]);
+    EntityPtr e = x && y ? utils::find_entity_at_pos(store->entities, *x, *y) : nullptr;
+    if (!e) {
+      say("action " + line + ": nothing to tap there");
+    } else {
+      e->ui->clicked = true;
+      say(fmt::sprintf("action %s: (%d) %s", line, e->id, e->template_name));
+    }
   } else if ((kind == "power" || kind == "item") && w.size() >= 4) {
     // The HUD's own casts, at a world point.
     std::optional<double> n = kind == "power" ? number(w[1]) : 0.0, x = number(w[2]),
                           y = number(w[3]);
     if (!n || !x || !y) {
       say("action " + line + ": not understood");
+      return;
+    }
+    if (kind == "power" && power_locked(int(*n))) {
+      say("action " + line + ": locked");
       return;
     }
     user_casts::CastResult r;
@@ -571,13 +742,13 @@ void Runner::act(Action& a) {
   }
 }
 
-bool Runner::open_window() {
+bool Runner::open_window(bool quietly) {
   if (window) return true;
   platform::window::Flags flags;
   flags.vsync = false;
   std::string err;
   if (!platform::window::set_mode(opt.w, opt.h, flags, &err)) {
-    say("no window: " + err);
+    if (!quietly) say("no window: " + err);
     return false;
   }
   // Drawn as the game draws: the sprites that name a shader (a frozen unit's tint) get it.
@@ -674,6 +845,9 @@ int Runner::run() {
   bo.screen_w = opt.w;
   bo.screen_h = opt.h;
   bo.draw = !opt.shots.empty() && open_window();
+  // Without drawing, a window is still opened where the machine allows, quietly: the game
+  // always has one, and the texts a stage shows are made with it.
+  if (!bo.draw) open_window(true);
 
   std::string error;
   std::shared_ptr<Store> s = battle_setup::load_stage(bo, &error);
@@ -694,6 +868,7 @@ int Runner::run() {
   else
     g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
   listen();
+  listen_to_stage_log();
   g->extra_systems = {"runner_watch"};
   g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
   if (!g->start_failures.empty()) {
@@ -752,9 +927,11 @@ int Runner::run() {
                      o.victory ? "victory" : "defeat", o.lives_left.value_or(store->lives),
                      o.stars.value_or(0), store->player_gold, store->tick_ts));
   } else {
-    say(fmt::sprintf("outcome none lives %d gold %d wave %d/%d time %.3f", store->lives,
-                     store->player_gold, store->wave_group_number, store->wave_group_total,
-                     store->tick_ts));
+    say(fmt::sprintf("outcome stalled lives %d gold %d wave %d/%d time %.3f; stage script: %s",
+                     store->lives, store->player_gold, store->wave_group_number,
+                     store->wave_group_total, store->tick_ts, stage_trace()));
+    finish();
+    return 3;
   }
   finish();
   return 0;

@@ -17,7 +17,8 @@ execute_process(COMMAND ${RUNNER} --stage level98 --levels ${SCRATCH} --waves ${
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
 set(expected "wave 1 of group 1 sends its creeps on path 9, but stage level98 has 2 paths")
 string(FIND "${out}${err}" "${expected}" found)
-if(NOT rc EQUAL 0 OR found EQUAL -1)
+# The three seconds end before the battle does: the runner says so with its exit status 3.
+if(NOT rc EQUAL 3 OR found EQUAL -1)
   message("${out}${err}")
   message(FATAL_ERROR "exit status ${rc}; expected the line: ${expected}")
 endif()

@@ -3,7 +3,8 @@
 # outcome, an action the runner did not understand or could not play ("not available"), or an
 # error outcome where none is expected fails the check.
 #   cmake -DRUNNER=... "-DARGS=--stage level97 ..." "-DOUTCOME=victory lives 10 stars 2 gold 550"
-#         [-DKILLS=N] [-DEXPECT=regex] [-DFORBID=regex] [-DSTATUS=N]
+#         [-DKILLS=N] [-DEXPECT=regex] [-DFORBID=regex] [-DABSENT=regex;regex]
+#         [-DSPAN=from|to|min|max] [-DSTATUS=N]
 #         [-DIMAGE_CHECK=vh_image_check "-DIMAGE=FILE.png --colour ..."] -P this file
 # OUTCOME is the start of the outcome line after "outcome " ("error stage nosuch" for a stage
 # that cannot be played, with STATUS 1). FORBID names lines that must not be printed at all (log
@@ -49,6 +50,35 @@ endif()
 if(DEFINED FORBID AND out MATCHES "${FORBID}")
   string(REGEX MATCH "[^\n]*(${FORBID})[^\n]*" line "${out}")
   list(APPEND problems "a forbidden line was printed: ${line}")
+endif()
+# Nothing of the printout may match an ABSENT regex; SPAN bounds the seconds between the first
+# lines that match its two regexes.
+foreach(absent ${ABSENT})
+  if(out MATCHES "${absent}")
+    list(APPEND problems "the events match ${absent}")
+  endif()
+endforeach()
+if(DEFINED SPAN)
+  string(REPLACE "|" ";" span "${SPAN}")
+  list(GET span 0 from)
+  list(GET span 1 to)
+  list(GET span 2 least)
+  list(GET span 3 most)
+  string(REGEX MATCH "\\[ *([0-9.]+)\\] ${from}" _ "${out}")
+  set(t0 "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "\\[ *([0-9.]+)\\] ${to}" _ "${out}")
+  set(t1 "${CMAKE_MATCH_1}")
+  if(t0 STREQUAL "" OR t1 STREQUAL "")
+    list(APPEND problems "no span from ${from} to ${to}")
+  else()
+    # Milliseconds, as CMake's arithmetic is whole numbers.
+    string(REPLACE "." "" ms0 "${t0}")
+    string(REPLACE "." "" ms1 "${t1}")
+    math(EXPR d "${ms1} - ${ms0}")
+    if(d LESS least OR d GREATER most)
+      list(APPEND problems "${d} ms from ${from} to ${to}, expected ${least} to ${most}")
+    endif()
+  endif()
 endif()
 if(DEFINED IMAGE_CHECK)
   separate_arguments(image_args UNIX_COMMAND "${IMAGE}")

@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "all-phone/font_subst.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/store.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zframe/font_db.h"
 #include "vh2/game_module.h"
 
 namespace battle_runner {
@@ -52,6 +55,16 @@ void stand_ins(EntityDb& E) {
     s.z = p.z;
     s.scale = Point{p.scale, p.scale * (p.z == Z_BACKGROUND ? 1.6 : 1)};
   }
+
+  // The guard archers that stand ready on stages 01 and 02, until the stage towers are built:
+  // an archer tower of level 1 with their menu (none) that cannot be sold.
+  if (missing("tower_archer_hammerhold") && !missing("tower_archer_1")) {
+    auto t = E.register_t("tower_archer_hammerhold", "tower_archer_1");
+    t->tower->type = "archer_hammerhold";
+    t->tower->level = 1;
+    t->tower->price = 0;
+    t->tower->can_be_sold = false;
+  }
 }
 
 // The camp test stage (tests/data/camps): the road of stage 98 with the desert camp on holder 4,
@@ -77,7 +90,38 @@ GameModule& game() {
   return g;
 }
 
+namespace {
+
+// The fonts and the English substitutions the game starts with, so the battle's texts (a
+// stage's shouts) are made as in the game when a window is open.
+void load_fonts() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  zframe::font_db.init(std::string(VH_BINARY_DIR) + "/assets/all-" + std::string(VH_TARGET) +
+                       "/fonts");
+  zframe::font_db.load();
+  // Read from the source tree: the runner mounts no asset folders.
+  const std::string file = std::string(VH_SOURCE_DIR) + "/" + font_subst::data_path();
+  level_files::ReadResult r = level_files::read(file);
+  if (!r.ok()) return;
+  for (const font_subst::Entry& e :
+       font_subst::entries_for(font_subst::parse(r.value, file), "en")) {
+    std::optional<zframe::FontAdjust> adj;
+    if (e.adj.is_table()) {
+      adj.emplace();
+      e.adj.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+        if (k.is_string() && v.is_number()) (*adj)[k.as_string()] = v.as_number();
+      });
+    }
+    zframe::font_db.set_font_subst(e.alias, e.face, adj);
+  }
+}
+
+}  // namespace
+
 void load_assets(const Game& game, bool pages) {
+  load_fonts();
   std::vector<std::string> atlases = battle_setup::battle_atlases(game);
   // Stage 98 names no atlases of its own: the desert and jungle enemies its waves (and the wave
   // tables it plays) send come from here.
@@ -93,13 +137,13 @@ void load_assets(const Game& game, bool pages) {
 }
 
 void insert_pieces(Store* store) {
+  // A stage with a script of its own places its pictures and holders; one without gets the
+  // stand-ins and its holders here.
+  if (store->level && stage_modules::find(store->level->name)) return;
   for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
     if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
   }
-  // The stage script places the holders; a stage without a script of its own gets them here.
-  if (store->level && !stage_modules::find(store->level->name)) {
-    level_utils::insert_holders(store, &store->level->locations.holders);
-  }
+  if (store->level) level_utils::insert_holders(store, &store->level->locations.holders);
 }
 
 }  // namespace battle_runner

@@ -1,7 +1,8 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
-// (a ground, a sky piece and a screen-fixed frame) and the atlases their frames come from.
-// The holders, towers and the waves' enemies are the game's own.
+// (a ground, a sky piece and a screen-fixed frame; the guard archers of stages 01 and 02 until
+// the stage towers exist) and the atlases their frames come from. The holders, the other
+// towers and the waves' enemies are the game's own.
 #pragma once
 
 #include "all/game.h"
@@ -13,7 +14,8 @@ namespace battle_runner {
 // This game with the stand-in templates registered after its own: what the runner and the
 // whole-battle benchmark install for their battles.
 GameModule& game();
-// Queues the ground, sky and screen-fixed pieces into the battle.
+// Queues the ground, sky and screen-fixed pieces and the holders into a battle of a stage
+// without a module of its own (whose script would place its own).
 void insert_pieces(Store* store);
 // Loads what the game would for this battle screen (the animation table and the battle's
 // atlases), and the stand-ins' atlases: with page images when `pages` (a window is open), else

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <tuple>
 
 #include "all/battle_request.h"
@@ -378,6 +379,7 @@ Sources default_sources() {
   s.source_dir = VH_SOURCE_DIR;
   s.assets_dir = std::string(VH_BINARY_DIR) + "/assets";
   s.stage_dirs = {s.source_dir + "/" + game + "/data/levels", s.source_dir + "/tests/data/levels"};
+  s.waves_dir = s.source_dir + "/" + game + "/data/waves";
   return s;
 }
 
@@ -549,15 +551,32 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
   std::set<std::string> stages, files;
+  std::map<std::string, std::string> wave_tables;  // stem -> path
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (entry.path().extension() != level_files::EXT) continue;
     const std::string stem = entry.path().stem().string();
     files.insert(stem);
+    wave_tables[stem] = entry.path().string();
     c.define(Kind::stage_file, stem);
     size_t cut = stem.find('_');
     if (cut != std::string::npos) stages.insert(stem.substr(0, cut));
   }
-  for (const std::string& m : stage_modules::names()) stages.insert(m);
+  // The game's folder: its stages have modules and read the game's wave tables.
+  const bool game_dir = !src.stage_dirs.empty() && dir == src.stage_dirs.front();
+  if (game_dir) {
+    for (const std::string& m : stage_modules::names()) stages.insert(m);
+    for (const auto& entry : fs::directory_iterator(src.waves_dir, ec)) {
+      const std::string stem = entry.path().stem().string();
+      const size_t cut = stem.find('_');
+      if (entry.path().extension() != level_files::EXT || cut == std::string::npos ||
+          !stages.count(stem.substr(0, cut))) {
+        continue;
+      }
+      files.insert(stem);
+      wave_tables[stem] = entry.path().string();
+      c.define(Kind::stage_file, stem);
+    }
+  }
   const std::string shown_dir = shown(dir, src);
   for (const std::string& stage : stages) {
     const std::string where = "stage " + stage + " in " + shown_dir;
@@ -575,7 +594,7 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
     for (int mode : {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON, GAME_MODE_ENDLESS}) {
       const std::string name = stage + "_waves_" + WaveDb::mode_word(mode);
       if (!files.count(name)) continue;
-      const std::string path = dir + "/" + name + ".tbl";
+      const std::string path = wave_tables[name];
       level_files::ReadResult r = level_files::read(path);
       if (r.ok()) read_wave_table(c, r.value, shown(path, src));
     }

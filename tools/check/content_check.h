@@ -82,6 +82,9 @@ struct Sources {
   std::string source_dir;               // paths in reports are relative to it
   std::string assets_dir;               // the generated assets of the build tree
   std::vector<std::string> stage_dirs;  // stage files and wave tables
+  // The game's wave tables, read by the stages of the first stage folder (the game's, whose
+  // stages also have modules).
+  std::string waves_dir;
 };
 Sources default_sources();
 

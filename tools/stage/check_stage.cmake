@@ -1,10 +1,15 @@
-# The authored files of a test stage are what the stage tool makes from their sources, and the
-# stage passes the linter. Run as: cmake -DTOOL=... -DDIR=... -DSTAGE=... -DOUT=... -P this file
+# The authored files of a stage are what the stage tool makes from their sources, and the
+# stage passes the linter (with the expectations of its design, when it has them). Run as:
+#   cmake -DTOOL=... -DDIR=<stage folder> -DSTAGE=... -DOUT=... [-DSRC=<source folder>]
+#         [-DWAVES=<wave folder>] [-DEXPECT=<expectations>] -P this file
+if(NOT DEFINED SRC)
+  set(SRC ${DIR})
+endif()
 foreach(step paths grid)
   if(step STREQUAL paths)
-    set(args paths ${DIR}/${STAGE}_curves.tbl ${OUT}/${STAGE}_paths.tbl)
+    set(args paths ${SRC}/${STAGE}_curves.tbl ${OUT}/${STAGE}_paths.tbl)
   else()
-    set(args grid ${DIR}/${STAGE}_grid_source.tbl ${OUT}/${STAGE}_paths.tbl ${OUT}/${STAGE}_grid.tbl)
+    set(args grid ${SRC}/${STAGE}_grid_source.tbl ${OUT}/${STAGE}_paths.tbl ${OUT}/${STAGE}_grid.tbl)
   endif()
   execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -16,7 +21,14 @@ foreach(step paths grid)
     message(FATAL_ERROR "${STAGE}_${step}.tbl differs from what stage_tool ${step} makes")
   endif()
 endforeach()
-execute_process(COMMAND ${TOOL} lint ${DIR} ${STAGE} RESULT_VARIABLE rc)
+set(lint lint ${DIR} ${STAGE})
+if(DEFINED WAVES)
+  list(APPEND lint ${WAVES})
+endif()
+if(DEFINED EXPECT)
+  list(APPEND lint --expect ${EXPECT})
+endif()
+execute_process(COMMAND ${TOOL} ${lint} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "stage_tool lint ${STAGE} failed (${rc})")
 endif()

@@ -4,8 +4,9 @@
 //       samples the curves into the three sub-paths of each path and writes the paths file
 //   stage_tool grid <grid source> <paths file> <grid file>
 //       fills a grid, opens the corridors of the paths and paints the source's areas
-//   stage_tool lint <stage folder> <stage name> [<wave folder>]
-//       loads a stage and checks it; exits with 1 when it finds errors
+//   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
+//       loads a stage and checks it, and against the expectations its design gives when they
+//       are named (see all/stage_lint.h); exits with 1 when it finds errors
 //   stage_tool waves <wave folder> [<rules file>]
 //       checks every wave table of the folder against the format and its stage's rules
 //       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
@@ -34,7 +35,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: stage_tool paths <curves source> <paths file>\n"
                "       stage_tool grid <grid source> <paths file> <grid file>\n"
-               "       stage_tool lint <stage folder> <stage name> [<wave folder>]\n"
+               "       stage_tool lint <stage folder> <stage name> [<wave folder>] "
+               "[--expect <expectations>]\n"
                "       stage_tool waves <wave folder> [<rules file>]\n");
   return 2;
 }
@@ -89,9 +91,12 @@ int grid(const std::string& source, const std::string& paths_file, const std::st
   return write(out, g.save_text()) ? 0 : 1;
 }
 
-int lint(const std::string& levels, const std::string& name, const std::string& waves) {
+int lint(const std::string& levels, const std::string& name, const std::string& waves,
+         const std::string& expect_file) {
+  zcore::Value expect;
+  if (!expect_file.empty() && !read(expect_file, &expect)) return 1;
   level_files::set_dirs(levels, waves.empty() ? levels : waves);
-  stage_lint::Report r = stage_lint::lint_stage(name);
+  stage_lint::Report r = stage_lint::lint_stage(name, expect);
   std::fputs(r.text().c_str(), stdout);
   std::printf("%s: %d errors, %d warnings\n", name.c_str(), r.errors(), r.warnings());
   return r.errors() > 0 ? 1 : 0;
@@ -129,8 +134,20 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "paths" && argc == 4) return paths(argv[2], argv[3]);
   if (cmd == "grid" && argc == 5) return grid(argv[2], argv[3], argv[4]);
-  if (cmd == "lint" && (argc == 4 || argc == 5))
-    return lint(argv[2], argv[3], argc == 5 ? argv[4] : "");
+  if (cmd == "lint" && argc >= 4) {
+    std::string waves, expect;
+    for (int i = 4; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--expect" && i + 1 < argc) {
+        expect = argv[++i];
+      } else if (waves.empty() && a.rfind("--", 0) != 0) {
+        waves = a;
+      } else {
+        return usage();
+      }
+    }
+    return lint(argv[2], argv[3], waves, expect);
+  }
   if (cmd == "waves" && (argc == 3 || argc == 4)) {
     return waves(argv[2],
                  argc == 4 ? argv[3] : std::string(VH_SOURCE_DIR) + "/tools/stage/wave_rules.tbl");

@@ -1,0 +1,29 @@
+# A playthrough: a stage played in a mode with a committed player plan reaches its proper end,
+# and the battle says nothing is wrong: no error line, no missing template, frame, animation,
+# sound, sound group or translation key, and every action of the plan was played.
+#   cmake -DRUNNER=... -DSTAGE=level01 -DMODE=1 -DPLAN=plans/level01_campaign.txt
+#         -DOUTCOME=victory [-DARGS="--difficulty 2"] -P this file
+separate_arguments(extra UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --plan ${PLAN} --seed 1
+                        --until 1500 ${extra}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+set(problems "")
+if(NOT rc EQUAL 0)
+  list(APPEND problems "exit status ${rc}")
+endif()
+string(REGEX MATCH "\\] outcome [^\n]*" outcome "${out}")
+if(NOT outcome MATCHES "^\\] outcome ${OUTCOME} ")
+  list(APPEND problems "outcome \"${outcome}\", expected ${OUTCOME}")
+endif()
+foreach(bad "ERROR" "not found" "NOT FOUND" "missing" "not available" "not understood"
+            ": no holder" ": no tower" ": no entity" ": locked" "translation")
+  string(REGEX MATCHALL "[^\n]*${bad}[^\n]*" lines "${out}\n${err}")
+  foreach(line ${lines})
+    list(APPEND problems "${line}")
+  endforeach()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "${STAGE} mode ${MODE} with ${PLAN}:\n  ${text}")
+endif()
+message("${STAGE} mode ${MODE}: ${outcome}")

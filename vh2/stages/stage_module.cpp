@@ -1,0 +1,160 @@
+#include "vh2/stages/stage_module.h"
+
+#include <algorithm>
+#include <set>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/level_utils.h"
+#include "all/pending_content.h"
+#include "all/store.h"
+#include "all/utils.h"
+#include "all/utils_unit.h"
+#include "constants.h"
+
+namespace stage_module {
+
+zcore::Logger& logger(const std::string& module_name) {
+  if (zcore::Logger* l = zcore::log::find(module_name)) return *l;
+  return zcore::log::root().child(module_name);
+}
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("stage_module");
+  return l;
+}
+
+}  // namespace
+
+void place_holders(Store* store, const Stage& stage, const HolderTowers& towers) {
+  std::set<std::string> not_built;
+  for (const StageHolder& h : stage.locations.holders) {
+    std::string tpl = "tower_holder";
+    if (auto it = towers.find(h.id); it != towers.end()) tpl = it->second;
+    if (!entity_db.entities.count(tpl) && pending_content::has("template", tpl)) {
+      not_built.insert(tpl + " (holder " + h.id + ")");
+      continue;
+    }
+    level_utils::insert_tower(store, tpl, h.style, h.pos, h.rally_pos, std::nullopt,
+                              zcore::Value(h.id));
+  }
+  if (!not_built.empty()) {
+    std::vector<std::string> names(not_built.begin(), not_built.end());
+    for (std::string& n : names) n = "template " + n;
+    log().warning("%s", pending_content::warning_text(stage.name, names));
+  }
+}
+
+EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos) {
+  EntityPtr e = entity_db.create_entity(template_name);
+  if (!e) return nullptr;
+  if (e->pos) {
+    e->pos->x = pos.x;
+    e->pos->y = pos.y;
+  }
+  level_utils::queue_insert(store, e);
+  return e;
+}
+
+EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point pos) {
+  EntityPtr e = entity_db.create_entity("decal");
+  if (!e) return nullptr;
+  if (e->pos) {
+    e->pos->x = pos.x;
+    e->pos->y = pos.y;
+  }
+  if (Sprite* s = utils::first_sprite(*e)) {
+    s->animated = false;
+    s->name = picture;
+  }
+  level_utils::queue_insert(store, e);
+  return e;
+}
+
+EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos,
+                           double ts) {
+  EntityPtr e = entity_db.create_entity("decal");
+  if (!e) return nullptr;
+  if (e->pos) {
+    e->pos->x = pos.x;
+    e->pos->y = pos.y;
+  }
+  if (Sprite* s = utils::first_sprite(*e)) {
+    s->animated = true;
+    s->prefix.reset();
+    s->name = animation;
+    s->ts = ts;
+  }
+  level_utils::queue_insert(store, e);
+  return e;
+}
+
+zcore::Co<void> y_wait_for_group(Store* store, int n) {
+  while (store->wave_group_number < n) co_await zcore::yield();
+}
+
+zcore::Co<void> y_wait_for_end(Store* store) {
+  while (!store->waves_finished || level_utils::has_alive_enemies(store).alive) {
+    co_await zcore::yield();
+  }
+}
+
+zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,
+                       const char* easing) {
+  if (!e || !e->pos) co_return;
+  const zcore::Point from{e->pos->x, e->pos->y};
+  const double start = store->tick_ts;
+  double phase = 0;
+  while (phase < 1) {
+    phase = duration > 0 ? std::min(1.0, (store->tick_ts - start) / duration) : 1;
+    e->pos->x = utils::ease_value(from.x, to.x, phase, easing);
+    e->pos->y = utils::ease_value(from.y, to.y, phase, easing);
+    co_await zcore::yield();
+  }
+}
+
+}  // namespace stage_module
+
+void CampaignStage::init_common(Store* store, int terrain_style, const Rules& rules) {
+  store->level_terrain_type = terrain_style;
+  locations = level_utils::load_locations(store).value_or(StageLocations{});
+  const stage_module::ModeRules* r = nullptr;
+  switch (store->level_mode) {
+    case GAME_MODE_CAMPAIGN:
+      r = &rules.campaign;
+      break;
+    case GAME_MODE_HEROIC:
+      r = &rules.heroic;
+      break;
+    case GAME_MODE_IRON:
+      r = &rules.iron;
+      break;
+    default:
+      break;
+  }
+  if (!r) return;
+  locked_towers = r->locked_towers;
+  locked_powers = r->locked_powers;
+  locked_hero = r->locked_hero;
+  max_upgrade_level = r->max_upgrade_level;
+}
+
+void CampaignStage::place_holders_and_flags(Store* store,
+                                            const stage_module::HolderTowers& towers) {
+  level_utils::insert_defend_points(store, &locations.exits, store->level_terrain_type);
+  stage_module::place_holders(store, *this, towers);
+}
+
+NavMesh CampaignStage::nav_mesh_of(const std::map<int, std::array<int, 4>>& rows) {
+  NavMesh mesh;
+  for (const auto& [holder, row] : rows) {
+    NavMeshRow r;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (row[i] > 0) r[i] = row[i];
+    }
+    mesh[holder] = r;
+  }
+  return mesh;
+}

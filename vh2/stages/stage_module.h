@@ -1,0 +1,86 @@
+// The form every campaign stage of this game is written in: a class of its own derived from
+// CampaignStage and registered with VH_STAGE_MODULE("level01", Level01), in a file of this
+// folder, beside its locations, paths and grid files in vh2/data/levels.
+//
+// The level system calls the hooks in tick time: `init` before the templates are patched (it
+// sets the terrain style, the locations and the mode's rules, and creates no entity), `load`
+// after them (backgrounds, defend flags, holders, the navigation mesh, path edits and
+// decorations; what it queues is inserted at the start of the first tick) and resumes
+// `update`, the stage's script, once per tick before every other system until it returns. A
+// restart runs `init` and `load` again on the same object, so every field a run changes is set
+// again there. The helpers here are what the stage scripts share; each stage logs through the
+// logger named after its module.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "all/entity.h"
+#include "all/stage.h"
+#include "lib/zcore/co.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/vector.h"
+
+struct Store;
+
+namespace stage_module {
+
+// The logger of a stage module, named after it ("level01").
+zcore::Logger& logger(const std::string& module_name);
+
+// The rules of one game mode, as a stage's `init` sets them.
+struct ModeRules {
+  std::optional<std::vector<std::string>> locked_towers;
+  std::optional<std::vector<bool>> locked_powers;
+  std::optional<bool> locked_hero;
+  std::optional<int> max_upgrade_level;
+};
+
+// The ready-built towers of a stage by holder id ("5" -> "tower_archer_hammerhold"); every
+// other holder gets a plain "tower_holder".
+using HolderTowers = std::map<std::string, std::string>;
+
+// Queues a tower or holder on every holder of the stage's locations, with no gold spent. A
+// ready-built tower this build does not have yet leaves its holder empty, said once per load.
+void place_holders(Store* store, const Stage& stage, const HolderTowers& towers);
+
+// Queues a decal showing a still picture, or an animation started at `ts`.
+EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point pos);
+EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos, double ts);
+// Queues an entity of a template at a position; nullptr (logged) when it cannot be made.
+EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos);
+
+// Yields until wave group `n` has been sent (at once when it has).
+zcore::Co<void> y_wait_for_group(Store* store, int n);
+// The end wait: yields until every wave group is out and no enemy is left.
+zcore::Co<void> y_wait_for_end(Store* store);
+// Moves an entity to `to` over `duration` seconds of battle time with an easing, one step a
+// tick; the last step puts it exactly on the target and yields once more.
+zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,
+                       const char* easing);
+
+// n frames of the game's 30 a second, in seconds, whatever the tick rate.
+constexpr double frames(int n) {
+  return n / 30.0;
+}
+
+}  // namespace stage_module
+
+// The base of this game's campaign stages: the stage's rules by mode and its terrain style.
+class CampaignStage : public Stage {
+ protected:
+  struct Rules {
+    stage_module::ModeRules campaign, heroic, iron;
+  };
+  // The first steps of every `init`: the terrain style, the locations read afresh and the
+  // rules of the battle's mode (a mode without rules gets none of their fields).
+  void init_common(Store* store, int terrain_style, const Rules& rules);
+  // The holder placement and defend flags of `load`.
+  void place_holders_and_flags(Store* store, const stage_module::HolderTowers& towers);
+  // The stage's navigation mesh from rows by holder number: right, up, left, down (0: none).
+  static NavMesh nav_mesh_of(const std::map<int, std::array<int, 4>>& rows);
+};
