@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "all/i18n.h"
 #include "all/level_utils.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -586,7 +588,14 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   if (!before_battle) c->required_textures.insert(c->required_textures.begin(), "loading_common");
   std::string path = VH_PATH_GAME_TARGET + fmt::sprintf("/data/comics/%02i.csv", number);
   auto text = services.read_file ? services.read_file(path) : std::nullopt;
-  if (!text) log().error("the comic script %s is missing", path);
+  if (!text) {
+    // Until the comics are built their scripts are content still to come: said once.
+    static bool said = false;
+    if (!pending_content::has("screen", "screen_comics"))
+      log().error("the comic script %s is missing", path);
+    else if (!std::exchange(said, true))
+      log().warning("the comics are not built yet: %s is left out", path);
+  }
   c->args = Value::table();
   c->args.set("comic_data", text ? Value(*text) : Value());
   if (before_battle) {
