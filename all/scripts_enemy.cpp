@@ -309,6 +309,14 @@ bool group_full(Store* store, const Spawner& sp) {
 
 }  // namespace
 
+int next_subpath(const Spawner& sp, int& turn) {
+  if (sp.allowed_subpaths.empty()) return sp.spi.value_or(1);
+  const int n = static_cast<int>(sp.allowed_subpaths.size());
+  if (sp.random_subpath) return sp.allowed_subpaths[static_cast<size_t>(zcore::random(n) - 1)];
+  turn = turn % n + 1;
+  return sp.allowed_subpaths[static_cast<size_t>(turn - 1)];
+}
+
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (!self->spawner) {
     log().error("(%s) %s has no spawner", self->id, self->template_name);
@@ -347,16 +355,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   int counter = 0;
   for (int i = 1; i <= sp.count; ++i) {
     if (sp.interrupt || owner_gone(store, sp) || group_full(store, sp)) break;
-    int spi = sp.spi.value_or(1);
-    if (!sp.allowed_subpaths.empty()) {
-      const int n = static_cast<int>(sp.allowed_subpaths.size());
-      if (sp.random_subpath) {
-        spi = sp.allowed_subpaths[static_cast<size_t>(zcore::random(n) - 1)];
-      } else {
-        counter = counter % n + 1;
-        spi = sp.allowed_subpaths[static_cast<size_t>(counter - 1)];
-      }
-    }
+    const int spi = next_subpath(sp, counter);
     int ni = sp.ni.value_or(1) + sp.node_offset;
     if (sp.random_node_offset_range && sp.random_node_offset_range->size() >= 2) {
       ni = sp.ni.value_or(1) +

@@ -46,7 +46,12 @@ namespace scripts::enemy_mixed_cliff {
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 }  // namespace scripts::enemy_mixed_cliff
 
+struct Spawner;
+
 namespace scripts::enemies_spawner {
+// The subpath the spawner's next enemy takes: its fixed one, or one of its allowed subpaths,
+// drawn at random or taken in turn (`turn` counts the turns, starting at 0).
+int next_subpath(const Spawner& sp, int& turn);
 // Releases `spawner.count` enemies onto a path, then plays its end and removes itself.
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 }  // namespace scripts::enemies_spawner

@@ -100,6 +100,28 @@ Sprite& animation(const EntityPtr& e, std::string name, int i) {
   return s;
 }
 
+Sprite& nth(File& f, const EntityPtr& e, int i) {
+  while (e->render && static_cast<int>(e->render->sprites.size()) < i) f.add_sprite(e);
+  return sprite(e, i);
+}
+
+Sprite& still_at(File& f, const EntityPtr& e, int i, std::string image, Point offset) {
+  nth(f, e, i);
+  Sprite& s = still(e, std::move(image), i);
+  s.offset = offset;
+  return s;
+}
+
+Sprite& animated_at(File& f, const EntityPtr& e, int i, std::string prefix, std::string name,
+                    Point offset) {
+  Sprite& s = nth(f, e, i);
+  s.animated = true;
+  s.prefix = std::move(prefix);
+  s.name = std::move(name);
+  s.offset = offset;
+  return s;
+}
+
 void bind(MainScript& s, std::string_view module, unsigned hooks) {
   const std::string m(module);
   if (hooks & INSERT) s.insert = ScriptInsertFn::named(m + ".insert");

@@ -45,6 +45,14 @@ Attack& melee_attack(const EntityPtr& e, int i = 1);
 Sprite& still(const EntityPtr& e, std::string image, int i = 1);
 // Sprite i plays the animation `name` itself (no prefix).
 Sprite& animation(const EntityPtr& e, std::string name, int i = 1);
+// Sprite i, added (from the sprite defaults) when the entity has fewer.
+Sprite& nth(File& f, const EntityPtr& e, int i);
+// Sprite i, added when missing, as a still picture at an offset.
+Sprite& still_at(File& f, const EntityPtr& e, int i, std::string image, Point offset);
+// Sprite i, added when missing, playing the animations of `prefix`, starting on `name`, at an
+// offset.
+Sprite& animated_at(File& f, const EntityPtr& e, int i, std::string prefix, std::string name,
+                    Point offset);
 
 // The hooks of a script component, for bind().
 enum Hook : unsigned { INSERT = 1u, UPDATE = 2u, REMOVE = 4u, QUEUE = 8u, DEQUEUE = 16u };

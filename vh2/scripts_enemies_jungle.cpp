@@ -358,16 +358,7 @@ namespace {
 void hatch_one(Store* store, Entity* self, Spawner& sp, int& turn) {
   EntityPtr s = entity_db.create_entity(sp.entity);
   if (!s) return;
-  int spi = sp.spi.value_or(1);
-  if (!sp.allowed_subpaths.empty()) {
-    const int n = static_cast<int>(sp.allowed_subpaths.size());
-    if (sp.random_subpath) {
-      spi = sp.allowed_subpaths[static_cast<size_t>(zcore::random(n) - 1)];
-    } else {
-      turn = turn % n + 1;
-      spi = sp.allowed_subpaths[static_cast<size_t>(turn - 1)];
-    }
-  }
+  const int spi = scripts::enemies_spawner::next_subpath(sp, turn);
   if (!s->nav_path) s->nav_path.emplace();
   s->nav_path->pi = sp.pi.value_or(1);
   s->nav_path->spi = spi;

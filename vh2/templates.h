@@ -4,6 +4,8 @@
 // (vh2/templates_<family>.cpp) written through the generic files' writers (templates::File).
 #pragma once
 
+#include <string>
+
 class EntityDb;
 
 namespace templates {
@@ -26,5 +28,8 @@ void register_mercenaries(templates::File& f);   // the camps' soldiers, the pir
 
 void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
 void register_bosses(templates::File& f);          // the story bosses and their companions
+
+// The name of tower portrait `n` in the portraits catalogue of this build's screen size.
+std::string tower_portrait(int n);
 
 }  // namespace vh2_templates

@@ -28,6 +28,7 @@ namespace {
 using templates::File;
 using templates::INSERT;
 using templates::melee_attack;
+using templates::nth;
 using templates::sprite;
 using templates::still;
 using templates::UPDATE;
@@ -94,12 +95,6 @@ Attack& blow(Attack& a, double damage_min, double damage_max, double hit_time) {
   a.vis_bans = F_FLYING | F_CLIFF;
   a.sound = "MeleeSword";
   return a;
-}
-
-// Sprite i, added when the entity has fewer.
-Sprite& nth(File& f, const EntityPtr& e, int i) {
-  while (e->render && static_cast<int>(e->render->sprites.size()) < i) f.add_sprite(e);
-  return sprite(e, i);
 }
 
 // Sprite i playing the animations of `prefix`, starting on `name`.

@@ -2,8 +2,6 @@
 // first two stages, which shoots free and opens no menu, and the four mercenary camps, where
 // the player buys soldiers one at a time (the soldiers are in templates_mercenaries.cpp). Also
 // the trails of the two bombs that stages throw: the volcano's lava bomb and the gunboat's.
-#include <fmt/printf.h>
-
 #include <string>
 
 #include "all/templates_parts.h"
@@ -14,40 +12,15 @@ namespace vh2_templates {
 
 namespace {
 
+using templates::animated_at;
 using templates::bind;
 using templates::File;
 using templates::INSERT;
+using templates::nth;
 using templates::sprite;
 using templates::still;
+using templates::still_at;
 using templates::UPDATE;
-
-std::string tower_portrait(int n) {
-  return fmt::sprintf(IS_PHONE_OR_TABLET ? "portraits_towers_%04i" : "info_portraits_towers_%04i",
-                      n);
-}
-
-// Sprite i, added when the template has fewer.
-Sprite& nth(File& f, const EntityPtr& t, int i) {
-  while (t->render && static_cast<int>(t->render->sprites.size()) < i) f.add_sprite(t);
-  return sprite(t, i);
-}
-
-Sprite& still_at(File& f, const EntityPtr& t, int i, std::string image, Point offset) {
-  nth(f, t, i);
-  Sprite& s = still(t, std::move(image), i);
-  s.offset = offset;
-  return s;
-}
-
-Sprite& animated_at(File& f, const EntityPtr& t, int i, std::string prefix, std::string name,
-                    Point offset) {
-  Sprite& s = nth(f, t, i);
-  s.animated = true;
-  s.prefix = std::move(prefix);
-  s.name = std::move(name);
-  s.offset = offset;
-  return s;
-}
 
 void city_tower(File& f) {
   auto t = f.t("tower_archer_hammerhold", "tower", {"attacks"});

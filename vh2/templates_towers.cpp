@@ -19,18 +19,26 @@
 
 namespace vh2_templates {
 
+std::string tower_portrait(int n) {
+  return fmt::sprintf(IS_PHONE_OR_TABLET ? "portraits_towers_%04i" : "info_portraits_towers_%04i",
+                      n);
+}
+
 namespace {
 
+using templates::animated_at;
 using templates::bind;
 using templates::editor_prop;
 using templates::File;
 using templates::INSERT;
 using templates::key;
 using templates::melee_attack;
+using templates::nth;
 using templates::prop;
 using templates::REMOVE;
 using templates::sprite;
 using templates::still;
+using templates::still_at;
 using templates::UPDATE;
 
 // ---- shared pieces --------------------------------------------------------------------------
@@ -42,35 +50,6 @@ void tower_numbers(const EntityPtr& t, const char* type, int level, double price
   t->tower->level = level;
   t->tower->price = price;
   t->info->enc_icon = enc_icon;
-}
-
-std::string tower_portrait(int n) {
-  return fmt::sprintf(IS_PHONE_OR_TABLET ? "portraits_towers_%04i" : "info_portraits_towers_%04i",
-                      n);
-}
-
-Sprite& nth(File& f, const EntityPtr& t, int i) {
-  while (t->render && static_cast<int>(t->render->sprites.size()) < i) f.add_sprite(t);
-  return sprite(t, i);
-}
-
-// Sprite i as a still picture at an offset.
-Sprite& still_at(File& f, const EntityPtr& t, int i, std::string image, Point offset) {
-  nth(f, t, i);
-  Sprite& s = still(t, std::move(image), i);
-  s.offset = offset;
-  return s;
-}
-
-// Sprite i playing the animations of `prefix`, starting on `name`.
-Sprite& animated_at(File& f, const EntityPtr& t, int i, std::string prefix, std::string name,
-                    Point offset) {
-  Sprite& s = nth(f, t, i);
-  s.animated = true;
-  s.prefix = std::move(prefix);
-  s.name = std::move(name);
-  s.offset = offset;
-  return s;
 }
 
 // A shooter that faces its target: idle and shooting, each looking up or down.

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "all/battle_setup.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
+#include "all/script_utils.h"
 #include "all/sound_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
@@ -74,6 +77,31 @@ class GameRoadTest : public battle_test::RoadTest {
   }
 
   game_module_test::InstalledGame installed{vh2_game()};
+};
+
+// A fight on the test road, run once at each tick length (the parameter), so that timings that
+// hold at one tick length and not the other show.
+class FightTest : public GameRoadTest, public ::testing::WithParamInterface<double> {
+ protected:
+  double tick() const { return GetParam(); }
+  Battle battle() const { return Battle(fight_systems(), tick()); }
+
+  // Ticks until `seconds` of battle time have passed, calling `each` after every tick.
+  static void run(Battle& b, double seconds, const std::function<void()>& each = {}) {
+    const double until = b.store->tick_ts + seconds;
+    while (b.store->tick_ts < until) {
+      b.ticks(1);
+      if (each) each();
+    }
+  }
+  // Queues one blow of the given kind; by default a killing one.
+  static void hit(Battle& b, const Entity& e, uint32_t type, double value = 100000) {
+    EntityPtr d = entity_db.create_entity("damage");
+    d->damage->target_id = e.id;
+    d->damage->value = value;
+    d->damage->damage_type = type;
+    script_utils::queue_damage(b.store.get(), d);
+  }
 };
 
 }  // namespace enemy_test

@@ -28,28 +28,7 @@ using battle_test::Battle;
 using battle_test::count_of;
 using battle_test::Unhook;
 
-class DesertFights : public enemy_test::GameRoadTest, public ::testing::WithParamInterface<double> {
- protected:
-  double tick() const { return GetParam(); }
-  Battle battle() const { return Battle(enemy_test::fight_systems(), tick()); }
-
-  // Ticks until `t` seconds of battle time have passed, calling `each` after every tick.
-  static void run(Battle& b, double seconds, const std::function<void()>& each = {}) {
-    const double until = b.store->tick_ts + seconds;
-    while (b.store->tick_ts < until) {
-      b.ticks(1);
-      if (each) each();
-    }
-  }
-  // Queues one killing blow of the given kind.
-  static void kill(Battle& b, const Entity& e, uint32_t type) {
-    EntityPtr d = entity_db.create_entity("damage");
-    d->damage->target_id = e.id;
-    d->damage->value = 100000;
-    d->damage->damage_type = type;
-    script_utils::queue_damage(b.store.get(), d);
-  }
-};
+class DesertFights : public enemy_test::FightTest {};
 
 INSTANTIATE_TEST_SUITE_P(BothTicks, DesertFights, ::testing::Values(1.0 / 30, 1.0 / 60));
 
@@ -145,7 +124,7 @@ TEST_P(DesertFights, AnImmortalRaisesItsFallenTwoNodesAheadUnlessEaten) {
     Battle b = battle();
     EntityPtr im = add(b, "enemy_immortal", "{nav_path = {ni = 10, spi = 3}}");
     const int ni = im->nav_path->ni;
-    kill(b, *im, blow);
+    hit(b, *im, blow);
     b.ticks(3);
     std::vector<EntityPtr> fallen = all_of(b, "enemy_fallen");
     if (blow == DAMAGE_EAT) {
@@ -164,7 +143,7 @@ TEST_P(DesertFights, AWaspQueenReleasesWaspsAheadOnTheSideLanesAndBehindOnAllThr
   Battle b = battle();
   EntityPtr q = add(b, "enemy_wasp_queen", "{nav_path = {ni = 20, spi = 1}}");
   const int ni = q->nav_path->ni;
-  kill(b, *q, DAMAGE_TRUE);
+  hit(b, *q, DAMAGE_TRUE);
   b.ticks(2);
   std::multiset<std::pair<int, int>> places;
   for (const EntityPtr& w : all_of(b, "enemy_wasp")) {
@@ -385,7 +364,7 @@ TEST_P(MunraFights, OnlyAWizardThatNeverRaisedASarcophagusGrantsTheAchievement) 
     EntityPtr m = munra(b);
     run(b, summoned ? 10 : 2);
     EXPECT_EQ(count_of(b, "munra_sarcophagus"), summoned ? 1 : 0);
-    kill(b, *m, DAMAGE_TRUE);
+    hit(b, *m, DAMAGE_TRUE);
     run(b, 2);
     EXPECT_EQ(awards,
               summoned ? std::vector<std::string>{} : std::vector<std::string>{"MUMMYATTHEGATES"});

@@ -27,25 +27,8 @@ using battle_test::Battle;
 using battle_test::count_of;
 using battle_test::Unhook;
 
-class JungleFights : public enemy_test::GameRoadTest, public ::testing::WithParamInterface<double> {
+class JungleFights : public enemy_test::FightTest {
  protected:
-  double tick() const { return GetParam(); }
-  Battle battle() const { return Battle(enemy_test::fight_systems(), tick()); }
-
-  static void run(Battle& b, double seconds, const std::function<void()>& each = {}) {
-    const double until = b.store->tick_ts + seconds;
-    while (b.store->tick_ts < until) {
-      b.ticks(1);
-      if (each) each();
-    }
-  }
-  static void hit(Battle& b, const Entity& e, uint32_t type, double value = 100000) {
-    EntityPtr d = entity_db.create_entity("damage");
-    d->damage->target_id = e.id;
-    d->damage->value = value;
-    d->damage->damage_type = type;
-    script_utils::queue_damage(b.store.get(), d);
-  }
   // Hit points enough to outlast any test.
   static void tough(Entity& s) {
     s.health->hp_max = 100000;

@@ -35,18 +35,7 @@ constexpr double kPi = std::numbers::pi;
 #define SKIP_UNBUILT(name) \
   if (script_names::is_unbuilt(name)) GTEST_SKIP() << name << " is not built yet"
 
-class EnemyEffects : public enemy_test::GameRoadTest, public ::testing::WithParamInterface<double> {
- protected:
-  double tick() const { return GetParam(); }
-  Battle battle() const { return Battle(enemy_test::fight_systems(), tick()); }
-  static void run(Battle& b, double seconds, const std::function<void()>& each = {}) {
-    const double until = b.store->tick_ts + seconds;
-    while (b.store->tick_ts < until) {
-      b.ticks(1);
-      if (each) each();
-    }
-  }
-};
+class EnemyEffects : public enemy_test::FightTest {};
 
 INSTANTIATE_TEST_SUITE_P(BothTicks, EnemyEffects, ::testing::Values(1.0 / 30, 1.0 / 60));
 

@@ -19,6 +19,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/vh2/scenery_test_support.h"
+#include "tests/vh2/tower_test_support.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using battle_test::count_of;
 using battle_test::make;
 using battle_test::register_template;
 using battle_test::with_flags;
+using tower_test::tower;
 
 std::string flags(uint32_t f) {
   return std::to_string(f);
@@ -76,18 +78,6 @@ class Mercenaries : public scenery_test::SceneryTest, public ::testing::WithPara
     s->nav_rally->center = at;
     b.insert(s);
     return s;
-  }
-  // A stage tower placed at a point as the stage places it.
-  static EntityPtr tower(Battle& b, const std::string& tpl, Point at, Point rally) {
-    EntityPtr t = entity_db.create_entity(tpl);
-    EXPECT_TRUE(t) << tpl;
-    *t->pos = at;
-    t->tower->terrain_style = TERRAIN_STYLE_DESERT;
-    t->render->sprites[0].name = fmt::sprintf(t->render->sprites[0].name, TERRAIN_STYLE_DESERT);
-    t->tower->default_rally_pos = rally;
-    if (t->barrack) t->barrack->rally_pos = rally;
-    b.insert(t);
-    return t;
   }
   static bool dead(const EntityPtr& e) { return e->health && e->health->dead; }
 };

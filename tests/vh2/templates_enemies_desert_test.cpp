@@ -20,6 +20,7 @@
 #include "lib/zframe/image_db.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/vh2/enemy_template_test_support.h"
 #include "vh2/game_module.h"
 #include "vh2/game_settings.h"
 
@@ -65,18 +66,8 @@ TEST_F(DesertTemplates, EveryTemplateRegistersAfterTheFamilysWithNoErrorLine) {
 }
 
 TEST_F(DesertTemplates, GameplayValuesAtEachDifficulty) {
-  struct Blow {
-    double lo, hi, cooldown, hit;
-  };
-  struct Case {
-    const char* name;
-    std::array<double, 3> hp;
-    double armor, magic_armor, speed;
-    int gold;
-    double lives;
-    std::optional<Blow> melee;
-  };
-  const Case cases[] = {
+  using enemy_template_test::Blow;
+  const enemy_template_test::Values cases[] = {
       {"enemy_bouncer", {40, 50, 60}, 0, 0, 34.56, 5, 1, Blow{2, 6, 1, 0.4}},
       {"enemy_desert_raider", {140, 160, 200}, 0.3, 0, 38.4, 16, 1, Blow{6, 10, 1.2, 0.4}},
       {"enemy_desert_wolf_small", {25, 30, 35}, 0, 0, 96, 5, 1, Blow{1, 3, 1, 14.0 / 30}},
@@ -100,23 +91,9 @@ TEST_F(DesertTemplates, GameplayValuesAtEachDifficulty) {
     difficulty.set_level(level);
     difficulty.patch_templates();
     EXPECT_EQ(probe->health->hp_max.value(), (std::array<double, 3>{40, 40, 45})[level - 1]);
-    for (const Case& c : cases) {
+    for (const enemy_template_test::Values& c : cases) {
       SCOPED_TRACE(fmt::sprintf("%s on %d", c.name, level));
-      EntityPtr e = t(c.name);
-      ASSERT_TRUE(e);
-      EXPECT_EQ(e->health->hp_max.value(), c.hp[static_cast<size_t>(level - 1)]);
-      EXPECT_DOUBLE_EQ(e->health->armor.value(), c.armor);
-      EXPECT_DOUBLE_EQ(e->health->magic_armor.value(), c.magic_armor);
-      EXPECT_DOUBLE_EQ(e->motion->max_speed.value(), c.speed);
-      EXPECT_EQ(e->enemy->gold, c.gold);
-      EXPECT_EQ(e->enemy->lives_cost.value(), c.lives);
-      if (c.melee) {
-        const Attack& a = e->melee->attacks.at(0);
-        EXPECT_EQ(a.damage_min.value(), c.melee->lo);
-        EXPECT_EQ(a.damage_max.value(), c.melee->hi);
-        EXPECT_DOUBLE_EQ(a.cooldown.value(), c.melee->cooldown);
-        EXPECT_DOUBLE_EQ(a.hit_time.value(), c.melee->hit);
-      }
+      enemy_template_test::expect_values(c, level);
     }
   }
   // The executioner's two blows share 1.5 s; the killing one, kept off heroes, comes first.

@@ -18,6 +18,7 @@
 #include "lib/zframe/image_db.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/vh2/enemy_template_test_support.h"
 #include "tests/vh2/enemy_test_support.h"
 #include "vh2/boss_components.h"
 #include "vh2/game_module.h"
@@ -118,18 +119,8 @@ TEST_F(JungleTemplates, EveryTemplateRegistersWithNoErrorLine) {
 }
 
 TEST_F(JungleTemplates, GameplayValuesAtEachDifficulty) {
-  struct Blow {
-    double lo, hi, cooldown, hit;
-  };
-  struct Case {
-    const char* name;
-    std::array<double, 3> hp;
-    double armor, magic_armor, speed;
-    int gold;
-    double lives;
-    std::optional<Blow> melee;
-  };
-  const Case cases[] = {
+  using enemy_template_test::Blow;
+  const enemy_template_test::Values cases[] = {
       {"enemy_cannibal", {180, 200, 250}, 0, 0, 34.56, 15, 1, Blow{10, 20, 1, 0.4}},
       {"enemy_hunter", {110, 120, 150}, 0, 0, 49.92, 15, 1, Blow{10, 20, 1, 0.4}},
       {"enemy_shaman_priest", {420, 480, 600}, 0, 0, 34.56, 50, 1, Blow{14, 26, 1, 0.4}},
@@ -154,23 +145,12 @@ TEST_F(JungleTemplates, GameplayValuesAtEachDifficulty) {
     entity_db.load();
     difficulty.set_level(level);
     difficulty.patch_templates();
-    for (const Case& c : cases) {
+    for (const enemy_template_test::Values& c : cases) {
       SCOPED_TRACE(fmt::sprintf("%s on %d", c.name, level));
-      EntityPtr e = t(c.name);
-      ASSERT_TRUE(e);
-      EXPECT_EQ(e->health->hp_max.value(), c.hp[static_cast<size_t>(level - 1)]);
-      EXPECT_DOUBLE_EQ(e->health->armor.value(), c.armor);
-      EXPECT_DOUBLE_EQ(e->health->magic_armor.value(), c.magic_armor);
-      EXPECT_DOUBLE_EQ(e->motion->max_speed.value(), c.speed);
-      EXPECT_EQ(e->enemy->gold, c.gold);
-      EXPECT_EQ(e->enemy->lives_cost.value(), c.lives);
-      if (c.melee) {
-        const Attack& a = e->melee->attacks.at(0);
-        EXPECT_EQ(a.damage_min.value(), c.melee->lo);
-        EXPECT_EQ(a.damage_max.value(), c.melee->hi);
-        EXPECT_DOUBLE_EQ(a.cooldown.value(), c.melee->cooldown);
-        EXPECT_DOUBLE_EQ(a.hit_time.value(), c.melee->hit);
-      } else if (e->melee) {
+      enemy_template_test::expect_values(c, level);
+      // The jungle's enemies with no blow in the table have none.
+      const EntityPtr e = t(c.name);
+      if (!c.melee && e && e->melee) {
         EXPECT_TRUE(e->melee->attacks.empty());
       }
     }

@@ -20,6 +20,7 @@
 #include "lib/zframe/animation_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/vh2/tower_test_support.h"
 #include "vh2/game_module.h"
 #include "vh2/upgrades.h"
 
@@ -32,6 +33,7 @@ using battle_test::first_of;
 using battle_test::make;
 using battle_test::register_template;
 using battle_test::with_flags;
+using tower_test::tower;
 
 const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "render"};
@@ -70,19 +72,6 @@ class TowersInBattle : public battle_test::RoadTest, public ::testing::WithParam
     *e->pos = path_db.node_pos(1, 1, ni);
     b.insert(e);
     return e;
-  }
-  // A tower of the line at a point, as a stage places it.
-  EntityPtr tower(Battle& b, const std::string& tpl, Point at, Point rally = {300, 100}) {
-    EntityPtr t = entity_db.create_entity(tpl);
-    EXPECT_TRUE(t) << tpl;
-    *t->pos = at;
-    // The desert's ground, as the stage fills it in.
-    t->tower->terrain_style = TERRAIN_STYLE_DESERT;
-    t->render->sprites[0].name = fmt::sprintf(t->render->sprites[0].name, TERRAIN_STYLE_DESERT);
-    t->tower->default_rally_pos = rally;
-    if (t->barrack) t->barrack->rally_pos = rally;
-    b.insert(t);
-    return t;
   }
   // Ticks until the test passes (at most `seconds`); the time it passed at, or -1.
   double until(Battle& b, double seconds, const std::function<bool()>& pass) {
