@@ -23,19 +23,6 @@ const BulletOptions& options(const Entity* e) {
   return o ? *o : defaults;
 }
 
-EntityPtr in_battle(const Store* store, std::optional<int> id) {
-  if (!store || !id) return nullptr;
-  auto it = store->entities.find(*id);
-  return it == store->entities.end() ? nullptr : it->second;
-}
-
-void remove_self(Store* store, Entity* self) {
-  auto it = store->entities.find(self->id);
-  if (it != store->entities.end() && it->second.get() == self) {
-    script_utils::queue_remove(store, it->second);
-  }
-}
-
 void place(Entity& e, Point p) {
   if (!e.pos) e.pos.emplace();
   *e.pos = p;
