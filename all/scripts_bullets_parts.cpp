@@ -23,6 +23,14 @@ const BulletOptions& options(const Entity* e) {
   return o ? *o : defaults;
 }
 
+bool aim_at_target(Entity* self, Store* store) {
+  if (!self->bullet) return false;
+  EntityPtr target = in_battle(store, self->bullet->target_id);
+  if (!target) return false;
+  self->bullet->to = utils::pos_of(target);
+  return true;
+}
+
 void place(Entity& e, Point p) {
   if (!e.pos) e.pos.emplace();
   *e.pos = p;

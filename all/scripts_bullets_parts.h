@@ -26,6 +26,9 @@ const BulletOptions& options(const Entity* e);
 
 using script_utils::in_battle;
 using script_utils::remove_self;
+// An aimed bullet's insert: it enters only with a target still in the battle, and flies to
+// where that target stands.
+bool aim_at_target(Entity* self, Store* store);
 void place(Entity& e, Point p);
 
 // Heading of a vector in (-pi, pi]; a vector of length 1 the same way (zero stays zero); the
