@@ -8,6 +8,7 @@
 #include "all/director.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/window_screen.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
@@ -19,7 +20,7 @@ namespace {
 using zcore::Value;
 namespace zui = zframe::zui;
 
-class ScreenWidgetGallery final : public director::Item {
+class ScreenWidgetGallery final : public screen_utils::WindowScreen {
  public:
   ScreenWidgetGallery() {
     required_textures = {"gui_common", "gui_slices"};
@@ -52,20 +53,6 @@ class ScreenWidgetGallery final : public director::Item {
       p->show();
     }
   }
-  void update(double dt) override {
-    if (window_) window_->update(dt);
-  }
-  void draw() override {
-    if (window_) window_->draw();
-  }
-  bool on_input(const platform::Event& e) override { return window_ && window_->on_input(e); }
-  void destroy() override {
-    if (window_) window_->destroy();
-    window_.reset();
-  }
-
- private:
-  std::shared_ptr<zui::ZWindow> window_;
 };
 
 // The director builds it by its module name.

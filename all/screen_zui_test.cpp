@@ -5,6 +5,7 @@
 #include "all/director.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/window_screen.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/zui_db.h"
@@ -17,7 +18,7 @@ namespace zui = zframe::zui;
 
 constexpr double kRefW = 480, kRefH = 320;
 
-class ScreenZuiTest final : public director::Item {
+class ScreenZuiTest final : public screen_utils::WindowScreen {
  public:
   ScreenZuiTest() { required_textures = {"gui_portraits", "go_towers"}; }
 
@@ -48,20 +49,6 @@ class ScreenZuiTest final : public director::Item {
       if (i == 2) b->down();
     }
   }
-  void update(double dt) override {
-    if (window_) window_->update(dt);
-  }
-  void draw() override {
-    if (window_) window_->draw();
-  }
-  bool on_input(const platform::Event& e) override { return window_ && window_->on_input(e); }
-  void destroy() override {
-    if (window_) window_->destroy();
-    window_.reset();
-  }
-
- private:
-  std::shared_ptr<zui::ZWindow> window_;
 };
 
 // The director builds it by its module name.

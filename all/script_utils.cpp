@@ -96,6 +96,17 @@ void queue_remove(Store* store, const EntityPtr& e) {
   level_utils::queue_remove(store, e);
 }
 
+EntityPtr in_battle(const Store* store, std::optional<int> id) {
+  if (!store || !id) return nullptr;
+  auto it = store->entities.find(*id);
+  return it == store->entities.end() ? nullptr : it->second;
+}
+
+void remove_self(Store* store, Entity* self) {
+  auto it = store->entities.find(self->id);
+  if (it != store->entities.end() && it->second.get() == self) queue_remove(store, it->second);
+}
+
 void queue_damage(Store* store, const EntityPtr& damage) {
   if (!store || !damage) return;
   store->damage_queue.push_back(damage);

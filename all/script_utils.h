@@ -45,6 +45,11 @@ zcore::Logger& xp_logger();
 void queue_insert(Store* store, const EntityPtr& e);
 // The entity is marked pending_removal at once and leaves the store at the next tick.
 void queue_remove(Store* store, const EntityPtr& e);
+// The entity of that id while it is in the battle, else null (also with no store or no id).
+EntityPtr in_battle(const Store* store, std::optional<int> id);
+// The entity leaves the store through the queue, by its own handle: only while the store still
+// holds this very entity under its id.
+void remove_self(Store* store, Entity* self);
 // Appends a damage record to store.damage_queue; the health system applies it on its next run.
 void queue_damage(Store* store, const EntityPtr& damage);
 // n frames at 30 a second, in seconds.

@@ -23,17 +23,12 @@ const BulletOptions& options(const Entity* e) {
   return o ? *o : defaults;
 }
 
-EntityPtr in_battle(const Store* store, std::optional<int> id) {
-  if (!store || !id) return nullptr;
-  auto it = store->entities.find(*id);
-  return it == store->entities.end() ? nullptr : it->second;
-}
-
-void remove_self(Store* store, Entity* self) {
-  auto it = store->entities.find(self->id);
-  if (it != store->entities.end() && it->second.get() == self) {
-    script_utils::queue_remove(store, it->second);
-  }
+bool aim_at_target(Entity* self, Store* store) {
+  if (!self->bullet) return false;
+  EntityPtr target = in_battle(store, self->bullet->target_id);
+  if (!target) return false;
+  self->bullet->to = utils::pos_of(target);
+  return true;
 }
 
 void place(Entity& e, Point p) {

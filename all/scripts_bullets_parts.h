@@ -11,6 +11,7 @@
 #include "all/components/all.h"
 #include "all/components/bullet_options.h"
 #include "all/entity.h"
+#include "all/script_utils.h"
 #include "all/store.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/vector.h"
@@ -23,10 +24,11 @@ zcore::Logger& log();
 // The bullet's rarer options, or their defaults when it has none.
 const BulletOptions& options(const Entity* e);
 
-// The entity of that id while it is in the battle, else null.
-EntityPtr in_battle(const Store* store, std::optional<int> id);
-// The entity leaves the store through the simulation queue, by its own handle.
-void remove_self(Store* store, Entity* self);
+using script_utils::in_battle;
+using script_utils::remove_self;
+// An aimed bullet's insert: it enters only with a target still in the battle, and flies to
+// where that target stands.
+bool aim_at_target(Entity* self, Store* store);
 void place(Entity& e, Point p);
 
 // Heading of a vector in (-pi, pi]; a vector of length 1 the same way (zero stays zero); the

@@ -353,11 +353,7 @@ void strike(Store* store, Entity* self, const EntityPtr& target) {
 }  // namespace
 
 bool insert(Entity* self, Store* store, MainScript*) {
-  if (!self->bullet) return false;
-  EntityPtr target = in_battle(store, self->bullet->target_id);
-  if (!target) return false;
-  self->bullet->to = pos_of(target);
-  return true;
+  return bullet_parts::aim_at_target(self, store);
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {

@@ -263,18 +263,29 @@ VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_hps.update", &update);
 
 // ---- healing for kills and for damage dealt; both last as long as their target -------------
 
-namespace mod_heal_on_kill {
+namespace {
 
-bool insert(Entity* self, Store* store, MainScript*) {
+// Healing from a record starts only on a target that keeps that record; a target without it
+// is a data fault, logged.
+bool insert_on_record(Entity* self, Store* store, const char* record, const char* mod,
+                      bool (*keeps)(const Entity&)) {
   EntityPtr t = target_of(store, self);
   if (!t) return false;
-  if (!t->track_kills) {
-    log().error("Entity %s has no track_kills component, so mod_heal_on_kill cannot be used",
-                t->id);
+  if (!keeps(*t)) {
+    log().error("Entity %s has no %s component, so %s cannot be used", t->id, record, mod);
     return false;
   }
   signals::emit(SGN_MOD_APPLIED, handle_of(store, self), t);
   return true;
+}
+
+}  // namespace
+
+namespace mod_heal_on_kill {
+
+bool insert(Entity* self, Store* store, MainScript*) {
+  return insert_on_record(self, store, "track_kills", "mod_heal_on_kill",
+                          [](const Entity& t) { return static_cast<bool>(t.track_kills); });
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
@@ -301,15 +312,8 @@ VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_heal_on_kill.update", &update);
 namespace mod_heal_on_damage {
 
 bool insert(Entity* self, Store* store, MainScript*) {
-  EntityPtr t = target_of(store, self);
-  if (!t) return false;
-  if (!t->track_damage) {
-    log().error("Entity %s has no track_damage component, so mod_heal_on_damage cannot be used",
-                t->id);
-    return false;
-  }
-  signals::emit(SGN_MOD_APPLIED, handle_of(store, self), t);
-  return true;
+  return insert_on_record(self, store, "track_damage", "mod_heal_on_damage",
+                          [](const Entity& t) { return static_cast<bool>(t.track_damage); });
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {

@@ -53,20 +53,8 @@ Point range_centre(const Entity* tower) {
   return pos_of(tower) + (tower->tower ? tower->tower->range_offset : Point{});
 }
 
-// The entity of that id while it is in the battle, else null.
-EntityPtr in_battle(const Store* store, std::optional<int> id) {
-  if (!id) return nullptr;
-  auto it = store->entities.find(*id);
-  return it == store->entities.end() ? nullptr : it->second;
-}
-
-// The entity leaves the store through the simulation queue, by its own handle.
-void remove_self(Store* store, Entity* self) {
-  auto it = store->entities.find(self->id);
-  if (it != store->entities.end() && it->second.get() == self) {
-    script_utils::queue_remove(store, it->second);
-  }
-}
+using script_utils::in_battle;
+using script_utils::remove_self;
 
 void place(Entity& e, Point p) {
   if (!e.pos) e.pos.emplace();

@@ -55,20 +55,8 @@ namespace {
 using utils::is_alive;
 using utils::pos_of;
 
-// The entity of that id while it is in the battle, else null.
-EntityPtr in_battle(const Store* store, std::optional<int> id) {
-  if (!id) return nullptr;
-  auto it = store->entities.find(*id);
-  return it == store->entities.end() ? nullptr : it->second;
-}
-
-// The entity leaves the battle by its own handle.
-void remove_self(Store* store, Entity* self) {
-  auto it = store->entities.find(self->id);
-  if (it != store->entities.end() && it->second.get() == self) {
-    script_utils::queue_remove(store, it->second);
-  }
-}
+using script_utils::in_battle;
+using script_utils::remove_self;
 
 EntityPtr at(std::string_view name, Point p) {
   EntityPtr e = entity_db.create_entity(name);

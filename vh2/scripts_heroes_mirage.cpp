@@ -357,11 +357,7 @@ VH_SCRIPT_FN(ScriptUpdateFn, "scripts.soldier_mirage_illusion.update", &update);
 namespace mirage_shadow {
 
 bool insert(Entity* self, Store* store, MainScript*) {
-  if (!self->bullet) return false;
-  EntityPtr target = in_battle(store, self->bullet->target_id);
-  if (!target) return false;
-  self->bullet->to = pos_of(target);
-  return true;
+  return bullet_parts::aim_at_target(self, store);
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {

@@ -247,4 +247,14 @@ inline std::string with_flags(std::string text) {
   return text;
 }
 
+// A fresh entity of a template (more fields from data text, flag names allowed) standing at
+// `at`, queued into the battle.
+inline EntityPtr insert_at(Battle& b, const std::string& tpl, Point at,
+                           const std::string& extra = "{}") {
+  EntityPtr e = make(tpl, with_flags(extra));
+  *e->pos = at;
+  b.insert(e);
+  return e;
+}
+
 }  // namespace battle_test

@@ -75,10 +75,7 @@ class BulletTest : public battle_test::RoadTest, public ::testing::WithParamInte
     return e;
   }
   static EntityPtr guard(Battle& b, Point at, const std::string& extra = "{}") {
-    EntityPtr e = make("guard", with_flags(extra));
-    *e->pos = at;
-    b.insert(e);
-    return e;
+    return battle_test::insert_at(b, "guard", at, extra);
   }
   // A bullet from `from` to `to`, queued.
   static EntityPtr launch(Battle& b, const std::string& tpl, Point from, Point to,

@@ -67,10 +67,7 @@ class WerewolfTest : public battle_test::RoadTest, public ::testing::WithParamIn
     return e;
   }
   static EntityPtr guard(Battle& b, Point at, const std::string& extra = "{}") {
-    EntityPtr g = make("guard", with_flags(extra));
-    *g->pos = at;
-    b.insert(g);
-    return g;
+    return battle_test::insert_at(b, "guard", at, extra);
   }
   static void hit(Battle& b, const EntityPtr& target, double value, uint32_t type) {
     EntityPtr d = entity_db.create_entity("damage");

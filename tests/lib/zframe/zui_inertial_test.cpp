@@ -6,19 +6,15 @@
 
 #include <cmath>
 
-#include "lib/zcore/data_reader.h"
 #include "tests/support/input_events.h"
+#include "tests/support/data_node.h"
 
 namespace {
 
 using namespace zframe::zui;
 using zcore::Value;
 
-Value node(const std::string& text) {
-  auto v = zcore::read_data_text(text, "test");
-  EXPECT_TRUE(v) << text;
-  return v.value_or(Value());
-}
+using test_data::node;
 
 class InertialTest : public ::testing::TestWithParam<double> {
  protected:

@@ -3,21 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/zcore/data_reader.h"
 #include "lib/zframe/zui_window.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/input_events.h"
+#include "tests/support/data_node.h"
 
 namespace {
 
 using namespace zframe::zui;
 using zcore::Value;
 
-Value node(const std::string& text) {
-  auto v = zcore::read_data_text(text, "test");
-  EXPECT_TRUE(v) << text;
-  return v.value_or(Value());
-}
+using test_data::node;
 
 ViewPtr row(double w, double h) {
   return build_as<ZView>(node(fmt::format("{{class = 'ZView', size = {{x = {}, y = {}}}}}", w, h)));

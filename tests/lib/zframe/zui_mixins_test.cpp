@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/zcore/data_reader.h"
 #include "lib/zframe/shader_db.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/data_node.h"
 
 namespace {
 
@@ -15,11 +15,7 @@ namespace g = platform::graphics;
 using namespace zframe::zui;
 using zcore::Value;
 
-Value node(const std::string& text) {
-  auto v = zcore::read_data_text(text, "test");
-  EXPECT_TRUE(v) << text;
-  return v.value_or(Value());
-}
+using test_data::node;
 
 // Registers a test class made of mixins over a toolkit class.
 template <class T>

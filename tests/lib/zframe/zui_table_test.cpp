@@ -5,18 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/zcore/data_reader.h"
+#include "tests/support/data_node.h"
 
 namespace {
 
 using namespace zframe::zui;
 using zcore::Value;
 
-Value node(const std::string& text) {
-  auto v = zcore::read_data_text(text, "test");
-  EXPECT_TRUE(v) << text;
-  return v.value_or(Value());
-}
+using test_data::node;
 
 ViewPtr view(double h) {
   return build_as<ZView>(node(fmt::format("{{class = 'ZView', size = {{x = 100, y = {}}}}}", h)));

@@ -4,21 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/zcore/data_reader.h"
 #include "lib/zframe/zui_window.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/data_node.h"
 
 namespace {
 
 using namespace zframe::zui;
 using zcore::Value;
 
-// A node from inline data text.
-Value node(const std::string& text) {
-  auto v = zcore::read_data_text(text, "test");
-  EXPECT_TRUE(v) << text;
-  return v.value_or(Value());
-}
+using test_data::node;
 
 std::shared_ptr<ZView> view(const std::string& text) {
   return build_as<ZView>(node(text));
