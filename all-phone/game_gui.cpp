@@ -224,7 +224,8 @@ void GameGui::build_window() {
   window->size = {sw, sh};
   window->scale = {gui_scale, gui_scale};
   window->colors.background = platform::Color{0, 0, 0, 0};
-  window->drag_threshold = 10 * gui_scale;
+  // In HUD units: the window multiplies it by its scale.
+  window->drag_threshold = 10;
   touch_view = view("touch_view");
   layer_gui = view("layer_gui");
 }
@@ -290,12 +291,6 @@ void GameGui::update(double dt) {
 
 void GameGui::draw() {
   if (window && layer_gui) window->draw_child(*layer_gui);
-}
-
-bool GameGui::on_input(const platform::Event& e) {
-  // Keys, taps and gestures get their modes with the input routing; until then the window
-  // takes every event as it is.
-  return window && window->on_input(e);
 }
 
 void GameGui::destroy() {
@@ -555,23 +550,6 @@ void GameGui::update_infobar() {
     return;
   }
   if (infobar_shown_ && e->info && e->info->fn) infobar_update_stats(*e);
-}
-
-void GameGui::select_entity(const EntityPtr& e) {
-  if (selected_entity_ == e) return;
-  selected_entity_ = e;
-  infobar_show(e);
-}
-
-void GameGui::deselect_entity() {
-  selected_entity_ = nullptr;
-  infobar_hide();
-}
-
-void GameGui::deselect_all() {
-  // The tower menu, rally and power modes join here with the input routing.
-  deselect_entity();
-  mode = mode == GUI_MODE_FINISHED ? mode : GUI_MODE_IDLE;
 }
 
 // ---------------------------------------------------------------------------------------------
