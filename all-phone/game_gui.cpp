@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all-phone/game_gui_camera.h"
 #include "all-phone/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
 #include "all/achievements.h"
@@ -637,6 +638,13 @@ void GameGui::register_handlers() {
                  [v] { v->hidden = true; });
          }
        }},
+      {SGN_PAN_ZOOM_CAMERA,
+       [this](double duration, Point world, double zoom) {
+         if (!game || !game->camera) return;
+         if (auto* t = dynamic_cast<TouchView*>(touch_view)) t->abandon();
+         game->camera->tween(timer_, duration, world.x * game->game_scale,
+                             (REF_H - world.y) * game->game_scale, zoom, "in-out-quad");
+       }},
       {SGN_ATOMIC_FREEZE_STARTS, [this] { freeze_overlay_show(); }},
       {SGN_ATOMIC_FREEZE_ENDS, [this] { freeze_overlay_hide(); }},
       {SGN_ATOMIC_BOMB_STARTS, [this] { bomb_overlay_show(); }},
@@ -791,7 +799,12 @@ void GameGui::hide_gui_hud(bool skip_animation) {
     }
   }
   if (zui::ZView* a = view("alerts_view")) a->hidden = true;
-  if (touch_view) touch_view->disable(false);
+  if (auto* t = dynamic_cast<TouchView*>(touch_view)) {
+    // A gesture in progress ends (a scripted camera move goes on): nothing reaches the
+    // camera while the HUD is out.
+    t->disable(false);
+    t->abandon();
+  }
   // Wave flags and tutorial balloons hide here when they come.
 }
 

@@ -11,6 +11,7 @@
 
 #include "all/components/fwd.h"
 #include "lib/zcore/value.h"
+#include "lib/zcore/vector.h"
 #include "platform/signal.h"
 
 namespace director {
@@ -206,6 +207,9 @@ inline constexpr signals::Signal<bool /*no_achievements*/> SGN_HIDE_GUI{"hide-gu
 // Stage scripts: black bars slide over the top and the bottom of the screen, and away.
 inline constexpr signals::Signal<> SGN_SHOW_CURTAINS{"show-curtains"};
 inline constexpr signals::Signal<> SGN_HIDE_CURTAINS{"hide-curtains"};
+// Stage scripts: the camera moves to a world point and zoom over the duration (seconds).
+inline constexpr signals::Signal<double /*duration*/, zcore::Point /*world*/, double /*zoom*/>
+    SGN_PAN_ZOOM_CAMERA{"pan-zoom-camera"};
 // The other bought items' screen effects (the HUD's overlays, beside the atomic ones above):
 // the time warp, the wrath and the hand of gold come from the family's other games.
 inline constexpr signals::Signal<> SGN_GEM_TIMEWARP_STARTS{"gem-timewarp-starts"};
