@@ -38,6 +38,16 @@
 //   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
 //                           modifier admission decides on it), or an aura of the template is
 //                           given the entity as its source and its position
+// Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
+// 320 high, y down; a touch is also reported as mouse presses and releases flagged as touches):
+//   tap,X,Y                 a finger pressed and lifted at a point
+//   drag,X1,Y1,X2,Y2,S      a finger pressed at one point, moved to the other over S seconds
+//                           (one move a frame) and lifted there
+//   pinch,X,Y,D1,D2,S       two fingers about a point, their distance going from D1 to D2
+//   wheel,X,Y,STEPS         wheel steps with the pointer at a point (positive: up, zooming in)
+//   key,NAME                a key pressed and released ("escape", ...)
+// With an input action the battle has the game's HUD also when nothing is drawn. Times count
+// battle time plus the frame time spent paused (Escape opens the pause panel).
 // Actions whose systems the battle does not have yet are printed as not available.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
@@ -55,6 +65,7 @@
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -358,6 +369,27 @@ class Runner {
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
+  // The game's HUD, when the battle has it.
+  game_gui::GameGui* hud() const;
+  // Sends one input event at a HUD point.
+  void send(platform::EventType type, Point hud_point, int64_t id = 0, double dy = 0);
+  // Moves the fingers of running drags and pinches, once a frame before the update.
+  void move_fingers();
+  bool input_action(Action& a, const std::string& line);
+
+  // A scripted finger: from a point to another over a duration, then lifted.
+  struct Finger {
+    int64_t id = 0;
+    Point from, to;
+    double start = 0, seconds = 0;
+    bool mouse = true;  // also reported as mouse presses and releases (flagged as touches)
+  };
+  std::vector<Finger> fingers;
+  // Frame time spent paused (the pause panel stops battle time, not the runner's clock).
+  double paused_for = 0;
+  double now() const { return store->tick_ts + paused_for; }
+  int64_t next_finger = 1;
+  zframe::zui::ZWindow::Pointer pointer;
 
   Options opt;
   std::shared_ptr<Game> g;
@@ -438,6 +470,113 @@ void Runner::set_hero_status(zcore::Value& slot) const {
   for (const auto& [key, level] : opt.skills) status["skills"].set(key, level);
 }
 
+game_gui::GameGui* Runner::hud() const {
+  return g ? dynamic_cast<game_gui::GameGui*>(g->game_gui.get()) : nullptr;
+}
+
+void Runner::send(platform::EventType type, Point at, int64_t id, double dy) {
+  game_gui::GameGui* h = hud();
+  if (!h || !h->window) return;
+  platform::Event e;
+  e.type = type;
+  e.x = at.x * h->gui_scale + h->window->origin.x;
+  e.y = at.y * h->gui_scale + h->window->origin.y;
+  e.id = id;
+  e.dy = dy;
+  e.button = 1;
+  e.istouch = type != platform::EventType::wheelmoved;
+  e.pressure = 1;
+  pointer.x = e.x;
+  pointer.y = e.y;
+  // The window reads the scripted pointer, never the machine's mouse.
+  h->window->read_pointer = [this] { return pointer; };
+  g->on_input(e);
+}
+
+void Runner::move_fingers() {
+  using T = platform::EventType;
+  for (size_t i = 0; i < fingers.size();) {
+    const Finger& f = fingers[i];
+    const double k = f.seconds > 0 ? std::min(1.0, (now() - f.start) / f.seconds) : 1;
+    const Point at{f.from.x + (f.to.x - f.from.x) * k, f.from.y + (f.to.y - f.from.y) * k};
+    send(T::touchmoved, at, f.id);
+    if (k < 1) {
+      ++i;
+      continue;
+    }
+    send(T::touchreleased, at, f.id);
+    if (f.mouse) send(T::mousereleased, at, f.id);
+    pointer.down = false;
+    fingers.erase(fingers.begin() + long(i));
+  }
+}
+
+bool Runner::input_action(Action& a, const std::string& line) {
+  using T = platform::EventType;
+  const std::vector<std::string>& w = a.words;
+  const std::string& kind = w[0];
+  if (kind != "tap" && kind != "drag" && kind != "pinch" && kind != "wheel" && kind != "key")
+    return false;
+  game_gui::GameGui* h = hud();
+  if (!h || !h->window) {
+    say("action " + line + ": not available (no HUD)");
+    return true;
+  }
+  std::vector<double> n;
+  for (size_t i = 1; i < w.size(); ++i) {
+    std::optional<double> v = number(w[i]);
+    if (!v) break;
+    n.push_back(*v);
+  }
+  auto press = [&](Point at, bool mouse) {
+    const int64_t id = next_finger++;
+    send(T::touchpressed, at, id);
+    if (mouse) {
+      pointer.down = true;
+      send(T::mousepressed, at, id);
+    }
+    return id;
+  };
+  if (kind == "tap" && n.size() == 2) {
+    const Point at{n[0], n[1]};
+    const int64_t id = press(at, true);
+    send(T::touchreleased, at, id);
+    pointer.down = false;
+    send(T::mousereleased, at, id);
+  } else if (kind == "drag" && n.size() == 5 && n[4] >= 0) {
+    const Point from{n[0], n[1]};
+    fingers.push_back({press(from, true), from, {n[2], n[3]}, now(), n[4], true});
+  } else if (kind == "pinch" && n.size() == 5 && n[4] >= 0) {
+    const Point c{n[0], n[1]};
+    for (double side : {-0.5, 0.5}) {
+      const Point from{c.x + side * n[2], c.y}, to{c.x + side * n[3], c.y};
+      fingers.push_back({press(from, false), from, to, now(), n[4], false});
+    }
+  } else if (kind == "wheel" && n.size() == 3) {
+    for (int i = 0; i < int(std::fabs(n[2])); ++i)
+      send(T::wheelmoved, {n[0], n[1]}, 0, n[2] > 0 ? 1 : -1);
+  } else if (kind == "key" && w.size() == 2) {
+    platform::Event e;
+    e.type = T::keypressed;
+    e.key = w[1];
+    g->on_input(e);
+    e.type = T::keyreleased;
+    g->on_input(e);
+  } else {
+    say("action " + line + ": not understood");
+    return true;
+  }
+  const EntityPtr sel = h->selected_entity();
+  std::string at;
+  if (n.size() >= 2) {
+    const Point world = h->u2w({n[0], n[1]});
+    at = fmt::sprintf(" world (%.1f,%.1f)", world.x, world.y);
+  }
+  say("action " + line + ":" + at + " mode " + h->mode + (store->paused ? ", paused" : "") +
+      (sel ? fmt::sprintf(", selected (%d) %s", sel->id, sel->template_name) : std::string()));
+  return true;
+}
+
 void Runner::act(Action& a) {
   a.done = true;
   const std::vector<std::string>& w = a.words;
@@ -447,6 +586,7 @@ void Runner::act(Action& a) {
     for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
     return s;
   }();
+  if (input_action(a, line)) return;
   if (kind == "wave") {
     if (store->waves_finished) {
       say("action " + line + ": no wave left");
@@ -689,7 +829,11 @@ int Runner::run() {
   if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
-  if (bo.draw && game_gui::prepare_for_tools(true))
+  const bool hud_input = std::any_of(opt.actions.begin(), opt.actions.end(), [](const Action& a) {
+    const std::string& k = a.words[0];
+    return k == "tap" || k == "drag" || k == "pinch" || k == "wheel" || k == "key";
+  });
+  if ((bo.draw || hud_input) && game_gui::prepare_for_tools(bo.draw))
     g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
   else
     g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
@@ -716,17 +860,19 @@ int Runner::run() {
   bool finished_said = false;
   g->update(2 * TICK_LENGTH);
   const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
-  while (store->tick_ts < opt.until) {
+  while (now() < opt.until) {
     for (Action& a : opt.actions) {
-      if (!a.done && store->tick_ts >= a.at) act(a);
+      if (!a.done && now() >= a.at) act(a);
     }
+    move_fingers();
     for (Action& k : opt.debug_keys) {
-      if (k.done || store->tick_ts < k.at) continue;
+      if (k.done || now() < k.at) continue;
       k.done = true;
       say(fmt::sprintf("debug keys %d used of %d", game_debug::press_keys(*g, k.words),
                        int(k.words.size())));
     }
     g->update(dt);
+    if (store->paused) paused_for += dt;
     if (table_given && store->waves_finished && !finished_said) {
       finished_said = true;
       say("waves finished");
@@ -737,7 +883,7 @@ int Runner::run() {
       say(fmt::sprintf("gold %d lives %d", last_gold, last_lives));
     }
     for (Shot& sh : opt.shots) {
-      if (!sh.done && store->tick_ts >= sh.at) {
+      if (!sh.done && now() >= sh.at) {
         sh.done = true;
         if (window) shoot(sh);
       }
