@@ -9,6 +9,8 @@
 //             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]...
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
+// --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
+// time for a person, the mouse as the finger, until the window closes or the battle is left.
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
 // game has, a seed that is not a whole number from 0 to 2^32 - 1, an --until that is not a
 // positive number of seconds, a tick rate other than 30 or 60, or any other option it cannot
@@ -66,6 +68,7 @@
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -75,6 +78,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,8 @@ struct Options {
   std::map<std::string, double> bag;       // item name -> count put in the slot's bag
   std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
+  bool play = false;  // a window in real time for a person, the mouse as the finger
+  bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
   std::vector<Action> debug_keys;  // words: the keys
@@ -201,7 +207,7 @@ int usage(const char* msg) {
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
-               "[--upgrade CLASS=LEVEL]\n"
+               "[--upgrade CLASS=LEVEL] [--play]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -218,6 +224,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     };
     if (a == "--quiet") {
       o.quiet = true;
+      continue;
+    }
+    if (a == "--play") {
+      o.play = true;
       continue;
     }
     std::optional<std::string> v = value();
@@ -293,6 +303,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "bad size: " + *v;
         return std::nullopt;
       }
+      o.size_given = true;
     } else if (a == "--list") {
       o.list = *v;
     } else if (a == "--levels") {
@@ -344,6 +355,11 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       return std::nullopt;
     }
   }
+  // A phone's shape that fits a desktop.
+  if (o.play && !o.size_given) {
+    o.w = 1136;
+    o.h = 640;
+  }
   return o;
 }
 
@@ -366,6 +382,10 @@ class Runner {
   bool open_window();
   void shoot(const Shot& s);
   void finish();  // the battle screen, the handlers and the window go
+  // Frames in real time in the window, the machine's input fed to the battle screen, until the
+  // window closes or the player leaves the battle.
+  void play();
+  bool left = false;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
@@ -813,7 +833,7 @@ int Runner::run() {
   bo.request = battle_request::for_stage(opt.stage, opt.mode, opt.difficulty);
   bo.screen_w = opt.w;
   bo.screen_h = opt.h;
-  bo.draw = !opt.shots.empty() && open_window();
+  bo.draw = (!opt.shots.empty() || opt.play) && open_window();
 
   std::string error;
   std::shared_ptr<Store> s = battle_setup::load_stage(bo, &error);
@@ -839,7 +859,10 @@ int Runner::run() {
     g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
   listen();
   g->extra_systems = {"runner_watch"};
-  g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
+  g->init(opt.w, opt.h, [this](const zcore::Value& outcome) {
+    say("done " + outcome.describe());
+    left = true;
+  });
   if (!g->start_failures.empty()) {
     // A stage that cannot be played is an error, never a result.
     say("outcome error " + level_utils::failures_text(opt.stage, g->start_failures));
@@ -859,6 +882,11 @@ int Runner::run() {
   }
   bool finished_said = false;
   g->update(2 * TICK_LENGTH);
+  if (opt.play) {
+    play();
+    finish();
+    return 0;
+  }
   const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
   while (now() < opt.until) {
     for (Action& a : opt.actions) {
@@ -904,6 +932,38 @@ int Runner::run() {
   }
   finish();
   return 0;
+}
+
+void Runner::play() {
+  namespace gfx = platform::graphics;
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  while (!left) {
+    for (const platform::Event& e : platform::event::pump()) {
+      if (e.type == platform::EventType::quit) return;
+      g->on_input(e);
+    }
+    for (Action& a : opt.actions) {
+      if (!a.done && now() >= a.at) act(a);
+    }
+    move_fingers();
+    const auto t = clock::now();
+    // A stalled frame (a window drag) counts as a tenth of a second at most.
+    const double dt = std::min(0.1, std::chrono::duration<double>(t - last).count());
+    last = t;
+    g->update(dt);
+    if (store->paused) paused_for += dt;
+    if (store->player_gold != last_gold || store->lives != last_lives) {
+      last_gold = store->player_gold;
+      last_lives = store->lives;
+      say(fmt::sprintf("gold %d lives %d", last_gold, last_lives));
+    }
+    gfx::set_canvas(nullptr);
+    gfx::clear(platform::Color{0, 0, 0, 255});
+    g->draw();
+    gfx::present();
+    std::this_thread::sleep_until(t + std::chrono::milliseconds(16));
+  }
 }
 
 void Runner::finish() {
