@@ -18,9 +18,10 @@
 // The areas of the HUD live in files of their own: game_gui.cpp (life cycle, layout, top bar,
 // info bar, overlays, signal handlers, flow), game_gui_panels.cpp (pause, victory, defeat,
 // achievement toast), game_gui_effects.* (reward effects, tap marks, victory stars) and
-// game_gui_widgets.cpp (the classes of the widgets still to come). Input routing with its
-// modes, camera gestures, the tower menu, wave flags, powers, the backpack, hero portraits,
-// notifications and balloons add files beside these and hook in where the comments say.
+// game_gui_widgets.cpp (the classes of the widgets still to come), game_gui_input.cpp (input
+// routing, modes, picking and selection) and game_gui_camera.* (the gesture surface). The tower
+// menu, wave flags, powers, the backpack, hero portraits, notifications and balloons add files
+// beside these and hook in where the comments say.
 //
 // Main loop only. Coordinates: HUD units are 320 high and as wide as the aspect allows (480 to
 // 692.8), `gui_scale` pixels each; world points are reference units with y up.

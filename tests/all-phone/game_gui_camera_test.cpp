@@ -9,6 +9,7 @@
 
 #include "all-phone/game_gui.h"
 #include "all/battle_setup.h"
+#include "all/components/script.h"
 #include "all/components/render.h"
 #include "all/entity_db.h"
 #include "all/render_batches.h"
@@ -16,6 +17,7 @@
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/systems.h"
+#include "lib/zframe/simulation.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/support/gl_window.h"
 
@@ -74,6 +76,17 @@ class Gestures : public test_support::WithGlWindow<> {
   GameCamera& cam() { return *game->camera; }
   void frames(double seconds, double dt = 1.0 / 30) {
     for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
+  }
+  // A touch of finger 1, or the mouse event made from it, at a HUD point.
+  void touch_event(platform::EventType type, Point hud_point, bool mouse = false) {
+    platform::Event e;
+    e.type = type;
+    e.id = 1;
+    e.button = 1;
+    e.istouch = mouse;
+    e.x = hud_point.x * hud->gui_scale + hud->window->origin.x;
+    e.y = hud_point.y * hud->gui_scale + hud->window->origin.y;
+    game->on_input(e);
   }
   void touch(platform::EventType type, int64_t id, Point hud_point) {
     platform::Event e;
@@ -199,6 +212,31 @@ TEST_F(Gestures, TouchEventsPanAndAHiddenHudTakesNone) {
   touch(T::touchmoved, 8, {200, 160});
   frames(0.5);
   EXPECT_EQ(cam().x, x1);
+}
+
+// A finger that panned the camera is no tap, even within the window's drag threshold.
+TEST_F(Gestures, APannedPressIsNoTap) {
+  using T = platform::EventType;
+  auto e = std::make_shared<Entity>();
+  e->id = 90001;
+  e->pos.emplace();
+  *e->pos = hud->u2w({300, 160});
+  e->ui.emplace();
+  e->ui->click_rect = {{-100, -100}, {200, 200}};
+  game->sim->insert_entity(e);
+  auto finger = [&](T touch, T mouse, Point at) {
+    touch_event(touch, at);
+    touch_event(mouse, at, true);
+  };
+  finger(T::touchpressed, T::mousepressed, {300, 160});
+  touch_event(T::touchmoved, {306, 160});
+  finger(T::touchreleased, T::mousereleased, {306, 160});
+  EXPECT_TRUE(tv->panned);
+  EXPECT_EQ(hud->selected_entity(), nullptr) << "6 units: under the window's 10, but panned";
+  finger(T::touchpressed, T::mousepressed, {300, 160});
+  touch_event(T::touchmoved, {303, 160});
+  finger(T::touchreleased, T::mousereleased, {303, 160});
+  EXPECT_EQ(hud->selected_entity(), e) << "3 units: no pan, a tap";
 }
 
 TEST_F(Gestures, PanZoomCameraTweensToTheWorldPoint) {
