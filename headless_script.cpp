@@ -244,6 +244,39 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       plan.events.emplace(f, mp);
       plan.events.emplace(f + 1, tr);
       plan.events.emplace(f + 1, mr);
+    } else if (name == "drag") {
+      // A finger pressed at frame F, moved one step a frame over N frames and lifted at the end
+      // (the touch events and the mouse events made from them): "F:X1,Y1,X2,Y2,N".
+      double n[5];
+      int got = 0;
+      std::string rest(arg);
+      char* at = rest.data();
+      for (; got < 5 && *at; ++got) {
+        char* end = nullptr;
+        n[got] = std::strtod(at, &end);
+        if (end == at || (*end && *end != ',')) break;
+        at = *end ? end + 1 : end;
+      }
+      const int steps = got == 5 ? int(n[4]) : 0;
+      if (got != 5 || *at || steps < 1 || n[4] != steps) {
+        bad(d);
+        continue;
+      }
+      auto finger = [&](T t, double k) {
+        auto e = make(t);
+        e.id = 1;
+        e.x = n[0] + (n[2] - n[0]) * k;
+        e.y = n[1] + (n[3] - n[1]) * k;
+        e.pressure = 1;
+        e.button = 1;
+        e.istouch = true;
+        return e;
+      };
+      plan.events.emplace(f, finger(T::touchpressed, 0));
+      plan.events.emplace(f, finger(T::mousepressed, 0));
+      for (int i = 1; i <= steps; ++i) plan.events.emplace(f + i, finger(T::touchmoved, i / n[4]));
+      plan.events.emplace(f + steps, finger(T::touchreleased, 1));
+      plan.events.emplace(f + steps, finger(T::mousereleased, 1));
     } else if (name == "wheel" && parse_pair(arg, x, y)) {
       auto w = make(T::wheelmoved);
       w.dx = x;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all-phone/game_gui_camera.h"
 #include "all-phone/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
 #include "all/achievements.h"
@@ -224,7 +225,8 @@ void GameGui::build_window() {
   window->size = {sw, sh};
   window->scale = {gui_scale, gui_scale};
   window->colors.background = platform::Color{0, 0, 0, 0};
-  window->drag_threshold = 10 * gui_scale;
+  // In HUD units: the window multiplies it by its scale.
+  window->drag_threshold = 10;
   touch_view = view("touch_view");
   layer_gui = view("layer_gui");
 }
@@ -290,12 +292,6 @@ void GameGui::update(double dt) {
 
 void GameGui::draw() {
   if (window && layer_gui) window->draw_child(*layer_gui);
-}
-
-bool GameGui::on_input(const platform::Event& e) {
-  // Keys, taps and gestures get their modes with the input routing; until then the window
-  // takes every event as it is.
-  return window && window->on_input(e);
 }
 
 void GameGui::destroy() {
@@ -557,23 +553,6 @@ void GameGui::update_infobar() {
   if (infobar_shown_ && e->info && e->info->fn) infobar_update_stats(*e);
 }
 
-void GameGui::select_entity(const EntityPtr& e) {
-  if (selected_entity_ == e) return;
-  selected_entity_ = e;
-  infobar_show(e);
-}
-
-void GameGui::deselect_entity() {
-  selected_entity_ = nullptr;
-  infobar_hide();
-}
-
-void GameGui::deselect_all() {
-  // The tower menu, rally and power modes join here with the input routing.
-  deselect_entity();
-  mode = mode == GUI_MODE_FINISHED ? mode : GUI_MODE_IDLE;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Overlays
 
@@ -658,6 +637,13 @@ void GameGui::register_handlers() {
            slide(v, &v->pos.y, prop_number(v, "hidden_y", 0), 1, platform::Ease("out-cubic"),
                  [v] { v->hidden = true; });
          }
+       }},
+      {SGN_PAN_ZOOM_CAMERA,
+       [this](double duration, Point world, double zoom) {
+         if (!game || !game->camera) return;
+         if (auto* t = dynamic_cast<TouchView*>(touch_view)) t->abandon();
+         game->camera->tween(timer_, duration, world.x * game->game_scale,
+                             (REF_H - world.y) * game->game_scale, zoom, "in-out-quad");
        }},
       {SGN_ATOMIC_FREEZE_STARTS, [this] { freeze_overlay_show(); }},
       {SGN_ATOMIC_FREEZE_ENDS, [this] { freeze_overlay_hide(); }},
@@ -813,7 +799,12 @@ void GameGui::hide_gui_hud(bool skip_animation) {
     }
   }
   if (zui::ZView* a = view("alerts_view")) a->hidden = true;
-  if (touch_view) touch_view->disable(false);
+  if (auto* t = dynamic_cast<TouchView*>(touch_view)) {
+    // A gesture in progress ends (a scripted camera move goes on): nothing reaches the
+    // camera while the HUD is out.
+    t->disable(false);
+    t->abandon();
+  }
   // Wave flags and tutorial balloons hide here when they come.
 }
 

@@ -18,9 +18,10 @@
 // The areas of the HUD live in files of their own: game_gui.cpp (life cycle, layout, top bar,
 // info bar, overlays, signal handlers, flow), game_gui_panels.cpp (pause, victory, defeat,
 // achievement toast), game_gui_effects.* (reward effects, tap marks, victory stars) and
-// game_gui_widgets.cpp (the classes of the widgets still to come). Input routing with its
-// modes, camera gestures, the tower menu, wave flags, powers, the backpack, hero portraits,
-// notifications and balloons add files beside these and hook in where the comments say.
+// game_gui_widgets.cpp (the classes of the widgets still to come), game_gui_input.cpp (input
+// routing, modes, picking and selection) and game_gui_camera.* (the gesture surface). The tower
+// menu, wave flags, powers, the backpack, hero portraits, notifications and balloons add files
+// beside these and hook in where the comments say.
 //
 // Main loop only. Coordinates: HUD units are 320 high and as wide as the aspect allows (480 to
 // 692.8), `gui_scale` pixels each; world points are reference units with y up.
@@ -146,12 +147,32 @@ class GameGui : public GameHud {
   // A point of a view's own space in window (HUD) units.
   static zcore::Point to_window(const zui::ZView& v, zcore::Point p);
 
-  // --- modes and selection (the input routing builds on these)
-  void set_mode(const std::string& m) { mode = m; }
-  // Selects an entity: the info bar describes it (or slides out for one without a stats view).
+  // --- input routing, modes and selection (game_gui_input.cpp)
+  // The mode given, or idle.
+  void set_mode(const std::optional<std::string>& m = std::nullopt) {
+    mode = m.value_or(GUI_MODE_IDLE);
+  }
+  // The clickable entity whose click rectangle holds the world point strictly: the highest
+  // `ui.z` first, then the lowest on the screen; nullptr when none.
+  EntityPtr entity_at_pos(double wx, double wy) const;
+  // A tap on the battlefield at a HUD point, read by the mode: a rally, hero or target point,
+  // a cast, or (idle) picking what lies under it.
+  void select_pos(double x, double y);
+  // Makes the entity the selected one: a tower opens its menu, a hero waits for its point,
+  // units and barracks get their selection markers; the info bar describes it.
   void select_entity(const EntityPtr& e);
   void deselect_entity();
+  // Drops the selection and every pending choice (target point, powers, backpack, ranges).
   void deselect_all();
+  void deselect_powers();
+  // Escape: closes what is on top, else drops the selection, else pauses.
+  void keypressed(const std::string& key, bool isrepeat);
+  // Losing the focus pauses the battle.
+  void focus(bool has_focus);
+  // The last marker controller inserted for a selection.
+  EntityPtr selected_entity_marker;
+  // The backpack item chosen for a cast (the backpack sets it).
+  std::string selected_bag_item;
 
   // --- flow
   void show_gui_hud();

@@ -4,6 +4,7 @@
 // window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
 // own file replaces its line here when it lands.
 #include "all-phone/game_gui.h"
+#include "all-phone/game_gui_camera.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -11,7 +12,7 @@ namespace game_gui {
 void register_widget_classes() {
   static const bool once = [] {
     gg::register_classes();
-    gg::register_like<zui::ZView>("TouchView", "ZView");
+    gg::register_like<TouchView>("TouchView", "ZView");
     gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});

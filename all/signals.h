@@ -207,6 +207,9 @@ inline constexpr signals::Signal<bool /*no_achievements*/> SGN_HIDE_GUI{"hide-gu
 // Stage scripts: black bars slide over the top and the bottom of the screen, and away.
 inline constexpr signals::Signal<> SGN_SHOW_CURTAINS{"show-curtains"};
 inline constexpr signals::Signal<> SGN_HIDE_CURTAINS{"hide-curtains"};
+// Stage scripts: the camera moves to a world point and zoom over the duration (seconds).
+inline constexpr signals::Signal<double /*duration*/, zcore::Point /*world*/, double /*zoom*/>
+    SGN_PAN_ZOOM_CAMERA{"pan-zoom-camera"};
 // The other bought items' screen effects (the HUD's overlays, beside the atomic ones above):
 // the time warp, the wrath and the hand of gold come from the family's other games.
 inline constexpr signals::Signal<> SGN_GEM_TIMEWARP_STARTS{"gem-timewarp-starts"};
@@ -214,11 +217,8 @@ inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_STARTS{"wrath-of-elynia-s
 inline constexpr signals::Signal<> SGN_WRATH_OF_ELYNIA_ENDS{"wrath-of-elynia-ends"};
 inline constexpr signals::Signal<> SGN_HAND_MIDAS_STARTS{"hand-midas-starts"};
 inline constexpr signals::Signal<> SGN_HAND_MIDAS_ENDS{"hand-midas-ends"};
-// What a stage asks of the HUD: a tutorial balloon by id and a camera move (seconds, the world
-// point to centre, zoom).
+// What a stage asks of the HUD: a tutorial balloon by id.
 inline constexpr signals::Signal<std::string /*balloon*/> SGN_SHOW_BALLOON{"show-balloon"};
-inline constexpr signals::Signal<double /*seconds*/, zcore::Point /*pos*/, double /*zoom*/>
-    SGN_PAN_ZOOM_CAMERA{"pan-zoom-camera"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_USER_POWERS{"debug-ready-user-powers"};
 inline constexpr signals::Signal<> SGN_DEBUG_READY_PLANTS_CRYSTALS{"debug-ready-plants-crystals"};
 

@@ -565,6 +565,9 @@ TEST_F(Hud, RangeCirclesAndFeedbackMarks) {
   hud->show_tower_range("wide", tower, 100);
   EXPECT_TRUE(logs.has("invalid tower range style wide"));
 
+  // Zoomed in, so the camera's clamp leaves it room to move.
+  game->camera->zoom = 2;
+  game->camera->clamp();
   hud->show_feedback("ok", 10, 10, 500.0, 300.0);
   auto* mark = hud->view_as<game_gui::WorldImageView>("feedback_ok_view");
   game->update(1.0 / 30);

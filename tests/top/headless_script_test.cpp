@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +54,30 @@ TEST(HeadlessPlan, NumbersItCannotCountAreRefused) {
   EXPECT_TRUE(p.wave_calls.empty());
   ASSERT_EQ(p.shots.size(), 1u);
   EXPECT_EQ(p.shots.begin()->first, 3);
+}
+
+// A scripted finger move: pressed at its frame, one move a frame, lifted at the last point,
+// reported as a touch and as the mouse events made from it.
+TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "drag=10:100,200,160,140,3; drag=5:1,2,3,4,0; drag=5:1,2,3; drag=5:1,2,3,4,1.5", &problems);
+  EXPECT_EQ(problems.size(), 3u);
+  using T = platform::EventType;
+  std::vector<std::pair<int, T>> kinds;
+  for (const auto& [f, e] : p.events) kinds.emplace_back(f, e.type);
+  EXPECT_EQ(kinds, (std::vector<std::pair<int, T>>{{10, T::touchpressed},
+                                                   {10, T::mousepressed},
+                                                   {11, T::touchmoved},
+                                                   {12, T::touchmoved},
+                                                   {13, T::touchmoved},
+                                                   {13, T::touchreleased},
+                                                   {13, T::mousereleased}}));
+  auto it = p.events.find(11);
+  EXPECT_DOUBLE_EQ(it->second.x, 120);
+  EXPECT_DOUBLE_EQ(it->second.y, 180);
+  EXPECT_TRUE(p.events.find(10)->second.istouch);
+  EXPECT_EQ(std::prev(p.events.end())->second.x, 160);
 }
 
 }  // namespace

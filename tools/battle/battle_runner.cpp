@@ -9,6 +9,8 @@
 //             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
+// --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
+// time for a person, the mouse as the finger, until the window closes or the battle is left.
 // Without arguments it prints this usage. A mode or difficulty that is not a whole number the
 // game has, a seed that is not a whole number from 0 to 2^32 - 1, an --until that is not a
 // positive number of seconds, a tick rate other than 30 or 60, or any other option it cannot
@@ -46,10 +48,20 @@
 //   click,X,Y               the entity the HUD's tap rule picks at that world point is marked
 //                           clicked, as a tap on it would (for set pieces)
 // Where an action takes a tower's entity id, "hN" names the tower standing on holder "N" (the
-// newest entity carrying that holder id), so plans survive content changes. Actions whose
-// systems the battle does not have yet are printed as not available.
+// newest entity carrying that holder id), so plans survive content changes.
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
+// Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
+// 320 high, y down; a touch is also reported as mouse presses and releases flagged as touches):
+//   tap,X,Y                 a finger pressed and lifted at a point
+//   drag,X1,Y1,X2,Y2,S      a finger pressed at one point, moved to the other over S seconds
+//                           (one move a frame) and lifted there
+//   pinch,X,Y,D1,D2,S       two fingers about a point, their distance going from D1 to D2
+//   wheel,X,Y,STEPS         wheel steps with the pointer at a point (positive: up, zooming in)
+//   key,NAME                a key pressed and released ("escape", ...)
+// With an input action the battle has the game's HUD also when nothing is drawn. Times count
+// battle time plus the frame time spent paused (Escape opens the pause panel).
+// Actions whose systems the battle does not have yet are printed as not available.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
 // from --waves or else from the game's wave folder; it prints the table's templates the game
@@ -70,6 +82,7 @@
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,6 +92,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -154,6 +168,8 @@ struct Options {
   std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
   bool levels_given = false;
+  bool play = false;  // a window in real time for a person, the mouse as the finger
+  bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
   std::vector<Action> debug_keys;  // words: the keys
@@ -207,7 +223,7 @@ int usage(const char* msg) {
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
-               "[--upgrade CLASS=LEVEL] [--plan FILE]\n"
+               "[--upgrade CLASS=LEVEL] [--plan FILE] [--play]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -271,6 +287,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     };
     if (a == "--quiet") {
       o.quiet = true;
+      continue;
+    }
+    if (a == "--play") {
+      o.play = true;
       continue;
     }
     std::optional<std::string> v = value();
@@ -346,6 +366,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "bad size: " + *v;
         return std::nullopt;
       }
+      o.size_given = true;
     } else if (a == "--list") {
       o.list = *v;
     } else if (a == "--levels") {
@@ -409,6 +430,11 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     o.levels_dir = tests;
     if (!o.waves_given) o.waves_dir = tests;
   }
+  // A phone's shape that fits a desktop.
+  if (o.play && !o.size_given) {
+    o.w = 1136;
+    o.h = 640;
+  }
   return o;
 }
 
@@ -433,6 +459,10 @@ class Runner {
   bool open_window(bool quietly = false);
   void shoot(const Shot& s);
   void finish();  // the battle screen, the handlers and the window go
+  // Frames in real time in the window, the machine's input fed to the battle screen, until the
+  // window closes or the player leaves the battle.
+  void play();
+  bool left = false;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   EntityPtr entity(const std::string& id_text);
@@ -451,6 +481,27 @@ class Runner {
     const auto& list = store->level ? store->level->locked_towers : std::nullopt;
     return list && std::find(list->begin(), list->end(), template_name) != list->end();
   }
+  // The game's HUD, when the battle has it.
+  game_gui::GameGui* hud() const;
+  // Sends one input event at a HUD point.
+  void send(platform::EventType type, Point hud_point, int64_t id = 0, double dy = 0);
+  // Moves the fingers of running drags and pinches, once a frame before the update.
+  void move_fingers();
+  bool input_action(Action& a, const std::string& line);
+
+  // A scripted finger: from a point to another over a duration, then lifted.
+  struct Finger {
+    int64_t id = 0;
+    Point from, to;
+    double start = 0, seconds = 0;
+    bool mouse = true;  // also reported as mouse presses and releases (flagged as touches)
+  };
+  std::vector<Finger> fingers;
+  // Frame time spent paused (the pause panel stops battle time, not the runner's clock).
+  double paused_for = 0;
+  double now() const { return store->tick_ts + paused_for; }
+  int64_t next_finger = 1;
+  zframe::zui::ZWindow::Pointer pointer;
 
   Options opt;
   std::shared_ptr<Game> g;
@@ -592,6 +643,113 @@ void Runner::set_hero_status(zcore::Value& slot) const {
   for (const auto& [key, level] : opt.skills) status["skills"].set(key, level);
 }
 
+game_gui::GameGui* Runner::hud() const {
+  return g ? dynamic_cast<game_gui::GameGui*>(g->game_gui.get()) : nullptr;
+}
+
+void Runner::send(platform::EventType type, Point at, int64_t id, double dy) {
+  game_gui::GameGui* h = hud();
+  if (!h || !h->window) return;
+  platform::Event e;
+  e.type = type;
+  e.x = at.x * h->gui_scale + h->window->origin.x;
+  e.y = at.y * h->gui_scale + h->window->origin.y;
+  e.id = id;
+  e.dy = dy;
+  e.button = 1;
+  e.istouch = type != platform::EventType::wheelmoved;
+  e.pressure = 1;
+  pointer.x = e.x;
+  pointer.y = e.y;
+  // The window reads the scripted pointer, never the machine's mouse.
+  h->window->read_pointer = [this] { return pointer; };
+  g->on_input(e);
+}
+
+void Runner::move_fingers() {
+  using T = platform::EventType;
+  for (size_t i = 0; i < fingers.size();) {
+    const Finger& f = fingers[i];
+    const double k = f.seconds > 0 ? std::min(1.0, (now() - f.start) / f.seconds) : 1;
+    const Point at{f.from.x + (f.to.x - f.from.x) * k, f.from.y + (f.to.y - f.from.y) * k};
+    send(T::touchmoved, at, f.id);
+    if (k < 1) {
+      ++i;
+      continue;
+    }
+    send(T::touchreleased, at, f.id);
+    if (f.mouse) send(T::mousereleased, at, f.id);
+    pointer.down = false;
+    fingers.erase(fingers.begin() + long(i));
+  }
+}
+
+bool Runner::input_action(Action& a, const std::string& line) {
+  using T = platform::EventType;
+  const std::vector<std::string>& w = a.words;
+  const std::string& kind = w[0];
+  if (kind != "tap" && kind != "drag" && kind != "pinch" && kind != "wheel" && kind != "key")
+    return false;
+  game_gui::GameGui* h = hud();
+  if (!h || !h->window) {
+    say("action " + line + ": not available (no HUD)");
+    return true;
+  }
+  std::vector<double> n;
+  for (size_t i = 1; i < w.size(); ++i) {
+    std::optional<double> v = number(w[i]);
+    if (!v) break;
+    n.push_back(*v);
+  }
+  auto press = [&](Point at, bool mouse) {
+    const int64_t id = next_finger++;
+    send(T::touchpressed, at, id);
+    if (mouse) {
+      pointer.down = true;
+      send(T::mousepressed, at, id);
+    }
+    return id;
+  };
+  if (kind == "tap" && n.size() == 2) {
+    const Point at{n[0], n[1]};
+    const int64_t id = press(at, true);
+    send(T::touchreleased, at, id);
+    pointer.down = false;
+    send(T::mousereleased, at, id);
+  } else if (kind == "drag" && n.size() == 5 && n[4] >= 0) {
+    const Point from{n[0], n[1]};
+    fingers.push_back({press(from, true), from, {n[2], n[3]}, now(), n[4], true});
+  } else if (kind == "pinch" && n.size() == 5 && n[4] >= 0) {
+    const Point c{n[0], n[1]};
+    for (double side : {-0.5, 0.5}) {
+      const Point from{c.x + side * n[2], c.y}, to{c.x + side * n[3], c.y};
+      fingers.push_back({press(from, false), from, to, now(), n[4], false});
+    }
+  } else if (kind == "wheel" && n.size() == 3) {
+    for (int i = 0; i < int(std::fabs(n[2])); ++i)
+      send(T::wheelmoved, {n[0], n[1]}, 0, n[2] > 0 ? 1 : -1);
+  } else if (kind == "key" && w.size() == 2) {
+    platform::Event e;
+    e.type = T::keypressed;
+    e.key = w[1];
+    g->on_input(e);
+    e.type = T::keyreleased;
+    g->on_input(e);
+  } else {
+    say("action " + line + ": not understood");
+    return true;
+  }
+  const EntityPtr sel = h->selected_entity();
+  std::string at;
+  if (n.size() >= 2) {
+    const Point world = h->u2w({n[0], n[1]});
+    at = fmt::sprintf(" world (%.1f,%.1f)", world.x, world.y);
+  }
+  say("action " + line + ":" + at + " mode " + h->mode + (store->paused ? ", paused" : "") +
+      (sel ? fmt::sprintf(", selected (%d) %s", sel->id, sel->template_name) : std::string()));
+  return true;
+}
+
 void Runner::act(Action& a) {
   a.done = true;
   const std::vector<std::string>& w = a.words;
@@ -601,6 +759,7 @@ void Runner::act(Action& a) {
     for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
     return s;
   }();
+  if (input_action(a, line)) return;
   if (kind == "wave") {
     if (store->waves_finished) {
       say("action " + line + ": no wave left");
@@ -844,7 +1003,7 @@ int Runner::run() {
   bo.request = battle_request::for_stage(opt.stage, opt.mode, opt.difficulty);
   bo.screen_w = opt.w;
   bo.screen_h = opt.h;
-  bo.draw = !opt.shots.empty() && open_window();
+  bo.draw = (!opt.shots.empty() || opt.play) && open_window();
   // Without drawing, a window is still opened where the machine allows, quietly: the game
   // always has one, and the texts a stage shows are made with it.
   if (!bo.draw) open_window(true);
@@ -863,14 +1022,21 @@ int Runner::run() {
   if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
-  if (bo.draw && game_gui::prepare_for_tools(true))
+  const bool hud_input = std::any_of(opt.actions.begin(), opt.actions.end(), [](const Action& a) {
+    const std::string& k = a.words[0];
+    return k == "tap" || k == "drag" || k == "pinch" || k == "wheel" || k == "key";
+  });
+  if ((bo.draw || hud_input) && game_gui::prepare_for_tools(bo.draw))
     g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
   else
     g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
   listen();
   listen_to_stage_log();
   g->extra_systems = {"runner_watch"};
-  g->init(opt.w, opt.h, [this](const zcore::Value& outcome) { say("done " + outcome.describe()); });
+  g->init(opt.w, opt.h, [this](const zcore::Value& outcome) {
+    say("done " + outcome.describe());
+    left = true;
+  });
   if (!g->start_failures.empty()) {
     // A stage that cannot be played is an error, never a result.
     say("outcome error " + level_utils::failures_text(opt.stage, g->start_failures));
@@ -890,18 +1056,25 @@ int Runner::run() {
   }
   bool finished_said = false;
   g->update(2 * TICK_LENGTH);
+  if (opt.play) {
+    play();
+    finish();
+    return 0;
+  }
   const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
-  while (store->tick_ts < opt.until) {
+  while (now() < opt.until) {
     for (Action& a : opt.actions) {
-      if (!a.done && store->tick_ts >= a.at) act(a);
+      if (!a.done && now() >= a.at) act(a);
     }
+    move_fingers();
     for (Action& k : opt.debug_keys) {
-      if (k.done || store->tick_ts < k.at) continue;
+      if (k.done || now() < k.at) continue;
       k.done = true;
       say(fmt::sprintf("debug keys %d used of %d", game_debug::press_keys(*g, k.words),
                        int(k.words.size())));
     }
     g->update(dt);
+    if (store->paused) paused_for += dt;
     if (table_given && store->waves_finished && !finished_said) {
       finished_said = true;
       say("waves finished");
@@ -912,7 +1085,7 @@ int Runner::run() {
       say(fmt::sprintf("gold %d lives %d", last_gold, last_lives));
     }
     for (Shot& sh : opt.shots) {
-      if (!sh.done && store->tick_ts >= sh.at) {
+      if (!sh.done && now() >= sh.at) {
         sh.done = true;
         if (window) shoot(sh);
       }
@@ -935,6 +1108,38 @@ int Runner::run() {
   }
   finish();
   return 0;
+}
+
+void Runner::play() {
+  namespace gfx = platform::graphics;
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  while (!left) {
+    for (const platform::Event& e : platform::event::pump()) {
+      if (e.type == platform::EventType::quit) return;
+      g->on_input(e);
+    }
+    for (Action& a : opt.actions) {
+      if (!a.done && now() >= a.at) act(a);
+    }
+    move_fingers();
+    const auto t = clock::now();
+    // A stalled frame (a window drag) counts as a tenth of a second at most.
+    const double dt = std::min(0.1, std::chrono::duration<double>(t - last).count());
+    last = t;
+    g->update(dt);
+    if (store->paused) paused_for += dt;
+    if (store->player_gold != last_gold || store->lives != last_lives) {
+      last_gold = store->player_gold;
+      last_lives = store->lives;
+      say(fmt::sprintf("gold %d lives %d", last_gold, last_lives));
+    }
+    gfx::set_canvas(nullptr);
+    gfx::clear(platform::Color{0, 0, 0, 255});
+    g->draw();
+    gfx::present();
+    std::this_thread::sleep_until(t + std::chrono::milliseconds(16));
+  }
 }
 
 void Runner::finish() {

@@ -4,13 +4,15 @@
 # PNG screenshots of chosen frames.
 #
 #   tools/headless/run.sh [--frames N] [--dt S] [--seed N] [--shot F:PATH]... [--key F:NAME]...
-#                         [--tap F:X,Y]... [--touch F:X,Y]... [--text F:TEXT]... [--wheel F:DX,DY]...
+#                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
+#                         [--text F:TEXT]... [--wheel F:DX,DY]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
 #                         [--build DIR] [--save DIR] [-- game options...]
 #
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
-# frame F. Screenshot and folder paths are relative to the current folder. The save directory
+# frame F; --drag moves a finger from one window point to another over N frames, then lifts
+# it. Screenshot and folder paths are relative to the current folder. The save directory
 # is a fresh temporary folder unless --save (or VH_SAVE_DIR) names one. Example:
 #   tools/headless/run.sh --frames 90 --shot 30:title.png --tap 45:640,360 --shot 60:tapped.png
 set -euo pipefail
@@ -29,7 +31,7 @@ while [ $# -gt 0 ]; do
       fi
       plan+=("frames=$((10#$2))"); shift 2 ;;
     --dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
-    --shot|--key|--tap|--touch|--text|--wheel|--error)
+    --shot|--key|--tap|--touch|--drag|--text|--wheel|--error)
       value=$2
       if [ "$1" = --shot ]; then
         frame=${value%%:*}; path=${value#*:}
@@ -45,7 +47,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
