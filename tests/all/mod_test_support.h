@@ -1,6 +1,6 @@
 // The modifier and aura tests' fixture: the road of battle_test::RoadTest, a store run by the
 // real admission, script, health and render systems at the tick length of the test's
-// parameter, test templates written as the Parts' tables give them, and creeps on the road.
+// parameter, test templates with the game's numbers, and creeps on the road.
 #pragma once
 
 #include <gtest/gtest.h>
