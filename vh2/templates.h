@@ -17,17 +17,16 @@ namespace vh2_templates {
 // Registers every family below into `E`, in order.
 void register_all(EntityDb& E);
 
-// The families, each in its own file.
+// The families, each in its own file, in the order `register_all` runs them.
 void register_enemy_effects(templates::File& f);   // effects that enemies of every region cast
 void register_enemies_desert(templates::File& f);  // the desert region's enemies
-void register_towers(templates::File& f);  // build spots, the basic lines, reinforcements
-void register_heroes(templates::File& f);  // the heroes, their summons, bullets and effects
-void register_scenery(templates::File& f);  // decorations, clickable animals, small props
-void register_stage_towers(templates::File& f);  // towers stages place ready-made, the camps
-void register_mercenaries(templates::File& f);   // the camps' soldiers, the pirate hero's effects
-
 void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
 void register_bosses(templates::File& f);          // the story bosses and their companions
+void register_towers(templates::File& f);          // build spots, the basic lines, reinforcements
+void register_heroes(templates::File& f);          // the heroes, their summons, bullets, effects
+void register_scenery(templates::File& f);         // decorations, clickable animals, small props
+void register_stage_towers(templates::File& f);    // towers stages place ready-made, the camps
+void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.
 std::string tower_portrait(int n);
