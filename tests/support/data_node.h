@@ -15,7 +15,8 @@ namespace test_data {
 inline zcore::Value node(const std::string& text) {
   auto v = zcore::read_data_text(text, "test");
   EXPECT_TRUE(v) << text;
-  return v.value_or(zcore::Value());
+  if (!v) return {};
+  return *v;
 }
 
 }  // namespace test_data
