@@ -17,6 +17,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/persistence.h"
 #include "tests/vh2/scenery_test_support.h"
+#include "tests/vh2/template_rows_test_support.h"
 #include "vh2/scripts_scenery.h"
 #include "vh2/templates.h"
 
@@ -26,25 +27,8 @@ using zcore::Value;
 
 class SceneryTemplates : public scenery_test::SceneryTest {};
 
-// A value as the data files write it ("r(-25, -5, 50, 40)", "32/30", "Z_DECALS + 1").
-Value data(const std::string& text) {
-  zcore::DataEnv env = zcore::DataEnv::with_helpers();
-  for (const auto& [name, z] :
-       {std::pair{"Z_DECALS", Z_DECALS}, std::pair{"Z_OBJECTS", Z_OBJECTS},
-        std::pair{"Z_BULLETS", Z_BULLETS}, std::pair{"Z_BACKGROUND_COVERS", Z_BACKGROUND_COVERS}}) {
-    env.constants.emplace(name, Value(z));
-  }
-  std::optional<Value> v = zcore::read_data_text("return " + text, "expected", &env);
-  return v ? *v : Value("(unreadable " + text + ")");
-}
-
 TEST_F(SceneryTemplates, EveryTemplateHoldsItsValues) {
-  struct Row {
-    const char* tpl;
-    const char* path;
-    const char* value;
-  };
-  const Row rows[] = {
+  template_rows::expect_rows({
       // stage 01's closing scene
       {"decal_stage01_boss", "render.sprites[1].name", R"("decal_stage01_boss")"},
       {"decal_stage01_boss", "render.sprites[1].anchor.y", "0"},
@@ -212,19 +196,7 @@ TEST_F(SceneryTemplates, EveryTemplateHoldsItsValues) {
       {"decal_moria_gate", "tween.props[1].keys[3]", "{0.9, 150}"},
       {"decal_moria_gate", "ui.click_rect", "r(-25, 0, 50, 80)"},
       {"decal_moria_gate", "main_script.update", R"("scripts.click_run_tween.update")"},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.tpl) + " " + r.path);
-    EntityPtr t = entity_db.get_template(r.tpl);
-    ASSERT_TRUE(t);
-    std::string err;
-    std::optional<Value> got = refl::get(refl::cursor(t.get()), r.path, &err);
-    ASSERT_TRUE(got) << err;
-    const Value want = data(r.value);
-    EXPECT_TRUE(zcore::deep_equal(*got, want))
-        << zcore::persistence::serialize_to_string(*got) << " is not "
-        << zcore::persistence::serialize_to_string(want);
-  }
+  });
 }
 
 TEST_F(SceneryTemplates, TheScriptsOfOtherFamiliesAreBoundByName) {

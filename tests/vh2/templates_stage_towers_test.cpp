@@ -12,6 +12,7 @@
 #include "lib/zcore/persistence.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/vh2/template_rows_test_support.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -25,46 +26,7 @@ class StageTowerTemplates : public ::testing::Test {
   game_module_test::InstalledGame installed{vh2_game()};
 };
 
-// A value as the data files write it ("r(-25, -5, 50, 40)", "9/30", "F_BOSS + F_FLYING").
-Value data(const std::string& text) {
-  zcore::DataEnv env = zcore::DataEnv::with_helpers();
-  for (const auto& [name, k] :
-       {std::pair{"Z_DECALS", double(Z_DECALS)}, std::pair{"Z_OBJECTS", double(Z_OBJECTS)},
-        std::pair{"Z_BULLETS", double(Z_BULLETS)}, std::pair{"F_BOSS", double(F_BOSS)},
-        std::pair{"F_FLYING", double(F_FLYING)}, std::pair{"F_WATER", double(F_WATER)},
-        std::pair{"F_CLIFF", double(F_CLIFF)}, std::pair{"F_FRIEND", double(F_FRIEND)},
-        std::pair{"F_HERO", double(F_HERO)}, std::pair{"F_RANGED", double(F_RANGED)},
-        std::pair{"F_POLYMORPH", double(F_POLYMORPH)},
-        std::pair{"DAMAGE_PHYSICAL", double(DAMAGE_PHYSICAL)},
-        std::pair{"DAMAGE_EXPLOSION", double(DAMAGE_EXPLOSION)},
-        std::pair{"UNIT_SIZE_MEDIUM", double(UNIT_SIZE_MEDIUM)},
-        std::pair{"HEALTH_BAR_SIZE_MEDIUM", double(HEALTH_BAR_SIZE_MEDIUM)}}) {
-    env.constants.emplace(name, Value(k));
-  }
-  std::optional<Value> v = zcore::read_data_text("return " + text, "expected", &env);
-  return v ? *v : Value("(unreadable " + text + ")");
-}
-
-struct Row {
-  const char* tpl;
-  const char* path;
-  const char* value;
-};
-
-void expect_rows(const std::vector<Row>& rows) {
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.tpl) + " " + r.path);
-    EntityPtr t = entity_db.get_template(r.tpl);
-    ASSERT_TRUE(t);
-    std::string err;
-    std::optional<Value> got = refl::get(refl::cursor(t.get()), r.path, &err);
-    ASSERT_TRUE(got) << err;
-    const Value want = data(r.value);
-    EXPECT_TRUE(zcore::deep_equal(*got, want))
-        << zcore::persistence::serialize_to_string(*got) << " is not "
-        << zcore::persistence::serialize_to_string(want);
-  }
-}
+using template_rows::expect_rows;
 
 TEST_F(StageTowerTemplates, EveryTemplateRegistersWithoutAnErrorLine) {
   LogCapture log({"entity_db", "templates"});
