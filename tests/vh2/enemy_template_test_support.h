@@ -7,11 +7,27 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "all/components/all.h"
+#include "all/difficulty.h"
 #include "all/entity_db.h"
+#include "tests/all/game_module_test_support.h"
+#include "vh2/game_module.h"
 
 namespace enemy_template_test {
+
+// The game's templates loaded, the difficulty put back to normal after each test.
+class GameTemplates : public ::testing::Test {
+ protected:
+  void SetUp() override { entity_db.load(); }
+  void TearDown() override {
+    difficulty.set_level(DIFFICULTY_NORMAL);
+    entity_db.load(std::vector<EntityDb::Module>{});
+  }
+  static EntityPtr t(const char* name) { return entity_db.get_template(name); }
+  game_module_test::InstalledGame installed{vh2_game()};
+};
 
 // The first melee blow: its damage range, cooldown and when it lands.
 struct Blow {

@@ -32,16 +32,7 @@ const char* const DESERT_ENEMIES[] = {
     "enemy_tremor",   "enemy_wasp",          "enemy_wasp_queen",        "enemy_executioner",
     "enemy_munra",    "enemy_efreeti_small"};
 
-class DesertTemplates : public ::testing::Test {
- protected:
-  void SetUp() override { entity_db.load(); }
-  void TearDown() override {
-    difficulty.set_level(DIFFICULTY_NORMAL);
-    entity_db.load(std::vector<EntityDb::Module>{});
-  }
-  static EntityPtr t(const char* name) { return entity_db.get_template(name); }
-  game_module_test::InstalledGame installed{vh2_game()};
-};
+class DesertTemplates : public enemy_template_test::GameTemplates {};
 
 TEST_F(DesertTemplates, EveryTemplateRegistersAfterTheFamilysWithNoErrorLine) {
   LogCapture log({"templates", "entity_db", "game_scripts", "script_names"});

@@ -44,16 +44,7 @@ const char* const JUNGLE_ENEMIES[] = {"enemy_cannibal",
                                       "enemy_savage_bird_rider"};
 const char* const BOSSES[] = {"eb_efreeti", "eb_gorilla", "eb_umbra", "enemy_gorilla_small"};
 
-class JungleTemplates : public ::testing::Test {
- protected:
-  void SetUp() override { entity_db.load(); }
-  void TearDown() override {
-    difficulty.set_level(DIFFICULTY_NORMAL);
-    entity_db.load(std::vector<EntityDb::Module>{});
-  }
-  static EntityPtr t(const char* name) { return entity_db.get_template(name); }
-  game_module_test::InstalledGame installed{vh2_game()};
-};
+class JungleTemplates : public enemy_template_test::GameTemplates {};
 
 TEST_F(JungleTemplates, EveryTemplateRegistersWithNoErrorLine) {
   LogCapture log({"templates", "entity_db", "game_scripts", "script_names"});
