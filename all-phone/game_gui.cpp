@@ -180,7 +180,6 @@ void GameGui::init(double screen_w, double screen_h, Game& g) {
   hud_scale = screen_utils::get_hud_scale(w, h);
   gg::GGLabel::font_scale = gui_scale;
   gg::GGLabel::ref_h = GUI_REF_H;
-  // The tower menu reads its table afresh here (it comes with the tower menu).
 
   build_window();
   if (!window) return;
@@ -194,6 +193,13 @@ void GameGui::init(double screen_w, double screen_h, Game& g) {
   wire_panels();
   wire_top_bar();
   wire_infobar();
+  wire_tower_menu();
+  wire_wave_flags();
+  wire_powers();
+  wire_bag();
+  wire_portraits();
+  wire_alerts();
+  wire_notifications();
   register_handlers();
   hide_gui_hud(true);
   show_gui_hud();
@@ -288,6 +294,13 @@ void GameGui::update(double dt) {
   window->update(dt);
   update_top_bar();
   update_infobar();
+  update_tower_menu(dt);
+  update_wave_flags(dt);
+  update_powers(dt);
+  update_bag(dt);
+  update_portraits(dt);
+  update_alerts(dt);
+  update_notifications(dt);
 }
 
 void GameGui::draw() {
@@ -734,6 +747,13 @@ void GameGui::register_handlers() {
          if (Store* s = store()) s->paused = false;
        }},
   };
+  register_tower_menu_handlers();
+  register_wave_flag_handlers();
+  register_power_handlers();
+  register_bag_handlers();
+  register_portrait_handlers();
+  register_alert_handlers();
+  register_notification_handlers();
   handlers_.register_all();
 }
 
@@ -759,7 +779,8 @@ void GameGui::show_gui_hud() {
   to("bag_view", false, GUI_REF_H - safe_frame.b);
   if (zui::ZView* a = view("alerts_view")) a->hidden = false;
   if (touch_view) touch_view->enable();
-  // Wave flags and tutorial balloons show again here when they come.
+  show_wave_flags();
+  show_balloons();
 }
 
 void GameGui::hide_gui_hud(bool skip_animation) {
@@ -805,7 +826,8 @@ void GameGui::hide_gui_hud(bool skip_animation) {
     t->disable(false);
     t->abandon();
   }
-  // Wave flags and tutorial balloons hide here when they come.
+  hide_wave_flags();
+  hide_balloons();
 }
 
 void GameGui::show_feedback(const std::string& name, double x, double y, std::optional<double> wx,

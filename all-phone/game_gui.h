@@ -19,9 +19,9 @@
 // info bar, overlays, signal handlers, flow), game_gui_panels.cpp (pause, victory, defeat,
 // achievement toast), game_gui_effects.* (reward effects, tap marks, victory stars) and
 // game_gui_widgets.cpp (the classes of the widgets still to come), game_gui_input.cpp (input
-// routing, modes, picking and selection) and game_gui_camera.* (the gesture surface). The tower
-// menu, wave flags, powers, the backpack, hero portraits, notifications and balloons add files
-// beside these and hook in where the comments say.
+// routing, modes, picking and selection), game_gui_camera.* (the gesture surface), and one file
+// each for the tower menu, the wave flags, the power buttons, the backpack, the hero portraits,
+// the off-screen alerts and the notifications with the tutorial balloons.
 //
 // Main loop only. Coordinates: HUD units are 320 high and as wide as the aspect allows (480 to
 // 692.8), `gui_scale` pixels each; world points are reference units with y up.
@@ -43,6 +43,7 @@
 #include "platform/timer.h"
 
 struct Stats;
+struct WaveGroup;
 
 namespace game_gui {
 
@@ -219,6 +220,52 @@ class GameGui : public GameHud {
   // Vibrates the device when the vibration switch is on (the phone bridge; logged).
   void vibrate(double seconds);
 
+  // --- the HUD's areas in files of their own; each file also defines its `wire_*` (called by
+  // `init` once the window is built), `update_*` (every frame after the window's update) and
+  // `register_*_handlers` (adds its signal handlers to the HUD's table before it registers).
+
+  // The tower menu and its tooltip (game_gui_menu.cpp).
+  void show_tower_menu(const EntityPtr& tower);
+  // Hides the ring whether or not it is shown ("tower-menu-hiding" goes every time).
+  void hide_tower_menu();
+  bool tower_menu_shown() const;
+
+  // Wave flags and the incoming report (game_gui_flags.cpp).
+  void create_wave_flags(const std::shared_ptr<WaveGroup>& group);
+  void deselect_wave_flags();
+  void show_wave_flags();
+  void hide_wave_flags();
+  void remove_wave_flags();
+
+  // Power buttons (game_gui_powers.cpp); `deselect_powers` above is theirs too.
+  // The first wave's unlock of the power buttons, by the stage's `locked_powers`.
+  void unlock_powers_at_first_wave();
+  // An early call moves every recharging button ahead by the seconds left.
+  void powers_early_wave_bonus(double remaining_seconds);
+
+  // The backpack (game_gui_bag.cpp).
+  void unlock_bag_at_first_wave();
+  void deselect_bag();
+  void refresh_bag_items();
+
+  // Hero portraits (game_gui_portraits.cpp).
+  void add_hero(const EntityPtr& hero);
+  void select_hero(int entity_id);
+  void deselect_heroes();
+
+  // Off-screen alerts (game_gui_alerts.cpp).
+  void remove_alert(const EntityPtr& entity);
+
+  // Notification icons and pages, tutorial balloons, challenge links
+  // (game_gui_notifications.cpp).
+  void queue_notification(const std::string& id, bool force = false);
+  void show_notification(const std::string& id, bool force_show = false,
+                         bool no_transition = false);
+  void show_balloon(const std::string& id);
+  void show_balloons();
+  void hide_balloons();
+  void process_deep_link(const std::string& link);
+
  private:
   void build_window();
   void place_parts();
@@ -227,6 +274,28 @@ class GameGui : public GameHud {
   void wire_panels();  // game_gui_panels.cpp
   void wire_sound_switches();
   void register_handlers();
+  // The areas' own parts (see above).
+  void wire_tower_menu();
+  void update_tower_menu(double dt);
+  void register_tower_menu_handlers();
+  void wire_wave_flags();
+  void update_wave_flags(double dt);
+  void register_wave_flag_handlers();
+  void wire_powers();
+  void update_powers(double dt);
+  void register_power_handlers();
+  void wire_bag();
+  void update_bag(double dt);
+  void register_bag_handlers();
+  void wire_portraits();
+  void update_portraits(double dt);
+  void register_portrait_handlers();
+  void wire_alerts();
+  void update_alerts(double dt);
+  void register_alert_handlers();
+  void wire_notifications();
+  void update_notifications(double dt);
+  void register_notification_handlers();
   void update_top_bar();
   void update_infobar();
   // Slides a view's field to a value on the view timer, cancelling the view's running tween.

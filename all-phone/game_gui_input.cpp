@@ -196,9 +196,10 @@ void GameGui::select_entity(const EntityPtr& e) {
   if (selected_entity_) deselect_entity();
   selected_entity_ = e;
   if (e->tower) {
-    // The tower menu opens on it with the tower menu.
+    show_tower_menu(e);
   } else if (e->hero) {
     set_mode(GUI_MODE_RALLY_HERO);
+    select_hero(e->id);
   }
   infobar_show(e);
   if ((e->enemy || e->soldier || e->barrack) && game && game->sim) {
@@ -212,15 +213,13 @@ void GameGui::select_entity(const EntityPtr& e) {
 }
 
 void GameGui::deselect_entity() {
+  if (selected_entity_ && selected_entity_->hero) deselect_heroes();
+  hide_tower_menu();
   infobar_hide();
   if (selected_entity_marker) selected_entity_marker->done = true;
   selected_entity_ = nullptr;
   // A finished battle keeps its mode: its panel's buttons read it.
   if (mode != GUI_MODE_FINISHED) set_mode(GUI_MODE_IDLE);
-}
-
-void GameGui::deselect_powers() {
-  // The power buttons take back their selection with the power buttons.
 }
 
 void GameGui::deselect_all() {
@@ -229,9 +228,11 @@ void GameGui::deselect_all() {
     selected_entity_->user_selection->new_pos.reset();
   }
   selected_bag_item.clear();
+  deselect_bag();
   deselect_powers();
   deselect_entity();
   hide_tower_range("all");
+  deselect_wave_flags();
   if (mode != GUI_MODE_FINISHED) set_mode(GUI_MODE_IDLE);
 }
 
