@@ -245,6 +245,8 @@ class GameGui : public GameHud {
 
   // The backpack (game_gui_bag.cpp).
   void unlock_bag_at_first_wave();
+  // Sets the backpack button unlocked (the debug key that readies the powers).
+  void unlock_bag();
   void deselect_bag();
   void refresh_bag_items();
 
