@@ -6,7 +6,7 @@
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
-//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE]
+//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
@@ -72,7 +72,8 @@
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
 // Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"; with what the stage asks of the HUD: its
-// balloons, notifications, which stand closed at once, curtains, camera moves and the HUD
+// balloons, notifications, which stand closed at once (with --pages the game's HUD keeps its
+// pages open over the paused battle until the plan taps their buttons), curtains, camera moves and the HUD
 // hidden or shown; and the stage script's log lines, "log ..."), and "outcome ..." at the end:
 // "outcome victory|defeat lives N stars N gold N time T", "outcome stalled ..." when --until
 // came first, with the routines the stage script was running (exit status 3: a battle that
@@ -169,6 +170,7 @@ struct Options {
   bool quiet = false;
   bool levels_given = false;
   bool play = false;  // a window in real time for a person, the mouse as the finger
+  bool pages = false;  // the HUD's notification pages wait for taps (else they close at once)
   bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
@@ -223,7 +225,7 @@ int usage(const char* msg) {
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
-               "[--upgrade CLASS=LEVEL] [--plan FILE] [--play]\n"
+               "[--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -291,6 +293,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     }
     if (a == "--play") {
       o.play = true;
+      continue;
+    }
+    if (a == "--pages") {
+      o.pages = true;
       continue;
     }
     std::optional<std::string> v = value();
@@ -575,9 +581,14 @@ void Runner::listen() {
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
   // What a stage asks of the HUD; the runner's notification views are closed at once.
   on(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
-    say("notification " + kind + " " + id + (kind == "view" ? " (closed)" : ""));
+    say("notification " + kind + " " + id + (kind == "view" && !opt.pages ? " (closed)" : ""));
   });
   on(SGN_SHOW_BALLOON, [this](const std::string& id) { say("balloon " + id); });
+  // Pages kept open for taps say when they open.
+  if (opt.pages) {
+    on(SGN_NOTIFICATION_SHOWN,
+       [this](const zcore::Value& page) { say("page shown " + page["id"].string_or("?")); });
+  }
   on(SGN_HIDE_GUI, [this] { say("hud hidden"); });
   on(SGN_SHOW_GUI, [this] { say("hud shown"); });
   on(SGN_SHOW_CURTAINS, [this] { say("curtains in"); });
@@ -1037,6 +1048,8 @@ int Runner::run() {
     say("done " + outcome.describe());
     left = true;
   });
+  // A plan that never taps a page must not stall on one: the HUD closes its pages at once.
+  if (game_gui::GameGui* h = hud()) h->close_pages_at_once = !opt.pages && !opt.play;
   if (!g->start_failures.empty()) {
     // A stage that cannot be played is an error, never a result.
     say("outcome error " + level_utils::failures_text(opt.stage, g->start_failures));
