@@ -73,7 +73,6 @@ class HudNotifications : public test_support::WithGlWindow<> {
     s->level_idx = 98;
     s->level = std::make_shared<Stage>();
     s->lives = 3;
-    s->visible_coords = {768, 0, 0, 1024};  // top, left, bottom, right
     game->battle_store = s;
     game->systems_table.clear();
     for (const std::string& n : Game::simulation_systems()) {
@@ -188,6 +187,8 @@ class HudNotifications : public test_support::WithGlWindow<> {
 TEST_F(HudNotifications, BalloonPlacementByOriginWords) {
   hud->safe_frame = {10, 12, 30, 24};  // t, b, l, r
   const double sw = hud->sw, sh = hud->sh;
+  const VisibleCoords vc = store().visible_coords;
+  const double top = vc.top, left = vc.left, bottom = vc.bottom, right = vc.right;
   struct Case {
     std::string origin;
     Point offset, want;
@@ -201,9 +202,9 @@ TEST_F(HudNotifications, BalloonPlacementByOriginWords) {
       // No word for an axis leaves it at 0: the offset is the point.
       {"", {7, 8}, {7, 8}, false},
       {"world", {621, 447}, {621, 447}, true},
-      {"world-middle-right-safe", {-60, -40}, {1024 - 60 - 24, (768 + 0) / 2.0 - 40}, true},
-      {"world-top-left-safe", {5, -5}, {5, 768 - 5 - 10}, true},
-      {"world-bottom-center-safe", {0, 10}, {512, 0 + 10 + 12}, true},
+      {"world-middle-right-safe", {-60, -40}, {right - 60 - 24, (top + bottom) / 2 - 40}, true},
+      {"world-top-left-safe", {5, -5}, {left + 5, top - 5 - 10}, true},
+      {"world-bottom-center-safe", {0, 10}, {(left + right) / 2, bottom + 10 + 12}, true},
       // A later word of the order wins on its axis.
       {"top-middle", {0, 0}, {0, (10 + sh - 12) / 2}, false},
   };
@@ -227,13 +228,15 @@ TEST_F(HudNotifications, ScreenBalloonStandsStillWorldBalloonFollowsTheCamera) {
   EXPECT_EQ(start->parent_view(), hud->view("layer_gui_world"));
   EXPECT_EQ(power->pos, (Point{20 + 30, hud->sh - 8 - 46}));
   ASSERT_TRUE(start->world_pos);
-  EXPECT_EQ(*start->world_pos, (Point{1024 - 60 - 16, 384 - 40}));
+  const VisibleCoords& vc = store().visible_coords;
+  EXPECT_EQ(*start->world_pos, (Point{vc.right - 60 - 16, (vc.top + vc.bottom) / 2 - 40}));
 
   frames(0.1);
   const Point before = start->pos;
   EXPECT_EQ(before, hud->w2u(*start->world_pos));
   ASSERT_TRUE(game->camera);
-  game->camera->x += 100;
+  game->camera->zoom *= 1.25;
+  game->camera->x += 40;
   frames(1.0 / 30);
   EXPECT_EQ(start->pos, hud->w2u(*start->world_pos));
   EXPECT_NE(start->pos.x, before.x);
@@ -651,7 +654,7 @@ TEST_F(HudNotifications, RunnerModeAnnouncesPagesWithoutPausing) {
 // Challenge links
 
 std::string share_link() {
-  return challenges.get_share_url(challenges.ofuscate(challenges.get_default_acid(false)));
+  return challenges.get_share_url(challenges.get_default_acid(false));
 }
 
 TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {

@@ -514,6 +514,9 @@ class Runner {
   Store* store = nullptr;
   std::vector<signals::Handle> handles;
   int last_gold = -1, last_lives = -1;
+  // Set while the game's HUD handles a notification: the balloons its icons raise are the HUD's
+  // own, not the stage's, and are not printed (drawn and undrawn runs print the same events).
+  bool hud_notifying = false;
   bool window = false;
 };
 
@@ -581,9 +584,12 @@ void Runner::listen() {
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
   // What a stage asks of the HUD; the runner's notification views are closed at once.
   on(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
+    hud_notifying = true;
     say("notification " + kind + " " + id + (kind == "view" && !opt.pages ? " (closed)" : ""));
   });
-  on(SGN_SHOW_BALLOON, [this](const std::string& id) { say("balloon " + id); });
+  on(SGN_SHOW_BALLOON, [this](const std::string& id) {
+    if (!hud_notifying) say("balloon " + id);
+  });
   // Pages kept open for taps say when they open.
   if (opt.pages) {
     on(SGN_NOTIFICATION_SHOWN,
@@ -1050,6 +1056,9 @@ int Runner::run() {
   });
   // A plan that never taps a page must not stall on one: the HUD closes its pages at once.
   if (game_gui::GameGui* h = hud()) h->close_pages_at_once = !opt.pages && !opt.play;
+  // After the HUD's own handler (registered by the init).
+  handles.push_back(
+      signals::register_handler(SGN_WAVE_NOTIFICATION, [this] { hud_notifying = false; }));
   if (!g->start_failures.empty()) {
     // A stage that cannot be played is an error, never a result.
     say("outcome error " + level_utils::failures_text(opt.stage, g->start_failures));
