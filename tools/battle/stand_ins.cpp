@@ -100,7 +100,7 @@ class NotificationTestStage final : public Stage {
     log().info("-- tip closed");
     co_await stage_module::y_wait_for_end(store);
   }
-  static zcore::Logger& log() { return zcore::log::root().child("level93"); }
+  static zcore::Logger& log() { return stage_module::logger("level93"); }
 };
 VH_STAGE_MODULE("level93", NotificationTestStage);
 
