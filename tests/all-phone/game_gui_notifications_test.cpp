@@ -301,7 +301,8 @@ TEST_F(HudNotifications, AnimatedConditionsRemoveTheirBalloon) {
       {"TB_ROAD", [] { signals::emit(SGN_POWER_USED, 1); }, "power placed"},
       {"TB_ROAD", [] { signals::emit_by_name("power-deselected"); }, "power deselected"},
       {"TB_NOTI", [] { signals::emit(SGN_NOTIFICATION_SHOWN, Value::table()); }, "page shown"},
-      {"TB_START", [] { signals::emit(SGN_NEXT_WAVE_SENT, std::shared_ptr<WaveGroup>()); }, "wave sent by the player"},
+      {"TB_START", [] { signals::emit(SGN_NEXT_WAVE_SENT, std::shared_ptr<WaveGroup>()); },
+       "wave sent by the player"},
       {"TB_WAVE", [] { signals::emit_by_name("next-wave-sent"); }, "wave sent by the timer"},
   };
   for (const Case& c : cases) {
@@ -404,7 +405,8 @@ TEST_F(HudNotifications, SeenIdsAreNeitherQueuedNorShownAgainUnlessForcedOrAlway
   hud->queue_notification("enemy_desert_raider", true);
   EXPECT_EQ(icons().size(), 2u);
   EXPECT_EQ(icons()[1]->pos.y - icons()[0]->pos.y,
-            icons()[0]->size.y + hud->view("notification_queue_view")->props["icon_space_y"].number_or(0));
+            icons()[0]->size.y +
+                hud->view("notification_queue_view")->props["icon_space_y"].number_or(0));
   EXPECT_GE(sounds("GUINotificationSecondLevel"), 2);
 
   hud->show_notification("enemy_desert_raider");
@@ -565,9 +567,10 @@ TEST_F(HudNotifications, EscapeClosesThePage) {
 }
 
 TEST_F(HudNotifications, PageSendsShownThenItsSignals) {
-  add_notification("TEST_SIGNALS", Value::map({{"template", "tip_heroes"},
-                                                {"signals", Value::list({Value::list(
-                                                                {"show-balloon", "TB_POWER1"})})}}));
+  add_notification(
+      "TEST_SIGNALS",
+      Value::map({{"template", "tip_heroes"},
+                  {"signals", Value::list({Value::list({"show-balloon", "TB_POWER1"})})}}));
   std::vector<std::string> heard;
   signals::HandlerTable t = {
       {SGN_NOTIFICATION_SHOWN,
@@ -712,9 +715,10 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
   FakeMessageBox* box = install_message_box();
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
   hud->process_deep_link("https://vh2.example.com/other?x=1");
-  EXPECT_TRUE(logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=1. "
-                       "skipping deep link change.",
-                       "INFO"));
+  EXPECT_TRUE(
+      logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=1. "
+               "skipping deep link change.",
+               "INFO"));
   EXPECT_TRUE(box->asked.empty());
   EXPECT_FALSE(store().paused);
   EXPECT_FALSE(hud->gui_hud_hidden);

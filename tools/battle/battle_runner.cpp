@@ -27,7 +27,7 @@
 // (hero_dwarf, ...) at a world point beside it, as the stage granting it does, to try it on any
 // stage. Points of the power and item actions are world coordinates.
 // The game's stages are played by name from the game's stage and wave folders; the test stages
-// of tests/data/levels (level94 to level98) from that folder, when the game's has no grid of
+// of tests/data/levels (level93 to level98) from that folder, when the game's has no grid of
 // theirs; --levels and --waves name other folders.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
@@ -71,14 +71,16 @@
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
-// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"; with what the stage asks of the HUD: its
-// balloons, notifications, which stand closed at once (with --pages the game's HUD keeps its
-// pages open over the paused battle until the plan taps their buttons), curtains, camera moves and the HUD
-// hidden or shown; and the stage script's log lines, "log ..."), and "outcome ..." at the end:
-// "outcome victory|defeat lives N stars N gold N time T", "outcome stalled ..." when --until
-// came first, with the routines the stage script was running (exit status 3: a battle that
-// does not end is no result either), or "outcome error" and the stage's parts that failed to
-// load (exit status 1: a stage that cannot be played is never a result).
+// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID)
+// HERO"; with what the stage asks of the HUD: its balloons, notifications, which stand closed
+// at once (with --pages the game's HUD keeps its pages open over the paused battle until the
+// plan taps their buttons or presses Escape, and "page shown ID" says when each opens),
+// curtains, camera moves and the HUD hidden or shown; and the stage script's log lines,
+// "log ..."), and "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time
+// T", "outcome stalled ..." when --until came first, with the routines the stage script was
+// running (exit status 3: a battle that does not end is no result either), or "outcome error"
+// and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
+// never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
