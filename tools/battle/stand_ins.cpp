@@ -81,7 +81,8 @@ VH_STAGE_MODULE("level94", CampTestStage);
 
 // The notification test stage: the road of stage 98 with the first campaign stage's tutorial
 // script: the wave and build balloons and the three tutorial pages at the start, the heroes'
-// tip once the second group is out (its page pauses the battle until it closes).
+// tip once the second group is out (its page pauses the battle until it closes); then the icons
+// of the other page kinds.
 class NotificationTestStage final : public Stage {
   void load(Store* store) override {
     for (const char* name : {"battle_runner_ground", "battle_runner_sky"}) {
@@ -98,6 +99,12 @@ class NotificationTestStage final : public Stage {
     signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TIP_HEROES"));
     while (store->paused) co_await zcore::yield();
     log().info("-- tip closed");
+    // Every other page kind waits in the queue for the plan's taps.
+    for (const char* id : {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW",
+                           "TOWER_LEVEL2", "TIP_ARMOR", "TIP_ARMOR_MAGIC", "TIP_RALLY",
+                           "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
+      signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id));
+    }
     co_await stage_module::y_wait_for_end(store);
   }
   static zcore::Logger& log() { return stage_module::logger("level93"); }
