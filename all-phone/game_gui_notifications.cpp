@@ -106,6 +106,11 @@ void NotificationIcon::loop_tween() {
   pulse_ = timer_.tween(0.3, scale_to(*this, to), "in-out-sine", [this] { loop_tween(); });
 }
 
+void NotificationIcon::slide_to(double y) {
+  timer_.cancel(slide_);
+  slide_ = timer_.tween(0.25, &pos.y, y, "out-quad");
+}
+
 void NotificationIcon::clicked() {
   if (removing_) return;
   // The page may rebuild nothing of the queue, but keep the icon for its own removal.
@@ -137,7 +142,7 @@ void GameGui::remove_icon(zui::ZView* icon) {
     auto* other = dynamic_cast<NotificationIcon*>(c);
     if (!other) continue;
     const double target = other->size.y / 2 + i * (other->size.y + space);
-    if (other->pos.y != target) view_timer_->tween(0.25, &other->pos.y, target, "out-quad");
+    if (other->pos.y != target) other->slide_to(target);
     ++i;
   }
 }
@@ -500,6 +505,7 @@ void GameGui::wire_notifications() {
   });
 }
 
+// Each view of this file runs on a timer of its own, advanced by its update.
 void GameGui::update_notifications(double) {}
 
 void GameGui::register_notification_handlers() {

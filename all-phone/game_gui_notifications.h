@@ -59,10 +59,12 @@ class NotificationIcon : public zui::ZImageView {
   // up).
   void remove();
   bool removing() const { return removing_; }
+  // Moves to its new place in the column (an icon above it left).
+  void slide_to(double y);
 
  private:
   platform::Timer timer_;
-  platform::TimerHandle pulse_;
+  platform::TimerHandle pulse_, slide_;
   bool removing_ = false;
 };
 
