@@ -267,6 +267,22 @@ class GameGui : public GameHud {
   void show_balloons();
   void hide_balloons();
   void process_deep_link(const std::string& link);
+  // Escape: the open page closes as its close button would.
+  void close_notification_page();
+  // The queue's icon leaves; the icons after it slide up into place.
+  void remove_icon(zui::ZView* icon);
+  // A page's end: the dimming layer goes, keys come back, the battle resumes, the HUD slides
+  // in, and a page that waited opens.
+  void resume_after_page();
+  // Set by programs whose plans never tap a page (the battle runner without --pages): a page
+  // is marked seen and announced, and closes at once without pausing the battle.
+  bool close_pages_at_once = false;
+  // Pages asked for while another was open, opened in turn as each closes.
+  struct PendingPage {
+    std::string id;
+    bool force = false;
+  };
+  std::vector<PendingPage> pending_pages;
 
  private:
   void build_window();

@@ -58,8 +58,8 @@ bool GameGui::on_input(const platform::Event& e) {
 void GameGui::keypressed(const std::string& key, bool isrepeat) {
   if (isrepeat || key != KEYPRESS_ESCAPE) return;
   // The first that holds wins: what is on top closes first, then the selection, then pause.
-  if (zui::ZView* page = view("notification_view"); visible(page)) {
-    page->hidden = true;
+  if (view("notification_view")) {
+    close_notification_page();
   } else if (visible(view("victory_view")) || visible(view("defeat_view"))) {
     go_to_map();
   } else if (pause_shown()) {

@@ -6,7 +6,7 @@
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
-//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE]
+//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
@@ -27,7 +27,7 @@
 // (hero_dwarf, ...) at a world point beside it, as the stage granting it does, to try it on any
 // stage. Points of the power and item actions are world coordinates.
 // The game's stages are played by name from the game's stage and wave folders; the test stages
-// of tests/data/levels (level94 to level98) from that folder, when the game's has no grid of
+// of tests/data/levels (level93 to level98) from that folder, when the game's has no grid of
 // theirs; --levels and --waves name other folders.
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
@@ -71,13 +71,16 @@
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
 // ",", and the rest of the battle screen's debug key table.
-// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID) HERO"; with what the stage asks of the HUD: its
-// balloons, notifications, which stand closed at once, curtains, camera moves and the HUD
-// hidden or shown; and the stage script's log lines, "log ..."), and "outcome ..." at the end:
-// "outcome victory|defeat lives N stars N gold N time T", "outcome stalled ..." when --until
-// came first, with the routines the stage script was running (exit status 3: a battle that
-// does not end is no result either), or "outcome error" and the stage's parts that failed to
-// load (exit status 1: a stage that cannot be played is never a result).
+// Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID)
+// HERO"; with what the stage asks of the HUD: its balloons, notifications, which stand closed
+// at once (with --pages the game's HUD keeps its pages open over the paused battle until the
+// plan taps their buttons or presses Escape, and "page shown ID" says when each opens),
+// curtains, camera moves and the HUD hidden or shown; and the stage script's log lines,
+// "log ..."), and "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time
+// T", "outcome stalled ..." when --until came first, with the routines the stage script was
+// running (exit status 3: a battle that does not end is no result either), or "outcome error"
+// and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
+// never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
@@ -169,6 +172,7 @@ struct Options {
   bool quiet = false;
   bool levels_given = false;
   bool play = false;  // a window in real time for a person, the mouse as the finger
+  bool pages = false;  // the HUD's notification pages wait for taps (else they close at once)
   bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
@@ -223,7 +227,7 @@ int usage(const char* msg) {
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
-               "[--upgrade CLASS=LEVEL] [--plan FILE] [--play]\n"
+               "[--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -291,6 +295,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     }
     if (a == "--play") {
       o.play = true;
+      continue;
+    }
+    if (a == "--pages") {
+      o.pages = true;
       continue;
     }
     std::optional<std::string> v = value();
@@ -508,6 +516,9 @@ class Runner {
   Store* store = nullptr;
   std::vector<signals::Handle> handles;
   int last_gold = -1, last_lives = -1;
+  // Set while the game's HUD handles a notification: the balloons its icons raise are the HUD's
+  // own, not the stage's, and are not printed (drawn and undrawn runs print the same events).
+  bool hud_notifying = false;
   bool window = false;
 };
 
@@ -575,9 +586,17 @@ void Runner::listen() {
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
   // What a stage asks of the HUD; the runner's notification views are closed at once.
   on(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
-    say("notification " + kind + " " + id + (kind == "view" ? " (closed)" : ""));
+    hud_notifying = true;
+    say("notification " + kind + " " + id + (kind == "view" && !opt.pages ? " (closed)" : ""));
   });
-  on(SGN_SHOW_BALLOON, [this](const std::string& id) { say("balloon " + id); });
+  on(SGN_SHOW_BALLOON, [this](const std::string& id) {
+    if (!hud_notifying) say("balloon " + id);
+  });
+  // Pages kept open for taps say when they open.
+  if (opt.pages) {
+    on(SGN_NOTIFICATION_SHOWN,
+       [this](const zcore::Value& page) { say("page shown " + page["id"].string_or("?")); });
+  }
   on(SGN_HIDE_GUI, [this] { say("hud hidden"); });
   on(SGN_SHOW_GUI, [this] { say("hud shown"); });
   on(SGN_SHOW_CURTAINS, [this] { say("curtains in"); });
@@ -1037,6 +1056,11 @@ int Runner::run() {
     say("done " + outcome.describe());
     left = true;
   });
+  // A plan that never taps a page must not stall on one: the HUD closes its pages at once.
+  if (game_gui::GameGui* h = hud()) h->close_pages_at_once = !opt.pages && !opt.play;
+  // After the HUD's own handler (registered by the init).
+  handles.push_back(
+      signals::register_handler(SGN_WAVE_NOTIFICATION, [this] { hud_notifying = false; }));
   if (!g->start_failures.empty()) {
     // A stage that cannot be played is an error, never a result.
     say("outcome error " + level_utils::failures_text(opt.stage, g->start_failures));

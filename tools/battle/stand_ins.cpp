@@ -10,6 +10,7 @@
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/store.h"
@@ -17,6 +18,7 @@
 #include "globals.h"
 #include "lib/zframe/font_db.h"
 #include "vh2/game_module.h"
+#include "vh2/stages/stage_module.h"
 
 namespace battle_runner {
 
@@ -76,6 +78,38 @@ class CampTestStage final : public Stage {
   }
 };
 VH_STAGE_MODULE("level94", CampTestStage);
+
+// The notification test stage: the road of stage 98 with the first campaign stage's tutorial
+// script: the wave and build balloons and the three tutorial pages at the start, the heroes'
+// tip once the second group is out (its page pauses the battle until it closes); then the icons
+// of the other page kinds.
+class NotificationTestStage final : public Stage {
+  void load(Store* store) override {
+    for (const char* name : {"battle_runner_ground", "battle_runner_sky"}) {
+      if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
+    }
+    level_utils::insert_holders(store, &locations.holders);
+  }
+  zcore::Co<void> update(Store* store) override {
+    signals::emit(SGN_SHOW_BALLOON, std::string("TB_START"));
+    signals::emit(SGN_SHOW_BALLOON, std::string("TB_BUILD"));
+    co_await zcore::yield();
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+    co_await stage_module::y_wait_for_group(store, 2);
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TIP_HEROES"));
+    while (store->paused) co_await zcore::yield();
+    log().info("-- tip closed");
+    // Every other page kind waits in the queue for the plan's taps.
+    for (const char* id : {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW",
+                           "TOWER_LEVEL2", "TIP_ARMOR", "TIP_ARMOR_MAGIC", "TIP_RALLY",
+                           "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
+      signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id));
+    }
+    co_await stage_module::y_wait_for_end(store);
+  }
+  static zcore::Logger& log() { return stage_module::logger("level93"); }
+};
+VH_STAGE_MODULE("level93", NotificationTestStage);
 
 }  // namespace
 
