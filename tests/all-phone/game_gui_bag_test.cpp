@@ -363,7 +363,7 @@ TEST_F(HudBag, WithoutAnActiveSlotNothingFiresAndEveryButtonShowsZero) {
   tap_view("bag_button");
   tap_view("bag_item_dynamite");
   ASSERT_EQ(hud->mode, ui::GUI_MODE_BAG_ITEM);
-  storage.set_active_slot(std::nullopt);
+  storage.active_slot_idx.reset();  // as before a slot is chosen
   signals::emit(SGN_SHOP_GEMS_CHANGED);
   for (const std::string& i : ui::BAG_ITEMS) {
     EXPECT_EQ(qty(i), "0") << i;
