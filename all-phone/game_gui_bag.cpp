@@ -75,6 +75,12 @@ void burst(zui::ZView* layer, Point at, double scale = 1) {
   layer->add_child(fx);
 }
 
+// The bar is the button's sibling in the backpack's view.
+zui::ZView* contents_of(zui::ZView& button) {
+  zui::ZView* bag = button.parent_view();
+  return bag ? bag->get_child_by_id("bag_contents_view") : nullptr;
+}
+
 }  // namespace
 
 BagServices& bag_services() {
@@ -165,12 +171,6 @@ void BagButton::set_mode(const std::string& m, const std::optional<std::string>&
   }
 }
 
-// The bar is the button's sibling in the backpack's view.
-static zui::ZView* contents_of(zui::ZView& button) {
-  zui::ZView* bag = button.parent_view();
-  return bag ? bag->get_child_by_id("bag_contents_view") : nullptr;
-}
-
 void BagButton::deselect() {
   if (mode == SELECTED || mode == ITEM) set_mode(DEFAULT);
   if (zui::ZView* bar = contents_of(*this)) bar->hidden = true;
@@ -186,9 +186,15 @@ void BagButton::select_item(const std::string& item) {
 }
 
 void BagButton::toggle_selection() {
-  const std::string hud_mode = gui ? gui->mode : mode == ITEM       ? GUI_MODE_BAG_ITEM
-                                             : mode == SELECTED ? GUI_MODE_BAG
-                                                                : GUI_MODE_IDLE;
+  // A button without its HUD reads its own mode as the HUD's.
+  std::string hud_mode = GUI_MODE_IDLE;
+  if (gui) {
+    hud_mode = gui->mode;
+  } else if (mode == ITEM) {
+    hud_mode = GUI_MODE_BAG_ITEM;
+  } else if (mode == SELECTED) {
+    hud_mode = GUI_MODE_BAG;
+  }
   logger().debug("BagButton toggle_selection in mode %s", hud_mode);
   if (hud_mode == GUI_MODE_BAG_ITEM) {
     // The chosen item is put back without firing.
@@ -245,26 +251,30 @@ void BagButton::play_coins(double x, double y) {
   const double hidden_x = prop_number(*gnome, "hidden_x", gnome->pos.x);
   const double shown_x = prop_number(*gnome, "shown_x", gnome->pos.x);
   // The gnome's centre where it stops, in the layer's space.
-  const Point centre_in_parent{shown_x + (gnome->size.x / 2 - gnome->anchor.x) * gnome->scale.x,
-                               gnome->pos.y +
-                                   (gnome->size.y / 2 - gnome->anchor.y) * gnome->scale.y};
-  const Point centre = gnome->parent_view() == layer
-                           ? centre_in_parent
-                           : window_to_view(*layer, GameGui::to_window(*gnome->parent_view(),
-                                                                       centre_in_parent));
+  const Point centre_in_parent{
+      shown_x + (gnome->size.x / 2 - gnome->anchor.x) * gnome->scale.x,
+      gnome->pos.y + (gnome->size.y / 2 - gnome->anchor.y) * gnome->scale.y};
+  const Point centre =
+      gnome->parent_view() == layer
+          ? centre_in_parent
+          : window_to_view(*layer, GameGui::to_window(*gnome->parent_view(), centre_in_parent));
   burst(layer, centre);
+  // Coins used again while the gnome is out start its visit afresh.
+  for (platform::TimerHandle h : gnome_tweens_) t.cancel(h);
+  gnome_tweens_.clear();
   gnome->hidden = false;
   gnome->alpha = 0;
   gnome->pos.x = hidden_x;
   std::weak_ptr<zui::ZObject> weak = gnome->shared_from_this();
-  t.tween(1.2, &gnome->pos.x, shown_x, platform::Ease("out-elastic"));
-  t.tween(0.2, &gnome->alpha, 1, platform::Ease("linear"));
-  t.after(1, [weak, gnome] {
+  gnome_tweens_.push_back(t.tween(1.2, &gnome->pos.x, shown_x, platform::Ease("out-elastic")));
+  gnome_tweens_.push_back(t.tween(0.2, &gnome->alpha, 1, platform::Ease("linear")));
+  gnome_tweens_.push_back(t.after(1, [this, weak, gnome] {
     if (weak.expired()) return;
-    bag_timer().tween(0.2, &gnome->alpha, 0, platform::Ease("linear"), [weak, gnome] {
-      if (!weak.expired()) gnome->hidden = true;
-    });
-  });
+    gnome_tweens_.push_back(
+        bag_timer().tween(0.2, &gnome->alpha, 0, platform::Ease("linear"), [weak, gnome] {
+          if (!weak.expired()) gnome->hidden = true;
+        }));
+  }));
 }
 
 void BagButton::play_hearts(double x, double y, int hearts) {
@@ -420,7 +430,6 @@ std::shared_ptr<ItemRewardParticles> ItemRewardParticles::make(double scale) {
 
 void ItemRewardParticles::update(double dt) {
   ZView::update(dt);
-  age += dt;
   if (ps) ps->update(dt);
 }
 
@@ -435,9 +444,9 @@ void ItemRewardParticles::_draw_self() {
 void register_bag_classes() {
   static const bool once = [] {
     gg::register_classes();
-    gg::register_like<BagButton>("BagButton", "ZImageView", {},
-                                 {"default_image_name", "selected_image_name",
-                                  "icon_bg_image_name", "size"});
+    gg::register_like<BagButton>(
+        "BagButton", "ZImageView", {},
+        {"default_image_name", "selected_image_name", "icon_bg_image_name", "size"});
     gg::register_like<BagItemButton>("BagItemButton", "ZView", {}, {"item", "image_suffix"});
     gg::register_like<ItemRewardParticles>("ItemRewardParticles", "ZView");
     return true;
@@ -523,8 +532,7 @@ void GameGui::refresh_bag_items() {
     if (auto* b = dynamic_cast<BagItemButton*>(c)) b->refresh();
 }
 
-void GameGui::bag_item_fired(const std::string& item, double x, double y,
-                             const EntityPtr& entity) {
+void GameGui::bag_item_fired(const std::string& item, double x, double y, const EntityPtr& entity) {
   if (BagButton* b = bag_button()) b->fire_item(item, x, y, entity);
 }
 

@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "all/entity.h"
+#include "all/components/fwd.h"
 #include "lib/zframe/zui.h"
 #include "platform/particles.h"
+#include "platform/timer.h"
 
 namespace game_gui {
 
@@ -73,6 +74,8 @@ class BagButton : public zui::ZImageView {
   void set_doors(bool closed);
   void play_coins(double x, double y);
   void play_hearts(double x, double y, int hearts);
+  // The gnome's running tweens and delays (on the HUD's view timer).
+  std::vector<platform::TimerHandle> gnome_tweens_;
 };
 
 class BagItemButton : public zui::ZView {
@@ -107,7 +110,6 @@ class ItemRewardParticles : public zui::ZView {
   void update(double dt) override;
   void _draw_self() override;
   std::unique_ptr<platform::ParticleSystem> ps;
-  double age = 0;
 };
 
 }  // namespace game_gui

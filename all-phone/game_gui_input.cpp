@@ -162,8 +162,8 @@ void GameGui::select_pos(double x, double y) {
     set_mode(GUI_MODE_IDLE);
     show_feedback("ok", x, y);
   } else if (mode == GUI_MODE_BAG_ITEM && game->sim) {
-    const user_casts::CastResult r = user_casts::fire_item(s, *game->sim, selected_bag_item, w.x,
-                                                           w.y, user_casts::hud_link(*game, timer_));
+    const user_casts::CastResult r = user_casts::fire_item(
+        s, *game->sim, selected_bag_item, w.x, w.y, user_casts::hud_link(*game, timer_));
     if (!r) {
       show_feedback("error", x, y);
       return;

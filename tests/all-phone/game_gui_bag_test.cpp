@@ -267,8 +267,11 @@ TEST_F(HudBag, TheFirstWaveUnlocksByTheBagTheShopAndTheChallenge) {
       {"one item", {{"dynamite", 1}}, false, {}, "unlocked"},
       {"empty bag, shop in battle", {}, true, {}, "unlocked"},
       {"challenge locking all six", {{"coins", 3}}, true, all_six, "locked"},
-      {"challenge locking some", {{"coins", 3}}, false,
-       std::vector<std::string>{"coins", "hearts"}, "unlocked"},
+      {"challenge locking some",
+       {{"coins", 3}},
+       false,
+       std::vector<std::string>{"coins", "hearts"},
+       "unlocked"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
