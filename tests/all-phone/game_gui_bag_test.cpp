@@ -10,7 +10,9 @@
 
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_bag.h"
+#include "all-phone/game_gui_effects.h"
 #include "all/battle_setup.h"
+#include "all/components/script.h"
 #include "all/entity_db.h"
 #include "all/render_batches.h"
 #include "all/signals.h"
@@ -396,6 +398,33 @@ TEST_F(HudBag, CountsFollowTheSlotAndNeverGoBelowZero) {
   EXPECT_EQ(qty("atomic_bomb"), "4");
   EXPECT_TRUE(item("atomic_bomb").usable());
   EXPECT_EQ(qty("freeze"), "2");
+}
+
+TEST_F(HudBag, OnlyTheBombsTapMarkFollowsTheWorld) {
+  struct Case {
+    std::string item;
+    bool pinned;
+  };
+  for (const Case& c : std::vector<Case>{{"freeze", false}, {"atomic_bomb", true}}) {
+    SCOPED_TRACE(c.item);
+    // Every point is good for this test.
+    EntityPtr t = entity_db.get_template("user_item_" + c.item);
+    ASSERT_TRUE(t && t->user_selection);
+    t->user_selection->can_select_point_fn = {};
+    start({{c.item, 1}});
+    hud->unlock_bag();
+    tap_view("bag_button");
+    tap_view("bag_item_" + c.item);
+    tap_hud(kField);
+    EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE);
+    auto* mark = hud->view_as<ui::WorldImageView>("feedback_ok_view");
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->hidden);
+    EXPECT_EQ(mark->wx.has_value(), c.pinned);
+    EXPECT_EQ(qty(c.item), "0");
+    game->destroy();
+    game.reset();
+  }
 }
 
 }  // namespace
