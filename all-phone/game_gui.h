@@ -48,6 +48,7 @@ struct WaveGroup;
 namespace game_gui {
 
 namespace zui = zframe::zui;
+class BagButton;
 
 // HUD modes: strings equal to their names; a power mode starts with "POWER_".
 inline const std::string GUI_MODE_IDLE = "IDLE";
@@ -249,6 +250,11 @@ class GameGui : public GameHud {
   void unlock_bag();
   void deselect_bag();
   void refresh_bag_items();
+  // What the backpack shows once the tap handling has fired an item at HUD point (x, y): the
+  // count, the tap mark, the coins' gnome or the hearts' flight.
+  void bag_item_fired(const std::string& item, double x, double y, const EntityPtr& entity);
+  // The backpack button (nullptr when the template has none).
+  BagButton* bag_button() const;
 
   // Hero portraits (game_gui_portraits.cpp).
   void add_hero(const EntityPtr& hero);

@@ -87,32 +87,34 @@ std::shared_ptr<SpriteDigits> SpriteDigits::make(const std::string& prefix,
 
 // --- VictoryParticles -------------------------------------------------------------------------
 
+platform::TexturePtr frame_texture(const std::string& name, double* ref_scale) {
+  if (ref_scale) *ref_scale = 1;
+  zframe::AtlasFramePtr f = zframe::image_db.s(name, true);
+  if (!f) return nullptr;
+  if (ref_scale) *ref_scale = f->ref_scale;
+  auto page = zframe::image_db.i(f->atlas, true);
+  // The frame alone in a canvas of its own size, so that every particle draws whole.
+  platform::CanvasPtr c = page && page->image ? g::new_canvas(f->size[0], f->size[1]) : nullptr;
+  if (!c) return nullptr;
+  platform::CanvasPtr before = g::get_canvas();
+  const platform::Color color = g::get_color();
+  g::set_canvas(c);
+  g::clear(platform::Color{0, 0, 0, 0});
+  g::push();
+  g::origin();
+  g::set_color(255, 255, 255, 255);
+  g::draw(*page->image, f->quad, f->trim[0], f->trim[1]);
+  g::pop();
+  g::set_canvas(before);
+  g::set_color(color);
+  return c;
+}
+
 std::shared_ptr<VictoryParticles> VictoryParticles::make() {
   auto v = std::make_shared<VictoryParticles>();
   v->initialize({});
-  zframe::AtlasFramePtr f = zframe::image_db.s(std::string("victoryStars_star_0001"), true);
-  platform::TexturePtr tex;
   double ref_scale = 1;
-  if (f) {
-    ref_scale = f->ref_scale;
-    auto page = zframe::image_db.i(f->atlas, true);
-    // The frame alone in a canvas of its own size, so that every particle draws whole.
-    platform::CanvasPtr c = page && page->image ? g::new_canvas(f->size[0], f->size[1]) : nullptr;
-    if (c) {
-      platform::CanvasPtr before = g::get_canvas();
-      const platform::Color color = g::get_color();
-      g::set_canvas(c);
-      g::clear(platform::Color{0, 0, 0, 0});
-      g::push();
-      g::origin();
-      g::set_color(255, 255, 255, 255);
-      g::draw(*page->image, f->quad, f->trim[0], f->trim[1]);
-      g::pop();
-      g::set_canvas(before);
-      g::set_color(color);
-      tex = c;
-    }
-  }
+  platform::TexturePtr tex = frame_texture("victoryStars_star_0001", &ref_scale);
   v->ps = std::make_unique<platform::ParticleSystem>(tex, 500);
   platform::ParticleSystem& ps = *v->ps;
   ps.set_direction(-std::numbers::pi / 2);

@@ -25,6 +25,11 @@ namespace zui = zframe::zui;
 // Registers the effect classes (once; the HUD's build calls it).
 void register_effect_classes();
 
+// An atlas frame drawn alone into a canvas of its size (its trim kept), the texture of a
+// particle burst; `ref_scale` gets the frame's reference scale (1 without the frame). nullptr
+// when the frame or its page is missing.
+platform::TexturePtr frame_texture(const std::string& name, double* ref_scale = nullptr);
+
 // An image that stands on a world point while the camera moves (the HUD's tap marks).
 class WorldImageView : public zui::ZImageView {
  public:

@@ -162,12 +162,15 @@ void GameGui::select_pos(double x, double y) {
     set_mode(GUI_MODE_IDLE);
     show_feedback("ok", x, y);
   } else if (mode == GUI_MODE_BAG_ITEM && game->sim) {
-    if (!user_casts::fire_item(s, *game->sim, selected_bag_item, w.x, w.y,
-                               user_casts::hud_link(*game, timer_))) {
+    const user_casts::CastResult r = user_casts::fire_item(
+        s, *game->sim, selected_bag_item, w.x, w.y, user_casts::hud_link(*game, timer_));
+    if (!r) {
       show_feedback("error", x, y);
       return;
     }
+    const std::string item = selected_bag_item;
     selected_bag_item.clear();
+    bag_item_fired(item, x, y, r.entity);
     set_mode(GUI_MODE_IDLE);
   } else if (mode == GUI_MODE_RALLY_TOWER || mode == GUI_MODE_RALLY_HERO ||
              mode == GUI_MODE_SELECT_POINT) {

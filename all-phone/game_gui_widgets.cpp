@@ -4,6 +4,7 @@
 // window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
 // own file replaces its line here when it lands.
 #include "all-phone/game_gui.h"
+#include "all-phone/game_gui_bag.h"
 #include "all-phone/game_gui_camera.h"
 #include "all/gg_classes.h"
 
@@ -19,9 +20,7 @@ void register_widget_classes() {
     gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
     gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
                                        {"power_id", "i18n_title", "i18n_desc"});
-    gg::register_like<zui::ZView>("BagItemButton", "ZView", {"item", "image_suffix"});
-    gg::register_like<zui::ZImageButton>("BagButton", "ZImageButton",
-                                         {"selected_image_name", "icon_bg_image_name"});
+    register_bag_classes();
     gg::register_like<zui::ZView>("AlertsView", "ZView");
     // The shop's pop-ups, which come with the shop.
     for (const char* shop : {"ShopView", "GemsStoreView", "IapProgressView", "MessageView"})
