@@ -5,6 +5,7 @@
 // own file replaces its line here when it lands.
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_camera.h"
+#include "all-phone/game_gui_flags.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -13,7 +14,7 @@ void register_widget_classes() {
   static const bool once = [] {
     gg::register_classes();
     gg::register_like<TouchView>("TouchView", "ZView");
-    gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
+    register_flag_classes();
     gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
     gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
