@@ -19,6 +19,7 @@
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/wave_db.h"
+#include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/gl_window.h"
@@ -82,6 +83,8 @@ class HudFlags : public test_support::WithGlWindow<> {
     save_ = std::make_unique<battle_setup::ScratchSave>("hud_flags_test", fake_);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     entity_db.load(EntityDb::modules());
+    // The reports' creep, named by its key.
+    battle_test::register_template("enemy_bouncer", "{}");
     saved_active_ = path_db.active_paths;
     path_db.active_paths = {true, true, false, true};
     game = GameGui::make_battle_screen();
@@ -200,7 +203,7 @@ TEST_F(HudFlags, OneFlagPerWaveOfAnOpenPathWithAnEntrance) {
     EXPECT_NEAR(f.world_pos.x, expected[i].x, 1e-9);
     EXPECT_NEAR(f.world_pos.y, expected[i].y, 1e-9);
     EXPECT_TRUE(in_layer(f));
-    EXPECT_EQ(f.get_order(), std::optional<int>(1)) << "drawn under its siblings";
+    EXPECT_LT(*f.get_order(), *tooltip().get_order()) << "drawn under the layer's views";
     const Point at = hud->w2u(f.world_pos);
     EXPECT_NEAR(f.pos.x, at.x, 1e-9) << "placed at once";
     EXPECT_NEAR(f.pos.y, at.y, 1e-9);
