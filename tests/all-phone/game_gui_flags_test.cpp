@@ -412,3 +412,23 @@ TEST_F(HudFlags, TheSpawnerSignalsRaiseAndRemoveTheFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HudFlags, AnEarlyCallInAnEndlessBattleShowsItsScoreBonus) {
+  store().level_mode = GAME_MODE_ENDLESS;
+  hud->init(1136, 640, *game);  // the endless top bar
+  frames(0.5);
+  zframe::zui::ZView* bonus = hud->view("hud_bonus_view");
+  ASSERT_TRUE(bonus);
+  auto g = group(3, {1});
+  signals::emit(SGN_EARLY_WAVE_CALLED, g, 20, 12.0, Value());
+  EXPECT_TRUE(bonus->hidden) << "no score given";
+  signals::emit(SGN_EARLY_WAVE_CALLED, g, 20, 12.0, Value(30));
+  EXPECT_FALSE(bonus->hidden);
+  auto* label = dynamic_cast<zframe::zui::ZLabel*>(bonus->get_child_by_id("hud_bonus_label"));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text, "+30");
+}
+
+}  // namespace
