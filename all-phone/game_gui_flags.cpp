@@ -416,6 +416,7 @@ void GameGui::wire_wave_flags() {
   if (auto* t = view_as<IncomingTooltip>("incoming_tooltip")) t->gui = this;
 }
 
+// The flags and the report are views: the window's update moves, pulses and fades them.
 void GameGui::update_wave_flags(double) {}
 
 std::vector<zcore::Point> GameGui::wave_flag_world_points() const {

@@ -1,8 +1,8 @@
 // The classes that the HUD template names for widgets of their own still to come (the gesture
 // surface, the tower menu with its tooltip, hero portraits, power buttons, the backpack, the
-// off-screen alerts, the incoming-wave tooltip, the shop's pop-ups), registered as their plain base classes so the
+// off-screen alerts, the shop's pop-ups), registered as their plain base classes so the
 // window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
-// own file replaces its line here when it lands.
+// own file replaces its line here when it lands (the wave flags' report has).
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_camera.h"
 #include "all-phone/game_gui_flags.h"
