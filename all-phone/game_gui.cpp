@@ -117,7 +117,9 @@ std::vector<std::string> GameGui::required_textures() {
           "screens_common_LOCALE",
           "encyclopedia",
           "gui_notifications_common",
-          "gui_notifications_bg"};
+          "gui_notifications_bg",
+          // The wave flags' plain icon and pointer are the editor's pictures.
+          "go_editor"};
 }
 
 double GameGui::ref_res() {

@@ -50,6 +50,8 @@ namespace game_gui {
 namespace zui = zframe::zui;
 class BagButton;
 
+class WaveFlag;
+
 // HUD modes: strings equal to their names; a power mode starts with "POWER_".
 inline const std::string GUI_MODE_IDLE = "IDLE";
 inline const std::string GUI_MODE_RALLY_TOWER = "RALLY_TOWER";
@@ -237,6 +239,12 @@ class GameGui : public GameHud {
   void show_wave_flags();
   void hide_wave_flags();
   void remove_wave_flags();
+  // The world points of the flags standing now (the off-screen alerts point at them).
+  std::vector<zcore::Point> wave_flag_world_points() const;
+  // The flags of the last group made ready, in the order of its waves.
+  std::vector<std::shared_ptr<WaveFlag>> wave_flags;
+  // Paths whose waves found no entrance for their flag (each said once).
+  std::vector<int> wave_flag_paths_without_entrance;
 
   // Power buttons (game_gui_powers.cpp); `deselect_powers` above is theirs too.
   // The first wave's unlock of the power buttons, by the stage's `locked_powers`.

@@ -1,11 +1,12 @@
 // The classes that the HUD template names for widgets of their own still to come (the gesture
 // surface, the tower menu with its tooltip, hero portraits, power buttons, the backpack, the
-// off-screen alerts, the incoming-wave tooltip, the shop's pop-ups), registered as their plain base classes so the
+// off-screen alerts, the shop's pop-ups), registered as their plain base classes so the
 // window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
-// own file replaces its line here when it lands.
+// own file replaces its line here when it lands (the wave flags' report has).
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_bag.h"
 #include "all-phone/game_gui_camera.h"
+#include "all-phone/game_gui_flags.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -14,7 +15,7 @@ void register_widget_classes() {
   static const bool once = [] {
     gg::register_classes();
     gg::register_like<TouchView>("TouchView", "ZView");
-    gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
+    register_flag_classes();
     gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
     gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
