@@ -4,7 +4,9 @@
 // window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
 // own file replaces its line here when it lands.
 #include "all-phone/game_gui.h"
+#include "all-phone/game_gui_alerts.h"
 #include "all-phone/game_gui_camera.h"
+#include "all-phone/game_gui_portraits.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -16,13 +18,13 @@ void register_widget_classes() {
     gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
-    gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
+    register_portrait_classes();
     gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
                                        {"power_id", "i18n_title", "i18n_desc"});
     gg::register_like<zui::ZView>("BagItemButton", "ZView", {"item", "image_suffix"});
     gg::register_like<zui::ZImageButton>("BagButton", "ZImageButton",
                                          {"selected_image_name", "icon_bg_image_name"});
-    gg::register_like<zui::ZView>("AlertsView", "ZView");
+    register_alert_classes();
     // The shop's pop-ups, which come with the shop.
     for (const char* shop : {"ShopView", "GemsStoreView", "IapProgressView", "MessageView"})
       gg::register_like<zui::ZView>(shop, "ZView");
