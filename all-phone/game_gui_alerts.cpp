@@ -181,8 +181,8 @@ void EdgeAlertView::place(Point hud) {
 void EdgeAlertView::pan_to(Point world) const {
   if (!gui || !gui->game || !gui->game->camera || !gui->timer()) return;
   const double gs = gui->game->game_scale;
-  gui->game->camera->tween(*gui->timer(), 0.4, world.x * gs, (REF_H - world.y) * gs,
-                           std::nullopt, "in-out-quad");
+  gui->game->camera->tween(*gui->timer(), 0.4, world.x * gs, (REF_H - world.y) * gs, std::nullopt,
+                           "in-out-quad");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,8 +277,8 @@ void GameGui::register_alert_handlers() {
 
 void GameGui::remove_alert(const EntityPtr& entity) {
   if (!entity || !entity->ui || !entity->ui->alert_view) return;
-  auto alert = std::static_pointer_cast<EnemyAlertView>(
-      std::shared_ptr<void>(entity->ui->alert_view));
+  auto alert =
+      std::static_pointer_cast<EnemyAlertView>(std::shared_ptr<void>(entity->ui->alert_view));
   alert->remove();
 }
 

@@ -188,7 +188,7 @@ void GameGui::register_portrait_handlers() {
 void GameGui::add_hero(const EntityPtr& hero) {
   if (!hero) return;
   const std::vector<HeroPortrait*> slots = portraits_in(view("hero_portraits_view"));
-  // A HUD rebuilt for a hero it already shows keeps one slot for it.
+  // A hero announced twice keeps its one slot.
   const bool shown = std::any_of(slots.begin(), slots.end(),
                                  [&](const HeroPortrait* p) { return p->hero_entity == hero; });
   if (!shown) {

@@ -12,8 +12,8 @@
 #include "all/path_db.h"
 #include "all/signals.h"
 #include "all/stage.h"
-#include "all/wave_db.h"
 #include "all/storage.h"
+#include "all/wave_db.h"
 #include "platform/phone_bridge.h"
 #include "tests/all-phone/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
@@ -106,16 +106,16 @@ TEST_F(HudAlerts, BadgesSitOnTheEdgeBands) {
     bool visible;
     Point badge;
   } cases[] = {
-      {{20, 400}, true, {110.5, 295}},    // below, clamped to the bottom band's start
-      {{470, 400}, true, {420.5, 295}},   // below, clamped to its end
+      {{20, 400}, true, {110.5, 295}},   // below, clamped to the bottom band's start
+      {{470, 400}, true, {420.5, 295}},  // below, clamped to its end
       {{240, 500}, true, {240, 295}},
-      {{-50, -50}, true, {25, 122}},      // off the upper left corner: the left band's top
-      {{-50, 900}, true, {25, 260.5}},    // the left band ends above the power buttons
-      {{600, 100}, true, {455, 100}},     // right
-      {{600, 10}, true, {455, 54}},       // right, clamped to the band's top
-      {{240, -30}, true, {240, 25}},      // above
-      {{10, -30}, true, {140, 25}},       // above, clamped clear of the top bar
-      {{240, 160}, false, {0, 0}},        // on screen
+      {{-50, -50}, true, {25, 122}},    // off the upper left corner: the left band's top
+      {{-50, 900}, true, {25, 260.5}},  // the left band ends above the power buttons
+      {{600, 100}, true, {455, 100}},   // right
+      {{600, 10}, true, {455, 54}},     // right, clamped to the band's top
+      {{240, -30}, true, {240, 25}},    // above
+      {{10, -30}, true, {140, 25}},     // above, clamped clear of the top bar
+      {{240, 160}, false, {0, 0}},      // on screen
       {{0, 0}, false, {0, 0}},
   };
   for (const Case& c : cases) {

@@ -42,8 +42,7 @@ class HudBattle : public test_support::WithGlWindow<> {
     WithGlWindow::SetUp();
     if (IsSkipped()) return;
     ASSERT_TRUE(ready_);
-    fake_.rules.hero_xp_thresholds = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300,
-                                      115300};
+    fake_.rules.hero_xp_thresholds = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300, 115300};
     save_ = std::make_unique<battle_setup::ScratchSave>("hud_fixture", fake_);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     entity_db.load(EntityDb::modules());

@@ -49,11 +49,9 @@ TEST_F(HudPortraits, TheBarShowsTheExperienceWithinTheLevel) {
     double xp, bar;
     const char* label;
   } cases[] = {
-      {1, 650, 0.5, "1"},
-      {3, 8300, 0.5, "3"},  // from 5300 to 11300
-      {9, 115300, 1, "9"},  // the next level's experience, not yet taken
-      {10, 115300, 1, "10"},
-      {10, 200000, 1, "10"},
+      {1, 650, 0.5, "1"},    {3, 8300, 0.5, "3"},  // from 5300 to 11300
+      {9, 115300, 1, "9"},                         // the next level's experience, not yet taken
+      {10, 115300, 1, "10"}, {10, 200000, 1, "10"},
   };
   EntityPtr h = hero();
   HeroPortrait* p = slot(1);
@@ -93,7 +91,7 @@ TEST_F(HudPortraits, TwoSlotsTheNotificationColumnMovesBelowThem) {
   EXPECT_EQ(slot(1)->hero_entity, a);
   EXPECT_EQ(slot(2)->hero_entity, b);
   EXPECT_TRUE(shown("hero_portrait_2"));
-  // A HUD given a hero it shows already (a rebuilt HUD) keeps one slot for it.
+  // A hero announced twice keeps its one slot.
   hud->add_hero(a);
   EXPECT_EQ(slot(2)->hero_entity, b);
   (void)c;
