@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "all-phone/game_gui_alerts.h"
@@ -185,10 +186,14 @@ TEST_F(HudAlerts, ATapOnABadgePansToItsTargetWithoutSelecting) {
   StageEntrance entrance;
   entrance.pos = {700, 500};
   entrance.path_id = 1;
+  entrance.r =
+      std::numbers::pi / 2;  // up the field, far from its top: the flag stands at the entrance
   store().level->locations.add_entrance(entrance);
   auto group = std::make_shared<WaveGroup>();
   group->waves.emplace_back();
+  group->group_idx = 2;
   store().next_wave_group_ready = group;
+  hud->create_wave_flags(group);
   frames(1.0 / 30);
   WaveAlertView* w = nullptr;
   for (zframe::zui::ZView* c : v("alerts_view")->child_views())
@@ -205,6 +210,7 @@ TEST_F(HudAlerts, ATapOnABadgePansToItsTargetWithoutSelecting) {
   // The group sent, its flag goes and the badge with it.
   std::weak_ptr<zframe::zui::ZObject> gone = w->shared_from_this();
   store().next_wave_group_ready = nullptr;
+  hud->remove_wave_flags();
   frames(1.0 / 30);
   EXPECT_TRUE(gone.expired());
 }
