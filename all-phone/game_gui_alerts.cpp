@@ -152,9 +152,7 @@ void EdgeAlertView::build(GameGui* g, const char* image, const char* arrow_image
   add_child(arrow);
   on_click = [this](int, double, double, bool, bool) {
     take_hover();
-    if (auto* w = dynamic_cast<WaveAlertView*>(this); w && w->wave_flag) pan_to(*w->wave_flag);
-    if (auto* e = dynamic_cast<EnemyAlertView*>(this); e && e->enemy)
-      pan_to(utils::pos_of(e->enemy));
+    if (const std::optional<Point> at = target()) pan_to(*at);
     return false;
   };
 }
@@ -213,6 +211,11 @@ void EnemyAlertView::update(double dt) {
   zui::ZImageView::update(dt);
 }
 
+std::optional<Point> EnemyAlertView::target() const {
+  if (!enemy) return std::nullopt;
+  return utils::pos_of(enemy);
+}
+
 void EnemyAlertView::remove() {
   if (enemy && enemy->ui && enemy->ui->alert_view.get() == this) enemy->ui->alert_view.reset();
   enemy = nullptr;
@@ -247,6 +250,10 @@ void WaveAlertView::update(double dt) {
   }
   place(gui ? gui->w2u(*wave_flag) : *wave_flag);
   zui::ZImageView::update(dt);
+}
+
+std::optional<Point> WaveAlertView::target() const {
+  return wave_flag;
 }
 
 void WaveAlertView::remove() {

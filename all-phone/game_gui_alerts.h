@@ -56,6 +56,9 @@ class EdgeAlertView : public zui::ZImageView {
   GameGui* gui = nullptr;
   zui::ZImageView* pointer = nullptr;
 
+  // The world point a tap pans to; none once the target is gone.
+  virtual std::optional<zcore::Point> target() const = 0;
+
  protected:
   // Sets the badge and arrow pictures, centres the badge and blocks every event from the views
   // beneath (the arrow passes its own to the badge).
@@ -76,6 +79,7 @@ class EnemyAlertView : public EdgeAlertView {
 
   // A new alert for the enemy, linked both ways (the enemy's `ui.alert_view`), placed once.
   static std::shared_ptr<EnemyAlertView> make(GameGui* gui, const EntityPtr& enemy);
+  std::optional<zcore::Point> target() const override;
   void update(double dt) override;
   // Unlinks the enemy and leaves the alerts view.
   void remove();
@@ -88,6 +92,7 @@ class WaveAlertView : public EdgeAlertView {
   std::optional<zcore::Point> wave_flag;
 
   static std::shared_ptr<WaveAlertView> make(GameGui* gui, zcore::Point flag_world_pos);
+  std::optional<zcore::Point> target() const override;
   void update(double dt) override;
   void remove();
 };
