@@ -1,12 +1,13 @@
-// The classes that the HUD template names for widgets of their own still to come (the gesture
-// surface, the tower menu with its tooltip, hero portraits, power buttons, the backpack, the
-// off-screen alerts, the shop's pop-ups), registered as their plain base classes so the
-// window keeps its whole tree: every id, place and size the HUD reads is there. Each widget's
-// own file replaces its line here when it lands (the wave flags' report has).
+// The view classes the HUD template names, registered once: the styled widgets, the gesture
+// surface and each area's own widgets (every area registers its classes from its own file), and
+// the shop's pop-ups, still to come, as their plain base class so the window keeps its whole
+// tree: every id, place and size the HUD reads is there.
 #include "all-phone/game_gui.h"
+#include "all-phone/game_gui_alerts.h"
 #include "all-phone/game_gui_bag.h"
 #include "all-phone/game_gui_camera.h"
 #include "all-phone/game_gui_flags.h"
+#include "all-phone/game_gui_portraits.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -18,11 +19,11 @@ void register_widget_classes() {
     register_flag_classes();
     gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
-    gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
+    register_portrait_classes();
     gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
                                        {"power_id", "i18n_title", "i18n_desc"});
     register_bag_classes();
-    gg::register_like<zui::ZView>("AlertsView", "ZView");
+    register_alert_classes();
     // The shop's pop-ups, which come with the shop.
     for (const char* shop : {"ShopView", "GemsStoreView", "IapProgressView", "MessageView"})
       gg::register_like<zui::ZView>(shop, "ZView");

@@ -1,0 +1,54 @@
+// The hero portraits of the battle HUD: one slot per hero in the upper-left corner, showing the
+// hero's health and experience bars and level, darkened while the hero is dead and lightening
+// as the respawn nears, and selecting or deselecting the hero when tapped (the HUD's hero move
+// mode). The HUD template holds two slots, "hero_portrait_1" and "hero_portrait_2", in
+// "hero_portraits_view", each built from the view template "game_gui_hero_portrait".
+//
+// `update` runs in frame time with the window (also while the battle is paused); it reads the
+// battle clock `store.ts`, which stands still in a pause. Main loop only.
+#pragma once
+
+#include <string>
+
+#include "all/entity.h"
+#include "lib/zframe/zui.h"
+
+namespace game_gui {
+
+class GameGui;
+namespace zui = zframe::zui;
+
+// Registers HeroPortrait (once; the HUD's widget registration calls it).
+void register_portrait_classes();
+
+class HeroPortrait : public zui::ZImageView {
+ public:
+  // The HUD the slot belongs to (set when the HUD wires its slots).
+  GameGui* gui = nullptr;
+  // The hero shown; null for a free slot.
+  EntityPtr hero_entity;
+  std::string portrait_image_name;
+  // The level last shown (0 before the first), and the experience at its start and at the next.
+  int hero_level = 0;
+  double hero_xp_base = 0, hero_xp_next = 0;
+  // The battle time of the death shown by the cover.
+  double death_start_ts = 0;
+
+  void initialize(const zui::InitArgs& args) override;
+  // Binds the slot to the hero and shows it with the hero's picture.
+  void set_hero_entity(const EntityPtr& hero);
+  // Refreshes the level and the experience bar; true when the shown level changed below 10.
+  bool update_xp(const Entity& hero);
+  void update(double dt) override;
+  // Shows (with its sound) or hides the selection outline.
+  void select();
+  void deselect();
+  bool selected() const;
+  // A tap: the selected hero is deselected, another is selected.
+  void on_tap();
+
+ private:
+  zui::ZView* part(const char* id);
+};
+
+}  // namespace game_gui
