@@ -5,6 +5,7 @@
 // own file replaces its line here when it lands.
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_camera.h"
+#include "all-phone/game_gui_menu.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -14,8 +15,7 @@ void register_widget_classes() {
     gg::register_classes();
     gg::register_like<TouchView>("TouchView", "ZView");
     gg::register_like<zui::ZView>("IncomingTooltip", "ZView");
-    gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
-    gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
+    register_tower_menu_classes();
     gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
     gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
                                        {"power_id", "i18n_title", "i18n_desc"});
