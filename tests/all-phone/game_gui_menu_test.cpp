@@ -505,6 +505,26 @@ TEST_F(HudMenu, ATowerThatIsBlockedClosesItsMenu) {
   EXPECT_EQ(hud->selected_entity(), nullptr);
 }
 
+TEST_F(HudMenu, EscapeAndATapThroughTheTooltipCloseTheRing) {
+  EntityPtr archer = make("tower_archer_1", {300, 400});
+  open(archer);
+  platform::Event esc;
+  esc.type = platform::EventType::keypressed;
+  esc.key = "escape";
+  game->on_input(esc);
+  EXPECT_FALSE(hud->tower_menu_shown());
+  EXPECT_FALSE(hud->pause_shown());
+
+  open(archer);
+  button(Action::sell)->on_tap();
+  ASSERT_TRUE(shown(tooltip));
+  // The tooltip lets the tap through to the battlefield, where nothing lies.
+  tap_pixel(pixel_of(*tooltip, {tooltip->size.x - 8, tooltip->size.y / 2}));
+  EXPECT_FALSE(archer->tower->sell);
+  EXPECT_EQ(hud->selected_entity(), nullptr);
+  EXPECT_FALSE(hud->tower_menu_shown());
+}
+
 TEST_F(HudMenu, TheCrossbowPreviewsItsEagle) {
   EntityPtr crossbow = make("tower_crossbow", {400, 400});
   open(crossbow);
