@@ -45,8 +45,8 @@ const platform::Color TAG_TEXT_DISABLED{156, 146, 132, 255};
 
 std::shared_ptr<zui::ZView> image_view(const std::string& name) {
   const zui::ClassInfo* c = zui::find_class("ZImageView");
-  auto v = c ? std::dynamic_pointer_cast<zui::ZView>(c->create({{"image_name", Value(name)}}))
-             : nullptr;
+  auto v =
+      c ? std::dynamic_pointer_cast<zui::ZView>(c->create({{"image_name", Value(name)}})) : nullptr;
   if (v) v->anchor = {v->size.x / 2, v->size.y / 2};
   return v;
 }
@@ -206,12 +206,13 @@ std::shared_ptr<TowerMenuButton> TowerMenuButton::make(TowerMenu& menu,
     }
   }
   const bool tagged = item.action == Action::upgrade || item.action == Action::unblock ||
-                      item.action == Action::upgrade_power ||
-                      item.action == Action::buy_soldier || item.action == Action::buy_attack;
+                      item.action == Action::upgrade_power || item.action == Action::buy_soldier ||
+                      item.action == Action::buy_attack;
   if (tagged) {
     const zui::ClassInfo* c = zui::find_class("GGLabel");
-    auto tag = c ? std::dynamic_pointer_cast<gg::GGLabel>(c->create({{"image_name", Value("price_tag")}}))
-                 : nullptr;
+    auto tag =
+        c ? std::dynamic_pointer_cast<gg::GGLabel>(c->create({{"image_name", Value("price_tag")}}))
+          : nullptr;
     if (tag) {
       tag->font_name = "hud";
       tag->font_size = 10;
@@ -261,8 +262,7 @@ void TowerMenuButton::set_looks(bool disabled) {
   if (check && !item.check.empty())
     check->set_image(std::optional<std::string>(item.check + suffix));
   if (price_tag) {
-    price_tag->set_image(
-        std::optional<std::string>(disabled ? "price_tag_disabled" : "price_tag"));
+    price_tag->set_image(std::optional<std::string>(disabled ? "price_tag_disabled" : "price_tag"));
     price_tag->colors.text = disabled ? TAG_TEXT_DISABLED : TAG_TEXT;
   }
 }
@@ -378,8 +378,8 @@ void TowerMenuButton::select() {
       gui->deselect_entity();
       return;
     }
-    if (p && entity->template_name == CROSSBOW && item.arg == EAGLE_POWER &&
-        p->level < EAGLE_MAX && entity->attacks) {
+    if (p && entity->template_name == CROSSBOW && item.arg == EAGLE_POWER && p->level < EAGLE_MAX &&
+        entity->attacks) {
       const EntityPtr eagle = single_eagle_on(*s, *entity);
       const double range = eagle && eagle->modifier->level > p->level
                                ? entity->attacks->range

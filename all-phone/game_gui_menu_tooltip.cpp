@@ -144,9 +144,9 @@ void TowerMenuTooltip::layout(zui::ZView* group) {
     auto* old = dynamic_cast<gg::GG9SlicesView*>(bg);
     const std::string prefix =
         old && old->slices_prefix ? *old->slices_prefix : std::string("tooltip_bg_slices");
-    auto fresh = c ? std::dynamic_pointer_cast<zui::ZView>(c->create(
-                         {{"slices_prefix", Value(prefix)},
-                          {"size", Value::map({{"x", bg->size.x}, {"y", height}})}}))
+    auto fresh = c ? std::dynamic_pointer_cast<zui::ZView>(
+                         c->create({{"slices_prefix", Value(prefix)},
+                                    {"size", Value::map({{"x", bg->size.x}, {"y", height}})}}))
                    : nullptr;
     if (fresh) {
       fresh->id = "bg";

@@ -180,11 +180,12 @@ class HudMenu : public test_support::WithGlWindow<> {
     menu = hud->view_as<TowerMenu>("tower_menu");
     tooltip = hud->view_as<TowerMenuTooltip>("tower_menu_tooltip");
     ASSERT_TRUE(menu && tooltip);
-    handles_ = {signals::register_handler(SGN_TOWER_BUILT, [this] { ++built; }),
-                signals::register_handler(SGN_TOWER_MENU_SHOWING, [this] { ++showing; }),
-                signals::register_handler(
-                    SGN_TOWER_POWER_UPGRADED,
-                    [this](const EntityPtr& t, Power* p) { upgraded.push_back({t, p}); })};
+    handles_ = {
+        signals::register_handler(SGN_TOWER_BUILT, [this] { ++built; }),
+        signals::register_handler(SGN_TOWER_MENU_SHOWING, [this] { ++showing; }),
+        signals::register_handler(SGN_TOWER_POWER_UPGRADED, [this](const EntityPtr& t, Power* p) {
+          upgraded.push_back({t, p});
+        })};
     frames(0.5);  // slid in
   }
   void TearDown() override {
@@ -607,8 +608,8 @@ TEST_F(HudMenu, TheSaleNamesTheRefund) {
   open(archer);
   TowerMenuButton* sell = button(Action::sell);
   ASSERT_TRUE(sell);
-  for (auto [spent, wave, refund] : {std::tuple{125.0, 0, "125"}, std::tuple{125.0, 1, "75"},
-                                     std::tuple{113.0, 1, "68"}}) {
+  for (auto [spent, wave, refund] :
+       {std::tuple{125.0, 0, "125"}, std::tuple{125.0, 1, "75"}, std::tuple{113.0, 1, "68"}}) {
     archer->tower->spent = spent;
     store().wave_group_number = wave;
     tooltip->show(archer, sell->item);
@@ -679,8 +680,9 @@ TEST_F(HudMenu, TheTooltipGrowsWithItsTextAndKeepsItsStatsAtTheFoot) {
   ASSERT_EQ(desc->get_wrap_lines().count, 1);
   const double one_line = tooltip->size.y;
   item.tt_desc = tower_menus::Text{
-      "", "A long description that wraps over more than one line of the panel and on to a "
-          "third line."};
+      "",
+      "A long description that wraps over more than one line of the panel and on to a "
+      "third line."};
   tooltip->show(holder, item);
   const int lines = desc->get_wrap_lines().count;
   ASSERT_GE(lines, 2);
