@@ -17,6 +17,7 @@
 #include "all/store.h"
 #include "all/user_casts.h"
 #include "all/utils.h"
+#include "globals.h"
 #include "lib/zframe/simulation.h"
 
 namespace game_gui {
@@ -27,6 +28,7 @@ namespace {
 
 // The framework's names of the keys the HUD reads.
 constexpr const char* KEYPRESS_ESCAPE = "escape";
+constexpr const char* KEYPRESS_RETURN = "return";
 
 bool visible(const zui::ZView* v) { return v && !v->hidden; }
 
@@ -56,7 +58,14 @@ bool GameGui::on_input(const platform::Event& e) {
 }
 
 void GameGui::keypressed(const std::string& key, bool isrepeat) {
-  if (isrepeat || key != KEYPRESS_ESCAPE) return;
+  if (isrepeat) return;
+  if (key == KEYPRESS_RETURN) {
+    // Development builds: the next wave comes now.
+    if (DEBUG)
+      if (Store* s = store()) s->send_next_wave = true;
+    return;
+  }
+  if (key != KEYPRESS_ESCAPE) return;
   // The first that holds wins: what is on top closes first, then the selection, then pause.
   if (view("notification_view")) {
     close_notification_page();

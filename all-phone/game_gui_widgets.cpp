@@ -7,6 +7,7 @@
 #include "all-phone/game_gui_bag.h"
 #include "all-phone/game_gui_camera.h"
 #include "all-phone/game_gui_flags.h"
+#include "all-phone/game_gui_menu.h"
 #include "all-phone/game_gui_portraits.h"
 #include "all/gg_classes.h"
 
@@ -17,8 +18,7 @@ void register_widget_classes() {
     gg::register_classes();
     gg::register_like<TouchView>("TouchView", "ZView");
     register_flag_classes();
-    gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
-    gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
+    register_tower_menu_classes();
     register_portrait_classes();
     gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
                                        {"power_id", "i18n_title", "i18n_desc"});

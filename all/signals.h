@@ -186,6 +186,13 @@ inline constexpr signals::Signal<EntityPtr /*tower*/, EntityPtr /*spawned*/> SGN
     "tower-spawn"};
 inline constexpr signals::Signal<EntityPtr /*tower*/> SGN_RALLY_POINT_CHANGED{
     "rally-point-changed"};
+// The tower menu: opened, closed (every time it is asked to close), a build, upgrade or repair
+// confirmed (before the new tower exists), and a power level bought (the tower, its power).
+inline constexpr signals::Signal<> SGN_TOWER_MENU_SHOWING{"tower-menu-showing"};
+inline constexpr signals::Signal<> SGN_TOWER_MENU_HIDING{"tower-menu-hiding"};
+inline constexpr signals::Signal<> SGN_TOWER_BUILT{"tower-built"};
+inline constexpr signals::Signal<EntityPtr /*tower*/, Power* /*power*/> SGN_TOWER_POWER_UPGRADED{
+    "tower-power-upgraded"};
 
 // ---- the player's powers, items and awards
 

@@ -319,6 +319,9 @@ std::optional<double> item_price(const Item& item, const Entity& e) {
 
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store) {
   if (item.action == Action::none) return "never enabled";
+  if (item.action == Action::point && e.user_selection && !e.user_selection->allowed) {
+    return "the tower takes no point now";
+  }
   if (item.action == Action::upgrade && item.arg && locked_by_stage(store, *item.arg)) {
     return "locked by the stage";
   }

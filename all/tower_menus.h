@@ -119,7 +119,8 @@ std::optional<double> item_price(const Item& item, const Entity& e);
 
 // Why a button of the entity's ring cannot be pressed now, or nothing when it can: a locked
 // or "tw_none" item; a price above the player's gold; a soldier bought where the camp already
-// holds its most (the bodies not yet removed count); a power at its highest level.
+// holds its most (the bodies not yet removed count); a power at its highest level; a point
+// asked of a tower that does not allow one now.
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store);
 
 // What confirming a button does, the tower menu's and the battle runner's one road: it sets the

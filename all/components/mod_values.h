@@ -15,6 +15,8 @@
   F(std::optional<double>, received_damage_factor)  \
   F(std::optional<double>, inflicted_damage_factor) \
   F(std::optional<double>, range_factor)            \
+  /* the range factor's growth per modifier level */ \
+  F(std::optional<double>, range_factor_inc)        \
   F(std::optional<double>, damage_factor)
 struct FactorsMod {
   FACTORS_MOD_FIELDS(VH_MEMBER)
