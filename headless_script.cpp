@@ -114,7 +114,16 @@ class Headless final : public custom_script::Script {
 
   void queue_events(int frame) {
     auto range = plan_.events.equal_range(frame);
-    for (auto it = range.first; it != range.second; ++it) platform::event::push(it->second);
+    using T = platform::EventType;
+    for (auto it = range.first; it != range.second; ++it) {
+      const platform::Event& e = it->second;
+      // A mouse of the driver's moves the pointer too: views that follow a held button read
+      // where the pointer is, as they do with a real mouse.
+      if (!e.istouch && (e.type == T::mousepressed || e.type == T::mousereleased ||
+                         e.type == T::mousemoved))
+        platform::event::set_mouse_position(e.x, e.y);
+      platform::event::push(e);
+    }
   }
 
   Plan plan_;

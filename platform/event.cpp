@@ -378,7 +378,10 @@ bool is_mouse_down(int button) {
 
 void set_mouse_position(double x, double y) {
   double s = window_scale() > 0 ? window_scale() : 1;
-  SDL_WarpMouseInWindow(nullptr, int(x / s), int(y / s));
+  // The window under the mouse, else the game's own (a headless window never has the mouse).
+  SDL_Window* w = SDL_GetMouseFocus();
+  if (!w) w = SDL_GL_GetCurrentWindow();
+  SDL_WarpMouseInWindow(w, int(x / s), int(y / s));
 }
 
 std::vector<JoystickPtr> get_joysticks() {
