@@ -15,7 +15,7 @@
 //       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
 //       game does not register yet are listed as waiting; exits with 1 when it finds errors
 //
-// The source formats are described in all/stage_authoring.h.
+// The source formats are described in all/stage_authoring.h and tools/stage/holders_source.h.
 #include <cstdio>
 #include <string>
 
