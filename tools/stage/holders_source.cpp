@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "all/stage_authoring.h"
 #include "constants.h"
@@ -19,6 +21,8 @@ using zcore::Value;
 
 // Loading raises every holder and its rally point by this much.
 constexpr double STORED_BELOW = 4;
+// Two build sites closer than this would overlap on the field.
+constexpr double MIN_HOLDER_SPACING = 60;
 // Ground soldiers may stand on (as the linter checks rally points).
 constexpr int WALKABLE = TERRAIN_LAND | TERRAIN_ICE;
 
@@ -134,6 +138,8 @@ std::optional<std::string> locations_file_text(const Value& source, const PathDb
   if (source["comment"].is_string()) text += "-- " + source["comment"].as_string() + "\n";
   text += "return {\n  holders = {\n";
   std::set<std::string> ids;
+  // Where each holder stands (stored positions), and which ones the tool placed.
+  std::vector<std::pair<std::string, Point>> placed, open;
   const Value& holders = source["holders"];
   for (int k = 1; k <= holders.length(); ++k) {
     const Value& h = holders[k];
@@ -169,9 +175,25 @@ std::optional<std::string> locations_file_text(const Value& source, const PathDb
       pos = *p;
       rally = *r;
     }
+    (h["beside"].is_table() ? open : placed).emplace_back(id, pos);
     text += fmt::format(
         "    {{ id = \"{}\", style = \"{}\", type = \"{}\", pos = {}, rally_pos = {} }},\n", id,
         h_style, h["type"].string_or(type), point_text(pos), point_text(rally));
+  }
+  // A holder the tool placed keeps clear of every other one.
+  for (size_t k = 0; k < open.size(); ++k) {
+    for (const auto& others : {&placed, &open}) {
+      for (size_t m = 0; m < others->size(); ++m) {
+        if (others == &open && m == k) continue;
+        const auto& [other, at] = (*others)[m];
+        const Point p = open[k].second;
+        if (std::hypot(p.x - at.x, p.y - at.y) < MIN_HOLDER_SPACING) {
+          fail(error, fmt::format("holder {}: placed at ({}, {}), on holder {}", open[k].first,
+                                  number(p.x), number(p.y + STORED_BELOW), other));
+          return std::nullopt;
+        }
+      }
+    }
   }
   text += "  },\n  entrances = {\n";
   const Value& entrances = source["entrances"];

@@ -13,10 +13,10 @@
 //     exits = { { id = "defend_1", pos = v(123, 402) } } }
 // An open holder stands `distance` px from the centre line of `path` at its node `node`, on the
 // given side of the walking direction ("left" or "right"), and must stay clear of every path's
-// corridor. Its rally point is the centre-line node unless `rally_pos` gives one (a point where
-// the holder stands); a rally point off walkable ground is moved to the nearest walkable cell
-// of the grid. Both are rounded to whole pixels and stored 4 below where they stand, as every
-// holder of a locations file is.
+// corridor and 60 px from every other holder. Its rally point is the centre-line node unless
+// `rally_pos` gives one (a point where the holder stands); a rally point off walkable ground is
+// moved to the nearest walkable cell of the grid. Both are rounded to whole pixels and stored 4
+// below where they stand, as every holder of a locations file is.
 #pragma once
 
 #include <optional>

@@ -117,6 +117,10 @@ TEST_F(HoldersSource, SourcesThatCannotBeMadeSayWhy) {
   } cases[] = {
       {R"({ id = "1", beside = { path = 1, node = 50, side = "left", distance = 15 } })",
        "holder 1: placed at (350, 315), on path 1"},
+      {R"({ id = "1", beside = { path = 1, node = 50, side = "left", distance = 60 } }, { id = "2", pos = v(380, 330), rally_pos = v(0, 0) })",
+       "holder 1: placed at (350, 360), on holder 2"},
+      {R"({ id = "1", beside = { path = 1, node = 50, side = "left", distance = 60 } }, { id = "2", beside = { path = 1, node = 53, side = "left", distance = 80 } })",
+       "holder 1: placed at (350, 360), on holder 2"},
       {R"({ id = "1", beside = { path = 2, node = 5, side = "left", distance = 60 } })",
        "holder 1: no path 2"},
       {R"({ id = "1", beside = { path = 1, node = 900, side = "left", distance = 60 } })",
