@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "all/stage_authoring.h"
@@ -138,8 +137,13 @@ std::optional<std::string> locations_file_text(const Value& source, const PathDb
   if (source["comment"].is_string()) text += "-- " + source["comment"].as_string() + "\n";
   text += "return {\n  holders = {\n";
   std::set<std::string> ids;
-  // Where each holder stands (stored positions), and which ones the tool placed.
-  std::vector<std::pair<std::string, Point>> placed, open;
+  // Every holder's stored position, and whether the tool placed it.
+  struct Site {
+    std::string id;
+    Point pos;
+    bool open;
+  };
+  std::vector<Site> sites;
   const Value& holders = source["holders"];
   for (int k = 1; k <= holders.length(); ++k) {
     const Value& h = holders[k];
@@ -175,23 +179,20 @@ std::optional<std::string> locations_file_text(const Value& source, const PathDb
       pos = *p;
       rally = *r;
     }
-    (h["beside"].is_table() ? open : placed).emplace_back(id, pos);
+    sites.push_back({id, pos, h["beside"].is_table()});
     text += fmt::format(
         "    {{ id = \"{}\", style = \"{}\", type = \"{}\", pos = {}, rally_pos = {} }},\n", id,
         h_style, h["type"].string_or(type), point_text(pos), point_text(rally));
   }
   // A holder the tool placed keeps clear of every other one.
-  for (size_t k = 0; k < open.size(); ++k) {
-    for (const auto& others : {&placed, &open}) {
-      for (size_t m = 0; m < others->size(); ++m) {
-        if (others == &open && m == k) continue;
-        const auto& [other, at] = (*others)[m];
-        const Point p = open[k].second;
-        if (std::hypot(p.x - at.x, p.y - at.y) < MIN_HOLDER_SPACING) {
-          fail(error, fmt::format("holder {}: placed at ({}, {}), on holder {}", open[k].first,
-                                  number(p.x), number(p.y + STORED_BELOW), other));
-          return std::nullopt;
-        }
+  for (const Site& o : sites) {
+    if (!o.open) continue;
+    for (const Site& other : sites) {
+      if (&other != &o &&
+          std::hypot(o.pos.x - other.pos.x, o.pos.y - other.pos.y) < MIN_HOLDER_SPACING) {
+        fail(error, fmt::format("holder {}: placed at ({}, {}), on holder {}", o.id,
+                                number(o.pos.x), number(o.pos.y + STORED_BELOW), other.id));
+        return std::nullopt;
       }
     }
   }
