@@ -70,6 +70,12 @@ std::optional<Point> onto_walkable(const GridDb& grid, const Point& p) {
   return best;
 }
 
+// {0, 0}: a site where the stage never puts a barracks.
+bool no_rally(const Value& rally) {
+  auto p = point_of(rally);
+  return p && p->x == 0 && p->y == 0;
+}
+
 Point rounded(const Point& p) {
   return Point{std::round(p.x), std::round(p.y)};
 }
@@ -112,7 +118,7 @@ bool place_open(const Value& beside, const Value& rally, const PathDb& paths, co
     }
   }
   Point wanted = node;
-  if (!rally.is_nil()) {
+  if (!rally.is_nil() && !no_rally(rally)) {
     auto p = point_of(rally);
     if (!p) return fail(error, what + ": rally_pos is not a point");
     wanted = *p;
@@ -168,7 +174,8 @@ std::optional<std::string> locations_file_text(const Value& source, const PathDb
         return std::nullopt;
       }
       pos = Point{stand.x, stand.y - STORED_BELOW};
-      rally = Point{stand_rally.x, stand_rally.y - STORED_BELOW};
+      rally = no_rally(h["rally_pos"]) ? Point{0, 0}
+                                       : Point{stand_rally.x, stand_rally.y - STORED_BELOW};
     } else {
       auto p = point_of(h["pos"]);
       auto r = point_of(h["rally_pos"]);

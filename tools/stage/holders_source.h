@@ -1,7 +1,6 @@
 // The holders source of a stage: its build sites, entrances and exits, from which the stage
 // tool writes the stage's locations file. A source is a table-literal record:
-//   { comment = "Locations of stage 01. Holder heights are stored 4 below where the holders
-//   stand.",
+//   { comment = "Locations of stage 01.",            -- the file's first line
 //     style = "desert", type = "default",            -- of every holder that names none
 //     holders = {
 //       -- a holder the design places: copied as it stands (stored values)
@@ -14,9 +13,10 @@
 // An open holder stands `distance` px from the centre line of `path` at its node `node`, on the
 // given side of the walking direction ("left" or "right"), and must stay clear of every path's
 // corridor and 60 px from every other holder. Its rally point is the centre-line node unless
-// `rally_pos` gives one (a point where the holder stands); a rally point off walkable ground is
-// moved to the nearest walkable cell of the grid. Both are rounded to whole pixels and stored 4
-// below where they stand, as every holder of a locations file is.
+// `rally_pos` gives one (a point where the holder stands), or v(0, 0) for a site where the stage
+// never puts a barracks (written as it stands); a rally point off walkable ground is moved to the
+// nearest walkable cell of the grid. Both are rounded to whole pixels and stored 4 below where
+// they stand, as every holder of a locations file is.
 #pragma once
 
 #include <optional>

@@ -102,6 +102,9 @@ TEST_F(HoldersSource, OpenHoldersArePlacedBesideTheirPath) {
        R"(    { id = "18", style = "desert", type = "default", pos = { x = 350, y = 356 }, rally_pos = { x = 600, y = 496 } },)"},
       {R"({ id = "19", beside = { path = 1, node = 50, side = "left", distance = 60 }, rally_pos = v(352, 380) })",
        R"(    { id = "19", style = "desert", type = "default", pos = { x = 350, y = 356 }, rally_pos = { x = 344, y = 308 } },)"},
+      // No rally point: the site never has a barracks.
+      {R"({ id = "20", beside = { path = 1, node = 50, side = "left", distance = 60 }, rally_pos = v(0, 0) })",
+       R"(    { id = "20", style = "desert", type = "default", pos = { x = 350, y = 356 }, rally_pos = { x = 0, y = 0 } },)"},
   };
   for (const Case& c : cases) {
     auto text = make(c.holder);
