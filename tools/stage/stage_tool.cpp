@@ -4,6 +4,9 @@
 //       samples the curves into the three sub-paths of each path and writes the paths file
 //   stage_tool grid <grid source> <paths file> <grid file>
 //       fills a grid, opens the corridors of the paths and paints the source's areas
+//   stage_tool locations <holders source> <paths file> <grid file> <locations file>
+//       writes the locations file: the holders the source places as they stand, the open
+//       ones put beside their paths (tools/stage/holders_source.h), entrances and exits
 //   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
 //       loads a stage and checks it, and against the expectations its design gives when they
 //       are named (see all/stage_lint.h); exits with 1 when it finds errors
@@ -12,7 +15,7 @@
 //       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
 //       game does not register yet are listed as waiting; exits with 1 when it finds errors
 //
-// The source formats are described in all/stage_authoring.h.
+// The source formats are described in all/stage_authoring.h and tools/stage/holders_source.h.
 #include <cstdio>
 #include <string>
 
@@ -26,6 +29,7 @@
 #include "all/stage_authoring.h"
 #include "all/stage_lint.h"
 #include "lib/zcore/log.h"
+#include "tools/stage/holders_source.h"
 #include "tools/stage/wave_check.h"
 #include "vh2/game_module.h"
 
@@ -35,6 +39,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: stage_tool paths <curves source> <paths file>\n"
                "       stage_tool grid <grid source> <paths file> <grid file>\n"
+               "       stage_tool locations <holders source> <paths file> <grid file> "
+               "<locations file>\n"
                "       stage_tool lint <stage folder> <stage name> [<wave folder>] "
                "[--expect <expectations>]\n"
                "       stage_tool waves <wave folder> [<rules file>]\n");
@@ -91,6 +97,23 @@ int grid(const std::string& source, const std::string& paths_file, const std::st
   return write(out, g.save_text()) ? 0 : 1;
 }
 
+int locations(const std::string& source, const std::string& paths_file,
+              const std::string& grid_file, const std::string& out) {
+  zcore::Value src, paths, grid_value;
+  if (!read(source, &src) || !read(paths_file, &paths) || !read(grid_file, &grid_value)) return 1;
+  PathDb db;
+  if (!db.load_value(paths, std::nullopt, paths_file)) return 1;
+  GridDb g;
+  if (!g.load_value(grid_value, grid_file)) return 1;
+  std::string error;
+  auto text = holders_source::locations_file_text(src, db, g, &error);
+  if (!text) {
+    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+    return 1;
+  }
+  return write(out, *text) ? 0 : 1;
+}
+
 int lint(const std::string& levels, const std::string& name, const std::string& waves,
          const std::string& expect_file) {
   zcore::Value expect;
@@ -134,6 +157,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "paths" && argc == 4) return paths(argv[2], argv[3]);
   if (cmd == "grid" && argc == 5) return grid(argv[2], argv[3], argv[4]);
+  if (cmd == "locations" && argc == 6) return locations(argv[2], argv[3], argv[4], argv[5]);
   if (cmd == "lint" && argc >= 4) {
     std::string waves, expect;
     for (int i = 4; i < argc; ++i) {
