@@ -5,6 +5,7 @@
 // own file replaces its line here when it lands.
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_camera.h"
+#include "all-phone/game_gui_powers.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -17,8 +18,7 @@ void register_widget_classes() {
     gg::register_like<zui::ZView>("TowerMenuTooltip", "ZView");
     gg::register_like<zui::ZView>("TowerMenu", "ZView", {"max_scale"});
     gg::register_like<zui::ZImageView>("HeroPortrait", "ZImageView");
-    gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
-                                       {"power_id", "i18n_title", "i18n_desc"});
+    register_power_classes();
     gg::register_like<zui::ZView>("BagItemButton", "ZView", {"item", "image_suffix"});
     gg::register_like<zui::ZImageButton>("BagButton", "ZImageButton",
                                          {"selected_image_name", "icon_bg_image_name"});
