@@ -342,7 +342,12 @@ void GameGui::powers_early_wave_bonus(double remaining_seconds) {
 
 void GameGui::register_power_handlers() {
   handlers_.set(SGN_POWER_USED, [this](int n) {
-    if (auto* b = view_as<PowerButton>(power_button_id(n))) b->set_mode(POWER_COOLDOWN);
+    auto* b = view_as<PowerButton>(power_button_id(n));
+    if (!b) return;
+    b->set_mode(POWER_COOLDOWN);
+    // A cast made elsewhere (the battle runner) while the power was chosen ends the choice, so
+    // no tap casts it again during its recharge.
+    if (mode == b->selected_gui_mode) set_mode(GUI_MODE_IDLE);
   });
   handlers_.set(SGN_UNLOCK_USER_POWER, [this](int n) {
     auto* b = view_as<PowerButton>(power_button_id(n));

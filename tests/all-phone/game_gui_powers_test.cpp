@@ -21,6 +21,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zframe/simulation.h"
 #include "platform/graphics.h"
+#include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/gl_window.h"
@@ -62,6 +63,10 @@ class HudPowers : public test_support::WithGlWindow<> {
     save_ = std::make_unique<battle_setup::ScratchSave>("hud_powers_test", fake_);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     entity_db.load(EntityDb::modules());
+    // The recharge times the buttons read when the HUD is built: the fire rain's without
+    // upgrades and the reinforcement soldier's.
+    battle_test::register_template("user_power_1", "{cooldown = 80}");
+    battle_test::register_template("re_current_1", "{cooldown = 10}");
     game = GameGui::make_battle_screen();
     auto s = std::make_shared<Store>();
     s->level_idx = 98;
@@ -137,10 +142,13 @@ class HudPowers : public test_support::WithGlWindow<> {
     hud->unlock_powers_at_first_wave();
     frames(0.5);  // the doors open
   }
+  // The HUD drawn into a picture. An animation that has run out hides when it is drawn (after
+  // that frame), as every frame of the game draws it: the picture is the second draw.
   void shoot(const std::string& name) {
     auto c = g::new_canvas(int(game->screen_w), int(game->screen_h));
     ASSERT_TRUE(c);
     g::set_canvas(c);
+    game->draw();
     g::clear(platform::Color{40, 70, 40, 255});
     game->draw();
     g::set_canvas(nullptr);
@@ -173,7 +181,7 @@ TEST_F(HudPowers, ButtonsAreBuiltLockedWithTheirPowersRecharges) {
   EXPECT_EQ(b2->selected_gui_mode, ui::GUI_MODE_POWER_2);
   EXPECT_EQ(b1->selected_image_name, "power_portrait_fireball_0002");
   EXPECT_EQ(b2->selected_image_name, "power_portrait_reinforcement_0002");
-  EXPECT_EQ(b1->cooldown_time, std::optional<double>(80)) << "fire rain without upgrades";
+  EXPECT_EQ(b1->cooldown_time, std::optional<double>(80));
   EXPECT_EQ(b2->cooldown_time, std::optional<double>(10));
   EXPECT_EQ(hud->view("power_button_3"), nullptr) << "the phone has two";
   shoot("hud_powers_locked.png");
@@ -210,6 +218,7 @@ TEST_F(HudPowers, TheFirstWaveUnlocksWhatTheStageLeavesFree) {
   EXPECT_FALSE(b1->left_door->animation->paused);
   EXPECT_FALSE(b1->glow->hidden);
   frames(0.5);
+  shoot("hud_powers_unlocked.png");
   EXPECT_TRUE(b1->left_door->hidden);
   EXPECT_TRUE(b1->right_door->hidden);
   EXPECT_TRUE(b1->glow->hidden);
