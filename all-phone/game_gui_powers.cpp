@@ -153,6 +153,14 @@ void PowerButton::set_mode(const std::string& name) {
 
 void PowerButton::update(double dt) {
   ZImageView::update(dt);
+  // The doors and the glow go when their run is over, whether or not a frame was drawn since
+  // (the window hides a finished animation only when it draws it).
+  for (zui::ZView* v : {left_door, right_door, glow}) {
+    if (!v || v->hidden || !v->animation || !v->animation->hide_at_end || v->animation->paused)
+      continue;
+    const auto shown = v->animation_frame(*v->animation, v->ts, v->loop, v->fps);
+    if (shown && shown->second >= 1) v->hidden = true;
+  }
   if (mode != POWER_COOLDOWN) return;
   const Store* s = store();
   if (!s) return;

@@ -142,13 +142,11 @@ class HudPowers : public test_support::WithGlWindow<> {
     hud->unlock_powers_at_first_wave();
     frames(0.5);  // the doors open
   }
-  // The HUD drawn into a picture. An animation that has run out hides when it is drawn (after
-  // that frame), as every frame of the game draws it: the picture is the second draw.
+  // The HUD as the battle screen draws it, into a picture of the screen's size.
   void shoot(const std::string& name) {
     auto c = g::new_canvas(int(game->screen_w), int(game->screen_h));
     ASSERT_TRUE(c);
     g::set_canvas(c);
-    game->draw();
     g::clear(platform::Color{40, 70, 40, 255});
     game->draw();
     g::set_canvas(nullptr);
@@ -218,7 +216,6 @@ TEST_F(HudPowers, TheFirstWaveUnlocksWhatTheStageLeavesFree) {
   EXPECT_FALSE(b1->left_door->animation->paused);
   EXPECT_FALSE(b1->glow->hidden);
   frames(0.5);
-  shoot("hud_powers_unlocked.png");
   EXPECT_TRUE(b1->left_door->hidden);
   EXPECT_TRUE(b1->right_door->hidden);
   EXPECT_TRUE(b1->glow->hidden);
