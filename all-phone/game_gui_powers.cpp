@@ -25,7 +25,9 @@ namespace g = platform::graphics;
 using zcore::Point;
 using zcore::Value;
 
-std::string power_button_id(int n) { return "power_button_" + std::to_string(n); }
+std::string power_button_id(int n) {
+  return "power_button_" + std::to_string(n);
+}
 
 namespace {
 
@@ -84,9 +86,13 @@ void PowerButton::initialize(const zui::InitArgs& args) {
   set_mode(POWER_LOCKED);
 }
 
-Store* PowerButton::store() const { return gui ? gui->store() : nullptr; }
+Store* PowerButton::store() const {
+  return gui ? gui->store() : nullptr;
+}
 
-void PowerButton::read_cooldown() { cooldown_time = user_casts::power_cooldown(power_id); }
+void PowerButton::read_cooldown() {
+  cooldown_time = user_casts::power_cooldown(power_id);
+}
 
 void PowerButton::show_picture(const std::string& name) {
   if (name.empty() || image_name == name) return;
@@ -284,8 +290,7 @@ void PowerButtonBlock::unblock() {
 }
 
 void PowerButtonBlock::update(double dt) {
-  const Store* s =
-      power_button && power_button->gui ? power_button->gui->store() : nullptr;
+  const Store* s = power_button && power_button->gui ? power_button->gui->store() : nullptr;
   if (start_ts && s && s->ts - *start_ts > duration) unblock();
   ZImageView::update(dt);
   if (removal_after_ && ts >= *removal_after_) destroy();
@@ -325,6 +330,7 @@ void GameGui::wire_powers() {
   });
 }
 
+// The buttons and their seals advance with the window's update (PowerButton::update).
 void GameGui::update_powers(double) {}
 
 void GameGui::deselect_powers() {
@@ -343,9 +349,8 @@ void GameGui::unlock_powers_at_first_wave() {
 }
 
 void GameGui::powers_early_wave_bonus(double remaining_seconds) {
-  each_button(*this, [remaining_seconds](int, PowerButton& b) {
-    b.early_wave_bonus(remaining_seconds);
-  });
+  each_button(*this,
+              [remaining_seconds](int, PowerButton& b) { b.early_wave_bonus(remaining_seconds); });
 }
 
 void GameGui::register_power_handlers() {
@@ -369,8 +374,8 @@ void GameGui::register_power_handlers() {
   handlers_.set(SGN_BLOCK_RANDOM_POWER, [this](double duration, const std::string& style) {
     std::vector<PowerButton*> free;
     each_button(*this, [&free](int, PowerButton& b) {
-      if (!b.is_disabled() && (b.mode == POWER_DEFAULT || b.mode == POWER_UNLOCKED ||
-                               b.mode == POWER_READY))
+      if (!b.is_disabled() &&
+          (b.mode == POWER_DEFAULT || b.mode == POWER_UNLOCKED || b.mode == POWER_READY))
         free.push_back(&b);
     });
     if (free.empty()) return;

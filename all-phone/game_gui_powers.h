@@ -34,8 +34,8 @@ inline constexpr signals::Signal<> SGN_POWER_DESELECTED{"power-deselected"};
 inline constexpr signals::Signal<int /*power*/> SGN_UNLOCK_USER_POWER{"unlock-user-power"};
 // One of the free buttons sealed for `duration` seconds of battle time in a seal style of the
 // HUD data's `power_button_block_styles`.
-inline constexpr signals::Signal<double /*duration*/, std::string /*style*/>
-    SGN_BLOCK_RANDOM_POWER{"block-random-power"};
+inline constexpr signals::Signal<double /*duration*/, std::string /*style*/> SGN_BLOCK_RANDOM_POWER{
+    "block-random-power"};
 
 // The buttons' modes. "ready" passes on to "default" at once.
 inline const std::string POWER_LOCKED = "locked";

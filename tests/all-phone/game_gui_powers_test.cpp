@@ -130,7 +130,8 @@ class HudPowers : public test_support::WithGlWindow<> {
     return l ? l->text : "";
   }
   std::string infobar_desc() {
-    auto* l = dynamic_cast<zui::ZLabel*>(hud->view("infobar_stats_type_9")->get_child_by_id("desc"));
+    auto* l =
+        dynamic_cast<zui::ZLabel*>(hud->view("infobar_stats_type_9")->get_child_by_id("desc"));
     return l ? l->text : "";
   }
   // The info bar's place once its slide is over: shown or hidden below the screen.
