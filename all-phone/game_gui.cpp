@@ -76,6 +76,7 @@ GuiData read_data(const Value& t) {
   d.tower_menu_button_places = points_of(t["tower_menu_button_places"]);
   d.tower_menu_power_places = points_of(t["tower_menu_power_places"]);
   if (t["damage_icons"].is_table()) d.damage_icons = t["damage_icons"];
+  d.power_button_block_styles = t["power_button_block_styles"];
   return d;
 }
 

@@ -82,6 +82,8 @@ struct GuiData {
   zcore::Value tutorial_balloons = zcore::Value::table();
   std::vector<zcore::Point> tower_menu_button_places, tower_menu_power_places;
   zcore::Value damage_icons = zcore::Value::table();
+  // The seals of the power buttons by style name (nil: this build's data has none).
+  zcore::Value power_button_block_styles;
 
   // The info bar's icon for a stats record: by its damage_icon name, else by the base bits of
   // its damage type, else "default".

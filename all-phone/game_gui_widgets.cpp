@@ -9,6 +9,7 @@
 #include "all-phone/game_gui_flags.h"
 #include "all-phone/game_gui_menu.h"
 #include "all-phone/game_gui_portraits.h"
+#include "all-phone/game_gui_powers.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -20,8 +21,7 @@ void register_widget_classes() {
     register_flag_classes();
     register_tower_menu_classes();
     register_portrait_classes();
-    gg::register_like<zui::ZImageView>("PowerButton", "ZImageView",
-                                       {"power_id", "i18n_title", "i18n_desc"});
+    register_power_classes();
     register_bag_classes();
     register_alert_classes();
     // The shop's pop-ups, which come with the shop.

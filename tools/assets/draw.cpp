@@ -275,6 +275,13 @@ Image draw_frame(const FrameSpec& f) {
     draw_number(img, p, w / 2, h / 3, w - 2);
     return img;
   }
+  // A shade laid over another picture (a power button's recharge cover): a dark disc that lets
+  // what it covers show through, so two stacked are darker than one.
+  if (shape == "shade") {
+    Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    fill_ellipse(img, t, 0, 0, w / 2.0 - 0.5, h / 2.0 - 0.5, Rgba{10, 10, 25, 110});
+    return img;
+  }
   if (shape == "decal" || shape == "aura") {
     Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
     double pulse = shape == "aura" ? 0.85 + 0.15 * std::sin(p.phase * 2 * kPi) : 1.0;
