@@ -66,6 +66,9 @@ inline const std::string GUI_MODE_FINISHED = "FINISHED";
 
 // Registers the classes of the widgets still to come as their plain bases (once).
 void register_widget_classes();
+// The view keeps every press, release, click, touch and hover it is given: nothing beneath it,
+// the battlefield's gesture surface included, hears them (the HUD's buttons and badges).
+void keep_pointer_events(zui::ZView& v);
 
 // Programs outside the game (the battle runner, benchmarks, tests): the file system, fonts,
 // shaders, view templates, English texts and the HUD's atlases (their pages with

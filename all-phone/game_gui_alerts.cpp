@@ -128,9 +128,7 @@ void EdgeAlertView::build(GameGui* g, const char* image, const char* arrow_image
   initialize({});
   set_image(std::optional<std::string>(image));
   anchor = size * 0.5;
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
-  propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;
-  propagate_on_enter = false;
+  keep_pointer_events(*this);
   auto arrow = std::make_shared<zui::ZImageView>();
   arrow->initialize({});
   arrow->set_image(std::optional<std::string>(arrow_image));

@@ -112,9 +112,7 @@ void BagButton::initialize(const zui::InitArgs& args) {
   if (auto it = args.find("size"); it != args.end()) base["size"] = it->second;
   ZImageView::initialize(base);
   // Presses on the button never reach the battlefield beneath.
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
-  propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;
-  propagate_on_enter = false;
+  keep_pointer_events(*this);
   on_click = [this](int, double, double, bool, bool) {
     toggle_selection();
     return false;

@@ -194,9 +194,7 @@ void WaveFlag::initialize(bool is_flying, std::optional<double> wait, const std:
   pointer = pt.get();
   for (const auto& v : {h, bg, ic, pt}) add_child(v);
 
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
-  propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;
-  propagate_on_enter = false;
+  keep_pointer_events(*this);
   on_click = [this](int, double, double, bool, bool) {
     tapped();
     return false;

@@ -171,10 +171,9 @@ std::shared_ptr<TowerMenuButton> TowerMenuButton::make(TowerMenu& menu,
   b->menu = &menu;
   b->item = item;
   b->entity = entity;
-  // The press, the release and the click end here; touches neither, so no pan starts on a
-  // button, and the pointer's hover stops here too.
-  b->propagate_on_touch_down = b->propagate_on_touch_up = b->propagate_on_touch_move = false;
-  b->propagate_on_enter = false;
+  // The press, the release, the click, the touches (so no pan starts on a button) and the
+  // pointer's hover all end here.
+  keep_pointer_events(*b);
 
   auto img = image_view(item.image);
   if (!img) return b;

@@ -76,9 +76,7 @@ void PowerButton::initialize(const zui::InitArgs& args) {
     timer_mask->clip_fn = [this] { draw_timer_sector(); };
   }
   // Nothing under a button hears what it is given.
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
-  propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;
-  propagate_on_enter = false;
+  keep_pointer_events(*this);
   on_click = [this](int, double, double, bool, bool) {
     toggle_selection();
     return false;

@@ -32,4 +32,10 @@ void register_widget_classes() {
   (void)once;
 }
 
+void keep_pointer_events(zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = false;
+  v.propagate_on_touch_down = v.propagate_on_touch_up = v.propagate_on_touch_move = false;
+  v.propagate_on_enter = false;
+}
+
 }  // namespace game_gui

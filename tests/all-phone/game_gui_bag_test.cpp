@@ -11,42 +11,28 @@
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_bag.h"
 #include "all-phone/game_gui_effects.h"
-#include "all/battle_setup.h"
 #include "all/components/script.h"
 #include "all/entity_db.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
-#include "all/sound_db.h"
-#include "all/stage.h"
 #include "all/storage.h"
-#include "all/systems.h"
-#include "lib/zframe/simulation.h"
-#include "tests/all/game_module_test_support.h"
-#include "tests/support/gl_window.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 
 namespace {
 
 using game_gui::BagButton;
 using game_gui::BagItemButton;
-using game_gui::GameGui;
 using zcore::Point;
 using zcore::Value;
 namespace ui = game_gui;
 namespace zui = zframe::zui;
 
-class HudBag : public test_support::WithGlWindow<> {
+class HudBag : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
+  // Each test writes the slot's bag before its battle: the HUD reads it when it is built.
+  bool battle_at_set_up() const override { return false; }
   void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_bag_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
+    HudBattle::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ui::bag_services() = {};
   }
   // The battle and its HUD, with the slot's bag holding `bag` and the stage's `locked_items`.
@@ -55,65 +41,14 @@ class HudBag : public test_support::WithGlWindow<> {
     Value slot = storage.load_slot();
     for (const auto& [item, n] : bag) slot["bag"].set(item, n);
     ASSERT_TRUE(storage.save_slot(slot));
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
-    s->level->locked_items = locked_items;
-    s->lives = 3;
-    s->player_gold = 250;
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [](const Value&) {});
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
-    hud->window->read_pointer = [this] { return pointer; };
+    start_battle([&](Store& s) { s.level->locked_items = locked_items; });
+    if (HasFatalFailure()) return;
     button = hud->bag_button();
     ASSERT_TRUE(button);
-    frames(0.5);  // slid in
   }
   void TearDown() override {
     ui::bag_services() = {};
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
-  }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
-  }
-  void input(platform::EventType type, Point px) {
-    platform::Event e;
-    e.type = type;
-    e.x = px.x;
-    e.y = px.y;
-    e.button = 1;
-    e.istouch = true;
-    pointer = {px.x, px.y, type == platform::EventType::mousepressed};
-    game->on_input(e);
-  }
-  // A finger pressed and lifted at a HUD point.
-  void tap_hud(Point u) {
-    const Point px{u.x * hud->gui_scale + hud->window->origin.x,
-                   u.y * hud->gui_scale + hud->window->origin.y};
-    input(platform::EventType::mousepressed, px);
-    frames(1.0 / 30);
-    input(platform::EventType::mousereleased, px);
-  }
-  // The centre of a view, in HUD units.
-  Point centre(const zui::ZView& v) { return GameGui::to_window(v, {v.size.x / 2, v.size.y / 2}); }
-  void tap_view(const std::string& id) {
-    zui::ZView* v = hud->view(id);
-    ASSERT_TRUE(v) << id;
-    tap_hud(centre(*v));
+    HudBattle::TearDown();
   }
   BagItemButton& item(const std::string& name) {
     auto* b = hud->view_as<BagItemButton>("bag_item_" + name);
@@ -126,15 +61,6 @@ class HudBag : public test_support::WithGlWindow<> {
   }
   double saved(const std::string& name) {
     return storage.load_slot(1, true)["bag"][name.c_str()].number_or(-1);
-  }
-  bool shown(const std::string& id) {
-    zui::ZView* v = hud->view(id);
-    return v && !v->hidden;
-  }
-  int sounds(const std::string& id) {
-    int n = 0;
-    for (const auto& r : sound_db.request_queue) n += r.id == id;
-    return n;
   }
   int children_with_image(const std::string& layer, const std::string& image) {
     int n = 0;
@@ -152,13 +78,7 @@ class HudBag : public test_support::WithGlWindow<> {
   // A point on the battlefield, in HUD units.
   static constexpr Point kField{200, 160};
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
   BagButton* button = nullptr;
-  zui::ZWindow::Pointer pointer;
-  static inline bool ready_ = false;
 };
 
 TEST_F(HudBag, TheButtonsModes) {
@@ -339,7 +259,7 @@ TEST_F(HudBag, TheLastCoinsLeaveZeroAndPayWithTheGnome) {
 
   // The "+" opens the shop on the item.
   tap_view("bag_button");
-  tap_hud(centre(*item("coins").plus));
+  tap_view(*item("coins").plus);
   EXPECT_EQ(opened, "coins");
 }
 

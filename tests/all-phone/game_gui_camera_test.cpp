@@ -7,76 +7,31 @@
 #include <memory>
 #include <string>
 
-#include "all-phone/game_gui.h"
-#include "all/battle_setup.h"
 #include "all/components/script.h"
 #include "all/components/render.h"
-#include "all/entity_db.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
-#include "all/sound_db.h"
-#include "all/stage.h"
-#include "all/systems.h"
-#include "lib/zframe/simulation.h"
-#include "tests/all/game_module_test_support.h"
-#include "tests/support/gl_window.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 
 namespace {
 
-using game_gui::GameGui;
 using game_gui::TouchView;
 using zcore::Point;
-using zcore::Value;
 
-class Gestures : public test_support::WithGlWindow<> {
+class Gestures : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
+  // The camera zoomed in and centred on the field, so it has room to move every way.
   void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_gesture_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [](const Value&) {});
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
-    hud->window->read_pointer = [] { return zframe::zui::ZWindow::Pointer{}; };
+    HudBattle::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     tv = hud->view_as<TouchView>("touch_view");
     ASSERT_TRUE(tv);
-    frames(0.5);  // slid in
     cam().zoom = 1.5;
     cam().clamp();
     cam().x = cam().wl + (cam().wr - cam().wl) / 2;
     cam().y = cam().wt + (cam().wb - cam().wt) / 2;
     cam().clamp();
   }
-  void TearDown() override {
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
-  }
   GameCamera& cam() { return *game->camera; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
-  }
   // A touch of finger 1, or the mouse event made from it, at a HUD point.
   void touch_event(platform::EventType type, Point hud_point, bool mouse = false) {
     platform::Event e;
@@ -84,25 +39,22 @@ class Gestures : public test_support::WithGlWindow<> {
     e.id = 1;
     e.button = 1;
     e.istouch = mouse;
-    e.x = hud_point.x * hud->gui_scale + hud->window->origin.x;
-    e.y = hud_point.y * hud->gui_scale + hud->window->origin.y;
+    const Point px = pixels_of_hud(hud_point);
+    e.x = px.x;
+    e.y = px.y;
     game->on_input(e);
   }
   void touch(platform::EventType type, int64_t id, Point hud_point) {
     platform::Event e;
     e.type = type;
     e.id = id;
-    e.x = hud_point.x * hud->gui_scale + hud->window->origin.x;
-    e.y = hud_point.y * hud->gui_scale + hud->window->origin.y;
+    const Point px = pixels_of_hud(hud_point);
+    e.x = px.x;
+    e.y = px.y;
     game->on_input(e);
   }
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
   TouchView* tv = nullptr;
-  static inline bool ready_ = false;
 };
 
 TEST_F(Gestures, APanStartsBeyondItsThresholdAndFollowsTheFinger) {

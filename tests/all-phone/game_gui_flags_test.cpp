@@ -5,29 +5,24 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_effects.h"
 #include "all-phone/game_gui_flags.h"
-#include "all/battle_setup.h"
-#include "all/entity_db.h"
 #include "all/path_db.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
-#include "all/stage.h"
 #include "all/wave_db.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
-#include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
-#include "tests/support/gl_window.h"
 
 namespace {
 
 using game_gui::FlagMargins;
-using game_gui::GameGui;
 using game_gui::IncomingTooltip;
 using game_gui::WaveFlag;
 using zcore::Point;
@@ -70,57 +65,26 @@ TEST(WaveFlagPlacement, KeepsTheMarginFromTheNearestBorder) {
 
 constexpr double kFps = 30;
 
-class HudFlags : public test_support::WithGlWindow<> {
+class HudFlags : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
-  void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_flags_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
+  void prepare(Store& s) override {
     // The reports' creep, named by its key.
     battle_test::register_template("enemy_bouncer", "{}");
-    saved_active_ = path_db.active_paths;
+    if (!saved_active_) saved_active_ = path_db.active_paths;
     path_db.active_paths = {true, true, false, true};
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
     // Path 1 enters on the left, path 2 at the top, path 3 is closed, path 4 has no entrance.
-    s->level->locations.add_entrance({{40, 400}, 3.1416, std::nullopt, 1});
-    s->level->locations.add_entrance({{600, 740}, 1.5708, 60.0, 2});
-    s->level->locations.add_entrance({{300, 740}, 1.5708, std::nullopt, 3});
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [](const Value&) {});
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
-    hud->window->read_pointer = [this] { return pointer; };
-    frames(0.5);  // slid in
+    s.level->locations.add_entrance({{40, 400}, 3.1416, std::nullopt, 1});
+    s.level->locations.add_entrance({{600, 740}, 1.5708, 60.0, 2});
+    s.level->locations.add_entrance({{300, 740}, 1.5708, std::nullopt, 3});
+  }
+  void SetUp() override {
+    HudBattle::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     sound_db.request_queue.clear();
   }
   void TearDown() override {
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
-    path_db.active_paths = saved_active_;
-  }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / kFps) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
+    HudBattle::TearDown();
+    if (saved_active_) path_db.active_paths = *saved_active_;
   }
   // A group of one wave of six bouncers on each path given.
   std::shared_ptr<WaveGroup> group(int idx, std::vector<int> paths, double interval = 600) {
@@ -138,23 +102,9 @@ class HudFlags : public test_support::WithGlWindow<> {
     }
     return g;
   }
-  void input(platform::EventType type, Point px) {
-    platform::Event e;
-    e.type = type;
-    e.x = px.x;
-    e.y = px.y;
-    e.button = 1;
-    e.istouch = true;
-    pointer = {px.x, px.y, type == platform::EventType::mousepressed};
-    game->on_input(e);
-  }
-  // A finger pressed and lifted on a HUD point.
+  // A finger pressed and lifted on a HUD point, and the frame after.
   void tap(Point hud_point) {
-    const Point px{hud_point.x * hud->gui_scale + hud->window->origin.x,
-                   hud_point.y * hud->gui_scale + hud->window->origin.y};
-    input(platform::EventType::mousepressed, px);
-    frames(1.0 / kFps);
-    input(platform::EventType::mousereleased, px);
+    tap_hud(hud_point);
     frames(1.0 / kFps);
   }
   IncomingTooltip& tooltip() {
@@ -162,22 +112,11 @@ class HudFlags : public test_support::WithGlWindow<> {
     EXPECT_TRUE(t);
     return *t;
   }
-  int sounds(const std::string& id) {
-    int n = 0;
-    for (const auto& r : sound_db.request_queue) n += r.id == id;
-    return n;
-  }
   bool in_layer(const WaveFlag& f) {
     return f.parent == hud->view("layer_gui_world");
   }
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
-  zframe::zui::ZWindow::Pointer pointer;
-  std::vector<bool> saved_active_;
-  static inline bool ready_ = false;
+  std::optional<std::vector<bool>> saved_active_;
 };
 
 TEST_F(HudFlags, OneFlagPerWaveOfAnOpenPathWithAnEntrance) {

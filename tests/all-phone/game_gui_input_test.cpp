@@ -7,24 +7,15 @@
 #include <vector>
 
 #include "all-phone/game_gui.h"
-#include "all/battle_setup.h"
 #include "all/components/render.h"
 #include "all/components/abilities.h"
 #include "all/components/core.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
-#include "all/entity_db.h"
-#include "all/render_batches.h"
-#include "all/sound_db.h"
-#include "all/stage.h"
-#include "all/systems.h"
-#include "lib/zframe/simulation.h"
-#include "tests/all/game_module_test_support.h"
-#include "tests/support/gl_window.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 
 namespace {
 
-using game_gui::GameGui;
 using zcore::Point;
 using zcore::Value;
 namespace ui = game_gui;
@@ -32,50 +23,8 @@ namespace ui = game_gui;
 // The window hands its views whole HUD units: a tap lands within one of its world point.
 constexpr double kUnit = 2;
 
-class HudInput : public test_support::WithGlWindow<> {
+class HudInput : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
-  void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_input_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
-    s->lives = 3;
-    s->player_gold = 250;
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [this](const Value& o) { outcomes.push_back(o); });
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
-    hud->window->read_pointer = [this] { return pointer; };
-    frames(0.5);  // slid in
-  }
-  void TearDown() override {
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
-  }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
-  }
   // A clickable entity at a world point, in the simulation.
   EntityPtr clickable(Point at, double z = 0) {
     auto e = std::make_shared<Entity>();
@@ -88,56 +37,8 @@ class HudInput : public test_support::WithGlWindow<> {
     game->sim->insert_entity(e);
     return e;
   }
-  // The HUD point of a world point, as display pixels.
-  Point pixels(Point world) {
-    const Point u = hud->w2u(world);
-    return {u.x * hud->gui_scale + hud->window->origin.x,
-            u.y * hud->gui_scale + hud->window->origin.y};
-  }
-  void input(platform::EventType type, Point px, int button = 1) {
-    platform::Event e;
-    e.type = type;
-    e.x = px.x;
-    e.y = px.y;
-    e.button = button;
-    e.istouch = true;
-    pointer = {px.x, px.y, type == platform::EventType::mousepressed};
-    game->on_input(e);
-  }
-  // A finger pressed at one display point and lifted at another.
-  void press_release(Point from, Point to) {
-    input(platform::EventType::mousepressed, from);
-    frames(1.0 / 30);
-    pointer = {to.x, to.y, true};
-    frames(1.0 / 30);
-    input(platform::EventType::mousereleased, to);
-  }
-  void tap_world(Point world) { press_release(pixels(world), pixels(world)); }
-  void key(const std::string& name, bool isrepeat = false) {
-    platform::Event e;
-    e.type = platform::EventType::keypressed;
-    e.key = name;
-    e.isrepeat = isrepeat;
-    game->on_input(e);
-  }
-  bool shown(const std::string& id) {
-    zframe::zui::ZView* v = hud->view(id);
-    return v && !v->hidden;
-  }
-  int sounds(const std::string& id) {
-    int n = 0;
-    for (const auto& r : sound_db.request_queue) n += r.id == id;
-    return n;
-  }
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
-  std::vector<Value> outcomes;
-  zframe::zui::ZWindow::Pointer pointer;
   int next_id_ = 90000;
-  static inline bool ready_ = false;
 };
 
 TEST_F(HudInput, PickingIsStrictAndPrefersHigherThenLower) {

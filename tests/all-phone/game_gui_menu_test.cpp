@@ -11,32 +11,24 @@
 
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_menu.h"
-#include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
 #include "all/components/mod_values.h"
 #include "all/components/range_circle.h"
 #include "all/entity_db.h"
 #include "all/gg_label.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
-#include "all/sound_db.h"
-#include "all/stage.h"
 #include "all/tower_menus.h"
 #include "globals.h"
-#include "lib/zframe/simulation.h"
-#include "tests/all/game_module_test_support.h"
-#include "tests/support/gl_window.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 
 namespace {
 
-using game_gui::GameGui;
 using game_gui::TowerMenu;
 using game_gui::TowerMenuButton;
 using game_gui::TowerMenuTooltip;
 using tower_menus::Action;
 using zcore::Point;
-using zcore::Value;
 namespace ui = game_gui;
 namespace zui = zframe::zui;
 
@@ -145,38 +137,16 @@ void register_menu_templates(EntityDb& db) {
   pointer->user_selection->allowed = true;
 }
 
-class HudMenu : public test_support::WithGlWindow<> {
+class HudMenu : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
+  HudMenu() { fake_.templates = &register_menu_templates; }
+  void prepare(Store& s) override {
+    tower_menus::set_path(std::string(VH_SOURCE_DIR) + "/tests/data/menus/tower_menus_data.tbl");
+    s.player_gold = 1000;
   }
   void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    fake_.templates = &register_menu_templates;
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_menu_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
-    tower_menus::set_path(std::string(VH_SOURCE_DIR) + "/tests/data/menus/tower_menus_data.tbl");
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
-    s->lives = 3;
-    s->player_gold = 1000;
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [](const Value&) {});
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
+    HudBattle::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     menu = hud->view_as<TowerMenu>("tower_menu");
     tooltip = hud->view_as<TowerMenuTooltip>("tower_menu_tooltip");
     ASSERT_TRUE(menu && tooltip);
@@ -186,20 +156,11 @@ class HudMenu : public test_support::WithGlWindow<> {
         signals::register_handler(SGN_TOWER_POWER_UPGRADED, [this](const EntityPtr& t, Power* p) {
           upgraded.push_back({t, p});
         })};
-    frames(0.5);  // slid in
   }
   void TearDown() override {
     for (signals::Handle h : handles_) signals::remove(h);
     tower_menus::set_path("");
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
-  }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
+    HudBattle::TearDown();
   }
   EntityPtr make(const std::string& name, Point at) {
     EntityPtr e = entity_db.create_entity(name);
@@ -232,47 +193,16 @@ class HudMenu : public test_support::WithGlWindow<> {
     const RangeCircle* rc = it->second->get<RangeCircle>();
     return rc ? rc->range_shown : std::nullopt;
   }
-  std::string text(const std::string& id) {
-    auto* l = dynamic_cast<gg::GGLabel*>(tooltip->get_child_by_id(id));
-    return l ? l->text : "<none>";
-  }
+  std::string text(const std::string& id) { return HudBattle::text(tooltip, id); }
   bool shown(zui::ZView* v) { return v && !v->hidden; }
   zui::ZView* tip(const std::string& id) { return tooltip->get_child_by_id(id); }
-  // The display pixel of a point of a view.
-  Point pixel_of(const zui::ZView& v, Point local) {
-    const Point u = GameGui::to_window(v, local);
-    return {u.x * hud->gui_scale + hud->window->origin.x,
-            u.y * hud->gui_scale + hud->window->origin.y};
-  }
-  void tap_pixel(Point px) {
-    auto send = [&](platform::EventType type) {
-      platform::Event e;
-      e.type = type;
-      e.x = px.x;
-      e.y = px.y;
-      e.button = 1;
-      e.istouch = true;
-      pointer = {px.x, px.y, type == platform::EventType::mousepressed};
-      game->on_input(e);
-    };
-    hud->window->read_pointer = [this] { return pointer; };
-    send(platform::EventType::mousepressed);
-    frames(1.0 / 30);
-    send(platform::EventType::mousereleased);
-  }
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
   TowerMenu* menu = nullptr;
   TowerMenuTooltip* tooltip = nullptr;
-  zui::ZWindow::Pointer pointer;
   int built = 0, showing = 0;
   std::vector<std::pair<EntityPtr, Power*>> upgraded;
   std::vector<signals::Handle> handles_;
   int next_id_ = 90000;
-  static inline bool ready_ = false;
 };
 
 TEST_F(HudMenu, TheRingOpensAroundTheHolderAndABuildTakesTwoTaps) {
@@ -294,7 +224,7 @@ TEST_F(HudMenu, TheRingOpensAroundTheHolderAndABuildTakesTwoTaps) {
   TowerMenuButton* archer = button(Action::upgrade, 0);
   ASSERT_TRUE(archer);
   // A tap on the button itself, through the window: it stops there.
-  tap_pixel(pixel_of(*archer, {archer->size.x / 2, archer->size.y / 2}));
+  tap_view(*archer);
   EXPECT_EQ(menu->selected_button, archer);
   EXPECT_EQ(hud->selected_entity(), holder) << "the tap did not reach the battlefield";
   EXPECT_TRUE(shown(archer->check));
@@ -305,7 +235,7 @@ TEST_F(HudMenu, TheRingOpensAroundTheHolderAndABuildTakesTwoTaps) {
   EXPECT_TRUE(holder->ui->hover_active);
   EXPECT_EQ(built, 0);
 
-  tap_pixel(pixel_of(*archer, {archer->size.x / 2, archer->size.y / 2}));
+  tap_view(*archer);
   EXPECT_EQ(holder->tower->upgrade_to, "tower_build_archer");
   EXPECT_EQ(built, 1);
   EXPECT_EQ(store().player_gold, 1000) << "the tower-upgrade system takes the price";
@@ -326,7 +256,7 @@ TEST_F(HudMenu, LocksOfTheTowerLimitAndTheStageAndTheSale) {
   frames(0.2);
   const int before = showing;
   const zui::ZView* lock = locks().front();
-  tap_pixel(pixel_of(*lock, {lock->size.x / 2, lock->size.y / 2}));
+  tap_view(*lock);
   EXPECT_TRUE(hud->selected_entity() == nullptr || showing > before);
   EXPECT_FALSE(holder->tower->upgrade_to);
 
@@ -509,10 +439,7 @@ TEST_F(HudMenu, ATowerThatIsBlockedClosesItsMenu) {
 TEST_F(HudMenu, EscapeAndATapThroughTheTooltipCloseTheRing) {
   EntityPtr archer = make("tower_archer_1", {300, 400});
   open(archer);
-  platform::Event esc;
-  esc.type = platform::EventType::keypressed;
-  esc.key = "escape";
-  game->on_input(esc);
+  key("escape");
   EXPECT_FALSE(hud->tower_menu_shown());
   EXPECT_FALSE(hud->pause_shown());
 
@@ -520,7 +447,7 @@ TEST_F(HudMenu, EscapeAndATapThroughTheTooltipCloseTheRing) {
   button(Action::sell)->on_tap();
   ASSERT_TRUE(shown(tooltip));
   // The tooltip lets the tap through to the battlefield, where nothing lies.
-  tap_pixel(pixel_of(*tooltip, {tooltip->size.x - 8, tooltip->size.y / 2}));
+  tap_view(*tooltip, {tooltip->size.x - 8, tooltip->size.y / 2});
   EXPECT_FALSE(archer->tower->sell);
   EXPECT_EQ(hud->selected_entity(), nullptr);
   EXPECT_FALSE(hud->tower_menu_shown());
@@ -559,10 +486,7 @@ TEST_F(HudMenu, TheCrossbowPreviewsItsEagle) {
 }
 
 TEST_F(HudMenu, TheReturnKeyCallsTheNextWaveInDevelopmentBuilds) {
-  platform::Event e;
-  e.type = platform::EventType::keypressed;
-  e.key = "return";
-  game->on_input(e);
+  key("return");
   EXPECT_EQ(store().send_next_wave, DEBUG);
   EXPECT_FALSE(hud->pause_shown()) << "not the Escape cascade";
 }

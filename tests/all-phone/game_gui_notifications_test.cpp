@@ -10,23 +10,16 @@
 
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_notifications.h"
-#include "all/battle_setup.h"
 #include "all/challenges.h"
-#include "all/entity_db.h"
 #include "all/i18n.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
-#include "all/sound_db.h"
-#include "all/stage.h"
 #include "all/utils_progress.h"
 #include "platform/phone_bridge.h"
-#include "tests/all/game_module_test_support.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
-#include "tests/support/gl_window.h"
 
 namespace {
 
-using game_gui::GameGui;
 using game_gui::NotificationIcon;
 using game_gui::NotificationView;
 using game_gui::TutorialBalloon;
@@ -54,43 +47,11 @@ class FakeMessageBox : public zui::ZView, public game_gui::QuestionAsker {
   std::function<void()> yes_, no_;
 };
 
-class HudNotifications : public test_support::WithGlWindow<> {
+class HudNotifications : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
-  void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_notifications_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
-    game_gui::deep_links::reset();
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
-    s->lives = 3;
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [](const Value&) {});
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
-    frames(0.5);  // slid in
-  }
+  void prepare(Store&) override { game_gui::deep_links::reset(); }
   void TearDown() override {
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
+    destroy_battle();
     platform::phone_bridge::clear_scripted();
     platform::phone_bridge::script_method("get_deep_link", nullptr);
     platform::phone_bridge::script_method("get_deep_link_epoch", nullptr);
@@ -100,22 +61,7 @@ class HudNotifications : public test_support::WithGlWindow<> {
       game_gui::data().notifications.set(id, Value());
       game_gui::data().tutorial_balloons.set(id, Value());
     }
-    save_.reset();
-  }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
-  }
-  void key(const std::string& name) {
-    platform::Event e;
-    e.type = platform::EventType::keypressed;
-    e.key = name;
-    game->on_input(e);
-  }
-  int sounds(const std::string& id) {
-    int n = 0;
-    for (const auto& r : sound_db.request_queue) n += r.id == id;
-    return n;
+    HudBattle::TearDown();
   }
   // Every tutorial balloon of the two balloon layers, by id.
   std::vector<TutorialBalloon*> balloons(const std::string& id = "") {
@@ -173,12 +119,7 @@ class HudNotifications : public test_support::WithGlWindow<> {
     challenges.init(s);
   }
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
   std::vector<std::string> added_records_;
-  static inline bool ready_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -11,30 +11,20 @@
 #include "all-phone/game_gui.h"
 #include "all-phone/game_gui_effects.h"
 #include "all-phone/game_gui_powers.h"
-#include "all/battle_setup.h"
-#include "all/entity_db.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
-#include "all/stage.h"
-#include "all/systems.h"
 #include "lib/zcore/data_reader.h"
-#include "lib/zframe/simulation.h"
-#include "platform/graphics.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
-#include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
-#include "tests/support/gl_window.h"
 
 namespace {
 
-using game_gui::GameGui;
 using game_gui::PowerButton;
 using zcore::Point;
 using zcore::Value;
 namespace ui = game_gui;
 namespace zui = zframe::zui;
-namespace g = platform::graphics;
 
 // Counts the emits of one signal while it lives, keeping the last arguments.
 struct Heard {
@@ -50,90 +40,23 @@ struct Heard {
   std::vector<Value> values;
 };
 
-class HudPowers : public test_support::WithGlWindow<> {
+class HudPowers : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
-  void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_powers_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
-    entity_db.load(EntityDb::modules());
+  void prepare(Store&) override {
     // The recharge times the buttons read when the HUD is built: the fire rain's without
     // upgrades and the reinforcement soldier's.
     battle_test::register_template("user_power_1", "{cooldown = 80}");
     battle_test::register_template("re_current_1", "{cooldown = 10}");
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level = std::make_shared<Stage>();
-    s->lives = 3;
-    s->player_gold = 250;
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(1136, 640, [](const Value&) {});
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
-    hud->window->read_pointer = [this] { return pointer; };
+  }
+  void SetUp() override {
+    HudBattle::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     b1 = hud->view_as<PowerButton>("power_button_1");
     b2 = hud->view_as<PowerButton>("power_button_2");
     ASSERT_TRUE(b1 && b2);
-    frames(0.5);  // slid in
   }
-  void TearDown() override {
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
-  }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
-  }
-  void input(platform::EventType type, Point px) {
-    platform::Event e;
-    e.type = type;
-    e.x = px.x;
-    e.y = px.y;
-    e.button = 1;
-    e.istouch = true;
-    pointer = {px.x, px.y, type == platform::EventType::mousepressed};
-    game->on_input(e);
-  }
-  // A finger on the middle of a view, lifted there.
-  void tap(const zui::ZView& v) {
-    const Point u = GameGui::to_window(v, {v.size.x / 2, v.size.y / 2});
-    const Point px{u.x * hud->gui_scale + hud->window->origin.x,
-                   u.y * hud->gui_scale + hud->window->origin.y};
-    input(platform::EventType::mousepressed, px);
-    frames(1.0 / 30);
-    input(platform::EventType::mousereleased, px);
-  }
-  int sounds(const std::string& id) {
-    int n = 0;
-    for (const auto& r : sound_db.request_queue) n += r.id == id;
-    return n;
-  }
-  std::string infobar_title() {
-    auto* l = dynamic_cast<zui::ZLabel*>(hud->view("text_only")->get_child_by_id("title"));
-    return l ? l->text : "";
-  }
-  std::string infobar_desc() {
-    auto* l =
-        dynamic_cast<zui::ZLabel*>(hud->view("infobar_stats_type_9")->get_child_by_id("desc"));
-    return l ? l->text : "";
-  }
+  std::string infobar_title() { return text(v("text_only"), "title"); }
+  std::string infobar_desc() { return text(v("infobar_stats_type_9"), "desc"); }
   // The info bar's place once its slide is over: shown or hidden below the screen.
   bool infobar_up() {
     frames(0.5);
@@ -143,28 +66,9 @@ class HudPowers : public test_support::WithGlWindow<> {
     hud->unlock_powers_at_first_wave();
     frames(0.5);  // the doors open
   }
-  // The HUD as the battle screen draws it, into a picture of the screen's size.
-  void shoot(const std::string& name) {
-    auto c = g::new_canvas(int(game->screen_w), int(game->screen_h));
-    ASSERT_TRUE(c);
-    g::set_canvas(c);
-    g::clear(platform::Color{40, 70, 40, 255});
-    game->draw();
-    g::set_canvas(nullptr);
-    auto img = c->new_image_data();
-    ASSERT_TRUE(img);
-    std::string err;
-    EXPECT_TRUE(img->write_png(std::string(VH_BINARY_DIR) + "/tests/" + name, &err)) << err;
-  }
 
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
   PowerButton* b1 = nullptr;
   PowerButton* b2 = nullptr;
-  zui::ZWindow::Pointer pointer;
-  static inline bool ready_ = false;
 };
 
 TEST_F(HudPowers, ButtonsAreBuiltLockedWithTheirPowersRecharges) {
@@ -233,13 +137,13 @@ TEST_F(HudPowers, UnlockUserPowerOpensOnlyThatLockedButton) {
 }
 
 TEST_F(HudPowers, TapsChooseAPowerAndTakeItBack) {
-  tap(*b1);
+  tap_view(*b1);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE) << "a locked button lets the tap through";
   unlock_both();
 
   Heard selected(ui::SGN_POWER_SELECTED), deselected(ui::SGN_POWER_DESELECTED);
   sound_db.request_queue.clear();
-  tap(*b1);
+  tap_view(*b1);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_POWER_1);
   EXPECT_EQ(b1->mode, ui::POWER_SELECTED);
   EXPECT_EQ(b1->image_name, "power_portrait_fireball_0002") << "the lit picture";
@@ -251,15 +155,15 @@ TEST_F(HudPowers, TapsChooseAPowerAndTakeItBack) {
   EXPECT_TRUE(infobar_up());
   shoot("hud_powers_selected.png");
 
-  tap(*b1);
+  tap_view(*b1);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE);
   EXPECT_EQ(b1->mode, ui::POWER_DEFAULT);
   EXPECT_EQ(b1->image_name, "power_portrait_fireball_0001");
   EXPECT_EQ(deselected.count, 1) << "a second tap takes the power back";
   EXPECT_FALSE(infobar_up());
 
-  tap(*b1);
-  tap(*b2);
+  tap_view(*b1);
+  tap_view(*b2);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_POWER_2) << "the other power replaces the choice";
   EXPECT_EQ(b1->mode, ui::POWER_DEFAULT);
   EXPECT_EQ(b2->mode, ui::POWER_SELECTED);
@@ -273,7 +177,7 @@ TEST_F(HudPowers, TapsChooseAPowerAndTakeItBack) {
 
 TEST_F(HudPowers, TheRechargeRunsInBattleTimeAndStandsDuringAPause) {
   unlock_both();
-  tap(*b1);
+  tap_view(*b1);
   signals::emit(SGN_POWER_USED, 1);  // the cast
   EXPECT_EQ(b1->mode, ui::POWER_COOLDOWN);
   EXPECT_TRUE(b1->is_disabled());
@@ -291,7 +195,7 @@ TEST_F(HudPowers, TheRechargeRunsInBattleTimeAndStandsDuringAPause) {
   EXPECT_EQ(b1->phase, held) << "a pause freezes the sweep";
   store().paused = false;
 
-  tap(*b1);
+  tap_view(*b1);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE) << "a recharging button takes no tap";
   // Something else in the info bar when the power is ready: it stays.
   hud->infobar_show_text("OTHER", "other");
@@ -373,7 +277,7 @@ TEST_F(HudPowers, TheDebugKeyReadiesEveryButtonAndTheBackpack) {
   zui::ZView* bag = hud->view("bag_button");
   ASSERT_NE(bag, nullptr);
   EXPECT_FALSE(bag->is_disabled()) << "the backpack is unlocked too";
-  tap(*b2);
+  tap_view(*b2);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_POWER_2);
 }
 
@@ -413,7 +317,7 @@ TEST_F(HudPowers, ASealClosesAButtonForItsDurationOfBattleTime) {
   EXPECT_EQ(seal->animation->prefix, "power_portrait_glow");
   signals::emit(SGN_DEBUG_READY_USER_POWERS);
   EXPECT_TRUE(b2->is_disabled()) << "only the seal's end opens it";
-  tap(*b2);
+  tap_view(*b2);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE);
   store().paused = true;
   frames(6);
@@ -427,7 +331,7 @@ TEST_F(HudPowers, ASealClosesAButtonForItsDurationOfBattleTime) {
   EXPECT_NE(b2->get_child_by_id("power_button_block"), nullptr) << "its unblock still plays";
   frames(0.25);
   EXPECT_EQ(b2->get_child_by_id("power_button_block"), nullptr) << "gone after 6 frames";
-  tap(*b2);
+  tap_view(*b2);
   EXPECT_EQ(hud->mode, ui::GUI_MODE_POWER_2);
 }
 

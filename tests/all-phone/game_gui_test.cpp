@@ -14,31 +14,24 @@
 
 #include "all-phone/game_gui_effects.h"
 #include "all/achievements.h"
-#include "all/battle_setup.h"
 #include "all/components/core.h"
 #include "all/components/range_circle.h"
 #include "all/components/render.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
-#include "all/entity_db.h"
 #include "all/gg_label.h"
-#include "all/render_batches.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/storage.h"
-#include "all/systems.h"
-#include "tests/all/game_module_test_support.h"
+#include "tests/all-phone/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
-#include "tests/support/gl_window.h"
 
 namespace {
 
-using game_gui::GameGui;
 using zcore::Point;
 using zcore::Value;
 namespace zui = zframe::zui;
-namespace g = platform::graphics;
 
 Stats enemy_stats(const Entity* e) {
   Stats s;
@@ -90,93 +83,29 @@ EntityPtr unit(const std::string& name, InfoFn fn) {
   return e;
 }
 
-class Hud : public test_support::WithGlWindow<> {
+class Hud : public hud_fixture::HudBattle {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);
-  }
+  // Each test builds its battles: a size and a mode of its own, sometimes several in turn.
+  bool battle_at_set_up() const override { return false; }
   void SetUp() override {
-    WithGlWindow::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
-    save_ = std::make_unique<battle_setup::ScratchSave>("hud_test", fake_);
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
+    HudBattle::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     AchievementRow first, slayer;
     first.name = "FIRST_BLOOD";
     first.icon = 1;
     slayer.name = "SLAYER";
     slayer.icon = 17;
     achievements.init({first, slayer});
-    entity_db.load(EntityDb::modules());
-  }
-  void TearDown() override {
-    if (game) game->destroy();
-    game.reset();
-    render_utils::destroy();
-    sound_db.reset();
-    save_.reset();
   }
 
-  // A battle screen of w x h pixels over a store of its own.
+  // A battle screen of w x h pixels over a store of its own, not slid in yet.
   void start(double w, double h, int mode = GAME_MODE_CAMPAIGN) {
-    if (game) game->destroy();
-    game = GameGui::make_battle_screen();
-    auto s = std::make_shared<Store>();
-    s->level_idx = 98;
-    s->level_mode = mode;
-    s->level = std::make_shared<Stage>();
-    s->lives = 3;
-    s->player_gold = 250;
-    s->wave_group_number = 1;
-    s->wave_group_total = 6;
-    game->battle_store = s;
-    game->systems_table.clear();
-    for (const std::string& n : Game::simulation_systems()) {
-      System sys;
-      sys.name = n;
-      game->systems_table[n] = sys;
-    }
-    game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(w, h, [this](const Value& o) { outcomes.push_back(o); });
-    hud = dynamic_cast<GameGui*>(game->game_gui.get());
-    ASSERT_TRUE(hud && hud->window);
+    build_battle({w, h}, [mode](Store& s) {
+      s.level_mode = mode;
+      s.wave_group_number = 1;
+      s.wave_group_total = 6;
+    });
   }
-  Store& store() { return *game->battle_store; }
-  void frames(double seconds, double dt = 1.0 / 30) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) game->update(dt);
-  }
-  zui::ZView* v(const std::string& id) { return hud->view(id); }
-  std::string text(zui::ZView* parent, const std::string& id) {
-    auto* l = parent ? dynamic_cast<zui::ZLabel*>(parent->get_child_by_id(id)) : nullptr;
-    return l ? l->text : "<no label " + id + ">";
-  }
-  std::vector<sound::SoundRequest> sounds(const std::string& id) {
-    std::vector<sound::SoundRequest> out;
-    for (const auto& r : sound_db.request_queue)
-      if (r.id == id) out.push_back(r);
-    return out;
-  }
-  // The HUD as the battle screen draws it, into a picture of the screen's size.
-  void shoot(const std::string& name) {
-    auto c = g::new_canvas(int(game->screen_w), int(game->screen_h));
-    ASSERT_TRUE(c);
-    g::set_canvas(c);
-    g::clear(platform::Color{40, 70, 40, 255});
-    game->draw();
-    g::set_canvas(nullptr);
-    auto img = c->new_image_data();
-    ASSERT_TRUE(img);
-    std::string err;
-    EXPECT_TRUE(img->write_png(std::string(VH_BINARY_DIR) + "/tests/" + name, &err)) << err;
-  }
-
-  game_module_test::FakeGame fake_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Game> game;
-  GameGui* hud = nullptr;
-  std::vector<Value> outcomes;
-  static inline bool ready_ = false;
 };
 
 // --- layout ----------------------------------------------------------------------------------
@@ -402,7 +331,7 @@ TEST_F(Hud, AVictoryRunsItsTimedSequence) {
   zui::ZView* badge = v("badge_1");
   EXPECT_FALSE(badge->hidden);
   frames(0.7);
-  auto stars = sounds("GUIWinStars");
+  auto stars = requests("GUIWinStars");
   ASSERT_EQ(stars.size(), 3u);
   EXPECT_EQ(stars[0].options.delay.value_or(0), 0);
   EXPECT_DOUBLE_EQ(stars[1].options.delay.value_or(0), 0.7);
