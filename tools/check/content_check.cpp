@@ -518,7 +518,7 @@ void text_keys(Checker& c, const Value& node, const std::string& where) {
 // A view template evaluated with a context: the keys its `_` looks up and its labels show.
 // False when it cannot be evaluated with that context.
 bool template_texts(Checker& c, const std::string& path, const Value& ctx,
-                    const std::string& where, std::string* error) {
+                    const std::string& where, std::string* error, bool waiting = false) {
   std::ifstream in(path, std::ios::binary);
   std::optional<std::string> text;
   if (in) text = std::string(std::istreambuf_iterator<char>(in), {});
@@ -528,11 +528,16 @@ bool template_texts(Checker& c, const std::string& path, const Value& ctx,
   }
   try {
     auto program = zframe::zui_expr::compile(*text, path);
+    Checker found;
     zframe::zui_expr::Env env{ctx, [&](const std::string& key) {
-                                c.use(Kind::translation_key, key, where + " _()");
+                                found.use(Kind::translation_key, key, where + " _()");
                                 return key;
                               }};
-    text_keys(c, zframe::zui_expr::run(program, env).value, where);
+    text_keys(found, zframe::zui_expr::run(program, env).value, where);
+    for (const Use& u : found.resolve().misses) {
+      c.use(u.kind, u.name, u.where);
+      if (waiting && !c.defined(u.kind, u.name)) c.pending(u.kind, u.name);
+    }
   } catch (const zframe::zui_expr::TemplateError& e) {
     if (error) *error = e.what();
     return false;
@@ -577,9 +582,12 @@ void read_hud_texts(Checker& c, const Sources& src) {
       const std::string tpl = prefix + rec["template"].string_or("");
       const std::string where = at(rec, shown_file, "notifications." + id.as_string()) + " (" +
                                 tpl + ")";
+      // A page of an enemy (its id a template name) not built yet comes with that enemy.
+      const std::string& name = id.as_string();
+      const bool waiting = name != upper(name) && !c.defined(Kind::template_name, name);
       std::string error;
       if (!template_texts(c, views + "/" + tpl + std::string(level_files::EXT), ctx, where,
-                          &error)) {
+                          &error, waiting)) {
         c.use(Kind::translation_key, "(page " + tpl + ": " + error + ")", where);
       }
     });

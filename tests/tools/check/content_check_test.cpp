@@ -235,6 +235,7 @@ TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
     notifications = {
       ONE = {template = "page", prefix = "power_one", sub = "SUB_ONE"},
       BROKEN = {template = "page"},
+      enemy_later = {template = "page", prefix = "enemy_later", sub = "SUB_ONE"},
     },
     tutorial_balloons = {
       TB_X = {text = "BALLOON_TEXT", title = "BALLOON_TITLE"},
@@ -247,7 +248,8 @@ TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
     c.define(Kind::translation_key, k);
   }
   content_check::read_hud_texts(c, src);
-  std::vector<std::string> misses = lines(c.resolve().misses);
+  const Checker::Result r = c.resolve();
+  std::vector<std::string> misses = lines(r.misses);
   ASSERT_EQ(misses.size(), 4u) << ::testing::PrintToString(misses);
   // A page its record cannot fill is named with the reason.
   EXPECT_EQ(misses[0].rfind("missing translation_key (page game_gui_noti_page: ", 0), 0u)
@@ -256,12 +258,18 @@ TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
             std::string::npos)
       << misses[0];
   EXPECT_EQ(misses[1],
-            "missing translation_key BALLOON_TEXT used at vh2-phone/data/game_gui_data.tbl:7 "
+            "missing translation_key BALLOON_TEXT used at vh2-phone/data/game_gui_data.tbl:8 "
             "tutorial_balloons.TB_X.text");
   EXPECT_EQ(misses[2], "missing translation_key BAR_COUNT used at view template game_gui_bar _()");
   EXPECT_EQ(misses[3],
             "missing translation_key POWER_ONE_NAME used at vh2-phone/data/game_gui_data.tbl:3 "
             "notifications.ONE (game_gui_noti_page) text_key");
+  // The page of an enemy with no template yet comes with that enemy.
+  EXPECT_EQ(lines(r.pending),
+            (std::vector<std::string>{
+                "missing translation_key ENEMY_LATER_NAME used at "
+                "vh2-phone/data/game_gui_data.tbl:5 notifications.enemy_later "
+                "(game_gui_noti_page) text_key"}));
   fs::remove_all(root);
 }
 
