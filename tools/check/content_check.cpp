@@ -7,8 +7,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -517,8 +517,8 @@ void text_keys(Checker& c, const Value& node, const std::string& where) {
 
 // A view template evaluated with a context: the keys its `_` looks up and its labels show.
 // False when it cannot be evaluated with that context.
-bool template_texts(Checker& c, const std::string& path, const Value& ctx,
-                    const std::string& where, std::string* error, bool waiting = false) {
+bool template_texts(Checker& c, const std::string& path, const Value& ctx, const std::string& where,
+                    std::string* error, bool waiting = false) {
   std::ifstream in(path, std::ios::binary);
   std::optional<std::string> text;
   if (in) text = std::string(std::istreambuf_iterator<char>(in), {});
@@ -580,14 +580,14 @@ void read_hud_texts(Checker& c, const Sources& src) {
       Value ctx = rec;
       ctx.set("id", id);
       const std::string tpl = prefix + rec["template"].string_or("");
-      const std::string where = at(rec, shown_file, "notifications." + id.as_string()) + " (" +
-                                tpl + ")";
+      const std::string where =
+          at(rec, shown_file, "notifications." + id.as_string()) + " (" + tpl + ")";
       // A page of an enemy (its id a template name) not built yet comes with that enemy.
       const std::string& name = id.as_string();
       const bool waiting = name != upper(name) && !c.defined(Kind::template_name, name);
       std::string error;
-      if (!template_texts(c, views + "/" + tpl + std::string(level_files::EXT), ctx, where,
-                          &error, waiting)) {
+      if (!template_texts(c, views + "/" + tpl + std::string(level_files::EXT), ctx, where, &error,
+                          waiting)) {
         c.use(Kind::translation_key, "(page " + tpl + ": " + error + ")", where);
       }
     });
@@ -768,9 +768,9 @@ void menu_texts(Checker& c, const std::string& type, const std::vector<tower_men
           c.pending(Kind::translation_key, t->key);
         }
       };
-      for (const auto& [t, field] : {std::pair{&it.tt_title, "tt_title"},
-                                     std::pair{&it.tt_desc, "tt_desc"},
-                                     std::pair{&it.tt_phrase, "tt_phrase"}}) {
+      for (const auto& [t, field] :
+           {std::pair{&it.tt_title, "tt_title"}, std::pair{&it.tt_desc, "tt_desc"},
+            std::pair{&it.tt_phrase, "tt_phrase"}}) {
         if (*t) text(&**t, field);
       }
       for (size_t i = 0; i < it.tt_list.size(); ++i) {

@@ -6,7 +6,8 @@
 // it met them: "file:line field" for data files, "template NAME field.path" for names set by
 // the C++ templates. The second pass resolves the uses against the definitions. Names of content
 // that is simply not built yet are read from a pending list and reported apart, as one warning;
-// every other unresolved use is a miss.
+// the texts of a tower menu type or an enemy page whose template is not built yet wait with it
+// in the same way. Every other unresolved use is a miss.
 #pragma once
 
 #include <map>

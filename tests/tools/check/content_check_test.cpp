@@ -265,11 +265,10 @@ TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
             "missing translation_key POWER_ONE_NAME used at vh2-phone/data/game_gui_data.tbl:3 "
             "notifications.ONE (game_gui_noti_page) text_key");
   // The page of an enemy with no template yet comes with that enemy.
-  EXPECT_EQ(lines(r.pending),
-            (std::vector<std::string>{
-                "missing translation_key ENEMY_LATER_NAME used at "
-                "vh2-phone/data/game_gui_data.tbl:5 notifications.enemy_later "
-                "(game_gui_noti_page) text_key"}));
+  EXPECT_EQ(lines(r.pending), (std::vector<std::string>{
+                                  "missing translation_key ENEMY_LATER_NAME used at "
+                                  "vh2-phone/data/game_gui_data.tbl:5 notifications.enemy_later "
+                                  "(game_gui_noti_page) text_key"}));
   fs::remove_all(root);
 }
 
