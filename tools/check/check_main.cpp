@@ -3,7 +3,8 @@
 //   vh_check [--assets DIR] [--stages DIR]... [--pending FILE]
 //
 // Loads every template, script binding, sound table, string table, atlas catalogue, the
-// animation table, the stage files and wave tables of the stage folders and the screen table;
+// animation table, the stage files and wave tables of the stage folders, the screen table and
+// the battle HUD's views and data (with the tower menu's tooltips and the info bar's titles);
 // prints one line per miss ("missing KIND NAME used at WHERE"), one per requirement of the tower
 // menu table that a template it serves does not meet ("tower menu: ..."), the uses of names not
 // built yet and the menu types still waiting for their templates as warning lines, and exits 1

@@ -6,7 +6,9 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -29,6 +31,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/zui_expr.h"
 #include "vh2/game_settings.h"
 
 namespace content_check {
@@ -327,6 +330,14 @@ bool Checker::defined(Kind k, const std::string& name) const {
   return it != defined_.end() && it->second.count(name);
 }
 
+std::set<std::string> Checker::used(Kind k) const {
+  std::set<std::string> out;
+  for (const Use& u : uses_) {
+    if (u.kind == k) out.insert(u.name);
+  }
+  return out;
+}
+
 const std::set<std::string>& Checker::names(Kind k) const {
   auto it = defined_.find(k);
   return it == defined_.end() ? empty_set() : it->second;
@@ -490,6 +501,111 @@ void read_strings(Checker& c, const std::string& source_dir) {
   }
 }
 
+namespace {
+
+// Every `text_key` of an evaluated view tree.
+void text_keys(Checker& c, const Value& node, const std::string& where) {
+  if (!node.is_table()) return;
+  node.as_table()->for_each([&](const Value& k, const Value& v) {
+    if (k.is_string() && k.as_string() == "text_key" && v.is_string() && !v.as_string().empty()) {
+      c.use(Kind::translation_key, v.as_string(), where + " text_key");
+    } else if (v.is_table()) {
+      text_keys(c, v, where);
+    }
+  });
+}
+
+// A view template evaluated with a context: the keys its `_` looks up and its labels show.
+// False when it cannot be evaluated with that context.
+bool template_texts(Checker& c, const std::string& path, const Value& ctx, const std::string& where,
+                    std::string* error, bool waiting = false) {
+  std::ifstream in(path, std::ios::binary);
+  std::optional<std::string> text;
+  if (in) text = std::string(std::istreambuf_iterator<char>(in), {});
+  if (!text) {
+    if (error) *error = "cannot be read";
+    return false;
+  }
+  try {
+    auto program = zframe::zui_expr::compile(*text, path);
+    Checker found;
+    zframe::zui_expr::Env env{ctx, [&](const std::string& key) {
+                                found.use(Kind::translation_key, key, where + " _()");
+                                return key;
+                              }};
+    text_keys(found, zframe::zui_expr::run(program, env).value, where);
+    for (const Use& u : found.resolve().misses) {
+      c.use(u.kind, u.name, u.where);
+      if (waiting && !c.defined(u.kind, u.name)) c.pending(u.kind, u.name);
+    }
+  } catch (const zframe::zui_expr::TemplateError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_hud_texts(Checker& c, const Sources& src) {
+  const std::string data_dir = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data";
+  const std::string views = data_dir + "/zui_templates";
+  const std::string prefix = "game_gui_noti_";
+  // The HUD's views: what they show whatever the battle.
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(views, ec)) {
+    if (entry.path().extension() == level_files::EXT) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  if (ec) c.use(Kind::translation_key, "(view templates)", shown(views, src));
+  for (const fs::path& f : files) {
+    const std::string name = f.stem().string();
+    if (name.rfind(prefix, 0) == 0) continue;  // pages: read with their records below
+    // A view that needs the context of its caller says nothing on its own.
+    template_texts(c, f.string(), Value::table(), "view template " + name, nullptr);
+  }
+  // The notification pages with each record, as the HUD opens them, and the tutorial balloons.
+  const std::string file = data_dir + "/game_gui_data.tbl";
+  std::optional<Value> data = zcore::read_data_file(file);
+  if (!data || !data->is_table()) {
+    c.use(Kind::translation_key, "(the HUD's data)", shown(file, src));
+    return;
+  }
+  const std::string shown_file = shown(file, src);
+  const Value& notes = data->get("notifications");
+  if (notes.is_table()) {
+    notes.as_table()->for_each([&](const Value& id, const Value& rec) {
+      if (!id.is_string() || !rec.is_table()) return;
+      Value ctx = rec;
+      ctx.set("id", id);
+      const std::string tpl = prefix + rec["template"].string_or("");
+      const std::string where =
+          at(rec, shown_file, "notifications." + id.as_string()) + " (" + tpl + ")";
+      // A page of an enemy (its id a template name) not built yet comes with that enemy.
+      const std::string& name = id.as_string();
+      const bool waiting = name != upper(name) && !c.defined(Kind::template_name, name);
+      std::string error;
+      if (!template_texts(c, views + "/" + tpl + std::string(level_files::EXT), ctx, where, &error,
+                          waiting)) {
+        c.use(Kind::translation_key, "(page " + tpl + ": " + error + ")", where);
+      }
+    });
+  }
+  const Value& balloons = data->get("tutorial_balloons");
+  if (balloons.is_table()) {
+    balloons.as_table()->for_each([&](const Value& id, const Value& rec) {
+      if (!id.is_string() || !rec.is_table()) return;
+      for (const char* field : {"text", "title"}) {
+        if (rec[field].is_string()) {
+          c.use(Kind::translation_key, rec[field].as_string(),
+                at(rec, shown_file, "tutorial_balloons." + id.as_string() + "." + field));
+        }
+      }
+    });
+  }
+}
+
 void read_wave_table(Checker& c, const Value& table, const std::string& file) {
   std::function<void(const Value&, const std::string&)> rows = [&](const Value& v,
                                                                    const std::string& path) {
@@ -635,6 +751,39 @@ void read_game_names(Checker& c) {
   c.use(Kind::translation_key, "GAME_TITLE_" + upper(std::string(VH_GAME)), "the window title");
 }
 
+namespace {
+
+// The tooltip texts of one type's items are translation keys the HUD shows. The texts of a type
+// still waiting for its template come with that template: until then they are pending.
+void menu_texts(Checker& c, const std::string& type, const std::vector<tower_menus::Entry>& levels,
+                const std::string& file, bool waiting) {
+  for (size_t l = 0; l < levels.size(); ++l) {
+    for (const tower_menus::Item& it : levels[l]) {
+      const std::string where =
+          fmt::sprintf("%s:%d %s[%d] place %d ", file, it.line, type, int(l) + 1, it.place);
+      auto text = [&](const tower_menus::Text* t, const std::string& field) {
+        if (!t || t->key.empty()) return;
+        c.use(Kind::translation_key, t->key, where + field);
+        if (waiting && !c.defined(Kind::translation_key, t->key)) {
+          c.pending(Kind::translation_key, t->key);
+        }
+      };
+      for (const auto& [t, field] :
+           {std::pair{&it.tt_title, "tt_title"}, std::pair{&it.tt_desc, "tt_desc"},
+            std::pair{&it.tt_phrase, "tt_phrase"}}) {
+        if (*t) text(&**t, field);
+      }
+      for (size_t i = 0; i < it.tt_list.size(); ++i) {
+        const std::string at = fmt::sprintf("tt_list[%d].", int(i) + 1);
+        text(&it.tt_list[i].title, at + "tt_title");
+        text(&it.tt_list[i].desc, at + "tt_desc");
+      }
+    }
+  }
+}
+
+}  // namespace
+
 MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::Table& table,
                             const std::string& file) {
   using tower_menus::Action;
@@ -652,6 +801,7 @@ MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::T
   };
   for (const auto& [type, levels] : table.types) {
     auto found = by_type.find(type);
+    menu_texts(c, type, levels, file, found == by_type.end());
     if (found == by_type.end()) {
       r.waiting.push_back(type);
       continue;
@@ -735,6 +885,46 @@ MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::T
   return r;
 }
 
+void read_info_names(Checker& c, const EntityDb& db) {
+  auto find = [&](const std::string& name) -> EntityPtr {
+    auto it = db.entities.find(name);
+    return it == db.entities.end() ? nullptr : it->second;
+  };
+  // What the content places in a battle, with the towers its construction sites become.
+  std::set<std::string> placed = c.used(Kind::template_name);
+  for (const std::string& name : std::set<std::string>(placed)) {
+    if (EntityPtr t = find(name))
+      if (const BuildSite* site = t->get<BuildSite>(); site && site->build_name)
+        placed.insert(*site->build_name);
+  }
+  for (const std::string& name : placed) {
+    const EntityPtr t = find(name);
+    if (!t || !t->info || !t->info->fn) continue;
+    const std::string where = "template " + name + " (the info bar's title)";
+    const Info& info = *t->info;
+    if (info.random_name_format) {
+      // A soldier named at random: one of the numbered names of its format.
+      std::string format = *info.random_name_format;
+      for (size_t at = format.find("_NAME"); at != std::string::npos; at = format.find("_NAME")) {
+        format.erase(at, 5);
+      }
+      for (int n = 1; n <= std::max(1, info.random_name_count.value_or(1)); ++n) {
+        std::string key = format;
+        for (const char* ph : {"%i", "%d"}) {
+          if (const size_t at = key.find(ph); at != std::string::npos) {
+            key.replace(at, 2, std::to_string(n));
+            break;
+          }
+        }
+        c.use(Kind::translation_key, key + "_NAME", where);
+      }
+      continue;
+    }
+    c.use(Kind::translation_key, info.i18n_key ? *info.i18n_key + "_NAME" : upper(name) + "_NAME",
+          where);
+  }
+}
+
 void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) {
   const std::string game(VH_GAME);
   load_every_template(db);
@@ -744,6 +934,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   read_pictures(c, src.assets_dir + "/" + game + "-phone/images/iphonehd",
                 src.assets_dir + "/" + game + "/data/game_animations.tbl");
   read_strings(c, src.source_dir);
+  read_hud_texts(c, src);
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
   read_game_names(c);
@@ -753,6 +944,8 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   MenuReport r = read_tower_menus(
       c, db, tower_menus::read(menu_data.value_or(Value::table()), shown(menu_file, src)),
       shown(menu_file, src));
+  // Last: what every other reader found placed in a battle.
+  read_info_names(c, db);
   if (menus) *menus = std::move(r);
 }
 

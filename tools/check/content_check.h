@@ -6,7 +6,8 @@
 // it met them: "file:line field" for data files, "template NAME field.path" for names set by
 // the C++ templates. The second pass resolves the uses against the definitions. Names of content
 // that is simply not built yet are read from a pending list and reported apart, as one warning;
-// every other unresolved use is a miss.
+// the texts of a tower menu type or an enemy page whose template is not built yet wait with it
+// in the same way. Every other unresolved use is a miss.
 #pragma once
 
 #include <map>
@@ -58,6 +59,8 @@ class Checker {
 
   bool defined(Kind k, const std::string& name) const;
   const std::set<std::string>& names(Kind k) const;
+  // The names of a kind that some content uses.
+  std::set<std::string> used(Kind k) const;
 
   struct Result {
     std::vector<Use> misses;   // sorted by kind, name, place
@@ -96,6 +99,9 @@ void read_scripts(Checker& c);
 void read_sounds(Checker& c, const std::string& sounds_dir);
 void read_pictures(Checker& c, const std::string& images_dir, const std::string& animation_table);
 void read_strings(Checker& c, const std::string& source_dir);
+// The texts the battle HUD shows: the keys its view templates look up and their labels show,
+// the notification pages evaluated with each record of the HUD's data, the tutorial balloons.
+void read_hud_texts(Checker& c, const Sources& src);
 // Stage files and wave tables of one folder: the stages found there, with the templates,
 // sounds, atlases and pictures they name.
 void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src);
@@ -117,6 +123,11 @@ struct MenuReport {
 };
 MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::Table& table,
                             const std::string& file);
+
+// The info bar's title of every template with an info bar that the content places in a battle
+// (a use of it, or the tower a used construction site becomes): its name key, or each numbered
+// name of a soldier named at random. Reads the uses the other readers recorded: call it last.
+void read_info_names(Checker& c, const EntityDb& db);
 
 // All of the above over the given sources; the menu table's report when asked for.
 void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus = nullptr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,139 @@ TEST(ContentCheck, TheTowerMenusAreHeldAgainstTheTemplatesTheyServe) {
   EXPECT_EQ(lines(c.resolve().misses),
             (std::vector<std::string>{"missing template soldier_nobody used at menus.tbl:6 "
                                       "camp[1] place 1 action_arg"}));
+}
+
+// The tooltips of a built type are texts the HUD shows now; those of a type still waiting for
+// its template come with it, and a text already written is not listed as pending.
+TEST(ContentCheck, TheTowerMenuTooltipsAreTextsAndAWaitingTypesAreWaitingToo) {
+  std::optional<zcore::Value> v = zcore::read_data_text(R"(return {
+    mage = {
+      {
+        { action = "upgrade_power", image = "p", place = 1, action_arg = "ray",
+          tt_phrase = "RAY_NOTE", tt_list = {
+            { tt_title = "RAY_NAME_1", tt_desc = "RAY_DESCRIPTION_1" },
+          } },
+        { action = "tw_upgrade", image = "u", place = 5, action_arg = "probe_camp",
+          tt_title = "CAMP_NAME", tt_desc = "CAMP_DESCRIPTION" },
+      },
+    },
+    later = { { { action = "tw_upgrade", image = "u", place = 5, action_arg = "probe_mage",
+                  tt_title = "LATER_NAME", tt_desc = "LATER_DESCRIPTION" } } },
+  })",
+                                                        "menus.tbl");
+  ASSERT_TRUE(v);
+  EntityDb E;
+  E.load({{EntityDb::ORDER_TEMPLATES, "probe", &menu_templates}});
+  Checker c;
+  for (const char* k : {"RAY_NOTE", "RAY_NAME_1", "CAMP_NAME", "LATER_NAME"}) {
+    c.define(Kind::translation_key, k);
+  }
+  content_check::read_tower_menus(c, E, tower_menus::read(*v, "menus.tbl"), "menus.tbl");
+  const Checker::Result r = c.resolve();
+  std::vector<std::string> texts;
+  for (const std::string& l : lines(r.misses))
+    if (l.find("translation_key") != std::string::npos) texts.push_back(l);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "missing translation_key CAMP_DESCRIPTION used at menus.tbl:8 mage[1] "
+                       "place 5 tt_desc",
+                       "missing translation_key RAY_DESCRIPTION_1 used at menus.tbl:4 mage[1] "
+                       "place 1 tt_list[1].tt_desc"}));
+  EXPECT_EQ(lines(r.pending),
+            (std::vector<std::string>{"missing translation_key LATER_DESCRIPTION used at "
+                                      "menus.tbl:12 later[1] place 5 tt_desc"}));
+  EXPECT_TRUE(r.stale.empty());
+}
+
+// The HUD's views in a source tree of their own: a plain view, a page opened with each of
+// its records, the tutorial balloons.
+TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "content_check_hud";
+  const fs::path data = root / "vh2-phone" / "data";
+  fs::create_directories(data / "zui_templates");
+  auto write = [](const fs::path& p, const char* text) { std::ofstream(p) << text; };
+  write(data / "zui_templates" / "game_gui_bar.tbl", R"(return {
+    class = 'ZView', children = {
+      {class = 'GGLabel', text_key = 'BAR_TITLE'},
+      {class = 'GGLabel', text = string.format(_('BAR_COUNT'), 3)},
+    }})");
+  write(data / "zui_templates" / "game_gui_noti_page.tbl", R"(return {
+    class = 'ZView', children = {
+      {class = 'GGLabel', text_key = string.upper(ctx.prefix) .. '_NAME'},
+      {class = 'GGLabel', text_key = ctx.sub},
+    }})");
+  write(data / "game_gui_data.tbl", R"(return {
+    notifications = {
+      ONE = {template = "page", prefix = "power_one", sub = "SUB_ONE"},
+      BROKEN = {template = "page"},
+      enemy_later = {template = "page", prefix = "enemy_later", sub = "SUB_ONE"},
+    },
+    tutorial_balloons = {
+      TB_X = {text = "BALLOON_TEXT", title = "BALLOON_TITLE"},
+    },
+  })");
+  content_check::Sources src;
+  src.source_dir = root.string();
+  Checker c;
+  for (const char* k : {"BAR_TITLE", "SUB_ONE", "BALLOON_TITLE"}) {
+    c.define(Kind::translation_key, k);
+  }
+  content_check::read_hud_texts(c, src);
+  const Checker::Result r = c.resolve();
+  std::vector<std::string> misses = lines(r.misses);
+  ASSERT_EQ(misses.size(), 4u) << ::testing::PrintToString(misses);
+  // A page its record cannot fill is named with the reason.
+  EXPECT_EQ(misses[0].rfind("missing translation_key (page game_gui_noti_page: ", 0), 0u)
+      << misses[0];
+  EXPECT_NE(misses[0].find("used at vh2-phone/data/game_gui_data.tbl:4 notifications.BROKEN"),
+            std::string::npos)
+      << misses[0];
+  EXPECT_EQ(misses[1],
+            "missing translation_key BALLOON_TEXT used at vh2-phone/data/game_gui_data.tbl:8 "
+            "tutorial_balloons.TB_X.text");
+  EXPECT_EQ(misses[2], "missing translation_key BAR_COUNT used at view template game_gui_bar _()");
+  EXPECT_EQ(misses[3],
+            "missing translation_key POWER_ONE_NAME used at vh2-phone/data/game_gui_data.tbl:3 "
+            "notifications.ONE (game_gui_noti_page) text_key");
+  // The page of an enemy with no template yet comes with that enemy.
+  EXPECT_EQ(lines(r.pending), (std::vector<std::string>{
+                                  "missing translation_key ENEMY_LATER_NAME used at "
+                                  "vh2-phone/data/game_gui_data.tbl:5 notifications.enemy_later "
+                                  "(game_gui_noti_page) text_key"}));
+  fs::remove_all(root);
+}
+
+// Three templates with an info bar: a tower, a soldier named at random, one nothing places.
+void info_templates(EntityDb& E) {
+  auto tower = E.register_t("probe_tower");
+  E.add_comps(tower, {"info"});
+  tower->info->fn = InfoFn::named("scripts.tower_mage.get_info");
+  auto soldier = E.register_t("probe_soldier");
+  E.add_comps(soldier, {"info"});
+  soldier->info->fn = InfoFn::named("scripts.tower_mage.get_info");
+  soldier->info->random_name_format = "PROBE_RANDOM_%i_NAME";
+  soldier->info->random_name_count = 2;
+  auto unused = E.register_t("probe_unused");
+  E.add_comps(unused, {"info"});
+  unused->info->fn = InfoFn::named("scripts.tower_mage.get_info");
+}
+
+TEST(ContentCheck, WhatABattleShowsInTheInfoBarHasItsTitle) {
+  EntityDb E;
+  E.load({{EntityDb::ORDER_TEMPLATES, "probe", &info_templates}});
+  Checker c;
+  c.use(Kind::template_name, "probe_tower", "stage.tbl:3 template");
+  c.use(Kind::template_name, "probe_soldier", "template probe_tower barrack.soldier_type");
+  c.define(Kind::translation_key, "PROBE_RANDOM_1_NAME");
+  content_check::read_info_names(c, E);
+  std::vector<std::string> texts;
+  for (const std::string& l : lines(c.resolve().misses))
+    if (l.find("translation_key") != std::string::npos) texts.push_back(l);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "missing translation_key PROBE_RANDOM_2_NAME used at template "
+                       "probe_soldier (the info bar's title)",
+                       "missing translation_key PROBE_TOWER_NAME used at template probe_tower "
+                       "(the info bar's title)"}));
 }
 
 // The game's own menu table over the game's templates: the stage towers and the camps have
