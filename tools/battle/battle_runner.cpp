@@ -570,15 +570,15 @@ void Runner::listen() {
   on(SGN_NEXT_WAVE_SENT, [this] {
     say(fmt::sprintf("wave sent %d/%d", store->wave_group_number, store->wave_group_total));
   });
-  on(SGN_EARLY_WAVE_CALLED, [this](const std::shared_ptr<WaveGroup>&, int, double remaining,
-                                   const zcore::Value&) {
-    say("wave called early");
-    // The HUD's buttons move their powers' recharges ahead; without a HUD the runner does, by
-    // the same rule.
-    if (!hud()) {
-      for (int n = 1; n <= 3; ++n) user_casts::early_call_bonus(store, n, remaining);
-    }
-  });
+  on(SGN_EARLY_WAVE_CALLED,
+     [this](const std::shared_ptr<WaveGroup>&, int, double remaining, const zcore::Value&) {
+       say("wave called early");
+       // The HUD's buttons move their powers' recharges ahead; without a HUD the runner does, by
+       // the same rule.
+       if (!hud()) {
+         for (int n = 1; n <= 3; ++n) user_casts::early_call_bonus(store, n, remaining);
+       }
+     });
   on(SGN_ENTITY_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("killed (%d) %s", e->id, e->template_name) : "killed");
   });
