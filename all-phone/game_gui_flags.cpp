@@ -328,6 +328,20 @@ void IncomingTooltip::set_report(const std::string& text) {
   phrase->pos = {0, size.y - phrase->size.y - 8};
 }
 
+namespace {
+
+// The lowest HUD line the top bar covers (0 without a HUD or a bar).
+double top_bar_bottom(const GameGui* gui) {
+  const zui::ZView* bar = gui ? gui->view("hud_view") : nullptr;
+  if (!bar) return 0;
+  double y = bar->pos.y - bar->anchor.y + bar->size.y;
+  for (const zui::ZView* v = bar->parent_view(); v; v = v->parent_view())
+    y += v->pos.y - v->anchor.y;
+  return y;
+}
+
+}  // namespace
+
 void IncomingTooltip::cancel_fade() {
   if (timer && gui) gui->view_timer().cancel(*timer);
   timer.reset();
@@ -352,7 +366,9 @@ void IncomingTooltip::show(double x, double y, const std::string& text, WaveFlag
     }
     at.x = x + 5 + 15;
   }
-  if (y < 1.5 * size.y) {
+  // Opened above the flag, the bubble must clear the top bar, which is drawn over it.
+  const double above = y - size.y - 6 - 15;
+  if (y < 1.5 * size.y || above < top_bar_bottom(gui)) {
     if (arrow) {
       arrow->pos.y = 0;
       arrow->scale.y = -1;
@@ -363,7 +379,7 @@ void IncomingTooltip::show(double x, double y, const std::string& text, WaveFlag
       arrow->pos.y = size.y;
       arrow->scale.y = 1;
     }
-    at.y = y - size.y - 6 - 15;
+    at.y = above;
   }
   pos = {round_half_up(at.x), round_half_up(at.y)};
   x_offset = pos.x - x;

@@ -130,7 +130,9 @@ void PowerButton::set_mode(const std::string& name) {
     show(mask, true);
     show(timer_mask, true);
     phase = 0;
-    const Store* s = store();
+    // The recharge itself is the store's (user_casts), so a cast obeys what the button shows.
+    Store* s = store();
+    user_casts::start_recharge(s, power_id, cooldown_time);
     start_ts = s ? s->ts : 0;
     if (gui) gui->infobar_hide();
   } else if (name == POWER_READY) {
@@ -176,10 +178,8 @@ void PowerButton::update(double dt) {
       logger().error("power %d has a cooldown of %s s: its button is ready at once", power_id,
                      *cooldown_time);
     }
-    phase = 1;
-  } else {
-    phase = std::clamp((s->ts - start_ts) / *cooldown_time, 0.0, 1.0);
   }
+  phase = user_casts::recharge_phase(*s, power_id);
   if (phase >= 1) set_mode(POWER_READY);
 }
 
@@ -214,7 +214,8 @@ void PowerButton::toggle_selection() {
 }
 
 void PowerButton::early_wave_bonus(double remaining_time) {
-  if (mode != POWER_COOLDOWN || remaining_time <= 1) return;
+  if (mode != POWER_COOLDOWN || !user_casts::early_call_bonus(store(), power_id, remaining_time))
+    return;
   start_ts -= remaining_time;
   auto fx = TimeRewardFx::make(static_cast<int>(remaining_time));
   fx->pos = Point{size.x / 2, -fx->size.y * 2 / 3};
@@ -366,6 +367,7 @@ void GameGui::register_power_handlers() {
     if (b && b->mode == POWER_LOCKED) b->set_mode(POWER_UNLOCKED);
   });
   handlers_.set(SGN_DEBUG_READY_USER_POWERS, [this] {
+    user_casts::ready_all_powers(store());
     each_button(*this, [](int, PowerButton& b) { b.set_mode(POWER_READY); });
     unlock_bag();
   });

@@ -42,6 +42,13 @@ struct EnemyTrackerCounts {
   int c_inserted = 0, c_removed = 0, c_killed = 0, c_end_node_reached = 0;
 };
 
+// A power button's recharge in battle time (user_casts keeps it): when it began and how long
+// it lasts (none: the power has no recharge time and is ready again at once).
+struct PowerRecharge {
+  double start_ts = 0;
+  std::optional<double> seconds;
+};
+
 struct Store : zframe::SimState<Entity> {
   Store() = default;
   Store(const Store&) = delete;
@@ -93,6 +100,8 @@ struct Store : zframe::SimState<Entity> {
   std::shared_ptr<WaveGroup> next_wave_group_ready;
   std::shared_ptr<WaveGroup> current_wave_group;
   int early_wave_reward = 0;
+  // Power button -> its recharge since its last cast (user_casts); absent: never cast.
+  std::map<int, PowerRecharge> power_recharges;
   zcore::Co<bool> wave_spawn_thread;
 
   // Damage and counters (health and count-group systems).

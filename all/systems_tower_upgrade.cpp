@@ -177,6 +177,8 @@ void sell_or_destroy(Store* store, const EntityPtr& tower) {
   }
 }
 
+}  // namespace
+
 int upgrade_price(const Entity& old_t, const Entity& new_t) {
   if (is_build_animation(new_t)) {
     const BuildSite* site = new_t.get<BuildSite>();
@@ -196,6 +198,8 @@ int upgrade_price(const Entity& old_t, const Entity& new_t) {
   }
   return whole_price(new_t.tower->price);
 }
+
+namespace {
 
 void upgrade(Store* store, const EntityPtr& old_t) {
   const std::string to = *old_t->tower->upgrade_to;

@@ -30,6 +30,11 @@ bool pay_gold(Store* store, double price, std::string_view what);
 // What a purchase of `price` would need: true when the gold covers it now.
 bool can_pay_gold(const Store* store, double price);
 
+// The gold the tower-upgrade system takes when `old_t` becomes `new_t`: a construction site
+// costs the tower it builds, the tower it then becomes nothing more, a blocked holder its
+// repair, any other change the new tower's price.
+int upgrade_price(const Entity& old_t, const Entity& new_t);
+
 // The gold a sale of the tower gives back now: all it cost while no wave has been sent, then
 // its refund factor of that, rounded to the nearest whole number (halves up).
 int refund_of(const Store* store, const Entity& tower);

@@ -56,6 +56,19 @@ bool point_allowed(Entity* e, double x, double y, Store* store) {
   return fn(e, x, y, store);
 }
 
+// The template whose `cooldown` is power button n's recharge time.
+std::string cooldown_template(int n) {
+  return n == 2 ? "re_current_1" : fmt::sprintf("user_power_%d", n);
+}
+
+// Power button n's recharge time as the templates give it now: button 3 one second.
+std::optional<double> cooldown_of(int n) {
+  if (n == 3) return 1;
+  auto it = entity_db.entities.find(cooldown_template(n));
+  if (it == entity_db.entities.end() || !it->second || !it->second->cooldown) return std::nullopt;
+  return it->second->cooldown;
+}
+
 // Makes the template's entity, asks its point test, places it and hands it to the simulation
 // at once.
 CastResult cast(Store* store, Simulation& sim, const std::string& name, double x, double y) {
@@ -164,21 +177,54 @@ std::string describe(const CastResult& r) {
 }
 
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y) {
+  if (std::optional<double> left = recharge_left(*store, n)) {
+    CastResult r;
+    r.status = Status::refused;
+    r.reason = fmt::sprintf("recharging (%d s left)", static_cast<int>(std::ceil(*left)));
+    return r;
+  }
   CastResult r = cast(store, sim, fmt::sprintf("user_power_%d", n), x, y);
   if (!r) return r;
+  // Quietly: a missing recharge time is said once, when the HUD reads it.
+  start_recharge(store, n, cooldown_of(n));
   signals::emit(SGN_POWER_USED, n);
   return r;
 }
 
 std::optional<double> power_cooldown(int n) {
-  if (n == 3) return 1;
-  const std::string name = n == 2 ? "re_current_1" : fmt::sprintf("user_power_%d", n);
-  auto it = entity_db.entities.find(name);
-  if (it == entity_db.entities.end() || !it->second || !it->second->cooldown) {
-    log().error("power button %d has no cooldown (template %s)", n, name);
-    return std::nullopt;
+  std::optional<double> c = cooldown_of(n);
+  if (!c) {
+    log().error("power button %d has no cooldown (template %s)", n, cooldown_template(n));
   }
-  return it->second->cooldown;
+  return c;
+}
+
+void start_recharge(Store* store, int n, std::optional<double> seconds) {
+  if (store) store->power_recharges[n] = PowerRecharge{store->ts, seconds};
+}
+
+double recharge_phase(const Store& store, int n) {
+  auto it = store.power_recharges.find(n);
+  if (it == store.power_recharges.end()) return 1;
+  const PowerRecharge& r = it->second;
+  if (!r.seconds || *r.seconds <= 0) return 1;
+  return std::clamp((store.ts - r.start_ts) / *r.seconds, 0.0, 1.0);
+}
+
+std::optional<double> recharge_left(const Store& store, int n) {
+  const double phase = recharge_phase(store, n);
+  if (phase >= 1) return std::nullopt;
+  return (1 - phase) * *store.power_recharges.at(n).seconds;
+}
+
+bool early_call_bonus(Store* store, int n, double remaining_seconds) {
+  if (!store || remaining_seconds <= 1 || !recharge_left(*store, n)) return false;
+  store->power_recharges[n].start_ts -= remaining_seconds;
+  return true;
+}
+
+void ready_all_powers(Store* store) {
+  if (store) store->power_recharges.clear();
 }
 
 HudFrame HudFrame::of_screen(double screen_w, double screen_h) {

@@ -43,9 +43,27 @@ struct CastResult {
 // "done (id) template", "refused: reason", "not available: reason".
 std::string describe(const CastResult& r);
 
-// Power button n (1, 2, 3): makes "user_power_" + n, asks its point test, places it at (x, y),
-// inserts it at once and emits SGN_POWER_USED (n). The HUD then starts the button's recharge.
+// Power button n (1, 2, 3): refused while the power recharges (below); else makes
+// "user_power_" + n, asks its point test, places it at (x, y), inserts it at once, starts its
+// recharge and emits SGN_POWER_USED (n), on which the HUD's button shows the recharge.
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y);
+
+// The recharge of the power buttons, in battle time (`store.ts`, which stands still while the
+// battle is paused): the one rule the HUD's buttons draw and every cast obeys, kept in the
+// store (`power_recharges`) so it holds with or without a HUD.
+//
+// Starts power n's recharge now, lasting `seconds` (none or 0: ready again at once).
+void start_recharge(Store* store, int n, std::optional<double> seconds);
+// How far power n has recharged: 0 just cast, 1 ready (also when never cast or without a
+// recharge time).
+double recharge_phase(const Store& store, int n);
+// The seconds power n still needs, or none when it is ready.
+std::optional<double> recharge_left(const Store& store, int n);
+// An early call of the next wave with `remaining_seconds` of the wait left moves a recharging
+// power that much ahead, unless 1 s or less was left. True when it did.
+bool early_call_bonus(Store* store, int n, double remaining_seconds);
+// Every power ready at once (the debug key).
+void ready_all_powers(Store* store);
 
 // The recharge of power button n in seconds, read from the templates as they are when the HUD
 // is built (after the upgrades patched them): button 1 the `cooldown` of user_power_1, button 2

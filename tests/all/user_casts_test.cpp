@@ -183,6 +183,48 @@ TEST_F(UserCastsTest, ACastTheSimulationTurnsDownTakesNothing) {
   EXPECT_TRUE(store->entities.empty());
 }
 
+TEST_F(UserCastsTest, APowerCastsAgainOnlyOnceItHasRecharged) {
+  ASSERT_EQ(user_casts::place_power(store, simulation, 1, 120, 340).status, Status::done);
+  EXPECT_EQ(user_casts::recharge_phase(*store, 1), 0);
+  Heard used(SGN_POWER_USED);
+  store->ts += 30;
+  user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 120, 340);
+  EXPECT_EQ(user_casts::describe(r), "refused: recharging (50 s left)");
+  EXPECT_TRUE(used.values.empty()) << "a refused cast is not announced";
+  EXPECT_EQ(inserts_seen, 1);
+  EXPECT_DOUBLE_EQ(user_casts::recharge_phase(*store, 1), 30.0 / 80);
+
+  // An early call with 1 s or less left gives nothing; with 12 s the recharge is 12 s on.
+  EXPECT_FALSE(user_casts::early_call_bonus(store, 1, 1));
+  EXPECT_EQ(user_casts::recharge_left(*store, 1), 50);
+  EXPECT_TRUE(user_casts::early_call_bonus(store, 1, 12));
+  EXPECT_EQ(user_casts::recharge_left(*store, 1), 38);
+  // A power never cast is ready and takes no bonus.
+  EXPECT_EQ(user_casts::recharge_phase(*store, 2), 1);
+  EXPECT_FALSE(user_casts::early_call_bonus(store, 2, 12));
+  EXPECT_EQ(user_casts::recharge_left(*store, 2), std::nullopt);
+
+  store->ts += 37.5;
+  EXPECT_EQ(user_casts::describe(user_casts::place_power(store, simulation, 1, 120, 340)),
+            "refused: recharging (1 s left)");
+  store->ts += 0.5;
+  EXPECT_EQ(user_casts::place_power(store, simulation, 1, 120, 340).status, Status::done);
+  EXPECT_EQ(inserts_seen, 2);
+
+  // The debug key readies every power at once.
+  user_casts::ready_all_powers(store);
+  EXPECT_EQ(user_casts::recharge_left(*store, 1), std::nullopt);
+}
+
+TEST_F(UserCastsTest, ARechargeWithoutATimeIsOverAtOnce) {
+  for (std::optional<double> none : {std::optional<double>(0), std::optional<double>()}) {
+    user_casts::start_recharge(store, 1, none);
+    EXPECT_EQ(user_casts::recharge_phase(*store, 1), 1);
+    EXPECT_EQ(user_casts::recharge_left(*store, 1), std::nullopt);
+    EXPECT_EQ(user_casts::place_power(store, simulation, 1, 120, 340).status, Status::done);
+  }
+}
+
 TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {
   EXPECT_EQ(user_casts::power_cooldown(1), 80);
   // Button 2 reads the reinforcement soldier, not the power's own 99.

@@ -32,7 +32,9 @@
 // Actions, each at a battle time in seconds:
 //   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
 //                           (tower_build_archer, ...), paid now, which turns into its tower
-//   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template
+//   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template (a standing tower:
+//                           an empty holder is built on, a construction site becomes its
+//                           tower by itself)
 //   sell,TOWER_ID           the tower is sold
 //   buy,HOLDER,ARG          the tower on the holder (its stage id) confirms the item of its
 //                           menu whose argument is ARG, as the HUD's menu does: a camp buys
@@ -40,7 +42,8 @@
 //   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
 //   wave                    the next wave is called now
 //   power,N,X,Y             power button N is cast at a point (refused while the HUD would
-//                           keep it locked)
+//                           keep it locked or while it recharges, by the buttons' own rule,
+//                           which an early call moves ahead)
 //   item,NAME,X,Y           a bought item is used at a point
 //   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
 //                           modifier admission decides on it), or an aura of the template is
@@ -61,7 +64,9 @@
 //   key,NAME                a key pressed and released ("escape", ...)
 // With an input action the battle has the game's HUD also when nothing is drawn. Times count
 // battle time plus the frame time spent paused (Escape opens the pause panel).
-// Actions whose systems the battle does not have yet are printed as not available.
+// An order the gold cannot pay for is refused with the prices ("refused: not enough gold: 120
+// < 160"), as the HUD's menu would not offer it. Actions whose systems the battle does not
+// have yet are printed as not available.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
 // from --waves or else from the game's wave folder; it prints the table's templates the game
@@ -118,6 +123,7 @@
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
+#include "all/systems_tower_upgrade.h"
 #include "all/tower_menus.h"
 #include "all/user_casts.h"
 #include "all/utils_targets.h"
@@ -489,6 +495,13 @@ class Runner {
     const auto& list = store->level ? store->level->locked_towers : std::nullopt;
     return list && std::find(list->begin(), list->end(), template_name) != list->end();
   }
+  // Why the gold cannot pay for the tower `from` becoming `to` now ("not enough gold: 120 <
+  // 160"), by the price the tower-upgrade system takes; nothing when it can.
+  std::optional<std::string> unpaid(const Entity& from, const Entity& to) const {
+    const int price = upgrade_price(from, to);
+    if (can_pay_gold(store, price)) return std::nullopt;
+    return fmt::sprintf("not enough gold: %d < %d", store->player_gold, price);
+  }
   // The game's HUD, when the battle has it.
   game_gui::GameGui* hud() const;
   // Sends one input event at a HUD point.
@@ -557,7 +570,15 @@ void Runner::listen() {
   on(SGN_NEXT_WAVE_SENT, [this] {
     say(fmt::sprintf("wave sent %d/%d", store->wave_group_number, store->wave_group_total));
   });
-  on(SGN_EARLY_WAVE_CALLED, [this] { say("wave called early"); });
+  on(SGN_EARLY_WAVE_CALLED,
+     [this](const std::shared_ptr<WaveGroup>&, int, double remaining, const zcore::Value&) {
+       say("wave called early");
+       // The HUD's buttons move their powers' recharges ahead; without a HUD the runner does, by
+       // the same rule.
+       if (!hud()) {
+         for (int n = 1; n <= 3; ++n) user_casts::early_call_bonus(store, n, remaining);
+       }
+     });
   on(SGN_ENTITY_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("killed (%d) %s", e->id, e->template_name) : "killed");
   });
@@ -794,15 +815,18 @@ void Runner::act(Action& a) {
           e->tower->holder_id.as_string() == w[1])
         holder = e;
     }
+    const EntityPtr site = entity_db.get_template(w[2]);
     if (!holder) {
       say("action " + line + ": no holder " + w[1]);
-    } else if (!entity_db.get_template(w[2])) {
+    } else if (!site) {
       say("action " + line + ": not available (no template " + w[2] + ")");
     } else if (locked(w[2])) {
       say("action " + line + ": locked on this stage");
-    } else if (!entity_db.get_template(w[2])->get<BuildSite>()) {
+    } else if (!site->get<BuildSite>() || !site->tower) {
       // As in the game, every tower is built through its construction site.
       say("action " + line + ": not a construction site (" + w[2] + ")");
+    } else if (std::optional<std::string> why = unpaid(*holder, *site)) {
+      say("action " + line + ": refused: " + *why);
     } else {
       holder->tower->upgrade_to = w[2];
       say("action " + line);
@@ -825,6 +849,11 @@ void Runner::act(Action& a) {
     } else if (!item) {
       say("action " + line + ": no item " + w[2] + " in the menu of " + t->template_name);
     } else if (std::optional<std::string> why = tower_menus::disabled_reason(*item, *t, *store)) {
+      // The price the menu would show beside a shortage of gold.
+      const std::optional<double> price = tower_menus::item_price(*item, *t);
+      if (*why == "not enough gold" && price) {
+        *why += fmt::sprintf(": %d < %d", store->player_gold, int(std::ceil(*price)));
+      }
       say("action " + line + ": refused: " + *why);
     } else if (!tower_menus::confirm(*item, *t, *store)) {
       say("action " + line + ": not available here (" +
@@ -834,12 +863,20 @@ void Runner::act(Action& a) {
     }
   } else if (kind == "upgrade" && w.size() >= 3) {
     EntityPtr t = entity(w[1]);
+    const EntityPtr to = entity_db.get_template(w[2]);
     if (!t || !t->tower) {
       say("action " + line + ": no tower " + w[1]);
-    } else if (!entity_db.get_template(w[2])) {
+    } else if (!to || !to->tower) {
       say("action " + line + ": not available (no template " + w[2] + ")");
     } else if (locked(w[2])) {
       say("action " + line + ": locked on this stage");
+    } else if (t->tower_holder && !to->tower_holder && !to->get<BuildSite>()) {
+      // The HUD's menu offers an empty holder its construction sites (or its repair) only.
+      say("action " + line + ": refused: an empty holder is built on, not upgraded");
+    } else if (t->get<BuildSite>() && !to->tower_holder) {
+      say("action " + line + ": refused: a construction site becomes its tower by itself");
+    } else if (std::optional<std::string> why = unpaid(*t, *to)) {
+      say("action " + line + ": refused: " + *why);
     } else {
       t->tower->upgrade_to = w[2];
       say("action " + line);

@@ -1,7 +1,8 @@
 # A playthrough: a stage played in a mode with a committed player plan reaches its proper end,
 # and the battle says nothing is wrong: no error line, no missing template, frame, animation,
-# sound, sound group or translation key, every action of the plan was played, and no power
-# was cast before its button had recharged.
+# sound, sound group or translation key, and every action of the plan was played: none
+# refused (the runner refuses a power still recharging, an order the gold cannot pay for, an
+# upgrade of an empty holder or a construction site, as the HUD would not offer them).
 #   cmake -DRUNNER=... -DSTAGE=level01 -DMODE=1 -DPLAN=plans/level01_campaign.txt
 #         -DOUTCOME=victory [-DARGS="--difficulty 2"] -P this file
 separate_arguments(extra UNIX_COMMAND "${ARGS}")
@@ -17,37 +18,11 @@ if(NOT outcome MATCHES "^\\] outcome ${OUTCOME} ")
   list(APPEND problems "outcome \"${outcome}\", expected ${OUTCOME}")
 endif()
 foreach(bad "ERROR" "not found" "NOT FOUND" "missing" "not available" "not understood"
-            ": no holder" ": no tower" ": no entity" ": locked" "translation")
+            ": no holder" ": no tower" ": no entity" ": locked" ": refused" "translation")
   string(REGEX MATCHALL "[^\n]*${bad}[^\n]*" lines "${out}\n${err}")
   foreach(line ${lines})
     list(APPEND problems "${line}")
   endforeach()
-endforeach()
-# A player casts a power only once its button has recharged (fire rain 80 s, reinforcements
-# 10 s, without bought upgrades); an early call shortens the recharge, so a cast after one is
-# taken as it comes.
-set(recharge_1 80000)
-set(recharge_2 10000)
-string(REGEX MATCHALL "\\[ *[0-9]+\\.[0-9][0-9][0-9]\\] (action power [12] [^\n]*: done|wave called early)"
-       events "${out}")
-foreach(event ${events})
-  string(REGEX MATCH "\\[ *([0-9]+)\\.([0-9][0-9][0-9])\\] (.*)" _ "${event}")
-  math(EXPR ms "${CMAKE_MATCH_1} * 1000 + 1${CMAKE_MATCH_2} - 1000")
-  set(what "${CMAKE_MATCH_3}")
-  if(what STREQUAL "wave called early")
-    unset(last_1)
-    unset(last_2)
-  else()
-    string(REGEX MATCH "^action power ([12])" _ "${what}")
-    set(n ${CMAKE_MATCH_1})
-    if(DEFINED last_${n})
-      math(EXPR gap "${ms} - ${last_${n}}")
-      if(gap LESS recharge_${n})
-        list(APPEND problems "power ${n} cast ${gap} ms after the last one (it recharges in ${recharge_${n}} ms): ${event}")
-      endif()
-    endif()
-    set(last_${n} ${ms})
-  endif()
 endforeach()
 if(problems)
   list(JOIN problems "\n  " text)
