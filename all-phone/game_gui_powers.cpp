@@ -338,11 +338,8 @@ void GameGui::deselect_powers() {
 
 void GameGui::unlock_powers_at_first_wave() {
   const Store* s = store();
-  const auto& list = s && s->level ? s->level->locked_powers : std::nullopt;
-  each_button(*this, [&list](int n, PowerButton& b) {
-    // An entry that is true or missing from a non-empty list keeps the power locked.
-    const bool locked = list && !list->empty() &&
-                        (n > static_cast<int>(list->size()) || (*list)[static_cast<size_t>(n - 1)]);
+  each_button(*this, [s](int n, PowerButton& b) {
+    const bool locked = s && user_casts::stage_locks_power(*s, n);
     if (!locked && b.mode == POWER_LOCKED) b.set_mode(POWER_UNLOCKED);
   });
 }

@@ -12,6 +12,7 @@
 #include "all/screen_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
+#include "all/stage.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -221,6 +222,12 @@ bool early_call_bonus(Store* store, int n, double remaining_seconds) {
   if (!store || remaining_seconds <= 1 || !recharge_left(*store, n)) return false;
   store->power_recharges[n].start_ts -= remaining_seconds;
   return true;
+}
+
+bool stage_locks_power(const Store& store, int n) {
+  const auto& list = store.level ? store.level->locked_powers : std::nullopt;
+  if (!list || list->empty()) return false;
+  return n < 1 || n > static_cast<int>(list->size()) || (*list)[static_cast<size_t>(n - 1)];
 }
 
 void ready_all_powers(Store* store) {

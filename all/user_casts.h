@@ -64,6 +64,10 @@ std::optional<double> recharge_left(const Store& store, int n);
 bool early_call_bonus(Store* store, int n, double remaining_seconds);
 // Every power ready at once (the debug key).
 void ready_all_powers(Store* store);
+// Whether the stage keeps power n locked once the battle has begun (the first wave frees the
+// rest): by its `locked_powers` list, where an entry that is true, or missing from a non-empty
+// list, keeps the power locked; no list or an empty one frees every power.
+bool stage_locks_power(const Store& store, int n);
 
 // The recharge of power button n in seconds, read from the templates as they are when the HUD
 // is built (after the upgrades patched them): button 1 the `cooldown` of user_power_1, button 2

@@ -484,10 +484,7 @@ class Runner {
   // is sent, then those the stage's list does not free (a missing entry of a non-empty list
   // stays locked).
   bool power_locked(int n) const {
-    if (store->wave_group_number < 1) return true;
-    const auto& list = store->level ? store->level->locked_powers : std::nullopt;
-    if (!list || list->empty()) return false;
-    return n < 1 || n > static_cast<int>(list->size()) || (*list)[static_cast<size_t>(n - 1)];
+    return store->wave_group_number < 1 || user_casts::stage_locks_power(*store, n);
   }
   // Whether the stage's rules lock building or upgrading to that template, as the HUD's tower
   // menu shows it.
