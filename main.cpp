@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "main_app.h"
+#include "app/main_app.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

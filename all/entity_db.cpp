@@ -4,7 +4,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include "all/components.h"
+#include "all/components/components.h"
 #include "all/components/all.h"
 #include "all/game_module.h"
 #include "all/pending_content.h"

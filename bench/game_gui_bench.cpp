@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "all-phone/game_gui.h"
+#include "all-phone/hud/game_gui.h"
 #include "all/battle_setup.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"

@@ -1,10 +1,10 @@
 # vh_library(name [DIRS d...] [GLOBS g...] [EXCLUDE g...] DEPS t...)
-# One static library from the .cpp files of the given folders (not recursive) and globs.
+# One static library from the .cpp files of the given folders (and their subfolders) and globs.
 function(vh_library name)
   cmake_parse_arguments(A "" "" "DIRS;GLOBS;EXCLUDE;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
-    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
   foreach(g ${A_GLOBS})

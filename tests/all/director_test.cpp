@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "all-phone/screen_loading.h"
+#include "all-phone/screens/screen_loading.h"
 #include "all/i18n.h"
 #include "all/signals.h"
 #include "all/stage.h"

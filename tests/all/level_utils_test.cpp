@@ -11,7 +11,7 @@
 #include "all/level_files.h"
 #include "all/path_db.h"
 #include "all/signals.h"
-#include "all/stage_lint.h"
+#include "all/editor/stage_lint.h"
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "constants.h"

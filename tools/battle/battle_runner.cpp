@@ -104,7 +104,7 @@
 #include <string>
 #include <vector>
 
-#include "all-phone/game_gui.h"
+#include "all-phone/hud/game_gui.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
@@ -139,7 +139,7 @@
 #include "platform/graphics.h"
 #include "platform/signal.h"
 #include "platform/window.h"
-#include "screen_registry.h"
+#include "app/screen_registry.h"
 #include "tools/battle/stand_ins.h"
 #include "vh2/game_module.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "all/level_files.h"
-#include "all/stage_authoring.h"
+#include "all/editor/stage_authoring.h"
 #include "lib/zcore/data_reader.h"
 
 namespace {

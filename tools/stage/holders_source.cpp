@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "all/stage_authoring.h"
+#include "all/editor/stage_authoring.h"
 #include "constants.h"
 
 namespace holders_source {

@@ -9,13 +9,13 @@
 //       ones put beside their paths (tools/stage/holders_source.h), entrances and exits
 //   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
 //       loads a stage and checks it, and against the expectations its design gives when they
-//       are named (see all/stage_lint.h); exits with 1 when it finds errors
+//       are named (see all/editor/stage_lint.h); exits with 1 when it finds errors
 //   stage_tool waves <wave folder> [<rules file>]
 //       checks every wave table of the folder against the format and its stage's rules
 //       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
 //       game does not register yet are listed as waiting; exits with 1 when it finds errors
 //
-// The source formats are described in all/stage_authoring.h and tools/stage/holders_source.h.
+// The source formats are described in all/editor/stage_authoring.h and tools/stage/holders_source.h.
 #include <cstdio>
 #include <string>
 
@@ -26,8 +26,8 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
-#include "all/stage_authoring.h"
-#include "all/stage_lint.h"
+#include "all/editor/stage_authoring.h"
+#include "all/editor/stage_lint.h"
 #include "lib/zcore/log.h"
 #include "tools/stage/holders_source.h"
 #include "tools/stage/wave_check.h"

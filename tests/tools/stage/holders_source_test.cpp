@@ -6,7 +6,7 @@
 
 #include "all/level_files.h"
 #include "all/level_utils.h"
-#include "all/stage_authoring.h"
+#include "all/editor/stage_authoring.h"
 
 namespace {
 

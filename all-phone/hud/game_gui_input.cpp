@@ -1,0 +1,251 @@
+// The HUD's input routing: what an event of the battle screen does, what a tap on the
+// battlefield means in each HUD mode, picking and selection, and Escape and focus.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_effects.h"
+#include "all/components/abilities.h"
+#include "all/components/core.h"
+#include "all/components/script.h"
+#include "all/components/unit.h"
+#include "all/entity_db.h"
+#include "all/grid_db.h"
+#include "all/path_db.h"
+#include "all/sound_db.h"
+#include "all/store.h"
+#include "all/user_casts.h"
+#include "all/utils.h"
+#include "globals.h"
+#include "lib/zframe/simulation.h"
+
+namespace game_gui {
+
+using zcore::Point;
+
+namespace {
+
+// The framework's names of the keys the HUD reads.
+constexpr const char* KEYPRESS_ESCAPE = "escape";
+constexpr const char* KEYPRESS_RETURN = "return";
+
+bool visible(const zui::ZView* v) { return v && !v->hidden; }
+
+}  // namespace
+
+bool GameGui::on_input(const platform::Event& e) {
+  if (!window) return false;
+  using T = platform::EventType;
+  switch (e.type) {
+    case T::mousepressed:
+      if (e.button == 2) {
+        deselect_all();
+        return true;
+      }
+      return window->on_input(e);
+    case T::keypressed:
+      keypressed(e.key, e.isrepeat);
+      return true;
+    case T::keyreleased:
+      return false;
+    case T::focus:
+      focus(e.focus);
+      return false;
+    default:
+      return window->on_input(e);
+  }
+}
+
+void GameGui::keypressed(const std::string& key, bool isrepeat) {
+  if (isrepeat) return;
+  if (key == KEYPRESS_RETURN) {
+    // Development builds: the next wave comes now.
+    if (DEBUG)
+      if (Store* s = store()) s->send_next_wave = true;
+    return;
+  }
+  if (key != KEYPRESS_ESCAPE) return;
+  // The first that holds wins: what is on top closes first, then the selection, then pause.
+  if (view("notification_view")) {
+    close_notification_page();
+  } else if (visible(view("victory_view")) || visible(view("defeat_view"))) {
+    go_to_map();
+  } else if (pause_shown()) {
+    pause_hide();
+  } else if (selected_entity_ || mode != GUI_MODE_IDLE) {
+    deselect_all();
+  } else if (!keys_disabled) {
+    pause_show();
+  }
+}
+
+void GameGui::focus(bool has_focus) {
+  const Store* s = store();
+  if (has_focus || !s || s->paused || gui_hud_hidden) return;
+  if (!pause_shown()) pause_show();
+}
+
+EntityPtr GameGui::entity_at_pos(double wx, double wy) const {
+  const Store* s = store();
+  if (!s) return nullptr;
+  EntityPtr best;
+  for (const auto& [id, e] : s->entities) {
+    if (!e->pos || !e->ui || !e->ui->can_click) continue;
+    const Point p = *e->pos;
+    const zcore::Rect& r = e->ui->click_rect;
+    // Strictly inside: a tap on the edge picks nothing.
+    if (!(p.x + r.pos.x < wx && wx < p.x + r.pos.x + r.size.x && p.y + r.pos.y < wy &&
+          wy < p.y + r.pos.y + r.size.y))
+      continue;
+    if (!best || e->ui->z > best->ui->z ||
+        (e->ui->z == best->ui->z && p.y < Point(*best->pos).y))
+      best = e;
+  }
+  return best;
+}
+
+void GameGui::select_pos(double x, double y) {
+  Store* s = store();
+  if (!s || !game) return;
+  const Point w = u2w({x, y});
+  const EntityPtr e = selected_entity_;
+
+  if (mode == GUI_MODE_RALLY_TOWER && e && e->barrack) {
+    const Barrack& b = *e->barrack;
+    const Point centre = Point(*e->pos) + (e->tower ? e->tower->range_offset : Point{});
+    const bool valid =
+        utils::is_inside_ellipse(w, centre, b.rally_range) &&
+        (b.rally_anywhere ||
+         (path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY) &&
+          grid_db.cell_is_only(w.x, w.y, b.rally_terrains)));
+    if (!valid) {
+      show_feedback("error", x, y);
+      return;
+    }
+    sound_db.queue("GUIPlaceRallyPoint");
+    e->barrack->rally_pos = w;
+    e->barrack->rally_new = true;
+    show_feedback("rally", x, y, w.x, w.y);
+    hide_tower_range("rally");
+    deselect_entity();
+  } else if (mode == GUI_MODE_RALLY_HERO && e && e->hero && e->nav_rally && e->nav_grid) {
+    NavRally& nr = *e->nav_rally;
+    NavGrid& ng = *e->nav_grid;
+    const Point from = e->pos ? Point(*e->pos) : w;
+    bool ok = (!nr.requires_node_nearby || path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY)) &&
+              grid_db.cell_is_only(w.x, w.y, ng.valid_terrains_dest);
+    std::optional<std::vector<Point>> route;
+    if (ok) {
+      const bool teleports = e->teleport && !e->teleport->disabled &&
+                             zcore::V::dist(from.x, from.y, w.x, w.y) > e->teleport->min_distance;
+      if (!ng.ignore_waypoints) route = grid_db.find_waypoints(from, nr.pos, w, ng.valid_terrains);
+      ok = teleports || ng.ignore_waypoints || route.has_value();
+    }
+    if (!ok) {
+      show_feedback("error", x, y);
+      return;
+    }
+    if (!ng.ignore_waypoints) ng.waypoints = route.value_or(std::vector<Point>{});
+    nr.new_ = true;
+    nr.pos = w;
+    nr.center = w;
+    show_feedback("ok", x, y, w.x, w.y);
+    deselect_entity();
+  } else if (mode == GUI_MODE_SELECT_POINT && e && e->user_selection) {
+    UserSelection& us = *e->user_selection;
+    if (us.can_select_point_fn && !us.can_select_point_fn(e.get(), w.x, w.y, s)) {
+      show_feedback("error", x, y);
+      return;
+    }
+    us.in_progress = false;
+    us.new_pos = w;
+    deselect_entity();
+  } else if (mode.rfind("POWER_", 0) == 0 && game->sim) {
+    const int n = std::atoi(mode.c_str() + 6);
+    // The cast emits "power-used"; the button's recharge starts with the power buttons.
+    if (!user_casts::place_power(s, *game->sim, n, w.x, w.y)) {
+      show_feedback("error", x, y);
+      return;
+    }
+    set_mode(GUI_MODE_IDLE);
+    show_feedback("ok", x, y);
+  } else if (mode == GUI_MODE_BAG_ITEM && game->sim) {
+    const user_casts::CastResult r = user_casts::fire_item(
+        s, *game->sim, selected_bag_item, w.x, w.y, user_casts::hud_link(*game, timer_));
+    if (!r) {
+      show_feedback("error", x, y);
+      return;
+    }
+    const std::string item = selected_bag_item;
+    selected_bag_item.clear();
+    bag_item_fired(item, x, y, r.entity);
+    set_mode(GUI_MODE_IDLE);
+  } else if (mode == GUI_MODE_RALLY_TOWER || mode == GUI_MODE_RALLY_HERO ||
+             mode == GUI_MODE_SELECT_POINT) {
+    // The entity waiting for the point has gone: the choice ends with it.
+    deselect_all();
+  } else {
+    const EntityPtr picked = entity_at_pos(w.x, w.y);
+    if (picked) {
+      logger().info("SELECTED ENTITY (%d) %s pos:(%s,%s)", picked->id, picked->template_name,
+                    Point(*picked->pos).x, Point(*picked->pos).y);
+    }
+    deselect_all();
+    if (picked && picked->ui && picked->ui->can_click) {
+      picked->ui->clicked = true;
+      select_entity(picked);
+    }
+  }
+}
+
+void GameGui::select_entity(const EntityPtr& e) {
+  if (!e) return;
+  if (e->ui && !e->ui->can_select) {
+    logger().debug("cannot select: entity %d has ui.can_select = false", e->id);
+    return;
+  }
+  if (selected_entity_) deselect_entity();
+  selected_entity_ = e;
+  if (e->tower) {
+    show_tower_menu(e);
+  } else if (e->hero) {
+    set_mode(GUI_MODE_RALLY_HERO);
+    select_hero(e->id);
+  }
+  infobar_show(e);
+  if ((e->enemy || e->soldier || e->barrack) && game && game->sim) {
+    EntityPtr marker = entity_db.create_entity("entity_marker_controller");
+    if (marker) {
+      marker->target = e;
+      game->sim->insert_entity(marker);
+      selected_entity_marker = marker;
+    }
+  }
+}
+
+void GameGui::deselect_entity() {
+  if (selected_entity_ && selected_entity_->hero) deselect_heroes();
+  hide_tower_menu();
+  infobar_hide();
+  if (selected_entity_marker) selected_entity_marker->done = true;
+  selected_entity_ = nullptr;
+  // A finished battle keeps its mode: its panel's buttons read it.
+  if (mode != GUI_MODE_FINISHED) set_mode(GUI_MODE_IDLE);
+}
+
+void GameGui::deselect_all() {
+  if (selected_entity_ && selected_entity_->user_selection) {
+    selected_entity_->user_selection->in_progress = false;
+    selected_entity_->user_selection->new_pos.reset();
+  }
+  selected_bag_item.clear();
+  deselect_bag();
+  deselect_powers();
+  deselect_entity();
+  hide_tower_range("all");
+  deselect_wave_flags();
+  if (mode != GUI_MODE_FINISHED) set_mode(GUI_MODE_IDLE);
+}
+
+}  // namespace game_gui

@@ -1,0 +1,675 @@
+// Notification icons and pages, tutorial balloons and challenge links (see
+// game_gui_notifications.h for the views).
+#include "all-phone/hud/game_gui_notifications.h"
+
+#include <algorithm>
+
+#include "all-phone/hud/game_gui.h"
+#include "all/challenges.h"
+#include "all/gg_classes.h"
+#include "all/i18n.h"
+#include "all/signals.h"
+#include "all/sound_db.h"
+#include "all/store.h"
+#include "all/utils_progress.h"
+#include "lib/zframe/zui_db.h"
+#include "platform/phone_bridge.h"
+
+namespace game_gui {
+
+namespace {
+
+using zcore::Point;
+using zcore::Value;
+
+constexpr const char* PAGE_ID = "notification_view";
+constexpr const char* DEFAULT_BALLOON_PREFIX = "balloon_map_slices";
+
+// Sends each entry of a record's signal list: the signal name, then its arguments.
+void emit_signal_list(const Value& list) {
+  if (!list.is_table()) return;
+  for (int i = 1; i <= list.length(); ++i) {
+    const Value& entry = list[i];
+    if (!entry.is_table() || !entry[1].is_string()) {
+      logger().warning("a notification signal entry without a signal name: %s", entry.describe());
+      continue;
+    }
+    std::vector<Value> args;
+    for (int a = 2; a <= entry.length(); ++a) args.push_back(entry[a]);
+    signals::emit_args(entry[1].as_string(), signals::Args(std::move(args)));
+  }
+}
+
+std::vector<platform::TweenTarget> scale_to(zui::ZView& v, double s) {
+  return {{&v.scale.x, s}, {&v.scale.y, s}};
+}
+
+bool has_word(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
+
+// Taps, presses and releases on the view and everything in it reach the views beneath.
+void pass_taps_through(zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
+  for (zui::ZView* c : v.child_views()) pass_taps_through(*c);
+}
+
+bool challenges_available() {
+  // This build has challenges; remote configuration switches them on.
+  const auto& remote = challenges.settings().remote_value;
+  return remote && remote("challenges_enabled").bool_or(false);
+}
+
+}  // namespace
+
+void register_notification_classes() {
+  static const bool once = [] {
+    gg::register_classes();
+    gg::register_like<NotificationView>("NotificationView", "ZView");
+    return true;
+  }();
+  (void)once;
+}
+
+// ---------------------------------------------------------------------------------------------
+// NotificationIcon
+
+void NotificationIcon::initialize_icon(GameGui& hud, const std::string& image,
+                                       const std::string& id, const Value&) {
+  gui = &hud;
+  initialize({});
+  set_image(std::optional<std::string>(image));
+  anchor = {size.x / 2, size.y / 2};
+  notification_id = id;
+  sound_db.queue("GUINotificationSecondLevel");
+  scale = {0.8, 0.8};
+  on_click = [this](int, double, double, bool, bool) {
+    clicked();
+    return true;
+  };
+  loop_tween();
+}
+
+void NotificationIcon::update(double dt) {
+  ZImageView::update(dt);
+  timer_.update(dt);
+}
+
+void NotificationIcon::destroy() {
+  timer_.clear();
+  ZImageView::destroy();
+}
+
+void NotificationIcon::loop_tween() {
+  if (removing_) return;
+  const double to = scale.x > 1 ? 0.985 : 1.015;
+  pulse_ = timer_.tween(0.3, scale_to(*this, to), "in-out-sine", [this] { loop_tween(); });
+}
+
+void NotificationIcon::slide_to(double y) {
+  timer_.cancel(slide_);
+  slide_ = timer_.tween(0.25, &pos.y, y, "out-quad");
+}
+
+void NotificationIcon::clicked() {
+  if (removing_) return;
+  // The page may rebuild nothing of the queue, but keep the icon for its own removal.
+  auto keep = shared_from_this();
+  if (gui) gui->show_notification(notification_id, true);
+  remove();
+}
+
+void NotificationIcon::remove() {
+  if (removing_) return;
+  removing_ = true;
+  disable(false);
+  timer_.cancel(pulse_);
+  timer_.tween(0.4, {{&alpha, 0}}, "linear");
+  timer_.tween(0.4, scale_to(*this, 0.4), "in-back", [this] {
+    if (gui && parent) gui->remove_icon(this);
+  });
+}
+
+void GameGui::remove_icon(zui::ZView* icon) {
+  zui::ZView* queue = view("notification_queue_view");
+  if (!queue || !icon || icon->parent_view() != queue) return;
+  auto keep = icon->shared_from_this();
+  const double space = queue->props["icon_space_y"].number_or(0);
+  icon->destroy();
+  // The icons after it slide up: each one to its place in the shortened column.
+  int i = 0;
+  for (zui::ZView* c : queue->child_views()) {
+    auto* other = dynamic_cast<NotificationIcon*>(c);
+    if (!other) continue;
+    const double target = other->size.y / 2 + i * (other->size.y + space);
+    if (other->pos.y != target) other->slide_to(target);
+    ++i;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// NotificationView
+
+void NotificationView::update(double dt) {
+  ZView::update(dt);
+  timer_.update(dt);
+}
+
+void NotificationView::destroy() {
+  timer_.clear();
+  ZView::destroy();
+}
+
+void NotificationView::show(bool no_transition) {
+  // A pressed button acts once: it is disabled (without tint) before it acts.
+  auto wire = [this](const char* button_id, bool to_next) {
+    zui::ZView* b = get_child_by_id(button_id);
+    if (!b) return;
+    b->on_click = [this, b, to_next](int, double, double, bool, bool) {
+      b->disable(false);
+      sound_db.queue("GUIButtonCommon");
+      if (to_next && notification["next"].is_string())
+        hide(notification["next"].as_string());
+      else
+        hide();
+      return true;
+    };
+  };
+  wire("ok_button", false);
+  wire("skip_button", false);
+  wire("gotit_button", false);
+  wire("continue_button", true);
+
+  if (gui) {
+    gui->deselect_all();
+    gui->disable_keys();
+    if (Store* s = gui->store()) s->paused = true;
+    gui->hide_gui_hud();
+  }
+  alpha = 0;
+  hidden = true;
+  timer_.after(0.1, [this, no_transition] {
+    if (closing_) return;
+    if (gui)
+      if (zui::ZView* bg = gui->view("modal_bg_transparent_view")) bg->hidden = false;
+    hidden = false;
+    if (no_transition) {
+      alpha = 1;
+      scale = {1, 1};
+    } else {
+      scale = {0.5, 0.5};
+      timer_.tween(0.4, scale_to(*this, 1), "out-back");
+      timer_.tween(0.4, {{&alpha, 1}}, "out-quad");
+    }
+    sound_db.queue("GUINotificationOpen");
+    // The handlers may close or replace this page: keep it for the rest of the step.
+    auto keep = shared_from_this();
+    const Value record = notification;
+    signals::emit(SGN_NOTIFICATION_SHOWN, record);
+    emit_signal_list(record["signals"]);
+  });
+}
+
+void NotificationView::hide(const std::optional<std::string>& next_id) {
+  if (closing_) return;
+  closing_ = true;
+  // The HUD no longer finds it: a second Escape goes on down the cascade.
+  id = "notification_view_closing";
+  if (!next_id) {
+    close();
+    return;
+  }
+  GameGui* hud = gui;
+  auto keep = shared_from_this();
+  destroy();
+  if (!hud) return;
+  hud->show_notification(*next_id, false, true);
+  // A next page that does not open leaves the battle as a plain close does.
+  if (!hud->view(PAGE_ID)) hud->resume_after_page();
+}
+
+void NotificationView::close() {
+  sound_db.queue("GUINotificationClose");
+  timer_.clear();
+  disable(false);
+  alpha = hidden ? 0 : 1;
+  timer_.tween(0.4, {{&alpha, 0}}, "in-back");
+  timer_.tween(0.4, scale_to(*this, 0.5), "in-back", [this] { destroy(); });
+  if (gui) gui->resume_after_page();
+}
+
+void GameGui::resume_after_page() {
+  if (zui::ZView* bg = view("modal_bg_transparent_view")) bg->hidden = true;
+  enable_keys();
+  if (Store* s = store()) s->paused = false;
+  show_gui_hud();
+  // A page asked for while another was open opens now.
+  if (!pending_pages.empty()) {
+    const PendingPage next = pending_pages.front();
+    pending_pages.erase(pending_pages.begin());
+    show_notification(next.id, next.force, false);
+  }
+}
+
+void GameGui::close_notification_page() {
+  if (auto* page = view_as<NotificationView>(PAGE_ID))
+    page->hide();
+  else if (zui::ZView* v = view(PAGE_ID)) {
+    v->destroy();
+    resume_after_page();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TutorialBalloon
+
+Point TutorialBalloon::place(const GameGui& hud, const std::string& origin, Point offset,
+                             bool* world_out) {
+  const bool world = has_word(origin, "world");
+  if (world_out) *world_out = world;
+  double left, top, right, bottom;
+  if (world) {
+    const VisibleCoords vc = hud.store() ? hud.store()->visible_coords : VisibleCoords{};
+    left = vc.left, top = vc.top, right = vc.right, bottom = vc.bottom;
+  } else {
+    left = hud.safe_frame.l, top = hud.safe_frame.t;
+    right = hud.sw - hud.safe_frame.r, bottom = hud.sh - hud.safe_frame.b;
+  }
+  // Each word sets its axis; a later word of this order wins on the same axis.
+  Point p{0, 0};
+  if (has_word(origin, "top")) p.y = top;
+  if (has_word(origin, "bottom")) p.y = bottom;
+  if (has_word(origin, "left")) p.x = left;
+  if (has_word(origin, "right")) p.x = right;
+  if (has_word(origin, "center")) p.x = (left + right) / 2;
+  if (has_word(origin, "middle")) p.y = (top + bottom) / 2;
+  p = p + offset;
+  if (world && has_word(origin, "safe")) {
+    const SafeFrame& sf = hud.safe_frame;
+    if (has_word(origin, "top"))
+      p.y -= sf.t;
+    else if (has_word(origin, "bottom"))
+      p.y += sf.b;
+    else if (has_word(origin, "left"))
+      p.x += sf.l;
+    else if (has_word(origin, "right"))
+      p.x -= sf.r;
+  }
+  return p;
+}
+
+std::shared_ptr<TutorialBalloon> TutorialBalloon::make(GameGui& hud, const std::string& id) {
+  const Value& rec = data().tutorial_balloons[id.c_str()];
+  if (!rec.is_table()) {
+    logger().error("Balloon with id:%s not found", id);
+    return nullptr;
+  }
+  auto b = std::make_shared<TutorialBalloon>();
+  b->gui = &hud;
+  b->balloon_id = id;
+  zui::InitArgs args{{"max_size", rec["size"]},
+                     {"prefix", Value(rec["prefix"].string_or(DEFAULT_BALLOON_PREFIX))},
+                     {"flags", Value(rec["flags"].string_or(""))},
+                     {"text", Value(i18n::_(rec["text"].string_or("")))}};
+  if (rec["title"].is_string()) args["title"] = Value(i18n::_(rec["title"].as_string()));
+  b->initialize(args);
+  b->id = "balloon_" + id;
+  pass_taps_through(*b);
+  if (rec["balloon"].is_string()) b->balloon_on_hide = rec["balloon"].as_string();
+  b->hide_cond = rec["hide_cond"].string_or("");
+  const Point offset{rec["offset"]["x"].number_or(0), rec["offset"]["y"].number_or(0)};
+  bool world = false;
+  const Point at = place(hud, rec["origin"].string_or(""), offset, &world);
+  if (world) {
+    b->world_pos = at;
+    b->pos = hud.w2u(at);
+  } else {
+    b->pos = at;
+  }
+  b->subscribe();
+  b->hidden = true;
+  b->alpha = 0;
+  b->show();
+  return b;
+}
+
+TutorialBalloon::~TutorialBalloon() {
+  unsubscribe();
+}
+
+void TutorialBalloon::subscribe() {
+  auto on = [this](const char* name, std::function<void(const signals::Args&)> fn) {
+    sig_handles.emplace_back(name, signals::register_by_name(name, std::move(fn)));
+  };
+  auto remove_at_once = [this](const signals::Args&) { remove(false); };
+  auto remove_animated = [this](const signals::Args&) { remove(true); };
+  for (const char* end : {"game-defeat", "game-victory", "hide-gui"}) on(end, remove_at_once);
+  if (hide_cond == "tower_built") {
+    on("tower-built", remove_at_once);
+    on("tower-menu-showing", [this](const signals::Args&) {
+      hidden_by_menu_ = true;
+      hide_balloon(false);
+    });
+    on("tower-menu-hiding", [this](const signals::Args&) {
+      if (!hidden_by_menu_) return;
+      hidden_by_menu_ = false;
+      if (gui && !gui->gui_hud_hidden) show();
+    });
+  } else if (hide_cond.rfind("power_selected_", 0) == 0) {
+    const std::string mode = "POWER_" + hide_cond.substr(std::string("power_selected_").size());
+    on("power-selected", [this, mode](const signals::Args& a) {
+      if (a[0].is_string() && a[0].as_string() == mode) remove(true);
+    });
+  } else if (hide_cond == "power_used") {
+    on("power-used", remove_animated);
+    on("power-deselected", remove_animated);
+  } else if (hide_cond == "noti_shown") {
+    on("notification-shown", remove_animated);
+  } else if (hide_cond == "wave_sent") {
+    on("next-wave-sent", remove_animated);
+  } else if (!hide_cond.empty()) {
+    logger().warning("balloon %s: unknown hide condition %s", balloon_id, hide_cond);
+  }
+}
+
+void TutorialBalloon::unsubscribe() {
+  for (const auto& [name, h] : sig_handles) signals::remove(h);
+  sig_handles.clear();
+}
+
+void TutorialBalloon::update(double dt) {
+  GGBalloonView::update(dt);
+  timer_.update(dt);
+  if (remove_requested || !gui) return;
+  if (world_pos) pos = gui->w2u(*world_pos);
+  // The build balloon steps aside while a tower menu is open.
+  if (hide_cond == "tower_built") {
+    const bool menu = gui->tower_menu_shown();
+    if (menu && !menu_seen_shown_ && !hidden_by_menu_) {
+      hidden_by_menu_ = true;
+      hide_balloon(false);
+    } else if (!menu && menu_seen_shown_ && hidden_by_menu_) {
+      hidden_by_menu_ = false;
+      if (!gui->gui_hud_hidden) show();
+    }
+    menu_seen_shown_ = menu;
+  }
+}
+
+void TutorialBalloon::destroy() {
+  // Nothing may reach a view that is gone (a restart or leaving with a balloon shown).
+  unsubscribe();
+  timer_.clear();
+  GGBalloonView::destroy();
+}
+
+void TutorialBalloon::show() {
+  logger().debug("TutorialBalloon:show id:%s", balloon_id);
+  if (remove_requested || !hidden || hidden_by_menu_) return;
+  timer_.clear();
+  hidden = false;
+  timer_.tween(0.3, {{&alpha, 1}}, "in-quad");
+  scale = {0.8, 0.8};
+  loop_tween();
+}
+
+void TutorialBalloon::loop_tween() {
+  timer_.cancel(tween_handle_);
+  if (hidden) return;
+  const double to = scale.x > 1 ? 0.985 : 1.015;
+  tween_handle_ = timer_.tween(0.3, scale_to(*this, to), "in-out-sine", [this] { loop_tween(); });
+}
+
+void TutorialBalloon::hide_balloon(bool not_animated) {
+  logger().debug("TutorialBalloon:hide %s", balloon_id);
+  if (remove_requested || hidden || !parent) return;
+  timer_.clear();
+  if (not_animated) {
+    hidden = true;
+    return;
+  }
+  timer_.tween(0.4, {{&alpha, 0}}, "in-back");
+  tween_handle_ = timer_.tween(0.4, scale_to(*this, 0.4), "in-back", [this] { hidden = true; });
+}
+
+void TutorialBalloon::remove(bool animated) {
+  logger().debug("TutorialBalloon:remove animated:%s, id:%s, parent:%s", animated, balloon_id,
+                 parent_view() ? parent_view()->id : std::string("none"));
+  if (remove_requested) return;
+  auto keep = shared_from_this();
+  unsubscribe();
+  remove_requested = true;
+  timer_.clear();
+  if (!animated) {
+    destroy();
+    return;
+  }
+  if (balloon_on_hide && gui) gui->show_balloon(*balloon_on_hide);
+  timer_.tween(0.4, {{&alpha, 0}}, "in-back");
+  timer_.tween(0.4, scale_to(*this, 0.4), "in-back", [this] { destroy(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deep links
+
+namespace deep_links {
+
+namespace {
+
+struct State {
+  std::optional<std::string> accepted_link;
+  std::optional<std::string> accepted_epoch;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+constexpr const char* SERVICE = "90";
+
+}  // namespace
+
+std::optional<std::string> get_link() {
+  std::optional<std::string> link = platform::phone_bridge::call("get_deep_link", {SERVICE});
+  if (!link || link->empty()) return std::nullopt;
+  const std::optional<std::string> epoch =
+      platform::phone_bridge::call("get_deep_link_epoch", {SERVICE});
+  const State& s = state();
+  if (s.accepted_link == link && s.accepted_epoch == epoch) return std::nullopt;
+  return link;
+}
+
+void accept_link(const std::string& link) {
+  std::optional<std::string> current = platform::phone_bridge::call("get_deep_link", {SERVICE});
+  if (current != link) return;
+  state().accepted_link = link;
+  state().accepted_epoch = platform::phone_bridge::call("get_deep_link_epoch", {SERVICE});
+}
+
+void reset() {
+  state() = State{};
+}
+
+}  // namespace deep_links
+
+// ---------------------------------------------------------------------------------------------
+// The HUD's operations
+
+void GameGui::wire_notifications() {
+  register_notification_classes();
+  pending_pages.clear();
+  // A challenge link that came while no screen took it is offered once the HUD stands (after
+  // the build's first slide in).
+  view_timer_->after(0, [this] {
+    if (std::optional<std::string> link = deep_links::get_link()) process_deep_link(*link);
+  });
+}
+
+// Each view of this file runs on a timer of its own, advanced by its update.
+void GameGui::update_notifications(double) {}
+
+void GameGui::register_notification_handlers() {
+  handlers_.set(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
+    const Store* s = store();
+    if (s && s->level_challenge) {
+      logger().debug("notification ignored while playing challenges. %s,%s", kind, id);
+      return;
+    }
+    if (kind == "view")
+      show_notification(id);
+    else if (kind == "icon")
+      queue_notification(id);
+  });
+  handlers_.set(SGN_SHOW_BALLOON, [this](const std::string& id) { show_balloon(id); });
+  handlers_.set(SGN_PS_DEEP_LINK_CHANGED, [this] {
+    // The service holds the new link; a change without one is nothing to offer.
+    if (std::optional<std::string> link = deep_links::get_link()) process_deep_link(*link);
+  });
+  handlers_.set(SGN_PS_CHANNEL_QUIT_REQUESTED, [] {
+    logger().info("channel quit requested: this build has no publisher channel service");
+  });
+}
+
+void GameGui::queue_notification(const std::string& id, bool force) {
+  const Value& rec = data().notifications[id.c_str()];
+  if (!rec.is_table()) {
+    logger().warning("Notification with id:%s not found", id);
+    return;
+  }
+  Store* s = store();
+  if (utils::is_seen(s, id) && !rec["always"].truthy() && !force) return;
+  utils::mark_seen(s, id);
+  zui::ZView* queue = view("notification_queue_view");
+  if (!queue) return;
+  auto icon = std::make_shared<NotificationIcon>();
+  icon->initialize_icon(*this, rec["icon"].string_or(""), id, rec["layout"]);
+  const double space = queue->props["icon_space_y"].number_or(0);
+  const auto count = double(queue->child_views().size());
+  icon->pos = {icon->size.x / 2, icon->size.y / 2 + count * (icon->size.y + space)};
+  queue->add_child(icon);
+  emit_signal_list(rec["icon_signals"]);
+}
+
+void GameGui::show_notification(const std::string& id, bool force_show, bool no_transition) {
+  const Value& rec = data().notifications[id.c_str()];
+  if (!rec.is_table()) {
+    logger().debug("Notification with id:%s not found", id);
+    return;
+  }
+  Store* s = store();
+  if (utils::is_seen(s, id) && !rec["always"].truthy() && !force_show) return;
+  // One page at a time: a second one waits for the first to close.
+  if (auto* open = view_as<NotificationView>(PAGE_ID); open && !open->closing()) {
+    pending_pages.push_back({id, force_show});
+    return;
+  }
+  utils::mark_seen(s, id);
+  const Value& seen = rec["seen"];
+  for (int i = 1; seen.is_table() && i <= seen.length(); ++i)
+    if (seen[i].is_string()) utils::mark_seen(s, seen[i].as_string());
+  rec.set("id", id);
+
+  if (close_pages_at_once) {
+    // Nobody will tap it: it is announced as shown and closed again at once.
+    signals::emit(SGN_NOTIFICATION_SHOWN, rec);
+    emit_signal_list(rec["signals"]);
+    return;
+  }
+  const std::string tpl = "game_gui_noti_" + rec["template"].string_or("");
+  zui::ZView* layer = view("layer_gui_top");
+  zui::ZView* bg = view("modal_bg_transparent_view");
+  Value node = zframe::zui_db.get_table(tpl, rec);
+  if (!layer || !node.is_table()) {
+    logger().error("the notification page %s could not be built from the template %s", id, tpl);
+    return;
+  }
+  // Whatever class the template's root names, the root is the page.
+  node.set("class", "NotificationView");
+  auto page = zui::build_as<NotificationView>(node);
+  if (!page) {
+    logger().error("the notification page %s could not be built from the template %s", id, tpl);
+    return;
+  }
+  layer->add_child(page);
+  if (bg) page->order_above(bg);
+  page->pos.x = sw / 2;
+  page->notification = rec;
+  page->id = PAGE_ID;
+  page->gui = this;
+  page->show(no_transition);
+}
+
+void GameGui::show_balloon(const std::string& id) {
+  logger().debug("balloon %s", id);
+  auto b = TutorialBalloon::make(*this, id);
+  if (!b) return;
+  zui::ZView* layer = view(b->world_pos ? "layer_gui_world" : "layer_gui_hud");
+  if (!layer) return;
+  layer->add_child(b, 1);
+  if (gui_hud_hidden) b->hide_balloon(true);
+}
+
+namespace {
+
+template <class F>
+void each_balloon(const GameGui& gui, F fn) {
+  for (const char* id : {"layer_gui_world", "layer_gui_hud"}) {
+    zui::ZView* layer = gui.view(id);
+    if (!layer) continue;
+    for (zui::ZView* c : layer->child_views())
+      if (auto* b = dynamic_cast<TutorialBalloon*>(c)) fn(*b);
+  }
+}
+
+}  // namespace
+
+void GameGui::show_balloons() {
+  each_balloon(*this, [](TutorialBalloon& b) { b.show(); });
+}
+
+void GameGui::hide_balloons() {
+  each_balloon(*this, [](TutorialBalloon& b) { b.hide_balloon(true); });
+}
+
+void GameGui::process_deep_link(const std::string& link) {
+  if (!challenges_available()) {
+    logger().debug("challenges are not enabled: the deep link %s is left", link);
+    return;
+  }
+  const std::optional<std::string> code = challenges.extract_acid_from_url(link);
+  if (!code) {
+    logger().info("could not extract_acid_from_url %s. skipping deep link change.", link);
+    return;
+  }
+  auto* asker = dynamic_cast<QuestionAsker*>(view("message_view"));
+  if (!asker) {
+    // Nothing to ask with: the link stays for the next screen that can.
+    logger().warning("no message box to offer the challenge link %s: left for later", link);
+    return;
+  }
+  if (!pause_shown()) {
+    deselect_all();
+    hide_gui_hud();
+    sound_db.pause();
+    if (Store* s = store()) s->paused = true;
+  }
+  deep_links::accept_link(link);
+  // Either answer resumes the battle and slides the HUD in, unless the pause panel is open
+  // (then it stays paused under the panel).
+  auto resume = [this] {
+    if (pause_shown()) return;
+    show_gui_hud();
+    sound_db.resume();
+    if (Store* s = store()) s->paused = false;
+  };
+  const std::string acid = *code;
+  asker->ask_yes_no(
+      i18n::_("CHALLENGE_ACCEPT_LINK_QUESTION"),
+      [acid, resume] {
+        challenges.add_to_list("received", acid);
+        resume();
+      },
+      resume);
+}
+
+}  // namespace game_gui

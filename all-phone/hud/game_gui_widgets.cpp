@@ -1,0 +1,41 @@
+// The view classes the HUD template names, registered once: the styled widgets, the gesture
+// surface and each area's own widgets (every area registers its classes from its own file), and
+// the shop's pop-ups, still to come, as their plain base class so the window keeps its whole
+// tree: every id, place and size the HUD reads is there.
+#include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_alerts.h"
+#include "all-phone/hud/game_gui_bag.h"
+#include "all-phone/hud/game_gui_camera.h"
+#include "all-phone/hud/game_gui_flags.h"
+#include "all-phone/hud/game_gui_menu.h"
+#include "all-phone/hud/game_gui_portraits.h"
+#include "all-phone/hud/game_gui_powers.h"
+#include "all/gg_classes.h"
+
+namespace game_gui {
+
+void register_widget_classes() {
+  static const bool once = [] {
+    gg::register_classes();
+    gg::register_like<TouchView>("TouchView", "ZView");
+    register_flag_classes();
+    register_tower_menu_classes();
+    register_portrait_classes();
+    register_power_classes();
+    register_bag_classes();
+    register_alert_classes();
+    // The shop's pop-ups, which come with the shop.
+    for (const char* shop : {"ShopView", "GemsStoreView", "IapProgressView", "MessageView"})
+      gg::register_like<zui::ZView>(shop, "ZView");
+    return true;
+  }();
+  (void)once;
+}
+
+void keep_pointer_events(zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = false;
+  v.propagate_on_touch_down = v.propagate_on_touch_up = v.propagate_on_touch_move = false;
+  v.propagate_on_enter = false;
+}
+
+}  // namespace game_gui

@@ -1,0 +1,312 @@
+#include "app/headless_script.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "all/error_screen.h"
+#include "all/game.h"
+#include "all/level_files.h"
+#include "all/store.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+#include "platform/clock.h"
+#include "platform/frame_rate.h"
+#include "platform/graphics.h"
+
+namespace headless_script {
+
+namespace {
+
+zcore::Logger& log() {
+  static zcore::Logger& l = zcore::log::root().child("headless");
+  return l;
+}
+
+// A whole number written in decimal digits (with an optional sign) that an int holds; a longer
+// one is refused, never wrapped.
+bool parse_int(std::string_view s, int& out) {
+  int v = 0;
+  const char* first = s.data() + (!s.empty() && s.front() == '+' ? 1 : 0);
+  auto [p, ec] = std::from_chars(first, s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+bool parse_pair(std::string_view s, double& a, double& b) {
+  auto comma = s.find(',');
+  if (comma == std::string_view::npos) return false;
+  std::string x(s.substr(0, comma)), y(s.substr(comma + 1));
+  char* e1 = nullptr;
+  char* e2 = nullptr;
+  a = std::strtod(x.c_str(), &e1);
+  b = std::strtod(y.c_str(), &e2);
+  return !x.empty() && !y.empty() && !*e1 && !*e2;
+}
+
+void save_screenshot(const std::string& path) {
+  auto img = platform::graphics::capture_screenshot();
+  std::string err;
+  if (!img || !img->write_png(path, &err))
+    log().error("cannot write screenshot %s: %s", path, err);
+  else
+    log().info("screenshot %s", path);
+}
+
+platform::Event make(platform::EventType t) {
+  platform::Event e;
+  e.type = t;
+  return e;
+}
+
+class Headless final : public custom_script::Script {
+ public:
+  explicit Headless(Plan plan) : plan_(std::move(plan)) {}
+
+  void init() override {
+    platform::clock::set_fixed_step(plan_.dt ? *plan_.dt : 1.0 / DRAW_FPS);
+    zcore::random_seed(plan_.seed);
+    leave_error_screens(plan_.error_shot);
+    if (!plan_.levels_dir.empty()) level_files::set_dirs(plan_.levels_dir, plan_.levels_dir);
+    log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,
+               zcore::Value(*platform::clock::get_fixed_step()).describe(), int(plan_.seed));
+    queue_events(1);
+  }
+
+  void update(double) override {
+    ++frame_;
+    if (plan_.error && plan_.error->first == frame_) throw std::runtime_error(plan_.error->second);
+    for (int f : plan_.wave_calls) {
+      if (f == frame_) ++waves_asked_;
+    }
+    if (waves_asked_ > 0) call_wave();
+    queue_events(frame_ + 1);
+    if (frame_ >= plan_.frames) {
+      if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
+      platform::event::push_quit();
+    }
+  }
+
+  void after_draw() override {
+    auto range = plan_.shots.equal_range(frame_);
+    for (auto it = range.first; it != range.second; ++it) save(it->second);
+  }
+
+ private:
+  static void save(const std::string& path) { save_screenshot(path); }
+
+  // The battle's HUD button, for runs without a HUD: only a battle that is running takes it. A
+  // call asked for while the battle still loads waits for its first tick (how long loading takes
+  // depends on the machine, not on the plan); one for a battle that cannot take it is dropped.
+  void call_wave() {
+    Store* store = ::game ? ::game->battle_store.get() : nullptr;
+    if ((::game && !::game->start_failures.empty()) || (store && store->waves_finished)) {
+      --waves_asked_;
+      log().warning("frame %d: no battle to call a wave in", frame_);
+      return;
+    }
+    if (!store || store->tick == 0) return;
+    --waves_asked_;
+    store->send_next_wave = true;
+    log().info("frame %d: next wave called", frame_);
+  }
+
+  void queue_events(int frame) {
+    auto range = plan_.events.equal_range(frame);
+    using T = platform::EventType;
+    for (auto it = range.first; it != range.second; ++it) {
+      const platform::Event& e = it->second;
+      // A mouse of the driver's moves the pointer too: views that follow a held button read
+      // where the pointer is, as they do with a real mouse.
+      if (!e.istouch && (e.type == T::mousepressed || e.type == T::mousereleased ||
+                         e.type == T::mousemoved))
+        platform::event::set_mouse_position(e.x, e.y);
+      platform::event::push(e);
+    }
+  }
+
+  Plan plan_;
+  int frame_ = 0;
+  int waves_asked_ = 0;  // wave calls due and not yet taken by a battle
+};
+
+}  // namespace
+
+void leave_error_screens(const std::string& error_shot) {
+  error_screen::frame_sleep = 0;
+  error_screen::on_frame_drawn = [error_shot](int frame) {
+    if (frame != 1) return;
+    if (!error_shot.empty()) save_screenshot(error_shot);
+    platform::Event esc = make(platform::EventType::keypressed);
+    esc.key = "escape";
+    platform::event::push(esc);
+  };
+}
+
+Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
+  Plan plan;
+  auto bad = [&](std::string_view d) {
+    std::string msg = "bad headless directive '" + std::string(d) + "'";
+    if (problems) problems->push_back(msg);
+    log().error("%s", msg);
+  };
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t semi = spec.find(';', start);
+    if (semi == std::string_view::npos) semi = spec.size();
+    std::string_view d = spec.substr(start, semi - start);
+    start = semi + 1;
+    while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
+    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    if (d.empty()) continue;
+    auto eq = d.find('=');
+    if (eq == std::string_view::npos) {
+      bad(d);
+      continue;
+    }
+    std::string_view name = d.substr(0, eq), value = d.substr(eq + 1);
+    if (name == "frames") {
+      if (!parse_int(value, plan.frames) || plan.frames < 1) bad(d), plan.frames = 60;
+      continue;
+    }
+    if (name == "dt") {
+      char* end = nullptr;
+      std::string v(value);
+      double dt = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end || !(dt > 0))
+        bad(d);
+      else
+        plan.dt = dt;
+      continue;
+    }
+    if (name == "seed") {
+      int s = 0;
+      if (!parse_int(value, s))
+        bad(d);
+      else
+        plan.seed = uint64_t(s);
+      continue;
+    }
+    if (name == "error_shot") {
+      plan.error_shot = std::string(value);
+      continue;
+    }
+    if (name == "levels") {
+      if (value.empty()) {
+        bad(d);
+      } else {
+        plan.levels_dir = std::string(value);
+      }
+      continue;
+    }
+    if (name == "wave") {
+      int f = 0;
+      if (!parse_int(value, f) || f < 1) {
+        bad(d);
+      } else {
+        plan.wave_calls.push_back(f);
+      }
+      continue;
+    }
+    // The rest are "F:argument".
+    auto colon = value.find(':');
+    int f = 0;
+    if (colon == std::string_view::npos || !parse_int(value.substr(0, colon), f) || f < 1) {
+      bad(d);
+      continue;
+    }
+    std::string_view arg = value.substr(colon + 1);
+    using T = platform::EventType;
+    double x = 0, y = 0;
+    if (name == "shot") {
+      plan.shots.emplace(f, std::string(arg));
+    } else if (name == "key") {
+      auto p = make(T::keypressed), r = make(T::keyreleased);
+      p.key = r.key = std::string(arg);
+      plan.events.emplace(f, p);
+      plan.events.emplace(f + 1, r);
+    } else if (name == "text") {
+      auto t = make(T::textinput);
+      t.text = std::string(arg);
+      plan.events.emplace(f, t);
+    } else if (name == "tap" && parse_pair(arg, x, y)) {
+      auto p = make(T::mousepressed), r = make(T::mousereleased);
+      p.x = r.x = x;
+      p.y = r.y = y;
+      p.button = r.button = 1;
+      plan.events.emplace(f, p);
+      plan.events.emplace(f + 1, r);
+    } else if (name == "touch" && parse_pair(arg, x, y)) {
+      // As the framework reports a finger: the touch, and the mouse events made from it.
+      auto tp = make(T::touchpressed), tr = make(T::touchreleased);
+      tp.id = tr.id = 1;
+      tp.x = tr.x = x;
+      tp.y = tr.y = y;
+      tp.pressure = tr.pressure = 1;
+      auto mp = make(T::mousepressed), mr = make(T::mousereleased);
+      mp.x = mr.x = x;
+      mp.y = mr.y = y;
+      mp.button = mr.button = 1;
+      mp.istouch = mr.istouch = true;
+      plan.events.emplace(f, tp);
+      plan.events.emplace(f, mp);
+      plan.events.emplace(f + 1, tr);
+      plan.events.emplace(f + 1, mr);
+    } else if (name == "drag") {
+      // A finger pressed at frame F, moved one step a frame over N frames and lifted at the end
+      // (the touch events and the mouse events made from them): "F:X1,Y1,X2,Y2,N".
+      double n[5];
+      int got = 0;
+      std::string rest(arg);
+      char* at = rest.data();
+      for (; got < 5 && *at; ++got) {
+        char* end = nullptr;
+        n[got] = std::strtod(at, &end);
+        if (end == at || (*end && *end != ',')) break;
+        at = *end ? end + 1 : end;
+      }
+      const int steps = got == 5 ? int(n[4]) : 0;
+      if (got != 5 || *at || steps < 1 || n[4] != steps) {
+        bad(d);
+        continue;
+      }
+      auto finger = [&](T t, double k) {
+        auto e = make(t);
+        e.id = 1;
+        e.x = n[0] + (n[2] - n[0]) * k;
+        e.y = n[1] + (n[3] - n[1]) * k;
+        e.pressure = 1;
+        e.button = 1;
+        e.istouch = true;
+        return e;
+      };
+      plan.events.emplace(f, finger(T::touchpressed, 0));
+      plan.events.emplace(f, finger(T::mousepressed, 0));
+      for (int i = 1; i <= steps; ++i) plan.events.emplace(f + i, finger(T::touchmoved, i / n[4]));
+      plan.events.emplace(f + steps, finger(T::touchreleased, 1));
+      plan.events.emplace(f + steps, finger(T::mousereleased, 1));
+    } else if (name == "wheel" && parse_pair(arg, x, y)) {
+      auto w = make(T::wheelmoved);
+      w.dx = x;
+      w.dy = y;
+      plan.events.emplace(f, w);
+    } else if (name == "error") {
+      plan.error = std::make_pair(f, std::string(arg.empty() ? "scripted error" : arg));
+    } else {
+      bad(d);
+    }
+  }
+  return plan;
+}
+
+std::unique_ptr<custom_script::Script> create(Plan plan) {
+  return std::make_unique<Headless>(std::move(plan));
+}
+
+std::unique_ptr<custom_script::Script> create() {
+  const char* spec = std::getenv("VH_HEADLESS");
+  return create(parse_plan(spec ? spec : ""));
+}
+
+}  // namespace headless_script

@@ -1,0 +1,681 @@
+// The HUD's notification icons and pages, tutorial balloons and challenge links, over a battle
+// screen whose systems only count: balloon placement and hide conditions, the seen rules of
+// icons and pages, the pages' opening, chaining and closing, and a challenge link's question.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_notifications.h"
+#include "all/challenges.h"
+#include "all/i18n.h"
+#include "all/signals.h"
+#include "all/utils_progress.h"
+#include "platform/phone_bridge.h"
+#include "tests/all-phone/hud/game_gui_hud_fixture.h"
+#include "tests/all/log_capture.h"
+
+namespace {
+
+using game_gui::NotificationIcon;
+using game_gui::NotificationView;
+using game_gui::TutorialBalloon;
+using zcore::Point;
+using zcore::Value;
+namespace zui = zframe::zui;
+
+// A message box that remembers its question and answers when the test says.
+class FakeMessageBox : public zui::ZView, public game_gui::QuestionAsker {
+ public:
+  void ask_yes_no(const std::string& text, std::function<void()> yes,
+                  std::function<void()> no) override {
+    asked.push_back(text);
+    yes_ = std::move(yes);
+    no_ = std::move(no);
+  }
+  void answer(bool yes) {
+    auto fn = yes ? yes_ : no_;
+    yes_ = no_ = nullptr;
+    if (fn) fn();
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::function<void()> yes_, no_;
+};
+
+class HudNotifications : public hud_fixture::HudBattle {
+ protected:
+  void prepare(Store&) override { game_gui::deep_links::reset(); }
+  void TearDown() override {
+    destroy_battle();
+    platform::phone_bridge::clear_scripted();
+    platform::phone_bridge::script_method("get_deep_link", nullptr);
+    platform::phone_bridge::script_method("get_deep_link_epoch", nullptr);
+    challenges.init();
+    game_gui::deep_links::reset();
+    for (const std::string& id : added_records_) {
+      game_gui::data().notifications.set(id, Value());
+      game_gui::data().tutorial_balloons.set(id, Value());
+    }
+    HudBattle::TearDown();
+  }
+  // Every tutorial balloon of the two balloon layers, by id.
+  std::vector<TutorialBalloon*> balloons(const std::string& id = "") {
+    std::vector<TutorialBalloon*> out;
+    for (const char* layer : {"layer_gui_world", "layer_gui_hud"})
+      for (zui::ZView* c : hud->view(layer)->child_views())
+        if (auto* b = dynamic_cast<TutorialBalloon*>(c); b && (id.empty() || b->balloon_id == id))
+          out.push_back(b);
+    return out;
+  }
+  TutorialBalloon* balloon(const std::string& id) {
+    auto all = balloons(id);
+    return all.empty() ? nullptr : all.front();
+  }
+  NotificationView* page() { return hud->view_as<NotificationView>("notification_view"); }
+  std::vector<NotificationIcon*> icons() {
+    std::vector<NotificationIcon*> out;
+    for (zui::ZView* c : hud->view("notification_queue_view")->child_views())
+      if (auto* i = dynamic_cast<NotificationIcon*>(c)) out.push_back(i);
+    return out;
+  }
+  void press(const char* button_id) {
+    ASSERT_TRUE(page());
+    zui::ZView* b = page()->get_child_by_id(button_id);
+    ASSERT_TRUE(b) << button_id;
+    if (!b->is_disabled() && b->on_click) b->on_click(1, 0, 0, true, false);
+  }
+  // A record of the test's own, dropped again at the end.
+  void add_notification(const std::string& id, Value record) {
+    game_gui::data().notifications.set(id, record);
+    added_records_.push_back(id);
+  }
+  void add_balloon(const std::string& id, Value record) {
+    game_gui::data().tutorial_balloons.set(id, record);
+    added_records_.push_back(id);
+  }
+  // The HUD's window holds this message box in place of the plain one.
+  FakeMessageBox* install_message_box() {
+    if (zui::ZView* old = hud->view("message_view")) old->destroy();
+    auto box = std::make_shared<FakeMessageBox>();
+    box->initialize({});
+    box->id = "message_view";
+    hud->view("layer_gui_top")->add_child(box);
+    return box.get();
+  }
+  // A deep link the phone holds, challenges switched on.
+  void phone_link(const std::string& link, const std::string& epoch = "1") {
+    namespace bridge = platform::phone_bridge;
+    bridge::script_method("get_deep_link", [link](const auto&) { return link; });
+    bridge::script_method("get_deep_link_epoch", [epoch](const auto&) { return epoch; });
+    ChallengeSettings s = ChallengeSettings::defaults();
+    s.remote_value = [](std::string_view key) {
+      return key == "challenges_enabled" ? Value(true) : Value();
+    };
+    challenges.init(s);
+  }
+
+  std::vector<std::string> added_records_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Balloon placement
+
+TEST_F(HudNotifications, BalloonPlacementByOriginWords) {
+  hud->safe_frame = {10, 12, 30, 24};  // t, b, l, r
+  const double sw = hud->sw, sh = hud->sh;
+  const VisibleCoords vc = store().visible_coords;
+  const double top = vc.top, left = vc.left, bottom = vc.bottom, right = vc.right;
+  struct Case {
+    std::string origin;
+    Point offset, want;
+    bool world;
+  };
+  const Case cases[] = {
+      {"bottom-left", {30, -46}, {30 + 30, sh - 12 - 46}, false},
+      {"top-left", {60, 86}, {30 + 60, 10 + 86}, false},
+      {"top-center", {0, 5}, {(30 + sw - 24) / 2, 10 + 5}, false},
+      {"middle-right", {-5, 0}, {sw - 24 - 5, (10 + sh - 12) / 2}, false},
+      // No word for an axis leaves it at 0: the offset is the point.
+      {"", {7, 8}, {7, 8}, false},
+      {"world", {621, 447}, {621, 447}, true},
+      {"world-middle-right-safe", {-60, -40}, {right - 60 - 24, (top + bottom) / 2 - 40}, true},
+      {"world-top-left-safe", {5, -5}, {left + 5, top - 5 - 10}, true},
+      {"world-bottom-center-safe", {0, 10}, {(left + right) / 2, bottom + 10 + 12}, true},
+      // A later word of the order wins on its axis.
+      {"top-middle", {0, 0}, {0, (10 + sh - 12) / 2}, false},
+  };
+  for (const Case& c : cases) {
+    bool world = !c.world;
+    const Point p = TutorialBalloon::place(*hud, c.origin, c.offset, &world);
+    EXPECT_EQ(world, c.world) << c.origin;
+    EXPECT_NEAR(p.x, c.want.x, 1e-9) << c.origin;
+    EXPECT_NEAR(p.y, c.want.y, 1e-9) << c.origin;
+  }
+}
+
+TEST_F(HudNotifications, ScreenBalloonStandsStillWorldBalloonFollowsTheCamera) {
+  hud->safe_frame = {0, 8, 20, 16};
+  hud->show_balloon("TB_POWER1");
+  hud->show_balloon("TB_START");
+  TutorialBalloon* power = balloon("TB_POWER1");
+  TutorialBalloon* start = balloon("TB_START");
+  ASSERT_TRUE(power && start);
+  EXPECT_EQ(power->parent_view(), hud->view("layer_gui_hud"));
+  EXPECT_EQ(start->parent_view(), hud->view("layer_gui_world"));
+  EXPECT_EQ(power->pos, (Point{20 + 30, hud->sh - 8 - 46}));
+  ASSERT_TRUE(start->world_pos);
+  const VisibleCoords& vc = store().visible_coords;
+  EXPECT_EQ(*start->world_pos, (Point{vc.right - 60 - 16, (vc.top + vc.bottom) / 2 - 40}));
+
+  frames(0.1);
+  const Point before = start->pos;
+  EXPECT_EQ(before, hud->w2u(*start->world_pos));
+  ASSERT_TRUE(game->camera);
+  game->camera->zoom *= 1.25;
+  game->camera->x += 40;
+  frames(1.0 / 30);
+  EXPECT_EQ(start->pos, hud->w2u(*start->world_pos));
+  EXPECT_NE(start->pos.x, before.x);
+  EXPECT_EQ(power->pos, (Point{20 + 30, hud->sh - 8 - 46}));
+  // Neither blocks a tap.
+  EXPECT_TRUE(power->propagate_on_down && power->propagate_on_click && power->propagate_on_up);
+}
+
+TEST_F(HudNotifications, BalloonTextsAreTranslatedAndAnUntranslatedKeyShowsItself) {
+  add_balloon("TB_TEST_KEYS", Value::map({{"text", "NO_SUCH_TEXT_KEY"},
+                                          {"title", "INGAME_BALLOON_INCOMING"},
+                                          {"origin", "top-left"},
+                                          {"hide_cond", "wave_sent"}}));
+  hud->show_balloon("TB_TEST_KEYS");
+  hud->show_balloon("TB_BUILD");
+  TutorialBalloon* test = balloon("TB_TEST_KEYS");
+  TutorialBalloon* build = balloon("TB_BUILD");
+  ASSERT_TRUE(test && build && test->text_label && test->title_label && build->text_label);
+  EXPECT_EQ(test->text_label->text, "NO_SUCH_TEXT_KEY");
+  EXPECT_EQ(test->title_label->text, i18n::_("INGAME_BALLOON_INCOMING"));
+  EXPECT_EQ(build->text_label->text, "Build a tower here");
+  EXPECT_EQ(build->prefix, "balloon_map_slices");
+}
+
+TEST_F(HudNotifications, UnknownBalloonIsLoggedAndAddsNothing) {
+  LogCapture logs(game_gui::logger(), zcore::log::ERROR_LEVEL);
+  signals::emit(SGN_SHOW_BALLOON, std::string("TB_NOPE"));
+  EXPECT_TRUE(logs.has("Balloon with id:TB_NOPE not found", "ERROR"));
+  EXPECT_TRUE(balloons().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Balloon conditions
+
+TEST_F(HudNotifications, PowerBalloonGivesWayToTheRoadBalloonOnlyForItsPower) {
+  hud->show_balloon("TB_POWER1");
+  frames(0.4);
+  signals::emit_by_name("power-selected", std::string("POWER_2"));
+  ASSERT_TRUE(balloon("TB_POWER1"));
+  EXPECT_FALSE(balloon("TB_POWER1")->remove_requested);
+  EXPECT_FALSE(balloon("TB_ROAD"));
+
+  signals::emit_by_name("power-selected", std::string("POWER_1"));
+  ASSERT_TRUE(balloon("TB_POWER1"));
+  EXPECT_TRUE(balloon("TB_POWER1")->remove_requested);
+  ASSERT_TRUE(balloon("TB_ROAD"));
+  frames(0.5);
+  EXPECT_FALSE(balloon("TB_POWER1"));
+  EXPECT_TRUE(balloon("TB_ROAD"));
+  // Its subscriptions went with its removal.
+  signals::emit_by_name("power-selected", std::string("POWER_1"));
+  EXPECT_EQ(balloons("TB_ROAD").size(), 1u);
+}
+
+TEST_F(HudNotifications, AnimatedConditionsRemoveTheirBalloon) {
+  struct Case {
+    std::string balloon;
+    std::function<void()> event;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"TB_ROAD", [] { signals::emit(SGN_POWER_USED, 1); }, "power placed"},
+      {"TB_ROAD", [] { signals::emit_by_name("power-deselected"); }, "power deselected"},
+      {"TB_NOTI", [] { signals::emit(SGN_NOTIFICATION_SHOWN, Value::table()); }, "page shown"},
+      {"TB_START", [] { signals::emit(SGN_NEXT_WAVE_SENT, std::shared_ptr<WaveGroup>()); },
+       "wave sent by the player"},
+      {"TB_WAVE", [] { signals::emit_by_name("next-wave-sent"); }, "wave sent by the timer"},
+  };
+  for (const Case& c : cases) {
+    hud->show_balloon(c.balloon);
+    frames(0.4);
+    ASSERT_TRUE(balloon(c.balloon)) << c.why;
+    c.event();
+    ASSERT_TRUE(balloon(c.balloon)) << c.why << ": shrinks away first";
+    EXPECT_TRUE(balloon(c.balloon)->remove_requested) << c.why;
+    frames(0.5);
+    EXPECT_FALSE(balloon(c.balloon)) << c.why;
+  }
+}
+
+TEST_F(HudNotifications, BuildBalloonStepsAsideForTheTowerMenuAndGoesWhenATowerIsBuilt) {
+  hud->show_balloon("TB_BUILD");
+  frames(0.4);
+  TutorialBalloon* b = balloon("TB_BUILD");
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(b->hidden);
+  signals::emit_by_name("tower-menu-showing");
+  frames(0.5);
+  EXPECT_TRUE(b->hidden);
+  // The HUD showing its balloons again does not bring it back while the menu is open.
+  hud->show_balloons();
+  EXPECT_TRUE(b->hidden);
+  signals::emit_by_name("tower-menu-hiding");
+  EXPECT_FALSE(b->hidden);
+  frames(0.4);
+  signals::emit_by_name("tower-built");
+  EXPECT_FALSE(balloon("TB_BUILD")) << "removed at once";
+}
+
+TEST_F(HudNotifications, BattleEndsAndHideGuiRemoveEveryBalloonAtOnceWithoutFollowers) {
+  const std::vector<std::function<void()>> ends = {
+      [] { signals::emit(SGN_GAME_VICTORY, static_cast<Store*>(nullptr)); },
+      [] { signals::emit(SGN_GAME_DEFEAT, static_cast<Store*>(nullptr)); },
+      [] { signals::emit(SGN_HIDE_GUI, false); },
+  };
+  for (size_t i = 0; i < ends.size(); ++i) {
+    hud->show_gui_hud();
+    for (const char* id : {"TB_POWER1", "TB_BUILD", "TB_START"}) hud->show_balloon(id);
+    frames(0.1);
+    ASSERT_EQ(balloons().size(), 3u) << i;
+    ends[i]();
+    EXPECT_TRUE(balloons().empty()) << i;
+    frames(0.5);
+    EXPECT_FALSE(balloon("TB_ROAD")) << i;
+  }
+}
+
+TEST_F(HudNotifications, BalloonsHideWithTheHudAndANewOneStaysHiddenWhileItIsOut) {
+  hud->show_balloon("TB_START");
+  frames(0.4);
+  hud->hide_gui_hud(true);
+  EXPECT_TRUE(balloon("TB_START")->hidden);
+  hud->show_balloon("TB_BUILD");
+  EXPECT_TRUE(balloon("TB_BUILD")->hidden);
+  hud->show_gui_hud();
+  EXPECT_FALSE(balloon("TB_START")->hidden);
+  EXPECT_FALSE(balloon("TB_BUILD")->hidden);
+}
+
+// A balloon shown when the HUD window is rebuilt must not hear signals on a freed view.
+TEST_F(HudNotifications, BalloonDropsItsSubscriptionsWithItsWindow) {
+  const size_t built = signals::handler_count("tower-built");
+  const size_t sent = signals::handler_count("next-wave-sent");
+  hud->show_balloon("TB_BUILD");
+  hud->show_balloon("TB_START");
+  EXPECT_EQ(signals::handler_count("tower-built"), built + 1);
+  hud->init(1136, 640, *game);  // a restart builds the window again
+  frames(0.1);
+  EXPECT_TRUE(balloons().empty());
+  EXPECT_EQ(signals::handler_count("tower-built"), built);
+  EXPECT_EQ(signals::handler_count("next-wave-sent"), sent);
+  signals::emit_by_name("tower-built");
+  signals::emit(SGN_NEXT_WAVE_SENT, std::shared_ptr<WaveGroup>());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+TEST_F(HudNotifications, ChallengeBattleIgnoresNotifications) {
+  store().level_challenge = LevelChallenge{};
+  LogCapture logs(game_gui::logger(), zcore::log::DEBUG_LEVEL);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_bouncer"));
+  frames(0.2);
+  EXPECT_TRUE(logs.has("notification ignored while playing challenges. view,TUTORIAL_1"));
+  EXPECT_TRUE(logs.has("notification ignored while playing challenges. icon,enemy_bouncer"));
+  EXPECT_FALSE(page());
+  EXPECT_TRUE(icons().empty());
+  EXPECT_FALSE(store().paused);
+}
+
+TEST_F(HudNotifications, SeenIdsAreNeitherQueuedNorShownAgainUnlessForcedOrAlways) {
+  hud->queue_notification("enemy_desert_raider");
+  hud->queue_notification("enemy_desert_raider");
+  EXPECT_EQ(icons().size(), 1u);
+  hud->queue_notification("enemy_desert_raider", true);
+  EXPECT_EQ(icons().size(), 2u);
+  EXPECT_EQ(icons()[1]->pos.y - icons()[0]->pos.y,
+            icons()[0]->size.y +
+                hud->view("notification_queue_view")->props["icon_space_y"].number_or(0));
+  EXPECT_GE(sounds("GUINotificationSecondLevel"), 2);
+
+  hud->show_notification("enemy_desert_raider");
+  frames(0.2);
+  EXPECT_FALSE(page()) << "seen when queued";
+
+  // TIP_SURVIVAL is marked always.
+  for (int i = 0; i < 2; ++i) {
+    hud->show_notification("TIP_SURVIVAL");
+    frames(0.6);
+    ASSERT_TRUE(page()) << i;
+    press("ok_button");
+    frames(0.6);
+    EXPECT_FALSE(page()) << i;
+  }
+}
+
+TEST_F(HudNotifications, OpeningAPageMarksItsSeenList) {
+  hud->show_notification("TIP_ARMOR");
+  EXPECT_TRUE(utils::is_seen(&store(), "TIP_ARMOR"));
+  EXPECT_TRUE(utils::is_seen(&store(), "TIP_ARMOR_MAGIC"));
+  EXPECT_EQ(page()->notification["id"], Value("TIP_ARMOR"));
+}
+
+TEST_F(HudNotifications, MissingRecordIsLogged) {
+  LogCapture logs(game_gui::logger(), zcore::log::DEBUG_LEVEL);
+  hud->queue_notification("NO_SUCH_NOTE");
+  hud->show_notification("NO_SUCH_PAGE");
+  EXPECT_TRUE(logs.has("Notification with id:NO_SUCH_NOTE not found", "WARNING"));
+  EXPECT_TRUE(logs.has("Notification with id:NO_SUCH_PAGE not found"));
+  EXPECT_TRUE(icons().empty());
+  EXPECT_FALSE(page());
+}
+
+TEST_F(HudNotifications, BouncerIconAsksForTheTapHereBalloon) {
+  hud->queue_notification("enemy_bouncer");
+  ASSERT_EQ(icons().size(), 1u);
+  ASSERT_TRUE(balloon("TB_NOTI"));
+  // Opening its page takes the balloon away.
+  icons()[0]->clicked();
+  frames(0.2);
+  ASSERT_TRUE(page());
+  EXPECT_TRUE(balloon("TB_NOTI")->remove_requested);
+}
+
+TEST_F(HudNotifications, EnemyPageShowsTheEnemysTexts) {
+  hud->show_notification("enemy_wasp_queen");
+  ASSERT_TRUE(page());
+  std::vector<std::string> texts;
+  for (zui::ZObject* o : page()->flatten())
+    if (auto* l = dynamic_cast<zui::ZLabel*>(o)) texts.push_back(l->text);
+  for (const char* key : {"ENEMY_WASP_QUEEN_NAME", "ENEMY_WASP_QUEEN_DESCRIPTION",
+                          "ENEMY_WASP_QUEEN_EXTRA", "NOTIFICATION_NEW_ENEMY_TITLE"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), i18n::_(key)), texts.end()) << key;
+}
+
+TEST_F(HudNotifications, PageKindsHaveTheirButtons) {
+  struct Case {
+    std::string id;
+    std::vector<std::string> buttons;
+  };
+  const Case cases[] = {
+      {"TUTORIAL_1", {"skip_button", "continue_button"}},
+      {"TUTORIAL_2", {"skip_button", "continue_button"}},
+      {"TUTORIAL_3", {"gotit_button"}},
+      {"TIP_HEROES", {"ok_button"}},
+      {"TIP_UPGRADES", {"ok_button"}},
+      {"TIP_ARMOR_MAGIC", {"ok_button"}},
+      {"TIP_RALLY", {"ok_button"}},
+      {"TIP_STRATEGY", {"ok_button"}},
+      {"POWER_FIREBALL", {"ok_button"}},
+      {"TOWER_DWAARP", {"ok_button"}},
+      {"TOWER_ASSASINS_CROSSBOW", {"ok_button"}},
+      {"TOWER_LEVEL2", {"ok_button"}},
+  };
+  const std::vector<std::string> all = {"ok_button", "skip_button", "continue_button",
+                                        "gotit_button"};
+  for (const Case& c : cases) {
+    hud->show_notification(c.id);
+    ASSERT_TRUE(page()) << c.id;
+    for (const std::string& b : all) {
+      const bool want = std::find(c.buttons.begin(), c.buttons.end(), b) != c.buttons.end();
+      EXPECT_EQ(page()->get_child_by_id(b) != nullptr, want) << c.id << " " << b;
+    }
+    key("escape");
+    frames(0.6);
+    EXPECT_FALSE(page()) << c.id;
+  }
+}
+
+TEST_F(HudNotifications, TowerLevelsPageFormatsItsLinesWithTheLevel) {
+  hud->show_notification("TOWER_LEVEL2");
+  ASSERT_TRUE(page());
+  std::vector<std::string> texts;
+  for (zui::ZObject* o : page()->flatten())
+    if (auto* l = dynamic_cast<zui::ZLabel*>(o)) texts.push_back(l->text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Towers of level 2"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Upgrade your towers to level 2: tap a tower, then the upgrade button."),
+            texts.end());
+}
+
+TEST_F(HudNotifications, TutorialOpensLatePausesAndChainsWithoutASecondFade) {
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+  ASSERT_TRUE(page());
+  EXPECT_TRUE(store().paused);
+  EXPECT_TRUE(hud->gui_hud_hidden);
+  EXPECT_TRUE(hud->keys_disabled);
+  frames(0.05);
+  EXPECT_TRUE(page()->hidden) << "appears 0.1 s after the request";
+  EXPECT_TRUE(hud->view("modal_bg_transparent_view")->hidden);
+  frames(0.1);
+  EXPECT_FALSE(page()->hidden);
+  EXPECT_FALSE(hud->view("modal_bg_transparent_view")->hidden);
+  EXPECT_EQ(sounds("GUINotificationOpen"), 1);
+  frames(0.4);
+
+  // Keys other than Escape do nothing; the pause panel stays shut.
+  key("space");
+  EXPECT_TRUE(page());
+  EXPECT_FALSE(hud->pause_shown());
+
+  press("continue_button");
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->notification["id"], Value("TUTORIAL_2"));
+  frames(0.1 + 1.0 / 30);
+  EXPECT_EQ(page()->alpha, 1);
+  EXPECT_EQ(page()->scale, (Point{1, 1}));
+  EXPECT_TRUE(store().paused);
+  EXPECT_FALSE(hud->view("modal_bg_transparent_view")->hidden);
+
+  press("continue_button");
+  frames(0.2);
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->notification["id"], Value("TUTORIAL_3"));
+  press("gotit_button");
+  EXPECT_FALSE(store().paused);
+  EXPECT_FALSE(hud->keys_disabled);
+  EXPECT_FALSE(hud->gui_hud_hidden);
+  EXPECT_TRUE(hud->view("modal_bg_transparent_view")->hidden);
+  EXPECT_EQ(sounds("GUINotificationClose"), 1);
+  frames(0.5);
+  EXPECT_FALSE(hud->view("notification_view"));
+  EXPECT_FALSE(hud->view("notification_view_closing"));
+}
+
+TEST_F(HudNotifications, EscapeClosesThePage) {
+  hud->show_notification("TIP_HEROES");
+  frames(0.6);
+  key("escape");
+  EXPECT_FALSE(store().paused);
+  EXPECT_FALSE(hud->pause_shown());
+  frames(0.5);
+  EXPECT_FALSE(page());
+  // The next Escape opens the pause panel as usual.
+  key("escape");
+  EXPECT_TRUE(hud->pause_shown());
+}
+
+TEST_F(HudNotifications, PageSendsShownThenItsSignals) {
+  add_notification(
+      "TEST_SIGNALS",
+      Value::map({{"template", "tip_heroes"},
+                  {"signals", Value::list({Value::list({"show-balloon", "TB_POWER1"})})}}));
+  std::vector<std::string> heard;
+  signals::HandlerTable t = {
+      {SGN_NOTIFICATION_SHOWN,
+       [&](const Value& r) { heard.push_back("shown " + r["id"].string_or("")); }},
+      {SGN_SHOW_BALLOON, [&](const std::string& id) { heard.push_back("balloon " + id); }}};
+  t.register_all();
+  hud->show_notification("TEST_SIGNALS");
+  EXPECT_TRUE(heard.empty()) << "sent when the page has opened";
+  frames(0.2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"shown TEST_SIGNALS", "balloon TB_POWER1"}));
+  t.remove_all();
+}
+
+TEST_F(HudNotifications, NextPageThatDoesNotOpenResumesAsAPlainClose) {
+  utils::mark_seen(&store(), "TUTORIAL_2");
+  hud->show_notification("TUTORIAL_1");
+  frames(0.6);
+  press("continue_button");
+  EXPECT_FALSE(page());
+  EXPECT_FALSE(store().paused);
+  EXPECT_FALSE(hud->keys_disabled);
+  EXPECT_FALSE(hud->gui_hud_hidden);
+  EXPECT_TRUE(hud->view("modal_bg_transparent_view")->hidden);
+}
+
+TEST_F(HudNotifications, PressedButtonActsOnce) {
+  hud->show_notification("TIP_HEROES");
+  frames(0.6);
+  zui::ZView* ok = page()->get_child_by_id("ok_button");
+  ASSERT_TRUE(ok && ok->on_click);
+  auto click = ok->on_click;
+  click(1, 0, 0, true, false);
+  EXPECT_TRUE(ok->is_disabled());
+  // A second press that got through all the same changes nothing.
+  store().paused = true;
+  click(1, 0, 0, true, false);
+  EXPECT_TRUE(store().paused);
+  EXPECT_EQ(sounds("GUINotificationClose"), 1);
+}
+
+TEST_F(HudNotifications, SecondPageWaitsForTheFirst) {
+  hud->show_notification("TIP_HEROES");
+  hud->show_notification("TIP_RALLY");
+  frames(0.6);
+  EXPECT_EQ(page()->notification["id"], Value("TIP_HEROES"));
+  press("ok_button");
+  frames(0.2);
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->notification["id"], Value("TIP_RALLY"));
+  EXPECT_TRUE(store().paused);
+}
+
+TEST_F(HudNotifications, TappedIconOpensItsPageAndTheOthersSlideUp) {
+  for (const char* id : {"enemy_desert_raider", "enemy_wasp", "enemy_scorpion"})
+    hud->queue_notification(id);
+  ASSERT_EQ(icons().size(), 3u);
+  const double y0 = icons()[0]->pos.y, y1 = icons()[1]->pos.y;
+  frames(0.7);
+  EXPECT_NEAR(icons()[0]->scale.x, 1, 0.02) << "pulses about 1";
+  icons()[0]->clicked();
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->notification["id"], Value("enemy_desert_raider"));
+  frames(0.8);
+  ASSERT_EQ(icons().size(), 2u);
+  EXPECT_EQ(icons()[0]->notification_id, "enemy_wasp");
+  EXPECT_DOUBLE_EQ(icons()[0]->pos.y, y0);
+  EXPECT_DOUBLE_EQ(icons()[1]->pos.y, y1);
+}
+
+TEST_F(HudNotifications, RunnerModeAnnouncesPagesWithoutPausing) {
+  hud->close_pages_at_once = true;
+  int shown = 0;
+  signals::Handle h =
+      signals::register_handler(SGN_NOTIFICATION_SHOWN, [&](const Value&) { ++shown; });
+  hud->show_notification("TUTORIAL_1");
+  signals::remove(h);
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(page());
+  EXPECT_FALSE(store().paused);
+  EXPECT_TRUE(utils::is_seen(&store(), "TUTORIAL_1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Challenge links
+
+std::string share_link() {
+  return challenges.get_share_url(challenges.get_default_acid(false));
+}
+
+TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
+  phone_link("");
+  const std::string link = share_link();
+  phone_link(link);
+  FakeMessageBox* box = install_message_box();
+  ASSERT_TRUE(game_gui::deep_links::get_link());
+  signals::emit(SGN_PS_DEEP_LINK_CHANGED);
+  EXPECT_TRUE(store().paused);
+  EXPECT_TRUE(hud->gui_hud_hidden);
+  ASSERT_EQ(box->asked.size(), 1u);
+  EXPECT_EQ(box->asked[0], i18n::_("CHALLENGE_ACCEPT_LINK_QUESTION"));
+  EXPECT_FALSE(game_gui::deep_links::get_link()) << "accepted";
+
+  box->answer(true);
+  EXPECT_FALSE(store().paused);
+  EXPECT_FALSE(hud->gui_hud_hidden);
+  const std::string code = *challenges.extract_acid_from_url(link);
+  ChallengeList received = challenges.get_from_list("received", false);
+  ASSERT_EQ(received.rows.size(), 1u);
+  EXPECT_EQ(received.rows[0].acid, code);
+
+  // Not offered again at the next HUD build; a new link (or epoch) is.
+  hud->init(1136, 640, *game);
+  box = install_message_box();
+  frames(0.1);
+  EXPECT_TRUE(box->asked.empty());
+  phone_link(link, "2");
+  signals::emit(SGN_PS_DEEP_LINK_CHANGED);
+  EXPECT_EQ(box->asked.size(), 1u);
+}
+
+TEST_F(HudNotifications, EitherAnswerLeavesABattlePausedUnderThePausePanel) {
+  phone_link("");
+  const std::string link = share_link();
+  for (bool yes : {true, false}) {
+    phone_link(link, yes ? "1" : "2");
+    FakeMessageBox* box = install_message_box();
+    hud->pause_show();
+    frames(0.5);
+    ASSERT_TRUE(store().paused);
+    hud->process_deep_link(link);
+    ASSERT_EQ(box->asked.size(), 1u);
+    box->answer(yes);
+    EXPECT_TRUE(store().paused) << yes;
+    EXPECT_TRUE(hud->gui_hud_hidden) << yes;
+    hud->pause_hide();
+    frames(0.5);
+  }
+}
+
+TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
+  phone_link("https://vh2.example.com/other?x=1");
+  FakeMessageBox* box = install_message_box();
+  LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
+  hud->process_deep_link("https://vh2.example.com/other?x=1");
+  EXPECT_TRUE(
+      logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=1. "
+               "skipping deep link change.",
+               "INFO"));
+  EXPECT_TRUE(box->asked.empty());
+  EXPECT_FALSE(store().paused);
+  EXPECT_FALSE(hud->gui_hud_hidden);
+  EXPECT_TRUE(game_gui::deep_links::get_link()) << "left for others";
+}
+
+TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
+  phone_link("");
+  const std::string link = share_link();
+  phone_link(link);
+  LogCapture logs(game_gui::logger(), zcore::log::WARNING_LEVEL);
+  hud->process_deep_link(link);
+  EXPECT_TRUE(logs.has("no message box to offer the challenge link", "WARNING"));
+  EXPECT_FALSE(store().paused);
+  EXPECT_FALSE(hud->gui_hud_hidden);
+  EXPECT_TRUE(game_gui::deep_links::get_link());
+}
+
+}  // namespace

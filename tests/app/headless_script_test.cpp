@@ -1,0 +1,83 @@
+#include "app/headless_script.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The directives of the game's own road: the test stages' folder and the wave calls, beside
+// the frame count; a directive that does not fit is listed and the rest of the plan stands.
+TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "frames=400; levels=/stages; wave=100; wave=150; wave=0; wave=x; levels=", &problems);
+  EXPECT_EQ(p.frames, 400);
+  EXPECT_EQ(p.levels_dir, "/stages");
+  EXPECT_EQ(p.wave_calls, (std::vector<int>{100, 150}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'wave=0'",
+                                                "bad headless directive 'wave=x'",
+                                                "bad headless directive 'levels='"}));
+
+  headless_script::Plan none = headless_script::parse_plan("");
+  EXPECT_TRUE(none.levels_dir.empty());
+  EXPECT_TRUE(none.wave_calls.empty());
+}
+
+// Frame counts and frame numbers the driver cannot count are refused, never wrapped into a
+// small number: the plan keeps its default and the directive is listed.
+TEST(HeadlessPlan, NumbersItCannotCountAreRefused) {
+  struct Case {
+    const char* spec;
+    int frames;  // the plan's frame count afterwards
+    bool refused;
+  };
+  for (const Case& c :
+       {Case{"frames=400", 400, false}, Case{"frames=+12", 12, false},
+        Case{"frames=2147483647", 2147483647, false}, Case{"frames=2147483648", 60, true},
+        Case{"frames=4294967297", 60, true}, Case{"frames=99999999999999999999", 60, true},
+        Case{"frames=0", 60, true}, Case{"frames=-5", 60, true}, Case{"frames=1e3", 60, true},
+        Case{"frames=12x", 60, true}, Case{"frames= ", 60, true}, Case{"frames=", 60, true}}) {
+    std::vector<std::string> problems;
+    headless_script::Plan p = headless_script::parse_plan(c.spec, &problems);
+    EXPECT_EQ(p.frames, c.frames) << c.spec;
+    EXPECT_EQ(problems.size(), c.refused ? 1u : 0u) << c.spec;
+  }
+  // The frame of a shot and of a wave call: the same count.
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "shot=4294967297:/x.png; wave=4294967296; shot=3:/y.png", &problems);
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_TRUE(p.wave_calls.empty());
+  ASSERT_EQ(p.shots.size(), 1u);
+  EXPECT_EQ(p.shots.begin()->first, 3);
+}
+
+// A scripted finger move: pressed at its frame, one move a frame, lifted at the last point,
+// reported as a touch and as the mouse events made from it.
+TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "drag=10:100,200,160,140,3; drag=5:1,2,3,4,0; drag=5:1,2,3; drag=5:1,2,3,4,1.5", &problems);
+  EXPECT_EQ(problems.size(), 3u);
+  using T = platform::EventType;
+  std::vector<std::pair<int, T>> kinds;
+  for (const auto& [f, e] : p.events) kinds.emplace_back(f, e.type);
+  EXPECT_EQ(kinds, (std::vector<std::pair<int, T>>{{10, T::touchpressed},
+                                                   {10, T::mousepressed},
+                                                   {11, T::touchmoved},
+                                                   {12, T::touchmoved},
+                                                   {13, T::touchmoved},
+                                                   {13, T::touchreleased},
+                                                   {13, T::mousereleased}}));
+  auto it = p.events.find(11);
+  EXPECT_DOUBLE_EQ(it->second.x, 120);
+  EXPECT_DOUBLE_EQ(it->second.y, 180);
+  EXPECT_TRUE(p.events.find(10)->second.istouch);
+  EXPECT_EQ(std::prev(p.events.end())->second.x, 160);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The game's director as start-up connects it: a battle is prepared over the stage loaded from
+// its files, the stage's groups load with the battle's, and the comic before a campaign battle
+// (a comic without pages until the comic player exists) hands over to the battle.
+#include "app/screen_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "all/director.h"
+#include "all/level_files.h"
+#include "all/stage.h"
+#include "all/store.h"
+#include "constants.h"
+#include "lib/zcore/data_reader.h"
+
+namespace {
+
+using zcore::Value;
+
+// Every atlas and sound group by name; queued groups are ready at the next pump.
+struct NamedAssets : director::Assets {
+  std::vector<std::string>* calls;
+  explicit NamedAssets(std::vector<std::string>* c) : calls(c) {}
+  void init_databases(const Value&) override {}
+  void load_atlas(double, const std::string&, const std::string& name, bool) override {
+    calls->push_back("load atlas " + name);
+  }
+  void unload_atlas(const std::string& name, double) override {
+    calls->push_back("unload atlas " + name);
+  }
+  bool atlas_queue_done() override { return true; }
+  void set_sound_source_mode(const std::optional<std::string>&) override {}
+  void load_sound_group(const std::string& name, bool) override {
+    calls->push_back("load sounds " + name);
+  }
+  void unload_sound_group(const std::string& name) override {
+    calls->push_back("unload sounds " + name);
+  }
+  bool sound_queue_done() override { return true; }
+  void update_sounds(double) override {}
+};
+
+// The battle screen, reduced to what the director hands it.
+struct RecordedBattle : director::BattleItem {
+  int inits = 0;
+  void init(double, double, DoneCallback) override { ++inits; }
+};
+
+class GameDirector : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+    level_files::set_dirs(dir, dir);
+    screen_registry::register_all();
+    director::register_screen("game", [this] { return battle; });
+    d = std::make_unique<director::Director>();
+    d->assets = std::make_unique<NamedAssets>(&calls);
+    d->services.window_size = [] { return std::pair<int, int>{1440, 720}; };
+    screen_registry::configure(*d, Value::table());
+    // Only the battle's set-up is under test: no storage, achievements or older save here.
+    d->services.init_achievements = nullptr;
+    d->services.import_old_save = nullptr;
+    d->services.selected_hero = [] { return std::string("hero_test"); };
+    d->services.read_file = [](const std::string&) { return std::string("comic"); };
+    Value params = Value::table();
+    params.set("texture_size", "iphonehd");
+    d->init(params, (*zcore::read_data_text(R"(return { item_props = {
+        game = {type = "game", show_loading = false} } })",
+                                            "screens"))["item_props"]);
+  }
+  void TearDown() override {
+    d.reset();
+    director::unregister_screen("game");
+    level_files::set_dirs("", "");
+  }
+  void ask_battle(int level_idx, int mode) {
+    Value args = Value::table();
+    args.set("next_item_name", "game");
+    args.set("level_idx", level_idx);
+    args.set("level_mode", mode);
+    d->item_done_callback("splash", args);
+  }
+  int run_until_battle() {
+    for (int i = 1; i <= 20; ++i) {
+      d->update(0.1);  // nothing is drawn: no window here
+      if (d->active_item == battle) return i;
+    }
+    return -1;
+  }
+  bool called(const std::string& call) const {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+
+  std::vector<std::string> calls;
+  std::shared_ptr<RecordedBattle> battle = std::make_shared<RecordedBattle>();
+  std::unique_ptr<director::Director> d;
+};
+
+TEST_F(GameDirector, TheStageIsLoadedWithTheBattleAndItsComicHandsOver) {
+  ask_battle(97, GAME_MODE_CAMPAIGN);
+  d->update(0.1);
+  ASSERT_TRUE(battle->battle_store && battle->battle_store->level);
+  EXPECT_EQ(battle->battle_store->level->name, "level97");
+  ASSERT_TRUE(d->queued_item);
+  EXPECT_EQ(d->queued_item->item_name, "comics");
+  for (const char* c :
+       {"load atlas go_enemies_desert", "load atlas go_stages_desert", "load sounds music_stage97",
+        "load atlas go_hero_test", "load sounds hero_test", "load atlas comic_2"})
+    EXPECT_TRUE(called(c)) << c;
+
+  // The stand-in comic ends as soon as it is shown; the battle follows over the same store.
+  ASSERT_GT(run_until_battle(), 0);
+  EXPECT_EQ(battle->inits, 1);
+  EXPECT_TRUE(called("unload atlas comic_2"));
+  EXPECT_FALSE(called("unload atlas go_stages_desert"));
+  EXPECT_EQ(battle->battle_store->level->name, "level97");
+}
+
+TEST_F(GameDirector, AHeroicBattleStartsAtOnceWithTheStagesGroups) {
+  ask_battle(97, GAME_MODE_HEROIC);
+  ASSERT_GT(run_until_battle(), 0);
+  EXPECT_TRUE(called("load atlas go_stages_desert"));
+  EXPECT_FALSE(called("load atlas comic_2"));
+  EXPECT_EQ(battle->battle_store->level_mode, GAME_MODE_HEROIC);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// The three story bosses and their companions: the genie that ends the desert campaign with the
+// sand it buries towers in, the great ape of the jungle with its barrels, lianas and small apes,
+// and the final shadow lord. Their scripts belong to the stages that create them and read the
+// values below (their attack records and boss components); every boss costs 20 lives at the
+// goal line, pays no bounty and leaves no blood pool.
+#include "all/components/bullet_options.h"
+#include "all/templates_parts.h"
+#include "vh2/bosses/boss_components.h"
+#include "vh2/templates.h"
+#include "vh2/enemies/templates_enemy_parts.h"
+
+namespace vh2_templates {
+
+namespace {
+
+using templates::File;
+using templates::INSERT;
+using templates::key;
+using templates::prop;
+using templates::sprite;
+using templates::still;
+using templates::UPDATE;
+
+using namespace enemy_parts;
+
+// A story boss: large, hidden marker, no blood, its own hooks.
+EntityPtr boss(File& f, const char* name, PerDifficulty hp, double speed, double slot,
+               double corpse, const char* portrait, int enc_icon) {
+  auto e = f.t(name, "boss");
+  e->health->hp_max = hp;
+  e->health->dead_lifetime = corpse;
+  e->motion->max_speed = speed;
+  e->enemy->lives_cost = 20;
+  e->enemy->melee_slot = v(slot, 0);
+  e->unit->size = UNIT_SIZE_LARGE;
+  e->unit->marker_hidden = true;
+  e->unit->show_blood_pool = false;
+  e->health_bar->type = HEALTH_BAR_SIZE_LARGE;
+  e->info->portrait = portrait;
+  e->info->enc_icon = enc_icon;
+  const std::string m = std::string("scripts.") + name;
+  templates::bind(*e->main_script, m, INSERT | UPDATE);
+  e->info->fn = InfoFn::named(m + ".get_info");
+  return e;
+}
+
+// A sprite that walks with the three walk angles of the enemy base.
+Sprite& walking(File& f, const EntityPtr& e, const char* prefix, int i) {
+  while (static_cast<int>(e->render->sprites.size()) < i) f.add_sprite(e);
+  Sprite& s = sprite(e, i);
+  s.prefix = prefix;
+  s.name = "idle";
+  s.angles = AngleSets{{"walk", {"walkingRightLeft", "walkingUp", "walkingDown"}}};
+  return s;
+}
+
+void register_efreeti(File& f) {
+  auto e = boss(f, "eb_efreeti", PerDifficulty::of({7000, 8000, 8000}), 13.44, 50, fts(200),
+                "portraits_sc_0040", 14);
+  f.add(e, {"attacks", "tween", "efreeti_boss"});
+  walking(f, e, "eb_efreeti_legs", 1).loop = true;
+  walking(f, e, "eb_efreeti_belt", 2).loop = true;
+  walking(f, e, "eb_efreeti", 3);
+  // Fades in over 1.5 s at its entrance, every sprite; the tween stays afterwards.
+  e->tween->remove = false;
+  prop(e).keys = {key(0, 0), key(1.5, 255)};
+  prop(e).sprite_id = SpriteIds{1, 2, 3};
+  e->vis->bans = F_ALL;
+  e->unit->hide_after_death = true;
+  {
+    EfreetiBoss& b = *e->get<EfreetiBoss>();
+    b.bans_in_battlefield = F_SKELETON;
+    b.spawn_points = {v(816, 430), v(415, 490), v(270, 340), v(690, 290)};
+  }
+  // One power per 7 s: polymorph, disintegration while blocked, sand, summoning.
+  e->attacks->cooldown = 7;
+  Attack polymorph = f.attack("custom_attack");
+  polymorph.animation = "attack";
+  polymorph.chance = 0.2;
+  polymorph.hit_time = fts(13);
+  polymorph.count = 3;
+  polymorph.min_range = 76.8;
+  polymorph.max_range = 320;
+  polymorph.vis_bans = F_POLYMORPH;
+  Attack disintegrate = f.attack("custom_attack");
+  disintegrate.animation = "attack";
+  disintegrate.hit_time = fts(13);
+  disintegrate.count = 10;
+  disintegrate.max_range = 96;
+  Attack sand = f.attack("mod_attack");
+  sand.animation = "attack_sand";
+  sand.chance = 0.3;
+  sand.shoot_time = fts(19);
+  sand.count = 3;
+  sand.max_range = 192;
+  sand.mod = "mod_efreeti";
+  Attack summon = f.attack("spawn_attack");
+  summon.animation = "attack";
+  summon.entity = "enemy_efreeti_small";
+  summon.spawn_time = fts(13);
+  e->attacks->list = {polymorph, disintegrate, sand, summon};
+  {
+    SoundEvents& s = *e->sound_events;
+    s.insert = {"MusicBossFight"};
+    s.death = {"BossEfreetiDeath"};
+    s.more["laugh"] = {"BossEfreetiLaugh"};
+    for (const char* k : {"desintegrate", "polymorph", "spawn"}) s.more[k] = {"BossEfreetiSnap"};
+    s.more["sand"] = {"BossEfreetiClap"};
+  }
+
+  // Buries a tower in sand for 10 s; "start" once, then it holds until the sand breaks.
+  auto sandblock = f.t("mod_efreeti", "modifier", {"render"});
+  sandblock->modifier->duration = 10;
+  sandblock->modifier->hide_tower = true;
+  {
+    Sprite& s = sprite(sandblock);
+    s.prefix = "efreeti_sandblock_tower";
+    s.name = "start";
+    s.anchor.y = 0.24;
+    s.draw_order = 10;
+  }
+  sandblock->sound_events->finish = {"BossEfreetiTowerReleased"};
+  sandblock->main_script->update = ScriptUpdateFn::named("scripts.mod_tower_block.update");
+}
+
+void register_gorilla(File& f) {
+  auto g = boss(f, "eb_gorilla", PerDifficulty::of({8000, 12000, 12000}), 19.2, 50, 10,
+                "portraits_sc_0068", 38);
+  f.add(g, {"melee", "attacks", "idle_flip", "gorilla_boss"});
+  walking(f, g, "eb_gorilla", 1);
+  g->vis->bans = F_SKELETON | F_BLOOD;
+  g->idle_flip->chance = 1;
+  g->idle_flip->cooldown = 5;
+  g->get<GorillaBoss>()->liana_node_ranges = {{62, 113, 130, 150}, {60, 105, 120, 140}};
+
+  Attack call = f.attack("spawn_attack");
+  call.animation = "call";
+  call.cooldown = 8;
+  call.entity = "gorilla_small_liana";
+  call.count = 8;
+  call.sound = "BossMonkeyChestPounding";
+  Attack heal = f.attack("custom_attack");
+  heal.cooldown = 10;
+  heal.sound = "EnemyHealing";
+  Attack barrel = f.attack("bullet_attack");
+  barrel.animation = "throw_barrel";
+  barrel.bullet = "gorilla_boss_barrel";
+  barrel.bullet_start_offset = std::vector<Point>{v(60, 70)};
+  barrel.cooldown = 2;
+  barrel.min_range = 50;
+  barrel.max_range = 448;
+  barrel.shoot_time = 0.3;
+  barrel.vis_bans = F_FLYING | F_ENEMY;
+  g->attacks->list = {call, heal, barrel};
+
+  // Smashes the ground 50 px ahead: up to ten soldiers there.
+  Attack smash = f.attack("area_attack");
+  smash.cooldown = 2;
+  smash.count = 10;
+  smash.damage_min = 200;
+  smash.damage_max = 500;
+  smash.damage_type = DAMAGE_PHYSICAL;
+  smash.damage_radius = 44.8;
+  smash.hit_time = fts(17);
+  smash.hit_offset = v(50, 0);
+  smash.hit_fx = "fx_ground_hit";
+  smash.hit_decal = "decal_ground_hit";
+  smash.sound_hit = "BossMonkeySmashGround";
+  g->melee->attacks = {smash};
+  {
+    SoundEvents& s = *g->sound_events;
+    s.insert = {"MusicBossFight"};
+    s.death = {"BossMonkeyDeath"};
+    s.more["jump_to_tower"] = {"BossMonkeyJumpToTotem"};
+    s.more["drop_from_sky"] = {"BossMonkeyFallSpawn"};
+  }
+
+  templates::animation(f.t("fx_gorilla_boss_heal", "fx"), "fx_gorilla_boss_heal");
+  templates::animation(f.t("fx_gorilla_boss_jump_smoke", "fx"), "fx_gorilla_boss_jump_smoke");
+
+  // 100-150 to the soldiers where it lands, drawn at random; enemies are spared.
+  auto b = f.t("gorilla_boss_barrel", "bomb", {"bullet_options"});
+  templates::bind(*b->main_script, "scripts.enemy_bomb", INSERT | UPDATE);
+  still(b, "CanibalBoos_Proy");
+  {
+    Bullet& r = *b->bullet;
+    r.flight_time_base = 1;
+    r.flight_time_factor = fts(0.025);
+    r.g = -765;
+    r.damage_min = 100;
+    r.damage_max = 150;
+    r.damage_radius = 51.2;
+    r.damage_bans = F_ENEMY;
+    r.damage_flags = F_AREA;
+    r.pop.reset();
+    r.pop_chance.reset();
+    r.pop_conds.reset();
+    BulletOptions& o = *b->get<BulletOptions>();
+    o.warp_time = 2;
+    o.damage_decay_random = true;
+  }
+
+  // The small ape and how it arrives: a liana swings in, drops it, it lands on the path.
+  auto small = walker(f, {"enemy_gorilla_small", PerDifficulty(1200), 1, 50, "enemy_gorilla_small",
+                          "portraits_sc_0067", 39, MEDIUM});
+  small->motion->max_speed = 38.4;
+  small->enemy->lives_cost = 2;
+  small->enemy->melee_slot = v(26, 0);
+  medium(small);
+  small->unit->show_blood_pool = false;
+  small->sound_events->death = {"DeathBig"};
+  blow(f, small, 50, 100, 2, 0.4);
+  sprite(small).angles_flip_vertical = GroupFlags{{"walk", true}};
+  small->main_script->insert = ScriptInsertFn::named("scripts.enemy_gorilla_small.insert");
+
+  auto liana = f.t("gorilla_small_liana", "decal_scripted", {"sound_events", "gorilla_liana"});
+  liana->main_script->update = ScriptUpdateFn::named("scripts.gorilla_small_liana.update");
+  {
+    Sprite& s = sprite(liana);
+    s.prefix.reset();
+    s.name = "gorilla_small_liana";
+    s.flip_x = true;
+    s.loop = false;
+  }
+  liana->sound_events->insert = {"BossMonkeyMonkeysScreams"};
+  {
+    GorillaLiana& l = *liana->get<GorillaLiana>();
+    l.spawn_offset_right = v(-130, 38);
+    l.spawn_offset_left = v(130, 38);
+    l.spawn_time = fts(8);
+  }
+
+  // Lands as a small ape at the landing point; in water only its splash shows.
+  auto falling = f.t("gorilla_small_falling", "bomb");
+  {
+    Bullet& r = *falling->bullet;
+    r.flight_time = 0.9;
+    r.hit_fx = "enemy_gorilla_small";
+    r.hit_decal.reset();
+    r.hide_radius.reset();
+    r.rotation_speed.reset();
+    r.pop.reset();
+    r.pop_chance.reset();
+    r.pop_conds.reset();
+  }
+  still(falling, "CanibalBoos_Offspring_0030");
+  falling->sound_events->insert.clear();
+  falling->sound_events->hit.clear();
+  falling->sound_events->hit_water.clear();
+}
+
+void register_umbra(File& f) {
+  auto u = boss(f, "eb_umbra", PerDifficulty::of({7000, 9000, 9999}), 19.2, 25, fts(1000),
+                "portraits_sc_0070", 40);
+  f.add(u, {"melee", "attacks", "taunts", "umbra_boss"});
+  walking(f, u, "eb_umbra", 1);
+  {
+    Sprite& eyes = f.add_sprite(u);
+    eyes.prefix = "eb_umbra";
+    eyes.name = "eyes";
+    eyes.group = "eyes";
+    eyes.hidden = true;
+  }
+  u->health_bar->hidden = true;
+  u->unit->blood_color = BLOOD_GRAY;
+  u->melee->attacks.clear();  // never fights in melee
+  {
+    UmbraBoss& b = *u->get<UmbraBoss>();
+    b.bans_at_home = F_RANGED | F_SKELETON | F_MOD | F_BLOCK | F_LETHAL | F_FREEZE;
+    b.bans_in_battlefield = F_SKELETON | F_BLOOD | F_POISON | F_LETHAL | F_FREEZE;
+    b.bans_in_pieces = F_ALL;
+    b.portal_cooldowns_home = {3, 3, 1, 1, 0, 0, 0, 2, 2, 2};
+    b.portal_cooldowns_battlefield = {0, 0, 0, 0, 3, 3, 3, 3, 3, 3};
+    b.portal_nodes_left = {{{1, 53}, {2, 53}}, {{1, 85}, {2, 85}}};
+    b.portal_nodes_right = {{{3, 26}, {4, 24}}, {{3, 68}, {4, 69}}};
+    b.teleport_cooldowns_home = {7, 7, 7, 7, 8, 8, 8, 8, 8, 8};
+    b.teleport_cooldowns_battlefield = {6, 6, 6, 6, 8, 8, 8, 8, 8, 8};
+    b.nodes_battlefield = {{5, 48}, {2, 69}, {3, 51}};
+    b.tower_ray_cooldowns_home = {2, 2, 0, 0, 1, 1, 1, 0, 0, 0};
+    b.tower_ray_cooldowns_battlefield = {1, 2, 2, 2, 0, 0, 0, 0, 0, 0};
+    b.inner_towers = {"3", "4", "5", "8", "11", "13"};
+    b.lower_towers = {"7", "9", "15", "16"};
+    b.pieces_launch_min = v(-20, 60);
+    b.pieces_launch_max = v(20, 80);
+    b.pieces_paths = {5, 6, 7, 8, 9};
+    b.callback_pieces = {7, 4, 2};
+  }
+  Attack portals = f.attack("spawn_attack");
+  portals.animation = "open_portals";
+  portals.entity = "umbra_portal";
+  Attack teleport = f.attack("custom_attack");
+  Attack eyes = f.attack("bullet_attack");
+  eyes.animation = "eyes";
+  eyes.bullet = "ray_umbra";
+  eyes.cooldown = 2.5;
+  eyes.max_range = 192;
+  eyes.shoot_time = fts(17);
+  eyes.vis_bans = F_FLYING | F_ENEMY;
+  eyes.sound = "FarmarchFinalBossRay";
+  Attack tower_ray = eyes;
+  tower_ray.bullet = "ray_umbra_tower";
+  tower_ray.sound = "FarmarchFinalBossRayTower";
+  // Each flying piece carries one piece (umbra_boss.piece_entity) to the ground.
+  Attack pieces = f.attack("spawn_attack");
+  pieces.entity = "enemy_umbra_piece_flying";
+  pieces.cooldown = 30;
+  u->attacks->list = {portals, teleport, eyes, tower_ray, pieces};
+  {
+    Taunts& t = *u->taunts;
+    t.delay_min = 4;
+    t.delay_max = 4;
+    t.duration = 4;
+    t.decal_name = "decal_umbra_shoutbox";
+    TauntSet left;
+    left.format = "FINAL_BOSS_TAUNT_%04d";
+    left.start_idx = 3;
+    left.end_idx = 25;
+    left.pos = v(331, 677);
+    TauntSet right = left;
+    right.pos = v(696, 677);
+    TauntSet intro = left;
+    intro.idxs = std::vector<int>{1, 2, 3};
+    t.sets = {{"left", left}, {"right", right}, {"intro", intro}};
+  }
+}
+
+}  // namespace
+
+void register_bosses(File& f) {
+  register_boss_components(f.E);
+  register_efreeti(f);
+  register_gorilla(f);
+  register_umbra(f);
+}
+
+}  // namespace vh2_templates

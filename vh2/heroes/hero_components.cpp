@@ -1,0 +1,21 @@
+#include "vh2/heroes/hero_components.h"
+
+#include <string_view>
+
+#include "all/components/kind.h"
+#include "all/entity_db.h"
+
+VH_REFLECT(FlyTo, FLY_TO_FIELDS)
+VH_REFLECT(MineTrigger, MINE_TRIGGER_FIELDS)
+
+namespace vh2_templates {
+
+void register_hero_components(EntityDb& E) {
+  // A registry that loads again keeps the kinds; only the defaults are made afresh.
+  for (const ComponentKind* k :
+       {register_component<FlyTo>("fly_to"), register_component<MineTrigger>("mine")}) {
+    if (k && !E.components.count(k->name)) E.register_c(k->name);
+  }
+}
+
+}  // namespace vh2_templates

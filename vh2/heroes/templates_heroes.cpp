@@ -1,0 +1,573 @@
+// The heroes: Alric, the default hero, with his summoned sand warriors; Mirage with her bullet,
+// her running shadows and the illusion she leaves when she dodges; and the three heroes single
+// stages grant (the dwarf, the steam frigate and the vampiress) with their bombs, mines,
+// effects and lifesteal.
+//
+// What every hero holds means the same to the hero room, the HUD and the save slot:
+// `level_stats` gives ten values per key (levels 1 to 10), each skill three values per key
+// (skill levels 1 to 3) with its place, icon and prices in the hero room, and the skill keys
+// are the slot's. The template's own hit points, armour, regeneration and damages are the
+// level-1 values; the hero's level-up writes the current ones at insertion. Stage heroes are
+// fixed at level 10 and set their numbers directly. The scripts are bound by name: each hero's
+// script table is named like its template.
+#include <fmt/printf.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "all/components/mod_values.h"
+#include "all/templates_parts.h"
+#include "vh2/heroes/hero_components.h"
+#include "vh2/templates.h"
+
+namespace vh2_templates {
+
+namespace {
+
+using templates::File;
+using templates::INSERT;
+using templates::melee_attack;
+using templates::nth;
+using templates::sprite;
+using templates::still;
+using templates::UPDATE;
+
+// ---- shared pieces --------------------------------------------------------------------------
+
+// The HUD's hero button and the info bar's portrait, numbered per hero.
+std::string hud_portrait(int n) {
+  return fmt::sprintf("hero_portraits_%04i", n);
+}
+std::string info_portrait(int n) {
+  return fmt::sprintf(IS_PHONE_OR_TABLET ? "portraits_hero_%04i" : "info_portraits_heroes_%04i", n);
+}
+
+// Binds the hero's script table: the stats, the level-up (selectable heroes only), insertion
+// and the update. (Qualified: a text argument would find std::bind.)
+void bind_hero(const EntityPtr& h, const std::string& table, bool levels) {
+  const std::string m = "scripts." + table;
+  templates::bind(*h->main_script, m, INSERT | UPDATE);
+  h->info->fn = InfoFn::named(m + ".get_info");
+  if (levels) h->hero->fn_level_up = LevelUpFn::named(m + ".level_up");
+}
+
+// A selectable hero's voice: the intro taunt at insertion and respawn, the taunt at a new rally
+// point (the hero room plays it with "Select" appended) and the death.
+void hero_voice(const EntityPtr& h, const std::string& taunt, const std::string& intro,
+                const std::string& death) {
+  SoundEvents& s = *h->sound_events;
+  s.insert = {intro};
+  s.respawn = {intro};
+  s.change_rally_point = {taunt};
+  s.death = {death};
+  s.more["hero_room_select"] = {taunt + "Select"};
+}
+
+// One skill of the hero room's row: its place, icon, prices of levels 1 to 3, the skill
+// experience of one use per skill level, and its values for skill levels 1 to 3.
+void skill(File& f, const EntityPtr& h, const std::string& key, int order, int icon,
+           std::vector<int> cost, double xp_gain_factor, LevelStats values) {
+  HeroSkill s = f.E.clone_c<HeroSkill>("hero_skill").value_or(HeroSkill{});
+  s.name = key;
+  s.hr_order = order;
+  s.hr_icon = icon;
+  s.hr_cost = std::move(cost);
+  s.xp_gain_factor = xp_gain_factor;
+  s.per_level = std::move(values);
+  h->hero->skills[key] = std::move(s);
+}
+
+// The level-1 values on the components, until the level-up writes the hero's own level.
+void level_one(const EntityPtr& h) {
+  const LevelStats& ls = h->hero->level_stats;
+  h->health->hp_max = ls.at("hp_max").front();
+  h->health->armor = ls.at("armor").front();
+  h->regen->health = ls.at("regen_health").front();
+}
+
+// A melee blow at blockable ground enemies off the cliffs.
+Attack& blow(Attack& a, double damage_min, double damage_max, double hit_time) {
+  a.damage_min = damage_min;
+  a.damage_max = damage_max;
+  a.hit_time = hit_time;
+  a.vis_flags = F_BLOCK;
+  a.vis_bans = F_FLYING | F_CLIFF;
+  a.sound = "MeleeSword";
+  return a;
+}
+
+// Sprite i playing the animations of `prefix`, starting on `name`.
+Sprite& animated(File& f, const EntityPtr& e, int i, std::string prefix, std::string name) {
+  Sprite& s = nth(f, e, i);
+  s.animated = true;
+  s.prefix = std::move(prefix);
+  s.name = std::move(name);
+  return s;
+}
+
+// A stage hero: level 10 for the HUD's bar, its numbers set directly.
+void stage_hero_numbers(const EntityPtr& h, double hp_max, double armor, double speed) {
+  h->hero->level = 10;
+  h->health->hp_max = hp_max;
+  h->health->armor = armor;
+  h->motion->max_speed = speed;
+}
+
+// The frigate's barrels and mines fall 1.5 times as fast as other bullets.
+const double FRIGATE_G = 1.5 * Bullet{}.g;
+
+// ---- Alric ----------------------------------------------------------------------------------
+
+void alric(File& f) {
+  auto h = f.t("hero_alric", "hero", {"melee", "timed_attacks"});
+  h->motion->max_speed = 66;
+  h->health->dead_lifetime = 20;
+  h->health->spiked_armor = 0;
+  h->hero->tombstone_show_time = fts(60);
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->idle_flip->chance = 0.4;
+  h->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
+  h->info->hero_portrait = hud_portrait(1);
+  h->info->portrait = info_portrait(1);
+  bind_hero(h, "hero_alric", true);
+  hero_voice(h, "HeroAlricTaunt", "HeroAlricTauntIntro", "HeroAlricDeath");
+  sprite(h).prefix = "hero_alric";
+
+  h->hero->level_stats = {
+      {"hp_max", {245, 260, 275, 290, 305, 320, 335, 350, 365, 380}},
+      {"armor", {0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65}},
+      {"regen_health", {25, 26, 28, 29, 31, 32, 34, 35, 37, 38}},
+      {"melee_damage_min", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"melee_damage_max", {10, 12, 14, 16, 18, 20, 22, 24, 26, 28}},
+  };
+  level_one(h);
+
+  // Passive skills give 1 experience per level where their scripts reward them.
+  skill(f, h, "swordsmanship", 1, 1, {1, 2, 3}, 1, {{"extra_damage", {2, 6, 12}}});
+  skill(f, h, "spikedarmor", 2, 2, {1, 2, 3}, 1, {{"values", {0.1, 0.3, 0.6}}});
+  skill(f, h, "toughness", 3, 3, {1, 2, 3}, 1, {{"hp_max", {30, 90, 180}}, {"regen", {6, 18, 36}}});
+  skill(f, h, "flurry", 4, 4, {2, 2, 2}, 25, {{"cooldown", {6, 6, 6}}, {"loops", {1, 2, 3}}});
+  skill(f, h, "sandwarriors", 5, 5, {2, 2, 2}, 35, {{"count", {1, 2, 3}}, {"lifespan", {7, 8, 9}}});
+
+  // Two basic swings on the shared cooldown (without one of their own they come before the
+  // flurry in the attack order; the rarer second swing is tried first), then the flurry.
+  h->melee->range = 83.2;
+  h->melee->cooldown = 1;
+  Attack swing = f.attack("melee_attack");
+  blow(swing, 6, 10, fts(9));
+  swing.shared_cooldown = true;
+  swing.xp_gain_factor = 0.95;
+  Attack swing2 = swing;
+  swing2.animation = "attack2";
+  swing2.chance = 0.5;
+  Attack flurry = swing;
+  flurry.shared_cooldown = false;
+  flurry.animation.reset();
+  flurry.animations = std::vector<std::string>{"flurry_start", "flurry_loop", "flurry_end"};
+  flurry.hit_time.reset();
+  flurry.hit_times = std::vector<double>{fts(4), fts(9)};
+  flurry.loops = 1;
+  flurry.cooldown = 6;
+  flurry.interrupt_loop_on_dead_target = true;
+  flurry.xp_gain_factor.reset();
+  flurry.xp_from_skill = "flurry";
+  flurry.sound.reset();
+  flurry.sound_loop = "HeroAlricFlurry";
+  flurry.disabled = true;
+  h->melee->attacks = {swing, swing2, flurry};
+
+  Attack sand = f.attack("spawn_attack");
+  sand.animation = "sandwarrior";
+  sand.entity = "soldier_sand_warrior";
+  sand.cooldown = 10;
+  sand.spawn_time = fts(10);
+  sand.vis_flags = 0;
+  sand.vis_bans = F_FLYING | F_CLIFF | F_WATER;
+  sand.range_nodes = 40;
+  sand.sound = "HeroAlricSandwarrior";
+  sand.disabled = true;
+  h->timed_attacks->list = {sand};
+
+  // Rises on the path near Alric and walks against it, towards the enemies' entrance.
+  auto w = f.t("soldier_sand_warrior", "unit",
+               {"soldier", "motion", "nav_path", "main_script", "vis", "info", "lifespan", "melee",
+                "sound_events"});
+  w->health->hp_max = 20;
+  w->health->hp_inc = 40;  // per level of unit, the summoning skill's level
+  w->health->armor = 0;
+  w->lifespan->duration = 7;  // the skill's first level; Alric's level-up writes his own
+  w->melee->range = 64;
+  blow(melee_attack(w), 2, 6, fts(4)).cooldown = 1;
+  w->motion->max_speed = 60;
+  w->nav_path->dir = -1;
+  animated(f, w, 1, "soldier_sand_warrior", "raise").angles = AngleSets{{"walk", {"running"}}};
+  w->vis->flags = F_FRIEND;
+  w->vis->bans = F_POISON | F_CANNIBALIZE | F_LYCAN;
+  w->info->portrait = info_portrait(12);
+  w->info->i18n_key = "HERO_ALRIC_SANDWARRIORS";
+  w->info->fn = InfoFn::named("scripts.soldier_sand_warrior.get_info");
+  templates::bind(*w->main_script, "scripts.soldier_sand_warrior", INSERT | UPDATE);
+}
+
+// ---- Mirage ---------------------------------------------------------------------------------
+
+void mirage(File& f) {
+  auto h = f.t("hero_mirage", "hero", {"dodge", "melee", "ranged", "timed_attacks"});
+  h->motion->max_speed = 72;
+  h->health->dead_lifetime = 15;
+  h->hero->tombstone_show_time = fts(60);
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->idle_flip->chance = 0.4;
+  h->dodge->animation = "disappear";
+  h->dodge->chance = 0;  // until shadow dodge is learned
+  h->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
+  h->info->hero_portrait = hud_portrait(2);
+  h->info->portrait = info_portrait(2);
+  h->info->damage_icon = "arrow";
+  bind_hero(h, "hero_mirage", true);
+  hero_voice(h, "HeroMirageTaunt", "HeroMirageTauntIntro", "HeroMirageDeath");
+  h->sound_events->more["lethal_vanish"] = {"HeroMirageLethalStrikeCastVanish"};
+  {
+    // Shoots upwards between 45 and 135 degrees, else level; mirrored towards the left.
+    Sprite& s = sprite(h);
+    s.prefix = "hero_mirage";
+    if (!s.angles) s.angles = AngleSets{};
+    s.angles->emplace("ranged", std::vector<std::string>{"shoot", "shoot_up", "shoot"});
+    s.angles_custom = GroupBounds{{"ranged", {45, 135, 210, 315}}};
+  }
+
+  h->hero->level_stats = {
+      {"hp_max", {165, 180, 195, 210, 225, 240, 255, 270, 285, 300}},
+      {"armor", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"regen_health", {21, 23, 24, 26, 28, 30, 32, 34, 36, 38}},
+      {"melee_damage_min", {5, 6, 7, 8, 10, 11, 12, 13, 14, 16}},
+      {"melee_damage_max", {7, 9, 11, 13, 14, 16, 18, 20, 22, 23}},
+      {"ranged_damage_min", {5, 6, 7, 8, 10, 11, 12, 13, 14, 16}},
+      {"ranged_damage_max", {7, 9, 11, 13, 14, 16, 18, 20, 22, 23}},
+  };
+  level_one(h);
+
+  // Icons of the phone and tablet; the other targets number them 5 lower.
+  const int icon = IS_PHONE_OR_TABLET ? 11 : 6;
+  skill(f, h, "precision", 1, icon, {1, 1, 1}, 1, {{"extra_range", {14, 28, 42}}});
+  skill(f, h, "shadowdodge", 2, icon + 1, {2, 2, 2}, 1, {{"dodge_chance", {0.2, 0.4, 0.6}}});
+  skill(f, h, "swiftness", 3, icon + 2, {1, 1, 1}, 1, {{"max_speed_factor", {1.2, 1.4, 1.6}}});
+  skill(f, h, "shadowdance", 4, icon + 3, {2, 2, 2}, 35, {{"copies", {2, 3, 4}}});
+  skill(f, h, "lethalstrike", 5, icon + 4, {4, 4, 4}, 75,
+        {{"instakill_chance", {0.1, 0.17, 0.25}}});
+
+  h->melee->range = 51.2;
+  Attack& stab = blow(melee_attack(h), 5, 7, fts(9));
+  stab.cooldown = 1;
+  stab.xp_gain_factor = 0.66;
+
+  // She shoots flying enemies too; the bullet gives her its damage experience.
+  Attack shot = f.attack("bullet_attack");
+  shot.animation = "ranged";
+  shot.bullet = "bullet_mirage";
+  shot.cooldown = 0.6;
+  shot.shoot_time = fts(4);
+  shot.min_range = 25;
+  shot.max_range = 140;
+  shot.vis_flags = F_RANGED;
+  shot.vis_bans = 0;
+  h->ranged->attacks = {shot};
+
+  // Shadow dance: `burst` shadows per cast, set with the skill (the script keeps to ground
+  // enemies off the water).
+  Attack dance = f.attack("bullet_attack");
+  dance.animation = "shadows";
+  dance.bullet = "mirage_shadow";
+  dance.cooldown = 10;
+  dance.shoot_time = fts(7);
+  dance.min_range = 40;
+  dance.max_range = 125;
+  dance.vis_flags = F_RANGED;
+  dance.vis_bans = F_FLYING | F_CLIFF;
+  dance.sound = "HeroMirageShadowDanceCast";
+  dance.disabled = true;
+  // Lethal strike: 90 true damage per skill level, or an instant kill at the skill's chance.
+  Attack strike = f.attack("custom_attack");
+  strike.cooldown = 15;
+  strike.hit_time = fts(7);
+  strike.max_range = 130;
+  strike.damage_min = 90;
+  strike.damage_max = 90;
+  strike.damage_type = DAMAGE_TRUE;
+  strike.vis_flags = F_LETHAL | F_RANGED;
+  strike.vis_bans = F_FLYING | F_CLIFF | F_WATER;
+  strike.sound = "HeroMirageLethalStrikeCastHit";
+  strike.hit_fx = "fx_mirage_blood";
+  strike.disabled = true;
+  h->timed_attacks->list = {dance, strike};
+
+  auto b = f.t("bullet_mirage", "arrow");
+  still(b, "proy_mirage_0001");
+  {
+    Bullet& bl = *b->bullet;
+    bl.flight_time = fts(14);
+    bl.damage_min = 5;  // the level table's first level
+    bl.damage_max = 7;
+    bl.xp_gain_factor = 0.66;
+    bl.hit_fx = "fx_bullet_mirage_hit";
+    bl.miss_fx = "fx_bullet_mirage_hit";
+    bl.miss_fx_water = "fx_bullet_mirage_hit";
+    bl.hit_blood_fx = "fx_blood_splat";
+    bl.miss_decal.reset();
+    bl.hide_radius = 4;
+    bl.pop = std::vector<std::string>{"pop_shunt_violet"};
+  }
+
+  // Runs at its target and strikes it; true damage 16 plus 8 per level of the shadow.
+  auto shadow = f.t("mirage_shadow", "bullet");
+  {
+    Bullet& bl = *shadow->bullet;
+    bl.damage_min = 16;
+    bl.damage_max = 16;
+    bl.damage_inc = 8;
+    bl.damage_type = DAMAGE_TRUE;
+    bl.hit_fx = "fx_mirage_blood";
+    bl.min_speed = 120;  // drawn at random between the two
+    bl.max_speed = 150;
+  }
+  animated(f, shadow, 1, "mirage_shadow", "running");
+  shadow->sound_events->death = {"HeroMirageShadowDodgePuff"};
+  shadow->sound_events->hit = {"HeroMirageShadowDanceHit"};
+  templates::bind(*shadow->main_script, "scripts.mirage_shadow", INSERT | UPDATE);
+
+  // Holds the enemy Mirage dodged for a moment; its blows deal nothing.
+  auto ill = f.t(
+      "soldier_mirage_illusion", "unit",
+      {"soldier", "motion", "nav_path", "main_script", "vis", "lifespan", "melee", "sound_events"});
+  ill->ui.reset();  // never clicked
+  ill->health->hp_max = 60;
+  ill->health->armor = 0;
+  ill->health_bar->hidden = true;
+  ill->lifespan->duration = 1 + fts(6);
+  ill->melee->range = 64;
+  blow(melee_attack(ill), 0, 0, fts(10)).cooldown = 1;
+  ill->motion->max_speed = 90;
+  animated(f, ill, 1, "soldier_mirage_illusion", "idle").alpha = 230;
+  sprite(ill).angles = AngleSets{{"walk", {"running"}}};
+  ill->sound_events->death = {"HeroMirageShadowDodgePuff"};
+  ill->vis->flags = F_FRIEND;
+  ill->vis->bans = F_POISON | F_CANNIBALIZE | F_STUN;
+  templates::bind(*ill->main_script, "scripts.soldier_mirage_illusion", INSERT | UPDATE);
+
+  templates::animation(f.t("fx_bullet_mirage_hit", "fx"), "fx_bullet_mirage_hit");
+  templates::animation(f.t("fx_mirage_smoke", "fx"), "fx_hero_mirage_smoke");
+  // Named after the target's blood colour when it is placed.
+  auto blood = f.t("fx_mirage_blood", "fx");
+  animated(f, blood, 1, "mirage_blood", "red");
+  blood->use_blood_color = true;
+}
+
+// ---- stage heroes ---------------------------------------------------------------------------
+
+void dwarf(File& f) {
+  auto h = f.t("hero_dwarf", "stage_hero", {"melee"});
+  stage_hero_numbers(h, 420, 0.7, 75);
+  h->health->dead_lifetime = 35;
+  h->hero->tombstone_show_time = fts(60);
+  h->regen->health = 42;
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->info->hero_portrait = hud_portrait(10);
+  h->info->portrait = info_portrait(13);
+  h->info->fn = InfoFn::named("scripts.hero_basic.get_info_melee");
+  templates::bind(*h->main_script, "scripts.hero_dwarf", INSERT | UPDATE);
+  h->sound_events->change_rally_point = {"DwarfHeroTaunt"};
+  h->sound_events->death = {"DwarfHeroTauntDeath"};
+  h->sound_events->respawn = {"DwarfHeroTauntIntro"};
+  sprite(h).prefix = "hero_dwarf";
+
+  h->melee->range = 83.2;
+  blow(melee_attack(h), 10, 30, fts(9)).cooldown = 1;
+  // The quake: true damage around a point in front of him, on the ground only.
+  Attack quake = f.attack("area_attack");
+  quake.animation = "attack2";
+  quake.cooldown = 8;
+  quake.hit_time = fts(29);
+  quake.hit_offset = v(29, 0);
+  quake.damage_radius = 60;
+  quake.damage_min = 60;
+  quake.damage_max = 120;
+  quake.damage_type = DAMAGE_TRUE;
+  quake.hit_decal = "fx_dwarf_area_quake";
+  quake.hit_fx = "fx_dwarf_area_ring";
+  h->melee->attacks.push_back(quake);
+
+  auto quake_fx = f.t("fx_dwarf_area_quake", "decal_timed");
+  for (int i = 1; i <= 2; ++i) {
+    Sprite& s = nth(f, quake_fx, i);
+    s.animated = true;
+    s.prefix.reset();
+    s.name = "fx_dwarf_area_quake";
+    s.loop = false;
+    s.scale = v(0.8, 0.8);
+  }
+  templates::animation(f.t("fx_dwarf_area_ring", "decal_timed"), "fx_dwarf_area_ring");
+}
+
+void steam_frigate(File& f) {
+  auto h = f.t("hero_steam_frigate", "stage_hero", {"ranged", "timed_attacks"});
+  h->idle_flip.reset();
+  stage_hero_numbers(h, 420, 0.7, 75);
+  // Never damaged, never taken by an enemy, a modifier or an aura.
+  h->health->immune_to = DAMAGE_ALL;
+  h->vis->bans = F_ALL;
+  h->vis->flags = F_NONE;
+  h->regen->health = 0;
+  h->nav_grid->valid_terrains = TERRAIN_WATER;
+  h->nav_grid->valid_terrains_dest = TERRAIN_WATER;
+  h->nav_rally->requires_node_nearby = false;
+  h->info->hero_portrait = hud_portrait(11);
+  h->info->portrait = info_portrait(14);
+  bind_hero(h, "hero_steam_frigate", false);
+  h->sound_events->change_rally_point = {"PirateBoatTaunt"};
+  // The hull, the deck and the smoke start together; the smoke always loops.
+  animated(f, h, 1, "hero_steam_frigate_l1", "idle");
+  animated(f, h, 2, "hero_steam_frigate_l2", "idle");
+  animated(f, h, 3, "hero_steam_frigate_smoke", "idle").loop_forced = true;
+  for (int i = 2; i <= 3; ++i) sprite(h, i).angles = sprite(h).angles;
+
+  // Barrels at the ground enemy furthest along, aimed where it will be.
+  Attack barrel = f.attack("bullet_attack");
+  barrel.animation = "throw_barrel";
+  barrel.bullet = "steam_frigate_barrel";
+  barrel.cooldown = 2;
+  barrel.shoot_time = fts(13);
+  barrel.min_range = 50;
+  barrel.max_range = 250;
+  barrel.node_prediction = fts(33);
+  barrel.vis_bans = F_FLYING;
+  h->ranged->attacks = {barrel};
+  // Mines on the water of the paths nearby, at most 20 lying at once.
+  Attack mine = f.attack("bullet_attack");
+  mine.animation = "throw_mine";
+  mine.bullet = "steam_frigate_mine";
+  mine.cooldown = 8;
+  mine.shoot_time = fts(13);
+  mine.min_range = 16.5;
+  mine.max_range = 150;
+  mine.max_mines = 20;
+  mine.valid_terrains = TERRAIN_WATER;
+  h->timed_attacks->list = {mine};
+
+  // Damage falls from 100 where it lands to 80 at the edge.
+  auto b = f.t("steam_frigate_barrel", "bomb");
+  still(b, "pirateHero_proy_0001");
+  {
+    Bullet& bl = *b->bullet;
+    bl.flight_time = fts(20);
+    bl.g = FRIGATE_G;
+    bl.damage_min = 80;
+    bl.damage_max = 100;
+    bl.damage_radius = 96;
+    bl.hide_radius.reset();  // always seen
+  }
+  b->sound_events->insert = {"AxeSound"};
+
+  auto m = f.t("steam_frigate_mine", "bomb", {"lifespan", "mine"});
+  still(m, "pirateHero_proy_0002");                               // in flight
+  animated(f, m, 2, "steam_frigate_mine", "idle").hidden = true;  // shown once it lies
+  {
+    Bullet& bl = *m->bullet;
+    bl.flight_time = fts(20);
+    bl.g = FRIGATE_G;
+    bl.damage_min = 280;
+    bl.damage_max = 280;
+    bl.damage_radius = 76.8;
+    bl.damage_bans = F_FLYING;
+    bl.vis_bans = F_FLYING;
+    bl.pop.reset();
+  }
+  m->lifespan->duration = 40;
+  m->get<MineTrigger>()->trigger_radius = 10;
+  m->sound_events->insert = {"AxeSound"};
+  m->main_script->update = ScriptUpdateFn::named("scripts.steam_frigate_mine.update");
+}
+
+void vampiress(File& f) {
+  auto h = f.t("hero_vampiress", "stage_hero", {"melee", "timed_attacks", "fly_to"});
+  stage_hero_numbers(h, 350, 0.7, 1.7 * FPS);
+  h->health->dead_lifetime = 20;
+  h->hero->tombstone_show_time = fts(90);
+  h->regen->health = 20;
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->info->hero_portrait = hud_portrait(17);
+  h->info->portrait = info_portrait(20);
+  h->info->fn = InfoFn::named("scripts.hero_basic.get_info_melee");
+  templates::bind(*h->main_script, "scripts.hero_vampiress", INSERT | UPDATE);
+  h->sound_events->change_rally_point = {"HWVampiressTaunt"};
+  h->sound_events->death = {"HWVampiressDeath"};
+  h->sound_events->respawn = {"HWVampiressTauntIntro"};
+  sprite(h).prefix = "hero_vampiress";
+  {
+    // The shadow under the bat, shown while she flies.
+    Sprite& shadow = nth(f, h, 2);
+    shadow.animated = false;
+    shadow.prefix.reset();
+    shadow.angles.reset();
+    shadow.name = "decal_flying_shadow";
+    shadow.hidden = true;
+  }
+  // Rally points farther than a melee reach are flown to, as a bat.
+  FlyTo& fly = *h->get<FlyTo>();
+  fly.min_distance = 83.2;
+  fly.animation_prefix = "hero_vampiress_bat";
+  fly.max_speed_bat = 3.7 * FPS;
+
+  h->melee->range = 83.2;
+  Attack& bite = blow(melee_attack(h), 10, 20, fts(9));
+  bite.cooldown = 1;
+  bite.damage_type = DAMAGE_TRUE;
+  // Vampirism: 150 true damage, and the modifier heals her as much.
+  Attack vampirism = bite;
+  vampirism.animation = "vampirism";
+  vampirism.cooldown = 15;
+  vampirism.damage_min = 150;
+  vampirism.damage_max = 150;
+  vampirism.mod = "mod_vampiress_lifesteal";
+  vampirism.sound = "HWVampiressLifesteal";
+  h->melee->attacks.push_back(vampirism);
+  // Slayer: set off by an enemy within 50, it hurts every ground enemy within 65, tenfold the
+  // vampire lady.
+  Attack slayer = f.attack("area_attack");
+  slayer.animation = "slayer";
+  slayer.cooldown = 10;
+  slayer.hit_time = fts(10);
+  slayer.trigger_radius = 50;
+  slayer.damage_radius = 65;
+  slayer.damage_min = 80;
+  slayer.damage_max = 160;
+  slayer.damage_type = DAMAGE_TRUE;
+  slayer.sound = "HWVampiressAreaAttack";
+  slayer.extra_damage_templates = std::vector<std::string>{"enemy_elvira"};
+  slayer.extra_damage_factor = 10;
+  h->timed_attacks->list = {slayer};
+
+  templates::animation(f.t("fx_vampiress_transform", "fx"), "fx_vampiress_transform");
+  // Heals its source as much as the blow takes (never above her maximum) and never enters the
+  // battle.
+  auto steal = f.t("mod_vampiress_lifesteal", "modifier", {"heal_mod"});
+  steal->get<HealMod>()->heal_hp = 150;
+  steal->main_script->insert = ScriptInsertFn::named("scripts.mod_simple_lifesteal.insert");
+}
+
+}  // namespace
+
+void register_heroes(File& f) {
+  register_hero_components(f.E);
+  alric(f);
+  mirage(f);
+  dwarf(f);
+  steam_frigate(f);
+  vampiress(f);
+}
+
+}  // namespace vh2_templates
