@@ -46,7 +46,22 @@ struct NamedAssets : director::Assets {
 // The battle screen, reduced to what the director hands it.
 struct RecordedBattle : director::BattleItem {
   int inits = 0;
-  void init(double, double, DoneCallback) override { ++inits; }
+  void init(double, double, OutcomeCallback) override { ++inits; }
+};
+
+// A window of a phone's shape, and a comic script for every comic.
+struct StandInFramework : director::Framework {
+  std::pair<int, int> window_size() override { return {1440, 720}; }
+  std::optional<std::string> read_file(const std::string&) override { return "comic"; }
+};
+
+// The game's own modules with only the battle's set-up under test: no storage, achievements or
+// older save here, and the slot's hero a test one.
+struct BattleSetUpOnly : screen_registry::GameServices {
+  BattleSetUpOnly() : GameServices(Value::table()) {}
+  void init_achievements() override {}
+  void import_old_save(const std::string&) override {}
+  std::optional<std::string> selected_hero() override { return "hero_test"; }
 };
 
 class GameDirector : public ::testing::Test {
@@ -58,13 +73,8 @@ class GameDirector : public ::testing::Test {
     director::register_screen("game", [this] { return battle; });
     d = std::make_unique<director::Director>();
     d->assets = std::make_unique<NamedAssets>(&calls);
-    d->services.window_size = [] { return std::pair<int, int>{1440, 720}; };
-    screen_registry::configure(*d, Value::table());
-    // Only the battle's set-up is under test: no storage, achievements or older save here.
-    d->services.init_achievements = nullptr;
-    d->services.import_old_save = nullptr;
-    d->services.selected_hero = [] { return std::string("hero_test"); };
-    d->services.read_file = [](const std::string&) { return std::string("comic"); };
+    d->framework = std::make_unique<StandInFramework>();
+    d->game_services = std::make_unique<BattleSetUpOnly>();
     Value params = Value::table();
     params.set("texture_size", "iphonehd");
     d->init(params, (*zcore::read_data_text(R"(return { item_props = {
