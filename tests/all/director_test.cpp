@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -255,6 +256,47 @@ struct FakeGameServices : director::GameServices {
     store = s;
     return s;
   }
+};
+
+// Every call of the installed services, in order, with the consent and the features a test sets.
+struct ServiceLog {
+  std::vector<std::string> calls;
+  bool consent_held = true;
+  std::set<std::string> features;
+};
+struct LoggedPlatformServices : services::PlatformServices {
+  ServiceLog* log;
+  explicit LoggedPlatformServices(ServiceLog* l) : log(l) {}
+  void init(bool only_essential) override {
+    log->calls.push_back(only_essential ? "platform init essential" : "platform init all");
+  }
+  void update(double) override { log->calls.push_back("platform update"); }
+  void shutdown() override { log->calls.push_back("platform shutdown"); }
+};
+struct LoggedRemoteConfig : services::RemoteConfig {
+  ServiceLog* log;
+  explicit LoggedRemoteConfig(ServiceLog* l) : log(l) {}
+  void init() override { log->calls.push_back("remote config init"); }
+};
+struct LoggedConsent : services::Consent {
+  ServiceLog* log;
+  explicit LoggedConsent(ServiceLog* l) : log(l) {}
+  void init() override { log->calls.push_back("consent init"); }
+  bool has_consent() override { return log->consent_held; }
+  void give_consent_with_age(int month, int year) override {
+    log->calls.push_back(fmt::sprintf("consent given %d/%d", month, year));
+  }
+  void accept_simple_consent() override { log->calls.push_back("simple consent"); }
+};
+struct LoggedMarketing : services::Marketing {
+  ServiceLog* log;
+  explicit LoggedMarketing(ServiceLog* l) : log(l) {}
+  void init() override { log->calls.push_back("marketing init"); }
+};
+struct LoggedFeatures : services::Features {
+  ServiceLog* log;
+  explicit LoggedFeatures(ServiceLog* l) : log(l) {}
+  bool feature(const std::string& key) override { return log->features.count(key) > 0; }
 };
 
 class DirectorTest : public ::testing::Test, public World {
@@ -509,6 +551,82 @@ TEST_F(DirectorTest, TheBattlesOutcomeNamesTheNextScreen) {
   d->next_item_name.reset();
   d->battle_done(BattleOutcome{});
   EXPECT_FALSE(d->next_item_name);
+}
+
+// The services start at start-up once consent is held (the essential ones before consent is
+// known), or when consent is given or the delayed start comes; they are updated every frame and
+// shut down when the game quits.
+TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
+  const std::vector<std::string> before_consent = {"remote config init", "platform init essential",
+                                                   "consent init"};
+  std::vector<std::string> all = before_consent;
+  all.insert(all.end(), {"platform init all", "marketing init"});
+  const std::vector<std::string> starts = {"platform init all", "marketing init"};
+  struct Case {
+    const char* what;
+    bool held;
+    std::set<std::string> features;
+    std::vector<std::string> at_start;
+    const char* outcome;  // a field set in the outcome of the screen shown
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"consent held", true, {}, all, "", {}},
+      {"consent given",
+       false,
+       {},
+       before_consent,
+       "privacy_policy_accepted",
+       {"consent given 3/2001", "platform init all", "marketing init"}},
+      {"simple consent", true, {}, all, "simple_privacy_policy_accepted", {"simple consent"}},
+      {"delayed to the splash's end",
+       true,
+       {"delay_services_init"},
+       before_consent,
+       "splash_done",
+       starts},
+      {"delayed for consent",
+       true,
+       {"delay_services_init", "requires_privacy_policy"},
+       before_consent,
+       "splash_done",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServiceLog log;
+    log.consent_held = c.held;
+    log.features = c.features;
+    LoggedPlatformServices platform(&log);
+    LoggedRemoteConfig remote(&log);
+    LoggedConsent consent(&log);
+    LoggedMarketing marketing(&log);
+    LoggedFeatures features(&log);
+    services::Scoped<services::PlatformServices> p(platform);
+    services::Scoped<services::RemoteConfig> r(remote);
+    services::Scoped<services::Consent> cs(consent);
+    services::Scoped<services::Marketing> m(marketing);
+    services::Scoped<services::Features> f(features);
+    make_director();
+    start();
+    EXPECT_EQ(log.calls, c.at_start);
+    log.calls.clear();
+    d->active_item = a;
+    a->done_callback_called = false;
+    Value outcome = Value::table();
+    if (*c.outcome) outcome.set(c.outcome, true);
+    outcome.set("birth_month", 3);
+    outcome.set("birth_year", 2001);
+    d->item_done_callback("plain", outcome);
+    EXPECT_EQ(log.calls, c.after);
+    log.calls.clear();
+    d->next_item_name.reset();
+    d->update(0.1);
+    d->update(0.1);
+    d->quit();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"platform update", "platform update",
+                                                   "platform shutdown"}));
+  }
 }
 
 TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {

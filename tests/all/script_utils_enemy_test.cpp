@@ -61,8 +61,7 @@ class EnemyTest : public enemy_road_test::EnemyRoadTest {
                      {"medium", "fx", 4},
                      {"big", "fx", 4},
                      {"grunt_death", "grunt", 30}});  // one second
-    define_sounds(
-        {"snd_death", "snd_boom", "snd_drown", "snd_splash", "snd_node", "WilhemScream"});
+    define_sounds({"snd_death", "snd_boom", "snd_drown", "snd_splash", "snd_node", "WilhemScream"});
 
     register_template("grunt", R"({
       pos = v(0, 100),

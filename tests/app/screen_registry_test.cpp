@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_setup.h"
 #include "all/director.h"
 #include "all/level_files.h"
+#include "all/services/services.h"
 #include "all/stage.h"
+#include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
 #include "lib/zcore/data_reader.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -135,6 +139,19 @@ TEST_F(GameDirector, AHeroicBattleStartsAtOnceWithTheStagesGroups) {
   EXPECT_TRUE(called("load atlas go_stages_desert"));
   EXPECT_FALSE(called("load atlas comic_2"));
   EXPECT_EQ(battle->battle_store->level_mode, GAME_MODE_HEROIC);
+}
+
+// The services start-up installs: the simple consent screen's acceptance reaches the global
+// record through the director.
+TEST_F(GameDirector, TheSimpleConsentIsKeptInTheGlobalRecord) {
+  battle_setup::ScratchSave save("screen_registry_consent", vh2_game());
+  services::Consent* before = services::install(static_cast<services::Consent*>(nullptr));
+  screen_registry::install_services();
+  Value outcome = Value::table();
+  outcome.set("simple_privacy_policy_accepted", true);
+  d->item_done_callback("consent_simple", outcome);
+  EXPECT_EQ(storage.load_global()["simple_privacy_policy_accepted"], Value(true));
+  services::install(before);
 }
 
 }  // namespace
