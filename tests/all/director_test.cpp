@@ -264,23 +264,26 @@ struct ServiceLog {
   bool consent_held = true;
   std::set<std::string> features;
 };
-struct LoggedPlatformServices : services::PlatformServices {
+// A service of the kind that writes to the log.
+template <class Service>
+struct Logged : Service {
   ServiceLog* log;
-  explicit LoggedPlatformServices(ServiceLog* l) : log(l) {}
+  explicit Logged(ServiceLog* l) : log(l) {}
+};
+struct LoggedPlatformServices : Logged<services::PlatformServices> {
+  using Logged::Logged;
   void init(bool only_essential) override {
     log->calls.push_back(only_essential ? "platform init essential" : "platform init all");
   }
   void update(double) override { log->calls.push_back("platform update"); }
   void shutdown() override { log->calls.push_back("platform shutdown"); }
 };
-struct LoggedRemoteConfig : services::RemoteConfig {
-  ServiceLog* log;
-  explicit LoggedRemoteConfig(ServiceLog* l) : log(l) {}
+struct LoggedRemoteConfig : Logged<services::RemoteConfig> {
+  using Logged::Logged;
   void init() override { log->calls.push_back("remote config init"); }
 };
-struct LoggedConsent : services::Consent {
-  ServiceLog* log;
-  explicit LoggedConsent(ServiceLog* l) : log(l) {}
+struct LoggedConsent : Logged<services::Consent> {
+  using Logged::Logged;
   void init() override { log->calls.push_back("consent init"); }
   bool has_consent() override { return log->consent_held; }
   void give_consent_with_age(int month, int year) override {
@@ -288,14 +291,12 @@ struct LoggedConsent : services::Consent {
   }
   void accept_simple_consent() override { log->calls.push_back("simple consent"); }
 };
-struct LoggedMarketing : services::Marketing {
-  ServiceLog* log;
-  explicit LoggedMarketing(ServiceLog* l) : log(l) {}
+struct LoggedMarketing : Logged<services::Marketing> {
+  using Logged::Logged;
   void init() override { log->calls.push_back("marketing init"); }
 };
-struct LoggedFeatures : services::Features {
-  ServiceLog* log;
-  explicit LoggedFeatures(ServiceLog* l) : log(l) {}
+struct LoggedFeatures : Logged<services::Features> {
+  using Logged::Logged;
   bool feature(const std::string& key) override { return log->features.count(key) > 0; }
 };
 
