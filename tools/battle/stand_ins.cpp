@@ -170,14 +170,15 @@ void load_assets(const Game& game, bool pages) {
   }
 }
 
-void insert_pieces(Store* store) {
+bool insert_pieces(Store* store, const std::map<std::string, std::string>& holders) {
   // A stage with a script of its own places its pictures and holders; one without gets the
   // stand-ins and its holders here.
-  if (store->level && stage_modules::find(store->level->name)) return;
+  if (store->level && stage_modules::find(store->level->name)) return false;
   for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
     if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
   }
-  if (store->level) level_utils::insert_holders(store, &store->level->locations.holders);
+  if (store->level) level_utils::insert_holders(store, &store->level->locations.holders, &holders);
+  return true;
 }
 
 }  // namespace battle_runner

@@ -5,6 +5,9 @@
 // towers and the waves' enemies are the game's own.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "all/game.h"
 #include "all/game_module.h"
 #include "all/store.h"
@@ -15,8 +18,10 @@ namespace battle_runner {
 // whole-battle benchmark install for their battles.
 GameModule& game();
 // Queues the ground, sky and screen-fixed pieces and the holders into a battle of a stage
-// without a module of its own (whose script would place its own).
-void insert_pieces(Store* store);
+// without a module of its own (whose script would place its own), the holders named in
+// `holders` (holder id -> template: a blocked holder, a ready-built tower) as a stage places
+// them. False when the stage's module places them.
+bool insert_pieces(Store* store, const std::map<std::string, std::string>& holders = {});
 // Loads what the game would for this battle screen (the animation table and the battle's
 // atlases), and the stand-ins' atlases: with page images when `pages` (a window is open), else
 // catalogues only.
