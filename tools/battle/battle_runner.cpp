@@ -235,6 +235,12 @@ std::optional<long long> whole(const std::string& s, double lo, double hi) {
   return static_cast<long long>(*n);
 }
 
+// What a name that looks like an entity id is told.
+std::string by_id(const std::string& name) {
+  return number(name) ? " (an id names nothing: a unit is named by its template, a tower by hN)"
+                      : "";
+}
+
 // Whether the action is the finger's or a key's, fed to the HUD as input events.
 bool is_input(const Action& a) {
   const std::string& k = a.words[0];
@@ -824,24 +830,27 @@ void Runner::menu_order(const std::string& line, const std::string& name, const 
                         const std::vector<tower_menus::Action>& actions,
                         const std::optional<std::string>& arg) {
   if (!t || !t->tower) {
-    say("action " + line + ": no tower " + name);
+    say("action " + line + ": no tower " + name + by_id(name));
     return;
   }
   const std::optional<std::vector<tower_menus::Button>> ring =
       tower_menus::ring(tower_menus::current(), *t, *store);
-  const tower_menus::Button* button = nullptr;
-  for (const tower_menus::Button& b : ring ? *ring : std::vector<tower_menus::Button>{}) {
-    const bool kind = std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
-    if (kind && (!arg || b.item->arg == arg)) button = &b;
+  // An item of the menu table, which outlives the ring.
+  const tower_menus::Item* found = nullptr;
+  if (ring) {
+    for (const tower_menus::Button& b : *ring) {
+      const bool kind = std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
+      if (kind && (!arg || b.item->arg == arg)) found = b.item;
+    }
   }
-  if (!button) {
+  if (!found) {
     std::string what(tower_menus::action_word(actions.front()));
     if (arg) what += " " + *arg;
     say(fmt::sprintf("action %s: refused: %s%s", line, t->template_name,
                      ring ? " offers no " + what : " has no menu"));
     return;
   }
-  const tower_menus::Item& item = *button->item;
+  const tower_menus::Item& item = *found;
   if (std::optional<std::string> why = tower_menus::disabled_reason(item, *t, *store)) {
     // The price the menu shows beside a shortage of gold.
     const std::optional<double> price = tower_menus::item_price(item, *t);
@@ -861,7 +870,7 @@ void Runner::rally_order(const std::string& line, const std::string& name, Point
   const EntityPtr e = entity(name);
   user_casts::CastResult r;
   if (!e) {
-    say("action " + line + ": no entity " + name);
+    say("action " + line + ": no entity " + name + by_id(name));
     return;
   }
   if (e->ui && !e->ui->can_select) {
@@ -926,7 +935,7 @@ void Runner::act(Action& a) {
     EntityPtr target = entity(w[2]);
     EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
     if (!target) {
-      say("action " + line + ": no entity " + w[2]);
+      say("action " + line + ": no entity " + w[2] + by_id(w[2]));
     } else if (!m || !(m->modifier || m->aura)) {
       say("action " + line + ": not available (no modifier or aura " + w[1] + ")");
     } else {
