@@ -355,8 +355,8 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
     if (!power) return "no such power";
     if (power->level >= power->max_level) return "at its highest level";
   }
-  if (std::optional<double> price = item_price(item, e); price && *price > 0 &&
-                                                         std::ceil(*price) > gold_left(store)) {
+  if (std::optional<double> price = item_price(item, e);
+      price && *price > 0 && std::ceil(*price) > gold_left(store)) {
     return "not enough gold";
   }
   return std::nullopt;

@@ -114,9 +114,9 @@ inline constexpr double HEARTS_INTERVAL = 0.15;  // between two hearts leaving t
 inline constexpr double HEART_FLIGHT = 0.8;      // from a heart leaving to its life counting
 
 // The backpack item `item` (its name in the slot's bag): refused while it is locked
-// (item_locked) or when the active slot holds none; makes "user_item_" + item, asks its point test when it has one, places it at (x, y),
-// inserts it at once, takes one from the bag and saves the slot at once, plays the item's own
-// part (below) and emits SGN_ITEM_USED (item).
+// (item_locked) or when the active slot holds none; makes "user_item_" + item, asks its point test
+// when it has one, places it at (x, y), inserts it at once, takes one from the bag and saves the
+// slot at once, plays the item's own part (below) and emits SGN_ITEM_USED (item).
 //   coins: "InAppExtraGold"; COINS_DELAY later the entity's `reward` is added to the gold.
 //   hearts: "InAppExtraHearts"; `reward` hearts, heart i counting a life at
 //     (i - 1) x HEARTS_INTERVAL + HEART_FLIGHT, after which every boss template and every boss

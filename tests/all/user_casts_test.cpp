@@ -244,7 +244,8 @@ TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
     EXPECT_EQ(bool(p), c.power_1) << user_casts::describe(p);
     if (!c.power_1) EXPECT_EQ(user_casts::describe(p), "refused: locked");
     const int had = user_casts::bag_count("coins");
-    const user_casts::CastResult i = user_casts::fire_item(store, simulation, "coins", 120, 340, hud);
+    const user_casts::CastResult i =
+        user_casts::fire_item(store, simulation, "coins", 120, 340, hud);
     EXPECT_EQ(bool(i), c.coins) << user_casts::describe(i);
     EXPECT_EQ(user_casts::bag_count("coins"), had - (c.coins ? 1 : 0));
     if (user_casts::bag_count("coins") == 0) fill_bag({{"coins", 2}});

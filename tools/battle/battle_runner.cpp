@@ -145,6 +145,7 @@
 #include "all/user_casts.h"
 #include "all/utils_targets.h"
 #include "all/wave_db.h"
+#include "app/screen_registry.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -156,7 +157,6 @@
 #include "platform/graphics.h"
 #include "platform/signal.h"
 #include "platform/window.h"
-#include "app/screen_registry.h"
 #include "tools/battle/stand_ins.h"
 #include "vh2/game_module.h"
 
@@ -1198,17 +1198,18 @@ int Runner::run() {
                store->entities.size());
   if (outcome) {
     for (const Shot& sh : opt.shots) {
-      if (!sh.done) say(fmt::sprintf("screenshot not taken: %s (%.3f s is over %g s past the end)",
-                                     sh.file, sh.at, DRAWN_AFTER_THE_END));
+      if (!sh.done)
+        say(fmt::sprintf("screenshot not taken: %s (%.3f s is over %g s past the end)", sh.file,
+                         sh.at, DRAWN_AFTER_THE_END));
     }
     say(*outcome);
   } else {
     say(fmt::sprintf("outcome stalled lives %d gold %d wave %d/%d time %.3f; stage script: %s%s",
                      store->lives, store->player_gold, store->wave_group_number,
                      store->wave_group_total, store->tick_ts, stage_trace(),
-                     opt.until_given ? ""
-                                     : fmt::sprintf("; the runner's bound of %g s was reached",
-                                                    opt.until)));
+                     opt.until_given
+                         ? ""
+                         : fmt::sprintf("; the runner's bound of %g s was reached", opt.until)));
     finish();
     return 3;
   }

@@ -1,8 +1,7 @@
 // What the battle runner adds so that the test stage plays before the game's own content
 // exists: stand-in templates for the names the stage uses that no template module defines
-// (a ground, a sky piece and a screen-fixed frame; the guard archers of stages 01 and 02 until
-// the stage towers exist) and the atlases their frames come from. The holders, the other
-// towers and the waves' enemies are the game's own.
+// (a ground, a sky piece and a screen-fixed frame) and the atlases their frames come from. The
+// holders, the other towers and the waves' enemies are the game's own.
 #pragma once
 
 #include <map>

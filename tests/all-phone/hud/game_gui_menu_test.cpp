@@ -392,7 +392,8 @@ TEST_F(HudMenu, OrdersOfOneTickArePaidFromTheGoldTheEarlierOnesLeave) {
   EXPECT_EQ(tower_menus::gold_left(store()), 50);
   EXPECT_EQ(tower_menus::disabled_reason(archer, *b, store()), "not enough gold");
   EXPECT_FALSE(tower_menus::confirm(archer, b, store()));
-  EXPECT_EQ(tower_menus::disabled_reason(mage, *a, store()), "its last order is not carried out yet");
+  EXPECT_EQ(tower_menus::disabled_reason(mage, *a, store()),
+            "its last order is not carried out yet");
   EXPECT_FALSE(tower_menus::confirm(mage, a, store()));
   EXPECT_EQ(built, 1);
   EXPECT_EQ(a->tower->upgrade_to, "tower_build_archer") << "the first order stands";
