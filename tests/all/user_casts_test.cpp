@@ -242,7 +242,9 @@ TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
     user_casts::ready_all_powers(store);
     const user_casts::CastResult p = user_casts::place_power(store, simulation, 1, 120, 340);
     EXPECT_EQ(bool(p), c.power_1) << user_casts::describe(p);
-    if (!c.power_1) EXPECT_EQ(user_casts::describe(p), "refused: locked");
+    if (!c.power_1) {
+      EXPECT_EQ(user_casts::describe(p), "refused: locked");
+    }
     const int had = user_casts::bag_count("coins");
     const user_casts::CastResult i =
         user_casts::fire_item(store, simulation, "coins", 120, 340, hud);
