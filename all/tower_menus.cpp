@@ -284,6 +284,18 @@ std::optional<std::vector<Button>> ring(const Table& table, const Entity& e, con
   return out;
 }
 
+const Item* ring_item(const Table& table, const Entity& e, const Store& store,
+                      const std::vector<Action>& actions, const std::optional<std::string>& arg) {
+  const std::optional<std::vector<Button>> buttons = ring(table, e, store);
+  if (!buttons) return nullptr;
+  for (const Button& b : *buttons) {
+    const bool kind = actions.empty() ||
+                      std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
+    if (kind && (!arg || b.item->arg == arg)) return b.item;
+  }
+  return nullptr;
+}
+
 std::optional<double> item_price(const Item& item, const Entity& e) {
   switch (item.action) {
     case Action::upgrade: {

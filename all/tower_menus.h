@@ -112,6 +112,12 @@ bool tower_limit_reached(const Store& store);
 // the tower limit is reached; the sale is left out of towers that cannot be sold.
 std::optional<std::vector<Button>> ring(const Table& table, const Entity& e, const Store& store);
 
+// The item of the entity's ring that does one of `actions` (any, when empty) with the argument
+// `arg` (any, when none), locked or not; null when the ring has none. What an order names a
+// button by: the battle runner's orders and the benchmarks find the button a tap would press.
+const Item* ring_item(const Table& table, const Entity& e, const Store& store,
+                      const std::vector<Action>& actions, const std::optional<std::string>& arg);
+
 // The price a button shows, when it shows one: the price of the template to become (for a
 // construction site, of the tower it builds), the holder's repair price, the soldier's or the
 // attack's price, or the power's price for its next level.

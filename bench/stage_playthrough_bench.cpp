@@ -62,13 +62,10 @@ void act(Store* s, const Step& step) {
     if (!e->tower_holder || !e->tower || !e->tower->holder_id.is_string() ||
         e->tower->holder_id.as_string() != step.holder)
       continue;
-    const auto ring = tower_menus::ring(tower_menus::current(), *e, *s);
-    for (const tower_menus::Button& b : ring ? *ring : std::vector<tower_menus::Button>{}) {
-      if (b.item->arg == step.site) {
-        tower_menus::confirm(*b.item, e, *s);
-        return;
-      }
-    }
+    if (const tower_menus::Item* item =
+            tower_menus::ring_item(tower_menus::current(), *e, *s, {}, step.site))
+      tower_menus::confirm(*item, e, *s);
+    return;
   }
 }
 

@@ -833,21 +833,14 @@ void Runner::menu_order(const std::string& line, const std::string& name, const 
     say("action " + line + ": no tower " + name + by_id(name));
     return;
   }
-  const std::optional<std::vector<tower_menus::Button>> ring =
-      tower_menus::ring(tower_menus::current(), *t, *store);
-  // An item of the menu table, which outlives the ring.
-  const tower_menus::Item* found = nullptr;
-  if (ring) {
-    for (const tower_menus::Button& b : *ring) {
-      const bool kind = std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
-      if (kind && (!arg || b.item->arg == arg)) found = b.item;
-    }
-  }
+  const tower_menus::Item* found =
+      tower_menus::ring_item(tower_menus::current(), *t, *store, actions, arg);
   if (!found) {
     std::string what(tower_menus::action_word(actions.front()));
     if (arg) what += " " + *arg;
+    const bool menu = tower_menus::ring(tower_menus::current(), *t, *store).has_value();
     say(fmt::sprintf("action %s: refused: %s%s", line, t->template_name,
-                     ring ? " offers no " + what : " has no menu"));
+                     menu ? " offers no " + what : " has no menu"));
     return;
   }
   const tower_menus::Item& item = *found;
@@ -881,12 +874,8 @@ void Runner::rally_order(const std::string& line, const std::string& name, Point
     r = user_casts::move_hero(e, at);
   } else if (e->barrack && e->tower) {
     // Through the rally button of its menu, which a camp without one lacks.
-    const auto ring = tower_menus::ring(tower_menus::current(), *e, *store);
-    const bool has_rally =
-        ring && std::any_of(ring->begin(), ring->end(), [](const tower_menus::Button& b) {
-          return b.item->action == tower_menus::Action::rally;
-        });
-    if (!has_rally) {
+    if (!tower_menus::ring_item(tower_menus::current(), *e, *store, {tower_menus::Action::rally},
+                                std::nullopt)) {
       say("action " + line + ": refused: " + e->template_name + " offers no tw_rally");
       return;
     }
