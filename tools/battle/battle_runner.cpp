@@ -65,8 +65,8 @@
 // oldest entity of that template on the field ("hero_alric"); never a raw entity id.
 // Orders given at one time are checked one after another against the gold left (the gold less
 // what the earlier ones take on the next tick). A refused order prints "refused" and why
-// ("refused: not enough gold: 120 < 160", "refused: tower_archer_hammerhold offers no
-// tw_sell"), and nothing is done.
+// ("refused: not enough gold: 120 < 160", "refused: tower_holder offers no tw_upgrade
+// tower_archer_1", "refused: tower_archer_hammerhold has no menu"), and nothing is done.
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
 // Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
