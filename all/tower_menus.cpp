@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "all/components/all.h"
 #include "all/components/build_site.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
+#include "all/signals.h"
+#include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/systems_tower_upgrade.h"
 #include "globals.h"
@@ -281,6 +284,18 @@ std::optional<std::vector<Button>> ring(const Table& table, const Entity& e, con
   return out;
 }
 
+const Item* ring_item(const Table& table, const Entity& e, const Store& store,
+                      const std::vector<Action>& actions, const std::optional<std::string>& arg) {
+  const std::optional<std::vector<Button>> buttons = ring(table, e, store);
+  if (!buttons) return nullptr;
+  for (const Button& b : *buttons) {
+    const bool kind = actions.empty() ||
+                      std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
+    if (kind && (!arg || b.item->arg == arg)) return b.item;
+  }
+  return nullptr;
+}
+
 std::optional<double> item_price(const Item& item, const Entity& e) {
   switch (item.action) {
     case Action::upgrade: {
@@ -317,8 +332,23 @@ std::optional<double> item_price(const Item& item, const Entity& e) {
   }
 }
 
+int gold_left(const Store& store) {
+  int promised = 0;
+  for (const auto& [id, e] : store.entities) {
+    if (!e->tower || !e->tower->upgrade_to || e->pending_removal) continue;
+    auto t = entity_db.entities.find(*e->tower->upgrade_to);
+    if (t != entity_db.entities.end() && t->second && t->second->tower)
+      promised += upgrade_price(*e, *t->second);
+  }
+  return store.player_gold - promised;
+}
+
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store) {
   if (item.action == Action::none) return "never enabled";
+  if (e.tower && (e.tower->upgrade_to || e.tower->sell) && item.action != Action::rally &&
+      item.action != Action::point) {
+    return "its last order is not carried out yet";
+  }
   if (item.action == Action::point && e.user_selection && !e.user_selection->allowed) {
     return "the tower takes no point now";
   }
@@ -337,39 +367,44 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
     if (!power) return "no such power";
     if (power->level >= power->max_level) return "at its highest level";
   }
-  if (std::optional<double> price = item_price(item, e); price && !can_pay_gold(&store, *price)) {
+  if (std::optional<double> price = item_price(item, e);
+      price && *price > 0 && std::ceil(*price) > gold_left(store)) {
     return "not enough gold";
   }
   return std::nullopt;
 }
 
-bool confirm(const Item& item, Entity& e, Store& store) {
-  if (!e.tower || disabled_reason(item, e, store)) return false;
+bool confirm(const Item& item, const EntityPtr& e, Store& store) {
+  if (!e || !e->tower || disabled_reason(item, *e, store)) return false;
   switch (item.action) {
     case Action::upgrade:
     case Action::unblock:
       if (!item.arg) return false;
-      e.tower->upgrade_to = *item.arg;
-      return true;
+      e->tower->upgrade_to = *item.arg;
+      signals::emit(SGN_TOWER_BUILT);
+      break;
     case Action::sell:
-      e.tower->sell = true;
-      return true;
+      e->tower->sell = true;
+      break;
     case Action::buy_soldier:
-      if (!item.arg || !e.barrack) return false;
-      e.barrack->unit_bought = *item.arg;
-      return true;
+      if (!item.arg || !e->barrack) return false;
+      e->barrack->unit_bought = *item.arg;
+      break;
     case Action::upgrade_power: {
-      Power& power = *power_of(e, item);
+      Power& power = *power_of(*e, item);
       const double price = power_price(power).value_or(0);
       if (!pay_gold(&store, price, *item.arg)) return false;
-      e.tower->spent += price;
+      e->tower->spent += price;
       power.level += 1;
       power.changed = true;
-      return true;
+      signals::emit(SGN_TOWER_POWER_UPGRADED, e, &power);
+      break;
     }
     default:
       return false;
   }
+  for (const std::string& id : item.sounds) sound_db.queue(id);
+  return true;
 }
 
 std::optional<double> power_price(const Power& power) {

@@ -112,25 +112,40 @@ bool tower_limit_reached(const Store& store);
 // the tower limit is reached; the sale is left out of towers that cannot be sold.
 std::optional<std::vector<Button>> ring(const Table& table, const Entity& e, const Store& store);
 
+// The item of the entity's ring that does one of `actions` (any, when empty) with the argument
+// `arg` (any, when none), locked or not; null when the ring has none. What an order names a
+// button by: the battle runner's orders and the benchmarks find the button a tap would press.
+const Item* ring_item(const Table& table, const Entity& e, const Store& store,
+                      const std::vector<Action>& actions, const std::optional<std::string>& arg);
+
 // The price a button shows, when it shows one: the price of the template to become (for a
 // construction site, of the tower it builds), the holder's repair price, the soldier's or the
 // attack's price, or the power's price for its next level.
 std::optional<double> item_price(const Item& item, const Entity& e);
 
+// The gold left for another order now: the player's gold less what the orders already
+// confirmed and not yet carried out take on the next tick (every tower's `upgrade_to`, at the
+// price the tower-upgrade system takes for it). So orders given within one tick are paid one
+// after another: none is offered gold that an earlier one has taken.
+int gold_left(const Store& store);
+
 // Why a button of the entity's ring cannot be pressed now, or nothing when it can: a locked
-// or "tw_none" item; a price above the player's gold; a soldier bought where the camp already
-// holds its most (the bodies not yet removed count); a power at its highest level; a point
-// asked of a tower that does not allow one now.
+// or "tw_none" item; a tower whose last order (a change or a sale) is not carried out yet; a
+// price above the gold left (gold_left); a soldier bought where the camp already holds its
+// most (the bodies not yet removed count); a power at its highest level; a point asked of a
+// tower that does not allow one now.
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store);
 
 // What confirming a button does, the tower menu's and the battle runner's one road: it sets the
 // request the tower's systems serve at their next pass, the template to become (`tower.
-// upgrade_to`: builds, upgrades, repairs), the sale (`tower.sell`), the soldier a camp buys
-// (`barrack.unit_bought`, paid when the camp creates it), or a power's next level (paid now,
-// added to what the tower cost, the level raised and marked changed). The rally point and the
-// tower's point need a place, and a bought attack its tower's own rules: those are not
-// confirmed here. False when nothing was done (the item is disabled or not one of these).
-bool confirm(const Item& item, Entity& e, Store& store);
+// upgrade_to`: builds, upgrades, repairs; SGN_TOWER_BUILT is sent, before the new tower
+// exists), the sale (`tower.sell`), the soldier a camp buys (`barrack.unit_bought`, paid when
+// the camp creates it), or a power's next level (paid now, added to what the tower cost, the
+// level raised and marked changed; SGN_TOWER_POWER_UPGRADED is sent); the item's sounds are
+// queued. The rally point and the tower's point need a place, and a bought attack its tower's
+// own rules: those are not confirmed here. False when nothing was done (the item is disabled or
+// not one of these).
+bool confirm(const Item& item, const EntityPtr& e, Store& store);
 
 // A power's price for its next level: `price_base` while it is not bought, else `price_inc`;
 // none at its highest level.

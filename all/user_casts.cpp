@@ -9,11 +9,15 @@
 #include "all/components/shop_item.h"
 #include "all/entity_db.h"
 #include "all/game.h"
+#include "all/grid_db.h"
+#include "all/path_db.h"
 #include "all/screen_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/storage.h"
+#include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "platform/timer.h"
@@ -167,8 +171,8 @@ GameCamera drawn_camera(const Game& game) {
 std::string describe(const CastResult& r) {
   switch (r.status) {
     case Status::done:
-      return fmt::sprintf("done (%d) %s", r.entity ? r.entity->id : 0,
-                          r.entity ? r.entity->template_name : std::string());
+      if (!r.entity) return "done";
+      return fmt::sprintf("done (%d) %s", r.entity->id, r.entity->template_name);
     case Status::refused:
       return "refused: " + r.reason;
     case Status::not_available:
@@ -178,6 +182,7 @@ std::string describe(const CastResult& r) {
 }
 
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y) {
+  if (power_locked(*store, n)) return fail(Status::refused, "locked");
   if (std::optional<double> left = recharge_left(*store, n)) {
     CastResult r;
     r.status = Status::refused;
@@ -230,6 +235,16 @@ bool stage_locks_power(const Store& store, int n) {
   return n < 1 || n > static_cast<int>(list->size()) || (*list)[static_cast<size_t>(n - 1)];
 }
 
+bool power_locked(const Store& store, int n) {
+  return store.wave_group_number < 1 || stage_locks_power(store, n);
+}
+
+bool item_locked(const Store& store, const std::string& item) {
+  if (store.wave_group_number < 1) return true;
+  const auto& list = store.level ? store.level->locked_items : std::nullopt;
+  return list && std::find(list->begin(), list->end(), item) != list->end();
+}
+
 void ready_all_powers(Store* store) {
   if (store) store->power_recharges.clear();
 }
@@ -280,6 +295,7 @@ int bag_count(const std::string& item) {
 
 CastResult fire_item(Store* store, Simulation& sim, const std::string& item, double x, double y,
                      const HudLink& hud) {
+  if (item_locked(*store, item)) return fail(Status::refused, "locked");
   if (bag_count(item) < 1) return fail(Status::refused, "no " + item + " in the bag");
   if (item == "atomic_bomb" && !hud.to_world) {
     return fail(Status::not_available, "no HUD frame to lay the bomber's flight out in");
@@ -289,6 +305,64 @@ CastResult fire_item(Store* store, Simulation& sim, const std::string& item, dou
   take_from_bag(item);
   play_item(store, r.entity, item, hud);
   signals::emit(SGN_ITEM_USED, item);
+  return r;
+}
+
+CastResult rally_barrack(const EntityPtr& tower, zcore::Point w) {
+  if (!tower || !tower->barrack || !tower->pos) return fail(Status::not_available, "no barrack");
+  const Barrack& b = *tower->barrack;
+  const zcore::Point centre =
+      zcore::Point(*tower->pos) + (tower->tower ? tower->tower->range_offset : zcore::Point{});
+  if (!utils::is_inside_ellipse(w, centre, b.rally_range)) {
+    return fail(Status::refused, fmt::sprintf("(%g, %g) is outside the rally range", w.x, w.y));
+  }
+  if (!b.rally_anywhere && !(path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY) &&
+                             grid_db.cell_is_only(w.x, w.y, b.rally_terrains))) {
+    return fail(Status::refused, fmt::sprintf("no road to hold at (%g, %g)", w.x, w.y));
+  }
+  sound_db.queue("GUIPlaceRallyPoint");
+  tower->barrack->rally_pos = w;
+  tower->barrack->rally_new = true;
+  CastResult r;
+  r.status = Status::done;
+  r.entity = tower;
+  return r;
+}
+
+CastResult move_hero(const EntityPtr& hero, zcore::Point w) {
+  if (!hero || !hero->hero || !hero->nav_rally || !hero->nav_grid) {
+    return fail(Status::not_available, "no hero that moves");
+  }
+  if (utils::is_dead(hero)) return fail(Status::refused, "the hero is dead");
+  NavRally& nr = *hero->nav_rally;
+  NavGrid& ng = *hero->nav_grid;
+  if ((nr.requires_node_nearby && !path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY)) ||
+      !grid_db.cell_is_only(w.x, w.y, ng.valid_terrains_dest)) {
+    return fail(Status::refused, fmt::sprintf("the hero cannot stand at (%g, %g)", w.x, w.y));
+  }
+  const zcore::Point from = hero->pos ? zcore::Point(*hero->pos) : w;
+  const bool teleports = hero->teleport && !hero->teleport->disabled &&
+                         zcore::V::dist(from.x, from.y, w.x, w.y) > hero->teleport->min_distance;
+  std::optional<std::vector<zcore::Point>> route;
+  if (!ng.ignore_waypoints) route = grid_db.find_waypoints(from, nr.pos, w, ng.valid_terrains);
+  if (!teleports && !ng.ignore_waypoints && !route) {
+    return fail(Status::refused, fmt::sprintf("no way to (%g, %g)", w.x, w.y));
+  }
+  if (!ng.ignore_waypoints) ng.waypoints = route.value_or(std::vector<zcore::Point>{});
+  nr.new_ = true;
+  nr.pos = w;
+  nr.center = w;
+  CastResult r;
+  r.status = Status::done;
+  r.entity = hero;
+  return r;
+}
+
+CastResult call_wave(Store* store) {
+  if (!store->next_wave_group_ready) return fail(Status::refused, "no wave waits for its call");
+  store->send_next_wave = true;
+  CastResult r;
+  r.status = Status::done;
   return r;
 }
 

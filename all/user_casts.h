@@ -1,6 +1,8 @@
-// The player's casts on the battlefield: placing a power of a power button and using an item
-// of the backpack. The battle HUD calls these from its tap handling (and the battle runner
-// from its scripted actions), between two ticks, with the tapped point in world coordinates.
+// The player's casts and orders on the battlefield: placing a power of a power button, using an
+// item of the backpack, a barrack's rally point, a hero's destination and the call of the next
+// wave. The battle HUD calls these from its tap handling (and the battle runner from its
+// scripted actions: one road, so a plan does only what a player can), between two ticks, with
+// the tapped point in world coordinates.
 //
 //   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, x, y);
 //   if (r.status == user_casts::Status::refused) show_error_mark();
@@ -43,7 +45,8 @@ struct CastResult {
 // "done (id) template", "refused: reason", "not available: reason".
 std::string describe(const CastResult& r);
 
-// Power button n (1, 2, 3): refused while the power recharges (below); else makes
+// Power button n (1, 2, 3): refused while the HUD keeps the button locked (power_locked) or
+// the power recharges (below); else makes
 // "user_power_" + n, asks its point test, places it at (x, y), inserts it at once, starts its
 // recharge and emits SGN_POWER_USED (n), on which the HUD's button shows the recharge.
 CastResult place_power(Store* store, Simulation& sim, int n, double x, double y);
@@ -68,6 +71,12 @@ void ready_all_powers(Store* store);
 // rest): by its `locked_powers` list, where an entry that is true, or missing from a non-empty
 // list, keeps the power locked; no list or an empty one frees every power.
 bool stage_locks_power(const Store& store, int n);
+// Whether power button n is locked now, as the HUD keeps it: every button until wave group 1
+// is sent, then those the stage locks.
+bool power_locked(const Store& store, int n);
+// Whether the backpack's item is out of reach now, as the HUD keeps it: the whole backpack
+// until wave group 1 is sent, then the items the stage's `locked_items` lists.
+bool item_locked(const Store& store, const std::string& item);
 
 // The recharge of power button n in seconds, read from the templates as they are when the HUD
 // is built (after the upgrades patched them): button 1 the `cooldown` of user_power_1, button 2
@@ -104,10 +113,10 @@ inline constexpr double COINS_DELAY = 1;         // from the use to the gold
 inline constexpr double HEARTS_INTERVAL = 0.15;  // between two hearts leaving the tap
 inline constexpr double HEART_FLIGHT = 0.8;      // from a heart leaving to its life counting
 
-// The backpack item `item` (its name in the slot's bag): refused when the active slot holds
-// none; makes "user_item_" + item, asks its point test when it has one, places it at (x, y),
-// inserts it at once, takes one from the bag and saves the slot at once, plays the item's own
-// part (below) and emits SGN_ITEM_USED (item).
+// The backpack item `item` (its name in the slot's bag): refused while it is locked
+// (item_locked) or when the active slot holds none; makes "user_item_" + item, asks its point test
+// when it has one, places it at (x, y), inserts it at once, takes one from the bag and saves the
+// slot at once, plays the item's own part (below) and emits SGN_ITEM_USED (item).
 //   coins: "InAppExtraGold"; COINS_DELAY later the entity's `reward` is added to the gold.
 //   hearts: "InAppExtraHearts"; `reward` hearts, heart i counting a life at
 //     (i - 1) x HEARTS_INTERVAL + HEART_FLIGHT, after which every boss template and every boss
@@ -119,5 +128,29 @@ CastResult fire_item(Store* store, Simulation& sim, const std::string& item, dou
 
 // How many of the item the active slot's bag holds (0 without a slot or an entry).
 int bag_count(const std::string& item);
+
+// ---- orders -------------------------------------------------------------------------------------
+
+// A barrack tower's new rally point at world point `w`, as a tap in the HUD's rally mode gives
+// it: accepted inside the rally ellipse about the tower's range centre (position plus
+// `tower.range_offset`; `barrack.rally_range` wide, 0.7 of it high, the edge included) where
+// the barrack may rally anywhere, or else where a path node valid for NF_RALLY lies near and
+// the cell has no terrain outside `barrack.rally_terrains`. Done: "GUIPlaceRallyPoint" is
+// queued, `rally_pos` set and `rally_new` raised. Refused: nothing changes.
+CastResult rally_barrack(const EntityPtr& tower, zcore::Point w);
+
+// A hero's new destination at world point `w`, as a tap in the HUD's hero mode gives it:
+// accepted where a path node valid for NF_RALLY lies near (unless the hero does not need one),
+// the cell has no terrain outside `nav_grid.valid_terrains_dest`, and the hero can get there:
+// it teleports farther than its `teleport.min_distance`, it ignores waypoints, or a route of
+// waypoints over its `valid_terrains` is found. Done: the route (unless waypoints are ignored)
+// becomes `nav_grid.waypoints`, `nav_rally.pos` and its fight centre `center` the point, and
+// `new` is raised. Refused (a dead hero too): nothing changes.
+CastResult move_hero(const EntityPtr& hero, zcore::Point w);
+
+// The next wave group called now, as the second tap on its flag does: refused while no group
+// waits for its call (no flag stands); done, `store.send_next_wave` is raised and the wave
+// spawner sends the group on its next tick (paying an early call).
+CastResult call_wave(Store* store);
 
 }  // namespace user_casts

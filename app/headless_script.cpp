@@ -8,6 +8,7 @@
 #include "all/game.h"
 #include "all/level_files.h"
 #include "all/store.h"
+#include "all/user_casts.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/clock.h"
@@ -97,8 +98,9 @@ class Headless final : public custom_script::Script {
   static void save(const std::string& path) { save_screenshot(path); }
 
   // The battle's HUD button, for runs without a HUD: only a battle that is running takes it. A
-  // call asked for while the battle still loads waits for its first tick (how long loading takes
-  // depends on the machine, not on the plan); one for a battle that cannot take it is dropped.
+  // call asked for while the battle still loads, or while no group waits for its call, waits
+  // until one does (how long loading takes depends on the machine, not on the plan); one for a
+  // battle that cannot take it is dropped.
   void call_wave() {
     Store* store = ::game ? ::game->battle_store.get() : nullptr;
     if ((::game && !::game->start_failures.empty()) || (store && store->waves_finished)) {
@@ -106,9 +108,9 @@ class Headless final : public custom_script::Script {
       log().warning("frame %d: no battle to call a wave in", frame_);
       return;
     }
-    if (!store || store->tick == 0) return;
+    // As a tap on the flag: only while a group waits for its call.
+    if (!store || store->tick == 0 || !user_casts::call_wave(store)) return;
     --waves_asked_;
-    store->send_next_wave = true;
     log().info("frame %d: next wave called", frame_);
   }
 

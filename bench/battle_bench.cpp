@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "all/battle_setup.h"
@@ -14,6 +15,8 @@
 #include "all/game.h"
 #include "all/level_files.h"
 #include "all/render_batches.h"
+#include "all/tower_menus.h"
+#include "all/user_casts.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -35,12 +38,18 @@ void play_towers(Store* s, double& next_upgrade) {
   for (const auto& [id, e] : s->entities) {
     if (!e->tower || e->tower->upgrade_to || e->pending_removal) continue;
     const std::string& name = e->template_name;
+    // Confirmed from the tower's menu, as the HUD does.
+    std::optional<std::string> to;
     if (e->tower_holder) {
-      if (next_upgrade <= 5.5) e->tower->upgrade_to = SITES[n++ % 4];
+      if (next_upgrade <= 5.5) to = SITES[n++ % 4];
     } else if (name.size() > 2 && name[name.size() - 2] == '_' && name.back() < '3' &&
                name.back() >= '1') {
-      e->tower->upgrade_to = name.substr(0, name.size() - 1) + char(name.back() + 1);
+      to = name.substr(0, name.size() - 1) + char(name.back() + 1);
     }
+    if (!to) continue;
+    if (const tower_menus::Item* item =
+            tower_menus::ring_item(tower_menus::current(), *e, *s, {}, to))
+      tower_menus::confirm(*item, e, *s);
   }
 }
 
@@ -73,9 +82,10 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     g->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
     battle_runner::insert_pieces(s.get());
-    s->send_next_wave = true;
     double next_upgrade = 0.5;
     while (!s->game_outcome && s->tick_ts < 900) {
+      // The first wave is called as soon as its flag waits.
+      if (s->wave_group_number == 0) user_casts::call_wave(s.get());
       if (towers) play_towers(s.get(), next_upgrade);
       g->update(TICK_LENGTH * 1.0001);
       if (draw) {

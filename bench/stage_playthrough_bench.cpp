@@ -16,6 +16,8 @@
 #include "all/components/all.h"
 #include "all/game.h"
 #include "all/level_files.h"
+#include "all/tower_menus.h"
+#include "all/user_casts.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -49,16 +51,21 @@ std::vector<Step> read_plan(const std::string& file) {
   return out;
 }
 
+// The plan's orders as the HUD gives them: a wave call, a holder's build confirmed from its
+// menu.
 void act(Store* s, const Step& step) {
   if (step.kind == "wave") {
-    s->send_next_wave = true;
+    user_casts::call_wave(s);
     return;
   }
   for (const auto& [id, e] : s->entities) {
-    if (e->tower_holder && e->tower && e->tower->holder_id.is_string() &&
-        e->tower->holder_id.as_string() == step.holder) {
-      e->tower->upgrade_to = step.site;
-    }
+    if (!e->tower_holder || !e->tower || !e->tower->holder_id.is_string() ||
+        e->tower->holder_id.as_string() != step.holder)
+      continue;
+    if (const tower_menus::Item* item =
+            tower_menus::ring_item(tower_menus::current(), *e, *s, {}, step.site))
+      tower_menus::confirm(*item, e, *s);
+    return;
   }
 }
 

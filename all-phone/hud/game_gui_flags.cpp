@@ -16,6 +16,7 @@
 #include "all/path_db.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
+#include "all/user_casts.h"
 #include "all/wave_db.h"
 
 namespace game_gui {
@@ -265,7 +266,7 @@ void WaveFlag::tapped() {
     logger().debug(">>> sending next wave...");
     disable(true);
     clicked = true;
-    if (gui && gui->store()) gui->store()->send_next_wave = true;
+    if (gui && gui->store()) user_casts::call_wave(gui->store());
     deselect();
     return;
   }

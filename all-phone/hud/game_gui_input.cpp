@@ -11,12 +11,8 @@
 #include "all/components/script.h"
 #include "all/components/unit.h"
 #include "all/entity_db.h"
-#include "all/grid_db.h"
-#include "all/path_db.h"
-#include "all/sound_db.h"
 #include "all/store.h"
 #include "all/user_casts.h"
-#include "all/utils.h"
 #include "globals.h"
 #include "lib/zframe/simulation.h"
 
@@ -112,44 +108,18 @@ void GameGui::select_pos(double x, double y) {
   const EntityPtr e = selected_entity_;
 
   if (mode == GUI_MODE_RALLY_TOWER && e && e->barrack) {
-    const Barrack& b = *e->barrack;
-    const Point centre = Point(*e->pos) + (e->tower ? e->tower->range_offset : Point{});
-    const bool valid =
-        utils::is_inside_ellipse(w, centre, b.rally_range) &&
-        (b.rally_anywhere ||
-         (path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY) &&
-          grid_db.cell_is_only(w.x, w.y, b.rally_terrains)));
-    if (!valid) {
+    if (!user_casts::rally_barrack(e, w)) {
       show_feedback("error", x, y);
       return;
     }
-    sound_db.queue("GUIPlaceRallyPoint");
-    e->barrack->rally_pos = w;
-    e->barrack->rally_new = true;
     show_feedback("rally", x, y, w.x, w.y);
     hide_tower_range("rally");
     deselect_entity();
   } else if (mode == GUI_MODE_RALLY_HERO && e && e->hero && e->nav_rally && e->nav_grid) {
-    NavRally& nr = *e->nav_rally;
-    NavGrid& ng = *e->nav_grid;
-    const Point from = e->pos ? Point(*e->pos) : w;
-    bool ok = (!nr.requires_node_nearby || path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY)) &&
-              grid_db.cell_is_only(w.x, w.y, ng.valid_terrains_dest);
-    std::optional<std::vector<Point>> route;
-    if (ok) {
-      const bool teleports = e->teleport && !e->teleport->disabled &&
-                             zcore::V::dist(from.x, from.y, w.x, w.y) > e->teleport->min_distance;
-      if (!ng.ignore_waypoints) route = grid_db.find_waypoints(from, nr.pos, w, ng.valid_terrains);
-      ok = teleports || ng.ignore_waypoints || route.has_value();
-    }
-    if (!ok) {
+    if (!user_casts::move_hero(e, w)) {
       show_feedback("error", x, y);
       return;
     }
-    if (!ng.ignore_waypoints) ng.waypoints = route.value_or(std::vector<Point>{});
-    nr.new_ = true;
-    nr.pos = w;
-    nr.center = w;
     show_feedback("ok", x, y, w.x, w.y);
     deselect_entity();
   } else if (mode == GUI_MODE_SELECT_POINT && e && e->user_selection) {

@@ -307,7 +307,7 @@ void TowerMenuButton::update(double dt) {
       }
       const bool at_max = p->level >= p->max_level;
       const std::optional<double> price = tower_menus::power_price(*p);
-      off = !at_max && price && !can_pay_gold(s, *price);
+      off = !at_max && price && *price > 0 && std::ceil(*price) > tower_menus::gold_left(*s);
       no_click = at_max;
       if (price_tag) {
         price_tag->hidden = at_max;
@@ -454,22 +454,22 @@ void TowerMenuButton::confirm() {
     case Action::unblock:
     case Action::sell:
     case Action::buy_soldier:
-      if (!tower_menus::confirm(item, *e, *s)) {
+      // The confirm sends "tower-built" and queues the item's sounds.
+      if (!tower_menus::confirm(item, e, *s)) {
         // The gold went since the last frame: the button stays chosen, its look follows.
         disable();
         return;
       }
       deselect();
       disable();
-      if (item.action == Action::upgrade || item.action == Action::unblock)
-        signals::emit(SGN_TOWER_BUILT);
       gui->deselect_entity();
-      break;
+      return;
     case Action::upgrade_power: {
-      Power* p = power();
-      if (!p || p->level >= p->max_level) return;
-      // Paid through the shared purse: two confirms in one frame cannot overspend.
-      if (!tower_menus::confirm(item, *e, *s)) {
+      // At its highest level: nothing, and no sound.
+      if (const Power* p = power(); !p || p->level >= p->max_level) return;
+      // Paid through the gold left: two confirms in one frame cannot overspend. The confirm
+      // sends "tower-power-upgraded" and queues the item's sounds.
+      if (!tower_menus::confirm(item, e, *s)) {
         disable();
         return;
       }
@@ -482,8 +482,7 @@ void TowerMenuButton::confirm() {
           ufx->ts = 0;
         }
       }
-      signals::emit(SGN_TOWER_POWER_UPGRADED, e, p);
-      break;
+      return;
     }
     case Action::none:
       return;

@@ -11,6 +11,7 @@
 #include "all/game.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
+#include "all/stage.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "platform/signal.h"
@@ -92,6 +93,8 @@ class UserCastsTest : public battle_test::BattleTest {
     }
 
     for (const char* s : {"InAppExtraGold", "InAppExtraHearts"}) sound_db.sounds[s] = {};
+    // The first wave is out: it frees the power buttons and the backpack.
+    store->wave_group_number = 1;
   }
   void TearDown() override {
     sound_db.reset();
@@ -214,6 +217,41 @@ TEST_F(UserCastsTest, APowerCastsAgainOnlyOnceItHasRecharged) {
   // The debug key readies every power at once.
   user_casts::ready_all_powers(store);
   EXPECT_EQ(user_casts::recharge_left(*store, 1), std::nullopt);
+}
+
+// What the HUD keeps locked no cast gets past: the powers and the backpack before the first
+// wave, then what the stage locks.
+TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
+  fill_bag({{"coins", 2}});
+  store->level = std::make_shared<Stage>();
+  struct Case {
+    const char* name;
+    int wave;
+    std::optional<std::vector<bool>> powers;
+    std::optional<std::vector<std::string>> items;
+    bool power_1, coins;
+  };
+  for (const Case& c : {Case{"before the first wave", 0, {}, {}, false, false},
+                        Case{"the stage locks power 1", 1, {{true, false}}, {}, false, true},
+                        Case{"the stage locks the coins", 1, {}, {{"coins"}}, true, false},
+                        Case{"nothing locked", 1, {}, {}, true, true}}) {
+    SCOPED_TRACE(c.name);
+    store->wave_group_number = c.wave;
+    store->level->locked_powers = c.powers;
+    store->level->locked_items = c.items;
+    user_casts::ready_all_powers(store);
+    const user_casts::CastResult p = user_casts::place_power(store, simulation, 1, 120, 340);
+    EXPECT_EQ(bool(p), c.power_1) << user_casts::describe(p);
+    if (!c.power_1) {
+      EXPECT_EQ(user_casts::describe(p), "refused: locked");
+    }
+    const int had = user_casts::bag_count("coins");
+    const user_casts::CastResult i =
+        user_casts::fire_item(store, simulation, "coins", 120, 340, hud);
+    EXPECT_EQ(bool(i), c.coins) << user_casts::describe(i);
+    EXPECT_EQ(user_casts::bag_count("coins"), had - (c.coins ? 1 : 0));
+    if (user_casts::bag_count("coins") == 0) fill_bag({{"coins", 2}});
+  }
 }
 
 TEST_F(UserCastsTest, ARechargeWithoutATimeIsOverAtOnce) {

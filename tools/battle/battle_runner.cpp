@@ -6,7 +6,8 @@
 //             [--bag ITEM=COUNT]...
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
-//             [--wave-table NAME] [--lives N] [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages]
+//             [--wave-table NAME] [--lives N] [--gold N] [--holder ID=TEMPLATE]...
+//             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
@@ -18,7 +19,10 @@
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows (a window is opened all the same where possible, for the texts a stage makes); with
-// one, the frames at the asked times are drawn and saved.
+// one, the frames at the asked times are drawn and saved. A screenshot asked past the outcome
+// is taken as the battle screen goes on drawing (its victory or defeat panel coming in), up to
+// 30 s after it. --skills names skills the selected hero has and --bag items of the backpack;
+// any other name is refused.
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
 // never touched; --bag puts items in its slot's backpack for the item actions, --upgrade buys
 // the levels of an upgrade class ("rain=5") in its slot, and --hero-xp and --skills give the
@@ -29,29 +33,40 @@
 // The game's stages are played by name from the game's stage and wave folders; the test stages
 // of tests/data/levels (level93 to level98) from that folder, when the game's has no grid of
 // theirs; --levels and --waves name other folders.
-// Actions, each at a battle time in seconds:
-//   build,HOLDER,SITE       the holder (its stage id) becomes the construction site SITE
-//                           (tower_build_archer, ...), paid now, which turns into its tower
-//   upgrade,TOWER_ID,TOWER  the tower entity turns into the named template (a standing tower:
-//                           an empty holder is built on, a construction site becomes its
-//                           tower by itself)
-//   sell,TOWER_ID           the tower is sold
-//   buy,HOLDER,ARG          the tower on the holder (its stage id) confirms the item of its
-//                           menu whose argument is ARG, as the HUD's menu does: a camp buys
-//                           that soldier, a tower becomes that template, ...
-//   rally,ENTITY_ID,X,Y     a barrack or hero gets a new rally point
-//   wave                    the next wave is called now
+// --gold N starts the battle with N gold; --holder ID=TEMPLATE places that template on the
+// holder (a blocked holder, a ready-built tower) as a stage does, on a stage without a script.
+// Orders, each at a battle time in seconds, go the road of the HUD's taps: a tower's order
+// confirms a button of its menu ring (tower_menus::confirm, with the menu's checks and its
+// signals), a rally or a move is the HUD's rally or hero move with its checks, a cast the
+// HUD's cast, so a plan does only what a player can:
+//   build,HOLDER,SITE       the holder (its stage id) confirms its menu's construction site
+//                           SITE (tower_build_archer, ...), paid on the next tick
+//   upgrade,TOWER,TEMPLATE  the tower confirms its menu's upgrade (or repair) to TEMPLATE
+//   sell,TOWER              the tower confirms its menu's sale (a tower without one, such as
+//                           the city's archers, cannot be sold)
+//   buy,HOLDER,ARG          the tower on the holder confirms the item of its menu whose
+//                           argument is ARG: a camp buys that soldier, a power its next level
+//   rally,UNIT,X,Y          a barrack (from its menu's rally button) or a hero gets a new
+//                           rally point, when the HUD would take the point
+//   wave                    the next wave is called now, while its flag waits for the call
 //   power,N,X,Y             power button N is cast at a point (refused while the HUD would
 //                           keep it locked or while it recharges, by the buttons' own rule,
 //                           which an early call moves ahead)
-//   item,NAME,X,Y           a bought item is used at a point
-//   mod,TEMPLATE,TARGET_ID  a modifier of the template is put on the entity (queued, so the
+//   item,NAME,X,Y           a bought item is used at a point (refused while the backpack is
+//                           locked: before the first wave, or an item the stage locks)
+// Set pieces, which no tap gives:
+//   mod,TEMPLATE,TARGET     a modifier of the template is put on the entity (queued, so the
 //                           modifier admission decides on it), or an aura of the template is
 //                           given the entity as its source and its position
 //   click,X,Y               the entity the HUD's tap rule picks at that world point is marked
 //                           clicked, as a tap on it would (for set pieces)
-// Where an action takes a tower's entity id, "hN" names the tower standing on holder "N" (the
-// newest entity carrying that holder id), so plans survive content changes.
+// A tower or unit is named by something that survives content changes: "hN" the tower
+// standing on holder "N" (the newest entity carrying that holder id), any other name the
+// oldest entity of that template on the field ("hero_alric"); never a raw entity id.
+// Orders given at one time are checked one after another against the gold left (the gold less
+// what the earlier ones take on the next tick). A refused order prints "refused" and why
+// ("refused: not enough gold: 120 < 160", "refused: tower_holder offers no tw_upgrade
+// tower_archer_1", "refused: tower_archer_hammerhold has no menu"), and nothing is done.
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
 // Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
@@ -63,10 +78,9 @@
 //   wheel,X,Y,STEPS         wheel steps with the pointer at a point (positive: up, zooming in)
 //   key,NAME                a key pressed and released ("escape", ...)
 // With an input action the battle has the game's HUD also when nothing is drawn. Times count
-// battle time plus the frame time spent paused (Escape opens the pause panel).
-// An order the gold cannot pay for is refused with the prices ("refused: not enough gold: 120
-// < 160"), as the HUD's menu would not offer it. Actions whose systems the battle does not
-// have yet are printed as not available.
+// battle time plus the frame time spent while it stands (Escape opens the pause panel; after
+// the outcome).
+// Actions whose systems the battle does not have yet are printed as not available.
 // --wave-table NAME plays the wave table of stage NAME ("level05") in the chosen mode, with its
 // extra list, on the chosen stage's paths (the wave test stage level96 has nine), reading it
 // from --waves or else from the game's wave folder; it prints the table's templates the game
@@ -83,7 +97,9 @@
 // curtains, camera moves and the HUD hidden or shown; and the stage script's log lines,
 // "log ..."), and "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time
 // T", "outcome stalled ..." when --until came first, with the routines the stage script was
-// running (exit status 3: a battle that does not end is no result either), or "outcome error"
+// running (exit status 3: a battle that does not end is no result either; without --until a
+// battle plays until its outcome, up to a bound of an hour of battle time that the line names
+// when it is reached), or "outcome error"
 // and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
 // never a result).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
@@ -105,6 +121,7 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_bag.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
@@ -128,6 +145,7 @@
 #include "all/user_casts.h"
 #include "all/utils_targets.h"
 #include "all/wave_db.h"
+#include "app/screen_registry.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -139,7 +157,6 @@
 #include "platform/graphics.h"
 #include "platform/signal.h"
 #include "platform/window.h"
-#include "app/screen_registry.h"
 #include "tools/battle/stand_ins.h"
 #include "vh2/game_module.h"
 
@@ -166,13 +183,18 @@ struct Options {
   std::optional<std::string> second_hero;
   Point second_hero_at;
   unsigned seed = 1;
-  double until = 600;
+  // Without --until the battle plays until it has an outcome, up to this bound.
+  static constexpr double UNTIL_BOUND = 3600;
+  double until = UNTIL_BOUND;
+  bool until_given = false;
   double fps = 30;
   int w = 1920, h = 1080;
   std::string levels_dir, waves_dir;
   bool waves_given = false;
   std::string wave_table;  // a stage whose wave table is played instead of the stage's own
   std::optional<int> lives;
+  std::optional<int> gold;
+  std::map<std::string, std::string> holders;  // holder id -> the template placed on it
   std::map<std::string, double> bag;       // item name -> count put in the slot's bag
   std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
@@ -213,6 +235,18 @@ std::optional<long long> whole(const std::string& s, double lo, double hi) {
   return static_cast<long long>(*n);
 }
 
+// What a name that looks like an entity id is told.
+std::string by_id(const std::string& name) {
+  return number(name) ? " (an id names nothing: a unit is named by its template, a tower by hN)"
+                      : "";
+}
+
+// Whether the action is the finger's or a key's, fed to the HUD as input events.
+bool is_input(const Action& a) {
+  const std::string& k = a.words[0];
+  return k == "tap" || k == "drag" || k == "pinch" || k == "wheel" || k == "key";
+}
+
 // The atlas that holds a stage hero's pictures: the stage granting it loads it, so a battle on
 // another stage must load it too.
 std::string stage_hero_atlas(const std::string& hero) {
@@ -232,8 +266,8 @@ int usage(const char* msg) {
                "[--hero-xp N] [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--bag ITEM=COUNT] "
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
-               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] "
-               "[--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages]\n"
+               "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] [--gold N] "
+               "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -337,6 +371,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.until = *n;
+      o.until_given = true;
     } else if (a == "--tick") {
       std::optional<double> n = number(*v);
       if (!n || (*n != 30 && *n != 60)) {
@@ -393,13 +428,22 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.waves_given = true;
     } else if (a == "--wave-table") {
       o.wave_table = *v;
-    } else if (a == "--lives") {
-      std::optional<long long> n = whole(*v, 1, 1e9);
+    } else if (a == "--lives" || a == "--gold") {
+      const bool lives = a == "--lives";
+      std::optional<long long> n = whole(*v, lives ? 1 : 0, 1e9);
       if (!n) {
-        error = "--lives must be a whole number from 1 to 1000000000, not " + *v;
+        error = fmt::sprintf("%s must be a whole number from %d to 1000000000, not %s", a,
+                             lives ? 1 : 0, *v);
         return std::nullopt;
       }
-      o.lives = static_cast<int>(*n);
+      (lives ? o.lives : o.gold) = static_cast<int>(*n);
+    } else if (a == "--holder") {
+      const size_t eq = v->find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v->size()) {
+        error = "expected HOLDER=TEMPLATE in " + *v;
+        return std::nullopt;
+      }
+      o.holders[v->substr(0, eq)] = v->substr(eq + 1);
     } else if (a == "--bag" || a == "--upgrade") {
       const size_t eq = v->find('=');
       std::optional<double> n = eq == std::string::npos ? std::nullopt : number(v->substr(eq + 1));
@@ -479,26 +523,19 @@ class Runner {
   bool left = false;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
-  EntityPtr entity(const std::string& id_text);
-  // Whether power button `n` is locked, as the HUD keeps it: every button until wave group 1
-  // is sent, then those the stage's list does not free (a missing entry of a non-empty list
-  // stays locked).
-  bool power_locked(int n) const {
-    return store->wave_group_number < 1 || user_casts::stage_locks_power(*store, n);
-  }
-  // Whether the stage's rules lock building or upgrading to that template, as the HUD's tower
-  // menu shows it.
-  bool locked(const std::string& template_name) const {
-    const auto& list = store->level ? store->level->locked_towers : std::nullopt;
-    return list && std::find(list->begin(), list->end(), template_name) != list->end();
-  }
-  // Why the gold cannot pay for the tower `from` becoming `to` now ("not enough gold: 120 <
-  // 160"), by the price the tower-upgrade system takes; nothing when it can.
-  std::optional<std::string> unpaid(const Entity& from, const Entity& to) const {
-    const int price = upgrade_price(from, to);
-    if (can_pay_gold(store, price)) return std::nullopt;
-    return fmt::sprintf("not enough gold: %d < %d", store->player_gold, price);
-  }
+  // The entity a plan names: "hN" the newest tower entity on holder N (the holder itself while
+  // it is empty), any other name the oldest entity of that template on the field (a hero, a
+  // unit). A raw entity id names nothing: ids change with every change of content.
+  EntityPtr entity(const std::string& name) const;
+  // Confirms the button of the tower's menu ring whose item is one of `actions` (and has the
+  // argument `arg`, when given), as the HUD's second tap on it does; refused with the menu's
+  // own reason when the ring has no such button or it cannot be pressed now.
+  void menu_order(const std::string& line, const std::string& name, const EntityPtr& t,
+                  const std::vector<tower_menus::Action>& actions,
+                  const std::optional<std::string>& arg);
+  // A new rally point of a barrack (from its menu's rally button) or destination of a hero, as
+  // the HUD's tap in rally mode gives it.
+  void rally_order(const std::string& line, const std::string& name, Point at);
   // The game's HUD, when the battle has it.
   game_gui::GameGui* hud() const;
   // Sends one input event at a HUD point.
@@ -532,25 +569,22 @@ class Runner {
   bool window = false;
 };
 
-EntityPtr Runner::entity(const std::string& id_text) {
-  if (id_text.size() > 1 && id_text[0] == 'h') {
-    // The newest entity on that holder: its tower, or the holder itself while it is empty.
-    const std::string holder = id_text.substr(1);
-    EntityPtr found;
+EntityPtr Runner::entity(const std::string& name) const {
+  EntityPtr found;
+  if (name.size() > 1 && name[0] == 'h') {
+    const std::string holder = name.substr(1);
     for (const auto& [id, e] : store->entities) {
-      if (!e->tower) continue;
+      if (!e->tower || e->pending_removal) continue;
       const zcore::Value& h = e->tower->holder_id;
-      if ((h.is_string() && h.as_string() == holder) ||
-          (!h.is_string() && h.describe() == holder)) {
+      if ((h.is_string() && h.as_string() == holder) || (!h.is_nil() && h.describe() == holder))
         found = e;
-      }
     }
-    return found;
+    if (found) return found;
   }
-  std::optional<double> id = number(id_text);
-  if (!id) return nullptr;
-  auto it = store->entities.find(int(*id));
-  return it == store->entities.end() ? nullptr : it->second;
+  for (const auto& [id, e] : store->entities) {
+    if (e->template_name == name && !e->pending_removal) return e;
+  }
+  return nullptr;
 }
 
 void Runner::listen() {
@@ -581,6 +615,12 @@ void Runner::listen() {
   });
   on(SGN_ENEMY_REACHED_GOAL, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("goal reached (%d) %s", e->id, e->template_name) : "goal reached");
+  });
+  // What the tower menu's confirm sends (the build balloon goes on the first).
+  on(SGN_TOWER_BUILT, [this] { say("tower built"); });
+  on(SGN_TOWER_POWER_UPGRADED, [this](const EntityPtr& t, Power*) {
+    say(fmt::sprintf("tower power upgraded (%d) %s", t ? t->id : 0,
+                     t ? t->template_name : std::string()));
   });
   on(SGN_TOWER_UPGRADED, [this] { say("tower upgraded"); });
   on(SGN_TOWER_REMOVED, [this] { say("tower removed"); });
@@ -725,8 +765,7 @@ bool Runner::input_action(Action& a, const std::string& line) {
   using T = platform::EventType;
   const std::vector<std::string>& w = a.words;
   const std::string& kind = w[0];
-  if (kind != "tap" && kind != "drag" && kind != "pinch" && kind != "wheel" && kind != "key")
-    return false;
+  if (!is_input(a)) return false;
   game_gui::GameGui* h = hud();
   if (!h || !h->window) {
     say("action " + line + ": not available (no HUD)");
@@ -787,7 +826,69 @@ bool Runner::input_action(Action& a, const std::string& line) {
   return true;
 }
 
+void Runner::menu_order(const std::string& line, const std::string& name, const EntityPtr& t,
+                        const std::vector<tower_menus::Action>& actions,
+                        const std::optional<std::string>& arg) {
+  if (!t || !t->tower) {
+    say("action " + line + ": no tower " + name + by_id(name));
+    return;
+  }
+  const tower_menus::Item* found =
+      tower_menus::ring_item(tower_menus::current(), *t, *store, actions, arg);
+  if (!found) {
+    std::string what(tower_menus::action_word(actions.front()));
+    if (arg) what += " " + *arg;
+    const bool menu = tower_menus::ring(tower_menus::current(), *t, *store).has_value();
+    say(fmt::sprintf("action %s: refused: %s%s", line, t->template_name,
+                     menu ? " offers no " + what : " has no menu"));
+    return;
+  }
+  const tower_menus::Item& item = *found;
+  if (std::optional<std::string> why = tower_menus::disabled_reason(item, *t, *store)) {
+    // The price the menu shows beside a shortage of gold.
+    const std::optional<double> price = tower_menus::item_price(item, *t);
+    if (*why == "not enough gold" && price) {
+      *why += fmt::sprintf(": %d < %d", tower_menus::gold_left(*store), int(std::ceil(*price)));
+    }
+    say("action " + line + ": refused: " + *why);
+  } else if (!tower_menus::confirm(item, t, *store)) {
+    say("action " + line + ": not available here (" +
+        std::string(tower_menus::action_word(item.action)) + ")");
+  } else {
+    say("action " + line);
+  }
+}
+
+void Runner::rally_order(const std::string& line, const std::string& name, Point at) {
+  const EntityPtr e = entity(name);
+  user_casts::CastResult r;
+  if (!e) {
+    say("action " + line + ": no entity " + name + by_id(name));
+    return;
+  }
+  if (e->ui && !e->ui->can_select) {
+    say("action " + line + ": refused: " + e->template_name + " cannot be selected");
+    return;
+  }
+  if (e->hero) {
+    r = user_casts::move_hero(e, at);
+  } else if (e->barrack && e->tower) {
+    // Through the rally button of its menu, which a camp without one lacks.
+    if (!tower_menus::ring_item(tower_menus::current(), *e, *store, {tower_menus::Action::rally},
+                                std::nullopt)) {
+      say("action " + line + ": refused: " + e->template_name + " offers no tw_rally");
+      return;
+    }
+    r = user_casts::rally_barrack(e, at);
+  } else {
+    say("action " + line + ": refused: " + e->template_name + " is neither a barrack nor a hero");
+    return;
+  }
+  say("action " + line + (r ? std::string() : ": " + user_casts::describe(r)));
+}
+
 void Runner::act(Action& a) {
+  using tower_menus::Action;
   a.done = true;
   const std::vector<std::string>& w = a.words;
   const std::string& kind = w[0];
@@ -798,115 +899,32 @@ void Runner::act(Action& a) {
   }();
   if (input_action(a, line)) return;
   if (kind == "wave") {
-    if (store->waves_finished) {
-      say("action " + line + ": no wave left");
-    } else {
-      store->send_next_wave = true;
-      say("action " + line);
-    }
+    const user_casts::CastResult r = user_casts::call_wave(store);
+    say("action " + line + (r ? std::string() : ": " + user_casts::describe(r)));
   } else if (kind == "build" && w.size() >= 3) {
-    EntityPtr holder;
-    for (const auto& [id, e] : store->entities) {
-      if (e->tower && e->tower_holder && e->tower->holder_id.describe() == w[1]) holder = e;
-      if (e->tower && e->tower_holder && e->tower->holder_id.is_string() &&
-          e->tower->holder_id.as_string() == w[1])
-        holder = e;
-    }
-    const EntityPtr site = entity_db.get_template(w[2]);
-    if (!holder) {
-      say("action " + line + ": no holder " + w[1]);
-    } else if (!site) {
-      say("action " + line + ": not available (no template " + w[2] + ")");
-    } else if (locked(w[2])) {
-      say("action " + line + ": locked on this stage");
-    } else if (!site->get<BuildSite>() || !site->tower) {
-      // As in the game, every tower is built through its construction site.
-      say("action " + line + ": not a construction site (" + w[2] + ")");
-    } else if (std::optional<std::string> why = unpaid(*holder, *site)) {
-      say("action " + line + ": refused: " + *why);
-    } else {
-      holder->tower->upgrade_to = w[2];
-      say("action " + line);
-    }
-  } else if (kind == "buy" && w.size() >= 3) {
-    EntityPtr t;
-    for (const auto& [id, e] : store->entities) {
-      if (!e->tower || e->pending_removal) continue;
-      const zcore::Value& h = e->tower->holder_id;
-      if ((h.is_string() && h.as_string() == w[1]) || (!h.is_nil() && h.describe() == w[1])) t = e;
-    }
-    std::optional<std::vector<tower_menus::Button>> ring;
-    if (t) ring = tower_menus::ring(tower_menus::current(), *t, *store);
-    const tower_menus::Item* item = nullptr;
-    for (const tower_menus::Button& b : ring ? *ring : std::vector<tower_menus::Button>{}) {
-      if (!b.locked && b.item->arg == w[2]) item = b.item;
-    }
-    if (!t) {
-      say("action " + line + ": no tower on holder " + w[1]);
-    } else if (!item) {
-      say("action " + line + ": no item " + w[2] + " in the menu of " + t->template_name);
-    } else if (std::optional<std::string> why = tower_menus::disabled_reason(*item, *t, *store)) {
-      // The price the menu would show beside a shortage of gold.
-      const std::optional<double> price = tower_menus::item_price(*item, *t);
-      if (*why == "not enough gold" && price) {
-        *why += fmt::sprintf(": %d < %d", store->player_gold, int(std::ceil(*price)));
-      }
-      say("action " + line + ": refused: " + *why);
-    } else if (!tower_menus::confirm(*item, *t, *store)) {
-      say("action " + line + ": not available here (" +
-          std::string(tower_menus::action_word(item->action)) + ")");
-    } else {
-      say("action " + line);
-    }
+    // Holder ids are names of their own ("09"), never the newest tower's id.
+    menu_order(line, "holder " + w[1], entity("h" + w[1]), {Action::upgrade}, w[2]);
   } else if (kind == "upgrade" && w.size() >= 3) {
-    EntityPtr t = entity(w[1]);
-    const EntityPtr to = entity_db.get_template(w[2]);
-    if (!t || !t->tower) {
-      say("action " + line + ": no tower " + w[1]);
-    } else if (!to || !to->tower) {
-      say("action " + line + ": not available (no template " + w[2] + ")");
-    } else if (locked(w[2])) {
-      say("action " + line + ": locked on this stage");
-    } else if (t->tower_holder && !to->tower_holder && !to->get<BuildSite>()) {
-      // The HUD's menu offers an empty holder its construction sites (or its repair) only.
-      say("action " + line + ": refused: an empty holder is built on, not upgraded");
-    } else if (t->get<BuildSite>() && !to->tower_holder) {
-      say("action " + line + ": refused: a construction site becomes its tower by itself");
-    } else if (std::optional<std::string> why = unpaid(*t, *to)) {
-      say("action " + line + ": refused: " + *why);
-    } else {
-      t->tower->upgrade_to = w[2];
-      say("action " + line);
-    }
+    menu_order(line, w[1], entity(w[1]), {Action::upgrade, Action::unblock}, w[2]);
   } else if (kind == "sell" && w.size() >= 2) {
-    EntityPtr t = entity(w[1]);
-    if (!t || !t->tower) {
-      say("action " + line + ": no tower " + w[1]);
-    } else {
-      t->tower->sell = true;
-      say("action " + line);
-    }
+    menu_order(line, w[1], entity(w[1]), {Action::sell}, std::nullopt);
+  } else if (kind == "buy" && w.size() >= 3) {
+    menu_order(line, "on holder " + w[1], entity("h" + w[1]),
+               {Action::buy_soldier, Action::buy_attack, Action::upgrade_power, Action::upgrade,
+                Action::unblock, Action::point},
+               w[2]);
   } else if (kind == "rally" && w.size() >= 4) {
-    EntityPtr e = entity(w[1]);
     std::optional<double> x = number(w[2]), y = number(w[3]);
-    if (!e || !x || !y) {
-      say("action " + line + ": no entity " + w[1]);
-    } else if (e->barrack) {
-      e->barrack->rally_pos = Point{*x, *y};
-      e->barrack->rally_new = true;
-      say("action " + line);
-    } else if (e->nav_rally) {
-      e->nav_rally->pos = Point{*x, *y};
-      e->nav_rally->new_ = true;
-      say("action " + line);
-    } else {
-      say("action " + line + ": not rallied (" + e->template_name + ")");
+    if (!x || !y) {
+      say("action " + line + ": not understood");
+      return;
     }
+    rally_order(line, w[1], Point{*x, *y});
   } else if (kind == "mod" && w.size() >= 3) {
     EntityPtr target = entity(w[2]);
     EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
     if (!target) {
-      say("action " + line + ": no entity " + w[2]);
+      say("action " + line + ": no entity " + w[2] + by_id(w[2]));
     } else if (!m || !(m->modifier || m->aura)) {
       say("action " + line + ": not available (no modifier or aura " + w[1] + ")");
     } else {
@@ -933,10 +951,6 @@ void Runner::act(Action& a) {
                           y = number(w[3]);
     if (!n || !x || !y) {
       say("action " + line + ": not understood");
-      return;
-    }
-    if (kind == "power" && power_locked(int(*n))) {
-      say("action " + line + ": locked");
       return;
     }
     user_casts::CastResult r;
@@ -1075,10 +1089,7 @@ int Runner::run() {
   if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
-  const bool hud_input = std::any_of(opt.actions.begin(), opt.actions.end(), [](const Action& a) {
-    const std::string& k = a.words[0];
-    return k == "tap" || k == "drag" || k == "pinch" || k == "wheel" || k == "key";
-  });
+  const bool hud_input = std::any_of(opt.actions.begin(), opt.actions.end(), is_input);
   if ((bo.draw || hud_input) && game_gui::prepare_for_tools(bo.draw))
     g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
   else
@@ -1102,9 +1113,12 @@ int Runner::run() {
     return 1;
   }
 
-  battle_runner::insert_pieces(store);
+  if (!battle_runner::insert_pieces(store, opt.holders) && !opt.holders.empty()) {
+    say("holders not placed: the stage's own script places its holders");
+  }
   if (opt.second_hero) level_utils::insert_hero(store, *opt.second_hero, opt.second_hero_at);
   if (opt.lives) store->lives = *opt.lives;
+  if (opt.gold) store->player_gold = *opt.gold;
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,
                    opt.difficulty, opt.seed, store->player_gold, store->lives));
   const bool table_given = !opt.wave_table.empty();
@@ -1120,9 +1134,15 @@ int Runner::run() {
     return 0;
   }
   const double dt = TICK_LENGTH * 1.0001;  // one tick per frame, never two
+  // The outcome line, made when the battle has one; the screen keeps drawing after it (its
+  // victory or defeat panel coming in) while a screenshot is asked for later, up to a while.
+  std::optional<std::string> outcome;
+  double ended_at = 0;
+  constexpr double DRAWN_AFTER_THE_END = 30;
   while (now() < opt.until) {
     for (Action& a : opt.actions) {
-      if (!a.done && now() >= a.at) act(a);
+      // After the end only the finger and keys act: the panel's buttons are the HUD's.
+      if (!a.done && now() >= a.at && (!outcome || is_input(a))) act(a);
     }
     move_fingers();
     for (Action& k : opt.debug_keys) {
@@ -1131,13 +1151,15 @@ int Runner::run() {
       say(fmt::sprintf("debug keys %d used of %d", game_debug::press_keys(*g, k.words),
                        int(k.words.size())));
     }
+    const double before = store->tick_ts;
     g->update(dt);
-    if (store->paused) paused_for += dt;
+    // Battle time stood (paused, or over): the frame counts in the runner's clock all the same.
+    if (store->tick_ts == before) paused_for += dt;
     if (table_given && store->waves_finished && !finished_said) {
       finished_said = true;
       say("waves finished");
     }
-    if (store->player_gold != last_gold || store->lives != last_lives) {
+    if (!outcome && (store->player_gold != last_gold || store->lives != last_lives)) {
       last_gold = store->player_gold;
       last_lives = store->lives;
       say(fmt::sprintf("gold %d lives %d", last_gold, last_lives));
@@ -1148,19 +1170,35 @@ int Runner::run() {
         if (window) shoot(sh);
       }
     }
-    if (store->game_outcome) break;
+    if (store->game_outcome && !outcome) {
+      const GameOutcome& o = *store->game_outcome;
+      outcome = fmt::sprintf("outcome %s lives %d stars %d gold %d time %.3f",
+                             o.victory ? "victory" : "defeat", o.lives_left.value_or(store->lives),
+                             o.stars.value_or(0), store->player_gold, store->tick_ts);
+      ended_at = now();
+    }
+    if (outcome) {
+      const bool shot_later = window && std::any_of(opt.shots.begin(), opt.shots.end(),
+                                                    [](const Shot& sh) { return !sh.done; });
+      if (!shot_later || now() - ended_at >= DRAWN_AFTER_THE_END) break;
+    }
   }
   std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
                store->entities.size());
-  if (store->game_outcome) {
-    const GameOutcome& o = *store->game_outcome;
-    say(fmt::sprintf("outcome %s lives %d stars %d gold %d time %.3f",
-                     o.victory ? "victory" : "defeat", o.lives_left.value_or(store->lives),
-                     o.stars.value_or(0), store->player_gold, store->tick_ts));
+  if (outcome) {
+    for (const Shot& sh : opt.shots) {
+      if (!sh.done)
+        say(fmt::sprintf("screenshot not taken: %s (%.3f s is over %g s past the end)", sh.file,
+                         sh.at, DRAWN_AFTER_THE_END));
+    }
+    say(*outcome);
   } else {
-    say(fmt::sprintf("outcome stalled lives %d gold %d wave %d/%d time %.3f; stage script: %s",
+    say(fmt::sprintf("outcome stalled lives %d gold %d wave %d/%d time %.3f; stage script: %s%s",
                      store->lives, store->player_gold, store->wave_group_number,
-                     store->wave_group_total, store->tick_ts, stage_trace()));
+                     store->wave_group_total, store->tick_ts, stage_trace(),
+                     opt.until_given
+                         ? ""
+                         : fmt::sprintf("; the runner's bound of %g s was reached", opt.until)));
     finish();
     return 3;
   }
@@ -1236,12 +1274,40 @@ std::optional<std::set<std::string>> registry_names(const Options& o) {
 
 }  // namespace
 
+// Why the skills or backpack items the options name cannot be given, or nothing: a skill the
+// selected hero's template lacks (when the game has that hero: an unknown hero is the game's to
+// report), an item the backpack does not hold.
+std::optional<std::string> unknown_names(const Options& o) {
+  for (const auto& [item, count] : o.bag) {
+    const std::vector<std::string>& items = game_gui::BAG_ITEMS;
+    if (std::find(items.begin(), items.end(), item) == items.end()) {
+      std::string known;
+      for (const std::string& i : items) known += (known.empty() ? "" : ", ") + i;
+      return fmt::sprintf("--bag: the backpack holds no item %s (its items: %s)", item, known);
+    }
+  }
+  if (o.skills.empty()) return std::nullopt;
+  install_game_module(&battle_runner::game());
+  entity_db.load();
+  const std::string hero = o.hero.value_or(battle_runner::game().default_hero());
+  auto t = entity_db.entities.find(hero);
+  if (t == entity_db.entities.end() || !t->second || !t->second->hero) return std::nullopt;
+  for (const auto& [key, level] : o.skills) {
+    if (t->second->hero->skills.count(key)) continue;
+    std::string known;
+    for (const auto& [k, skill] : t->second->hero->skills) known += (known.empty() ? "" : ", ") + k;
+    return fmt::sprintf("--skills: %s has no skill %s (its skills: %s)", hero, key, known);
+  }
+  return std::nullopt;
+}
+
 int main(int argc, char** argv) {
   // Nothing asked: what can be asked.
   if (argc < 2) return usage("");
   std::string error;
   std::optional<Options> o = parse(argc, argv, error);
   if (!o) return usage(error.c_str());
+  if (std::optional<std::string> why = unknown_names(*o)) return usage(why->c_str());
   if (!o->list.empty()) {
     std::optional<std::set<std::string>> names = registry_names(*o);
     if (!names) return usage(("nothing to list called " + o->list).c_str());

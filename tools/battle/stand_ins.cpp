@@ -57,16 +57,6 @@ void stand_ins(EntityDb& E) {
     s.z = p.z;
     s.scale = Point{p.scale, p.scale * (p.z == Z_BACKGROUND ? 1.6 : 1)};
   }
-
-  // The guard archers that stand ready on stages 01 and 02, until the stage towers are built:
-  // an archer tower of level 1 with their menu (none) that cannot be sold.
-  if (missing("tower_archer_hammerhold") && !missing("tower_archer_1")) {
-    auto t = E.register_t("tower_archer_hammerhold", "tower_archer_1");
-    t->tower->type = "archer_hammerhold";
-    t->tower->level = 1;
-    t->tower->price = 0;
-    t->tower->can_be_sold = false;
-  }
 }
 
 // The camp test stage (tests/data/camps): the road of stage 98 with the desert camp on holder 4,
@@ -170,14 +160,15 @@ void load_assets(const Game& game, bool pages) {
   }
 }
 
-void insert_pieces(Store* store) {
+bool insert_pieces(Store* store, const std::map<std::string, std::string>& holders) {
   // A stage with a script of its own places its pictures and holders; one without gets the
   // stand-ins and its holders here.
-  if (store->level && stage_modules::find(store->level->name)) return;
+  if (store->level && stage_modules::find(store->level->name)) return false;
   for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
     if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
   }
-  if (store->level) level_utils::insert_holders(store, &store->level->locations.holders);
+  if (store->level) level_utils::insert_holders(store, &store->level->locations.holders, &holders);
+  return true;
 }
 
 }  // namespace battle_runner

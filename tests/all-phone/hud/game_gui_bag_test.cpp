@@ -41,7 +41,11 @@ class HudBag : public hud_fixture::HudBattle {
     Value slot = storage.load_slot();
     for (const auto& [item, n] : bag) slot["bag"].set(item, n);
     ASSERT_TRUE(storage.save_slot(slot));
-    start_battle([&](Store& s) { s.level->locked_items = locked_items; });
+    // Past the first wave, which frees the items' use (each test unlocks the HUD's button).
+    start_battle([&](Store& s) {
+      s.level->locked_items = locked_items;
+      s.wave_group_number = 1;
+    });
     if (HasFatalFailure()) return;
     button = hud->bag_button();
     ASSERT_TRUE(button);

@@ -185,7 +185,9 @@ TEST_F(HudFlags, PulsesBetweenItsScales) {
 }
 
 TEST_F(HudFlags, TwoTapsCallTheGroupAndTheCalledFlagIgnoresTaps) {
-  hud->create_wave_flags(group(1, {1, 2}));
+  // Readied by the spawner, as the flags' signal comes with it.
+  store().next_wave_group_ready = group(1, {1, 2});
+  hud->create_wave_flags(store().next_wave_group_ready);
   WaveFlag& f = *hud->wave_flags[1];
   frames(0.1);
   tap(f.pos);

@@ -88,6 +88,7 @@ void register_menu_templates(EntityDb& db) {
                               std::pair{"tower_build_mage", "tower_mage_1"}}) {
     EntityPtr s = db.register_t(site);
     db.add_comps(s, {"pos", "tower"});
+    s->tower->type = "build_animation";
     s->add<BuildSite>().build_name = builds;
   }
   EntityPtr archer = tower_t(db, "tower_archer_1", "archer", 70, {"attacks"});
@@ -370,6 +371,39 @@ TEST_F(HudMenu, TwoConfirmsInOneFrameNeverOverspend) {
   EXPECT_EQ(upgraded.size(), 1u);
   frames(1.0 / 30);
   EXPECT_TRUE(one->looks_disabled());
+}
+
+// The one road of the HUD and the battle runner: confirms given before the tower-upgrade
+// system's next pass are paid one after another out of the gold the earlier ones leave, each
+// sends its signal and sounds, and a tower with an order on its way takes no other.
+TEST_F(HudMenu, OrdersOfOneTickArePaidFromTheGoldTheEarlierOnesLeave) {
+  EntityPtr a = make("tower_holder", {300, 400});
+  EntityPtr b = make("tower_holder", {500, 400});
+  store().player_gold = 120;
+  const tower_menus::Entry* entry = tower_menus::current().find("holder", 1);
+  ASSERT_TRUE(entry);
+  const tower_menus::Item& archer = entry->at(0);
+  const tower_menus::Item& mage = entry->at(2);
+  ASSERT_EQ(archer.arg, "tower_build_archer");
+
+  ASSERT_TRUE(tower_menus::confirm(archer, a, store()));
+  EXPECT_EQ(built, 1) << "sent whoever confirms";
+  EXPECT_EQ(sounds("GUITowerBuilding"), 1);
+  EXPECT_EQ(tower_menus::gold_left(store()), 50);
+  EXPECT_EQ(tower_menus::disabled_reason(archer, *b, store()), "not enough gold");
+  EXPECT_FALSE(tower_menus::confirm(archer, b, store()));
+  EXPECT_EQ(tower_menus::disabled_reason(mage, *a, store()),
+            "its last order is not carried out yet");
+  EXPECT_FALSE(tower_menus::confirm(mage, a, store()));
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(a->tower->upgrade_to, "tower_build_archer") << "the first order stands";
+
+  // The HUD's ring shows the same: the second holder's archer is too dear now.
+  open(b);
+  TowerMenuButton* b_archer = button(Action::upgrade, 0);
+  ASSERT_TRUE(b_archer);
+  frames(1.0 / 30);
+  EXPECT_TRUE(b_archer->looks_disabled());
 }
 
 TEST_F(HudMenu, AFullCampDisablesItsPurchases) {

@@ -307,12 +307,12 @@ TEST_P(Mercenaries, OneSoldierOnTheRallyPointThreeAroundItAndTheFallenAreNeverRe
   const tower_menus::Item& buy = entry->front();
   ASSERT_EQ(buy.arg, "soldier_legionnaire");
 
-  ASSERT_TRUE(tower_menus::confirm(buy, *camp, *b->store));
+  ASSERT_TRUE(tower_menus::confirm(buy, camp, *b->store));
   ASSERT_TRUE(run_until(*b, 2, [&] { return camp->barrack->soldiers.size() == 1; }));
   b->ticks(1);
   EXPECT_EQ(camp->barrack->soldiers[0]->nav_rally->pos, rally);
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(tower_menus::confirm(buy, *camp, *b->store));
+    ASSERT_TRUE(tower_menus::confirm(buy, camp, *b->store));
     const size_t had = camp->barrack->soldiers.size();
     ASSERT_TRUE(run_until(*b, 2, [&] { return camp->barrack->soldiers.size() == had + 1; }));
   }
@@ -321,7 +321,7 @@ TEST_P(Mercenaries, OneSoldierOnTheRallyPointThreeAroundItAndTheFallenAreNeverRe
     EXPECT_NEAR(d.x * d.x / (25 * 25) + d.y * d.y / (17.5 * 17.5), 1, 1e-9);
   }
   EXPECT_EQ(tower_menus::disabled_reason(buy, *camp, *b->store), "the camp is full");
-  EXPECT_FALSE(tower_menus::confirm(buy, *camp, *b->store));
+  EXPECT_FALSE(tower_menus::confirm(buy, camp, *b->store));
 
   // A fallen one counts until its body goes 2 s later; no one replaces it.
   EntityPtr fallen = camp->barrack->soldiers[1];

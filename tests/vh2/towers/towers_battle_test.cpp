@@ -240,6 +240,7 @@ TEST_P(TowersInBattle, TheReinforcementsPowerDropsTwoFarmers) {
     GTEST_SKIP() << "the reinforcements power is not built yet";
   }
   Battle b(SYSTEMS, tick());
+  b.store->wave_group_number = 1;  // the first wave frees the power buttons
   const Point at = path_db.node_pos(1, 1, 30);
   user_casts::CastResult r = user_casts::place_power(b.store.get(), simulation, 2, at.x, at.y);
   ASSERT_TRUE(r);
