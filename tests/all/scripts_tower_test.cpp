@@ -160,7 +160,8 @@ TEST_P(TowerScriptsTest, ASiteAsksForItsTowerOnceMoreThanTheBuildTimeHasPassed) 
   EntityPtr site = tower(b, "site");
   const double start = b.store->tick_ts;
   EXPECT_EQ(site->render->sprites[3].ts, start) << "the build bar grows from the start";
-  const double due = first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 0.8); });
+  const double due =
+      first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 0.8); });
   while (b.store->tick_ts < due - tick() / 2) {
     EXPECT_FALSE(site->tower->upgrade_to) << b.store->tick_ts;
     b.ticks(1);
@@ -316,7 +317,8 @@ TEST_P(TowerScriptsTest, IdleArchersFaceTheLongIdlePointAfterThreeQuietSeconds) 
   b.insert(t);
   b.ticks(1);
   const double start = b.store->tick_ts;
-  const double due = first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 3); });
+  const double due =
+      first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 3); });
   while (b.store->tick_ts < due - tick() / 2) {
     EXPECT_FALSE(t->render->sprites[2].flip_x) << b.store->tick_ts;
     b.ticks(1);
@@ -342,10 +344,10 @@ TEST_P(TowerScriptsTest, TheMageFiresOnlyOnceItsCooldownIsExceededTheArcherOnceR
         first_tick(start, tick(), [&](double d) { return d > 15 * tick() - tick() / 2; }) - start;
     t->attacks->list[0].cooldown = cooldown;
     const bool strict = std::string(tpl) == "mage";
-    const double expected = strict
-                                ? first_tick(start, tick(),
-                                             [&](double d) { return zframe::time_exceeded(d, cooldown); })
-                                : reached(start, tick(), cooldown);
+    const double expected =
+        strict ? first_tick(start, tick(),
+                            [&](double d) { return zframe::time_exceeded(d, cooldown); })
+               : reached(start, tick(), cooldown);
     std::optional<double> fired;
     for (int i = 0; i < 40 && !fired; ++i) {
       b.ticks(1);

@@ -138,7 +138,7 @@ TEST(Utils, WaitEndsOnTheFirstTickThatFarWheneverItStarts) {
     int ticks30, ticks60;
   };
   // The short wait, the bomb's wait, the archer's cooldown, a second, and times between ticks.
-  const Case cases[] = {{0.1, 3, 6},  {0.3, 9, 18},   {0.8, 24, 48},
+  const Case cases[] = {{0.1, 3, 6},   {0.3, 9, 18},   {0.8, 24, 48},
                         {1.0, 30, 60}, {2.7, 81, 162}, {0.01, 1, 1}};
   for (double tl : {1.0 / 30, 1.0 / 60}) {
     for (const Case& c : cases) {
@@ -153,8 +153,8 @@ TEST(Utils, WaitEndsOnTheFirstTickThatFarWheneverItStarts) {
           ++suspensions;
           clock.next();
         }
-        ASSERT_EQ(suspensions, want) << "1/" << std::lround(1 / tl) << " s, " << c.seconds
-                                     << " s from tick " << first;
+        ASSERT_EQ(suspensions, want)
+            << "1/" << std::lround(1 / tl) << " s, " << c.seconds << " s from tick " << first;
         EXPECT_FALSE(result);
       }
     }

@@ -12,7 +12,9 @@
 namespace {
 
 // The battle clock at a tick, as the simulation computes it.
-double clock_at(long tick, double tick_length) { return static_cast<double>(tick) * tick_length; }
+double clock_at(long tick, double tick_length) {
+  return static_cast<double>(tick) * tick_length;
+}
 
 // The ticks from `start` until the span since it passes the test.
 int ticks_until(long start, double tick_length, const std::function<bool(double)>& pass) {
@@ -41,7 +43,8 @@ class BattleTimeTest : public ::testing::TestWithParam<double> {
   // Every tick over the first hour, then a sample of ticks around 10 and 100 hours.
   std::vector<Starts> starts() const {
     const long hour = std::lround(3600 / tick());
-    return {{0, hour, 1}, {10 * hour - 5000, 10 * hour + 5000, 1}, {100 * hour, 100 * hour + 997, 1}};
+    return {
+        {0, hour, 1}, {10 * hour - 5000, 10 * hour + 5000, 1}, {100 * hour, 100 * hour + 997, 1}};
   }
 };
 
@@ -50,8 +53,8 @@ TEST_P(BattleTimeTest, ADurationReachesAndExceedsOnTheSameTicksWheneverItStarts)
     const int whole = static_cast<int>(std::lround(d.seconds / tick()));
     for (const Starts& s : starts()) {
       for (long start = s.first; start <= s.last; start += s.step) {
-        const int reached =
-            ticks_until(start, tick(), [&](double e) { return zframe::time_reached(e, d.seconds); });
+        const int reached = ticks_until(
+            start, tick(), [&](double e) { return zframe::time_reached(e, d.seconds); });
         const int exceeded = ticks_until(
             start, tick(), [&](double e) { return zframe::time_exceeded(e, d.seconds); });
         ASSERT_EQ(reached, whole) << d.what << " from tick " << start << " at 1/"
