@@ -23,6 +23,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/battle_time.h"
 #include "lib/zframe/image_db.h"
 
 namespace level_utils {
@@ -824,7 +825,7 @@ AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& exc
     wait = std::max(wait, g->graveyard->dead_time + g->graveyard->check_interval.value_or(0)) +
            2 * store->tick_length;
   }
-  if (store->tick_ts - *stage->_graveyards_check_ts <= wait) {
+  if (!zframe::time_exceeded(store->tick_ts - *stage->_graveyards_check_ts, wait)) {
     out.alive = true;
   } else {
     log().debug("graveyard wait done");

@@ -9,6 +9,7 @@
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace script_utils {
 
@@ -193,7 +194,7 @@ bool unit_dodges(Store* store, Entity* unit, bool ranged, Attack* attack, Entity
   if (utils::is_stunned(unit)) return false;
   if (d.requires_magic && !(unit->enemy && unit->enemy->can_do_magic)) return false;
   if (ranged && !d.ranged) return false;
-  if (d.cooldown && !(store->tick_ts - d.ts > *d.cooldown)) return false;
+  if (d.cooldown && !zframe::time_exceeded(store->tick_ts - d.ts, *d.cooldown)) return false;
   if (attack && attack->damage_type && (*attack->damage_type & DAMAGE_NO_DODGE)) return false;
   // The draw comes only after every free test, so a hit that cannot be dodged costs none.
   if (zcore::random() > d.chance) return false;

@@ -14,6 +14,7 @@
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 
 namespace script_utils {
 
@@ -43,7 +44,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 // An attack counts as ready strictly after its cooldown has passed.
 bool attack_ready(const Store* store, const Attack& a) {
-  return store->tick_ts - a.ts > a.cooldown.value();
+  return zframe::time_exceeded(store->tick_ts - a.ts, a.cooldown.value());
 }
 
 // The land and water bits of the ground under the enemy: crossing between them ends a walk.

@@ -17,6 +17,7 @@
 #include "constants.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace script_utils {
 
@@ -82,7 +83,7 @@ bool shot_broken(const Entity* e, const Attack& a) {
 // every suspension).
 template <class Broken>
 zcore::Co<bool> y_wait_until(Store* store, double from, double offset, Broken broken) {
-  while (store->tick_ts - from < offset) {
+  while (!zframe::time_reached(store->tick_ts - from, offset)) {
     if (broken()) co_return true;
     co_await zcore::yield();
   }
@@ -100,7 +101,7 @@ zcore::Co<bool> y_wait_animation(Entity* e, Broken broken) {
 }
 
 bool elapsed(const Store* store, const Attack& a, double cooldown) {
-  return store->tick_ts - a.ts >= cooldown;
+  return zframe::time_reached(store->tick_ts - a.ts, cooldown);
 }
 
 // A whole number drawn uniformly from the attack's bounds, times the unit's damage factor,

@@ -17,6 +17,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace script_utils {
 
@@ -203,7 +204,7 @@ void burst(Store* store, Entity* h) {
 }
 
 zcore::Co<void> y_wait_since(Store* store, double since, double seconds) {
-  while (store->tick_ts - since < seconds) co_await zcore::yield();
+  while (!zframe::time_reached(store->tick_ts - since, seconds)) co_await zcore::yield();
 }
 
 // The entity as the store holds it, for signal handlers that keep it.

@@ -20,6 +20,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace script_utils {
 
@@ -245,10 +246,10 @@ void soldier_idle(Store* store, Entity* soldier, bool force_ts) {
 
   const double tl = store->tick_length;
   // A gap longer than two ticks means the idling was broken off (a fight, a walk, a stun).
-  if (now(store) - f.ts > 2 * tl) f.ts_counter = 0;
+  if (zframe::time_exceeded(now(store) - f.ts, 2 * tl)) f.ts_counter = 0;
   f.ts = now(store);
   f.ts_counter += tl;
-  if (f.ts_counter > f.cooldown) {
+  if (zframe::time_exceeded(f.ts_counter, f.cooldown)) {
     f.ts_counter = 0;
     if (zcore::random() < f.chance && soldier->render && !soldier->render->sprites.empty()) {
       Sprite& s = soldier->render->sprites.front();
@@ -264,9 +265,9 @@ void soldier_idle(Store* store, Entity* soldier, bool force_ts) {
 void soldier_regen(Store* store, Entity* soldier) {
   if (!soldier->regen || !soldier->health) return;
   Regen& r = *soldier->regen;
-  if (!(now(store) - r.last_hit_ts > r.last_hit_standoff_time)) return;
+  if (!zframe::time_exceeded(now(store) - r.last_hit_ts, r.last_hit_standoff_time)) return;
   r.ts_counter += store->tick_length;
-  if (r.ts_counter > r.cooldown) {
+  if (zframe::time_exceeded(r.ts_counter, r.cooldown)) {
     Health& h = *soldier->health;
     const double hp_max = h.hp_max.value();
     if (hp_of(h) < hp_max) {
@@ -286,7 +287,9 @@ void soldier_courage_upgrade(Store* store, Entity* soldier) {
     logger().error("upgrade barrack_courage lacks regen_cooldown or regen_factor");
     return;
   }
-  if (!(now(store) - soldier->soldier->courage_ts > *u->regen_cooldown)) return;
+  if (!zframe::time_exceeded(now(store) - soldier->soldier->courage_ts, *u->regen_cooldown)) {
+    return;
+  }
   soldier->soldier->courage_ts = now(store);
   Health& h = *soldier->health;
   const double hp_max = h.hp_max.value();

@@ -21,6 +21,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace script_utils {
 
@@ -382,8 +383,11 @@ Attack* soldier_pick_melee_attack(Store* store, Entity* soldier, const EntityPtr
     Attack& a = m.attacks[static_cast<size_t>(idx - 1)];
     if (a.disabled) continue;
     const double c = (m.cooldown && a.shared_cooldown) ? *m.cooldown : a.cooldown.value();
-    if (!(t - a.ts > c)) continue;
-    if (m.forced_cooldown && a.forced_cooldown && !(t - m.forced_ts > *m.forced_cooldown)) continue;
+    if (!zframe::time_exceeded(t - a.ts, c)) continue;
+    if (m.forced_cooldown && a.forced_cooldown &&
+        !zframe::time_exceeded(t - m.forced_ts, *m.forced_cooldown)) {
+      continue;
+    }
     if (enemy->vis && !utils::flags_pass(*enemy->vis, a)) continue;
     if (a.fn_can && !a.fn_can(soldier, store, &a, enemy.get())) continue;
     if (a.not_first && !(m.last_attack && m.last_attack->target_id == enemy->id)) continue;
@@ -526,7 +530,7 @@ zcore::Co<bool> y_soldier_do_loopable_melee_attack(Store* store, Entity* soldier
     const utils::FacingAnimation f =
         start_once_facing(store, soldier, anim(1).value_or("attack"), pos_of(enemy.get()));
     for (double h : hit_times) {
-      while (now(store) - loop_start < h) {
+      while (!zframe::time_reached(now(store) - loop_start, h)) {
         if (is_stunned(soldier)) {
           exit = Exit::Finish;
         } else if ((attack->interrupt_on_dead_target && enemy_dead()) || is_dead(soldier) ||
@@ -630,8 +634,9 @@ RangedPick soldier_pick_ranged_target_and_attack(Store* store, Entity* soldier) 
                                             a.max_range.value_or(0), prediction, a.vis_flags,
                                             a.vis_bans, filter, F_FLYING);
     if (!found) continue;
-    bool ready = t - a.ts >= a.cooldown.value();
-    if (ready && r.forced_cooldown) ready = t - r.forced_ts >= *r.forced_cooldown;
+    bool ready = zframe::time_reached(t - a.ts, a.cooldown.value());
+    if (ready && r.forced_cooldown)
+      ready = zframe::time_reached(t - r.forced_ts, *r.forced_cooldown);
     if (!ready) {
       awaited = found->foremost;
       continue;
@@ -754,7 +759,7 @@ zcore::Co<bool> y_soldier_do_loopable_ranged_attack(Store* store, Entity* soldie
     int si = 0;
     for (double st : shoot_times) {
       ++si;
-      while (now(store) - an_ts < st) {
+      while (!zframe::time_reached(now(store) - an_ts, st)) {
         if (is_stunned(soldier)) {
           exit = Exit::Finish;
         } else if (is_dead(soldier) || rally_pending(soldier)) {
@@ -814,7 +819,7 @@ zcore::Co<AttackStatus> y_soldier_timed_actions(Store* store, Entity* soldier) {
   if (!soldier->timed_actions) co_return AttackStatus::of(A_IN_COOLDOWN);
   const double t = now(store);
   for (Attack& a : soldier->timed_actions->list) {
-    if (a.disabled || t - a.ts < a.cooldown.value()) continue;
+    if (a.disabled || !zframe::time_reached(t - a.ts, a.cooldown.value())) continue;
     if (a.fn_can && !a.fn_can(soldier, store, &a, nullptr)) co_return AttackStatus::of(A_NO_TARGET);
     if (!a.chance || zcore::random() < *a.chance) {
       bool done = co_await y_soldier_do_timed_action(store, soldier, &a);
@@ -857,7 +862,7 @@ zcore::Co<AttackStatus> y_soldier_timed_attacks(Store* store, Entity* soldier) {
   if (!soldier->timed_attacks) co_return AttackStatus::of(A_IN_COOLDOWN);
   const double t = now(store);
   for (Attack& a : soldier->timed_attacks->list) {
-    if (t - a.ts < a.cooldown.value()) continue;
+    if (!zframe::time_reached(t - a.ts, a.cooldown.value())) continue;
     auto found =
         utils::find_foremost_enemy(store->entities, pos_of(soldier), a.min_range.value_or(0),
                                    a.max_range.value_or(0), std::nullopt, a.vis_flags, a.vis_bans);

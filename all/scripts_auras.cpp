@@ -18,6 +18,7 @@
 #include "constants.h"
 #include "lib/zcore/math.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -129,7 +130,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (a.interrupt) stopped = true;
     const double duration = a.actual_duration.value_or(a.duration + a.level * a.duration_inc);
     if (a.cycles && cycles >= *a.cycles) break;
-    if (a.duration >= 0 && store->tick_ts - a.ts > duration) break;
+    if (a.duration >= 0 && zframe::time_exceeded(store->tick_ts - a.ts, duration)) break;
     EntityPtr source = source_of(store, self);
     if (a.track_source && (!source || (is_dead(source) && !a.track_dead))) break;
 
@@ -147,10 +148,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     }
     if (!skip && a.requires_alive_source && source && is_dead(source)) skip = true;
 
-    const bool due = !stopped && (last_cycle ? store->tick_ts - *last_cycle >= a.cycle_time
-                                             : store->tick_ts - start >= a.apply_delay.value_or(0));
-    const bool in_window =
-        !a.apply_duration || !first_cycle || !(store->tick_ts - *first_cycle > *a.apply_duration);
+    const bool due =
+        !stopped &&
+        (last_cycle ? zframe::time_reached(store->tick_ts - *last_cycle, a.cycle_time)
+                    : zframe::time_reached(store->tick_ts - start, a.apply_delay.value_or(0)));
+    const bool in_window = !a.apply_duration || !first_cycle ||
+                           !zframe::time_exceeded(store->tick_ts - *first_cycle, *a.apply_duration);
     if (!skip && due && in_window) {
       if (a.cast_resets_sprite_id && self->render) {
         const int i = *a.cast_resets_sprite_id;
@@ -199,7 +202,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const Aura& a = *self->aura;
     if (a.cycles) {
       if (cycles >= *a.cycles) break;
-    } else if (a.duration >= 0 && store->tick_ts - a.ts >= a.duration + a.level * a.duration_inc) {
+    } else if (a.duration >= 0 &&
+               zframe::time_reached(store->tick_ts - a.ts, a.duration + a.level * a.duration_inc)) {
       break;
     }
     if (a.track_source) {
@@ -212,7 +216,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       if (!self->pos) self->pos.emplace();
       *self->pos = utils::pos_of(source);
     }
-    if (store->tick_ts - last_cycle >= a.cycle_time) {
+    if (zframe::time_reached(store->tick_ts - last_cycle, a.cycle_time)) {
       cycles += 1;
       last_cycle = store->tick_ts;
       const double inc = a.damage_inc ? a.level * *a.damage_inc : 0;
@@ -254,7 +258,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const double cooldown = source->regen ? source->regen->cooldown : own.cooldown;
     const double amount = source->regen ? source->regen->health : own.health;
     Aura& a = *self->aura;
-    if (!(store->tick_ts - a.ts < cooldown)) {
+    if (zframe::time_reached(store->tick_ts - a.ts, cooldown)) {
       const bool stunned = utils::is_stunned(source) && !own.ignore_stun;
       const bool frozen =
           !own.ignore_freeze && utils::has_modifier_types(store, *source, {MOD_TYPE_FREEZE}).first;
@@ -286,9 +290,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (source && source->regen && source->health) {
       Regen& r = *source->regen;
       Health& h = *source->health;
-      if (r.is_idle && store->tick_ts - r.last_hit_ts > r.last_hit_standoff_time) {
+      if (r.is_idle &&
+          zframe::time_exceeded(store->tick_ts - r.last_hit_ts, r.last_hit_standoff_time)) {
         r.ts_counter += store->tick_length;
-        if (r.ts_counter > r.cooldown) {
+        if (zframe::time_exceeded(r.ts_counter, r.cooldown)) {
           const double hp = h.hp.value_or(h.hp_max.value());
           if (hp < h.hp_max.value()) {
             h.hp = std::clamp(hp + r.health, 0.0, h.hp_max.value());
@@ -346,7 +351,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     const double t = store->tick_ts - start;
     const double duration = self->aura->duration;
-    if (!(t < duration)) break;
+    if (zframe::time_reached(t, duration)) break;
     const double fade = std::clamp(1 - t / duration, 0.0, 1.0) * self->aura->amplitude.value_or(1);
     store->world_offset =
         Point{std::sin(t * fx + phase) * sx * fade,

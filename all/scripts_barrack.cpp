@@ -22,6 +22,7 @@
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -62,7 +63,7 @@ zcore::Co<void> y_door(Store* store, Entity* self, int sid, bool open) {
 
 zcore::Co<void> y_close_door_when_due(Store* store, Entity* self, int sid) {
   Barrack& b = *self->barrack;
-  if (b.door_open && store->tick_ts - b.door_open_ts > b.door_hold_time) {
+  if (b.door_open && zframe::time_exceeded(store->tick_ts - b.door_open_ts, b.door_hold_time)) {
     co_await y_door(store, self, sid, false);
   }
 }

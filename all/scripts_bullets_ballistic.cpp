@@ -15,6 +15,7 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/math.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -146,7 +147,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const double start = *self->bullet->ts;
   const double flight_time = self->bullet->flight_time.value_or(0);
   if (flight_time > 0) {
-    while (store->tick_ts - start + store->tick_length < flight_time) {
+    // The flight goes on while one more tick stays short of the flight time.
+    while (!zframe::time_reached(store->tick_ts - start + store->tick_length, flight_time)) {
       co_await zcore::yield();
       arc_step(store, self, store->tick_ts - start, false);
     }
@@ -225,7 +227,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const double warp = options(self).warp_time.value_or(1);
   if (flight_time > 0) {
     // The whole arc is drawn, in flight_time / warp seconds.
-    while ((store->tick_ts - start + store->tick_length) * warp < flight_time) {
+    while (
+        !zframe::time_reached((store->tick_ts - start + store->tick_length) * warp, flight_time)) {
       co_await zcore::yield();
       arc_step(store, self, (store->tick_ts - start) * warp, true);
     }

@@ -14,6 +14,7 @@
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -84,7 +85,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   start_ray(store, self);
   if (Sprite* s = first_sprite(self)) s->scale = Point{1, 1};
   const double hit_time = options(self).hit_time.value_or(0);
-  while (since_start(store, self) < hit_time) {
+  while (!zframe::time_reached(since_start(store, self), hit_time)) {
     if (held && bans(held.get(), F_RANGED)) held = nullptr;
     update_end(self, held, end);
     co_await zcore::yield();
@@ -157,7 +158,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   Point end = *self->bullet->to;
   start_ray(store, self);
   update_end(self, held, end);
-  while (since_start(store, self) < o.hit_time.value_or(0)) {
+  while (!zframe::time_reached(since_start(store, self), o.hit_time.value_or(0))) {
     co_await zcore::yield();
     if (held && bans(held.get(), F_RANGED)) held = nullptr;
     if (o.track_target) update_end(self, held, end);
@@ -185,7 +186,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const bool at_target = b.hit_fx_ignore_hit_offset && held && !has_flag(held.get(), F_FLYING);
   effect(store, b.hit_fx, at_target ? pos_of(held) : end);
   if (o.ray_duration) {
-    while (since_start(store, self) < *o.ray_duration && utils::is_alive(held)) {
+    while (!zframe::time_reached(since_start(store, self), *o.ray_duration) &&
+           utils::is_alive(held)) {
       if (o.track_target) update_end(self, held, end);
       co_await zcore::yield();
     }
@@ -247,7 +249,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   if (arc && flight_time > 0) {
     const double start = *self->bullet->ts;
-    while (store->tick_ts - start + store->tick_length < flight_time) {
+    while (!zframe::time_reached(store->tick_ts - start + store->tick_length, flight_time)) {
       co_await zcore::yield();
       const Bullet& bb = *self->bullet;
       const Point last = pos_of(self);

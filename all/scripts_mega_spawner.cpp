@@ -24,6 +24,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "lib/zcore/vector.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -402,7 +403,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
           break;
         }
         const double elapsed = store->tick_ts - start;
-        while (next < queue.size() && queue[next].t <= elapsed) release(store, queue[next++]);
+        while (next < queue.size() && zframe::time_reached(elapsed, queue[next].t)) {
+          release(store, queue[next++]);
+        }
         co_await zcore::yield();
       }
     } else {

@@ -15,6 +15,7 @@
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -28,7 +29,7 @@ using utils::is_dead;
 bool lasts(const Store* store, Entity* self, const EntityPtr& target) {
   if (!in_store(store, target) || is_dead(target)) return false;
   const double d = duration_of(self);
-  return d < 0 || !(since_ts(store, self) > d);
+  return d < 0 || !zframe::time_exceeded(since_ts(store, self), d);
 }
 
 }  // namespace
@@ -246,7 +247,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
   utils::sprites_hide(t.get(), std::nullopt, std::nullopt, true);
   state_of(self).target_sprites_hidden = true;
-  while (in_store(store, t) && !is_dead(t) && since_ts(store, self) < duration_of(self)) {
+  while (in_store(store, t) && !is_dead(t) &&
+         !zframe::time_reached(since_ts(store, self), duration_of(self))) {
     *self->pos = utils::pos_of(t);
     if (EntityPtr copy = state_of(self).still_copy) {
       if (copy->pos) *copy->pos = utils::pos_of(t);
@@ -339,14 +341,15 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (m.animation_phases) {
     utils::animation_start(self, "start", std::nullopt, store->tick_ts, false, std::nullopt, true);
     while (!utils::animation_finished(self)) {
-      if (m.hide_target_delay && store->tick_ts - start > *m.hide_target_delay) {
+      if (m.hide_target_delay &&
+          zframe::time_exceeded(store->tick_ts - start, *m.hide_target_delay)) {
         hide_target(store, self, *t);
       }
       co_await zcore::yield();
     }
   }
   utils::animation_start(self, "loop", std::nullopt, store->tick_ts, true);
-  while (since_ts(store, self) < duration_of(self) && !is_dead(t)) {
+  while (!zframe::time_reached(since_ts(store, self), duration_of(self)) && !is_dead(t)) {
     if (self->render && m.use_mod_offset && t->unit && !m.custom_offsets.value.is_table()) {
       for (Sprite& s : self->render->sprites) s.offset = t->unit->mod_offset;
     }

@@ -18,6 +18,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -164,7 +165,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   follow(self, *t);
   while (in_store(store, t) && !is_dead(t)) {
     Dps& d = *self->dps;
-    if (since_ts(store, self) >= duration_of(self) - 1e-9) {
+    if (zframe::time_reached(since_ts(store, self), duration_of(self))) {
       // The last tick deals only its own last hit, which no kill rule limits.
       if (d.damage_last) {
         deal(store, self, *t, *d.damage_last);
@@ -175,7 +176,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     }
     keep_at_mod_offset(self, *t, false);
     // The first hit is due at once, whatever the rounding of its set-back due time.
-    if (cycles == 0 || store->tick_ts - d.ts >= d.damage_every) {
+    if (cycles == 0 || zframe::time_reached(store->tick_ts - d.ts, d.damage_every)) {
       cycles += 1;
       // Due from the previous due time, so the cadence keeps to the period.
       d.ts += d.damage_every;
@@ -187,7 +188,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       }
       deal(store, self, *t, value);
       total += value;
-      if (d.fx && (!d.fx_every || !last_fx || store->tick_ts - *last_fx >= *d.fx_every)) {
+      if (d.fx && (!d.fx_every || !last_fx ||
+                   zframe::time_reached(store->tick_ts - *last_fx, *d.fx_every))) {
         last_fx = store->tick_ts;
         hit_fx(store, self, *t);
       }
@@ -239,11 +241,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   follow(self, *t);
   bool healed = false;
-  while (in_store(store, t) && !is_dead(t) && !(since_ts(store, self) > duration)) {
+  while (in_store(store, t) && !is_dead(t) &&
+         !zframe::time_exceeded(since_ts(store, self), duration)) {
     keep_at_mod_offset(self, *t, true);
     Hps& h = *self->hps;
     // The first heal is due at once, whatever the rounding of its set-back due time.
-    if ((!healed || store->tick_ts - h.ts >= h.heal_every) && t->health) {
+    if ((!healed || zframe::time_reached(store->tick_ts - h.ts, h.heal_every)) && t->health) {
       healed = true;
       h.ts = store->tick_ts;
       const double gained = heal(*t->health, random_between(lo, hi));

@@ -16,6 +16,7 @@
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -80,11 +81,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_return;
   }
   follow(self, *t);
-  while (in_store(store, t) && !is_dead(t) && since_ts(store, self) < duration_of(self)) {
+  while (in_store(store, t) && !is_dead(t) &&
+         !zframe::time_reached(since_ts(store, self), duration_of(self))) {
     Sprite* s = utils::first_sprite(self);
     if (s && self->modifier->use_mod_offset && t->unit) s->offset = t->unit->mod_offset;
     const ArmorBuff& b = *self->armor_buff;
-    if (store->tick_ts - last_step > b.cycle_time) {
+    if (zframe::time_exceeded(store->tick_ts - last_step, b.cycle_time)) {
       last_step = store->tick_ts;
       // Steps only make up for what the unit lost: never past the buff's own height.
       if (t->health && current(*t, b.magic) < b.max_factor) {
@@ -290,7 +292,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     utils::animation_start(self, std::nullopt, std::nullopt, store->tick_ts, false, std::nullopt,
                            true);
     const double hide_time = self->modifier->hide_time.value_or(0);
-    while (since_ts(store, self) < hide_time) co_await zcore::yield();
+    while (!zframe::time_reached(since_ts(store, self), hide_time)) co_await zcore::yield();
     // The tower-upgrade system turns it into an empty holder later in this tick, paying nothing.
     if (t->tower) t->tower->destroy = true;
     co_await utils::y_animation_wait(self);
@@ -373,7 +375,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     }
   }
   t->tower->can_do_magic = false;
-  while (since_ts(store, self) < duration_of(self) && in_store(store, t)) {
+  while (!zframe::time_reached(since_ts(store, self), duration_of(self)) && in_store(store, t)) {
     co_await zcore::yield();
   }
   t->tower->can_do_magic = true;

@@ -26,6 +26,7 @@
 #include "lib/zcore/format.h"
 #include "lib/zcore/math.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -78,7 +79,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (!self->bullet || !self->bullet->ts) co_return;
   const double start = *self->bullet->ts;
   const double flight_time = self->bullet->flight_time.value_or(0);
-  while (store->tick_ts - start + store->tick_length < flight_time) {
+  while (!zframe::time_reached(store->tick_ts - start + store->tick_length, flight_time)) {
     co_await zcore::yield();
     const Bullet& b = *self->bullet;
     place(*self, script_utils::position_in_parabola(store->tick_ts - start, *b.from, b.speed, b.g));
@@ -267,7 +268,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const double start = store->tick_ts;
   const double flight_time = self->bullet->flight_time.value_or(0);
   Point last = *self->bullet->from;
-  while (store->tick_ts - start + store->tick_length < flight_time) {
+  while (!zframe::time_reached(store->tick_ts - start + store->tick_length, flight_time)) {
     co_await zcore::yield();
     const Bullet& b = *self->bullet;
     const Point p =

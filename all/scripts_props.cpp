@@ -17,6 +17,7 @@
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -250,7 +251,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     bool gone = co_await y_taps(store, self, &count);
     if (gone) co_return;
     Sprite* clock = first_sprite(self);
-    if (clock && store->tick_ts - clock->ts > self->delayed_play->delay.value_or(0)) {
+    if (clock &&
+        zframe::time_exceeded(store->tick_ts - clock->ts, self->delayed_play->delay.value_or(0))) {
       clock->ts = store->tick_ts;
       if (!self->delayed_play->disabled) {
         bool played = co_await y_play(store, self);

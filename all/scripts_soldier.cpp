@@ -18,6 +18,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -295,7 +296,8 @@ enum class Pass { Next, Ended };
 
 zcore::Co<Pass> y_pass(Store* store, Entity* self, double started) {
   const bool timed_out =
-      self->reinforcement && store->tick_ts - started > self->reinforcement->duration;
+      self->reinforcement &&
+      zframe::time_exceeded(store->tick_ts - started, self->reinforcement->duration);
   if (is_dead(self) || timed_out) {
     if (self->health) self->health->hp = 0;
     co_await script_utils::y_soldier_death(store, self);

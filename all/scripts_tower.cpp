@@ -23,6 +23,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/math.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -114,7 +115,7 @@ Point long_idle_point(const Entity* self) {
 
 bool long_idle(const Store* store, const Entity* self, const Attack& a) {
   return !is_blocked(self) && self->tower &&
-         store->tick_ts - a.ts > self->tower->long_idle_cooldown;
+         zframe::time_exceeded(store->tick_ts - a.ts, self->tower->long_idle_cooldown);
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (Sprite* bar = sprite_at(self, 4)) bar->ts = start;
   const BuildSite* site = self->get<BuildSite>();
   const double duration = site && site->build_duration ? *site->build_duration : 0.8;
-  while (!(store->tick_ts - start > duration)) co_await zcore::yield();
+  while (!zframe::time_exceeded(store->tick_ts - start, duration)) co_await zcore::yield();
   site = self->get<BuildSite>();
   if (!self->tower || !site || !site->build_name || site->build_name->empty()) {
     log().error("(%s) %s builds no tower", self->id, self->template_name);
@@ -247,7 +248,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   tower_attack(self)->ts = store->tick_ts;
   while (true) {
     Attack* a = tower_attack(self);
-    if (!is_blocked(self) && !(store->tick_ts - a->ts < a->cooldown.value())) {
+    if (!is_blocked(self) && zframe::time_reached(store->tick_ts - a->ts, a->cooldown.value())) {
       if (auto found = foremost(store, self, *a)) {
         a->ts = store->tick_ts;
         a->count = a->count.value_or(0) + 1;
@@ -321,7 +322,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     Attack* a = tower_attack(self);
     // The mage waits for its cooldown to be strictly exceeded.
-    if (!is_blocked(self) && store->tick_ts - a->ts > a->cooldown.value()) {
+    if (!is_blocked(self) && zframe::time_exceeded(store->tick_ts - a->ts, a->cooldown.value())) {
       if (auto found = foremost(store, self, *a)) {
         a->ts = store->tick_ts;
         const Point pos = pos_of(self);
@@ -412,7 +413,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   tower_attack(self)->ts = store->tick_ts;
   while (true) {
     Attack* a = tower_attack(self);
-    if (is_blocked(self) || store->tick_ts - a->ts < a->cooldown.value()) {
+    if (is_blocked(self) || !zframe::time_reached(store->tick_ts - a->ts, a->cooldown.value())) {
       co_await zcore::yield();
       continue;
     }
@@ -603,7 +604,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const double flight_time = self->bullet->flight_time.value_or(0);
   // A flight that cannot be flown lands at once (its insertion said so).
   if (!(flight_time > 0)) place(*self, to);
-  while (store->tick_ts - start + store->tick_length <= flight_time) {
+  // The flight goes on while one more tick stays within the flight time.
+  while (!zframe::time_exceeded(store->tick_ts - start + store->tick_length, flight_time)) {
     co_await zcore::yield();
     Bullet& b = *self->bullet;
     const Point old = pos_of(self);

@@ -15,6 +15,7 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/vector.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -107,7 +108,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     // so it may not come back before then, however short its way.
     const double now = store->tick_ts;
     for (size_t i = t->picked_enemies.size(); i-- > 0;) {
-      if (t->picked_enemies[i].release_ts > now) continue;
+      if (!zframe::time_reached(now - t->picked_enemies[i].release_ts, 0)) continue;
       const EntityPtr e = t->picked_enemies[i].enemy;
       t->picked_enemies.erase(t->picked_enemies.begin() + static_cast<std::ptrdiff_t>(i));
       if (e) release(store, self, *t, e);

@@ -21,6 +21,7 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/battle_time.h"
 
 namespace scripts {
 
@@ -102,7 +103,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const bool frozen = utils::is_stunned(source) &&
                         utils::has_modifier_types(store, *source, {MOD_TYPE_FREEZE}).first;
     if (!frozen && source->regen && source->health &&
-        store->tick_ts - self->aura->ts >= source->regen->cooldown) {
+        zframe::time_reached(store->tick_ts - self->aura->ts, source->regen->cooldown)) {
       self->aura->ts = store->tick_ts;
       Health& h = *source->health;
       const double hp_max = h.hp_max.value();

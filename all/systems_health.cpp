@@ -12,6 +12,7 @@
 #include "all/utils_damage.h"
 #include "all/wave_db.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ void settle(Store* store, const EntityPtr& e) {
   // A dead body keeps the kinds of the tick it died in: death scripts choose by them.
   if (!h.dead) h.last_damage_types = 0;
   if (h.dead && !e->hero && !h.ignore_delete_after &&
-      (h.delete_now || (h.delete_after && store->tick_ts > *h.delete_after))) {
+      (h.delete_now ||
+       (h.delete_after && zframe::time_exceeded(store->tick_ts - *h.delete_after, 0)))) {
     simulation.queue_remove_entity(e);
   }
 }

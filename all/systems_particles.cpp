@@ -10,6 +10,7 @@
 #include "all/utils.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/battle_time.h"
 #include "lib/zframe/image_db.h"
 
 namespace particles {
@@ -200,7 +201,7 @@ void update_emitters(Store* store, double now) {
 
     if (s.emit_duration && s.emit) {
       if (!s.emit_duration_ts) s.emit_duration_ts = now;
-      if (now - *s.emit_duration_ts > *s.emit_duration) s.emit = false;
+      if (zframe::time_exceeded(now - *s.emit_duration_ts, *s.emit_duration)) s.emit = false;
     }
 
     if (!s.emit) {
@@ -211,7 +212,7 @@ void update_emitters(Store* store, double now) {
 
     if (update_particles(s, now)) swept = true;
 
-    if (s.source_lifetime && now - s.ts.value_or(now) > *s.source_lifetime) {
+    if (s.source_lifetime && zframe::time_exceeded(now - s.ts.value_or(now), *s.source_lifetime)) {
       s.emit = false;
       if (s.particles.empty()) simulation.queue_remove_entity(e);
     }

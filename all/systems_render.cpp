@@ -9,6 +9,7 @@
 #include "all/render_frame.h"
 #include "all/utils.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/battle_time.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/shader_db.h"
 
@@ -144,7 +145,7 @@ const std::string* resolve_name(Sprite& s, RenderFrame& f, double now) {
         zframe::animation_db.fn(f.anim_name, t, s.loop, s.fps);
     if (!a) {
       // Missing from the table: one pass that ends as soon as the start is past.
-      s.runs = now > s.ts ? 1 : 0;
+      s.runs = zframe::time_exceeded(now - s.ts, 0) ? 1 : 0;
       s.frame_idx = 1;
       s.frame_name.reset();
       return nullptr;
@@ -196,7 +197,7 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
   f.draw_order = draw_order;
   f.alpha = s.alpha;
   if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
-  f.hidden = s.hidden || now < s.ts;
+  f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
 }
 
 void refresh_bar(const Entity& e, HealthBar& b) {

@@ -3,6 +3,7 @@
 #include "all/components/render.h"
 #include "all/components/tween.h"
 #include "all/entity_db.h"
+#include "lib/zframe/battle_time.h"
 
 System timed_system() {
   System s;
@@ -16,7 +17,7 @@ System timed_system() {
       const Sprite& sp = sprites[static_cast<size_t>(t.sprite_id - 1)];
       if (sp.ts == ts) continue;  // started in this very tick
       const bool runs_done = t.runs > 0 && sp.runs == t.runs;
-      const bool time_done = t.duration && ts - sp.ts > *t.duration;
+      const bool time_done = t.duration && zframe::time_exceeded(ts - sp.ts, *t.duration);
       if (runs_done || time_done) simulation.queue_remove_entity(e);
     }
   };

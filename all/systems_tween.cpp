@@ -9,6 +9,7 @@
 #include "all/entity_db.h"
 #include "all/systems.h"
 #include "all/utils.h"
+#include "lib/zframe/battle_time.h"
 
 namespace tween {
 
@@ -129,6 +130,9 @@ bool run_prop(Sprite& s, const TweenProp& t, const Tween& tw, double now) {
   const bool reversed = tw.reverse && !t.ignore_reverse;
   if (reversed) time = duration - time;
   time = std::clamp(time, start, end);
+  // An end key met within the clock's rounding counts as met, so a tween lasts its keys' span.
+  if (zframe::time_reached(time, end)) time = end;
+  if (!zframe::time_exceeded(time, start)) time = start;
 
   size_t ka = 0, kb = 0;
   for (size_t i = 0; i < keys.size(); ++i) {

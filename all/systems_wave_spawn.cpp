@@ -16,6 +16,7 @@
 #include "all/utils_progress.h"
 #include "all/wave_db.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
 zcore::Co<bool> y_wave(Store* store, WaveGroupPtr group, size_t index) {
   const double start = store->tick_ts;
   const double delay = group->waves[index].delay / FPS;
-  while (store->tick_ts < start + delay) co_await zcore::yield();
+  while (!zframe::time_reached(store->tick_ts - start, delay)) co_await zcore::yield();
   co_await y_spawner(store, group, index);
   co_return true;
 }
@@ -203,7 +204,7 @@ zcore::Co<bool> y_wave_groups(Store* store) {
       systems_log().debug("Sending first WAVE. (Started by player)");
     } else {
       while (!store->send_next_wave &&
-             !(store->tick_ts - store->last_wave_ts >= group->interval / FPS) &&
+             !zframe::time_reached(store->tick_ts - store->last_wave_ts, group->interval / FPS) &&
              !store->force_next_wave) {
         co_await zcore::yield();
       }

@@ -11,6 +11,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/battle_time.h"
 
 namespace utils {
 
@@ -132,7 +133,7 @@ double dist_factor_inside_ellipse(Point p, Point center, double radius,
 
 zcore::Co<bool> y_wait(Store* store, double seconds, BreakFn break_fn) {
   const double start = store->tick_ts;
-  while (store->tick_ts - start < seconds) {
+  while (!zframe::time_reached(store->tick_ts - start, seconds)) {
     if (break_fn && break_fn(store, seconds)) co_return true;
     co_await zcore::yield();
   }
@@ -142,8 +143,7 @@ zcore::Co<bool> y_wait(Store* store, double seconds, BreakFn break_fn) {
 namespace {
 
 double ease_phase_at(const Store* store, double start, double duration) {
-  if (!(duration > 0)) return 1;
-  return std::clamp((store->tick_ts - start) / duration, 0.0, 1.0);
+  return zframe::time_phase(store->tick_ts - start, duration);
 }
 
 // Writes a number through a property path; false (logged) when the path leads nowhere or to

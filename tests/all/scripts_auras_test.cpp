@@ -10,6 +10,7 @@
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils_unit.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
 
 namespace {
@@ -61,9 +62,10 @@ TEST_P(AuraTest, CyclesComeOnTheFirstTickThenEveryCycleTimeAndEndPastTheDuration
   ASSERT_FALSE(cycles.empty());
   EXPECT_EQ(cycles.front(), start);
   for (size_t i = 1; i < cycles.size(); ++i) {
-    EXPECT_EQ(cycles[i], first_tick(cycles[i - 1], tick(), [](double d) { return d >= 0.3; }));
+    EXPECT_EQ(cycles[i], first_tick(cycles[i - 1], tick(),
+                                    [](double d) { return zframe::time_reached(d, 0.3); }));
   }
-  EXPECT_EQ(ended, first_tick(start, tick(), [](double d) { return d > 3; }));
+  EXPECT_EQ(ended, first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 3); }));
   EXPECT_GE(cycles.size(), 10u);
 }
 
@@ -186,7 +188,8 @@ TEST_P(AuraTest, AScreenShakeStartsSmallShrinksLinearlyAndLeavesNoOffset) {
   EXPECT_TRUE(moved);
   EXPECT_EQ(b->store->world_offset.x, 0);
   EXPECT_EQ(b->store->world_offset.y, 0);
-  EXPECT_EQ(b->store->tick_ts, first_tick(start, tick(), [](double d) { return !(d < 0.5); }));
+  EXPECT_EQ(b->store->tick_ts,
+            first_tick(start, tick(), [](double d) { return zframe::time_reached(d, 0.5); }));
 }
 
 TEST_P(AuraTest, TheGhostSoundStopsOnTheTickAfterItsGhostDies) {

@@ -275,6 +275,34 @@ TEST_P(BombTest, AFlightTimeNotAboveZeroIsLoggedAndLandsAtOnce) {
   }
 }
 
+// A bomb's flight of 31 frames ends one tick short of its 31 ticks of 1/30 s (62 of 1/60),
+// and an arrow's of the same length on its last one, whenever they are launched: every tick of
+// the first 20 seconds and a stretch around ten hours on.
+TEST_P(BombTest, AFlightOfThirtyOneFramesLastsTheSameTicksWheneverItStarts) {
+  const int whole = static_cast<int>(std::lround(31.0 / 30 / tick()));
+  std::vector<int> firsts;
+  for (int t = 0; t <= std::lround(20 / tick()); ++t) firsts.push_back(t);
+  const int ten_hours = static_cast<int>(std::lround(36000 / tick()));
+  for (int t = ten_hours; t < ten_hours + 200; ++t) firsts.push_back(t);
+  for (const char* tpl : {"arrow_t", "bomb_t"}) {
+    const int want = std::string(tpl) == "bomb_t" ? whole - 1 : whole;
+    for (int first : firsts) {
+      Battle b({"main_script"}, tick());
+      b.store->tick = first;
+      b.store->tick_ts = first * tick();
+      EntityPtr target = creep(b, TO + Point{0, -10});
+      b.ticks(1);
+      EntityPtr e = launch(b, tpl, FROM, TO);
+      e->bullet->flight_time = 31.0 / 30;
+      e->bullet->target_id = target->id;
+      b.ticks(1);
+      const int launched = b.store->tick;
+      while (b.store->damage_queue.empty() && b.store->tick - launched < 2 * whole) b.ticks(1);
+      ASSERT_EQ(b.store->tick - launched, want) << tpl << " from tick " << first;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTicks, BombTest, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "constants.h"
 #include "lib/zcore/math.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/level_test_support.h"
 #include "tests/all/log_capture.h"
@@ -92,7 +93,7 @@ class MegaSpawnerTest : public battle_test::BattleTest,
   double release_ts(int start, double t) const {
     const double start_ts = start * tick();
     int k = start;
-    while (k * tick() - start_ts < t) ++k;
+    while (!zframe::time_reached(k * tick() - start_ts, t)) ++k;
     return k * tick();
   }
   std::vector<Spawned> at_path(int pi) const {

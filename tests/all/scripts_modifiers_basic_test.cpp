@@ -7,6 +7,7 @@
 #include "all/script_utils.h"
 #include "all/scripts_modifiers.h"
 #include "all/utils.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
 
 namespace {
@@ -53,7 +54,8 @@ TEST_P(StunTest, ASameLevelStunIsRefusedAndRestartsTheRunningOne) {
   EXPECT_EQ(stuns(c), 1) << "counted once";
   EXPECT_EQ(first->modifier->ts, reapplied);
   // It ends 2 s after the re-application: its update queues the removal, the next tick runs it.
-  const double over = first_tick(reapplied, tick(), [](double d) { return !(d < 2); });
+  const double over =
+      first_tick(reapplied, tick(), [](double d) { return zframe::time_reached(d, 2); });
   while (b->store->tick_ts < over - tick() / 2) {
     b->ticks(1);
     ASSERT_TRUE(c->unit->is_stunned) << b->store->tick_ts;
@@ -113,7 +115,8 @@ TEST_P(StunTest, HeroesGetTheirOwnDuration) {
     EXPECT_EQ(net->modifier->duration.value(), lasts) << tpl;
     until_gone(*b, net);
     // Queued on the first tick the duration is over, removed on the next.
-    const double over = first_tick(from, tick(), [&](double d) { return !(d < lasts); });
+    const double over =
+        first_tick(from, tick(), [&](double d) { return zframe::time_reached(d, lasts); });
     EXPECT_EQ(b->store->tick_ts, mod_test::next_tick(over, tick())) << tpl;
     EXPECT_FALSE(u->unit->is_stunned) << tpl;
   }

@@ -7,6 +7,7 @@
 #include "all/components/mod_values.h"
 #include "all/scripts_modifiers.h"
 #include "all/signals.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
 
 namespace {
@@ -119,15 +120,17 @@ TEST_P(OverTimeTest, HitsAreDueFromThePreviousDueTimeAndTheLastTickDealsOnlyTheL
     double previous = start - c.every;
     for (int i = 0; i < c.regular; ++i) {
       EXPECT_EQ(hits[i].value, 2) << c.what << " " << i;
-      const double due = first_tick(previous, tick(), [&](double d) { return d >= c.every; });
+      const double due =
+          first_tick(previous, tick(), [&](double d) { return zframe::time_reached(d, c.every); });
       if (c.every > tick()) {
         EXPECT_EQ(hits[i].t, std::max(due, start)) << c.what << " " << i;
       }
       previous += c.every;
     }
     EXPECT_EQ(hits.back().value, 7) << c.what;
-    EXPECT_EQ(hits.back().t,
-              first_tick(start, tick(), [&](double d) { return d >= c.duration - 1e-9; }))
+    EXPECT_EQ(
+        hits.back().t,
+        first_tick(start, tick(), [&](double d) { return zframe::time_reached(d, c.duration); }))
         << c.what;
   }
 }
@@ -165,7 +168,8 @@ TEST_P(OverTimeTest, DwarfBeerAtLevelThreeLastsSevenSecondsHealingTwentyAtOnceAn
   const double start = b->store->tick_ts;
   ASSERT_EQ(heals.size(), 1u) << "at once";
   until_gone(*b, beer);
-  const double over = first_tick(start, tick(), [](double d) { return d > 7; });
+  const double over =
+      first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 7); });
   EXPECT_EQ(b->store->tick_ts, mod_test::next_tick(over, tick()));
   ASSERT_GE(heals.size(), 7u);
   for (size_t i = 1; i < heals.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include "all/script_utils.h"
 #include "all/scripts_modifiers.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
 
 namespace {
@@ -106,9 +107,10 @@ TEST_P(StatsTest, AWeaknessThatDoesNotResetRefusesASecondOneWhileItRuns) {
   EXPECT_FALSE(b->has(again));
   EXPECT_EQ(weak->modifier->ts, start) << "not restarted";
   until_gone(*b, weak);
-  EXPECT_EQ(
-      b->store->tick_ts,
-      mod_test::next_tick(first_tick(start, tick(), [](double d) { return d > 1.5; }), tick()));
+  EXPECT_EQ(b->store->tick_ts,
+            mod_test::next_tick(
+                first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 1.5); }),
+                tick()));
   EXPECT_DOUBLE_EQ(c->health->damage_factor, 1);
   EXPECT_DOUBLE_EQ(c->unit->damage_factor, 1);
   EntityPtr later = put(*b, "mod_weakness_totem", c);
@@ -144,7 +146,8 @@ TEST_P(StatsTest, TheEfreetiBlockHidesItsTowerALittleAfterItStartsAndShowsItAfte
   EntityPtr block = put(*b, "mod_efreeti", t);
   b->ticks(1);
   const double start = b->store->tick_ts;
-  const double hides = first_tick(start, tick(), [](double d) { return d >= 0.1; });
+  const double hides =
+      first_tick(start, tick(), [](double d) { return zframe::time_reached(d, 0.1); });
   std::optional<double> hidden_at, shown_at, end_started;
   while (!block->pending_removal) {
     EXPECT_FALSE(t->ui->can_click) << b->store->tick_ts;
@@ -157,7 +160,8 @@ TEST_P(StatsTest, TheEfreetiBlockHidesItsTowerALittleAfterItStartsAndShowsItAfte
   }
   ASSERT_TRUE(hidden_at && shown_at && end_started);
   EXPECT_EQ(*hidden_at, hides);
-  EXPECT_EQ(*shown_at, first_tick(*end_started, tick(), [](double d) { return d >= 0.1; }));
+  EXPECT_EQ(*shown_at, first_tick(*end_started, tick(),
+                                  [](double d) { return zframe::time_reached(d, 0.1); }));
   EXPECT_GE(*end_started - start, 1 - 1e-9);
   EXPECT_TRUE(t->ui->can_click);
   EXPECT_FALSE(t->tower->blocked);
@@ -178,7 +182,8 @@ TEST_P(StatsTest, TheUmbraDestroysItsTowerAfterItsTimeAndThenTakesItsModifiersOf
   EntityPtr other = put(b, "mod_other", t);
   b.ticks(1);
   const double start = b.store->tick_ts;
-  const double gone_at = first_tick(start, tick(), [](double d) { return !(d < 22.0 / 30); });
+  const double gone_at =
+      first_tick(start, tick(), [](double d) { return zframe::time_reached(d, 22.0 / 30); });
   while (b.has(t)) b.ticks(1);
   // Its tower-destroy mark is taken in the tick it is set; the tower leaves on the next one.
   EXPECT_EQ(b.store->tick_ts, mod_test::next_tick(gone_at, tick()));

@@ -545,6 +545,36 @@ TEST_P(AtomicItems, BombCrossesDropsOnItsTargetAndWipesTheField) {
   EXPECT_FALSE(b.has(bomb));
 }
 
+// The bomb's 0.3 s from the flash to the strike are 9 ticks of 1/30 s (18 of 1/60), whenever
+// it drops: every tick of the first 20 seconds and a stretch around ten hours on.
+TEST_P(AtomicItems, TheStrikeComesThePointThreeSecondsAfterTheFlashWheneverTheBombDrops) {
+  const int want = static_cast<int>(std::lround(0.3 / tick()));
+  std::vector<int> firsts;
+  for (int t = 0; t <= std::lround(20 / tick()); ++t) firsts.push_back(t);
+  const int ten_hours = static_cast<int>(std::lround(36000 / tick()));
+  for (int t = ten_hours; t < ten_hours + 200; ++t) firsts.push_back(t);
+  for (int first : firsts) {
+    Battle b({"main_script"}, tick());
+    b.store->tick = first;
+    b.store->tick_ts = first * tick();
+    Count flash(SGN_ATOMIC_BOMB_STARTS, b.store.get());
+    creep(b, {100, 100});
+    EntityPtr bomb = make("atomic_bomb");
+    bomb->bullet->from = Point{512, 700};
+    bomb->bullet->to = Point{512, 400};
+    *bomb->pos = Point{512, 700};
+    b.insert(bomb);
+    std::optional<int> flashed;
+    for (int i = 0; i < 200 && b.store->damage_queue.empty(); ++i) {
+      b.ticks(1);
+      if (!flashed && !flash.at.empty()) flashed = b.store->tick;
+    }
+    ASSERT_TRUE(flashed) << "from tick " << first;
+    ASSERT_FALSE(b.store->damage_queue.empty()) << "from tick " << first;
+    ASSERT_EQ(b.store->tick - *flashed, want) << "from tick " << first;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTicks, AtomicItems, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 }  // namespace

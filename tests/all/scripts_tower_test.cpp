@@ -19,6 +19,7 @@
 #include "constants.h"
 #include "lib/zcore/math.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 
@@ -44,7 +45,7 @@ double first_tick(double from, double tick, const std::function<bool(double)>& p
 }
 // When a wait of `seconds` started at `from` ends (waits end once the time is reached).
 double reached(double from, double tick, double seconds) {
-  return first_tick(from, tick, [&](double d) { return !(d < seconds); });
+  return first_tick(from, tick, [&](double d) { return zframe::time_reached(d, seconds); });
 }
 
 // An entity of a template first seen after a tick, and that tick's time.
@@ -159,7 +160,8 @@ TEST_P(TowerScriptsTest, ASiteAsksForItsTowerOnceMoreThanTheBuildTimeHasPassed) 
   EntityPtr site = tower(b, "site");
   const double start = b.store->tick_ts;
   EXPECT_EQ(site->render->sprites[3].ts, start) << "the build bar grows from the start";
-  const double due = first_tick(start, tick(), [](double d) { return d > 0.8; });
+  const double due =
+      first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 0.8); });
   while (b.store->tick_ts < due - tick() / 2) {
     EXPECT_FALSE(site->tower->upgrade_to) << b.store->tick_ts;
     b.ticks(1);
@@ -315,7 +317,8 @@ TEST_P(TowerScriptsTest, IdleArchersFaceTheLongIdlePointAfterThreeQuietSeconds) 
   b.insert(t);
   b.ticks(1);
   const double start = b.store->tick_ts;
-  const double due = first_tick(start, tick(), [](double d) { return d > 3; });
+  const double due =
+      first_tick(start, tick(), [](double d) { return zframe::time_exceeded(d, 3); });
   while (b.store->tick_ts < due - tick() / 2) {
     EXPECT_FALSE(t->render->sprites[2].flip_x) << b.store->tick_ts;
     b.ticks(1);
@@ -341,9 +344,10 @@ TEST_P(TowerScriptsTest, TheMageFiresOnlyOnceItsCooldownIsExceededTheArcherOnceR
         first_tick(start, tick(), [&](double d) { return d > 15 * tick() - tick() / 2; }) - start;
     t->attacks->list[0].cooldown = cooldown;
     const bool strict = std::string(tpl) == "mage";
-    const double expected = strict
-                                ? first_tick(start, tick(), [&](double d) { return d > cooldown; })
-                                : reached(start, tick(), cooldown);
+    const double expected =
+        strict ? first_tick(start, tick(),
+                            [&](double d) { return zframe::time_exceeded(d, cooldown); })
+               : reached(start, tick(), cooldown);
     std::optional<double> fired;
     for (int i = 0; i < 40 && !fired; ++i) {
       b.ticks(1);
@@ -462,7 +466,7 @@ class ArrowTest : public TowerScriptsTest {
     const double start = *bb.ts;
     while (true) {
       const double next = static_cast<double>(b.store->tick + 1) * tick();
-      const bool last = !(next - start + tick() <= *bb.flight_time);
+      const bool last = zframe::time_exceeded(next - start + tick(), *bb.flight_time);
       if (last && before_landing) {
         before_landing(script_utils::position_in_parabola(next - start, *bb.from, bb.speed, bb.g));
       }
@@ -607,7 +611,80 @@ TEST_P(ArrowTest, ATrailStillEmittingKeepsTheHiddenArrowForItsLongestParticleLif
   EXPECT_FALSE(b.has(a));
 }
 
+// ---- steady timing --------------------------------------------------------------------------
+
+// The ticks the steady-timing battles start after: every tick of the first 20 seconds, and a
+// stretch around ten hours on, where the battle clock's rounding is largest.
+std::vector<int> start_ticks(double tick) {
+  std::vector<int> out;
+  const int ten_hours = static_cast<int>(std::lround(36000 / tick));
+  for (int t = 0; t <= std::lround(20 / tick); ++t) out.push_back(t);
+  for (int t = ten_hours; t < ten_hours + 200; ++t) out.push_back(t);
+  return out;
+}
+
+void start_at(Battle& b, int tick) {
+  b.store->tick = tick;
+  b.store->tick_ts = tick * b.store->tick_length;
+}
+
+// The archer's 0.8 s cooldown is reached after 24 ticks of 1/30 s (48 of 1/60), whenever it
+// starts; the mage's, which must be exceeded, one tick later.
+TEST_P(TowerScriptsTest, ACooldownOfPointEightSecondsLastsTheSameTicksWheneverItStarts) {
+  const int whole = static_cast<int>(std::lround(0.8 / tick()));
+  for (const char* tpl : {"archer", "mage"}) {
+    const int want = whole + (std::string(tpl) == "mage" ? 1 : 0);
+    for (int first : start_ticks(tick())) {
+      Battle b({"main_script", "render"}, tick());
+      start_at(b, first);
+      creep(b, 30);
+      EntityPtr t = make(tpl);
+      t->attacks->list[0].cooldown = 0.8;
+      b.insert(t);
+      b.ticks(1);
+      std::vector<int> shots{b.store->tick};
+      double ts = t->attacks->list[0].ts;
+      for (int i = 0; i < 3 * want + 3 && shots.size() < 4; ++i) {
+        b.ticks(1);
+        if (t->attacks->list[0].ts == ts) continue;
+        ts = t->attacks->list[0].ts;
+        shots.push_back(b.store->tick);
+      }
+      ASSERT_EQ(shots.size(), 4u) << tpl << " from tick " << first;
+      for (size_t k = 1; k < shots.size(); ++k) {
+        ASSERT_EQ(shots[k] - shots[k - 1], want) << tpl << " shot " << k << " from tick " << first;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTicks, TowerScriptsTest, ::testing::Values(1.0 / 30, 1.0 / 60));
+// An arrow's flight of 22 frames lands 22 ticks of 1/30 s (44 of 1/60) after its launch,
+// whenever it is launched: the last tick within the flight time is the flight's end.
+TEST_P(ArrowTest, AnArrowOfTwentyTwoFramesLandsOnTheSameTickWheneverItIsShot) {
+  const int want = static_cast<int>(std::lround(22.0 / 30 / tick()));
+  for (int first : start_ticks(tick())) {
+    Battle b({"main_script"}, tick());
+    start_at(b, first);
+    EntityPtr e = creep(b, 30);
+    b.ticks(1);
+    EntityPtr a = make("arrow_t");
+    a->bullet->flight_time = 22.0 / 30;
+    a->bullet->from = Point{300, 100};
+    *a->pos = Point{300, 100};
+    a->bullet->to = Point(*e->pos) + Point{0, 10};
+    a->bullet->target_id = e->id;
+    b.insert(a);
+    b.ticks(1);
+    const int launched = b.store->tick;
+    for (int i = 0; i < 2 * want && b.store->damage_queue.empty(); ++i) b.ticks(1);
+    ASSERT_EQ(b.store->damage_queue.size(), 1u) << "from tick " << first;
+    ASSERT_EQ(b.store->tick - launched, want) << "from tick " << first;
+    EXPECT_NEAR(a->pos->x, a->bullet->to->x, 1e-6) << "the flight ends on its landing point";
+    EXPECT_NEAR(a->pos->y, a->bullet->to->y, 1e-6);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTicks, ArrowTest, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "all/templates.h"
 #include "all/utils_unit.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
 
@@ -310,7 +311,7 @@ TEST_P(WerewolfTest, WerewolvesHealEveryQuarterSecondMoreUnderTheMoonButNotWhile
     double expected = 100;
     for (int i = 0; i < static_cast<int>(2 / tick()); ++i) {
       b.ticks(1);
-      if (b.store->tick_ts - last >= 0.25) {
+      if (zframe::time_reached(b.store->tick_ts - last, 0.25)) {
         last = b.store->tick_ts;
         expected += c.heal;
       }

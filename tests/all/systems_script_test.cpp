@@ -184,9 +184,8 @@ TEST_F(ScriptSystemsTest, AScriptsWaitEndsOnTheFirstTickASecondLaterAtBothTickLe
     simulation.queue_insert_entity(make(&waits_one_second));
     for (int frame = 0; frame < 200 && j.ends == 0; ++frame) simulation.update(tl);
     ASSERT_GT(j.ends, 0) << tl;
-    int want = j.starts;
-    while (want * tl - j.starts * tl < 1.0) ++want;
-    EXPECT_EQ(j.ends, want) << tl;
+    // A second of ticks after the start, with no tick more for the rounding of the clock.
+    EXPECT_EQ(j.ends, j.starts + std::lround(1 / tl)) << tl;
     EXPECT_TRUE(j.lines.empty());
   }
 }

@@ -125,36 +125,39 @@ zcore::Co<void> wait_and_record(Store* s, double seconds, utils::BreakFn fn, boo
   *result = co_await utils::y_wait(s, seconds, fn);
 }
 
-// The suspensions a wait makes, computed with the clock's own arithmetic.
-int expected_suspensions(int first_tick, double tl, double seconds) {
-  const double start = first_tick * tl;
-  int n = 0;
-  for (int t = first_tick; t * tl - start < seconds; ++t) ++n;
-  return n;
-}
-
-TEST(Utils, WaitEndsOnTheFirstTickThatFarAtBothTickLengths) {
+// A wait lasts the same number of ticks whichever tick it starts on: the ticks of its seconds,
+// rounded up, with no tick more or less for the rounding of the battle clock.
+TEST(Utils, WaitEndsOnTheFirstTickThatFarWheneverItStarts) {
+  std::vector<int> firsts;
+  for (int t = 0; t <= 36000; ++t) firsts.push_back(t);  // every tick of the first 10 minutes
+  for (int t : {1080000, 10800000, 21600000}) {
+    for (int k = 0; k < 200; ++k) firsts.push_back(t + k);  // and around 10 to 100 hours on
+  }
+  struct Case {
+    double seconds;
+    int ticks30, ticks60;
+  };
+  // The short wait, the bomb's wait, the archer's cooldown, a second, and times between ticks.
+  const Case cases[] = {{0.1, 3, 6},   {0.3, 9, 18},   {0.8, 24, 48},
+                        {1.0, 30, 60}, {2.7, 81, 162}, {0.01, 1, 1}};
   for (double tl : {1.0 / 30, 1.0 / 60}) {
-    for (int first : {0, 7, 1000, 123457}) {
-      for (double seconds : {1.0, 0.5, 2.7, 0.01}) {
+    for (const Case& c : cases) {
+      const int want = tl > 1.0 / 45 ? c.ticks30 : c.ticks60;
+      for (int first : firsts) {
         Store s;
         Ticker clock(&s, tl, first);
         bool result = true;
-        zcore::Co<void> co = wait_and_record(&s, seconds, {}, &result);
+        zcore::Co<void> co = wait_and_record(&s, c.seconds, {}, &result);
         int suspensions = 0;
         while (co.resume()) {
           ++suspensions;
           clock.next();
         }
-        EXPECT_EQ(suspensions, expected_suspensions(first, tl, seconds))
-            << tl << " " << first << " " << seconds;
+        ASSERT_EQ(suspensions, want)
+            << "1/" << std::lround(1 / tl) << " s, " << c.seconds << " s from tick " << first;
         EXPECT_FALSE(result);
       }
     }
-    // One second at this rate: one suspension per tick, give or take the rounding tick.
-    const int per_second = static_cast<int>(std::lround(1 / tl));
-    int n = expected_suspensions(0, tl, 1.0);
-    EXPECT_TRUE(n == per_second || n == per_second + 1) << n;
   }
 }
 
@@ -220,7 +223,8 @@ TEST(Utils, EasedFieldsWriteEachTickAndReturnTheTickAfterTheLast) {
     EXPECT_EQ(static_cast<int>(phases.size()), resumes - 1);
     EXPECT_EQ(phases.back(), 1);
     EXPECT_LT(phases[phases.size() - 2], 1);
-    EXPECT_EQ(static_cast<int>(xs.size()), expected_suspensions(5, tl, 0.5) + 1);
+    // Half a second of ticks, and the write of the end values.
+    EXPECT_EQ(static_cast<int>(xs.size()), std::lround(0.5 / tl) + 1);
   }
 }
 

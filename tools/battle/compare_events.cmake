@@ -2,7 +2,9 @@
 # runner's event lines are compared (a time in brackets with three decimals); log lines and the
 # render summary are not part of the record.
 #   cmake -DRUNNER=... -DSTAGE=... -DMODE=... -DTICK=... -DEXPECTED=... -DOUT=... -P this file
-# With -DRECORD=ON the expected file is written instead (after a deliberate change of events).
+# With -DRECORD=ON, or VH_RECORD_EVENTS=1 in the environment, the expected file is written
+# instead (after a deliberate change of events). All of them at once:
+#   VH_RECORD_EVENTS=1 ctest --test-dir build/default -R '^battle_events_' -E '_drawn$'
 # With -DSHOT=FILE.png the same battle is drawn, with a screenshot at 12 s, and must still give the
 # recorded events: drawing loads page images where the fast run loads catalogues only, and the
 # two must play alike. The screenshot's own line is not an event.
@@ -32,7 +34,7 @@ endforeach()
 if(SHOT AND NOT shot_seen)
   message(FATAL_ERROR "no screenshot of ${STAGE} was saved")
 endif()
-if(RECORD)
+if(RECORD OR "$ENV{VH_RECORD_EVENTS}")
   file(WRITE ${EXPECTED} "${events}")
   return()
 endif()

@@ -17,6 +17,7 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/game_scripts.h"
 
 VH_REFLECT(Burrow, BURROW_FIELDS)
@@ -148,7 +149,8 @@ bool summon_ready(Store* store, Entity* self) {
   const Attack* a = timed(self, 0);
   const MunraCasts* casts = self->get<MunraCasts>();
   if (!a || !casts || !self->nav_path) return false;
-  if (!(store->tick_ts - a->ts > a->cooldown.value()) || !can_cast(self)) return false;
+  if (!zframe::time_exceeded(store->tick_ts - a->ts, a->cooldown.value()) || !can_cast(self))
+    return false;
   const NavPath& np = *self->nav_path;
   const int defend = path_db.get_defend_point_node(np.pi).value_or(path_db.node_count(np.pi));
   if (!(np.ni < defend)) return false;
@@ -175,7 +177,8 @@ std::vector<EntityPtr> heal_targets(Store* store, Entity* self) {
 
 bool heal_ready(Store* store, Entity* self) {
   const Attack* a = timed(self, 1);
-  if (!a || !(store->tick_ts - a->ts > a->cooldown.value()) || !can_cast(self)) return false;
+  if (!a || !zframe::time_exceeded(store->tick_ts - a->ts, a->cooldown.value()) || !can_cast(self))
+    return false;
   return !heal_targets(store, self).empty();
 }
 

@@ -20,6 +20,7 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/game_scripts.h"
 
 VH_REFLECT(Cannibalize, CANNIBALIZE_FIELDS)
@@ -287,8 +288,8 @@ struct Laying {
 
 bool ready(Store* store, Entity* self, const Laying* laying) {
   const Attack* a = timed(self);
-  return a && store->tick_ts - a->ts > a->cooldown.value() && laying->laid < laying->max_count &&
-         !blocked(self);
+  return a && zframe::time_exceeded(store->tick_ts - a->ts, a->cooldown.value()) &&
+         laying->laid < laying->max_count && !blocked(self);
 }
 
 void lay(Store* store, Entity* self) {
@@ -641,8 +642,8 @@ constexpr uint32_t UNRAISABLE =
 
 bool ready(Store* store, Entity* self) {
   const Attack* a = timed(self);
-  return a && store->tick_ts - a->ts > a->cooldown.value() && is_alive(self) && self->enemy &&
-         self->enemy->can_do_magic;
+  return a && zframe::time_exceeded(store->tick_ts - a->ts, a->cooldown.value()) &&
+         is_alive(self) && self->enemy && self->enemy->can_do_magic;
 }
 
 // The recent corpses in reach that it may raise, in store order.

@@ -11,6 +11,7 @@
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/game_scripts.h"
 
 VH_REFLECT(StormClouds, STORM_CLOUDS_FIELDS)
@@ -139,7 +140,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     insert_cloud(store, "decal_bluegale_cloud_shadow", Point{p.x, p.y - 40}, from, duration);
   }
   bool broken = co_await utils::y_wait(store, 1);
-  while (store->tick_ts - start < duration) {
+  while (!zframe::time_reached(store->tick_ts - start, duration)) {
     sound_db.queue("SMBluegaleStormAmbience");
     broken = co_await utils::y_wait(store, utils::frandom(1, 4));
   }

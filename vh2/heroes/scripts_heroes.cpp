@@ -13,6 +13,7 @@
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/game_scripts.h"
 
 namespace hero_frame {
@@ -126,7 +127,7 @@ Attack* timed_attack(Entity* h, int i) {
 }
 
 bool ready(const Store* store, const Attack& slot) {
-  return !slot.disabled && store->tick_ts - slot.ts > slot.cooldown.value();
+  return !slot.disabled && zframe::time_exceeded(store->tick_ts - slot.ts, slot.cooldown.value());
 }
 
 // ---- the update's steps ---------------------------------------------------------------------

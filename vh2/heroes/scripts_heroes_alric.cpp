@@ -24,6 +24,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/heroes/scripts_heroes.h"
 
 namespace scripts {
@@ -161,7 +162,8 @@ namespace soldier_sand_warrior {
 namespace {
 
 bool expired(const Store* store, const Entity* self) {
-  return self->lifespan && store->tick_ts - self->lifespan->ts > self->lifespan->duration;
+  return self->lifespan &&
+         zframe::time_exceeded(store->tick_ts - self->lifespan->ts, self->lifespan->duration);
 }
 
 // The next point of its march, or none: at the path's end, off a valid node, or where the

@@ -24,6 +24,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/heroes/scripts_heroes.h"
 
 namespace scripts {
@@ -329,7 +330,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   (void)broken;
   while (true) {
     const bool expired =
-        self->lifespan && store->tick_ts - self->lifespan->ts > self->lifespan->duration;
+        self->lifespan &&
+        zframe::time_exceeded(store->tick_ts - self->lifespan->ts, self->lifespan->duration);
     if (is_dead(self) || expired) {
       if (self->health) self->health->hp = 0;
       utils::unblock_target(store, *self);

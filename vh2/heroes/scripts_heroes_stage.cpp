@@ -24,6 +24,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/heroes/hero_components.h"
 #include "vh2/heroes/scripts_heroes.h"
 
@@ -376,7 +377,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (self->lifespan) self->lifespan->ts = store->tick_ts;
   const double thrown = b.ts.value_or(store->tick_ts);
   const double flight_time = b.flight_time.value_or(0);
-  while (store->tick_ts - thrown < flight_time) {
+  while (!zframe::time_reached(store->tick_ts - thrown, flight_time)) {
     *self->pos = script_utils::position_in_parabola(store->tick_ts - thrown,
                                                     b.from.value_or(Point{}), b.speed, b.g);
     if (Sprite* s = sprite(self, 0); s && b.rotation_speed) {
@@ -395,7 +396,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const double radius = trigger ? trigger->trigger_radius : 0;
   const double lifespan = self->lifespan ? self->lifespan->duration : 0;
   const double since = self->lifespan ? self->lifespan->ts : thrown;
-  while (store->tick_ts - since < lifespan) {
+  while (!zframe::time_reached(store->tick_ts - since, lifespan)) {
     co_await zcore::yield();
     if (utils::find_enemies_in_range(store->entities, pos_of(self), 0, radius, b.vis_flags,
                                      b.vis_bans)) {

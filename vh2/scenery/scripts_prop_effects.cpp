@@ -13,6 +13,7 @@
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
+#include "lib/zframe/battle_time.h"
 #include "vh2/game_scripts.h"
 
 VH_REFLECT(ExplodingBarrel, EXPLODING_BARREL_FIELDS)
@@ -111,7 +112,7 @@ zcore::Co<void> y_walk(Entity* self, Store* store, double offset) {
   const double x0 = self->pos->x;
   const double t0 = store->tick_ts;
   while (true) {
-    const double t = std::min(1.0, (store->tick_ts - t0) / MOVES_FOR);
+    const double t = zframe::time_phase(store->tick_ts - t0, MOVES_FOR);
     self->pos->x = x0 + (1 - std::pow(t - 1, 4)) * offset;
     if (t >= 1) co_return;
     co_await zcore::yield();
@@ -152,7 +153,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       co_await y_sequence(self, store);
       taps = 0;
     }
-    if (store->tick_ts - ate_at > EATS_EVERY) {
+    if (zframe::time_exceeded(store->tick_ts - ate_at, EATS_EVERY)) {
       start_once(self, store, "eat");
       ate_at = store->tick_ts;
     }

@@ -17,6 +17,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
+#include "lib/zframe/battle_time.h"
 
 VH_REFLECT(Scenery, SCENERY_FIELDS)
 VH_REFLECT(BananaThrow, BANANA_THROW_FIELDS)
@@ -97,7 +98,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       remove_self(store, self);
       co_return;
     }
-    if (store->tick_ts - last_eat > eat_every) {
+    if (zframe::time_exceeded(store->tick_ts - last_eat, eat_every)) {
       start(self, store, "eat", false);
       last_eat = store->tick_ts;
     }
@@ -324,7 +325,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const CarnivorousPlant p = *self->get<CarnivorousPlant>();
     const Attack& bite = p.area_attack;
     const double cooldown = bite.cooldown.value();
-    if (store->tick_ts - last_bite < cooldown) {
+    if (!zframe::time_reached(store->tick_ts - last_bite, cooldown)) {
       co_await zcore::yield();
       continue;
     }

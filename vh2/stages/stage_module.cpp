@@ -11,6 +11,7 @@
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "constants.h"
+#include "lib/zframe/battle_time.h"
 
 namespace stage_module {
 
@@ -108,7 +109,7 @@ zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double durati
   const double start = store->tick_ts;
   double phase = 0;
   while (phase < 1) {
-    phase = duration > 0 ? std::min(1.0, (store->tick_ts - start) / duration) : 1;
+    phase = zframe::time_phase(store->tick_ts - start, duration);
     e->pos->x = utils::ease_value(from.x, to.x, phase, easing);
     e->pos->y = utils::ease_value(from.y, to.y, phase, easing);
     co_await zcore::yield();

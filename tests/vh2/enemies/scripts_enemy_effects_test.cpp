@@ -19,6 +19,7 @@
 #include "all/scripts_enemy.h"
 #include "all/templates_parts.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/battle_time.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/mod_test_support.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
@@ -119,8 +120,11 @@ TEST_P(EnemyEffects, ASoldierUnderTwoCloudsTakesFifteenTrueDamageASecond) {
   const double hp = s->health->hp.value();
   add(b, "bluegale_damage_aura", "{pos = v(300, 300)}");
   add(b, "bluegale_damage_aura", "{pos = v(310, 300)}");
-  run(b, 3 - tick() / 2);
+  // Up to the tick before the fourth application, which comes 3 s after the first.
+  run(b, 3 - 1.5 * tick());
   EXPECT_EQ(hp - s->health->hp.value(), 45) << "one application a second, not two";
+  b.ticks(1);
+  EXPECT_EQ(hp - s->health->hp.value(), 60) << "the fourth on the tick 3 s after the first";
 }
 
 // ---- the damage sprint ----------------------------------------------------------------------
@@ -293,7 +297,8 @@ TEST_P(EnemyEffects, TheNetHoldsAHeroOneSecondAndAnyOtherSoldierSixSeconds) {
     }
     ASSERT_TRUE(end);
     ASSERT_TRUE(free);
-    EXPECT_EQ(*end, mod_test::first_tick(from, tick(), [&](double d) { return d >= c.holds; }));
+    EXPECT_EQ(*end, mod_test::first_tick(
+                        from, tick(), [&](double d) { return zframe::time_reached(d, c.holds); }));
     EXPECT_GE(*free - *end, end_length->first) << "held while the end plays";
     EXPECT_LE(*free - *end, end_length->first + 3 * tick());
   }
@@ -338,7 +343,8 @@ TEST_P(EnemyEffects, TheLightningRayStrikesFiveFramesAfterItStarts) {
     if (!hit) b.ticks(1);
   }
   ASSERT_TRUE(hit);
-  EXPECT_EQ(*hit, mod_test::first_tick(start, tick(), [](double d) { return d >= 5.0 / 30; }));
+  EXPECT_EQ(*hit, mod_test::first_tick(start, tick(),
+                                       [](double d) { return zframe::time_reached(d, 5.0 / 30); }));
   EXPECT_GE(hp - s->health->hp.value(), 25);
   EXPECT_LE(hp - s->health->hp.value(), 45);
 }
