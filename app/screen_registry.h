@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "all/shell.h"
 
@@ -20,6 +21,8 @@ namespace screen_registry {
 
 // Registers every screen module (again: a test may have changed the registry).
 void register_all();
+// Whether a registered screen only stands in for a module not built yet (the comic player).
+bool stands_in(std::string_view name);
 
 // Connects the director to the game's storage, achievements, challenges and battle set-up.
 void configure(director::Director& d, const zcore::Value& params);
