@@ -1,5 +1,7 @@
 # vh_battle --list KIND prints the names of the expectation file, one a line, and nothing else.
 #   cmake -DRUNNER=... -DKIND=scripts -DEXPECT=tools/battle/lists/scripts.txt -P this file
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/line_lists.cmake)
 execute_process(COMMAND ${RUNNER} --list ${KIND} OUTPUT_VARIABLE out ERROR_VARIABLE err
                 RESULT_VARIABLE rc TIMEOUT 60)
 file(READ ${EXPECT} want)
@@ -11,12 +13,8 @@ if(NOT err STREQUAL "")
   list(APPEND problems "it printed on the error stream: ${err}")
 endif()
 if(NOT out STREQUAL want)
-  string(REPLACE "\n" ";" got_lines "${out}")
-  string(REPLACE "\n" ";" want_lines "${want}")
-  set(extra ${got_lines})
-  list(REMOVE_ITEM extra ${want_lines} "")
-  set(missing ${want_lines})
-  list(REMOVE_ITEM missing ${got_lines} "")
+  line_difference(extra "${out}" "${want}")
+  line_difference(missing "${want}" "${out}")
   list(APPEND problems "not the names of ${EXPECT}: extra [${extra}], missing [${missing}]")
 endif()
 if(problems)
