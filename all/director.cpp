@@ -10,6 +10,7 @@
 #include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -23,6 +24,7 @@
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/input_state_machine.h"
 #include "lib/zframe/shader_db.h"
+#include "lib/zframe/zui_db.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/filesystem.h"
@@ -141,6 +143,10 @@ bool Assets::atlas_queue_done() {
   return zframe::image_db.queue_load_done();
 }
 void Assets::init_databases(const Value& params) {
+  zframe::zui_db.init(
+      VH_PATH_GAME_TARGET + "/data/zui_templates;" + VH_PATH_ALL_TARGET + "/data/zui_templates",
+      DEBUG);
+  zframe::zui_db.translate = [](const std::string& key) { return i18n::_(key); };
   zframe::shader_db.init(VH_PATH_ASSETS_ALL_TARGET + "/shaders", true);
   // The first candidate folder whose sounds folder holds the sound list; none: no sounds.
   for (const std::string& folder : {VH_PATH_ASSETS_GAME_TARGET}) {
@@ -172,6 +178,51 @@ void Assets::update_sounds(double dt) {
   if (sound_db.initialized) sound_db.update(dt);
 }
 
+// --- the framework -----------------------------------------------------------------------------
+
+std::pair<int, int> Framework::window_size() {
+  return platform::window::get_drawable_size();
+}
+double Framework::now() {
+  return platform::clock::get_time();
+}
+void Framework::sleep(double seconds) {
+  platform::clock::sleep(seconds);
+}
+void Framework::post_quit() {
+  platform::event::push_quit();
+}
+void Framework::set_window_title(const std::string& title) {
+  platform::window::set_title(title);
+}
+void Framework::set_locale(const std::string& locale) {
+  shell::main.set_locale(locale);
+}
+bool Framework::key_down(const std::string& key) {
+  return platform::event::is_key_down(key);
+}
+std::optional<std::string> Framework::read_file(const std::string& path) {
+  return zframe::asset_files::read(path);
+}
+
+void InputStates::update(double dt, const std::optional<std::string>& state) {
+  zframe::input_state_machine.update(dt, state);
+}
+void InputStates::proc_key(const std::optional<std::string>& state, const std::string& key,
+                           bool isrepeat) {
+  zframe::input_state_machine.proc_key(state, key, isrepeat);
+}
+void InputStates::proc_button(const std::optional<std::string>& state, int joystick,
+                              const std::string& button) {
+  zframe::input_state_machine.proc_button(state, joystick, button);
+}
+void InputStates::joystick_added(int joystick) {
+  zframe::input_state_machine.joystickadded(joystick);
+}
+void InputStates::destroy_window(const std::string& window) {
+  zframe::input_state_machine.destroy(window);
+}
+
 // --- helpers ---------------------------------------------------------------------------------
 
 std::vector<std::string> replace_locale(const std::vector<std::string>& list,
@@ -201,38 +252,20 @@ std::shared_ptr<Director> create(const Value& params,
 
 // --- the director ----------------------------------------------------------------------------
 
-Director::Director() : assets(std::make_unique<Assets>()) {
+Director::Director()
+    : assets(std::make_unique<Assets>()),
+      framework(std::make_unique<Framework>()),
+      input_states(std::make_unique<InputStates>()),
+      game_services(std::make_unique<GameServices>()) {
   current = this;
-  services.window_size = [] { return platform::window::get_drawable_size(); };
-  services.now = [] { return platform::clock::get_time(); };
-  services.sleep = [](double s) { platform::clock::sleep(s); };
-  services.post_quit = [] { platform::event::push_quit(); };
-  services.set_window_title = [](const std::string& t) { platform::window::set_title(t); };
-  services.set_locale = [](const std::string& l) { shell::main.set_locale(l); };
-  services.key_down_lshift = [] { return platform::event::is_key_down("lshift"); };
-  services.read_file = [](const std::string& path) { return zframe::asset_files::read(path); };
-  // The input state machine: it acts only while a screen has installed a table.
-  auto& ism = zframe::input_state_machine;
-  services.ism_update = [&ism](double dt, const std::optional<std::string>& state) {
-    ism.update(dt, state);
+  skip_checks["check_skip_consent"] = [] { return !services::consent().should_ask_consent(); };
+  skip_checks["check_skip_splash_custom"] = [] {
+    return !services::features().feature("show_splash_custom");
   };
-  services.ism_proc_key = [&ism](const std::optional<std::string>& state, const std::string& key,
-                                 bool isrepeat) { ism.proc_key(state, key, isrepeat); };
-  services.ism_proc_button = [&ism](const std::optional<std::string>& state, int joystick,
-                                    const std::string& button) {
-    ism.proc_button(state, joystick, button);
-  };
-  services.ism_joystick_added = [&ism](int joystick) { ism.joystickadded(joystick); };
-  services.ism_destroy_window = [&ism](const std::string& window) { ism.destroy(window); };
-  skip_checks["check_skip_consent"] = [this] {
-    return !(services.should_ask_consent && services.should_ask_consent());
-  };
-  skip_checks["check_skip_splash_custom"] = [this] {
-    return !(services.feature && services.feature("show_splash_custom"));
-  };
-  skip_checks["check_skip_consent_simple"] = [this] {
-    if (!(services.feature && services.feature("show_consent_simple"))) return true;
-    return services.feature("simple_privacy_policy_accepted");
+  skip_checks["check_skip_consent_simple"] = [] {
+    services::Features& f = services::features();
+    if (!f.feature("show_consent_simple")) return true;
+    return f.feature("simple_privacy_policy_accepted");
   };
 }
 
@@ -245,22 +278,18 @@ std::string Director::texture_size() const {
 }
 
 void Director::start_all_services() {
-  if (services.init_platform_services) services.init_platform_services(false);
-  if (services.init_marketing) services.init_marketing();
+  services::platform_services().init(false);
+  services::marketing().init();
 }
 
 void Director::init(const Value& p, const Value& props) {
-  if (services.set_view_template_paths)
-    services.set_view_template_paths(
-        VH_PATH_GAME_TARGET + "/data/zui_templates;" + VH_PATH_ALL_TARGET + "/data/zui_templates",
-        DEBUG);
   assets->init_databases(p);
-  if (services.init_remote_config) services.init_remote_config();
-  if (services.init_achievements) services.init_achievements();
-  if (services.init_platform_services) services.init_platform_services(true);
-  if (services.init_consent) services.init_consent();
-  bool consent = !services.has_consent || services.has_consent();
-  bool delay = services.feature && services.feature("delay_services_init");
+  services::remote_config().init();
+  game_services->init_achievements();
+  services::platform_services().init(true);
+  services::consent().init();
+  const bool consent = services::consent().has_consent();
+  const bool delay = services::features().feature("delay_services_init");
   if (consent && !delay) start_all_services();
 
   params = p.is_table() ? p : Value::table();
@@ -268,7 +297,7 @@ void Director::init(const Value& p, const Value& props) {
     item_props = props;
   } else {
     std::string path = VH_PATH_GAME_TARGET + "/data/screens.tbl";
-    auto text = services.read_file ? services.read_file(path) : std::nullopt;
+    std::optional<std::string> text = framework->read_file(path);
     std::optional<Value> t = text ? zcore::read_data_text(*text, path) : std::nullopt;
     if (t && t->is_table() && (*t)["item_props"].is_table())
       item_props = (*t)["item_props"];
@@ -278,21 +307,20 @@ void Director::init(const Value& p, const Value& props) {
   reset_screen_params();
 
   if (params["locale"].is_string()) {
-    if (services.set_locale) services.set_locale(params["locale"].as_string());
+    framework->set_locale(params["locale"].as_string());
     std::string game(VH_GAME);
     std::transform(game.begin(), game.end(), game.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
-    if (services.set_window_title) services.set_window_title(i18n::_("GAME_TITLE_" + game));
+    framework->set_window_title(i18n::_("GAME_TITLE_" + game));
   }
-  if (services.import_old_save)
-    services.import_old_save("/data/data/" + std::string(version.bundle_id) +
-                             "/files/.Defaults.plist");
+  game_services->import_old_save("/data/data/" + std::string(version.bundle_id) +
+                                 "/files/.Defaults.plist");
 
   next_item_name = "splash";
   const Value &screen = params["screen"], &level = params["level"],
               &challenge = params["challenge"];
   if (screen.truthy() || level.truthy() || challenge.truthy()) {
-    if (services.activate_slot_1) services.activate_slot_1();
+    game_services->activate_slot_1();
     if (screen.truthy()) {
       next_item_name = screen.string_or(screen.describe());
       next_item_args = Value::table();
@@ -322,7 +350,7 @@ void Director::init(const Value& p, const Value& props) {
                       battle_request::STAGES.hi);
       }
     } else {
-      Value list = services.challenges ? services.challenges() : Value();
+      Value list = services::remote_config().challenges();
       Value found;
       if (!list.is_table()) {
         log().error("challenges are not defined");
@@ -350,12 +378,12 @@ void Director::init(const Value& p, const Value& props) {
 void Director::quit() {
   log().debug("quitting...");
   quit_requested_ = true;
-  if (services.shutdown_platform_services) services.shutdown_platform_services();
-  if (services.post_quit) services.post_quit();
+  services::platform_services().shutdown();
+  framework->post_quit();
 }
 
 void Director::reset_screen_params(std::optional<bool> force_scissor) {
-  auto [w, h] = services.window_size ? services.window_size() : std::pair<int, int>{0, 0};
+  auto [w, h] = framework->window_size();
   params.set("width", w);
   params.set("height", h);
   double aspect = h > 0 ? double(w) / h : 0;
@@ -587,7 +615,7 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   c->required_textures = {"comic_" + std::to_string(number)};
   if (!before_battle) c->required_textures.insert(c->required_textures.begin(), "loading_common");
   std::string path = VH_PATH_GAME_TARGET + fmt::sprintf("/data/comics/%02i.csv", number);
-  auto text = services.read_file ? services.read_file(path) : std::nullopt;
+  std::optional<std::string> text = framework->read_file(path);
   if (!text) {
     // Until the comics are built their scripts are content still to come: said once.
     static bool said = false;
@@ -619,12 +647,12 @@ void Director::prepare_battle(BattleRequest request) {
   game->loaded.emplace_back();
   request.screen_scale = get_texture_scale("game", REF_H);
   request.texture_size = params["texture_size"].string_or("");
-  request.selected_hero = services.selected_hero ? services.selected_hero() : std::nullopt;
+  request.selected_hero = game_services->selected_hero();
   if (request.level_challenge && request.level_challenge->restrictions.forced_hero) {
     request.selected_hero = request.level_challenge->restrictions.forced_hero;
   }
   game->request = request;
-  game->battle_store = services.make_battle_store ? services.make_battle_store(request) : nullptr;
+  game->battle_store = game_services->make_battle_store(request);
   const Stage* stage = game->battle_store ? game->battle_store->level.get() : nullptr;
   double ref = game->ref_res.value_or(REF_H);
   std::vector<std::string> textures = game->required_textures;
@@ -664,49 +692,21 @@ void Director::battle_failed(const std::shared_ptr<BattleItem>& battle) {
   throw std::runtime_error("the battle could not start: " + why);
 }
 
-void Director::item_done_callback(const std::string& item_name, const Value& outcome) {
+bool Director::accept_done(const std::string& item_name, const Value& outcome) {
   if (active_item && active_item->done_callback_called) {
     log().error("  Done callback already called... Ignoring!");
-    return;
+    return false;
   }
   if (active_item) {
     active_item->done_callback_called = true;
-    if (auto w = active_item->disable_window())
-      if (services.ism_destroy_window) services.ism_destroy_window(*w);
+    if (auto w = active_item->disable_window()) input_states->destroy_window(*w);
   }
   log().debug("DONE CALLBACK FROM %s with outcome %s", item_name,
               outcome.is_table() ? zcore::getdump(outcome) : outcome.describe());
-  if (outcome.is_table()) {
-    if (outcome["quit"].truthy()) {
-      quit();
-      return;
-    }
-    if (outcome["next_item_name"].is_string()) {
-      next_item_name = outcome["next_item_name"].as_string();
-      next_item_args = outcome;
-      return;
-    }
-    if (outcome["prevent_loading"].truthy()) next_item_prevent_loading = true;
-    if (outcome["privacy_policy_accepted"].truthy()) {
-      if (services.give_consent_with_age)
-        services.give_consent_with_age(outcome["birth_month"].int_or(0),
-                                       outcome["birth_year"].int_or(0));
-      start_all_services();
-    }
-    if (outcome["simple_privacy_policy_accepted"].truthy() && services.accept_simple_consent)
-      services.accept_simple_consent();
-    if (outcome["splash_done"].truthy() && services.feature &&
-        services.feature("delay_services_init") && !services.feature("requires_privacy_policy"))
-      start_all_services();
-  }
-  if (item_name == "comics" && comic_game_item_) {
-    // The battle prepared behind the comic comes next (its groups are already queued).
-    queued_item = comic_game_item_;
-    comic_game_item_.reset();
-    queued_item_init = false;
-    queued_item_first_draw = false;
-    return;
-  }
+  return true;
+}
+
+void Director::next_from_table(const std::string& item_name) {
   Value row = item_props[item_name];
   while (true) {
     if (!row.is_table() || !row["next"].is_string()) return;
@@ -720,6 +720,55 @@ void Director::item_done_callback(const std::string& item_name, const Value& out
   }
   next_item_name = row["next"].as_string();
   next_item_args = Value::table();
+}
+
+void Director::item_done_callback(const std::string& item_name, const Value& outcome) {
+  if (!accept_done(item_name, outcome)) return;
+  if (outcome.is_table()) {
+    if (outcome["quit"].truthy()) {
+      quit();
+      return;
+    }
+    if (outcome["next_item_name"].is_string()) {
+      next_item_name = outcome["next_item_name"].as_string();
+      next_item_args = outcome;
+      return;
+    }
+    if (outcome["prevent_loading"].truthy()) next_item_prevent_loading = true;
+    if (outcome["privacy_policy_accepted"].truthy()) {
+      services::consent().give_consent_with_age(outcome["birth_month"].int_or(0),
+                                                outcome["birth_year"].int_or(0));
+      start_all_services();
+    }
+    if (outcome["simple_privacy_policy_accepted"].truthy())
+      services::consent().accept_simple_consent();
+    if (outcome["splash_done"].truthy() && services::features().feature("delay_services_init") &&
+        !services::features().feature("requires_privacy_policy"))
+      start_all_services();
+  }
+  if (item_name == "comics" && comic_game_item_) {
+    // The battle prepared behind the comic comes next (its groups are already queued).
+    queued_item = comic_game_item_;
+    comic_game_item_.reset();
+    queued_item_init = false;
+    queued_item_first_draw = false;
+    return;
+  }
+  next_from_table(item_name);
+}
+
+void Director::battle_done(const BattleOutcome& outcome) {
+  // The screen after the battle reads the outcome's fields as its switch arguments.
+  Value args = Value::table();
+  if (!outcome.next_item_name.empty()) args.set("next_item_name", outcome.next_item_name);
+  if (outcome.show) args.set("show", *outcome.show);
+  if (!accept_done("game", args)) return;
+  if (outcome.next_item_name.empty()) {
+    next_from_table("game");
+    return;
+  }
+  next_item_name = outcome.next_item_name;
+  next_item_args = args;
 }
 
 std::optional<std::string> Director::ism_state() const {
@@ -756,13 +805,16 @@ void Director::update(double dt) {
       } else if (!queued_item_init) {
         ItemPtr q = queued_item;
         std::string name = q->item_name;
-        q->init(params["width"].number_or(0), params["height"].number_or(0),
-                [this, name](const Value& outcome) { item_done_callback(name, outcome); });
+        const double w = params["width"].number_or(0), h = params["height"].number_or(0);
+        auto battle = std::dynamic_pointer_cast<BattleItem>(q);
+        if (battle)
+          battle->init(w, h, [this](const BattleOutcome& outcome) { battle_done(outcome); });
+        else
+          q->init(w, h, [this, name](const Value& outcome) { item_done_callback(name, outcome); });
         q->done_callback_called = false;
         queued_item_init = true;
         queued_item_first_draw = false;
-        if (auto battle = std::dynamic_pointer_cast<BattleItem>(q);
-            battle && !battle->start_failures.empty()) {
+        if (battle && !battle->start_failures.empty()) {
           battle_failed(battle);
         } else {
           // A warm-up update before the first draw.
@@ -786,8 +838,8 @@ void Director::update(double dt) {
       }
     }
   }
-  if (services.ism_update) services.ism_update(dt, ism_state());
-  if (services.update_platform_services) services.update_platform_services(dt);
+  input_states->update(dt, ism_state());
+  services::platform_services().update(dt);
 }
 
 void Director::draw() {
@@ -811,10 +863,8 @@ void Director::draw() {
 // Development builds: left shift + r reloads the remote configuration and then the battle's
 // HUD, or the screen shown last.
 bool Director::reload_key(const platform::Event& e) {
-  if (!DEBUG || e.key != "r" || e.isrepeat || !services.key_down_lshift ||
-      !services.key_down_lshift())
-    return false;
-  if (services.reload_remote_config) services.reload_remote_config();
+  if (!DEBUG || e.key != "r" || e.isrepeat || !framework->key_down("lshift")) return false;
+  services::remote_config().reload();
   if (active_item && active_item->item_name == "game") {
     log().error("FORCING RELOAD OF GUI ONLY");
     if (auto b = std::dynamic_pointer_cast<BattleItem>(active_item)) b->reload_gui();
@@ -833,17 +883,17 @@ bool Director::on_input(const platform::Event& e) {
   switch (e.type) {
     case T::keypressed:
       if (reload_key(e) || to_item()) return true;
-      if (services.ism_proc_key) services.ism_proc_key(ism_state(), e.key, e.isrepeat);
+      input_states->proc_key(ism_state(), e.key, e.isrepeat);
       return false;
     case T::gamepadpressed: {
       // Without a screen the button goes nowhere; with one, the state machine sees it too.
       if (!active_item) return false;
       const bool used = to_item();
-      if (services.ism_proc_button) services.ism_proc_button(ism_state(), joystick, e.control);
+      input_states->proc_button(ism_state(), joystick, e.control);
       return used;
     }
     case T::joystickadded: {
-      if (services.ism_joystick_added) services.ism_joystick_added(joystick);
+      input_states->joystick_added(joystick);
       const bool used = to_item();
       signals::emit(SGN_JOYSTICK_ADDED, joystick);
       return used;
@@ -874,9 +924,9 @@ void Director::limit_fps(double start_ts, double sleep_delay) {
   if (!active_item || !active_item->limit_fps || *active_item->limit_fps <= 0) return;
   double interval = 1.0 / *active_item->limit_fps;
   double due = start_ts + interval - sleep_delay;
-  double now = services.now ? services.now() : 0;
+  double now = framework->now();
   if (due <= now) return;
-  if (services.sleep) services.sleep(std::clamp(due - now, 0.0, interval));
+  framework->sleep(std::clamp(due - now, 0.0, interval));
 }
 
 }  // namespace director

@@ -15,9 +15,13 @@
 // A battle's switch arguments become its BattleRequest in one place (battle_request::from_args);
 // the battle screen gets the typed request, never the arguments.
 //
-// Subsystems that arrive later (storage, platform services, consent, marketing, the input state
-// machine, the stage loader) are reached through Director::Services; every hook does nothing
-// (or gives the neutral answer) until its subsystem fills it. Main loop only.
+// The battle hands back a typed BattleOutcome; the screen after it gets the outcome's fields as
+// its switch arguments.
+//
+// The platform services, remote configuration, consent, marketing and the features table are
+// the installed services of all/services/services.h. The framework, the input state machine
+// and the game's own modules (achievements, save storage, battle set-up) are the director's
+// seams below, each an object with defaults that a test replaces. Main loop only.
 #pragma once
 
 #include <deque>
@@ -28,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_outcome.h"
 #include "all/battle_request.h"
 #include "all/shell.h"
 #include "lib/zcore/value.h"
@@ -93,16 +98,23 @@ class Item {
 };
 using ItemPtr = std::shared_ptr<Item>;
 
-// The battle: the director prepares it from the switch arguments.
+// The battle: the director prepares it from the switch arguments and starts it with a done
+// callback that takes the battle's typed outcome.
 class BattleItem : public Item {
  public:
+  using OutcomeCallback = std::function<void(const BattleOutcome& outcome)>;
+  // Builds the battle for a window of w x h pixels; `done` is how the player leaves it.
+  virtual void init(double w, double h, OutcomeCallback done) {}
+  // Started as a plain screen, the battle has nobody to take its outcome.
+  void init(double w, double h, DoneCallback) final { init(w, h, OutcomeCallback()); }
+
   // The HUD's groups.
   std::vector<std::string> hud_required_textures;
   std::optional<double> hud_ref_res;
   // The battle to play, set by the director before init.
   BattleRequest request;
-  // The battle's store; made from the request at init unless the director's stage hook or a
-  // tool made it before.
+  // The battle's store; made from the request at init unless the director's game services or
+  // a tool made it before.
   std::shared_ptr<Store> battle_store;
   // Set by init when the stage could not be loaded (the parts that failed): the battle did not
   // start, and the director goes back to where it was asked from.
@@ -129,8 +141,9 @@ class Assets {
                           bool queue);
   virtual void unload_atlas(const std::string& name, double scale);
   virtual bool atlas_queue_done();
-  // Start-up: the shaders (preloaded), the sound database when the folder holds the sound
-  // list, the image database's canvas flag.
+  // Start-up: the view templates (the game's folder first, texts translated as they load),
+  // the shaders (preloaded), the sound database when the folder holds the sound list, the
+  // image database's canvas flag.
   virtual void init_databases(const zcore::Value& params);
   virtual void set_sound_source_mode(const std::optional<std::string>& mode);
   // A sound group: queued for the loaders, or loaded before the call returns (the loading
@@ -142,57 +155,64 @@ class Assets {
   virtual void collect_garbage() {}
 };
 
+// The framework as the director uses it: the window, the clock, the quit event, the locale,
+// the keyboard and the game's file tree. By default the platform layer's.
+class Framework {
+ public:
+  virtual ~Framework() = default;
+  virtual std::pair<int, int> window_size();  // drawable pixels
+  virtual double now();
+  virtual void sleep(double seconds);
+  virtual void post_quit();
+  virtual void set_window_title(const std::string& title);
+  virtual void set_locale(const std::string& locale);  // the shell's, with its fonts
+  virtual bool key_down(const std::string& key);
+  virtual std::optional<std::string> read_file(const std::string& path);
+};
+
+// The input state machine's entry points: by default zframe::input_state_machine, which acts
+// only while a screen has installed a table.
+class InputStates {
+ public:
+  virtual ~InputStates() = default;
+  virtual void update(double dt, const std::optional<std::string>& state);
+  virtual void proc_key(const std::optional<std::string>& state, const std::string& key,
+                        bool isrepeat);
+  virtual void proc_button(const std::optional<std::string>& state, int joystick,
+                           const std::string& button);
+  virtual void joystick_added(int joystick);
+  virtual void destroy_window(const std::string& window);
+};
+
+// What the director asks of the game's own modules: the achievements, the save storage and
+// the battle set-up. By default none of them is there (start-up installs the game's).
+class GameServices {
+ public:
+  virtual ~GameServices() = default;
+  // The achievements (and the challenge settings read with them), for the whole run.
+  virtual void init_achievements() {}
+  // The older save at that path, imported once.
+  virtual void import_old_save(const std::string& plist_path) {}
+  // Save slot 1 loaded (created when missing) and made active.
+  virtual void activate_slot_1() {}
+  // The active slot's hero.
+  virtual std::optional<std::string> selected_hero() { return std::nullopt; }
+  // The battle's store with its stage object, made while the battle is prepared so that the
+  // stage's own groups and comic are known. None: the battle makes it at init, and only the
+  // battle's and the hero's groups are loaded.
+  virtual std::shared_ptr<Store> make_battle_store(const BattleRequest& request) { return nullptr; }
+};
+
 class Director : public shell::Handler {
  public:
-  // The later subsystems' entry points; each does nothing until its subsystem sets it.
-  struct Services {
-    std::function<void(const std::string& paths, bool reload_always)> set_view_template_paths;
-    std::function<void()> init_remote_config, init_achievements;
-    std::function<void(bool only_essential)> init_platform_services;
-    std::function<void(double dt)> update_platform_services;
-    std::function<void()> shutdown_platform_services;
-    std::function<void()> init_consent, init_marketing;
-    std::function<bool()> has_consent;         // unset: consent held
-    std::function<bool()> should_ask_consent;  // unset: never asked
-    std::function<void(int month, int year)> give_consent_with_age;
-    std::function<void()> accept_simple_consent;          // global record's flag, saved
-    std::function<bool(const std::string& key)> feature;  // the features table's flags
-    std::function<void(const std::string& plist_path)> import_old_save;
-    // Save slot 1 loaded (created when missing) and made active.
-    std::function<void()> activate_slot_1;
-    std::function<std::optional<std::string>()> selected_hero;
-    std::function<zcore::Value()> challenges;  // remote configuration's challenge list
-    // The battle's store with its stage object, made while the battle is prepared so that the
-    // stage's own groups and comic are known. Unset: the battle makes it at init, and only
-    // the battle's and the hero's groups are loaded.
-    std::function<std::shared_ptr<Store>(const BattleRequest& request)> make_battle_store;
-    std::function<std::optional<std::string>(const std::string& path)> read_file;
-    // Input state machine (zframe::input_state_machine unless replaced).
-    std::function<void(double dt, const std::optional<std::string>& state)> ism_update;
-    std::function<void(const std::optional<std::string>& state, const std::string& key,
-                       bool isrepeat)>
-        ism_proc_key;
-    std::function<void(const std::optional<std::string>& state, int joystick,
-                       const std::string& button)>
-        ism_proc_button;
-    std::function<void(int joystick)> ism_joystick_added;
-    std::function<void(const std::string& window)> ism_destroy_window;
-    // Framework.
-    std::function<std::pair<int, int>()> window_size;
-    std::function<double()> now;
-    std::function<void(double seconds)> sleep;
-    std::function<void()> post_quit;
-    std::function<void(const std::string&)> set_window_title;
-    std::function<void(const std::string&)> set_locale;
-    std::function<bool()> key_down_lshift;
-    std::function<void()> reload_remote_config;
-  };
-
   Director();
   ~Director() override;
 
-  Services services;
+  // The director's own seams (the services of all/services are installed for the game).
   std::unique_ptr<Assets> assets;
+  std::unique_ptr<Framework> framework;
+  std::unique_ptr<InputStates> input_states;
+  std::unique_ptr<GameServices> game_services;
 
   // State.
   zcore::Value params = zcore::Value::table();
@@ -217,6 +237,8 @@ class Director : public shell::Handler {
   void quit();
   void reset_screen_params(std::optional<bool> force_scissor = std::nullopt);
   void item_done_callback(const std::string& item_name, const zcore::Value& outcome);
+  // What the battle's done callback calls: its outcome's screen comes next.
+  void battle_done(const BattleOutcome& outcome);
   void queue_load_item_named(const std::string& name, bool force_reload = false);
 
   // Assets.
@@ -252,6 +274,10 @@ class Director : public shell::Handler {
   // A battle whose stage could not be loaded is released, and the screen after the battle (the
   // map) comes instead; without that screen the failure is raised, for the error screen.
   void battle_failed(const std::shared_ptr<BattleItem>& battle);
+  // The first part of every done callback: false when the active screen was done already.
+  bool accept_done(const std::string& item_name, const zcore::Value& outcome);
+  // The screen the table names after `item_name`, past the screens whose skip check passes.
+  void next_from_table(const std::string& item_name);
   ItemPtr prepare_comic(int number, bool before_battle);
   void release_loaded(Item& item);
   void start_all_services();
@@ -270,8 +296,8 @@ std::vector<std::string> replace_locale(const std::vector<std::string>& list,
 
 // The running director (nullptr before create).
 Director* get();
-// Makes the director for the frame loop, lets `configure` fill its services, and runs its
-// init with the parameters.
+// Makes the director for the frame loop, lets `configure` set its seams, and runs its init
+// with the parameters.
 std::shared_ptr<Director> create(const zcore::Value& params,
                                  const std::function<void(Director&)>& configure = {});
 

@@ -123,7 +123,7 @@ Game::~Game() {
   if (sim && sim->store == battle_store.get()) sim->store = nullptr;
 }
 
-void Game::init(double w, double h, DoneCallback done) {
+void Game::init(double w, double h, OutcomeCallback done) {
   game = this;
   // The achievements read the running battle (its clock and entities) while this screen runs
   // it; the screen takes it back when it goes.

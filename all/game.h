@@ -102,7 +102,7 @@ class Game : public director::BattleItem {
                                 const VisibleCoords& vc);
 
   // Director item operations.
-  void init(double w, double h, DoneCallback done) override;
+  void init(double w, double h, OutcomeCallback done) override;
   void update(double dt) override;
   void draw() override;
   void destroy() override;
@@ -131,7 +131,7 @@ class Game : public director::BattleItem {
   bool draw_enabled = true;  // tools running without a window turn drawing off
 
   double screen_w = 0, screen_h = 0;
-  DoneCallback done_callback;
+  OutcomeCallback done_callback;
   double game_scale = 1;
   zcore::Point game_ref_origin;
   std::optional<GameCamera> camera;

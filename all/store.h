@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_outcome.h"
 #include "all/challenges.h"
 #include "all/entity.h"
 #include "lib/zcore/co.h"
@@ -80,8 +81,8 @@ struct Store : zframe::SimState<Entity> {
   int gems_collected = 0;
   int player_score = 0;
   std::optional<GameOutcome> game_outcome;
-  // Set by a stage that ends elsewhere: the outcome its victory hands the director (nil: none).
-  zcore::Value custom_game_outcome;
+  // Set by a stage that ends elsewhere: the outcome its victory hands the director.
+  std::optional<BattleOutcome> custom_game_outcome;
   EntityPtr main_hero;
   std::optional<int> defeat_count;  // absent before the first defeat; kept over restarts
   bool _common_notifications = false;

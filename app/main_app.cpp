@@ -268,6 +268,8 @@ void module_start(const char* argv0) {
   if (!M().font_substs) font_subst::install(M());
   // The game that the shared code plays, before anything asks it for its content.
   install_game_module(&vh2_game());
+  // The services the director and the screens reach.
+  screen_registry::install_services();
   // The director drives the screens once the window is open.
   if (!M().director_factory) M().director_factory = screen_registry::create_director;
   custom_script::register_script("headless", [] { return headless_script::create(); });

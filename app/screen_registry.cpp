@@ -7,13 +7,12 @@
 #include "all/battle_request.h"
 #include "all/challenges.h"
 #include "all/director.h"
-#include "all/i18n.h"
 #include "all/screen_zui_test.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
-#include "lib/zframe/zui_db.h"
 #include "app/placeholder_screen.h"
 #include "platform/event.h"
 
@@ -88,44 +87,55 @@ void register_all() {
   director::set_fallback_screen("placeholder");
 }
 
-void configure(director::Director& d, const zcore::Value& params) {
-  // The view-template database: search paths from the director, texts translated as loaded.
-  d.services.set_view_template_paths = [](const std::string& paths, bool reload) {
-    zframe::zui_db.init(paths, reload);
-    zframe::zui_db.translate = [](const std::string& key) { return i18n::_(key); };
-  };
-  // Save slot 1 for the start-up options that jump past the slot screen.
-  d.services.activate_slot_1 = [] {
-    if (storage.load_slot(1).is_nil()) storage.create_slot(1);
-    storage.set_active_slot(1);
-  };
-  d.services.selected_hero = []() -> std::optional<std::string> {
-    const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
-    if (h.is_string()) return h.as_string();
-    return std::nullopt;
-  };
-  d.services.accept_simple_consent = [] {
+void GameServices::init_achievements() {
+  achievements.init();
+  challenges.init(ChallengeSettings::from_settings(params_));
+}
+
+void GameServices::import_old_save(const std::string&) {
+  // The older save's place is a storage setting (the director's path is only a name).
+  if (!storage.config().older_plist_path.empty())
+    storage.import_plist(storage.config().older_plist_path);
+}
+
+void GameServices::activate_slot_1() {
+  if (storage.load_slot(1).is_nil()) storage.create_slot(1);
+  storage.set_active_slot(1);
+}
+
+std::optional<std::string> GameServices::selected_hero() {
+  const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
+  if (h.is_string()) return h.as_string();
+  return std::nullopt;
+}
+
+std::shared_ptr<Store> GameServices::make_battle_store(const BattleRequest& r) {
+  return battle_request::make_store(r);
+}
+
+namespace {
+
+// Consent until its module comes: held and never asked; the simple consent's acceptance is
+// kept in the global record.
+class SavedConsent final : public services::Consent {
+ public:
+  void accept_simple_consent() override {
     zcore::Value g = storage.load_global();
     if (!g.is_table()) return;
     g.set("simple_privacy_policy_accepted", true);
     storage.save_global(g);
-  };
-  // Achievements keep their handlers for the whole run; the challenge settings (share key,
-  // link pattern) are read once with them, the share key from the settings record.
-  d.services.init_achievements = [params] {
-    achievements.init();
-    challenges.init(ChallengeSettings::from_settings(params));
-  };
-  // The older save's place is a storage setting (the director's path is only a name).
-  d.services.import_old_save = [](const std::string&) {
-    if (!storage.config().older_plist_path.empty())
-      storage.import_plist(storage.config().older_plist_path);
-  };
-  // The stage is loaded while the battle is prepared, so that its own groups load with the
-  // battle's and its comic can come first.
-  d.services.make_battle_store = [](const BattleRequest& r) {
-    return battle_request::make_store(r);
-  };
+  }
+};
+
+}  // namespace
+
+void install_services() {
+  static SavedConsent consent;
+  services::install(&consent);
+}
+
+void configure(director::Director& d, const zcore::Value& params) {
+  d.game_services = std::make_unique<GameServices>(params);
 }
 
 std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {

@@ -9,13 +9,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "all/director.h"
 #include "all/shell.h"
-
-namespace director {
-class Director;
-}
 
 namespace screen_registry {
 
@@ -24,7 +23,27 @@ void register_all();
 // Whether a registered screen only stands in for a module not built yet (the comic player).
 bool stands_in(std::string_view name);
 
-// Connects the director to the game's storage, achievements, challenges and battle set-up.
+// The game's own modules as the director asks them: the achievements with the challenge
+// settings of the parameters, the save storage, and the battle's store made with its stage
+// (so that the stage's groups load with the battle's and its comic can come first).
+class GameServices : public director::GameServices {
+ public:
+  explicit GameServices(zcore::Value params) : params_(std::move(params)) {}
+  void init_achievements() override;
+  void import_old_save(const std::string& plist_path) override;
+  void activate_slot_1() override;
+  std::optional<std::string> selected_hero() override;
+  std::shared_ptr<Store> make_battle_store(const BattleRequest& r) override;
+
+ private:
+  zcore::Value params_;
+};
+
+// Installs the services the game has so far, once at start-up: each service module replaces
+// its stand-in here as it arrives.
+void install_services();
+
+// Connects the director to the game's own modules.
 void configure(director::Director& d, const zcore::Value& params);
 
 // The frame loop's handler: registers the screens and makes the director.

@@ -71,7 +71,7 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
     }();
     (void)assets_loaded;
     const auto t0 = std::chrono::steady_clock::now();
-    g->init(options.screen_w, options.screen_h, [](const zcore::Value&) {});
+    g->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
     battle_runner::insert_pieces(s.get());
     s->send_next_wave = true;
     double next_upgrade = 0.5;

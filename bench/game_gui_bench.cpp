@@ -50,7 +50,7 @@ void BM_HudFrameOverABattle(benchmark::State& state) {
   std::shared_ptr<Game> game = battle_setup::make_game(s, options);
   battle_runner::load_assets(*game, true);
   game->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
-  game->init(options.screen_w, options.screen_h, [](const zcore::Value&) {});
+  game->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
   battle_runner::insert_pieces(s.get());
   s->send_next_wave = true;
   for (int i = 0; i < 300; ++i) game->update(TICK_LENGTH * 1.0001);

@@ -87,7 +87,7 @@ void BM_Stage01CampaignPlaythrough(benchmark::State& state) {
     }();
     (void)assets_loaded;
     const auto t0 = std::chrono::steady_clock::now();
-    g->init(options.screen_w, options.screen_h, [](const zcore::Value&) {});
+    g->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
     size_t next = 0;
     while (!s->game_outcome && s->tick_ts < 1500) {
       while (next < plan.size() && s->tick_ts >= plan[next].at) act(s.get(), plan[next++]);

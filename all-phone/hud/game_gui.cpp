@@ -922,9 +922,7 @@ void GameGui::go_to_map(std::optional<std::string> show) {
   stop_sounds_and_resume();
   Store* s = store();
   signals::emit(SGN_GAME_QUIT, s);
-  Value outcome = Value::map({{"next_item_name", "map"}});
-  if (show) outcome.set("show", *show);
-  if (game && game->done_callback) game->done_callback(outcome);
+  if (game && game->done_callback) game->done_callback(BattleOutcome{"map", std::move(show)});
 }
 
 void GameGui::restart_game() {
@@ -942,8 +940,8 @@ void GameGui::show_victory() {
   deselect_all();
   disable_keys();
   hide_gui_hud();
-  if (s && !s->custom_game_outcome.is_nil()) {
-    if (game && game->done_callback) game->done_callback(s->custom_game_outcome);
+  if (s && s->custom_game_outcome) {
+    if (game && game->done_callback) game->done_callback(*s->custom_game_outcome);
     return;
   }
   victory_show();

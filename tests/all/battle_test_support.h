@@ -46,9 +46,9 @@ inline zcore::Value animation(const char* prefix, int frames) {
 
 // Placeholder 10 x 10 atlas frames 1 .. `count` of each prefix, in a fresh image database, so
 // the render system finds every frame the tests' animations name.
-inline void placeholder_frames(std::initializer_list<const char*> prefixes, int count) {
+inline void placeholder_frames(const std::vector<std::string>& prefixes, int count) {
   zframe::image_db.reset();
-  for (const char* prefix : prefixes) {
+  for (const std::string& prefix : prefixes) {
     for (int i = 1; i <= count; ++i) {
       auto f = std::make_shared<zframe::AtlasFrame>();
       f->size = {10, 10};

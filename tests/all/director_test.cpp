@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "all-phone/screens/screen_loading.h"
 #include "all/i18n.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/store.h"
@@ -148,6 +151,7 @@ const char* kTable = R"(return {
 
 struct TestBattle : director::BattleItem {
   std::vector<std::string>* events;
+  OutcomeCallback done;
   explicit TestBattle(std::vector<std::string>* e) : events(e) {
     required_textures = {"go_common"};
     required_sounds = {"battle"};
@@ -155,7 +159,8 @@ struct TestBattle : director::BattleItem {
     hud_ref_res = 480;
     ref_res = REF_H;
   }
-  void init(double, double, DoneCallback) override {
+  void init(double, double, OutcomeCallback cb) override {
+    done = std::move(cb);
     events->push_back("init game");
     start_failures = fail_with;
   }
@@ -164,19 +169,149 @@ struct TestBattle : director::BattleItem {
   std::vector<std::string> fail_with;  // the stage parts its init finds failed
 };
 
-class DirectorTest : public ::testing::Test {
+// What the fakes below answer and record; the fixture keeps it across the directors it makes.
+struct World {
+  std::pair<int, int> window{1440, 720};
+  double now = 0;
+  std::vector<double> sleeps;
+  bool quit_posted = false;
+  bool shift = false;                                       // left shift held
+  std::optional<std::map<std::string, std::string>> files;  // none: the game's file tree
+  std::vector<std::string> ism;                             // what the state machine heard
+  bool should_ask = false;
+  Value challenges;
+  int remote_reloads = 0;
+};
+
+// The framework: the world's window and clock; the title and the locale are left alone.
+struct FakeFramework : director::Framework {
+  World* w;
+  explicit FakeFramework(World* world) : w(world) {}
+  std::pair<int, int> window_size() override { return w->window; }
+  double now() override { return w->now; }
+  void sleep(double seconds) override { w->sleeps.push_back(seconds); }
+  void post_quit() override { w->quit_posted = true; }
+  void set_window_title(const std::string&) override {}
+  void set_locale(const std::string&) override {}
+  bool key_down(const std::string& key) override { return key == "lshift" && w->shift; }
+  std::optional<std::string> read_file(const std::string& path) override {
+    if (!w->files) return Framework::read_file(path);
+    auto it = w->files->find(path);
+    if (it == w->files->end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// The input state machine, as lines of what it heard.
+struct FakeInputStates : director::InputStates {
+  World* w;
+  explicit FakeInputStates(World* world) : w(world) {}
+  void update(double, const std::optional<std::string>&) override {}
+  void proc_key(const std::optional<std::string>& state, const std::string& key, bool) override {
+    w->ism.push_back(state.value_or("none") + " key " + key);
+  }
+  void proc_button(const std::optional<std::string>& state, int joystick,
+                   const std::string& button) override {
+    w->ism.push_back(fmt::sprintf("%s button %d %s", state.value_or("none"), joystick, button));
+  }
+  void joystick_added(int joystick) override {
+    w->ism.push_back(fmt::sprintf("joystick %d added", joystick));
+  }
+  void destroy_window(const std::string&) override {}
+};
+
+struct FakeConsent : services::Consent {
+  World* w;
+  explicit FakeConsent(World* world) : w(world) {}
+  bool should_ask_consent() override { return w->should_ask; }
+};
+
+struct FakeRemoteConfig : services::RemoteConfig {
+  World* w;
+  explicit FakeRemoteConfig(World* world) : w(world) {}
+  void reload() override { ++w->remote_reloads; }
+  Value challenges() override { return w->challenges; }
+};
+
+// The slot's hero, and, when `stage` is set, battle stores made with a stage of those groups
+// (each request and the last store kept).
+struct FakeGameServices : director::GameServices {
+  std::optional<std::string> hero;
+  struct StageGroups {
+    std::vector<std::string> textures, sounds;
+    std::optional<int> comic;
+  };
+  std::optional<StageGroups> stage;
+  std::vector<BattleRequest> made;
+  std::weak_ptr<Store> store;
+  std::optional<std::string> selected_hero() override { return hero; }
+  std::shared_ptr<Store> make_battle_store(const BattleRequest& r) override {
+    if (!stage) return nullptr;
+    made.push_back(r);
+    auto s = std::make_shared<Store>();
+    s->level = std::make_shared<Stage>();
+    s->level->required_textures = stage->textures;
+    s->level->required_sounds = stage->sounds;
+    s->level->show_comic_idx = stage->comic;
+    store = s;
+    return s;
+  }
+};
+
+// Every call of the installed services, in order, with the consent and the features a test sets.
+struct ServiceLog {
+  std::vector<std::string> calls;
+  bool consent_held = true;
+  std::set<std::string> features;
+};
+// A service of the kind that writes to the log.
+template <class Service>
+struct Logged : Service {
+  ServiceLog* log;
+  explicit Logged(ServiceLog* l) : log(l) {}
+};
+struct LoggedPlatformServices : Logged<services::PlatformServices> {
+  using Logged::Logged;
+  void init(bool only_essential) override {
+    log->calls.push_back(only_essential ? "platform init essential" : "platform init all");
+  }
+  void update(double) override { log->calls.push_back("platform update"); }
+  void shutdown() override { log->calls.push_back("platform shutdown"); }
+};
+struct LoggedRemoteConfig : Logged<services::RemoteConfig> {
+  using Logged::Logged;
+  void init() override { log->calls.push_back("remote config init"); }
+};
+struct LoggedConsent : Logged<services::Consent> {
+  using Logged::Logged;
+  void init() override { log->calls.push_back("consent init"); }
+  bool has_consent() override { return log->consent_held; }
+  void give_consent_with_age(int month, int year) override {
+    log->calls.push_back(fmt::sprintf("consent given %d/%d", month, year));
+  }
+  void accept_simple_consent() override { log->calls.push_back("simple consent"); }
+};
+struct LoggedMarketing : Logged<services::Marketing> {
+  using Logged::Logged;
+  void init() override { log->calls.push_back("marketing init"); }
+};
+struct LoggedFeatures : Logged<services::Features> {
+  using Logged::Logged;
+  bool feature(const std::string& key) override { return log->features.count(key) > 0; }
+};
+
+class DirectorTest : public ::testing::Test, public World {
  protected:
   std::vector<std::string> events;
   std::shared_ptr<TestScreen> a, b, comic;
   std::shared_ptr<TestLoading> loading;
   std::shared_ptr<TestBattle> battle;
   std::unique_ptr<Director> d;
-  std::pair<int, int> window{1440, 720};
-  double now = 0;
-  std::vector<double> sleeps;
-  std::vector<std::string> ism;
-  bool should_ask = false, quit_posted = false;
-  Value challenges;
+  FakeGameServices* game_services = nullptr;  // the director's
+  FakeConsent consent{this};
+  FakeRemoteConfig remote_config{this};
+  services::Scoped<services::Consent> consent_installed{consent};
+  services::Scoped<services::RemoteConfig> remote_config_installed{remote_config};
   signals::Handle shown;
   std::vector<std::string> shown_names;
 
@@ -204,24 +339,11 @@ class DirectorTest : public ::testing::Test {
     d.reset();
     d = std::make_unique<Director>();
     d->assets = std::make_unique<FakeAssets>(&events);
-    d->services.window_size = [this] { return window; };
-    d->services.now = [this] { return now; };
-    d->services.sleep = [this](double s) { sleeps.push_back(s); };
-    d->services.post_quit = [this] { quit_posted = true; };
-    d->services.set_window_title = nullptr;
-    d->services.set_locale = nullptr;
-    d->services.key_down_lshift = [] { return false; };
-    d->services.should_ask_consent = [this] { return should_ask; };
-    d->services.challenges = [this] { return challenges; };
-    d->services.ism_proc_key = [this](const std::optional<std::string>& s, const std::string& k,
-                                      bool) { ism.push_back(s.value_or("none") + " key " + k); };
-    d->services.ism_proc_button = [this](const std::optional<std::string>& s, int joystick,
-                                         const std::string& bt) {
-      ism.push_back(fmt::sprintf("%s button %d %s", s.value_or("none"), joystick, bt));
-    };
-    d->services.ism_joystick_added = [this](int joystick) {
-      ism.push_back(fmt::sprintf("joystick %d added", joystick));
-    };
+    d->framework = std::make_unique<FakeFramework>(this);
+    d->input_states = std::make_unique<FakeInputStates>(this);
+    auto services = std::make_unique<FakeGameServices>();
+    game_services = services.get();
+    d->game_services = std::move(services);
   }
   void TearDown() override {
     signals::remove(shown);
@@ -404,6 +526,110 @@ TEST_F(DirectorTest, OutcomesAndSkipChecks) {
   EXPECT_TRUE(quit_posted);
 }
 
+// The battle's outcome names the next screen, which gets the outcome's fields as its arguments;
+// without a name the screen table's row of the battle says what follows.
+TEST_F(DirectorTest, TheBattlesOutcomeNamesTheNextScreen) {
+  start();
+  struct Case {
+    BattleOutcome outcome;
+    std::string next;
+    Value show;
+  };
+  for (const Case& c : {Case{{"plain", "shop"}, "plain", Value("shop")},
+                        Case{{"plain", std::nullopt}, "plain", Value()},
+                        Case{{"", std::nullopt}, "second", Value()}}) {
+    SCOPED_TRACE(c.outcome.next_item_name);
+    d->next_item_name.reset();
+    d->active_item = battle;
+    battle->done_callback_called = false;
+    d->battle_done(c.outcome);
+    EXPECT_EQ(d->next_item_name, c.next);
+    EXPECT_EQ(d->next_item_args["show"], c.show);
+    EXPECT_TRUE(battle->done_callback_called);
+  }
+  EXPECT_EQ(d->next_item_args["next_item_name"], Value()) << "from the table: no arguments";
+  // Once done, the battle's second outcome is ignored.
+  d->next_item_name.reset();
+  d->battle_done(BattleOutcome{});
+  EXPECT_FALSE(d->next_item_name);
+}
+
+// The services start at start-up once consent is held (the essential ones before consent is
+// known), or when consent is given or the delayed start comes; they are updated every frame and
+// shut down when the game quits.
+TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
+  const std::vector<std::string> before_consent = {"remote config init", "platform init essential",
+                                                   "consent init"};
+  std::vector<std::string> all = before_consent;
+  all.insert(all.end(), {"platform init all", "marketing init"});
+  const std::vector<std::string> starts = {"platform init all", "marketing init"};
+  struct Case {
+    const char* what;
+    bool held;
+    std::set<std::string> features;
+    std::vector<std::string> at_start;
+    const char* outcome;  // a field set in the outcome of the screen shown
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"consent held", true, {}, all, "", {}},
+      {"consent given",
+       false,
+       {},
+       before_consent,
+       "privacy_policy_accepted",
+       {"consent given 3/2001", "platform init all", "marketing init"}},
+      {"simple consent", true, {}, all, "simple_privacy_policy_accepted", {"simple consent"}},
+      {"delayed to the splash's end",
+       true,
+       {"delay_services_init"},
+       before_consent,
+       "splash_done",
+       starts},
+      {"delayed for consent",
+       true,
+       {"delay_services_init", "requires_privacy_policy"},
+       before_consent,
+       "splash_done",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServiceLog log;
+    log.consent_held = c.held;
+    log.features = c.features;
+    LoggedPlatformServices platform(&log);
+    LoggedRemoteConfig remote(&log);
+    LoggedConsent consent(&log);
+    LoggedMarketing marketing(&log);
+    LoggedFeatures features(&log);
+    services::Scoped<services::PlatformServices> p(platform);
+    services::Scoped<services::RemoteConfig> r(remote);
+    services::Scoped<services::Consent> cs(consent);
+    services::Scoped<services::Marketing> m(marketing);
+    services::Scoped<services::Features> f(features);
+    make_director();
+    start();
+    EXPECT_EQ(log.calls, c.at_start);
+    log.calls.clear();
+    d->active_item = a;
+    a->done_callback_called = false;
+    Value outcome = Value::table();
+    if (*c.outcome) outcome.set(c.outcome, true);
+    outcome.set("birth_month", 3);
+    outcome.set("birth_year", 2001);
+    d->item_done_callback("plain", outcome);
+    EXPECT_EQ(log.calls, c.after);
+    log.calls.clear();
+    d->next_item_name.reset();
+    d->update(0.1);
+    d->update(0.1);
+    d->quit();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"platform update", "platform update",
+                                                   "platform shutdown"}));
+  }
+}
+
 TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {
   Value p = Value::table();
   p.set("screen", "plain");
@@ -484,7 +710,7 @@ TEST_F(DirectorTest, StartUpOptions) {
   EXPECT_EQ(d->next_item_args["level_idx"], Value(3));
   EXPECT_EQ(d->next_item_args["level_mode"], Value(GAME_MODE_CAMPAIGN));
   EXPECT_EQ(d->next_item_args["level_difficulty"], Value(DIFFICULTY_NORMAL));
-  d->services.selected_hero = [] { return std::string("hero_alric"); };
+  game_services->hero = "hero_alric";
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
   EXPECT_EQ(battle->request.level_name, "level03");
@@ -502,9 +728,7 @@ TEST_F(DirectorTest, StartUpOptions) {
   EXPECT_EQ(battle->limit_fps, DRAW_FPS);
   // Leaving the battle releases what it loaded, the hero and the run-time texts.
   events.clear();
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "second");
-  d->item_done_callback("game", outcome);
+  battle->done(BattleOutcome{"second", std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   for (auto e : {"unload atlas go_common 0.8421", "unload atlas go_hero_alric 0.8421",
                  "unload atlas gui_en 0.5000", "unload atlas temp_game_texts 0.8421",
@@ -593,18 +817,10 @@ TEST_F(DirectorTest, StartUpChallenge) {
 // a challenge's forced hero wins over the slot's, and leaving the battle releases them all and
 // the store with them.
 TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
-  std::vector<BattleRequest> made;
-  std::weak_ptr<Store> store;
-  d->services.selected_hero = [] { return std::string("hero_alric"); };
-  d->services.make_battle_store = [&](const BattleRequest& r) {
-    made.push_back(r);
-    auto s = std::make_shared<Store>();
-    s->level = std::make_shared<Stage>();
-    s->level->required_textures = {"stage_decals"};
-    s->level->required_sounds = {"stage_music"};
-    store = s;
-    return s;
-  };
+  game_services->hero = "hero_alric";
+  game_services->stage = FakeGameServices::StageGroups{{"stage_decals"}, {"stage_music"}, {}};
+  const std::vector<BattleRequest>& made = game_services->made;
+  const std::weak_ptr<Store>& store = game_services->store;
   start();
   Value args = Value::table();
   args.set("next_item_name", "game");
@@ -636,9 +852,7 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
 
   ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
   events.clear();
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "second");
-  d->item_done_callback("game", outcome);
+  battle->done(BattleOutcome{"second", std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   for (auto e : {"unload atlas stage_decals 0.8421", "unload atlas go_hero_forced 0.8421",
                  "unload sounds stage_music", "unload sounds hero_forced"})
@@ -658,23 +872,15 @@ class BattleSetUpTest : public DirectorTest {
   }
   // The director's services for a battle: the slot's hero and a stage made by the test.
   void configure() {
-    d->services.selected_hero = [] { return std::string("hero_alric"); };
-    d->services.make_battle_store = [this](const BattleRequest&) {
-      auto s = std::make_shared<Store>();
-      s->level = std::make_shared<Stage>();
-      s->level->required_textures = {"stage_decals", "stage_LOCALE"};
-      s->level->required_sounds = {"stage_music"};
-      s->level->show_comic_idx = stage_comic;
-      return s;
-    };
-    d->services.read_file = [](const std::string& path) -> std::optional<std::string> {
-      if (path == VH_PATH_GAME_TARGET + "/data/comics/02.csv") return std::string("comic two");
-      return std::nullopt;
-    };
+    game_services->hero = "hero_alric";
+    game_services->stage =
+        FakeGameServices::StageGroups{{"stage_decals", "stage_LOCALE"}, {"stage_music"}, {}};
+    files = {{{VH_PATH_GAME_TARGET + "/data/comics/02.csv", "comic two"}}};
   }
   // Asks for the battle of stage 7 (after the screen shown first, behind the doors once so
   // the loading screen's own groups are out of the way).
   void ask_battle(int mode, bool challenge) {
+    game_services->stage->comic = stage_comic;
     start();
     Value first = Value::table();
     first.set("next_item_name", "second");
@@ -740,9 +946,7 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
 
   // Leaving the battle releases every group it loaded, by the names it loaded them under.
   events.clear();
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "second");
-  d->item_done_callback("game", outcome);
+  battle->done(BattleOutcome{"second", std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   std::vector<std::string> released = asset_calls("unload");
   for (auto e : {"unload atlas go_common 0.8421", "unload atlas stage_decals 0.8421",
@@ -941,10 +1145,7 @@ TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
   p.set("screen", "plain");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
-  bool shift = true;
-  int remote_reloads = 0;
-  d->services.key_down_lshift = [&] { return shift; };
-  d->services.reload_remote_config = [&] { ++remote_reloads; };
+  shift = true;
   EXPECT_TRUE(d->on_input(ie::key("r")));
   EXPECT_TRUE(d->force_reload);
   EXPECT_EQ(d->next_item_name, "plain");

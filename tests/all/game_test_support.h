@@ -94,7 +94,7 @@ class GameTest : public ::testing::Test {
       ++hud.made;
       return std::make_unique<TestHud>(&hud);
     };
-    g->init(w, h, [](const zcore::Value&) {});
+    g->init(w, h, [](const BattleOutcome&) {});
     return g;
   }
   void TearDown() override { render_utils::destroy(); }

@@ -22,6 +22,7 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/enemy_test_support.h"
 
 namespace {
 
@@ -32,31 +33,24 @@ using battle_test::register_template;
 constexpr double TL = 1.0 / 30;
 
 using battle_test::all_of;
-using battle_test::animation;
 using battle_test::count_of;
 using battle_test::drive;
 using battle_test::with_flags;
 
-class EnemyAttackTest : public battle_test::RoadTest {
+class EnemyAttackTest : public enemy_road_test::EnemyRoadTest {
  public:
   void SetUp() override {
-    RoadTest::SetUp();
-
-    zframe::animation_db.reset();
+    EnemyRoadTest::SetUp();
     // Half a second of attack and shot, a fifth of a second of series start and end.
-    zframe::animation_db.load_table(zcore::Value::map(
-        {{"animations", zcore::Value::map({{"grunt_walk", animation("grunt", 10)},
-                                           {"grunt_idle", animation("grunt", 10)},
-                                           {"grunt_attack", animation("grunt", 15)},
-                                           {"grunt_attack2", animation("grunt", 15)},
-                                           {"grunt_shoot", animation("grunt", 15)},
-                                           {"grunt_series_start", animation("grunt", 6)},
-                                           {"grunt_series", animation("grunt", 15)},
-                                           {"grunt_series_end", animation("grunt", 6)}})}}));
-    battle_test::placeholder_frames({"grunt"}, 15);
-    for (const char* id : {"snd_swing", "snd_hit", "snd_shot"}) {
-      sound_db.sounds[id] = sound::SoundDefinition{};
-    }
+    load_animations({{"grunt_walk", "grunt", 10},
+                     {"grunt_idle", "grunt", 10},
+                     {"grunt_attack", "grunt", 15},
+                     {"grunt_attack2", "grunt", 15},
+                     {"grunt_shoot", "grunt", 15},
+                     {"grunt_series_start", "grunt", 6},
+                     {"grunt_series", "grunt", 15},
+                     {"grunt_series_end", "grunt", 6}});
+    define_sounds({"snd_swing", "snd_hit", "snd_shot"});
 
     register_template("damage", "{damage = {}}");
     register_template("grunt", with_flags(R"({
@@ -76,26 +70,6 @@ class EnemyAttackTest : public battle_test::RoadTest {
     register_template("mod_bleed", R"({pos = v(0, 0), modifier = {}})");
   }
 
-  static EntityPtr add(Battle& b, const std::string& tpl, const std::string& text = "{}") {
-    EntityPtr e = make(tpl, with_flags(text));
-    b.insert(e);
-    b.ticks(1);
-    return e;
-  }
-  // The grunt blocked by the soldier, both in the store.
-  static void block(Entity& e, Entity& s) {
-    e.enemy->blockers = {s.id};
-    s.soldier->target_id = e.id;
-  }
-
-  // Damage records queued for the target, in order.
-  static std::vector<double> damage_to(const Battle& b, const Entity& target) {
-    std::vector<double> out;
-    for (const EntityPtr& d : b.store->damage_queue) {
-      if (d->damage->target_id == target.id) out.push_back(d->damage->value);
-    }
-    return out;
-  }
 };
 
 // ---- melee selection ------------------------------------------------------------------------
@@ -125,7 +99,7 @@ TEST_F(EnemyAttackTest, SharedCooldownAttacksPickByTheTargetsFlagsAndRestartToge
     zcore::Co<bool> co = script_utils::y_enemy_melee_attacks(b.store.get(), e.get(), s);
     drive(b, co);
     EXPECT_EQ(co.result(), true) << hero;
-    EXPECT_EQ(damage_to(b, *s), std::vector<double>{hero ? 2.0 : 7.0}) << hero;
+    EXPECT_EQ(damage_values_to(b, *s), std::vector<double>{hero ? 2.0 : 7.0}) << hero;
     EXPECT_EQ(e->melee->attacks[0].ts, now) << hero;
     EXPECT_EQ(e->melee->attacks[1].ts, now) << hero;
     EXPECT_EQ(e->render->sprites[0].name, "idle") << hero;

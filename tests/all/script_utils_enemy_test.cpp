@@ -20,6 +20,7 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/enemy_test_support.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ using battle_test::make;
 using battle_test::register_template;
 using script_utils::WalkResult;
 
-using battle_test::animation;
 using battle_test::count_of;
 using battle_test::drive;
 using battle_test::fill_cells;
@@ -47,32 +47,21 @@ zcore::Value vertical_path(double x, double y0, int n, double step) {
   return zcore::Value::list({c, l, r});
 }
 
-class EnemyTest : public battle_test::RoadTest {
+class EnemyTest : public enemy_road_test::EnemyRoadTest {
  public:
   void SetUp() override {
-    RoadTest::SetUp();
-
-    zframe::animation_db.reset();
-    zframe::animation_db.load_table(zcore::Value::map(
-        {{"animations", zcore::Value::map({{"grunt_walk", animation("grunt", 10)},
-                                           {"grunt_idle", animation("grunt", 10)},
-                                           {"grunt_raise", animation("grunt", 6)},
-                                           {"grunt_fall", animation("grunt", 4)},
-                                           {"grunt_water_death", animation("grunt", 4)},
-                                           {"blood_pool_red", animation("blood", 4)},
-                                           {"small", animation("fx", 4)},
-                                           {"medium", animation("fx", 4)},
-                                           {"big", animation("fx", 4)},
-                                           // one second
-                                           {"grunt_death", animation("grunt", 30)}})}}));
-
-    // The frames the render system asks for.
-    battle_test::placeholder_frames({"grunt", "fx", "blood"}, 30);
-
-    for (const char* id :
-         {"snd_death", "snd_boom", "snd_drown", "snd_splash", "snd_node", "WilhemScream"}) {
-      sound_db.sounds[id] = sound::SoundDefinition{};
-    }
+    EnemyRoadTest::SetUp();
+    load_animations({{"grunt_walk", "grunt", 10},
+                     {"grunt_idle", "grunt", 10},
+                     {"grunt_raise", "grunt", 6},
+                     {"grunt_fall", "grunt", 4},
+                     {"grunt_water_death", "grunt", 4},
+                     {"blood_pool_red", "blood", 4},
+                     {"small", "fx", 4},
+                     {"medium", "fx", 4},
+                     {"big", "fx", 4},
+                     {"grunt_death", "grunt", 30}});  // one second
+    define_sounds({"snd_death", "snd_boom", "snd_drown", "snd_splash", "snd_node", "WilhemScream"});
 
     register_template("grunt", R"({
       pos = v(0, 100),

@@ -15,6 +15,7 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/enemy_test_support.h"
 
 namespace {
 
@@ -23,25 +24,21 @@ using battle_test::make;
 using battle_test::register_template;
 
 using battle_test::all_of;
-using battle_test::animation;
 using battle_test::count_of;
 using battle_test::fill_cells;
 using battle_test::with_flags;
 
-class EnemyScriptsTest : public battle_test::RoadTest {
+class EnemyScriptsTest : public enemy_road_test::EnemyRoadTest {
  public:
   void SetUp() override {
-    RoadTest::SetUp();
-    zframe::animation_db.reset();
-    zframe::animation_db.load_table(zcore::Value::map(
-        {{"animations", zcore::Value::map({{"grunt_walk", animation("grunt", 10)},
-                                           {"grunt_idle", animation("grunt", 10)},
-                                           {"grunt_raise", animation("grunt", 6)},
-                                           {"grunt_attack", animation("grunt", 15)},
-                                           {"grunt_death", animation("grunt", 6)},
-                                           {"egg_open", animation("grunt", 6)},
-                                           {"egg_close", animation("grunt", 6)}})}}));
-    battle_test::placeholder_frames({"grunt"}, 15);
+    EnemyRoadTest::SetUp();
+    load_animations({{"grunt_walk", "grunt", 10},
+                     {"grunt_idle", "grunt", 10},
+                     {"grunt_raise", "grunt", 6},
+                     {"grunt_attack", "grunt", 15},
+                     {"grunt_death", "grunt", 6},
+                     {"egg_open", "grunt", 6},
+                     {"egg_close", "grunt", 6}});
 
     register_template("damage", "{damage = {}}");
     register_template("grunt", with_flags(R"({

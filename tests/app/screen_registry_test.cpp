@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "all/battle_setup.h"
 #include "all/director.h"
 #include "all/level_files.h"
+#include "all/services/services.h"
 #include "all/stage.h"
+#include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
 #include "lib/zcore/data_reader.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -46,7 +50,22 @@ struct NamedAssets : director::Assets {
 // The battle screen, reduced to what the director hands it.
 struct RecordedBattle : director::BattleItem {
   int inits = 0;
-  void init(double, double, DoneCallback) override { ++inits; }
+  void init(double, double, OutcomeCallback) override { ++inits; }
+};
+
+// A window of a phone's shape, and a comic script for every comic.
+struct StandInFramework : director::Framework {
+  std::pair<int, int> window_size() override { return {1440, 720}; }
+  std::optional<std::string> read_file(const std::string&) override { return "comic"; }
+};
+
+// The game's own modules with only the battle's set-up under test: no storage, achievements or
+// older save here, and the slot's hero a test one.
+struct BattleSetUpOnly : screen_registry::GameServices {
+  BattleSetUpOnly() : GameServices(Value::table()) {}
+  void init_achievements() override {}
+  void import_old_save(const std::string&) override {}
+  std::optional<std::string> selected_hero() override { return "hero_test"; }
 };
 
 class GameDirector : public ::testing::Test {
@@ -58,13 +77,8 @@ class GameDirector : public ::testing::Test {
     director::register_screen("game", [this] { return battle; });
     d = std::make_unique<director::Director>();
     d->assets = std::make_unique<NamedAssets>(&calls);
-    d->services.window_size = [] { return std::pair<int, int>{1440, 720}; };
-    screen_registry::configure(*d, Value::table());
-    // Only the battle's set-up is under test: no storage, achievements or older save here.
-    d->services.init_achievements = nullptr;
-    d->services.import_old_save = nullptr;
-    d->services.selected_hero = [] { return std::string("hero_test"); };
-    d->services.read_file = [](const std::string&) { return std::string("comic"); };
+    d->framework = std::make_unique<StandInFramework>();
+    d->game_services = std::make_unique<BattleSetUpOnly>();
     Value params = Value::table();
     params.set("texture_size", "iphonehd");
     d->init(params, (*zcore::read_data_text(R"(return { item_props = {
@@ -125,6 +139,19 @@ TEST_F(GameDirector, AHeroicBattleStartsAtOnceWithTheStagesGroups) {
   EXPECT_TRUE(called("load atlas go_stages_desert"));
   EXPECT_FALSE(called("load atlas comic_2"));
   EXPECT_EQ(battle->battle_store->level_mode, GAME_MODE_HEROIC);
+}
+
+// The services start-up installs: the simple consent screen's acceptance reaches the global
+// record through the director.
+TEST_F(GameDirector, TheSimpleConsentIsKeptInTheGlobalRecord) {
+  battle_setup::ScratchSave save("screen_registry_consent", vh2_game());
+  services::Consent* before = services::install(static_cast<services::Consent*>(nullptr));
+  screen_registry::install_services();
+  Value outcome = Value::table();
+  outcome.set("simple_privacy_policy_accepted", true);
+  d->item_done_callback("consent_simple", outcome);
+  EXPECT_EQ(storage.load_global()["simple_privacy_policy_accepted"], Value(true));
+  services::install(before);
 }
 
 }  // namespace

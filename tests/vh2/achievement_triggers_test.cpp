@@ -1102,7 +1102,7 @@ class TriggersInBattle : public ::testing::Test {
     if (!store) return nullptr;
     store->level_idx = stage_idx;
     screen = battle_setup::make_game(store, o);
-    screen->init(o.screen_w, o.screen_h, [](const zcore::Value&) {});
+    screen->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
     return store.get();
   }
   // One frame of the battle (one tick).

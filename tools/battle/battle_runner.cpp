@@ -1086,8 +1086,8 @@ int Runner::run() {
   listen();
   listen_to_stage_log();
   g->extra_systems = {"runner_watch"};
-  g->init(opt.w, opt.h, [this](const zcore::Value& outcome) {
-    say("done " + outcome.describe());
+  g->init(opt.w, opt.h, [this](const BattleOutcome& outcome) {
+    say("done " + outcome.next_item_name + (outcome.show ? " show " + *outcome.show : ""));
     left = true;
   });
   // A plan that never taps a page must not stall on one: the HUD closes its pages at once.

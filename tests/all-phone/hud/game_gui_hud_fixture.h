@@ -92,7 +92,7 @@ class HudBattle : public test_support::WithGlWindow<> {
       game->systems_table[n] = sys;
     }
     game->render_backend = [] { return battle_setup::null_backend(); };
-    game->init(size.x, size.y, [this](const zcore::Value& o) { outcomes.push_back(o); });
+    game->init(size.x, size.y, [this](const BattleOutcome& o) { outcomes.push_back(o); });
     hud = dynamic_cast<game_gui::GameGui*>(game->game_gui.get());
     ASSERT_TRUE(hud && hud->window);
     hud->window->read_pointer = [this] { return pointer; };
@@ -221,7 +221,7 @@ class HudBattle : public test_support::WithGlWindow<> {
   std::shared_ptr<Game> game;
   game_gui::GameGui* hud = nullptr;
   // What the battle screen handed over when it ended (to the map, the shop, ...).
-  std::vector<zcore::Value> outcomes;
+  std::vector<BattleOutcome> outcomes;
   zframe::zui::ZWindow::Pointer pointer;
   static inline bool ready_ = false;
 };

@@ -224,7 +224,7 @@ TEST_F(HudInput, TheEscapeCascadeAndFocus) {
   hud->view("victory_view")->hidden = false;
   key("escape");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("map"));
+  EXPECT_EQ(outcomes[0].next_item_name, "map");
 }
 
 TEST_F(HudInput, WorldToHudAndBack) {

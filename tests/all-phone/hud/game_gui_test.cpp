@@ -354,7 +354,7 @@ TEST_F(Hud, AVictoryRunsItsTimedSequence) {
   // Continue leaves for the map.
   cont->on_click(1, 0, 0, false, false);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("map"));
+  EXPECT_EQ(outcomes[0].next_item_name, "map");
 }
 
 TEST_F(Hud, VictoriesOutsideTheCampaignAndOfChallenges) {
@@ -385,12 +385,12 @@ TEST_F(Hud, VictoriesOutsideTheCampaignAndOfChallenges) {
 
   // A stage that ends elsewhere hands its outcome over and shows no panel.
   start(1136, 640);
-  store().custom_game_outcome = Value::map({{"next_item_name", "vh2_end"}});
+  store().custom_game_outcome = BattleOutcome{"vh2_end", std::nullopt};
   signals::emit(SGN_GAME_VICTORY, &store());
   frames(2.1);
   EXPECT_TRUE(v("victory_view")->hidden);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("vh2_end"));
+  EXPECT_EQ(outcomes[0].next_item_name, "vh2_end");
 }
 
 TEST_F(Hud, DefeatPanels) {
@@ -404,7 +404,7 @@ TEST_F(Hud, DefeatPanels) {
   shoot("hud_defeat_1775.png");
   v("defeat_view_get_gems")->on_click(1, 0, 0, false, false);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["show"], Value("shop"));
+  EXPECT_EQ(outcomes[0], (BattleOutcome{"map", "shop"}));
 
   start(1386, 640, GAME_MODE_ENDLESS);
   store().wave_group_number = 150;
@@ -464,8 +464,8 @@ TEST_F(Hud, SlidesRestartsAndTheMap) {
   hud->go_to_map();
   EXPECT_EQ(quits, 1);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("map"));
-  EXPECT_TRUE(outcomes[0]["show"].is_nil());
+  EXPECT_EQ(outcomes[0].next_item_name, "map");
+  EXPECT_FALSE(outcomes[0].show);
   signals::remove(h1);
   signals::remove(h2);
 }

@@ -15,6 +15,7 @@
 #include "all/script_utils.h"
 #include "all/sound_db.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/all/enemy_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "vh2/game_module.h"
 
@@ -29,10 +30,10 @@ inline std::vector<std::string> fight_systems() {
 
 // A road test over this game's own templates and the game's generated animation table, so that
 // attacks, deaths and casts take the lengths the manifest gives them.
-class GameRoadTest : public battle_test::RoadTest {
+class GameRoadTest : public enemy_road_test::EnemyRoadTest {
  protected:
   void SetUp() override {
-    RoadTest::SetUp();
+    EnemyRoadTest::SetUp();
     entity_db.load();
     // The catalogues (no pages) of what the desert and jungle enemies, their effects and the
     // jungle's set pieces show, the game's animation table and its sound list, as a battle loads
@@ -52,28 +53,7 @@ class GameRoadTest : public battle_test::RoadTest {
   }
   void TearDown() override {
     entity_db.load(std::vector<EntityDb::Module>{});
-    RoadTest::TearDown();
-  }
-
-  // An entity of the template, inserted, after one tick.
-  static EntityPtr add(Battle& b, const std::string& tpl, const std::string& text = "{}") {
-    EntityPtr e = battle_test::make(tpl, battle_test::with_flags(text));
-    b.insert(e);
-    b.ticks(1);
-    return e;
-  }
-  // The soldier blocks the enemy from where it stands.
-  static void block(Entity& enemy, Entity& soldier) {
-    enemy.enemy->blockers = {soldier.id};
-    soldier.soldier->target_id = enemy.id;
-  }
-  // The damage records queued this tick for the target.
-  static std::vector<EntityPtr> damage_to(const Battle& b, const Entity& target) {
-    std::vector<EntityPtr> out;
-    for (const EntityPtr& d : b.store->damage_queue) {
-      if (d->damage && d->damage->target_id == target.id) out.push_back(d);
-    }
-    return out;
+    EnemyRoadTest::TearDown();
   }
 
   game_module_test::InstalledGame installed{vh2_game()};

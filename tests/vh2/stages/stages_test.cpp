@@ -66,7 +66,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
     EXPECT_TRUE(store_) << error;
     game_ = battle_setup::make_game(store_, o);
     battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
-    game_->init(o.screen_w, o.screen_h, [](const zcore::Value&) {});
+    game_->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
     EXPECT_TRUE(game_->start_failures.empty());
     return *store_;
   }
