@@ -6,6 +6,7 @@
 // init with a done callback, updates and draws it every frame, routes input to it, keeps its
 // frame limit and releases it when the next screen has taken its place.
 //
+//   // in screen_registry::register_all (app/), the one list of screens:
 //   director::register_screen("screen_map", [] { return std::make_shared<ScreenMap>(); });
 //   auto d = director::create(shell::main.params);   // the frame loop's handler
 //   ...

@@ -4,10 +4,11 @@
 #include <deque>
 #include <stdexcept>
 
-#include "all/components/components.h"
 #include "all/components/all.h"
+#include "all/components/components.h"
 #include "all/game_module.h"
 #include "all/pending_content.h"
+#include "all/scripts.h"
 #include "all/templates.h"
 #include "lib/zcore/log.h"
 
@@ -349,6 +350,8 @@ void EntityDb::load(const std::vector<Module>& modules) {
   components.clear();
   entities.clear();
   register_components(*this);
+  // Every script a template may bind by name exists before the first template binds one.
+  register_scripts();
   // The set components that the family's registration gave no defaults of its own (those of
   // game modules among them) get their types' defaults.
   for (const ComponentKind& k : component_kinds()) {

@@ -288,11 +288,3 @@ bool Game::on_input(const platform::Event& e) {
   if (game_debug::on_input(*this, e)) return true;
   return game_gui && game_gui->on_input(e);
 }
-
-namespace {
-// The director builds the battle by its module name.
-const bool registered = [] {
-  director::register_screen("game", [] { return std::make_shared<Game>(); });
-  return true;
-}();
-}  // namespace

@@ -55,6 +55,7 @@ double GameModule::now() const {
 
 void install_game_module(GameModule* game) {
   installed() = game;
+  if (game) game->register_stages();
 }
 
 GameModule& game_module() {

@@ -95,8 +95,13 @@ class GameModule {
   virtual std::vector<AchievementRow> achievement_rows();
   virtual void register_achievement_triggers(Achievements& a) {}
 
-  // The game's templates (and the components and scripts they bring), registered by every
-  // template load after the family's own.
+  // The game's scripts, registered by every template load after the family's and before any
+  // template binds one (so again at each load: the same names with the same functions).
+  virtual void register_scripts() {}
+  // The game's stage modules (stage_modules::add), registered when the game is installed.
+  virtual void register_stages() {}
+  // The game's templates (and the components they bring), registered by every template load
+  // after the family's own.
   virtual void register_templates(EntityDb& db) {}
   // A battle start's loading of the animation table and the templates: by default the
   // animation database's table and every template module.
@@ -107,8 +112,8 @@ class GameModule {
   virtual double now() const;
 };
 
-// Makes the game the one the shared code asks (nullptr: the family alone). The caller keeps it
-// alive while it is installed.
+// Makes the game the one the shared code asks (nullptr: the family alone) and registers its
+// stage modules. The caller keeps it alive while it is installed.
 void install_game_module(GameModule* game);
 // The installed game, or the family alone.
 GameModule& game_module();

@@ -789,11 +789,10 @@ AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& exc
     if (e->graveyard) graveyards.push_back(e);
     if (!e->main_script || !(e->main_script->co.active() || e->main_script->runs > 0)) continue;
     if (excluded_template(*e)) continue;
-    const bool counts = (e->enemy && !(e->health && e->health->dead)) ||
-                        (e->enemy && e->death_spawns) || (e->spawner && !e->spawner->eternal) ||
-                        !e->picked_enemies.empty() ||
-                        (e->tunnel && !e->tunnel->picked_enemies.empty()) ||
-                        e->template_name == "nav_faerie";
+    const bool counts =
+        (e->enemy && !(e->health && e->health->dead)) || (e->enemy && e->death_spawns) ||
+        (e->spawner && !e->spawner->eternal) || !e->picked_enemies.empty() ||
+        (e->tunnel && !e->tunnel->picked_enemies.empty()) || e->template_name == "nav_faerie";
     if (counts) ++out.in_play;
   }
   for (const EntityPtr& e : store->pending_inserts) {
@@ -883,9 +882,8 @@ std::map<std::string, Factory, std::less<>>& registry() {
 }
 }  // namespace
 
-bool add(std::string name, Factory factory) {
+void add(std::string name, Factory factory) {
   registry()[std::move(name)] = std::move(factory);
-  return true;
 }
 
 const Factory* find(std::string_view name) {

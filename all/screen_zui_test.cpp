@@ -2,6 +2,8 @@
 // (nested and clipped views, a rotated image, an animation, labels in three scripts and image
 // buttons in their normal, hover and pressed looks). Reached with the start-up option
 // `-screen zui_test`, as the headless driver does to look at the toolkit's drawing.
+#include "all/screen_zui_test.h"
+
 #include "all/director.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
@@ -51,10 +53,8 @@ class ScreenZuiTest final : public screen_utils::WindowScreen {
   }
 };
 
-// The director builds it by its module name.
-const bool registered = [] {
-  director::register_screen("screen_zui_test", [] { return std::make_shared<ScreenZuiTest>(); });
-  return true;
-}();
-
 }  // namespace
+
+void screen_zui_test::register_screen() {
+  director::register_screen("screen_zui_test", [] { return std::make_shared<ScreenZuiTest>(); });
+}

@@ -8,6 +8,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_modifiers_parts.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -183,9 +184,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.aura_apply_mod.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.aura_apply_mod.update", &update);
-
 }  // namespace aura_apply_mod
 
 // ---- damage in an area ----------------------------------------------------------------------
@@ -242,8 +240,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.aura_apply_damage.update", &update);
-
 }  // namespace aura_apply_damage
 
 // ---- regeneration ---------------------------------------------------------------------------
@@ -277,8 +273,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.aura_unit_regen.update", &update);
-
 }  // namespace aura_unit_regen
 
 namespace aura_hero_regen {
@@ -307,8 +301,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.aura_hero_regen.update", &update);
-
 }  // namespace aura_hero_regen
 
 // ---- a repeated sound -----------------------------------------------------------------------
@@ -330,8 +322,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.loop_sound_aura.update", &update);
 
 }  // namespace loop_sound_aura
 
@@ -362,8 +352,20 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.aura_screen_shake.update", &update);
-
 }  // namespace aura_screen_shake
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_auras() {
+  using namespace scripts;
+  add("aura_apply_mod", {.insert = &aura_apply_mod::insert, .update = &aura_apply_mod::update});
+  add("aura_apply_damage", {.update = &aura_apply_damage::update});
+  add("aura_unit_regen", {.update = &aura_unit_regen::update});
+  add("aura_hero_regen", {.update = &aura_hero_regen::update});
+  add("loop_sound_aura", {.update = &loop_sound_aura::update});
+  add("aura_screen_shake", {.update = &aura_screen_shake::update});
+}
+
+}  // namespace family_scripts

@@ -12,6 +12,7 @@
 #include "all/i18n.h"
 #include "all/script_utils.h"
 #include "all/script_utils_soldier.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -221,11 +222,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.tower_barrack.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.tower_barrack.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.tower_barrack.remove", &remove);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tower_barrack.update", &update);
-
 }  // namespace tower_barrack
 
 // ---- the mercenary camp ---------------------------------------------------------------------
@@ -339,9 +335,20 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.tower_barrack_mercenaries.get_info", &get_info);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tower_barrack_mercenaries.update", &update);
-
 }  // namespace tower_barrack_mercenaries
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_barrack() {
+  using namespace scripts;
+  add("tower_barrack", {.get_info = &tower_barrack::get_info,
+                        .insert = &tower_barrack::insert,
+                        .update = &tower_barrack::update,
+                        .remove = &tower_barrack::remove});
+  add("tower_barrack_mercenaries", {.get_info = &tower_barrack_mercenaries::get_info,
+                                    .update = &tower_barrack_mercenaries::update});
+}
+
+}  // namespace family_scripts

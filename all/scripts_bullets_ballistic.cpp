@@ -9,6 +9,7 @@
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
@@ -159,9 +160,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.bomb.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.bomb.update", &update);
-
 }  // namespace bomb
 
 // ---- enemy bomb -----------------------------------------------------------------------------
@@ -239,9 +237,16 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.enemy_bomb.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_bomb.update", &update);
-
 }  // namespace enemy_bomb
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_bullets_ballistic() {
+  using namespace scripts;
+  add("bomb", {.insert = &bomb::insert, .update = &bomb::update});
+  add("enemy_bomb", {.insert = &enemy_bomb::insert, .update = &enemy_bomb::update});
+}
+
+}  // namespace family_scripts

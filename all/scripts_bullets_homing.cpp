@@ -10,6 +10,7 @@
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
@@ -188,9 +189,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await fly(self, store, Side::PLAYER);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.missile.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.missile.update", &update);
-
 }  // namespace missile
 
 // ---- the enemies' missile -------------------------------------------------------------------
@@ -201,8 +199,16 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await fly(self, store, Side::ENEMY);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_missile.update", &update);
-
 }  // namespace enemy_missile
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_bullets_homing() {
+  using namespace scripts;
+  add("missile", {.insert = &missile::insert, .update = &missile::update});
+  add("enemy_missile", {.update = &enemy_missile::update});
+}
+
+}  // namespace family_scripts

@@ -8,6 +8,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
@@ -118,8 +119,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.ray_enemy.update", &update);
-
 }  // namespace ray_enemy
 
 // ---- simple ray -----------------------------------------------------------------------------
@@ -196,8 +195,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.ray_simple.update", &update);
 
 }  // namespace ray_simple
 
@@ -299,8 +296,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.fireball.update", &update);
 
 }  // namespace fireball
 
@@ -409,9 +404,18 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.bullet_illusion.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.bullet_illusion.update", &update);
-
 }  // namespace bullet_illusion
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_bullets_rays() {
+  using namespace scripts;
+  add("ray_enemy", {.update = &ray_enemy::update});
+  add("ray_simple", {.update = &ray_simple::update});
+  add("fireball", {.update = &fireball::update});
+  add("bullet_illusion", {.insert = &bullet_illusion::insert, .update = &bullet_illusion::update});
+}
+
+}  // namespace family_scripts

@@ -10,6 +10,7 @@
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
@@ -182,9 +183,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.bolt.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.bolt.update", &update);
-
 }  // namespace bolt
 
 // ---- bolt blast -----------------------------------------------------------------------------
@@ -216,9 +214,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await utils::y_animation_wait(self, 1);
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.bolt_blast.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.bolt_blast.update", &update);
 
 }  // namespace bolt_blast
 
@@ -280,9 +275,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   effect(store, air ? o.hit_fx_air : b.hit_fx, at_target ? pos_of(target) : *b.to);
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.bolt_enemy.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.bolt_enemy.update", &update);
 
 }  // namespace bolt_enemy
 
@@ -365,9 +357,18 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.shotgun.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.shotgun.update", &update);
-
 }  // namespace shotgun
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_bullets_straight() {
+  using namespace scripts;
+  add("bolt", {.insert = &bolt::insert, .update = &bolt::update});
+  add("bolt_blast", {.insert = &bolt_blast::insert, .update = &bolt_blast::update});
+  add("bolt_enemy", {.insert = &bolt_enemy::insert, .update = &bolt_enemy::update});
+  add("shotgun", {.insert = &shotgun::insert, .update = &shotgun::update});
+}
+
+}  // namespace family_scripts

@@ -6,6 +6,7 @@
 #include "all/components/delayed_spawn.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -71,7 +72,13 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.delayed_spawn.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.delayed_spawn.update", &update);
-
 }  // namespace scripts::delayed_spawn
+
+namespace family_scripts {
+
+void register_delayed_spawn() {
+  using namespace scripts;
+  add("delayed_spawn", {.insert = &delayed_spawn::insert, .update = &delayed_spawn::update});
+}
+
+}  // namespace family_scripts

@@ -10,6 +10,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_enemy.h"
 #include "all/script_utils_enemy_attack.h"
+#include "all/scripts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
@@ -250,10 +251,6 @@ bool remove(Entity*, Store*, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.enemy_basic.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.enemy_basic.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.enemy_basic.remove", &remove);
-
 }  // namespace enemy_basic
 
 // ---- the walker-fighters --------------------------------------------------------------------
@@ -262,21 +259,18 @@ namespace enemy_mixed {
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await y_mixed_loop(self, store, Ground::Land);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_mixed.update", &update);
 }  // namespace enemy_mixed
 
 namespace enemy_mixed_water {
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await y_mixed_loop(self, store, Ground::Water);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_mixed_water.update", &update);
 }  // namespace enemy_mixed_water
 
 namespace enemy_mixed_cliff {
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await y_mixed_loop(self, store, Ground::Cliff);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_mixed_cliff.update", &update);
 }  // namespace enemy_mixed_cliff
 
 // ---- the spawner ----------------------------------------------------------------------------
@@ -419,8 +413,21 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemies_spawner.update", &update);
-
 }  // namespace enemies_spawner
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_enemy() {
+  using namespace scripts;
+  add("enemy_basic", {.get_info = &enemy_basic::get_info,
+                      .insert = &enemy_basic::insert,
+                      .remove = &enemy_basic::remove});
+  add("enemy_mixed", {.update = &enemy_mixed::update});
+  add("enemy_mixed_water", {.update = &enemy_mixed_water::update});
+  add("enemy_mixed_cliff", {.update = &enemy_mixed_cliff::update});
+  add("enemies_spawner", {.update = &enemies_spawner::update});
+}
+
+}  // namespace family_scripts

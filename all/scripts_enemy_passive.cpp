@@ -6,6 +6,7 @@
 #include "all/components/all.h"
 #include "all/path_db.h"
 #include "all/script_utils_enemy.h"
+#include "all/scripts.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
 
@@ -60,6 +61,13 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_passive.update", &update);
-
 }  // namespace scripts::enemy_passive
+
+namespace family_scripts {
+
+void register_enemy_passive() {
+  using namespace scripts;
+  add("enemy_passive", {.update = &enemy_passive::update});
+}
+
+}  // namespace family_scripts

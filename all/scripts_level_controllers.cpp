@@ -15,6 +15,7 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/script_utils_enemy_attack.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -76,8 +77,6 @@ bool insert(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.decal_defend_point.insert", &insert);
-
 }  // namespace decal_defend_point
 
 // ---- background sounds ----------------------------------------------------------------------
@@ -101,8 +100,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     sound_db.queue(sounds[static_cast<size_t>(zcore::random(static_cast<int>(sounds.size())) - 1)]);
   }
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.background_sounds.update", &update);
 
 }  // namespace background_sounds
 
@@ -139,9 +136,6 @@ zcore::Co<void> editor_update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.editor_wave_flag.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.editor_wave_flag.editor_update", &editor_update);
 
 }  // namespace editor_wave_flag
 
@@ -186,9 +180,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   }
   return true;
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.editor_tower.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.editor_tower.remove", &remove);
 
 }  // namespace editor_tower
 
@@ -242,9 +233,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   if (EntityPtr tower = tower_of(self, store)) script_utils::queue_remove(store, tower);
   return true;
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.editor_rally_point.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.editor_rally_point.remove", &remove);
 
 }  // namespace editor_rally_point
 
@@ -322,9 +310,23 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.taunts_controller.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.taunts_controller.update", &update);
-
 }  // namespace taunts_controller
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_level_controllers() {
+  using namespace scripts;
+  add("decal_defend_point", {.insert = &decal_defend_point::insert});
+  add("background_sounds", {.update = &background_sounds::update});
+  add("editor_wave_flag",
+      {.insert = &editor_wave_flag::insert, .editor_update = &editor_wave_flag::editor_update});
+  add("editor_tower", {.insert = &editor_tower::insert, .remove = &editor_tower::remove});
+  add("editor_rally_point",
+      {.update = &editor_rally_point::update, .remove = &editor_rally_point::remove});
+  add("taunts_controller",
+      {.insert = &taunts_controller::insert, .update = &taunts_controller::update});
+}
+
+}  // namespace family_scripts

@@ -16,6 +16,7 @@
 #include "all/path_db.h"
 #include "all/pending_content.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/signals.h"
 #include "all/utils.h"
@@ -424,9 +425,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mega_spawner.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mega_spawner.update", &update);
-
 }  // namespace mega_spawner
 
 namespace editor_mega_spawner {
@@ -466,9 +464,17 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.editor_mega_spawner.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.editor_mega_spawner.remove", &remove);
-
 }  // namespace editor_mega_spawner
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_mega_spawner() {
+  using namespace scripts;
+  add("mega_spawner", {.insert = &mega_spawner::insert, .update = &mega_spawner::update});
+  add("editor_mega_spawner",
+      {.insert = &editor_mega_spawner::insert, .remove = &editor_mega_spawner::remove});
+}
+
+}  // namespace family_scripts

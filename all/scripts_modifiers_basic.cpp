@@ -9,6 +9,7 @@
 #include "all/components/mod_state.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_modifiers.h"
 #include "all/scripts_modifiers_parts.h"
 #include "all/signals.h"
@@ -73,10 +74,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptQueueFn, "scripts.mod_mark_flags.queue", &queue);
-VH_SCRIPT_FN(ScriptQueueFn, "scripts.mod_mark_flags.dequeue", &dequeue);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_mark_flags.update", &update);
-
 }  // namespace mod_mark_flags
 
 // ---- a sprite on the target -----------------------------------------------------------------
@@ -126,9 +123,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_track_target.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_track_target.update", &update);
 
 }  // namespace mod_track_target
 
@@ -282,10 +276,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_freeze.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_freeze.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_freeze.remove", &remove);
-
 }  // namespace mod_freeze
 
 // ---- stun -----------------------------------------------------------------------------------
@@ -378,10 +368,24 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_stun.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_stun.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_stun.remove", &remove);
-
 }  // namespace mod_stun
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_modifiers_basic() {
+  using namespace scripts;
+  add("mod_mark_flags", {.update = &mod_mark_flags::update,
+                         .queue = &mod_mark_flags::queue,
+                         .dequeue = &mod_mark_flags::dequeue});
+  add("mod_track_target",
+      {.insert = &mod_track_target::insert, .update = &mod_track_target::update});
+  add("mod_freeze", {.insert = &mod_freeze::insert,
+                     .update = &mod_freeze::update,
+                     .remove = &mod_freeze::remove});
+  add("mod_stun",
+      {.insert = &mod_stun::insert, .update = &mod_stun::update, .remove = &mod_stun::remove});
+}
+
+}  // namespace family_scripts

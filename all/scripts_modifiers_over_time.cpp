@@ -11,6 +11,7 @@
 #include "all/components/mod_values.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_modifiers.h"
 #include "all/scripts_modifiers_parts.h"
 #include "all/signals.h"
@@ -200,9 +201,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_dps.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_dps.update", &update);
-
 }  // namespace mod_dps
 
 // ---- healing over time ----------------------------------------------------------------------
@@ -259,9 +257,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_hps.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_hps.update", &update);
-
 }  // namespace mod_hps
 
 // ---- healing for kills and for damage dealt; both last as long as their target -------------
@@ -307,9 +302,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_heal_on_kill.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_heal_on_kill.update", &update);
-
 }  // namespace mod_heal_on_kill
 
 namespace mod_heal_on_damage {
@@ -345,9 +337,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_heal_on_damage.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_heal_on_damage.update", &update);
-
 }  // namespace mod_heal_on_damage
 
 // ---- one-shot effects -----------------------------------------------------------------------
@@ -360,8 +349,6 @@ bool insert(Entity* self, Store* store, MainScript*) {
   if (source && source->health && hm && hm->heal_hp) heal(*source->health, *hm->heal_hp);
   return false;
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_simple_lifesteal.insert", &insert);
 
 }  // namespace mod_simple_lifesteal
 
@@ -380,8 +367,22 @@ bool insert(Entity* self, Store* store, MainScript*) {
   return false;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_damage.insert", &insert);
-
 }  // namespace mod_damage
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_modifiers_over_time() {
+  using namespace scripts;
+  add("mod_dps", {.insert = &mod_dps::insert, .update = &mod_dps::update});
+  add("mod_hps", {.insert = &mod_hps::insert, .update = &mod_hps::update});
+  add("mod_heal_on_kill",
+      {.insert = &mod_heal_on_kill::insert, .update = &mod_heal_on_kill::update});
+  add("mod_heal_on_damage",
+      {.insert = &mod_heal_on_damage::insert, .update = &mod_heal_on_damage::update});
+  add("mod_simple_lifesteal", {.insert = &mod_simple_lifesteal::insert});
+  add("mod_damage", {.insert = &mod_damage::insert});
+}
+
+}  // namespace family_scripts

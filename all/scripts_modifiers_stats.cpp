@@ -9,6 +9,7 @@
 #include "all/components/mod_state.h"
 #include "all/components/mod_values.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_modifiers.h"
 #include "all/scripts_modifiers_parts.h"
 #include "all/signals.h"
@@ -112,10 +113,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_armor_buff.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_armor_buff.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_armor_buff.remove", &remove);
-
 }  // namespace mod_armor_buff
 
 // ---- silence --------------------------------------------------------------------------------
@@ -158,9 +155,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_silence.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_silence.remove", &remove);
-
 }  // namespace mod_silence
 
 // ---- damage factors -------------------------------------------------------------------------
@@ -195,9 +189,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   if (f->inflicted_damage_factor) t->unit->damage_factor /= *f->inflicted_damage_factor;
   return true;
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_damage_factors.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_damage_factors.remove", &remove);
 
 }  // namespace mod_damage_factors
 
@@ -234,9 +225,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   }
   return true;
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_slow.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_slow.remove", &remove);
 
 }  // namespace mod_slow
 
@@ -277,8 +265,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_tower_block.update", &update);
-
 }  // namespace mod_tower_block
 
 namespace mod_tower_remove {
@@ -300,8 +286,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_tower_remove.update", &update);
 
 }  // namespace mod_tower_remove
 
@@ -350,10 +334,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_tower_factors.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_tower_factors.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_tower_factors.remove", &remove);
-
 }  // namespace mod_tower_factors
 
 namespace mod_tower_silence {
@@ -382,8 +362,27 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_tower_silence.update", &update);
-
 }  // namespace mod_tower_silence
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_modifiers_stats() {
+  using namespace scripts;
+  add("mod_armor_buff", {.insert = &mod_armor_buff::insert,
+                         .update = &mod_armor_buff::update,
+                         .remove = &mod_armor_buff::remove});
+  add("mod_silence", {.insert = &mod_silence::insert, .remove = &mod_silence::remove});
+  add("mod_damage_factors",
+      {.insert = &mod_damage_factors::insert, .remove = &mod_damage_factors::remove});
+  add("mod_slow", {.insert = &mod_slow::insert, .remove = &mod_slow::remove});
+  add("mod_tower_block", {.update = &mod_tower_block::update});
+  add("mod_tower_remove", {.update = &mod_tower_remove::update});
+  add("mod_tower_factors", {.insert = &mod_tower_factors::insert,
+                            .update = &mod_tower_factors::update,
+                            .remove = &mod_tower_factors::remove});
+  add("mod_tower_silence", {.update = &mod_tower_silence::update});
+}
+
+}  // namespace family_scripts

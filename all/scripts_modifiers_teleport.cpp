@@ -11,6 +11,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_modifiers.h"
 #include "all/scripts_modifiers_parts.h"
 #include "all/signals.h"
@@ -172,12 +173,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptQueueFn, "scripts.mod_teleport.queue", &queue);
-VH_SCRIPT_FN(ScriptQueueFn, "scripts.mod_teleport.dequeue", &dequeue);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_teleport.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_teleport.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_teleport.remove", &remove);
-
 }  // namespace mod_teleport
 
 namespace mod_polymorph {
@@ -251,8 +246,20 @@ bool insert(Entity* self, Store* store, MainScript*) {
   return false;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_polymorph.insert", &insert);
-
 }  // namespace mod_polymorph
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_modifiers_teleport() {
+  using namespace scripts;
+  add("mod_teleport", {.insert = &mod_teleport::insert,
+                       .update = &mod_teleport::update,
+                       .remove = &mod_teleport::remove,
+                       .queue = &mod_teleport::queue,
+                       .dequeue = &mod_teleport::dequeue});
+  add("mod_polymorph", {.insert = &mod_polymorph::insert});
+}
+
+}  // namespace family_scripts

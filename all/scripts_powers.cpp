@@ -12,6 +12,7 @@
 #include "all/grid_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/scripts_powers.h"
 #include "all/stage.h"
@@ -122,10 +123,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(CanSelectPointFn, "scripts.power_fireball_control.can_select_point",
-             &can_select_point);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.power_fireball_control.update", &update);
-
 }  // namespace power_fireball_control
 
 namespace power_fireball {
@@ -205,8 +202,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.power_fireball.update", &update);
-
 }  // namespace power_fireball
 
 // ---- reinforcements -------------------------------------------------------------------------
@@ -233,10 +228,20 @@ bool insert(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(CanSelectPointFn, "scripts.power_reinforcements_control.can_select_point",
-             &can_select_point);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.power_reinforcements_control.insert", &insert);
-
 }  // namespace power_reinforcements_control
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_powers() {
+  using namespace scripts;
+  add("power_fireball_control", {.update = &power_fireball_control::update,
+                                 .can_select_point = &power_fireball_control::can_select_point});
+  add("power_fireball", {.update = &power_fireball::update});
+  add("power_reinforcements_control",
+      {.insert = &power_reinforcements_control::insert,
+       .can_select_point = &power_reinforcements_control::can_select_point});
+}
+
+}  // namespace family_scripts

@@ -14,6 +14,7 @@
 #include "all/grid_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/scripts_powers.h"
@@ -113,10 +114,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(CanSelectPointFn, "scripts.user_item_freeze.can_select_point", &can_select_point);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.user_item_freeze.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.user_item_freeze.update", &update);
-
 }  // namespace user_item_freeze
 
 // ---- dynamite -------------------------------------------------------------------------------
@@ -130,9 +127,6 @@ bool can_select_point(Entity*, double x, double y, Store*) {
 bool insert(Entity* self, Store* store, MainScript* script) {
   return start_hop(self, store, script);
 }
-
-VH_SCRIPT_FN(CanSelectPointFn, "scripts.user_item_dynamite.can_select_point", &can_select_point);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.user_item_dynamite.insert", &insert);
 
 }  // namespace user_item_dynamite
 
@@ -157,8 +151,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
   co_return;
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.user_item_atomic_bomb.update", &update);
 
 }  // namespace user_item_atomic_bomb
 
@@ -216,9 +208,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.decal_atomic_bomb_plane.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_atomic_bomb_plane.update", &update);
 
 }  // namespace decal_atomic_bomb_plane
 
@@ -304,9 +293,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   (void)broken;
   remove_self(store, self);
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.atomic_bomb.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.atomic_bomb.update", &update);
 
 }  // namespace atomic_bomb
 
@@ -397,9 +383,25 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.user_item_atomic_freeze.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.user_item_atomic_freeze.update", &update);
-
 }  // namespace user_item_atomic_freeze
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_powers_items() {
+  using namespace scripts;
+  add("user_item_freeze", {.insert = &user_item_freeze::insert,
+                           .update = &user_item_freeze::update,
+                           .can_select_point = &user_item_freeze::can_select_point});
+  add("user_item_dynamite", {.insert = &user_item_dynamite::insert,
+                             .can_select_point = &user_item_dynamite::can_select_point});
+  add("user_item_atomic_bomb", {.update = &user_item_atomic_bomb::update});
+  add("decal_atomic_bomb_plane",
+      {.insert = &decal_atomic_bomb_plane::insert, .update = &decal_atomic_bomb_plane::update});
+  add("atomic_bomb", {.insert = &atomic_bomb::insert, .update = &atomic_bomb::update});
+  add("user_item_atomic_freeze",
+      {.insert = &user_item_atomic_freeze::insert, .update = &user_item_atomic_freeze::update});
+}
+
+}  // namespace family_scripts

@@ -10,6 +10,7 @@
 #include "all/components/marker_controller.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
@@ -105,7 +106,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   fx(n + 1);
   remove_self(store, self);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.sequence.update", &update);
 
 }  // namespace sequence
 
@@ -137,7 +137,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await utils::y_animation_play(self, name, std::nullopt, store->tick_ts, 1);
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.delayed_sequence.update", &update);
 
 }  // namespace delayed_sequence
 
@@ -262,7 +261,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.delayed_play.update", &update);
 
 }  // namespace delayed_play
 
@@ -303,7 +301,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.click_play.update", &update);
 
 }  // namespace click_play
 
@@ -318,7 +315,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   self->ui->can_click = false;
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.click_run_tween.update", &update);
 
 }  // namespace click_run_tween
 
@@ -345,7 +341,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.click_pause.update", &update);
 
 }  // namespace click_pause
 
@@ -388,10 +383,6 @@ bool remove(Entity* self, Store*, MainScript*) {
   if (self->target && self->target->ui) self->target->ui->hover_controller_active = false;
   return true;
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.clickable_hover_controller.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.clickable_hover_controller.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.clickable_hover_controller.remove", &remove);
 
 }  // namespace clickable_hover_controller
 
@@ -466,9 +457,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.entity_marker_controller.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.entity_marker_controller.update", &update);
-
 }  // namespace entity_marker_controller
 
 // ---- the coin shower ------------------------------------------------------------------------
@@ -509,8 +497,27 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   remove_self(store, self);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.fx_coin_shower.update", &update);
 
 }  // namespace fx_coin_shower
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_props() {
+  using namespace scripts;
+  add("sequence", {.update = &sequence::update});
+  add("delayed_sequence", {.update = &delayed_sequence::update});
+  add("delayed_play", {.update = &delayed_play::update});
+  add("click_play", {.update = &click_play::update});
+  add("click_run_tween", {.update = &click_run_tween::update});
+  add("click_pause", {.update = &click_pause::update});
+  add("clickable_hover_controller", {.insert = &clickable_hover_controller::insert,
+                                     .update = &clickable_hover_controller::update,
+                                     .remove = &clickable_hover_controller::remove});
+  add("entity_marker_controller",
+      {.insert = &entity_marker_controller::insert, .update = &entity_marker_controller::update});
+  add("fx_coin_shower", {.update = &fx_coin_shower::update});
+}
+
+}  // namespace family_scripts

@@ -11,6 +11,7 @@
 #include "all/script_utils_hero.h"
 #include "all/script_utils_soldier.h"
 #include "all/script_utils_soldier_attack.h"
+#include "all/scripts.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
@@ -279,11 +280,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.soldier_barrack.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_barrack.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_barrack.remove", &remove);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.soldier_barrack.update", &update);
-
 }  // namespace soldier_barrack
 
 // ---- the reinforcement ----------------------------------------------------------------------
@@ -366,17 +362,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.soldier_reinforcement.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_reinforcement.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.soldier_reinforcement.update", &update);
-
 }  // namespace soldier_reinforcement
 
 namespace soldier_mercenary {
 Stats get_info(const Entity* e) {
   return soldier_stats(e, false);
 }
-VH_SCRIPT_FN(InfoFn, "scripts.soldier_mercenary.get_info", &get_info);
 }  // namespace soldier_mercenary
 
 // ---- what heroes share ----------------------------------------------------------------------
@@ -426,10 +417,25 @@ bool insert(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.hero_basic.get_info_melee", &get_info_melee);
-VH_SCRIPT_FN(InfoFn, "scripts.hero_basic.get_info_ranged", &get_info_ranged);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.hero_basic.insert", &insert);
-
 }  // namespace hero_basic
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_soldier() {
+  using namespace scripts;
+  add("soldier_barrack", {.get_info = &soldier_barrack::get_info,
+                          .insert = &soldier_barrack::insert,
+                          .update = &soldier_barrack::update,
+                          .remove = &soldier_barrack::remove});
+  add("soldier_reinforcement", {.get_info = &soldier_reinforcement::get_info,
+                                .insert = &soldier_reinforcement::insert,
+                                .update = &soldier_reinforcement::update});
+  add("soldier_mercenary", {.get_info = &soldier_mercenary::get_info});
+  InfoFn::bind("scripts.hero_basic.get_info_melee", &hero_basic::get_info_melee);
+  InfoFn::bind("scripts.hero_basic.get_info_ranged", &hero_basic::get_info_ranged);
+  add("hero_basic", {.insert = &hero_basic::insert});
+}
+
+}  // namespace family_scripts

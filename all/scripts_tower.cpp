@@ -14,6 +14,7 @@
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/scripts_enemy.h"
 #include "all/utils.h"
@@ -139,8 +140,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   self->tower->upgrade_to = *site->build_name;
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tower_build.update", &update);
-
 }  // namespace tower_build
 
 // ---- stats ----------------------------------------------------------------------------------
@@ -174,8 +173,6 @@ Stats get_info(const Entity* e) {
   if (hi) s.damage_max = std::ceil(*hi * factor);
   return s;
 }
-
-VH_SCRIPT_FN(InfoFn, "scripts.tower_common.get_info", &get_info);
 
 }  // namespace tower_common
 
@@ -286,9 +283,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.tower_archer.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tower_archer.update", &update);
-
 }  // namespace tower_archer
 
 // ---- mage -----------------------------------------------------------------------------------
@@ -377,10 +371,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.tower_mage.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.tower_mage.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tower_mage.update", &update);
-
 }  // namespace tower_mage
 
 // ---- artillery ------------------------------------------------------------------------------
@@ -438,9 +428,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.tower_engineer.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tower_engineer.update", &update);
 
 }  // namespace tower_engineer
 
@@ -652,9 +639,22 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.arrow.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.arrow.update", &update);
-
 }  // namespace arrow
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_tower() {
+  using namespace scripts;
+  add("tower_build", {.update = &tower_build::update});
+  add("tower_common", {.get_info = &tower_common::get_info});
+  add("tower_archer", {.insert = &tower_archer::insert, .update = &tower_archer::update});
+  add("tower_mage", {.get_info = &tower_mage::get_info,
+                     .insert = &tower_mage::insert,
+                     .update = &tower_mage::update});
+  add("tower_engineer", {.insert = &tower_engineer::insert, .update = &tower_engineer::update});
+  add("arrow", {.insert = &arrow::insert, .update = &arrow::update});
+}
+
+}  // namespace family_scripts

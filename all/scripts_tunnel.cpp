@@ -10,6 +10,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/utils_blocking.h"
 #include "all/utils_unit.h"
@@ -124,8 +125,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.tunnel.update", &update);
-
 }  // namespace tunnel
 
 namespace decal_tunnel_light {
@@ -165,8 +164,16 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_tunnel_light.update", &update);
-
 }  // namespace decal_tunnel_light
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_tunnel() {
+  using namespace scripts;
+  add("tunnel", {.update = &tunnel::update});
+  add("decal_tunnel_light", {.update = &decal_tunnel_light::update});
+}
+
+}  // namespace family_scripts

@@ -11,6 +11,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -85,8 +86,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.abomination_explosion_aura.update", &update);
-
 }  // namespace abomination_explosion_aura
 
 // ---- the werewolves' regeneration -----------------------------------------------------------
@@ -112,8 +111,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.werewolf_regen_aura.update", &update);
 
 }  // namespace werewolf_regen_aura
 
@@ -214,9 +211,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mod_lycanthropy.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mod_lycanthropy.update", &update);
-
 }  // namespace mod_lycanthropy
 
 // ---- the lycan ------------------------------------------------------------------------------
@@ -252,8 +246,18 @@ bool on_damage(Entity* self, Store* store, Entity* damage) {
   return false;
 }
 
-VH_SCRIPT_FN(OnDamageFn, "scripts.enemy_lycan.on_damage", &on_damage);
-
 }  // namespace enemy_lycan
 
 }  // namespace scripts
+
+namespace family_scripts {
+
+void register_werewolves() {
+  using namespace scripts;
+  add("abomination_explosion_aura", {.update = &abomination_explosion_aura::update});
+  add("werewolf_regen_aura", {.update = &werewolf_regen_aura::update});
+  add("mod_lycanthropy", {.insert = &mod_lycanthropy::insert, .update = &mod_lycanthropy::update});
+  add("enemy_lycan", {.on_damage = &enemy_lycan::on_damage});
+}
+
+}  // namespace family_scripts

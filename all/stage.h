@@ -2,8 +2,8 @@
 // stage's locations, the stage data file and the fields its hooks and the level system set.
 //
 // A stage module is C++ code: a subclass of Stage registered under the stage's name
-// ("level01") with VH_STAGE_MODULE. A stage without a module is played from its data and
-// location files alone, as a plain Stage.
+// ("level01") by the game's list of stage modules (GameModule::register_stages). A stage
+// without a module is played from its data and location files alone, as a plain Stage.
 #pragma once
 
 #include <algorithm>
@@ -167,8 +167,8 @@ namespace stage_modules {
 // Makes the stage object of a module; may throw (a module that cannot be set up).
 using Factory = std::function<StagePtr()>;
 
-// Registers the module of a stage name; returns true so that it can initialise a static.
-bool add(std::string name, Factory factory);
+// Registers the module of a stage name (again: the factory given replaces the one before).
+void add(std::string name, Factory factory);
 // The factory of a stage name, or nothing.
 const Factory* find(std::string_view name);
 // Drops a registration (tests).
@@ -177,9 +177,3 @@ void remove(std::string_view name);
 std::vector<std::string> names();
 
 }  // namespace stage_modules
-
-// VH_STAGE_MODULE("level01", Level01): registers the stage class under its name. The library
-// holding it must be linked whole.
-#define VH_STAGE_MODULE(name, Class)                        \
-  static const bool vh_stage_module_##Class##_registered_ = \
-      stage_modules::add(name, [] { return std::make_shared<Class>(); })

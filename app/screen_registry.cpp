@@ -2,10 +2,12 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/screens/screen_loading.h"
+#include "all-phone/screens/screen_widget_gallery.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/challenges.h"
 #include "all/director.h"
+#include "all/screen_zui_test.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -62,13 +64,23 @@ class ComicStandIn final : public PlaceholderItem {
   DoneCallback done_;
 };
 
+// The screen the comic stand-in registers under.
+constexpr char COMICS[] = "screen_comics";
+
 }  // namespace
+
+bool stands_in(std::string_view name) {
+  return name == COMICS;
+}
 
 void register_all() {
   screen_loading::register_screen();
+  // The toolkit's and the widgets' test screens (start-up option -screen).
+  screen_zui_test::register_screen();
+  screen_widget_gallery::register_screen();
   director::register_screen("placeholder",
                             [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
-  director::register_screen("screen_comics",
+  director::register_screen(COMICS,
                             [] { return std::make_shared<ComicStandIn>(shell::main.params); });
   // The battle with the phone's HUD.
   director::register_screen("game", [] { return game_gui::GameGui::make_battle_screen(); });

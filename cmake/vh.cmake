@@ -32,17 +32,6 @@ function(vh_library name)
   endif()
 endfunction()
 
-# The family's scripts and screens register themselves from static initialisers, so the
-# library holding them is linked whole (the game itself is installed explicitly).
-# vh_whole_archive(target lib...): each library in an option group of its own, since CMake
-# merges repeated identical link options (a second --whole-archive would vanish).
-function(vh_whole_archive target)
-  foreach(lib ${ARGN})
-    target_link_options(${target} PRIVATE
-      "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
-  endforeach()
-endfunction()
-
 # vh_test(name DIRS d... DEPS t...): one GoogleTest program from tests/<dirs>/**/*_test.cpp.
 function(vh_test name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})

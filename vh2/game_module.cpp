@@ -3,9 +3,11 @@
 #include "all/achievements.h"
 #include "vh2/achievement_triggers.h"
 #include "vh2/achievements_data.h"
+#include "vh2/game_scripts.h"
 #include "vh2/game_settings.h"
 #include "vh2/power_aliases.h"
 #include "vh2/slot_template.h"
+#include "vh2/stages/stages.h"
 #include "vh2/templates.h"
 #include "vh2/upgrades.h"
 
@@ -44,6 +46,14 @@ std::vector<AchievementRow> Vh2Game::achievement_rows() {
 
 void Vh2Game::register_achievement_triggers(Achievements& a) {
   achievements_handlers.register_handlers(a);
+}
+
+void Vh2Game::register_scripts() {
+  game_scripts::register_all();
+}
+
+void Vh2Game::register_stages() {
+  vh2_stages::register_all();
 }
 
 void Vh2Game::register_templates(EntityDb& db) {

@@ -28,6 +28,8 @@ class Vh2Game : public GameModule {
   std::vector<AchievementRow> achievement_rows() override;
   void register_achievement_triggers(Achievements& a) override;
 
+  void register_scripts() override;
+  void register_stages() override;
   void register_templates(EntityDb& db) override;
 };
 

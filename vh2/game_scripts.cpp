@@ -4,6 +4,19 @@
 
 namespace game_scripts {
 
+void register_all() {
+  register_enemy_effects();
+  register_enemies_desert();
+  register_enemies_jungle();
+  register_volcano_cannibal();
+  register_heroes_alric();
+  register_heroes_mirage();
+  register_heroes_stage();
+  register_mercenaries();
+  register_prop_effects();
+  register_scenery();
+}
+
 zcore::Logger& logger() {
   static zcore::Logger& l = zcore::log::root().child("game_scripts");
   return l;

@@ -1,8 +1,10 @@
-// This game's own entity scripts (vh2/scripts_*.cpp): the special enemies, the advanced towers'
-// units, the heroes, the bosses and the set pieces. Each registers its hooks under the shared
-// script names ("scripts.enemy_munra.update"), so templates bind the family's scripts and the
-// game's alike by name. They queue entities and damage through script_utils (queue_insert,
-// queue_remove, queue_damage, fts) like the family's scripts, never through copies of their own.
+// This game's own entity scripts (vh2/<family>/scripts_*.cpp): the special enemies, the
+// advanced towers' units, the heroes, the bosses and the set pieces. Each file lists its hooks
+// under the shared script names ("scripts.enemy_munra.update") in one function below, and
+// register_all runs them (the game module's register_scripts), so templates bind the family's
+// scripts and the game's alike by name. They queue entities and damage through script_utils
+// (queue_insert, queue_remove, queue_damage, fts) like the family's scripts, never through copies
+// of their own.
 #pragma once
 
 #include <string_view>
@@ -15,6 +17,24 @@ class Logger;
 }
 
 namespace game_scripts {
+
+// Registers every script of the game, family by family (again at every template load: a name
+// registered again with the same function changes nothing).
+void register_all();
+
+// Enemies (vh2/enemies/).
+void register_enemy_effects();
+void register_enemies_desert();
+void register_enemies_jungle();
+void register_volcano_cannibal();
+// Heroes and mercenaries (vh2/heroes/).
+void register_heroes_alric();
+void register_heroes_mirage();
+void register_heroes_stage();
+void register_mercenaries();
+// Scenery (vh2/scenery/).
+void register_prop_effects();
+void register_scenery();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -3,6 +3,8 @@
 // title, a volume slider and a pop-up that fades in. Reached with the start-up option
 // `-screen widget_gallery`, as the headless driver does to look at the widgets at the phone's
 // aspects.
+#include "all-phone/screens/screen_widget_gallery.h"
+
 #include "all-phone/phone_widgets.h"
 #include "all-phone/popup_view.h"
 #include "all/director.h"
@@ -55,11 +57,9 @@ class ScreenWidgetGallery final : public screen_utils::WindowScreen {
   }
 };
 
-// The director builds it by its module name.
-const bool registered = [] {
+}  // namespace
+
+void screen_widget_gallery::register_screen() {
   director::register_screen("screen_widget_gallery",
                             [] { return std::make_shared<ScreenWidgetGallery>(); });
-  return true;
-}();
-
-}  // namespace
+}

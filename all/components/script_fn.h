@@ -6,11 +6,11 @@
 // template copies the pointer, so every entity of a template calls the same function.
 //
 // Templates may also bind a script by its name alone (ScriptFn<Sig>::named), so that the
-// script's own module registers the function (VH_SCRIPT_FN, or bind from code run before the
-// templates load). A name that no function answers to yet gives an unbuilt binding: it keeps
-// the name, calls nothing and tests false, so the entity acts as if it lacked that hook, and the
-// first insertion of an entity of that template logs the missing names once
-// (script_names::report_unbuilt).
+// script's own module registers the function: the family's and the game's lists of scripts
+// (all/scripts.h), which every template load runs before the templates. A name that no function
+// answers to yet gives an unbuilt binding: it keeps the name, calls nothing and tests false, so the
+// entity acts as if it lacked that hook, and the first insertion of an entity of that template logs
+// the missing names once (script_names::report_unbuilt).
 #pragma once
 
 #include <string>
@@ -148,12 +148,3 @@ struct Ops<ScriptFn<R(A...)>> {
 };
 
 }  // namespace refl
-
-// Registers a script function under its name at start-up, so that templates binding the name
-// find it: VH_SCRIPT_FN(ScriptUpdateFn, "scripts.arrow.update", &arrow_update);
-// (the library holding it must be linked whole).
-#define VH_SCRIPT_FN_CAT2(a, b) a##b
-#define VH_SCRIPT_FN_CAT(a, b) VH_SCRIPT_FN_CAT2(a, b)
-#define VH_SCRIPT_FN(Type, name, fn)                                          \
-  static const bool VH_SCRIPT_FN_CAT(vh_script_fn_registered_, __COUNTER__) = \
-      static_cast<bool>(Type::bind(name, fn).get())

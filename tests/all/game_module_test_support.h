@@ -1,6 +1,6 @@
 // A small game for the tests of the shared code: the numbers, upgrades, hero rules, slot
-// template, achievement table and battle-start hooks that a test chooses, installed while the
-// object lives. Every hook left empty behaves as the family without a game.
+// template, achievement table, scripts, templates and battle-start hooks that a test chooses,
+// installed while the object lives. Every hook left empty behaves as the family without a game.
 #pragma once
 
 #include <functional>
@@ -56,6 +56,9 @@ class FakeGame : public GameModule {
     if (on_triggers) on_triggers(a);
   }
 
+  void register_scripts() override {
+    if (scripts) scripts();
+  }
   void register_templates(EntityDb& db) override {
     if (templates) templates(db);
   }
@@ -75,7 +78,8 @@ class FakeGame : public GameModule {
   std::optional<zcore::Value> slot;
   std::vector<AchievementRow> achievements;
   std::function<void(Achievements&)> on_triggers;
-  // The game's own templates, registered by every load after the family's.
+  // The game's own scripts and templates, registered by every load after the family's.
+  void (*scripts)() = nullptr;
   void (*templates)(EntityDb& db) = nullptr;
   std::function<void(const zcore::Value& levels)> on_upgrade_levels;
   std::function<void(std::optional<int> max_level)> on_patch_upgrades;

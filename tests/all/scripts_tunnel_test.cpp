@@ -58,10 +58,6 @@ bool stun_remove(Entity* self, Store* store, MainScript*) {
   if (it != store->entities.end()) script_utils::stun_dec(it->second.get());
   return true;
 }
-VH_SCRIPT_FN(ScriptInsertFn, "tests.tunnel.slow.insert", &slow_insert);
-VH_SCRIPT_FN(ScriptInsertFn, "tests.tunnel.slow.remove", &slow_remove);
-VH_SCRIPT_FN(ScriptInsertFn, "tests.tunnel.stun.insert", &stun_insert);
-VH_SCRIPT_FN(ScriptInsertFn, "tests.tunnel.stun.remove", &stun_remove);
 
 constexpr int PICK_NI = 30;
 constexpr int PLACE_NI = 5;
@@ -70,6 +66,11 @@ class TunnelTest : public battle_test::BattleTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     BattleTest::SetUp();
+    // The test's own modifiers, bound by name below.
+    ScriptInsertFn::bind("tests.tunnel.slow.insert", &slow_insert);
+    ScriptInsertFn::bind("tests.tunnel.slow.remove", &slow_remove);
+    ScriptInsertFn::bind("tests.tunnel.stun.insert", &stun_insert);
+    ScriptInsertFn::bind("tests.tunnel.stun.remove", &stun_remove);
     grid_db.init();
     grid_db.init_grid(64, 64, 0, 0);
     battle_test::fill_cells(1, 64, 1, 64, TERRAIN_LAND);

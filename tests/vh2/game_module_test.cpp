@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "all/achievements.h"
+#include "all/components/all.h"
+#include "all/entity_db.h"
 #include "all/game_module.h"
+#include "all/pending_content.h"
 #include "constants.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/all/log_capture.h"
 #include "vh2/game_settings.h"
 #include "vh2/upgrades.h"
 
@@ -93,6 +97,36 @@ TEST_F(Vh2GameModule, HeroesSlotAndAchievementsComeFromThisGamesData) {
   EXPECT_TRUE((*slot)["heroes"]["status"].is_table());
   const std::vector<AchievementRow> rows = g.achievement_rows();
   EXPECT_FALSE(rows.empty());
+}
+
+// Every template load registers the family's scripts and the game's before any template binds
+// one, and a second load registers them again alike: nothing logged, the same names, the same
+// functions bound; what stays unbuilt is what the pending list names.
+TEST_F(Vh2GameModule, EveryTemplateLoadRegistersTheScriptsFirstAndAgainAlike) {
+  EntityDb db;
+  db.load();
+  const std::vector<std::string> first = script_names::registered();
+  auto update_of = [&](const char* tpl) -> ScriptUpdateFn::Ptr {
+    auto it = db.entities.find(tpl);
+    if (it == db.entities.end() || !it->second->main_script) return nullptr;
+    return it->second->main_script->update.get();
+  };
+  // A family script and one of the game's, both bound by name.
+  const ScriptUpdateFn::Ptr archer = update_of("tower_archer_1");
+  const ScriptUpdateFn::Ptr munra = update_of("enemy_munra");
+  EXPECT_TRUE(archer);
+  EXPECT_TRUE(munra);
+
+  LogCapture log(script_names::logger(), zcore::log::WARNING_LEVEL);
+  db.load();
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+  EXPECT_EQ(script_names::registered(), first);
+  EXPECT_EQ(update_of("tower_archer_1"), archer);
+  EXPECT_EQ(update_of("enemy_munra"), munra);
+  for (const auto& [name, t] : db.entities) {
+    for (const std::string& s : script_names::unbuilt_in(refl::cursor(t.get())))
+      EXPECT_TRUE(pending_content::has("script", s)) << name << " binds " << s << ", not built";
+  }
 }
 
 }  // namespace

@@ -116,8 +116,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
@@ -137,6 +137,7 @@
 #include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/render_batches.h"
+#include "all/scripts.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -199,7 +200,7 @@ struct Options {
   std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
   bool quiet = false;
   bool levels_given = false;
-  bool play = false;  // a window in real time for a person, the mouse as the finger
+  bool play = false;   // a window in real time for a person, the mouse as the finger
   bool pages = false;  // the HUD's notification pages wait for taps (else they close at once)
   bool size_given = false;
   std::vector<Action> actions;
@@ -1054,8 +1055,7 @@ int Runner::run() {
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
   // The game's achievements and their triggers, as start-up sets them: scripts count and award.
   achievements.init();
-  if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp ||
-      !opt.skills.empty()) {
+  if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp || !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
     if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
@@ -1253,8 +1253,13 @@ std::optional<std::set<std::string>> registry_names(const Options& o) {
     entity_db.load();
     for (const auto& [name, t] : entity_db.entities) out.insert(name);
   } else if (o.list == "scripts") {
+    // What a battle's template load registers before its templates bind them.
+    install_game_module(&battle_runner::game());
+    register_scripts();
     for (const std::string& n : script_names::registered()) out.insert(n);
   } else if (o.list == "stages") {
+    // The game's stage modules and the runner's, as a battle installs them.
+    install_game_module(&battle_runner::game());
     for (const std::string& n : stage_modules::names()) out.insert(n);
     std::error_code ec;
     for (const auto& f : std::filesystem::directory_iterator(o.levels_dir, ec)) {

@@ -1,6 +1,7 @@
 #include "tools/battle/stand_ins.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,6 @@ class CampTestStage final : public Stage {
     level_utils::insert_holders(store, &locations.holders, &towers);
   }
 };
-VH_STAGE_MODULE("level94", CampTestStage);
 
 // The notification test stage: the road of stage 98 with the first campaign stage's tutorial
 // script: the wave and build balloons and the three tutorial pages at the start, the heroes'
@@ -90,21 +90,26 @@ class NotificationTestStage final : public Stage {
     while (store->paused) co_await zcore::yield();
     log().info("-- tip closed");
     // Every other page kind waits in the queue for the plan's taps.
-    for (const char* id : {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW",
-                           "TOWER_LEVEL2", "TIP_ARMOR", "TIP_ARMOR_MAGIC", "TIP_RALLY",
-                           "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
+    for (const char* id :
+         {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW", "TOWER_LEVEL2", "TIP_ARMOR",
+          "TIP_ARMOR_MAGIC", "TIP_RALLY", "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
       signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id));
     }
     co_await stage_module::y_wait_for_end(store);
   }
   static zcore::Logger& log() { return stage_module::logger("level93"); }
 };
-VH_STAGE_MODULE("level93", NotificationTestStage);
 
 }  // namespace
 
 GameModule& game() {
   class WithStandIns final : public Vh2Game {
+    void register_stages() override {
+      Vh2Game::register_stages();
+      // The runner's own test stages.
+      stage_modules::add("level93", [] { return std::make_shared<NotificationTestStage>(); });
+      stage_modules::add("level94", [] { return std::make_shared<CampTestStage>(); });
+    }
     void register_templates(EntityDb& db) override {
       Vh2Game::register_templates(db);
       stand_ins(db);

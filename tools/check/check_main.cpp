@@ -1,6 +1,7 @@
 // vh_check: lists every name the game's content uses and nothing defines.
 //
 //   vh_check [--assets DIR] [--stages DIR]... [--pending FILE]
+//   vh_check --scripts
 //
 // Loads every template, script binding, sound table, string table, atlas catalogue, the
 // animation table, the stage files and wave tables of the stage folders, the screen table and
@@ -10,10 +11,12 @@
 // built yet and the menu types still waiting for their templates as warning lines, and exits 1
 // on any miss or menu problem. By default it reads the source tree, the
 // build's generated assets and the game's list of content not built yet (vh2/data/pending.tbl,
-// which the game reads too).
+// which the game reads too). --scripts loads the templates as the check does and prints every
+// script name they may bind instead, one a line, sorted.
 #include <cstdio>
 #include <string>
 
+#include "all/components/script_fn.h"
 #include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/pending_content.h"
@@ -26,10 +29,18 @@ int main(int argc, char** argv) {
   content_check::Sources src = content_check::default_sources();
   std::string pending = pending_content::file();
   bool stages_given = false;
+  if (argc == 2 && std::string(argv[1]) == "--scripts") {
+    EntityDb db;
+    content_check::load_every_template(db);
+    for (const std::string& n : script_names::registered()) std::printf("%s\n", n.c_str());
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "usage: vh_check [--assets DIR] [--stages DIR]... [--pending FILE]\n");
+      std::fprintf(stderr,
+                   "usage: vh_check [--assets DIR] [--stages DIR]... [--pending FILE]\n"
+                   "       vh_check --scripts\n");
       return 2;
     }
     const std::string v = argv[++i];

@@ -26,6 +26,7 @@
 #include "all/stage.h"
 #include "all/tower_menus.h"
 #include "all/wave_db.h"
+#include "app/screen_registry.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -314,6 +315,8 @@ bool Checker::load_pending(const std::string& path, std::string* error) {
   }
   bool ok = true;
   v->as_table()->for_each([&](const Value& key, const Value& names) {
+    // Scripts waiting for a template to bind them: no content uses them yet.
+    if (key.is_string() && key.as_string() == "unbound_script") return;
     std::optional<Kind> k = key.is_string() ? kind_by_word(key.as_string()) : std::nullopt;
     if (!k) {
       if (error) *error = path + ": no kind of name called " + key.describe();
@@ -721,7 +724,11 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
 }
 
 void read_screens(Checker& c, const std::string& screen_table, const Sources& src) {
-  for (const std::string& m : director::screen_names()) c.define(Kind::screen, m);
+  // The game's list of screens; a stand-in for a screen not built yet defines nothing.
+  screen_registry::register_all();
+  for (const std::string& m : director::screen_names()) {
+    if (!screen_registry::stands_in(m)) c.define(Kind::screen, m);
+  }
   const std::string file = shown(screen_table, src);
   std::optional<Value> t = zcore::read_data_file(screen_table);
   if (!t || !t->get("item_props").is_table()) {

@@ -10,24 +10,28 @@
 //   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
 //       loads a stage and checks it, and against the expectations its design gives when they
 //       are named (see all/editor/stage_lint.h); exits with 1 when it finds errors
+//   stage_tool scripts
+//       loads the game's templates as `waves` does and prints every script name they may
+//       bind, one a line, sorted (the same set as every other tool's)
 //   stage_tool waves <wave folder> [<rules file>]
 //       checks every wave table of the folder against the format and its stage's rules
 //       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
 //       game does not register yet are listed as waiting; exits with 1 when it finds errors
 //
-// The source formats are described in all/editor/stage_authoring.h and tools/stage/holders_source.h.
+// The source formats are described in all/editor/stage_authoring.h and
+// tools/stage/holders_source.h.
 #include <cstdio>
 #include <string>
 
 #include "all/components/all.h"
+#include "all/editor/stage_authoring.h"
+#include "all/editor/stage_lint.h"
 #include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
-#include "all/editor/stage_authoring.h"
-#include "all/editor/stage_lint.h"
 #include "lib/zcore/log.h"
 #include "tools/stage/holders_source.h"
 #include "tools/stage/wave_check.h"
@@ -43,7 +47,8 @@ int usage() {
                "<locations file>\n"
                "       stage_tool lint <stage folder> <stage name> [<wave folder>] "
                "[--expect <expectations>]\n"
-               "       stage_tool waves <wave folder> [<rules file>]\n");
+               "       stage_tool waves <wave folder> [<rules file>]\n"
+               "       stage_tool scripts\n");
   return 2;
 }
 
@@ -149,6 +154,13 @@ int waves(const std::string& dir, const std::string& rules_file) {
   return r.error_count() > 0 ? 1 : 0;
 }
 
+int scripts() {
+  install_game_module(&vh2_game());
+  entity_db.load();
+  for (const std::string& n : script_names::registered()) std::printf("%s\n", n.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +184,7 @@ int main(int argc, char** argv) {
     }
     return lint(argv[2], argv[3], waves, expect);
   }
+  if (cmd == "scripts" && argc == 2) return scripts();
   if (cmd == "waves" && (argc == 3 || argc == 4)) {
     return waves(argv[2],
                  argc == 4 ? argv[3] : std::string(VH_SOURCE_DIR) + "/tools/stage/wave_rules.tbl");

@@ -11,6 +11,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_enemy.h"
 #include "all/script_utils_enemy_attack.h"
+#include "all/scripts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
@@ -124,8 +125,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_tremor.update", &update);
 
 }  // namespace enemy_tremor
 
@@ -342,8 +341,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_munra.update", &update);
-
 }  // namespace enemy_munra
 
 // ---- the walking mech -----------------------------------------------------------------------
@@ -363,9 +360,18 @@ bool remove(Entity*, Store*, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_mecha.insert", &insert);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_mecha.remove", &remove);
-
 }  // namespace soldier_mecha
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_enemies_desert() {
+  using namespace scripts;
+  family_scripts::add("enemy_tremor", {.update = &enemy_tremor::update});
+  family_scripts::add("enemy_munra", {.update = &enemy_munra::update});
+  family_scripts::add("soldier_mecha",
+                      {.insert = &soldier_mecha::insert, .remove = &soldier_mecha::remove});
+}
+
+}  // namespace game_scripts

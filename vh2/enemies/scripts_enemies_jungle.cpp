@@ -12,6 +12,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_enemy.h"
 #include "all/script_utils_enemy_attack.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -254,8 +255,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_cannibal.update", &update);
-
 }  // namespace enemy_cannibal
 
 // ---- the hunter -----------------------------------------------------------------------------
@@ -270,8 +269,6 @@ bool insert(Entity* self, Store* store, MainScript* script) {
   }
   return true;
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.enemy_hunter.insert", &insert);
 
 }  // namespace enemy_hunter
 
@@ -344,8 +341,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_spider_big.update", &update);
 
 }  // namespace enemy_spider_big
 
@@ -428,8 +423,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     sp->interrupt = false;
   }
 }
-
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.alien_egg.update", &update);
 
 }  // namespace alien_egg
 
@@ -624,10 +617,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.enemy_alien_breeder.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.enemy_alien_breeder.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_alien_breeder.update", &update);
-
 }  // namespace enemy_alien_breeder
 
 // ---- the necromancer shaman -----------------------------------------------------------------
@@ -759,8 +748,22 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_shaman_necro.update", &update);
-
 }  // namespace enemy_shaman_necro
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_enemies_jungle() {
+  using namespace scripts;
+  family_scripts::add("enemy_cannibal", {.update = &enemy_cannibal::update});
+  family_scripts::add("enemy_hunter", {.insert = &enemy_hunter::insert});
+  family_scripts::add("enemy_spider_big", {.update = &enemy_spider_big::update});
+  family_scripts::add("alien_egg", {.update = &alien_egg::update});
+  family_scripts::add("enemy_alien_breeder", {.get_info = &enemy_alien_breeder::get_info,
+                                              .insert = &enemy_alien_breeder::insert,
+                                              .update = &enemy_alien_breeder::update});
+  family_scripts::add("enemy_shaman_necro", {.update = &enemy_shaman_necro::update});
+}
+
+}  // namespace game_scripts

@@ -7,6 +7,7 @@
 #include "all/components/kind.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -148,9 +149,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.bluegale_clouds.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.bluegale_clouds.update", &update);
-
 }  // namespace bluegale_clouds
 
 // ---- the damage sprint ----------------------------------------------------------------------
@@ -215,10 +213,6 @@ bool remove(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.aura_damage_sprint.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.aura_damage_sprint.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.aura_damage_sprint.remove", &remove);
-
 }  // namespace aura_damage_sprint
 
 // ---- the death explosion --------------------------------------------------------------------
@@ -245,8 +239,20 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_return;
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.blazefang_explosion.update", &update);
-
 }  // namespace blazefang_explosion
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_enemy_effects() {
+  using namespace scripts;
+  family_scripts::add("bluegale_clouds",
+                      {.insert = &bluegale_clouds::insert, .update = &bluegale_clouds::update});
+  family_scripts::add("aura_damage_sprint", {.insert = &aura_damage_sprint::insert,
+                                             .update = &aura_damage_sprint::update,
+                                             .remove = &aura_damage_sprint::remove});
+  family_scripts::add("blazefang_explosion", {.update = &blazefang_explosion::update});
+}
+
+}  // namespace game_scripts

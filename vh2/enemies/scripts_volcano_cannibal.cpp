@@ -12,6 +12,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_enemy.h"
 #include "all/script_utils_enemy_attack.h"
+#include "all/scripts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -215,7 +216,14 @@ bool remove(Entity* self, Store*, MainScript*) {
   return true;
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.enemy_cannibal_volcano.update", &update);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.enemy_cannibal_volcano.remove", &remove);
-
 }  // namespace scripts::enemy_cannibal_volcano
+
+namespace game_scripts {
+
+void register_volcano_cannibal() {
+  using namespace scripts;
+  family_scripts::add("enemy_cannibal_volcano", {.update = &enemy_cannibal_volcano::update,
+                                                 .remove = &enemy_cannibal_volcano::remove});
+}
+
+}  // namespace game_scripts

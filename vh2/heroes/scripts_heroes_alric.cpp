@@ -17,6 +17,7 @@
 #include "all/script_utils_hero.h"
 #include "all/script_utils_soldier.h"
 #include "all/script_utils_soldier_attack.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/scripts_soldier.h"
 #include "all/utils.h"
@@ -25,6 +26,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
+#include "vh2/game_scripts.h"
 #include "vh2/heroes/scripts_heroes.h"
 
 namespace scripts {
@@ -147,11 +149,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(InfoFn, "scripts.hero_alric.get_info", &get_info);
-VH_SCRIPT_FN(LevelUpFn, "scripts.hero_alric.level_up", &level_up);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.hero_alric.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.hero_alric.update", &update);
 
 }  // namespace hero_alric
 
@@ -284,10 +281,21 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.soldier_sand_warrior.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_sand_warrior.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.soldier_sand_warrior.update", &update);
-
 }  // namespace soldier_sand_warrior
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_heroes_alric() {
+  using namespace scripts;
+  family_scripts::add("hero_alric", {.get_info = &hero_alric::get_info,
+                                     .level_up = &hero_alric::level_up,
+                                     .insert = &hero_alric::insert,
+                                     .update = &hero_alric::update});
+  family_scripts::add("soldier_sand_warrior", {.get_info = &soldier_sand_warrior::get_info,
+                                               .insert = &soldier_sand_warrior::insert,
+                                               .update = &soldier_sand_warrior::update});
+}
+
+}  // namespace game_scripts

@@ -16,6 +16,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
 #include "all/script_utils_soldier_attack.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
@@ -25,6 +26,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
+#include "vh2/game_scripts.h"
 #include "vh2/heroes/scripts_heroes.h"
 
 namespace scripts {
@@ -303,11 +305,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.hero_mirage.get_info", &get_info);
-VH_SCRIPT_FN(LevelUpFn, "scripts.hero_mirage.level_up", &level_up);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.hero_mirage.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.hero_mirage.update", &update);
-
 }  // namespace hero_mirage
 
 // ---- the illusion ---------------------------------------------------------------------------
@@ -348,9 +345,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.soldier_mirage_illusion.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.soldier_mirage_illusion.update", &update);
 
 }  // namespace soldier_mirage_illusion
 
@@ -405,9 +399,22 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.mirage_shadow.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.mirage_shadow.update", &update);
-
 }  // namespace mirage_shadow
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_heroes_mirage() {
+  using namespace scripts;
+  family_scripts::add("hero_mirage", {.get_info = &hero_mirage::get_info,
+                                      .level_up = &hero_mirage::level_up,
+                                      .insert = &hero_mirage::insert,
+                                      .update = &hero_mirage::update});
+  family_scripts::add("soldier_mirage_illusion", {.insert = &soldier_mirage_illusion::insert,
+                                                  .update = &soldier_mirage_illusion::update});
+  family_scripts::add("mirage_shadow",
+                      {.insert = &mirage_shadow::insert, .update = &mirage_shadow::update});
+}
+
+}  // namespace game_scripts

@@ -18,6 +18,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
 #include "all/script_utils_soldier.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
@@ -25,6 +26,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
+#include "vh2/game_scripts.h"
 #include "vh2/heroes/hero_components.h"
 #include "vh2/heroes/scripts_heroes.h"
 
@@ -61,9 +63,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.hero_dwarf.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.hero_dwarf.update", &update);
 
 }  // namespace hero_dwarf
 
@@ -190,9 +189,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.hero_vampiress.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.hero_vampiress.update", &update);
 
 }  // namespace hero_vampiress
 
@@ -332,10 +328,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
 }
 
-VH_SCRIPT_FN(InfoFn, "scripts.hero_steam_frigate.get_info", &get_info);
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.hero_steam_frigate.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.hero_steam_frigate.update", &update);
-
 }  // namespace hero_steam_frigate
 
 // ---- the frigate's mine ---------------------------------------------------------------------
@@ -409,8 +401,21 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   remove_self(store, self);
 }
 
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.steam_frigate_mine.update", &update);
-
 }  // namespace steam_frigate_mine
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_heroes_stage() {
+  using namespace scripts;
+  family_scripts::add("hero_dwarf", {.insert = &hero_dwarf::insert, .update = &hero_dwarf::update});
+  family_scripts::add("hero_vampiress",
+                      {.insert = &hero_vampiress::insert, .update = &hero_vampiress::update});
+  family_scripts::add("hero_steam_frigate", {.get_info = &hero_steam_frigate::get_info,
+                                             .insert = &hero_steam_frigate::insert,
+                                             .update = &hero_steam_frigate::update});
+  family_scripts::add("steam_frigate_mine", {.update = &steam_frigate_mine::update});
+}
+
+}  // namespace game_scripts

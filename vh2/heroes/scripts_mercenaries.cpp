@@ -7,6 +7,7 @@
 #include "all/components/kind.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -77,7 +78,14 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_return;
 }
 
-VH_SCRIPT_FN(ScriptInsertFn, "scripts.spell_djinn.insert", &insert);
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.spell_djinn.update", &update);
-
 }  // namespace scripts::spell_djinn
+
+namespace game_scripts {
+
+void register_mercenaries() {
+  using namespace scripts;
+  family_scripts::add("spell_djinn",
+                      {.insert = &spell_djinn::insert, .update = &spell_djinn::update});
+}
+
+}  // namespace game_scripts

@@ -9,6 +9,7 @@
 #include "all/components/all.h"
 #include "all/components/kind.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
@@ -90,7 +91,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await y_play_once(self, store, "exit");
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_frog.update", &update);
 
 }  // namespace decal_frog
 
@@ -160,7 +160,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_bantha.update", &update);
 
 }  // namespace decal_bantha
 
@@ -168,3 +167,13 @@ VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_bantha.update", &update);
 namespace decal_tusken {}
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_prop_effects() {
+  using namespace scripts;
+  family_scripts::add("decal_frog", {.update = &decal_frog::update});
+  family_scripts::add("decal_bantha", {.update = &decal_bantha::update});
+}
+
+}  // namespace game_scripts

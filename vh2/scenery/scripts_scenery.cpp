@@ -10,6 +10,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/scripts.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
@@ -18,6 +19,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
+#include "vh2/game_scripts.h"
 
 VH_REFLECT(Scenery, SCENERY_FIELDS)
 VH_REFLECT(BananaThrow, BANANA_THROW_FIELDS)
@@ -105,7 +107,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await zcore::yield();
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_camel.update", &update);
 
 }  // namespace decal_camel
 
@@ -163,7 +164,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await utils::y_wait(store, cooldown - (store->tick_ts - started));
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_monkey_banana.update", &update);
 
 }  // namespace decal_monkey_banana
 
@@ -194,7 +194,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await utils::y_wait(store, fts(10));
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_bouncing_bridge.update", &update);
 
 }  // namespace decal_bouncing_bridge
 
@@ -227,7 +226,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await utils::y_wait(store, settings(self).delay.value_or(0));
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_water_bottle.update", &update);
 
 }  // namespace decal_water_bottle
 
@@ -259,7 +257,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   achievements.got("SAVETHEPRINCESS");
   remove_self(store, self);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_volcano_virgin.update", &update);
 
 }  // namespace decal_volcano_virgin
 
@@ -272,7 +269,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (!utils::walk(self, store->tick_length)) co_await zcore::yield();
   remove_self(store, self);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_indiana_boulder.update", &update);
 
 }  // namespace decal_indiana_boulder
 
@@ -346,7 +342,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     start(self, store, "idle", true);
   }
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.carnivorous_plant.update", &update);
 
 }  // namespace carnivorous_plant
 
@@ -366,8 +361,23 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   achievements.got("FOUND_ME");
   remove_self(store, self);
 }
-VH_SCRIPT_FN(ScriptUpdateFn, "scripts.decal_stage22_reptile.update", &update);
 
 }  // namespace decal_stage22_reptile
 
 }  // namespace scripts
+
+namespace game_scripts {
+
+void register_scenery() {
+  using namespace scripts;
+  family_scripts::add("decal_camel", {.update = &decal_camel::update});
+  family_scripts::add("decal_monkey_banana", {.update = &decal_monkey_banana::update});
+  family_scripts::add("decal_bouncing_bridge", {.update = &decal_bouncing_bridge::update});
+  family_scripts::add("decal_water_bottle", {.update = &decal_water_bottle::update});
+  family_scripts::add("decal_volcano_virgin", {.update = &decal_volcano_virgin::update});
+  family_scripts::add("decal_indiana_boulder", {.update = &decal_indiana_boulder::update});
+  family_scripts::add("carnivorous_plant", {.update = &carnivorous_plant::update});
+  family_scripts::add("decal_stage22_reptile", {.update = &decal_stage22_reptile::update});
+}
+
+}  // namespace game_scripts

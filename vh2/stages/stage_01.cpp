@@ -3,6 +3,7 @@
 // balloon once the first group is out; the default hero Alric comes in from behind the wall at
 // wave group 4, and after the last enemy the villain's closing scene plays over the towers.
 // Heroic and iron are plain battles without a hero.
+#include <memory>
 #include <vector>
 
 #include "all/components/all.h"
@@ -17,6 +18,7 @@
 #include "constants.h"
 #include "platform/signal.h"
 #include "vh2/stages/stage_module.h"
+#include "vh2/stages/stages.h"
 
 namespace {
 
@@ -188,4 +190,6 @@ class Level01 final : public CampaignStage {
 
 }  // namespace
 
-VH_STAGE_MODULE("level01", Level01);
+StagePtr vh2_stages::make_level01() {
+  return std::make_shared<Level01>();
+}

@@ -1,12 +1,14 @@
 // Stage 02, a desert stage without scripted events: two guard archer towers stand ready, the
 // flying heroes start at a point of their own, and a stargate, a snake and three chickens live
 // on the field. Its script inserts the hero and waits for the end.
+#include <memory>
 #include <vector>
 
 #include "all/level_utils.h"
 #include "all/store.h"
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
+#include "vh2/stages/stages.h"
 
 namespace {
 
@@ -69,4 +71,6 @@ class Level02 final : public CampaignStage {
 
 }  // namespace
 
-VH_STAGE_MODULE("level02", Level02);
+StagePtr vh2_stages::make_level02() {
+  return std::make_shared<Level02>();
+}

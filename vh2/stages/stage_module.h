@@ -1,6 +1,6 @@
 // The form every campaign stage of this game is written in: a class of its own derived from
-// CampaignStage and registered with VH_STAGE_MODULE("level01", Level01), in a file of this
-// folder, beside its locations, paths and grid files in vh2/data/levels.
+// CampaignStage, in a file of this folder, made by a function the game's list of stage modules
+// names (vh2/stages/stages.h), beside its locations, paths and grid files in vh2/data/levels.
 //
 // The level system calls the hooks in tick time: `init` before the templates are patched (it
 // sets the terrain style, the locations and the mode's rules, and creates no entity), `load`

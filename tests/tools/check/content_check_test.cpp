@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/pending_content.h"
 #include "all/tower_menus.h"
 #include "lib/zcore/data_reader.h"
 #include "tests/all/game_module_test_support.h"
@@ -324,4 +327,40 @@ TEST(ContentCheckGameMenus, TheStageTowersAndTheCampsCheckClean) {
       EXPECT_EQ(p.find(" " + type + "["), std::string::npos) << p;
   }
   entity_db.load(std::vector<EntityDb::Module>{});
+}
+
+// The lists register no script for nothing: every script the family's and the game's lists
+// register is bound by one of the game's templates, or the pending list names it as built
+// before its template (`unbound_script`); an entry there is a registered script that no
+// template binds yet. (The names bound from code alone, a template's expressions and the
+// tests' own, are not the lists'.)
+TEST(ScriptLists, EveryRegisteredScriptIsBoundByATemplateOrWaitsForOne) {
+  game_module_test::InstalledGame installed{vh2_game()};
+  EntityDb db;
+  content_check::load_every_template(db);
+  Checker c;
+  content_check::read_templates(c, db);
+  const std::set<std::string> used = c.used(Kind::script);
+  const std::vector<std::string> registered = script_names::registered();
+  int listed = 0;
+  for (const std::string& name : registered) {
+    if (name.rfind("scripts.", 0) != 0) continue;
+    ++listed;
+    const bool waits = pending_content::has("unbound_script", name);
+    EXPECT_TRUE(used.count(name) || waits || pending_content::has("script", name))
+        << name << " is registered, but no template binds it and the pending list does not say "
+        << "it waits for one";
+    EXPECT_FALSE(used.count(name) && waits)
+        << name << " is bound by a template now: drop it from the pending list's unbound_script";
+  }
+  EXPECT_GT(listed, 150);
+  // Every waiting entry names a registered script.
+  std::optional<zcore::Value> pending = zcore::read_data_file(pending_content::file());
+  ASSERT_TRUE(pending);
+  const zcore::Value waiting = pending->get("unbound_script");
+  ASSERT_TRUE(waiting.is_table());
+  for (int i = 1; i <= waiting.length(); ++i) {
+    EXPECT_TRUE(std::binary_search(registered.begin(), registered.end(), waiting[i].string_or("")))
+        << waiting[i].describe() << " waits for a template, but no list registers it";
+  }
 }

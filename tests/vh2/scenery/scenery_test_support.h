@@ -22,6 +22,7 @@
 #include "tests/all/storage_test_support.h"
 #include "vh2/achievements_data.h"
 #include "vh2/game_module.h"
+#include "vh2/game_scripts.h"
 #include "vh2/templates.h"
 
 namespace scenery_test {
@@ -66,6 +67,7 @@ class SceneryTest : public storage_test::StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
+    game.scripts = &game_scripts::register_all;
     game.templates = &vh2_templates::register_all;
     game.on_triggers = [](Achievements& a) { vh2_game().register_achievement_triggers(a); };
     entity_db.load();

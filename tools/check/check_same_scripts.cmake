@@ -1,0 +1,35 @@
+# The tools that load the game's templates see the same scripts: stage_tool and vh_check print
+# the same names after their template loads, and both hold every script the battle runner lists.
+#   cmake -DSTAGE_TOOL=... -DCHECK=... -DRUNNER=... -P this file
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../battle/line_lists.cmake)
+execute_process(COMMAND ${STAGE_TOOL} scripts OUTPUT_VARIABLE stage_out RESULT_VARIABLE rc1
+                TIMEOUT 60)
+execute_process(COMMAND ${CHECK} --scripts OUTPUT_VARIABLE check_out RESULT_VARIABLE rc2
+                TIMEOUT 60)
+execute_process(COMMAND ${RUNNER} --list scripts OUTPUT_VARIABLE runner_out RESULT_VARIABLE rc3
+                TIMEOUT 60)
+set(problems "")
+if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
+  list(APPEND problems "exit status stage_tool ${rc1}, vh_check ${rc2}, vh_battle ${rc3}")
+endif()
+line_difference(runner_lines "${runner_out}" "")
+list(LENGTH runner_lines n)
+if(n EQUAL 0)
+  list(APPEND problems "vh_battle --list scripts printed no script")
+endif()
+if(NOT stage_out STREQUAL check_out)
+  line_difference(only_stage "${stage_out}" "${check_out}")
+  line_difference(only_check "${check_out}" "${stage_out}")
+  list(APPEND problems "stage_tool only: [${only_stage}]; vh_check only: [${only_check}]")
+endif()
+foreach(tool stage check)
+  line_difference(missing "${runner_out}" "${${tool}_out}")
+  if(missing)
+    list(APPEND problems "${tool} lacks the runner's [${missing}]")
+  endif()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the tools' scripts differ:\n  ${text}")
+endif()

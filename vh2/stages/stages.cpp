@@ -1,0 +1,10 @@
+#include "vh2/stages/stages.h"
+
+namespace vh2_stages {
+
+void register_all() {
+  stage_modules::add("level01", &make_level01);
+  stage_modules::add("level02", &make_level02);
+}
+
+}  // namespace vh2_stages

@@ -1,0 +1,17 @@
+// The game's list of stage modules: every stage written in C++ (a file of this folder), by the
+// name the level system loads it under ("level01"). The game module registers them when it is
+// installed; a stage without a module is played from its data and location files alone.
+#pragma once
+
+#include "all/stage.h"
+
+namespace vh2_stages {
+
+// Registers every stage module below under its stage name.
+void register_all();
+
+// The stages, each in its own file.
+StagePtr make_level01();  // the first campaign stage
+StagePtr make_level02();  // the second campaign stage
+
+}  // namespace vh2_stages
