@@ -915,7 +915,8 @@ Rgba fx_colour(const std::string& n) {
     if (has(n, "violet")) return rgb(150, 70, 190);
     return rgb(190, 20, 20);
   }
-  if (has(n, "bolt") || has(n, "magic") || has(n, "shield") || has(n, "aura"))
+  if (has(n, "bolt") || has(n, "magic") || has(n, "shield") || has(n, "aura") || has(n, "block") ||
+      has(n, "curse"))
     return rgb(170, 110, 255);
   if (has(n, "stun")) return rgb(255, 240, 100);
   return rgb(255, 150, 40);  // fire, explosions
