@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
   auto settings = zcore::read_data_text(read(sounds / "settings.tbl"), "settings");
   auto defs = zcore::read_data_text(read(sounds / "sounds.tbl"), "sounds");
   auto groups = zcore::read_data_text(read(sounds / "groups.tbl"), "groups");
-  if (!settings || !defs || !groups) {
+  if (!settings || !defs || !groups || !settings->is_table() || !defs->is_table() ||
+      !groups->is_table()) {
     fault("sound definition files do not read");
   } else {
     defs->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& d) {

@@ -1223,9 +1223,9 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     return img;
   }
 
-  // Opaque picture sets fill their whole box.
+  // Icons, panels and portraits: framed pictures (compressed pages lay them over their ground).
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
-    Image img(w, h, rgb(40, 32, 28));
+    Image img(w, h);
     if (has(n, "hud_background")) {
       hud_bar(img, has(n, "endless"));
     } else if (has(n, "victoryStars") && !has(n, "star_0001")) {
@@ -1268,7 +1268,6 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
         }
       }
     }
-    for (auto& px : img.px) px.a = 255;
     return img;
   }
 

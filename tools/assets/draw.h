@@ -13,8 +13,7 @@ struct DrawOptions {
   const StageData* stage = nullptr;
 };
 
-// The untrimmed picture of a frame (size w x h), transparent where nothing is drawn, opaque
-// throughout for the picture sets of compressed pages (icons, panels, portraits).
+// The untrimmed picture of a frame (size w x h), transparent where nothing is drawn.
 Image draw_frame(const FrameSpec& f, const DrawOptions& options = {});
 
 }  // namespace assets

@@ -173,6 +173,13 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
       if (it != setup.stages.end()) options.stage = &it->second;
     }
     p.picture = draw_frame(f, options);
+    // Compressed pages hold no alpha: their pictures are laid over the page's ground.
+    if (a.etc1) {
+      Image flat(p.picture.w, p.picture.h, Rgba{40, 32, 28, 255});
+      for (int y = 0; y < flat.h; ++y)
+        for (int x = 0; x < flat.w; ++x) flat.blend(x, y, p.picture.at(x, y));
+      p.picture = std::move(flat);
+    }
     if (a.etc1 && !f.trim) {
       p.l = p.t = p.r = p.b = 0;  // compressed pages hold untrimmed, opaque pictures
     } else {

@@ -190,6 +190,14 @@ std::optional<StageData> read_stage(const std::vector<std::string>& dirs, const 
         out.grid.push_back(std::move(col));
       }
     }
+    fs::path loc = fs::path(d) / (stage + "_loc.tbl");
+    if (fs::exists(loc)) {
+      auto lv = read_table(loc, why);
+      if (!lv) return std::nullopt;
+      const zcore::Value& hs = (*lv)["holders"];
+      for (int i = 1; i <= hs.length(); ++i)
+        out.holders.emplace_back(hs[i]["pos"]["x"].number_or(0), hs[i]["pos"]["y"].number_or(0));
+    }
     return out;
   }
   why = "no paths of " + stage + " in the stage folders";
@@ -295,7 +303,7 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
       }
     }
 
-  // Scenery on open ground only: away from the road and from walkable cells.
+  // Scenery on open ground only: away from the road, the build spots, water and cliffs.
   for (int k = 0; k < 260; ++k) {
     uint32_t hh = mix_hash(static_cast<uint32_t>(k), seed + 9);
     int x = static_cast<int>(hh % static_cast<uint32_t>(w));
@@ -306,8 +314,12 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
         int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
         if (dist[static_cast<size_t>(yy) * w + xx] < 18) clear = false;
         int v = cell_at(xx * kx, 768 - yy * ky);
-        if (!(v & kNoWalk) || (v & (kWater | kCliff))) clear = false;
+        if (v & (kWater | kCliff)) clear = false;
       }
+    for (const auto& [hx, hy] : stage->holders) {
+      double dx = x * kx - hx, dy = (768 - y * ky) - hy;
+      if (dx * dx / (70.0 * 70.0) + dy * dy / (50.0 * 50.0) < 1) clear = false;
+    }
     if (clear) scenery(img, p, region, x, y, hh >> 3);
   }
   return img;

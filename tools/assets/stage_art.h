@@ -19,12 +19,14 @@ struct StagePath {
 struct StageData {
   std::string name;
   std::vector<StagePath> paths;
-  std::vector<std::vector<int>> grid;  // columns of cells, bottom row first
+  std::vector<std::vector<int>> grid;              // columns of cells, bottom row first
+  std::vector<std::pair<double, double>> holders;  // the build spots (world points)
   double ox = 0, oy = 0, cell = 16;
 };
 
-// Reads `<dir>/<stage>_paths.tbl` and `<dir>/<stage>_grid.tbl` from the first of `dirs` that
-// holds the paths; nullopt (with the reason in `why`) when none does or a file does not read.
+// Reads `<dir>/<stage>_paths.tbl`, `<dir>/<stage>_grid.tbl` and `<dir>/<stage>_loc.tbl` from the
+// first of `dirs` that holds the paths; nullopt (with the reason in `why`) when none does or a file
+// does not read.
 std::optional<StageData> read_stage(const std::vector<std::string>& dirs, const std::string& stage,
                                     std::string& why);
 
