@@ -791,6 +791,16 @@ struct PanelLook {
 };
 
 PanelLook panel_look(const std::string& name, const std::string& kind) {
+  // Title ribbons and buttons in strong colours (the game writes on them in outlined cream).
+  if (has(name, "_tit_")) {
+    if (kind == "enemy") return {kInk, rgb(236, 180, 60), rgb(170, 36, 28)};
+    return {kInk, rgb(236, 180, 60), rgb(60, 90, 150)};
+  }
+  if (has(name, "but_")) {
+    if (has(name, "lightblue")) return {kInk, rgb(230, 240, 250), rgb(70, 150, 220)};
+    if (kind == "tower") return {kInk, rgb(230, 240, 200), rgb(70, 160, 60)};
+    return {kInk, rgb(236, 180, 60), rgb(150, 80, 40)};
+  }
   // Light parchment where the game writes in ink, dark wood where it writes in cream.
   bool light = has(name, "balloon") || has(name, "tipBg") || has(name, "notification") ||
                has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic";
@@ -804,7 +814,7 @@ PanelLook panel_look(const std::string& name, const std::string& kind) {
 void panel(Image& img, const PanelLook& look, bool pressed, bool rounded) {
   int w = img.w, h = img.h;
   int b = std::clamp(std::min(w, h) / 14, 2, 10);
-  int r = rounded ? std::min({w, h}) / 4 : 0;
+  int r = rounded ? std::min(std::min(w, h) / 4, 24) : 0;
   Rgba fill = pressed ? darker(look.fill, 0.75) : look.fill;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -1118,8 +1128,14 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     k.helmet = f.pose.number % 3 == 1;
     k.bow = f.pose.number % 5 == 2;
   }
+  // A bust: the figure drawn large and kept inside the frame's border.
   double s = std::min(w, h) * 1.3;
-  humanoid(img, Xform::make(w / 2.0, h * 0.08, s, 0), k, Motion{});
+  Image fig(w, h);
+  humanoid(fig, Xform::make(w / 2.0, h * 0.08, s, 0), k, Motion{});
+  outline(fig, kInk, std::max(1, w / 60));
+  int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;
+  for (int y = b; y < h - b; ++y)
+    for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));
 }
 
 // A comic, tip or tutorial picture: a little scene of sky, ground, a road and figures.
@@ -1237,7 +1253,8 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     } else if (shape == "portrait") {
       portrait(img, f, look_of(p, w, h));
     } else if (shape == "panel") {
-      if (p.kind == "comic" || has(n, "slides") || has(n, "tutorial_slide")) {
+      // Comics are scenes; the tip and tutorial slides are parchment the page writes on.
+      if (p.kind == "comic") {
         scene(img, f);
       } else {
         bool pressed = p.number == 2 && (has(n, "button") || has(n, "but"));
