@@ -734,7 +734,10 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
     padlock(img, t);
   } else if (is("main_icons_0005") || is("main_icons_0015")) {
     arrow_up(img, t, rgb(90, 220, 70));
-  } else if (is("alert_tip") || is("options_tileTop_deco")) {
+  } else if (is("options_tileTop_deco")) {  // a corner rivet
+    fill_star(img, t, 0, 0, 0.42, 0.5, 0, kGold);
+    fill_ellipse(img, t, 0, 0, 0.14, 0.14, kGoldDark);
+  } else if (is("alert_tip")) {
     fill_rect(img, t, -0.08, -0.38, 0.08, 0.14, kGold);
     fill_ellipse(img, t, 0, 0.3, 0.09, 0.09, kGold);
   } else if (is("alert_power")) {
@@ -760,7 +763,10 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
       fill_polygon(img, t,
                    {-0.34, -0.12, -0.14, -0.12, 0.1, -0.34, 0.1, 0.34, -0.14, 0.12, -0.34, 0.12},
                    kWhite);
-      fill_ring(img, Xform(t), 0.1, 0, 0.34, 0.26, kWhite);
+      stroke(img, t, 0.2, -0.14, 0.26, 0, 0.06, kWhite);
+      stroke(img, t, 0.26, 0, 0.2, 0.14, 0.06, kWhite);
+      stroke(img, t, 0.3, -0.26, 0.4, 0, 0.06, kWhite);
+      stroke(img, t, 0.4, 0, 0.3, 0.26, 0.06, kWhite);
     } else {  // vibration
       fill_rect(img, t, -0.14, -0.32, 0.14, 0.32, kWhite);
       stroke(img, t, -0.3, -0.2, -0.3, 0.2, 0.05, kWhite);
@@ -768,7 +774,7 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
     }
   } else if (is("options_optButtons_off")) {
     stroke(img, t, -0.34, -0.34, 0.34, 0.34, 0.12, kRed);
-  } else if (is("creepAlert") || is("alert_creep")) {
+  } else if (is("creepAlert")) {
     skull(img, t);
   } else if (is("waveFlag_0003")) {
     skull(img, t);
@@ -1257,6 +1263,16 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       if (p.kind == "comic") {
         scene(img, f);
       } else {
+        if (has(n, "portrait_doors")) {
+          // A door of a locked button: its frames open it towards its hinge (the left edge;
+          // the other door is its mirror).
+          int dw = std::max(1, static_cast<int>(std::lround(w * (1 - (p.number - 1) / 9.0))));
+          Image door(dw, h);
+          panel(door, {kInk, kWoodDark, kWood}, false, false);
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < dw; ++x) img.at(x, y) = door.at(x, y);
+          return img;
+        }
         bool pressed = p.number == 2 && (has(n, "button") || has(n, "but"));
         panel(img, panel_look(n, p.kind), pressed, !has(n, "transition"));
         if (has(n, "hero_portrait_bars"))
@@ -1269,7 +1285,24 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       medallion(img, w, h, menu && l == Line::other ? rgb(90, 150, 200) : rgb(176, 120, 60));
       Xform t = Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.78, 0);
       int num = p.number;
-      if ((has(n, "main_icons") && num >= 1 && num <= 4) || has(n, "alert_tower")) {
+      if (n.rfind("alert_creep", 0) == 0) {
+        // A new enemy's icon: its bust in a red ring, in a colour of its own.
+        medallion(img, w, h, rgb(200, 50, 40));
+        Pose ep;
+        ep.kind = "enemy", ep.family = n;
+        Look k = look_of(ep, w, h);
+        k.body = hsv(num * 41.0, 0.7, 0.75);
+        k.horns = num % 4 == 0;
+        k.helmet = num % 3 == 1;
+        Image fig(w, h);
+        humanoid(fig, Xform::make(w / 2.0, h * 0.14, w * 1.2, 0), k, Motion{});
+        outline(fig, kInk, 1);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+            if (dx * dx + dy * dy < w * w * 0.15) img.blend(x, y, fig.at(x, y));
+          }
+      } else if ((has(n, "main_icons") && num >= 1 && num <= 4) || has(n, "alert_tower")) {
         static const Line lines[] = {Line::archer, Line::barracks, Line::mage, Line::artillery};
         Line tl = lines[(num - 1 + 4) % 4];
         medallion(img, w, h, line_colour(tl));
