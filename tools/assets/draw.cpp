@@ -1455,9 +1455,12 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   double feet_y = h * 0.96 - s;
   double cx = w / 2.0 + m.shift * w;
   Xform t = Xform::make(cx, feet_y - m.bob * s, s, m.lean);
-  // A figure sinking in death rotates about its feet.
+  // A figure sinking in death rotates about its feet, which slide right and the figure
+  // shrinks a little so that it lies inside its box.
   if (m.sink > 0) {
-    t = Xform::make(cx, h * 0.96, s, m.lean);
+    double lying = std::min(s, w * 0.9) / s;
+    double fs = s * (1 - (1 - lying) * m.sink);
+    t = Xform::make(cx + m.sink * (fs * 0.5 - w * 0.02), h * 0.96, fs, m.lean);
     t.tx -= t.b * 1.0;
     t.ty -= t.d * 1.0;
   }
