@@ -4,9 +4,9 @@
 //   vh2-phone/sounds/                 sound definition files and generated sounds in files/
 //   all-phone/fonts/                  fonts from the system's font packages, under face names
 //   all-phone/shaders/                the shader sources
-// Usage: vh_gen_assets [--labels] MANIFEST SOURCE_ROOT OUTPUT_DIR
-// --labels (or VH_ASSET_LABELS=1 in the environment) stamps frame numbers, panel names and
-// slice cell names on the pictures, for debugging.
+// Usage: vh_gen_assets [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT OUTPUT_DIR
+// --labels (or VH_ASSET_LABELS=1 in the environment, or a FILE holding "1") stamps frame
+// numbers, panel names and slice cell names on the pictures, for debugging.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -628,13 +628,23 @@ int main(int argc, char** argv) {
   setup.labels = env && std::string(env) == "1";
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--labels")
+    std::string arg = argv[i];
+    if (arg == "--labels") {
       setup.labels = true;
-    else
-      args.push_back(argv[i]);
+    } else if (arg == "--labels-from" && i + 1 < argc) {
+      // The build's switch file: "1" stamps the labels.
+      std::ifstream in(argv[++i]);
+      std::string v;
+      in >> v;
+      setup.labels = setup.labels || v == "1";
+    } else {
+      args.push_back(arg);
+    }
   }
   if (args.size() != 3) {
-    std::fprintf(stderr, "usage: vh_gen_assets [--labels] MANIFEST SOURCE_ROOT OUTPUT_DIR\n");
+    std::fprintf(
+        stderr,
+        "usage: vh_gen_assets [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT OUTPUT_DIR\n");
     return 2;
   }
   auto start = std::chrono::steady_clock::now();
