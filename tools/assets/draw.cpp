@@ -1144,6 +1144,58 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));
 }
 
+// Lays `src` centred on (cx, cy) of `dst`.
+void stamp(Image& dst, const Image& src, int cx, int cy) {
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) dst.blend(cx - src.w / 2 + x, cy - src.h / 2 + y, src.at(x, y));
+}
+
+// The tutorial slides' pictures, in the free places between the texts the pages write on them
+// (page units are half the slide's pixels): the exit's heart, a tower and the gold; the five
+// steps of a build; the four tower lines.
+void tutorial_pictures(Image& img, const std::string& n) {
+  auto tower_at = [&](Line l, int level, int cx, int cy, int size) {
+    Image t(size, size);
+    tower_body(t, Xform::make(0, 0, size, 0), l, level, 0);
+    if (l == Line::artillery) mortar(t, Xform::make(0, 0, size, 0), level, 0);
+    outline(t, kInk, 1);
+    stamp(img, t, cx, cy);
+  };
+  auto holder_at = [&](int cx, int cy) {
+    Image hd(96, 64);
+    holder(hd, 96, 64, 4, false);
+    stamp(img, hd, cx, cy);
+  };
+  auto icon_at = [&](const char* name, int number, int cx, int cy, int size) {
+    Image ic(size, size);
+    symbol(ic, Xform::make(size / 2.0, size / 2.0, size, 0), name, number);
+    outline(ic, kInk, 2);
+    stamp(img, ic, cx, cy);
+  };
+  if (has(n, "slide1")) {
+    icon_at("heart", 0, 124, 180, 64);
+    holder_at(356, 300);
+    tower_at(Line::archer, 1, 356, 260, 80);
+    icon_at("nextwave_coin", 1, 588, 180, 64);
+  } else if (has(n, "slide2")) {
+    holder_at(88, 290);
+    Image menu(60, 60);
+    medallion(menu, 60, 60, line_colour(Line::archer));
+    tower_icon(menu, 60, 60, Line::archer, 0);
+    stamp(img, menu, 224, 200);
+    Image ring(64, 64);
+    fill_ellipse(ring, Xform::make(32, 32, 1, 0), 0, 0, 28, 28, rgb(250, 240, 200));
+    check_mark(ring, Xform::make(32, 32, 50, 0));
+    outline(ring, kInk, 2);
+    stamp(img, ring, 360, 290);
+    tower_at(Line::archer, 1, 496, 196, 80);
+    icon_at("main_icons_0005", 5, 632, 290, 60);
+  } else if (has(n, "slide3")) {
+    static const Line lines[] = {Line::archer, Line::barracks, Line::mage, Line::artillery};
+    for (int i = 0; i < 4; ++i) tower_at(lines[i], 2, 128 + i * 216, 170, 120);
+  }
+}
+
 // A comic, tip or tutorial picture: a little scene of sky, ground, a road and figures.
 void scene(Image& img, const FrameSpec& f) {
   int w = img.w, h = img.h;
@@ -1278,6 +1330,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
         if (has(n, "hero_portrait_bars"))
           panel(img, {kInk, p.number == 1 ? rgb(60, 200, 60) : rgb(80, 140, 255), rgb(30, 30, 30)},
                 false, false);
+        if (has(n, "tutorial_slide")) tutorial_pictures(img, n);
       }
     } else {  // icon
       Line l = line_of(n);
