@@ -241,7 +241,8 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
   }
   if (k.shield) {
     fill_ellipse(img, t, -0.2, 0.48, 0.11, 0.13, with_alpha(kSteel, m.alpha));
-    fill_ellipse(img, t, -0.2, 0.48, 0.07, 0.09, with_alpha(hsv(214, 0.7, 0.8), m.alpha));
+    Rgba face = k.side == "enemy" ? darker(k.body, 0.7) : hsv(214, 0.7, 0.8);
+    fill_ellipse(img, t, -0.2, 0.48, 0.07, 0.09, with_alpha(face, m.alpha));
   }
 }
 
@@ -1196,6 +1197,72 @@ void tutorial_pictures(Image& img, const std::string& n) {
   }
 }
 
+// The tip slides' pictures, in the free place beside their texts: the armoured enemy and its
+// shield (physical, magic), a barracks' rally circle and flag, towers by a road, the upgrade
+// arrow, a hero, the lives' heart.
+void tip_pictures(Image& img, int number) {
+  auto figure_at = [&](const char* kind, const char* family, int cx, int cy, int size) {
+    Pose fp;
+    fp.kind = kind, fp.family = family;
+    Look k = look_of(fp, size, size);
+    if (std::string(kind) == "enemy") k.helmet = k.shield = true;
+    Image f(size, size);
+    humanoid(f, Xform::make(size / 2.0, 0, size, 0), k, Motion{});
+    outline(f, kInk, 2);
+    stamp(img, f, cx, cy);
+  };
+  auto symbol_at = [&](const char* name, int num, int cx, int cy, int size) {
+    Image ic(size, size);
+    symbol(ic, Xform::make(size / 2.0, size / 2.0, size, 0), name, num);
+    outline(ic, kInk, 2);
+    stamp(img, ic, cx, cy);
+  };
+  switch (number) {
+    case 1:
+    case 2:
+      figure_at("enemy", "tip_armoured", 150, 250, 150);
+      symbol_at(number == 1 ? "buff_armor" : "shaman_magic_mod", 0, 250, 230, 70);
+      break;
+    case 3: {
+      Image ring(180, 110);
+      Xform t = Xform::make(90, 55, 1, 0);
+      fill_ellipse(ring, t, 0, 0, 88, 52, rgb(80, 160, 255, 60));
+      for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 180; ++x) {
+          double dx = (x - 90) / 88.0, dy = (y - 55) / 52.0, d = dx * dx + dy * dy;
+          if (d <= 1 && d > 0.9) ring.at(x, y) = rgb(120, 200, 255, 230);
+        }
+      stamp(img, ring, 320, 250);
+      symbol_at("sub_icons", 1, 340, 230, 60);
+      break;
+    }
+    case 4: {
+      Image road(240, 60);
+      fill_rect(road, Xform::make(0, 0, 1, 0), 0, 20, 240, 44, rgb(160, 112, 70));
+      stamp(img, road, 150, 300);
+      Image t(90, 90);
+      tower_body(t, Xform::make(0, 0, 90, 0), Line::archer, 1, 0);
+      outline(t, kInk, 1);
+      stamp(img, t, 90, 230);
+      Image m(90, 90);
+      tower_body(m, Xform::make(0, 0, 90, 0), Line::mage, 1, 0);
+      outline(m, kInk, 1);
+      stamp(img, m, 210, 230);
+      break;
+    }
+    case 5:
+      symbol_at("main_icons_0005", 5, 440, 190, 80);
+      fill_star(img, Xform::make(0, 0, 1, 0), 540, 190, 34, 0.45, 0, kGold);
+      break;
+    case 6:
+      figure_at("hero", "tip_hero", 330, 250, 110);
+      break;
+    default:
+      symbol_at("heart", 0, 520, 250, 90);
+      break;
+  }
+}
+
 // A comic, tip or tutorial picture: a little scene of sky, ground, a road and figures.
 void scene(Image& img, const FrameSpec& f) {
   int w = img.w, h = img.h;
@@ -1331,6 +1398,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
           panel(img, {kInk, p.number == 1 ? rgb(60, 200, 60) : rgb(80, 140, 255), rgb(30, 30, 30)},
                 false, false);
         if (has(n, "tutorial_slide")) tutorial_pictures(img, n);
+        if (has(n, "tips_slides")) tip_pictures(img, p.number);
       }
     } else {  // icon
       Line l = line_of(n);
