@@ -1151,33 +1151,37 @@ void stamp(Image& dst, const Image& src, int cx, int cy) {
     for (int x = 0; x < src.w; ++x) dst.blend(cx - src.w / 2 + x, cy - src.h / 2 + y, src.at(x, y));
 }
 
+// An outlined icon symbol of `size` pixels centred on (cx, cy).
+void symbol_at(Image& img, const char* name, int number, int cx, int cy, int size) {
+  Image ic(size, size);
+  symbol(ic, Xform::make(size / 2.0, size / 2.0, size, 0), name, number);
+  outline(ic, kInk, 2);
+  stamp(img, ic, cx, cy);
+}
+
+// An outlined tower of a line and level, `size` pixels, centred on (cx, cy).
+void tower_at(Image& img, Line l, int level, int cx, int cy, int size) {
+  Image t(size, size);
+  tower_body(t, Xform::make(0, 0, size, 0), l, level, 0);
+  if (l == Line::artillery) mortar(t, Xform::make(0, 0, size, 0), level, 0);
+  outline(t, kInk, 1);
+  stamp(img, t, cx, cy);
+}
+
 // The tutorial slides' pictures, in the free places between the texts the pages write on them
 // (page units are half the slide's pixels): the exit's heart, a tower and the gold; the five
 // steps of a build; the four tower lines.
 void tutorial_pictures(Image& img, const std::string& n) {
-  auto tower_at = [&](Line l, int level, int cx, int cy, int size) {
-    Image t(size, size);
-    tower_body(t, Xform::make(0, 0, size, 0), l, level, 0);
-    if (l == Line::artillery) mortar(t, Xform::make(0, 0, size, 0), level, 0);
-    outline(t, kInk, 1);
-    stamp(img, t, cx, cy);
-  };
   auto holder_at = [&](int cx, int cy) {
     Image hd(96, 64);
     holder(hd, 96, 64, 4, false);
     stamp(img, hd, cx, cy);
   };
-  auto icon_at = [&](const char* name, int number, int cx, int cy, int size) {
-    Image ic(size, size);
-    symbol(ic, Xform::make(size / 2.0, size / 2.0, size, 0), name, number);
-    outline(ic, kInk, 2);
-    stamp(img, ic, cx, cy);
-  };
   if (has(n, "slide1")) {
-    icon_at("heart", 0, 124, 180, 64);
+    symbol_at(img, "heart", 0, 124, 180, 64);
     holder_at(356, 300);
-    tower_at(Line::archer, 1, 356, 260, 80);
-    icon_at("nextwave_coin", 1, 588, 180, 64);
+    tower_at(img, Line::archer, 1, 356, 260, 80);
+    symbol_at(img, "nextwave_coin", 1, 588, 180, 64);
   } else if (has(n, "slide2")) {
     holder_at(88, 290);
     Image menu(60, 60);
@@ -1189,11 +1193,11 @@ void tutorial_pictures(Image& img, const std::string& n) {
     check_mark(ring, Xform::make(32, 32, 50, 0));
     outline(ring, kInk, 2);
     stamp(img, ring, 360, 290);
-    tower_at(Line::archer, 1, 496, 196, 80);
-    icon_at("main_icons_0005", 5, 632, 290, 60);
+    tower_at(img, Line::archer, 1, 496, 196, 80);
+    symbol_at(img, "main_icons_0005", 5, 632, 290, 60);
   } else if (has(n, "slide3")) {
     static const Line lines[] = {Line::archer, Line::barracks, Line::mage, Line::artillery};
-    for (int i = 0; i < 4; ++i) tower_at(lines[i], 2, 128 + i * 216, 170, 120);
+    for (int i = 0; i < 4; ++i) tower_at(img, lines[i], 2, 128 + i * 216, 170, 120);
   }
 }
 
@@ -1211,17 +1215,11 @@ void tip_pictures(Image& img, int number) {
     outline(f, kInk, 2);
     stamp(img, f, cx, cy);
   };
-  auto symbol_at = [&](const char* name, int num, int cx, int cy, int size) {
-    Image ic(size, size);
-    symbol(ic, Xform::make(size / 2.0, size / 2.0, size, 0), name, num);
-    outline(ic, kInk, 2);
-    stamp(img, ic, cx, cy);
-  };
   switch (number) {
     case 1:
     case 2:
       figure_at("enemy", "tip_armoured", 150, 250, 150);
-      symbol_at(number == 1 ? "buff_armor" : "shaman_magic_mod", 0, 250, 230, 70);
+      symbol_at(img, number == 1 ? "buff_armor" : "shaman_magic_mod", 0, 250, 230, 70);
       break;
     case 3: {
       Image ring(180, 110);
@@ -1233,32 +1231,26 @@ void tip_pictures(Image& img, int number) {
           if (d <= 1 && d > 0.9) ring.at(x, y) = rgb(120, 200, 255, 230);
         }
       stamp(img, ring, 320, 250);
-      symbol_at("sub_icons", 1, 340, 230, 60);
+      symbol_at(img, "sub_icons", 1, 340, 230, 60);
       break;
     }
     case 4: {
       Image road(240, 60);
       fill_rect(road, Xform::make(0, 0, 1, 0), 0, 20, 240, 44, rgb(160, 112, 70));
       stamp(img, road, 150, 300);
-      Image t(90, 90);
-      tower_body(t, Xform::make(0, 0, 90, 0), Line::archer, 1, 0);
-      outline(t, kInk, 1);
-      stamp(img, t, 90, 230);
-      Image m(90, 90);
-      tower_body(m, Xform::make(0, 0, 90, 0), Line::mage, 1, 0);
-      outline(m, kInk, 1);
-      stamp(img, m, 210, 230);
+      tower_at(img, Line::archer, 1, 90, 230, 90);
+      tower_at(img, Line::mage, 1, 210, 230, 90);
       break;
     }
     case 5:
-      symbol_at("main_icons_0005", 5, 440, 190, 80);
+      symbol_at(img, "main_icons_0005", 5, 440, 190, 80);
       fill_star(img, Xform::make(0, 0, 1, 0), 540, 190, 34, 0.45, 0, kGold);
       break;
     case 6:
       figure_at("hero", "tip_hero", 330, 250, 110);
       break;
     default:
-      symbol_at("heart", 0, 520, 250, 90);
+      symbol_at(img, "heart", 0, 520, 250, 90);
       break;
   }
 }
