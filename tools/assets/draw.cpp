@@ -141,6 +141,29 @@ struct Look {
   bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
 };
 
+// The heroes the game has, by the number of their HUD button and of their info-bar portrait,
+// so that a hero wears the same colour on the field and in both portraits.
+struct HeroArt {
+  const char* family;
+  int button, info;
+};
+constexpr HeroArt kHeroes[] = {
+    {"hero_alric", 1, 1},   {"hero_mirage", 2, 2},          {"soldier_mirage_illusion", 2, 2},
+    {"hero_dwarf", 10, 13}, {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20}};
+
+Rgba hero_colour(int button) {
+  return hsv(button * 67.0, 0.7, 0.85);
+}
+
+// The hero's button number of a hero family or of an info-bar portrait number; 0 for none.
+int hero_button(const std::string& family, int info) {
+  for (const HeroArt& h : kHeroes) {
+    if (!family.empty() && family.rfind(h.family, 0) == 0) return h.button;
+    if (info > 0 && info == h.info) return h.button;
+  }
+  return 0;
+}
+
 Look look_of(const Pose& p, int w, int h) {
   Look k;
   const std::string& n = p.family;
@@ -161,11 +184,13 @@ Look look_of(const Pose& p, int w, int h) {
     k.helmet = !has(n, "farmer") && !has(n, "lumberjack");
     k.shield = has(n, "footmen") || has(n, "knight") || has(n, "legion") || has(n, "warrior");
   } else if (k.side == "hero") {
-    k.body = hsv(static_cast<double>(hh % 360), 0.65, 0.85);
+    int button = hero_button(n, 0);
+    k.body = button ? hero_colour(button) : hsv(static_cast<double>(hh % 360), 0.65, 0.85);
     k.accent = kGold;
     k.skin = rgb(240, 196, 150);
     k.cape = true;
-    k.helmet = (hh >> 9) % 2 == 0;
+    k.helmet = button ? button % 2 == 0 : (hh >> 9) % 2 == 0;
+    k.horns = button % 5 == 3;
   } else {
     k.body = hsv(40 + vary, 0.5, 0.75);
     k.accent = darker(k.body, 0.6);
@@ -1123,11 +1148,13 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
   Look k = look;
   if (look.side == "hero" || has(n, "hero")) {
     k.side = "hero";
-    k.body = hsv(f.pose.number * 67.0, 0.7, 0.85);
+    int button = has(n, "portraits_hero") ? hero_button("", f.pose.number) : f.pose.number;
+    if (!button) button = f.pose.number;
+    k.body = hero_colour(button);
     k.cape = true;
-    k.helmet = f.pose.number % 2 == 0;
-    k.horns = f.pose.number % 5 == 3;
-    k.staff = f.pose.number % 3 == 1;
+    k.helmet = button % 2 == 0;
+    k.horns = button % 5 == 3;
+    k.staff = false;
   } else if (has(n, "creep") || has(n, "portraits_sc")) {
     k.side = "enemy";
     k.body = hsv(f.pose.number * 41.0, 0.7, 0.75);
