@@ -10,7 +10,9 @@
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/etc1.h"
 #include "lib/zframe/image_db.h"
+#include "platform/graphics.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,22 @@ std::pair<int, int> page_size(const fs::path& p) {
   if (d.size() >= 24 && d.compare(1, 3, "PNG") == 0) return {be(16, 4), be(20, 4)};
   if (d.size() >= 16 && d.compare(0, 4, "PKM ") == 0) return {be(12, 2), be(14, 2)};
   return {0, 0};
+}
+
+// Whether the page's top-left pixel is opaque white: the health bars are drawn from it, and a
+// page without it leaves every bar drawn after one of its pictures invisible.
+bool has_bar_pixel(const fs::path& p, std::string& why) {
+  if (p.extension() == ".pkm") {
+    auto c = platform::parse_pkm(read(p), &why);
+    if (!c || c->bytes.size() < 8) return false;
+    uint8_t rgba[64];
+    zframe::etc1::decode_block(reinterpret_cast<const uint8_t*>(c->bytes.data()), rgba);
+    return rgba[0] >= 250 && rgba[1] >= 250 && rgba[2] >= 250;
+  }
+  platform::ImageDataPtr img = platform::ImageData::from_file(fs::absolute(p).string(), &why);
+  if (!img) return false;
+  platform::Color c = img->get_pixel(0, 0);
+  return c.r >= 250 && c.g >= 250 && c.b >= 250 && c.a >= 250;
 }
 
 }  // namespace
@@ -86,7 +104,13 @@ int main(int argc, char** argv) {
       if (page.empty() || !fs::exists(images / page))
         fault(where + ": page " + page + " missing");
       else {
-        if (!real_sizes.count(page)) real_sizes[page] = page_size(images / page);
+        if (!real_sizes.count(page)) {
+          real_sizes[page] = page_size(images / page);
+          std::string why;
+          if (!has_bar_pixel(images / page, why))
+            fault(atlas + ": page " + page + " has no white pixel at (0, 0) for the health bars" +
+                  (why.empty() ? "" : " (" + why + ")"));
+        }
         if (real_sizes[page] != std::make_pair(W, H))
           fault(where + ": a_size differs from the page file");
       }
@@ -152,7 +176,8 @@ int main(int argc, char** argv) {
   auto settings = zcore::read_data_text(read(sounds / "settings.tbl"), "settings");
   auto defs = zcore::read_data_text(read(sounds / "sounds.tbl"), "sounds");
   auto groups = zcore::read_data_text(read(sounds / "groups.tbl"), "groups");
-  if (!settings || !defs || !groups) {
+  if (!settings || !defs || !groups || !settings->is_table() || !defs->is_table() ||
+      !groups->is_table()) {
     fault("sound definition files do not read");
   } else {
     defs->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& d) {

@@ -1,5 +1,7 @@
-// Placeholder pictures: a silhouette per family shape, coloured by kind, the frame number on
-// it, walking and attacking frames that visibly move.
+// The generated pictures: silhouettes a player tells apart at a glance (a figure by kind and
+// size, a tower by its line and level), icons that show what they stand for, nine-slice panels
+// with a border and a fill, stage backgrounds painted from the stage's data. Walking, attacking
+// and dying frames visibly move. Names and numbers are stamped only when labels are asked for.
 #include "tools/assets/draw.h"
 
 #include <algorithm>
@@ -40,30 +42,44 @@ Rgba hsv(double h, double s, double v, uint8_t a = 255) {
   return Rgba{to8(r), to8(g), to8(b), a};
 }
 
-// Base hue of each kind; the family's name shifts it a little, so two families of one kind
-// differ while staying recognisably of that kind.
-double kind_hue(const std::string& kind) {
-  if (kind == "enemy") return 0;
-  if (kind == "hero") return 215;
-  if (kind == "tower") return 120;
-  if (kind == "soldier") return 190;
-  if (kind == "decal") return 45;
-  if (kind == "fx") return 300;
-  if (kind == "gui") return 265;
-  if (kind == "editor") return 175;
-  if (kind == "comic") return 30;
-  if (kind == "icon") return 55;
-  if (kind == "portrait") return 20;
-  return 90;
+Rgba rgb(int r, int g, int b, int a = 255) {
+  return Rgba{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+              static_cast<uint8_t>(a)};
 }
 
 Rgba darker(Rgba c, double f) {
-  return Rgba{static_cast<uint8_t>(c.r * f), static_cast<uint8_t>(c.g * f),
-              static_cast<uint8_t>(c.b * f), c.a};
+  return Rgba{static_cast<uint8_t>(std::min(255.0, c.r * f)),
+              static_cast<uint8_t>(std::min(255.0, c.g * f)),
+              static_cast<uint8_t>(std::min(255.0, c.b * f)), c.a};
+}
+
+Rgba with_alpha(Rgba c, int a) {
+  c.a = static_cast<uint8_t>(std::clamp(a, 0, 255));
+  return c;
 }
 
 bool has(const std::string& s, const char* p) {
   return s.find(p) != std::string::npos;
+}
+
+const Rgba kInk = rgb(34, 22, 14);
+const Rgba kGold = rgb(250, 196, 40);
+const Rgba kGoldDark = rgb(170, 110, 20);
+const Rgba kWhite = rgb(255, 255, 255);
+const Rgba kRed = rgb(214, 36, 36);
+const Rgba kSteel = rgb(170, 178, 190);
+const Rgba kWood = rgb(140, 90, 48);
+const Rgba kWoodDark = rgb(96, 60, 30);
+const Rgba kStone = rgb(150, 146, 140);
+const Rgba kStoneDark = rgb(104, 100, 96);
+
+// The regions' colours of their enemies (the hue the family's name shifts a little).
+double region_enemy_hue(const std::string& region) {
+  if (region == "jungle") return 28;
+  if (region == "underground") return 275;
+  if (region == "beach") return 185;
+  if (region == "halloween") return 295;
+  return 4;  // desert and the commons: red
 }
 
 struct Motion {
@@ -81,20 +97,21 @@ Motion motion_of(const Pose& p) {
   Motion m;
   const std::string& a = p.action;
   double t = p.phase;
-  if (has(a, "walk") || has(a, "run") || has(a, "flying") || has(a, "move")) {
+  if (has(a, "walk") || has(a, "run") || has(a, "flying") || has(a, "move") || a == "away") {
     double w = std::sin(t * 2 * kPi * 2);
-    m.swing = 0.6 * w;
-    m.bob = 0.04 * std::abs(w);
-    m.shift = 0.06 * std::sin(t * 2 * kPi);
-    m.flap = 0.8 * w;
-  } else if (has(a, "attack") || has(a, "shoot") || has(a, "cast") || has(a, "special")) {
+    m.swing = 0.7 * w;
+    m.bob = 0.05 * std::abs(w);
+    m.shift = 0.03 * std::sin(t * 2 * kPi);
+    m.flap = 0.9 * w;
+  } else if (has(a, "attack") || has(a, "shoot") || has(a, "cast") || has(a, "special") ||
+             has(a, "poison") || has(a, "throw") || has(a, "summon") || has(a, "heal")) {
     m.reach = std::sin(std::min(1.0, t * 1.4) * kPi);
-    m.lean = 0.25 * m.reach;
+    m.lean = 0.3 * m.reach;
     m.flap = 0.5 * std::sin(t * 2 * kPi);
-  } else if (has(a, "death") || has(a, "die")) {
-    m.sink = std::min(1.0, t * 1.25);
-    m.lean = -1.4 * m.sink;
-    m.alpha = static_cast<uint8_t>(255 - 150 * t);
+  } else if (has(a, "death") || has(a, "die") || has(a, "drop")) {
+    m.sink = std::min(1.0, t * 1.5);
+    m.lean = -1.45 * m.sink;
+    m.alpha = static_cast<uint8_t>(255 - 200 * std::clamp((t - 0.4) / 0.6, 0.0, 1.0));
   } else {  // idle and anything else: a slow breath
     m.bob = 0.02 * std::sin(t * 2 * kPi);
     m.flap = 0.3 * std::sin(t * 2 * kPi);
@@ -102,231 +119,1509 @@ Motion motion_of(const Pose& p) {
   return m;
 }
 
-void draw_number(Image& img, const Pose& p, int cx, int cy, int max_w) {
-  if (p.number <= 0 || img.w < 12 || img.h < 10) return;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", p.number);
-  std::string text = buf;
+void stamp_label(Image& img, const std::string& text, int cx, int cy) {
+  if (text.empty() || img.w < 8 || img.h < 7) return;
   int scale = std::clamp(img.h / 40, 1, 4);
-  while (scale > 1 && text_width(text, scale) > max_w) --scale;
+  while (scale > 1 && text_width(text, scale) > img.w - 2) --scale;
   int tw = text_width(text, scale), th = 5 * scale;
   int x = std::clamp(cx - tw / 2, 1, std::max(1, img.w - tw - 1));
   int y = std::clamp(cy - th / 2, 1, std::max(1, img.h - th - 1));
   for (int yy = y - 1; yy < y + th + 1; ++yy)
     for (int xx = x - 1; xx < x + tw + 1; ++xx) img.blend(xx, yy, Rgba{0, 0, 0, 150});
-  draw_text(img, x, y, text, scale, Rgba{255, 255, 255, 255});
+  draw_text(img, x, y, text, scale, kWhite);
 }
 
-// Figures are drawn in a unit space: x -0.5..0.5, y 0 (top) .. 1 (feet).
-void humanoid(Image& img, const Xform& t, Rgba body, const Motion& m) {
-  Rgba dark = darker(body, 0.6);
-  double legs = m.swing * 0.5;
-  stroke(img, t, -0.06, 0.62, -0.06 - legs * 0.25, 0.98, 0.1, dark);
-  stroke(img, t, 0.06, 0.62, 0.06 + legs * 0.25, 0.98, 0.1, dark);
-  fill_ellipse(img, t, 0, 0.47, 0.19, 0.21, body);
-  fill_ellipse(img, t, 0, 0.17, 0.12, 0.12, body);
-  stroke(img, t, -0.12, 0.36, -0.22 + legs * 0.2, 0.62, 0.08, dark);
-  double rx = 0.2 + 0.25 * m.reach, ry = 0.5 - 0.2 * m.reach;
-  stroke(img, t, 0.12, 0.36, rx, ry, 0.08, dark);
-  if (m.reach > 0.05)
-    stroke(img, t, rx, ry, rx + 0.18 * m.reach, ry - 0.12, 0.05, Rgba{230, 230, 230, 255});
+// ---- figures --------------------------------------------------------------------------------
+// Drawn in a unit space: x -0.5..0.5, y 0 (top) .. 1 (feet).
+
+struct Look {
+  Rgba body, dark, accent, skin;
+  int size = 0;      // 0 ordinary, 1 big, 2 boss
+  std::string side;  // enemy, soldier, hero
+  bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
+};
+
+// The heroes the game has, by the number of their HUD button and of their info-bar portrait,
+// so that a hero wears the same colour on the field and in both portraits.
+struct HeroArt {
+  const char* family;
+  int button, info;
+};
+constexpr HeroArt kHeroes[] = {
+    {"hero_alric", 1, 1},   {"hero_mirage", 2, 2},          {"soldier_mirage_illusion", 2, 2},
+    {"hero_dwarf", 10, 13}, {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20}};
+
+Rgba hero_colour(int button) {
+  return hsv(button * 67.0, 0.7, 0.85);
 }
 
-void beast(Image& img, const Xform& t, Rgba body, const Motion& m) {
-  Rgba dark = darker(body, 0.6);
-  for (int i = 0; i < 4; ++i) {
-    double x = -0.28 + i * 0.18;
-    double s = (i % 2 ? 1 : -1) * m.swing * 0.12;
-    stroke(img, t, x, 0.62, x + s, 0.97, 0.07, dark);
+// The hero's button number of a hero family or of an info-bar portrait number; 0 for none.
+int hero_button(const std::string& family, int info) {
+  for (const HeroArt& h : kHeroes) {
+    if (!family.empty() && family.rfind(h.family, 0) == 0) return h.button;
+    if (info > 0 && info == h.info) return h.button;
   }
-  fill_ellipse(img, t, 0, 0.55, 0.36, 0.16, body);
-  fill_ellipse(img, t, 0.33 + 0.12 * m.reach, 0.42, 0.13, 0.11, body);
-  fill_triangle(img, t, 0.28, 0.32, 0.34, 0.2, 0.38, 0.33, dark);
-  stroke(img, t, -0.34, 0.5, -0.48, 0.38 + 0.05 * m.swing, 0.05, dark);
+  return 0;
 }
 
-void flyer(Image& img, const Xform& t, Rgba body, const Motion& m) {
-  Rgba wing = darker(body, 0.75);
+Look look_of(const Pose& p, int w, int h) {
+  Look k;
+  const std::string& n = p.family;
+  uint32_t hh = hash_of(n);
+  int vary = static_cast<int>(hh % 40) - 20;
+  k.side = p.kind == "hero" ? "hero" : p.kind == "soldier" ? "soldier" : "enemy";
+  if (p.kind == "decal" || p.kind == "fx") k.side = "decal";
+  if (k.side == "enemy") {
+    k.body = hsv(region_enemy_hue(p.region) + vary, 0.75, 0.72);
+    k.accent = hsv(region_enemy_hue(p.region) + vary + 30, 0.55, 0.45);
+    k.skin = p.region == "halloween" ? rgb(150, 190, 120) : rgb(226, 178, 130);
+    k.horns = has(n, "eb_") || has(n, "boss") || has(n, "executioner") || has(n, "immortal");
+    k.helmet = has(n, "immortal") || has(n, "raider") || has(n, "executioner");
+  } else if (k.side == "soldier") {
+    k.body = hsv(214 + vary / 2, 0.7, 0.8);
+    k.accent = kSteel;
+    k.skin = rgb(236, 190, 150);
+    k.helmet = !has(n, "farmer") && !has(n, "lumberjack");
+    k.shield = has(n, "footmen") || has(n, "knight") || has(n, "legion") || has(n, "warrior");
+  } else if (k.side == "hero") {
+    int button = hero_button(n, 0);
+    k.body = button ? hero_colour(button) : hsv(static_cast<double>(hh % 360), 0.65, 0.85);
+    k.accent = kGold;
+    k.skin = rgb(240, 196, 150);
+    k.cape = true;
+    k.helmet = button ? button % 2 == 0 : (hh >> 9) % 2 == 0;
+    k.horns = button % 5 == 3;
+  } else {
+    k.body = hsv(40 + vary, 0.5, 0.75);
+    k.accent = darker(k.body, 0.6);
+    k.skin = rgb(230, 190, 150);
+  }
+  k.dark = darker(k.body, 0.55);
+  k.bow = has(n, "archer") || has(n, "hunter") || has(n, "ranged") || has(n, "shooter");
+  k.staff = has(n, "shaman") || has(n, "munra") || has(n, "wizard") || has(n, "mage") ||
+            has(n, "necro") || has(n, "djinn");
+  if (has(n, "eb_") || w >= 150 || h >= 150) {
+    k.size = 2;
+  } else if (h >= 80 || w >= 90) {
+    k.size = 1;
+  }
+  return k;
+}
+
+void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  double legs = m.swing * 0.5;
+  double bulk = k.size == 2 ? 1.25 : k.size == 1 ? 1.12 : 1.0;
+  Rgba body = with_alpha(k.body, m.alpha), dark = with_alpha(k.dark, m.alpha);
+  Rgba skin = with_alpha(k.skin, m.alpha), accent = with_alpha(k.accent, m.alpha);
+  if (k.cape)
+    fill_polygon(img, t, {-0.14, 0.3, 0.14, 0.3, 0.26 - legs * 0.1, 0.86, -0.26 - legs * 0.1, 0.86},
+                 with_alpha(hsv(220, 0.7, 0.55), m.alpha));
+  // Legs with boots.
+  stroke(img, t, -0.07, 0.62, -0.07 - legs * 0.28, 0.95, 0.11, dark);
+  stroke(img, t, 0.07, 0.62, 0.07 + legs * 0.28, 0.95, 0.11, dark);
+  fill_ellipse(img, t, -0.09 - legs * 0.28, 0.96, 0.08, 0.04, with_alpha(kInk, m.alpha));
+  fill_ellipse(img, t, 0.09 + legs * 0.28, 0.96, 0.08, 0.04, with_alpha(kInk, m.alpha));
+  // Back arm.
+  stroke(img, t, -0.14 * bulk, 0.36, -0.24 * bulk + legs * 0.2, 0.6, 0.08, dark);
+  // Torso and belt.
+  fill_ellipse(img, t, 0, 0.47, 0.19 * bulk, 0.2, body);
+  fill_rect(img, t, -0.17 * bulk, 0.54, 0.17 * bulk, 0.58, accent);
+  // Head.
+  fill_ellipse(img, t, 0, 0.17, 0.11 * bulk, 0.11, skin);
+  fill_ellipse(img, t, 0.045, 0.16, 0.018, 0.02, with_alpha(kInk, m.alpha));
+  if (k.side == "enemy") fill_ellipse(img, t, 0.045, 0.16, 0.012, 0.013, with_alpha(kRed, m.alpha));
+  if (k.helmet) {
+    fill_ellipse(img, t, 0, 0.12, 0.125 * bulk, 0.08, with_alpha(kSteel, m.alpha));
+    fill_rect(img, t, -0.13 * bulk, 0.12, 0.13 * bulk, 0.15, with_alpha(kSteel, m.alpha));
+  }
+  if (k.side == "hero") {  // a crown of points
+    fill_polygon(img, t,
+                 {-0.1, 0.09, -0.1, 0.0, -0.05, 0.05, 0, -0.02, 0.05, 0.05, 0.1, 0.0, 0.1, 0.09},
+                 with_alpha(kGold, m.alpha));
+  }
+  if (k.horns) {
+    Rgba horn = with_alpha(rgb(236, 226, 200), m.alpha);
+    fill_triangle(img, t, -0.1, 0.1, -0.05, 0.07, -0.2, -0.06, horn);
+    fill_triangle(img, t, 0.1, 0.1, 0.05, 0.07, 0.2, -0.06, horn);
+  }
+  // Front arm and what it holds.
+  double rx = 0.2 + 0.22 * m.reach, ry = 0.5 - 0.2 * m.reach;
+  stroke(img, t, 0.13 * bulk, 0.36, rx, ry, 0.08, dark);
+  fill_ellipse(img, t, rx, ry, 0.04, 0.04, skin);
+  if (k.bow) {
+    Rgba wood = with_alpha(kWood, m.alpha);
+    stroke(img, t, rx + 0.02, ry - 0.2, rx + 0.1, ry, 0.04, wood);
+    stroke(img, t, rx + 0.1, ry, rx + 0.02, ry + 0.2, 0.04, wood);
+    stroke(img, t, rx + 0.02, ry - 0.2, rx + 0.02, ry + 0.2, 0.015, with_alpha(kWhite, m.alpha));
+  } else if (k.staff) {
+    stroke(img, t, rx, ry + 0.3, rx + 0.05, ry - 0.32, 0.04, with_alpha(kWood, m.alpha));
+    fill_ellipse(img, t, rx + 0.05, ry - 0.34, 0.06, 0.06,
+                 with_alpha(hsv(280 + 60 * m.reach, 0.6, 1.0), m.alpha));
+  } else {
+    double ang = -0.9 + 1.6 * m.reach;
+    double bx = rx + std::cos(ang) * 0.32, by = ry + std::sin(ang) * 0.32 - 0.12;
+    stroke(img, t, rx, ry, bx, by, k.size ? 0.07 : 0.05, with_alpha(rgb(230, 232, 240), m.alpha));
+    stroke(img, t, rx - 0.04, ry + 0.02, rx + 0.04, ry - 0.02, 0.04,
+           with_alpha(kGoldDark, m.alpha));
+  }
+  if (k.shield) {
+    fill_ellipse(img, t, -0.2, 0.48, 0.11, 0.13, with_alpha(kSteel, m.alpha));
+    Rgba face = k.side == "enemy" ? darker(k.body, 0.7) : hsv(214, 0.7, 0.8);
+    fill_ellipse(img, t, -0.2, 0.48, 0.07, 0.09, with_alpha(face, m.alpha));
+  }
+}
+
+void beast(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  Rgba body = with_alpha(k.body, m.alpha), dark = with_alpha(k.dark, m.alpha);
+  for (int i = 0; i < 4; ++i) {
+    double x = -0.26 + i * 0.17;
+    double s = (i % 2 ? 1 : -1) * m.swing * 0.14;
+    stroke(img, t, x, 0.6, x + s, 0.96, 0.08, dark);
+  }
+  stroke(img, t, -0.32, 0.5, -0.48, 0.36 + 0.06 * m.swing, 0.06, dark);
+  fill_ellipse(img, t, 0, 0.55, 0.36, 0.17, body);
+  fill_ellipse(img, t, 0.02, 0.6, 0.26, 0.08, with_alpha(darker(k.body, 1.25), m.alpha));
+  double hx = 0.34 + 0.1 * m.reach;
+  fill_ellipse(img, t, hx, 0.42, 0.14, 0.12, body);
+  fill_ellipse(img, t, hx + 0.12, 0.46, 0.07, 0.05, dark);
+  fill_triangle(img, t, hx - 0.08, 0.33, hx - 0.02, 0.18, hx + 0.03, 0.33, dark);
+  fill_ellipse(img, t, hx + 0.04, 0.39, 0.025, 0.025, with_alpha(kRed, m.alpha));
+  if (m.reach > 0.1)
+    fill_triangle(img, t, hx + 0.1, 0.5, hx + 0.2, 0.5, hx + 0.15, 0.58,
+                  with_alpha(kWhite, m.alpha));
+}
+
+void flyer(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  Rgba body = with_alpha(k.body, m.alpha);
+  Rgba wing = with_alpha(hsv(60, 0.15, 0.95), m.alpha * 200 / 255);
+  if (k.side != "enemy") wing = with_alpha(darker(k.body, 1.3), m.alpha);
   double f = m.flap;
-  fill_triangle(img, t, -0.05, 0.45, -0.48, 0.2 + 0.25 * f, -0.3, 0.6, wing);
-  fill_triangle(img, t, 0.05, 0.45, 0.48, 0.2 + 0.25 * f, 0.3, 0.6, wing);
-  fill_ellipse(img, t, 0, 0.5, 0.12, 0.24, body);
-  fill_ellipse(img, t, 0, 0.24, 0.09, 0.08, body);
+  fill_triangle(img, t, -0.04, 0.42, -0.5, 0.12 + 0.3 * f, -0.26, 0.6, wing);
+  fill_triangle(img, t, 0.04, 0.42, 0.5, 0.12 + 0.3 * f, 0.26, 0.6, wing);
+  fill_ellipse(img, t, 0, 0.5, 0.11, 0.22, body);
+  for (int i = 0; i < 3; ++i)
+    fill_rect(img, t, -0.1, 0.5 + i * 0.08, 0.1, 0.53 + i * 0.08, with_alpha(kInk, m.alpha));
+  fill_ellipse(img, t, 0, 0.26, 0.09, 0.08, body);
+  fill_ellipse(img, t, 0.035, 0.25, 0.025, 0.025, with_alpha(kRed, m.alpha));
+  fill_triangle(img, t, -0.03, 0.72, 0.03, 0.72, 0, 0.82 + 0.05 * m.reach,
+                with_alpha(kInk, m.alpha));
 }
 
-void blob(Image& img, const Xform& t, Rgba body, const Motion& m) {
-  fill_ellipse(img, t, 0, 0.58, 0.3 + 0.04 * m.swing, 0.4 - 0.03 * m.swing, body);
-  fill_ellipse(img, t, -0.1, 0.45, 0.06, 0.08, darker(body, 0.5));
+void blob(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  Rgba body = with_alpha(k.body, m.alpha);
+  fill_ellipse(img, t, 0, 0.6, 0.32 + 0.04 * m.swing, 0.38 - 0.03 * m.swing, body);
+  fill_ellipse(img, t, -0.1, 0.48, 0.12, 0.1, with_alpha(darker(k.body, 1.3), m.alpha));
+  fill_ellipse(img, t, 0.08, 0.5, 0.05, 0.06, with_alpha(kWhite, m.alpha));
+  fill_ellipse(img, t, 0.09, 0.51, 0.025, 0.03, with_alpha(kInk, m.alpha));
+  fill_ellipse(img, t, 0, 0.78, 0.12, 0.04 + 0.05 * m.reach, with_alpha(kInk, m.alpha));
 }
 
-void crab(Image& img, const Xform& t, Rgba body, const Motion& m) {
-  Rgba dark = darker(body, 0.6);
+void crab(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  Rgba body = with_alpha(k.body, m.alpha), dark = with_alpha(k.dark, m.alpha);
   for (int i = 0; i < 3; ++i) {
     double x = -0.2 + i * 0.2;
-    double s = (i % 2 ? 1 : -1) * m.swing * 0.08;
-    stroke(img, t, x, 0.6, x - 0.1 + s, 0.97, 0.05, dark);
+    double s = (i % 2 ? 1 : -1) * m.swing * 0.09;
+    stroke(img, t, x, 0.6, x - 0.12 + s, 0.96, 0.05, dark);
+    stroke(img, t, x, 0.6, x + 0.12 - s, 0.96, 0.05, dark);
   }
-  fill_ellipse(img, t, 0, 0.55, 0.3, 0.2, body);
-  double up = 0.15 * m.reach;
-  fill_ellipse(img, t, -0.38, 0.32 - up, 0.1, 0.12, dark);
-  fill_ellipse(img, t, 0.38, 0.32 - up, 0.1, 0.12, dark);
+  fill_ellipse(img, t, 0, 0.55, 0.3, 0.19, body);
+  fill_ellipse(img, t, 0, 0.5, 0.2, 0.1, with_alpha(darker(k.body, 1.25), m.alpha));
+  double up = 0.18 * m.reach;
+  fill_ellipse(img, t, -0.38, 0.36 - up, 0.11, 0.12, dark);
+  fill_ellipse(img, t, 0.38, 0.36 - up, 0.11, 0.12, dark);
+  // A sting over the back (a scorpion's tail, or a crab's eye stalks).
+  stroke(img, t, -0.1, 0.45, -0.05, 0.22 - up, 0.05, body);
+  stroke(img, t, 0.1, 0.45, 0.05, 0.22 - up, 0.05, body);
+  fill_ellipse(img, t, -0.05, 0.21 - up, 0.04, 0.04, with_alpha(kInk, m.alpha));
+  fill_ellipse(img, t, 0.05, 0.21 - up, 0.04, 0.04, with_alpha(kInk, m.alpha));
 }
 
-void dragon(Image& img, const Xform& t, Rgba body, const Motion& m) {
-  Rgba wing = darker(body, 0.7);
-  fill_triangle(img, t, -0.05, 0.4, -0.48, 0.1 + 0.2 * m.flap, -0.2, 0.6, wing);
-  fill_triangle(img, t, 0.05, 0.4, 0.48, 0.1 + 0.2 * m.flap, 0.2, 0.6, wing);
+void dragon(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  Rgba body = with_alpha(k.body, m.alpha);
+  Rgba wing = with_alpha(darker(k.body, 0.7), m.alpha);
+  fill_triangle(img, t, -0.05, 0.4, -0.5, 0.08 + 0.22 * m.flap, -0.18, 0.62, wing);
+  fill_triangle(img, t, 0.05, 0.4, 0.5, 0.08 + 0.22 * m.flap, 0.18, 0.62, wing);
   fill_ellipse(img, t, 0, 0.6, 0.2, 0.25, body);
   stroke(img, t, 0, 0.45, 0.12 + 0.1 * m.reach, 0.2, 0.09, body);
-  fill_ellipse(img, t, 0.14 + 0.1 * m.reach, 0.17, 0.08, 0.06, body);
-  stroke(img, t, 0, 0.8, -0.3, 0.95, 0.06, wing);
+  fill_ellipse(img, t, 0.14 + 0.1 * m.reach, 0.17, 0.09, 0.065, body);
+  fill_ellipse(img, t, 0.17 + 0.1 * m.reach, 0.15, 0.02, 0.02, with_alpha(kGold, m.alpha));
+  stroke(img, t, 0, 0.8, -0.32, 0.96, 0.06, wing);
+  if (m.reach > 0.3)
+    fill_triangle(img, t, 0.22 + 0.1 * m.reach, 0.17, 0.5, 0.08, 0.5, 0.3,
+                  with_alpha(rgb(255, 140, 30), m.alpha));
 }
 
-void tower_layer(Image& img, const Xform& t, Rgba body, const Motion& m, int layer) {
-  double y0 = 0.95 - layer * 0.12;
-  fill_rect(img, t, -0.35 + layer * 0.03, y0 - 0.12, 0.35 - layer * 0.03, y0, body);
-  fill_rect(img, t, -0.1, y0 - 0.12 - 0.04 * m.reach, 0.1, y0 - 0.1, darker(body, 0.6));
+// ---- towers ---------------------------------------------------------------------------------
+
+enum class Line { archer, barracks, mage, artillery, other };
+
+Line line_of(const std::string& n) {
+  if (has(n, "archer")) return Line::archer;
+  if (has(n, "barrack")) return Line::barracks;
+  if (has(n, "mage")) return Line::mage;
+  if (has(n, "artillery") || has(n, "engineer")) return Line::artillery;
+  return Line::other;
 }
+
+int level_of(const std::string& n, int number) {
+  size_t p = n.find("lvl");
+  if (p != std::string::npos && p + 3 < n.size() &&
+      std::isdigit(static_cast<unsigned char>(n[p + 3])))
+    return n[p + 3] - '0';
+  if (has(n, "archer_tower") && number >= 1 && number <= 3) return number;
+  return 1;
+}
+
+// Colours that name a line wherever it shows: archer green, barracks red, mage violet,
+// artillery orange.
+Rgba line_colour(Line l) {
+  switch (l) {
+    case Line::archer:
+      return rgb(70, 170, 60);
+    case Line::barracks:
+      return rgb(200, 50, 44);
+    case Line::mage:
+      return rgb(140, 70, 210);
+    case Line::artillery:
+      return rgb(236, 130, 30);
+    default:
+      return rgb(120, 140, 160);
+  }
+}
+
+// A tower in a 0..1 box of the picture (feet at the bottom), `glow` 0..1 for a shot.
+void tower_body(Image& img, const Xform& t, Line l, int level, double glow) {
+  Rgba c = line_colour(l);
+  double grow = 0.9 + 0.05 * level;
+  auto px = [&](double v) { return 0.5 + (v - 0.5) * grow; };
+  switch (l) {
+    case Line::archer: {
+      Rgba wood = level >= 2 ? kStone : kWood, wdark = level >= 2 ? kStoneDark : kWoodDark;
+      fill_polygon(img, t, {px(0.2), 0.98, px(0.8), 0.98, px(0.72), 0.5, px(0.28), 0.5}, wood);
+      for (int i = 0; i < 3; ++i)
+        fill_rect(img, t, px(0.24), 0.62 + i * 0.12, px(0.76), 0.64 + i * 0.12, wdark);
+      fill_rect(img, t, px(0.14), 0.42, px(0.86), 0.52, kWoodDark);
+      // The shooters' platform with its posts; the roof peaks above it.
+      fill_rect(img, t, px(0.18), 0.28, px(0.24), 0.44, kWoodDark);
+      fill_rect(img, t, px(0.76), 0.28, px(0.82), 0.44, kWoodDark);
+      fill_polygon(img, t, {px(0.1), 0.3, px(0.9), 0.3, px(0.5), 0.08 - 0.04 * level}, c);
+      if (level >= 3) fill_rect(img, t, px(0.48), 0.0, px(0.52), 0.1, kGold);
+      if (level >= 2) fill_polygon(img, t, {px(0.52), 0.02, px(0.7), 0.06, px(0.52), 0.1}, kGold);
+      break;
+    }
+    case Line::barracks: {
+      fill_rect(img, t, px(0.12), 0.45, px(0.88), 0.98, kStone);
+      for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 3; ++i)
+          fill_rect(img, t, px(0.14 + i * 0.25 + (r % 2) * 0.12), 0.5 + r * 0.12,
+                    px(0.3 + i * 0.25 + (r % 2) * 0.12), 0.52 + r * 0.12, kStoneDark);
+      fill_polygon(img, t, {px(0.04), 0.48, px(0.96), 0.48, px(0.5), 0.14}, c);
+      fill_polygon(img, t, {px(0.04), 0.48, px(0.96), 0.48, px(0.96), 0.52, px(0.04), 0.52},
+                   darker(c, 0.6));
+      fill_rect(img, t, px(0.4), 0.7, px(0.6), 0.98, kWoodDark);
+      if (level >= 2) {
+        fill_rect(img, t, px(0.2), 0.58, px(0.32), 0.68, kInk);
+        fill_rect(img, t, px(0.68), 0.58, px(0.8), 0.68, kInk);
+      }
+      if (level >= 3) {
+        fill_rect(img, t, px(0.49), 0.0, px(0.52), 0.2, kWoodDark);
+        fill_polygon(img, t, {px(0.52), 0.0, px(0.74), 0.05, px(0.52), 0.1}, kGold);
+      }
+      break;
+    }
+    case Line::mage: {
+      fill_polygon(img, t, {px(0.18), 0.98, px(0.82), 0.98, px(0.66), 0.4, px(0.34), 0.4},
+                   rgb(120, 104, 150));
+      fill_polygon(img, t, {px(0.26), 0.98, px(0.4), 0.98, px(0.42), 0.42, px(0.36), 0.42},
+                   rgb(150, 134, 180));
+      fill_rect(img, t, px(0.28), 0.36, px(0.72), 0.44, darker(c, 0.7));
+      fill_polygon(img, t, {px(0.32), 0.38, px(0.68), 0.38, px(0.5), 0.06}, c);
+      Rgba crystal = hsv(190 + 40 * glow, 0.5 + 0.5 * glow, 1.0);
+      fill_polygon(img, t, {px(0.5), 0.0, px(0.58), 0.12, px(0.5), 0.24, px(0.42), 0.12}, crystal);
+      if (glow > 0.05)
+        fill_ellipse(img, t, px(0.5), 0.12, 0.18 * glow + 0.05, 0.18 * glow + 0.05,
+                     with_alpha(hsv(200, 0.4, 1.0), static_cast<int>(120 * glow)));
+      if (level >= 2) {
+        fill_rect(img, t, px(0.08), 0.6, px(0.18), 0.98, rgb(120, 104, 150));
+        fill_rect(img, t, px(0.82), 0.6, px(0.92), 0.98, rgb(120, 104, 150));
+        fill_ellipse(img, t, px(0.13), 0.58, 0.06, 0.06, c);
+        fill_ellipse(img, t, px(0.87), 0.58, 0.06, 0.06, c);
+      }
+      if (level >= 3) {
+        fill_rect(img, t, px(0.3), 0.62, px(0.7), 0.66, kGold);
+        fill_rect(img, t, px(0.33), 0.8, px(0.67), 0.84, kGold);
+      }
+      break;
+    }
+    case Line::artillery: {
+      fill_ellipse(img, t, 0.5, 0.8, 0.4 * grow, 0.2, kStoneDark);
+      fill_rect(img, t, px(0.12), 0.55, px(0.88), 0.8, kStone);
+      fill_ellipse(img, t, 0.5, 0.55, 0.38 * grow, 0.14, rgb(176, 170, 160));
+      for (int i = 0; i < 5; ++i)
+        fill_rect(img, t, px(0.14 + i * 0.16), 0.44, px(0.22 + i * 0.16), 0.52, kStoneDark);
+      fill_rect(img, t, px(0.12), 0.66, px(0.88), 0.7, c);
+      if (level >= 3) fill_rect(img, t, px(0.12), 0.74, px(0.88), 0.77, kGold);
+      break;
+    }
+    default: {  // a city tower or a camp: stone with a banner of its colour
+      fill_rect(img, t, 0.2, 0.3, 0.8, 0.98, kStone);
+      for (int i = 0; i < 4; ++i)
+        fill_rect(img, t, 0.2 + i * 0.17, 0.2, 0.29 + i * 0.17, 0.32, kStone);
+      fill_rect(img, t, 0.44, 0.7, 0.56, 0.98, kWoodDark);
+      fill_rect(img, t, 0.3, 0.4, 0.42, 0.6, c);
+      break;
+    }
+  }
+}
+
+// The mortar of an artillery tower (its second layer): recoils while it shoots.
+void mortar(Image& img, const Xform& t, int level, double reach) {
+  double up = -0.05 * reach;
+  double r = 0.13 + 0.02 * level;
+  fill_ellipse(img, t, 0.5, 0.5, r + 0.04, 0.1, kInk);
+  stroke(img, t, 0.5, 0.5, 0.6, 0.26 + up, r * 1.4, rgb(70, 70, 78));
+  fill_ellipse(img, t, 0.6, 0.26 + up, r * 0.7, 0.05, kInk);
+  if (reach > 0.3) fill_ellipse(img, t, 0.62, 0.16, 0.1 * reach, 0.08 * reach, rgb(255, 200, 80));
+}
+
+// A construction site: scaffolding, planks and the colour flag of the coming line.
+void construction(Image& img, const Xform& t, Line l) {
+  fill_polygon(img, t, {0.16, 0.98, 0.84, 0.98, 0.76, 0.72, 0.24, 0.72}, kStoneDark);
+  for (double x : {0.22, 0.5, 0.78}) fill_rect(img, t, x - 0.025, 0.3, x + 0.025, 0.98, kWood);
+  for (double y : {0.38, 0.6, 0.82}) fill_rect(img, t, 0.16, y, 0.84, y + 0.04, kWoodDark);
+  stroke(img, t, 0.22, 0.4, 0.78, 0.82, 0.03, kWood);
+  stroke(img, t, 0.78, 0.4, 0.22, 0.82, 0.03, kWood);
+  fill_rect(img, t, 0.49, 0.06, 0.52, 0.32, kWoodDark);
+  fill_polygon(img, t, {0.52, 0.06, 0.8, 0.12, 0.52, 0.2}, line_colour(l));
+  fill_rect(img, t, 0.6, 0.86, 0.8, 0.98, rgb(180, 130, 70));
+}
+
+// The empty build spot: a cleared ring of stones with a sign, in the region's ground colour.
+void holder(Image& img, int w, int h, int style, bool blocked) {
+  Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+  static const Rgba grounds[] = {rgb(196, 160, 104), rgb(120, 96, 60), rgb(110, 100, 110),
+                                 rgb(206, 182, 130), rgb(90, 84, 70)};
+  Rgba g = grounds[std::clamp(style - 4, 0, 4)];
+  double rx = w * 0.46, ry = h * 0.4;
+  fill_ellipse(img, t, 0, 0, rx, ry, darker(g, 0.7));
+  fill_ellipse(img, t, 0, -1, rx - 4, ry - 4, g);
+  for (int i = 0; i < 14; ++i) {
+    double a = i * 2 * kPi / 14;
+    fill_ellipse(img, t, std::cos(a) * (rx - 3), std::sin(a) * (ry - 3), 4, 3,
+                 i % 2 ? kStone : kStoneDark);
+  }
+  if (blocked) {
+    for (int i = 0; i < 5; ++i) {
+      double x = -rx * 0.6 + i * rx * 0.3, y = (i % 2 ? -1 : 1) * ry * 0.2;
+      fill_ellipse(img, t, x, y, rx * 0.22, ry * 0.3, i % 2 ? kStoneDark : rgb(80, 120, 50));
+    }
+  } else {
+    // Four dashes in a cross: here something can be built.
+    Rgba mark = with_alpha(kWhite, 170);
+    fill_rect(img, t, -rx * 0.3, -1.5, -rx * 0.1, 1.5, mark);
+    fill_rect(img, t, rx * 0.1, -1.5, rx * 0.3, 1.5, mark);
+    fill_rect(img, t, -1.5, -ry * 0.4, 1.5, -ry * 0.12, mark);
+    fill_rect(img, t, -1.5, ry * 0.12, 1.5, ry * 0.4, mark);
+  }
+}
+
+// The paved foundation under a built tower of a line.
+void foundation(Image& img, int w, int h, Line l) {
+  Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+  fill_ellipse(img, t, 0, 2, w * 0.46, h * 0.38, with_alpha(kInk, 90));
+  fill_ellipse(img, t, 0, 0, w * 0.44, h * 0.34, kStoneDark);
+  fill_ellipse(img, t, 0, -1, w * 0.4, h * 0.29, kStone);
+  fill_ring(img, Xform::make(w / 2.0, h / 2.0 - 1, 1, 0), 0, 0, w * 0.4, w * 0.36,
+            with_alpha(line_colour(l), 200));
+}
+
+// ---- icons ----------------------------------------------------------------------------------
+
+void heart(Image& img, const Xform& t, Rgba c) {
+  fill_ellipse(img, t, -0.22, -0.12, 0.26, 0.26, c);
+  fill_ellipse(img, t, 0.22, -0.12, 0.26, 0.26, c);
+  fill_polygon(img, t, {-0.46, -0.02, 0.46, -0.02, 0, 0.46}, c);
+  fill_ellipse(img, t, -0.26, -0.18, 0.08, 0.07, with_alpha(kWhite, 160));
+}
+
+void coin(Image& img, const Xform& t, double squash = 1) {
+  fill_ellipse(img, t, 0, 0, 0.44 * squash, 0.44, kGoldDark);
+  fill_ellipse(img, t, 0, -0.02, 0.38 * squash, 0.38, kGold);
+  fill_ellipse(img, t, 0, -0.02, 0.26 * squash, 0.26, rgb(255, 220, 90));
+  if (squash > 0.5) fill_rect(img, t, -0.05 * squash, -0.18, 0.05 * squash, 0.14, kGoldDark);
+}
+
+void skull(Image& img, const Xform& t) {
+  Rgba bone = rgb(240, 236, 220);
+  fill_ellipse(img, t, 0, -0.08, 0.38, 0.34, bone);
+  fill_rect(img, t, -0.2, 0.1, 0.2, 0.38, bone);
+  fill_ellipse(img, t, -0.15, -0.04, 0.1, 0.11, kInk);
+  fill_ellipse(img, t, 0.15, -0.04, 0.1, 0.11, kInk);
+  fill_triangle(img, t, -0.04, 0.14, 0.04, 0.14, 0, 0.06, kInk);
+  for (int i = 0; i < 3; ++i) fill_rect(img, t, -0.14 + i * 0.1, 0.28, -0.1 + i * 0.1, 0.38, kInk);
+}
+
+void gem(Image& img, const Xform& t, double hue = 150) {
+  fill_polygon(img, t, {-0.4, -0.12, -0.2, -0.36, 0.2, -0.36, 0.4, -0.12, 0, 0.42},
+               hsv(hue, 0.8, 0.55));
+  fill_polygon(img, t, {-0.3, -0.12, -0.14, -0.3, 0.14, -0.3, 0.3, -0.12, 0, 0.32},
+               hsv(hue, 0.6, 0.9));
+  fill_polygon(img, t, {-0.14, -0.3, 0.0, -0.12, -0.3, -0.12}, with_alpha(kWhite, 180));
+}
+
+void star_shape(Image& img, const Xform& t, double x, double y, double r, bool won) {
+  fill_star(img, t, x, y, r * 1.12, 0.45, 0, kInk);
+  fill_star(img, t, x, y, r, 0.45, 0, won ? kGold : rgb(90, 80, 70));
+  if (won) fill_star(img, t, x - r * 0.1, y - r * 0.12, r * 0.45, 0.45, 0, rgb(255, 236, 140));
+}
+
+void arrow_up(Image& img, const Xform& t, Rgba c) {
+  fill_polygon(
+      img, t, {0, -0.42, 0.36, 0.0, 0.14, 0.0, 0.14, 0.38, -0.14, 0.38, -0.14, 0.0, -0.36, 0.0}, c);
+}
+
+void flag_icon(Image& img, const Xform& t, Rgba c) {
+  fill_rect(img, t, -0.26, -0.4, -0.18, 0.42, kWoodDark);
+  fill_polygon(img, t, {-0.18, -0.4, 0.36, -0.24, -0.18, -0.06}, c);
+  fill_ellipse(img, t, -0.22, 0.42, 0.22, 0.06, with_alpha(kInk, 140));
+}
+
+void sword_icon(Image& img, const Xform& t) {
+  stroke(img, t, -0.3, 0.3, 0.3, -0.3, 0.12, kSteel);
+  stroke(img, t, -0.32, 0.12, -0.12, 0.32, 0.08, kGoldDark);
+  stroke(img, t, -0.36, 0.36, -0.24, 0.24, 0.1, kWoodDark);
+}
+
+void shield_icon(Image& img, const Xform& t, Rgba c) {
+  fill_polygon(img, t, {-0.34, -0.36, 0.34, -0.36, 0.3, 0.08, 0, 0.42, -0.3, 0.08}, kSteel);
+  fill_polygon(img, t, {-0.26, -0.28, 0.26, -0.28, 0.22, 0.06, 0, 0.32, -0.22, 0.06}, c);
+}
+
+void bomb_icon(Image& img, const Xform& t) {
+  fill_ellipse(img, t, 0, 0.06, 0.34, 0.34, rgb(40, 40, 48));
+  fill_ellipse(img, t, -0.12, -0.06, 0.1, 0.08, rgb(120, 120, 130));
+  stroke(img, t, 0.16, -0.22, 0.3, -0.38, 0.08, kWood);
+  fill_star(img, t, 0.32, -0.4, 0.12, 0.4, 0.3, rgb(255, 200, 60));
+}
+
+void fire_icon(Image& img, const Xform& t) {
+  fill_ellipse(img, t, 0, 0.12, 0.3, 0.3, rgb(230, 70, 20));
+  fill_triangle(img, t, -0.3, 0.1, 0.3, 0.1, 0.05, -0.44, rgb(230, 70, 20));
+  fill_ellipse(img, t, 0, 0.16, 0.18, 0.18, rgb(255, 190, 40));
+  fill_triangle(img, t, -0.18, 0.14, 0.18, 0.14, 0.02, -0.2, rgb(255, 190, 40));
+}
+
+void snowflake(Image& img, const Xform& t) {
+  for (int i = 0; i < 3; ++i) {
+    double a = i * kPi / 3;
+    stroke(img, t, -std::cos(a) * 0.4, -std::sin(a) * 0.4, std::cos(a) * 0.4, std::sin(a) * 0.4,
+           0.08, rgb(200, 240, 255));
+  }
+  fill_ellipse(img, t, 0, 0, 0.1, 0.1, kWhite);
+}
+
+void padlock(Image& img, const Xform& t) {
+  fill_ring(img, t, 0, -0.12, 0.24, 0.14, kSteel);
+  fill_rect(img, t, -0.32, -0.08, 0.32, 0.38, kGoldDark);
+  fill_rect(img, t, -0.26, -0.02, 0.26, 0.32, kGold);
+  fill_ellipse(img, t, 0, 0.1, 0.06, 0.06, kInk);
+  fill_rect(img, t, -0.025, 0.1, 0.025, 0.24, kInk);
+}
+
+void check_mark(Image& img, const Xform& t) {
+  stroke(img, t, -0.3, 0.0, -0.08, 0.24, 0.14, rgb(60, 200, 60));
+  stroke(img, t, -0.1, 0.24, 0.34, -0.28, 0.14, rgb(60, 200, 60));
+}
+
+void tower_icon(Image& img, int w, int h, Line l, int variant) {
+  Xform t = Xform::make(w * 0.18, h * 0.12, std::min(w, h) * 0.64, 0);
+  tower_body(img, t, l, 1 + variant % 3, 0);
+  if (l == Line::artillery) mortar(img, t, 1, 0);
+}
+
+// A round medallion with a symbol in it: the stat, item and tower-menu icons.
+void medallion(Image& img, int w, int h, Rgba ring) {
+  Xform t = Xform::make(w / 2.0, h / 2.0, std::min(w, h) / 2.0, 0);
+  fill_ellipse(img, t, 0, 0, 0.96, 0.96, kInk);
+  fill_ellipse(img, t, 0, 0, 0.9, 0.9, ring);
+  fill_ellipse(img, t, 0, 0, 0.78, 0.78, rgb(58, 46, 40));
+  fill_ellipse(img, t, -0.2, -0.3, 0.4, 0.24, with_alpha(kWhite, 30));
+}
+
+// The symbol of an icon by what its name tells; false when the name tells nothing.
+bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
+  auto is = [&](const char* prefix) { return n.rfind(prefix, 0) == 0; };
+  if (is("heart") || is("lives_particle")) {
+    heart(img, t, kRed);
+  } else if (is("nextwave_coin")) {
+    coin(img, t, std::abs(std::cos(number * kPi / 14)) * 0.9 + 0.1);
+  } else if (is("gemsReward") || is("inaps_gems") || is("challenge_rewards")) {
+    gem(img, t);
+  } else if (is("icon_")) {  // the info bar's stats
+    switch (number) {
+      case 1:
+        heart(img, t, kRed);
+        break;
+      case 2:
+        fill_rect(img, t, -0.12, -0.36, 0.12, 0.36, rgb(80, 210, 80));
+        fill_rect(img, t, -0.36, -0.12, 0.36, 0.12, rgb(80, 210, 80));
+        break;
+      case 3:
+        sword_icon(img, t);
+        break;
+      case 4:
+        fill_star(img, t, 0, 0, 0.42, 0.45, 0, rgb(190, 110, 255));
+        break;
+      case 5:
+        stroke(img, t, -0.36, 0.36, 0.3, -0.3, 0.06, kWood);
+        fill_triangle(img, t, 0.38, -0.38, 0.14, -0.26, 0.26, -0.14, kSteel);
+        break;
+      case 6:
+        bomb_icon(img, t);
+        break;
+      case 7:
+        shield_icon(img, t, rgb(160, 110, 60));
+        break;
+      case 8:
+        shield_icon(img, t, rgb(120, 90, 220));
+        break;
+      case 9:
+        flag_icon(img, t, rgb(60, 130, 230));
+        break;
+      case 10:
+        fill_triangle(img, t, -0.3, -0.38, 0.3, -0.38, 0, 0, kGold);
+        fill_triangle(img, t, -0.3, 0.38, 0.3, 0.38, 0, 0, kGold);
+        break;
+      default:
+        fill_ring(img, t, 0, 0, 0.4, 0.3, kWhite);
+        fill_ellipse(img, t, 0, 0, 0.1, 0.1, kRed);
+        break;
+    }
+  } else if (is("tooltip_icons")) {
+    switch (number) {
+      case 4:
+        shield_icon(img, t, rgb(160, 110, 60));
+        break;
+      case 6:
+        heart(img, t, kRed);
+        break;
+      case 7:
+        sword_icon(img, t);
+        break;
+      case 9:
+        fill_triangle(img, t, -0.3, -0.38, 0.3, -0.38, 0, 0, kGold);
+        fill_triangle(img, t, -0.3, 0.38, 0.3, 0.38, 0, 0, kGold);
+        break;
+      default:
+        fill_star(img, t, 0, 0, 0.42, 0.45, 0, rgb(190, 110, 255));
+        break;
+    }
+  } else if (is("backPack_icons") || is("inaps_backPackIcons") || is("defeat_items")) {
+    switch (is("defeat_items") ? 0 : number) {
+      case 1:
+        bomb_icon(img, t);
+        break;
+      case 2:
+        snowflake(img, t);
+        break;
+      case 3:
+        fill_rect(img, t, -0.12, -0.3, 0.12, 0.36, kRed);
+        stroke(img, t, 0, -0.3, 0.12, -0.44, 0.05, kWood);
+        break;
+      case 4:
+        coin(img, t);
+        break;
+      case 5:
+        heart(img, t, kRed);
+        break;
+      case 6:
+        gem(img, t, 40);
+        break;
+      case 7:
+      case 8:
+        fill_rect(img, t, -0.1, -0.36, 0.1, 0.36, number == 8 ? kGoldDark : kGold);
+        fill_rect(img, t, -0.36, -0.1, 0.36, 0.1, number == 8 ? kGoldDark : kGold);
+        break;
+      default:
+        fill_ellipse(img, t, 0, 0.08, 0.38, 0.32, kWood);
+        fill_rect(img, t, -0.2, -0.34, 0.2, -0.1, kWoodDark);
+        break;
+    }
+  } else if (is("sub_icons")) {
+    if (number == 1) {
+      flag_icon(img, t, rgb(60, 130, 230));
+    } else {
+      fill_ring(img, t, 0, 0, 0.4, 0.28, kRed);
+      fill_ellipse(img, t, 0, 0, 0.12, 0.12, kRed);
+    }
+  } else if (is("ico_sell")) {
+    coin(img, t);
+  } else if (is("main_icons_0014")) {
+    padlock(img, t);
+  } else if (is("main_icons_0005") || is("main_icons_0015")) {
+    arrow_up(img, t, rgb(90, 220, 70));
+  } else if (is("options_tileTop_deco")) {  // a corner rivet
+    fill_star(img, t, 0, 0, 0.42, 0.5, 0, kGold);
+    fill_ellipse(img, t, 0, 0, 0.14, 0.14, kGoldDark);
+  } else if (is("alert_tip")) {
+    fill_rect(img, t, -0.08, -0.38, 0.08, 0.14, kGold);
+    fill_ellipse(img, t, 0, 0.3, 0.09, 0.09, kGold);
+  } else if (is("alert_power")) {
+    if (number == 1)
+      fire_icon(img, t);
+    else
+      shield_icon(img, t, rgb(60, 130, 230));
+  } else if (is("power_rank")) {
+    fill_ellipse(img, t, 0, 0, 0.4, 0.4, number == 1 ? rgb(255, 220, 80) : rgb(80, 70, 60));
+  } else if (is("hud_buttons")) {  // pause
+    fill_rect(img, t, -0.26, -0.3, -0.08, 0.3, kWhite);
+    fill_rect(img, t, 0.08, -0.3, 0.26, 0.3, kWhite);
+  } else if (is("options_close")) {
+    stroke(img, t, -0.3, -0.3, 0.3, 0.3, 0.16, kWhite);
+    stroke(img, t, -0.3, 0.3, 0.3, -0.3, 0.16, kWhite);
+  } else if (is("options_sounds") || is("options_optButtons")) {
+    int k = (number - 1) % 3;
+    if (k == 0) {  // a note
+      fill_ellipse(img, t, -0.12, 0.22, 0.16, 0.12, kWhite);
+      fill_rect(img, t, 0.0, -0.36, 0.06, 0.22, kWhite);
+      fill_polygon(img, t, {0.0, -0.36, 0.3, -0.24, 0.3, -0.12, 0.06, -0.22}, kWhite);
+    } else if (k == 1) {  // a speaker
+      fill_polygon(img, t,
+                   {-0.34, -0.12, -0.14, -0.12, 0.1, -0.34, 0.1, 0.34, -0.14, 0.12, -0.34, 0.12},
+                   kWhite);
+      stroke(img, t, 0.2, -0.14, 0.26, 0, 0.06, kWhite);
+      stroke(img, t, 0.26, 0, 0.2, 0.14, 0.06, kWhite);
+      stroke(img, t, 0.3, -0.26, 0.4, 0, 0.06, kWhite);
+      stroke(img, t, 0.4, 0, 0.3, 0.26, 0.06, kWhite);
+    } else {  // vibration
+      fill_rect(img, t, -0.14, -0.32, 0.14, 0.32, kWhite);
+      stroke(img, t, -0.3, -0.2, -0.3, 0.2, 0.05, kWhite);
+      stroke(img, t, 0.3, -0.2, 0.3, 0.2, 0.05, kWhite);
+    }
+  } else if (is("options_optButtons_off")) {
+    stroke(img, t, -0.34, -0.34, 0.34, 0.34, 0.12, kRed);
+  } else if (is("creepAlert")) {
+    skull(img, t);
+  } else if (is("waveFlag_0003")) {
+    skull(img, t);
+  } else if (is("buff_armor")) {
+    shield_icon(img, t, rgb(160, 110, 60));
+  } else if (is("shaman_magic_mod")) {
+    shield_icon(img, t, rgb(120, 90, 220));
+  } else if (is("achievement_icon")) {
+    fill_star(img, t, 0, 0, 0.44, 0.5, number * 0.3, hsv(number * 47.0, 0.6, 0.95));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---- panels ---------------------------------------------------------------------------------
+
+struct PanelLook {
+  Rgba border, band, fill;
+};
+
+PanelLook panel_look(const std::string& name, const std::string& kind) {
+  // Title ribbons and buttons in strong colours (the game writes on them in outlined cream).
+  if (has(name, "_tit_")) {
+    if (kind == "enemy") return {kInk, rgb(236, 180, 60), rgb(170, 36, 28)};
+    return {kInk, rgb(236, 180, 60), rgb(60, 90, 150)};
+  }
+  if (has(name, "but_")) {
+    if (has(name, "lightblue")) return {kInk, rgb(230, 240, 250), rgb(70, 150, 220)};
+    if (kind == "tower") return {kInk, rgb(230, 240, 200), rgb(70, 160, 60)};
+    return {kInk, rgb(236, 180, 60), rgb(150, 80, 40)};
+  }
+  // Light parchment where the game writes in ink, dark wood where it writes in cream.
+  bool light = has(name, "balloon") || has(name, "tipBg") || has(name, "notification") ||
+               has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic";
+  if (light) return {rgb(70, 44, 24), rgb(180, 130, 70), rgb(250, 238, 206)};
+  if (kind == "tower") return {kInk, rgb(70, 160, 60), rgb(46, 110, 40)};
+  if (kind == "enemy") return {kInk, rgb(190, 60, 40), rgb(130, 36, 28)};
+  return {kInk, rgb(176, 120, 60), rgb(74, 50, 36)};
+}
+
+// A framed panel: dark outline, a coloured band, the fill; `pressed` sinks it.
+void panel(Image& img, const PanelLook& look, bool pressed, bool rounded) {
+  int w = img.w, h = img.h;
+  int b = std::clamp(std::min(w, h) / 14, 2, 10);
+  int r = rounded ? std::min(std::min(w, h) / 4, 24) : 0;
+  Rgba fill = pressed ? darker(look.fill, 0.75) : look.fill;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Distance inside the rounded rectangle.
+      double dx = std::max({r - x - 0.5, x + 0.5 - (w - r), 0.0});
+      double dy = std::max({r - y - 0.5, y + 0.5 - (h - r), 0.0});
+      double edge = std::min({x + 0.5, w - x - 0.5, y + 0.5, h - y - 0.5});
+      if (dx > 0 && dy > 0) edge = r - std::sqrt(dx * dx + dy * dy);
+      if (edge < 0) continue;
+      Rgba c;
+      if (edge < 2)
+        c = look.border;
+      else if (edge < b + 2)
+        c = edge < 4 ? darker(look.band, 1.2) : look.band;
+      else if (edge < b + 4)
+        c = look.border;
+      else {
+        double gy = static_cast<double>(y) / h;
+        c = darker(fill, pressed ? 1.0 : 1.08 - 0.16 * gy);
+      }
+      img.at(x, y) = c;
+    }
+}
+
+// One cell of a nine-slice panel (the cell named by the suffix of `name`): its outer sides carry
+// the border, its inner sides run on, so the nine cells (or four mirrored) make one frame.
+void slice_cell(Image& img, const std::string& name, const PanelLook& look) {
+  std::string s = name.substr(name.rfind('_') + 1);
+  if (s.size() != 2) return;
+  int w = img.w, h = img.h;
+  bool left = s[0] == 'l', right = s[0] == 'r', top = s[1] == 't', bottom = s[1] == 'b';
+  // A strip a panel's whole height: its top and bottom are both edges.
+  if (h >= 200) top = bottom = true;
+  int b = std::clamp(std::min(w, h) / 3, 4, 12);
+  int r = std::min(w, h) * 2 / 3;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double ex = 1e9, ey = 1e9;
+      if (left) ex = x + 0.5;
+      if (right) ex = w - x - 0.5;
+      if (top) ey = y + 0.5;
+      if (bottom) ey = std::min(ey, h - y - 0.5);
+      double edge = std::min(ex, ey);
+      if (ex < r && ey < r) {
+        double dx = r - ex, dy = r - ey;
+        edge = r - std::sqrt(dx * dx + dy * dy);
+      }
+      if (edge < 0) continue;
+      Rgba c;
+      if (edge < 2)
+        c = look.border;
+      else if (edge < b)
+        c = look.band;
+      else if (edge < b + 2)
+        c = darker(look.band, 0.6);
+      else
+        c = look.fill;
+      img.at(x, y) = c;
+    }
+}
+
+// The HUD's top bar: a dark plank with the heart, the coin and the skull beside the numbers
+// the HUD writes on it.
+void hud_bar(Image& img, bool endless) {
+  panel(img, panel_look("hud", "gui"), false, true);
+  double s = img.h * 0.34;
+  heart(img, Xform::make(30, 22, s, 0), kRed);
+  coin(img, Xform::make(158, 22, s, 0));
+  skull(img, Xform::make(endless ? 32 : 86, 62, s * 0.8, 0));
+  if (endless) fill_star(img, Xform::make(334, 22, s, 0), 0, 0, 0.45, 0.45, 0, kGold);
+}
+
+// The victory stars: three slots, filled one by one as the animation runs (one star won by
+// frame 19, two by 38, three by 54); the newest pops in.
+void victory_stars(Image& img, int number) {
+  int won = number >= 39 ? 3 : number >= 20 ? 2 : 1;
+  int start = won == 1 ? 1 : won == 2 ? 20 : 39;
+  double pop = std::min(1.0, (number - start + 1) / 8.0);
+  double r = img.h * 0.36;
+  Xform t = Xform::make(0, 0, 1, 0);
+  for (int i = 0; i < 3; ++i) {
+    double x = img.w * (0.2 + 0.3 * i), y = img.h * (i == 1 ? 0.44 : 0.56);
+    bool on = i < won;
+    double rr = (i == won - 1) ? r * (0.5 + 0.6 * pop - 0.1 * std::max(0.0, pop - 0.8)) : r;
+    star_shape(img, t, x, y, on ? rr : r * 0.9, on);
+  }
+}
+
+// A digit of the reward sets: 0-9, 11 a "+", 12 an "s".
+void digit(Image& img, int number) {
+  std::string text = number == 11 ? "+" : number == 12 ? "S" : std::to_string(number % 10);
+  int scale = std::max(1, std::min(img.w / 4, img.h / 6));
+  int tw = text_width(text, scale);
+  int x = (img.w - tw) / 2, y = (img.h - 5 * scale) / 2;
+  draw_text(img, x, y, text, scale, kGold);
+  outline(img, kInk, std::max(1, scale / 3));
+}
+
+// ---- effects and projectiles ----------------------------------------------------------------
+
+Rgba fx_colour(const std::string& n) {
+  if (has(n, "poison") || has(n, "green") || has(n, "heal")) return rgb(110, 220, 70);
+  if (has(n, "freeze") || has(n, "ice") || has(n, "water") || has(n, "splash"))
+    return rgb(150, 210, 255);
+  if (has(n, "smoke") || has(n, "dust") || has(n, "desintegrate")) return rgb(200, 190, 170);
+  if (has(n, "blood") || has(n, "bleeding")) {
+    if (has(n, "gray")) return rgb(150, 150, 150);
+    if (has(n, "violet")) return rgb(150, 70, 190);
+    return rgb(190, 20, 20);
+  }
+  if (has(n, "bolt") || has(n, "magic") || has(n, "shield") || has(n, "aura") || has(n, "block") ||
+      has(n, "curse"))
+    return rgb(170, 110, 255);
+  if (has(n, "stun")) return rgb(255, 240, 100);
+  return rgb(255, 150, 40);  // fire, explosions
+}
+
+void effect(Image& img, const Pose& p, const std::string& n) {
+  int w = img.w, h = img.h;
+  Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+  double ph = p.phase;
+  Rgba c = fx_colour(n);
+  if (has(n, "bolt") && !has(n, "hit")) {  // a magic bolt: a bright orb with a tail
+    double r = std::min(w, h) * 0.22 * (0.9 + 0.1 * std::sin(ph * 2 * kPi));
+    fill_ellipse(img, t, -r * 0.9, 0, r * 1.2, r * 0.5, with_alpha(c, 110));
+    fill_ellipse(img, t, 0, 0, r, r, with_alpha(c, 230));
+    fill_ellipse(img, t, r * 0.1, -r * 0.1, r * 0.5, r * 0.5, kWhite);
+    return;
+  }
+  if (has(n, "stun")) {  // stars circling
+    for (int i = 0; i < 3; ++i) {
+      double a = ph * 2 * kPi + i * 2 * kPi / 3;
+      fill_star(img, t, std::cos(a) * w * 0.34, std::sin(a) * h * 0.25, std::min(w, h) * 0.2, 0.45,
+                0, c);
+    }
+    return;
+  }
+  // A burst that grows and fades: explosions, hits, smoke, auras pulse instead.
+  bool loop = has(n, "aura") || has(n, "healing") || has(n, "glow") || has(n, "loop") ||
+              has(n, "fire") || has(n, "poison") || has(n, "curse") || has(n, "net");
+  double grow = loop ? 0.85 + 0.15 * std::sin(ph * 2 * kPi) : 0.35 + 0.65 * std::sqrt(ph);
+  int alpha = loop ? 150 : static_cast<int>(230 * (1 - ph * ph));
+  double rx = (w / 2.0 - 1) * grow, ry = (h / 2.0 - 1) * grow;
+  if (has(n, "aura") || has(n, "ring") || has(n, "selected") || has(n, "healing")) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double dx = (x + 0.5 - w / 2.0) / rx, dy = (y + 0.5 - h / 2.0) / ry;
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (d <= 1 && d >= 0.72)
+          img.blend(x, y, with_alpha(c, alpha));
+        else if (d < 0.72)
+          img.blend(x, y, with_alpha(c, alpha / 4));
+      }
+    return;
+  }
+  if (has(n, "fire") && !has(n, "ball")) {  // flames licking up
+    for (int i = 0; i < 3; ++i) {
+      double x = (i - 1) * w * 0.22, top = -h * (0.3 + 0.15 * std::sin(ph * 2 * kPi + i * 2));
+      fill_triangle(img, t, x - w * 0.18, h * 0.4, x + w * 0.18, h * 0.4, x, top,
+                    with_alpha(c, 220));
+      fill_triangle(img, t, x - w * 0.09, h * 0.4, x + w * 0.09, h * 0.4, x, top * 0.5,
+                    rgb(255, 230, 90, 230));
+    }
+    return;
+  }
+  fill_ellipse(img, t, 0, 0, rx, ry, with_alpha(c, alpha));
+  fill_ellipse(img, t, 0, 0, rx * 0.6, ry * 0.6, with_alpha(darker(c, 1.3), alpha));
+  if (!loop && ph < 0.6)
+    fill_ellipse(img, t, 0, 0, rx * 0.3, ry * 0.3, with_alpha(rgb(255, 250, 210), alpha));
+}
+
+// Projectiles and small things on the ground, by what their names say.
+bool small_thing(Image& img, const std::string& n) {
+  int w = img.w, h = img.h;
+  if (n == "arrow" || has(n, "decal_arrow") || n.rfind("arrow_", 0) == 0) {
+    Xform t = Xform::make(0, h / 2.0, 1, 0);
+    stroke(img, t, 2, 0, w - 6, 0, std::max(2.0, h * 0.22), kWood);
+    fill_triangle(img, t, w - 8, -h * 0.4, w - 8, h * 0.4, w, 0, kSteel);
+    fill_triangle(img, t, 0, -h * 0.45, 6, 0, 0, h * 0.45, kWhite);
+    return true;
+  }
+  if (n == "bullet" || has(n, "proy_mirage")) {
+    Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    fill_ellipse(img, t, 0, 0, w * 0.4, h * 0.4, rgb(60, 60, 64));
+    fill_ellipse(img, t, -w * 0.1, -h * 0.1, w * 0.14, h * 0.14, rgb(200, 200, 210));
+    return true;
+  }
+  if (has(n, "Dart") || has(n, "spear")) {
+    Xform t = Xform::make(0, h / 2.0, 1, 0);
+    stroke(img, t, 0, 0, w - 5, 0, std::max(1.5, h * 0.3), kWood);
+    fill_triangle(img, t, w - 7, -h * 0.45, w - 7, h * 0.45, w, 0, kSteel);
+    return true;
+  }
+  if (has(n, "ray_")) {
+    Xform t = Xform::make(0, h / 2.0, 1, 0);
+    std::vector<double> xy;
+    for (int i = 0; i <= 8; ++i)
+      xy.push_back(w * i / 8.0), xy.push_back((i % 2 ? -1 : 1) * h * 0.3);
+    for (int i = 0; i + 1 < 9; ++i)
+      stroke(img, t, xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], 3, rgb(200, 240, 255));
+    return true;
+  }
+  if (has(n, "bomb") || has(n, "pirateHero_proy") || has(n, "barrelProyectile") ||
+      has(n, "molotov") || has(n, "dynamite") || has(n, "lavaShot") || has(n, "CanibalBoos_Proy")) {
+    if (has(n, "plane") || has(n, "shadow") || has(n, "decal") || has(n, "explosion") ||
+        has(n, "particle"))
+      return false;
+    Xform t = Xform::make(w / 2.0, h / 2.0, std::min(w, h), 0);
+    if (has(n, "freeze"))
+      fill_ellipse(img, t, 0, 0, 0.4, 0.4, rgb(120, 200, 255));
+    else if (has(n, "lava"))
+      fill_ellipse(img, t, 0, 0, 0.4, 0.4, rgb(240, 90, 20));
+    else
+      bomb_icon(img, t);
+    return true;
+  }
+  if (has(n, "shadow") || has(n, "BossShadow")) {
+    Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    fill_ellipse(img, t, 0, 0, w * 0.48, h * 0.45, with_alpha(kInk, 110));
+    return true;
+  }
+  if (has(n, "selected")) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (d <= 1 && d >= 0.78) img.at(x, y) = rgb(120, 255, 120, 220);
+      }
+    return true;
+  }
+  if (has(n, "crater") || has(n, "scorched")) {
+    Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    fill_ellipse(img, t, 0, 0, w * 0.48, h * 0.45, with_alpha(rgb(60, 44, 30), 200));
+    fill_ellipse(img, t, 0, 0, w * 0.3, h * 0.28, with_alpha(kInk, 200));
+    return true;
+  }
+  if (has(n, "blood_pool")) {
+    Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    fill_ellipse(img, t, 0, 0, w * 0.46, h * 0.4, with_alpha(fx_colour("blood"), 200));
+    return true;
+  }
+  return false;
+}
+
+// A range or rally circle's quarter: its centre at the bottom-right corner (the anchor), so four
+// mirrored copies make one circle: a faint fill and a bright rim.
+void range_quarter(Image& img, bool rally) {
+  int w = img.w, h = img.h;
+  Rgba rim = rally ? rgb(120, 200, 255, 230) : rgb(255, 255, 255, 220);
+  Rgba fill = rally ? rgb(80, 160, 255, 40) : rgb(255, 255, 255, 34);
+  double r = std::min(w, h) - 1.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double dx = w - (x + 0.5), dy = h - (y + 0.5);
+      double d = std::sqrt(dx * dx + dy * dy);
+      if (d > r) continue;
+      img.at(x, y) = d > r - 3 ? rim : d > r - 5 ? darker(rim, 0.6) : fill;
+    }
+}
+
+// A portrait: the figure on a coloured round in its frame.
+void portrait(Image& img, const FrameSpec& f, const Look& look) {
+  int w = img.w, h = img.h;
+  panel(img, {kInk, rgb(176, 120, 60), hsv(hash_of(f.name) % 360, 0.35, 0.45)}, false, true);
+  const std::string& n = f.name;
+  if (has(n, "tower") || has(n, "alert_tower")) {
+    Line l = line_of(n);
+    int num = f.pose.number;
+    if (l == Line::other) l = static_cast<Line>((num + 3) % 4);
+    tower_icon(img, w, h, l, num / 4);
+    return;
+  }
+  if (has(n, "fireball")) {
+    fire_icon(img, Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.7, 0));
+    return;
+  }
+  if (has(n, "backpack")) {
+    symbol(img, Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.7, 0), "defeat_items", 0);
+    return;
+  }
+  if (has(n, "victoryBadges") || has(n, "shield")) {
+    shield_icon(img, Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.8, 0),
+                f.pose.number == 3   ? kRed
+                : f.pose.number == 2 ? kGold
+                                     : kSteel);
+    return;
+  }
+  if (has(n, "reinforcement")) {
+    Look s = look;
+    s.side = "soldier";
+    s.body = hsv(214, 0.7, 0.8);
+    s.helmet = s.shield = true;
+    double sz = std::min(w, h) * 0.62;
+    humanoid(img, Xform::make(w * 0.36, h * 0.3, sz, 0), s, Motion{});
+    humanoid(img, Xform::make(w * 0.62, h * 0.26, sz, 0), s, Motion{});
+    return;
+  }
+  // Heroes differ by their own colour and headgear: the number picks them.
+  Look k = look;
+  if (look.side == "hero" || has(n, "hero")) {
+    k.side = "hero";
+    int button = has(n, "portraits_hero") ? hero_button("", f.pose.number) : f.pose.number;
+    if (!button) button = f.pose.number;
+    k.body = hero_colour(button);
+    k.cape = true;
+    k.helmet = button % 2 == 0;
+    k.horns = button % 5 == 3;
+    k.staff = false;
+  } else if (has(n, "creep") || has(n, "portraits_sc")) {
+    k.side = "enemy";
+    k.body = hsv(f.pose.number * 41.0, 0.7, 0.75);
+    k.horns = f.pose.number % 4 == 0;
+    k.helmet = f.pose.number % 3 == 1;
+    k.bow = f.pose.number % 5 == 2;
+  }
+  // A bust: the figure drawn large and kept inside the frame's border.
+  double s = std::min(w, h) * 1.3;
+  Image fig(w, h);
+  humanoid(fig, Xform::make(w / 2.0, h * 0.08, s, 0), k, Motion{});
+  outline(fig, kInk, std::max(1, w / 60));
+  int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;
+  for (int y = b; y < h - b; ++y)
+    for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));
+}
+
+// Lays `src` centred on (cx, cy) of `dst`.
+void stamp(Image& dst, const Image& src, int cx, int cy) {
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) dst.blend(cx - src.w / 2 + x, cy - src.h / 2 + y, src.at(x, y));
+}
+
+// An outlined icon symbol of `size` pixels centred on (cx, cy).
+void symbol_at(Image& img, const char* name, int number, int cx, int cy, int size) {
+  Image ic(size, size);
+  symbol(ic, Xform::make(size / 2.0, size / 2.0, size, 0), name, number);
+  outline(ic, kInk, 2);
+  stamp(img, ic, cx, cy);
+}
+
+// An outlined tower of a line and level, `size` pixels, centred on (cx, cy).
+void tower_at(Image& img, Line l, int level, int cx, int cy, int size) {
+  Image t(size, size);
+  tower_body(t, Xform::make(0, 0, size, 0), l, level, 0);
+  if (l == Line::artillery) mortar(t, Xform::make(0, 0, size, 0), level, 0);
+  outline(t, kInk, 1);
+  stamp(img, t, cx, cy);
+}
+
+// The tutorial slides' pictures, in the free places between the texts the pages write on them
+// (page units are half the slide's pixels): the exit's heart, a tower and the gold; the five
+// steps of a build; the four tower lines.
+void tutorial_pictures(Image& img, const std::string& n) {
+  auto holder_at = [&](int cx, int cy) {
+    Image hd(96, 64);
+    holder(hd, 96, 64, 4, false);
+    stamp(img, hd, cx, cy);
+  };
+  if (has(n, "slide1")) {
+    symbol_at(img, "heart", 0, 124, 180, 64);
+    holder_at(356, 300);
+    tower_at(img, Line::archer, 1, 356, 260, 80);
+    symbol_at(img, "nextwave_coin", 1, 588, 180, 64);
+  } else if (has(n, "slide2")) {
+    holder_at(88, 290);
+    Image menu(60, 60);
+    medallion(menu, 60, 60, line_colour(Line::archer));
+    tower_icon(menu, 60, 60, Line::archer, 0);
+    stamp(img, menu, 224, 200);
+    Image ring(64, 64);
+    fill_ellipse(ring, Xform::make(32, 32, 1, 0), 0, 0, 28, 28, rgb(250, 240, 200));
+    check_mark(ring, Xform::make(32, 32, 50, 0));
+    outline(ring, kInk, 2);
+    stamp(img, ring, 360, 290);
+    tower_at(img, Line::archer, 1, 496, 196, 80);
+    symbol_at(img, "main_icons_0005", 5, 632, 290, 60);
+  } else if (has(n, "slide3")) {
+    static const Line lines[] = {Line::archer, Line::barracks, Line::mage, Line::artillery};
+    for (int i = 0; i < 4; ++i) tower_at(img, lines[i], 2, 128 + i * 216, 170, 120);
+  }
+}
+
+// The tip slides' pictures, in the free place beside their texts: the armoured enemy and its
+// shield (physical, magic), a barracks' rally circle and flag, towers by a road, the upgrade
+// arrow, a hero, the lives' heart.
+void tip_pictures(Image& img, int number) {
+  auto figure_at = [&](const char* kind, const char* family, int cx, int cy, int size) {
+    Pose fp;
+    fp.kind = kind, fp.family = family;
+    Look k = look_of(fp, size, size);
+    if (std::string(kind) == "enemy") k.helmet = k.shield = true;
+    Image f(size, size);
+    humanoid(f, Xform::make(size / 2.0, 0, size, 0), k, Motion{});
+    outline(f, kInk, 2);
+    stamp(img, f, cx, cy);
+  };
+  switch (number) {
+    case 1:
+    case 2:
+      figure_at("enemy", "tip_armoured", 150, 250, 150);
+      symbol_at(img, number == 1 ? "buff_armor" : "shaman_magic_mod", 0, 250, 230, 70);
+      break;
+    case 3: {
+      Image ring(180, 110);
+      Xform t = Xform::make(90, 55, 1, 0);
+      fill_ellipse(ring, t, 0, 0, 88, 52, rgb(80, 160, 255, 60));
+      for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 180; ++x) {
+          double dx = (x - 90) / 88.0, dy = (y - 55) / 52.0, d = dx * dx + dy * dy;
+          if (d <= 1 && d > 0.9) ring.at(x, y) = rgb(120, 200, 255, 230);
+        }
+      stamp(img, ring, 320, 250);
+      symbol_at(img, "sub_icons", 1, 340, 230, 60);
+      break;
+    }
+    case 4: {
+      Image road(240, 60);
+      fill_rect(road, Xform::make(0, 0, 1, 0), 0, 20, 240, 44, rgb(160, 112, 70));
+      stamp(img, road, 150, 300);
+      tower_at(img, Line::archer, 1, 90, 230, 90);
+      tower_at(img, Line::mage, 1, 210, 230, 90);
+      break;
+    }
+    case 5:
+      symbol_at(img, "main_icons_0005", 5, 440, 190, 80);
+      fill_star(img, Xform::make(0, 0, 1, 0), 540, 190, 34, 0.45, 0, kGold);
+      break;
+    case 6:
+      figure_at("hero", "tip_hero", 330, 250, 110);
+      break;
+    default:
+      symbol_at(img, "heart", 0, 520, 250, 90);
+      break;
+  }
+}
+
+// A comic, tip or tutorial picture: a little scene of sky, ground, a road and figures.
+void scene(Image& img, const FrameSpec& f) {
+  int w = img.w, h = img.h;
+  uint32_t hh = hash_of(f.name);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.at(x, y) = y < h * 0.45 ? hsv(205, 0.45, 0.95 - 0.3 * y / h) : hsv(40, 0.4, 0.85);
+  Xform t0 = Xform::make(0, 0, 1, 0);
+  fill_polygon(img, t0, {0, h * 0.75, w * 1.0, h * 0.6, w * 1.0, h * 0.7, 0, h * 0.86},
+               rgb(160, 112, 70));
+  Pose hp, fp;
+  hp.kind = "hero", hp.family = "hero_scene";
+  fp.kind = "enemy", fp.family = "enemy_scene";
+  Look hero = look_of(hp, 64, 64), foe = look_of(fp, 64, 64);
+  double s = h * 0.45;
+  humanoid(img, Xform::make(w * (0.2 + (hh % 20) / 100.0), h * 0.3, s, 0), hero, Motion{});
+  humanoid(img, Xform::make(w * 0.7, h * 0.32, s, 0), foe, Motion{0, 0, 0, 0.8});
+  tower_body(img, Xform::make(w * 0.4, h * 0.1, s * 1.1, 0), static_cast<Line>(hh % 4), 2, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) img.at(x, y) = kInk;
+}
+
+Image draw_plain(const FrameSpec& f, const DrawOptions& o);
 
 }  // namespace
 
-Image draw_frame(const FrameSpec& f) {
-  const Pose& p = f.pose;
-  int w = f.w, h = f.h;
-  uint32_t hh = hash_of(p.family);
-  double hue = kind_hue(p.kind) + static_cast<int>(hh % 50) - 25;
-  double val = 0.75 + (hh >> 8) % 20 / 100.0;
-  Rgba body = hsv(hue, 0.7, val);
-  Motion m = motion_of(p);
-  const std::string& shape = p.shape;
+Image draw_frame(const FrameSpec& f, const DrawOptions& o) {
+  // A disabled look is the enabled picture, greyed and dimmed.
+  const std::string suffix = "_disabled";
+  if (f.name.size() > suffix.size() &&
+      f.name.compare(f.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    FrameSpec base = f;
+    base.name = f.name.substr(0, f.name.size() - suffix.size());
+    base.pose.family = base.name;
+    base.pose.kind = has(base.name, "main_icons") || has(base.name, "special") ? "tower" : "icon";
+    size_t u = base.name.rfind('_');
+    if (u != std::string::npos) std::sscanf(base.name.c_str() + u + 1, "%d", &base.pose.number);
+    Image img = draw_frame(base, o);
+    for (auto& p : img.px) {
+      int g = (p.r * 30 + p.g * 59 + p.b * 11) / 100;
+      p.r = p.g = p.b = static_cast<uint8_t>(g * 0.6);
+    }
+    return img;
+  }
+  Image img = draw_plain(f, o);
+  if (o.labels) {
+    std::string label = f.pose.shape == "panel" || f.pose.shape == "stage" ? f.name
+                        : f.pose.number > 0 ? std::to_string(f.pose.number)
+                                            : "";
+    if (f.pose.shape == "slice") label = f.name.substr(f.name.rfind('_') + 1);
+    stamp_label(img, label, img.w / 2, img.h / 2);
+  }
+  return img;
+}
 
-  // A cell of a slice panel: coloured by its place (the suffix after the last "_"), its
-  // top-left corner marked, so that cells and their mirrored copies can be told apart.
+namespace {
+
+Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
+  const Pose& p = f.pose;
+  const std::string& n = f.name;
+  const std::string& shape = p.shape;
+  int w = f.w, h = f.h;
+
+  if (shape == "stage") return paint_stage(o.stage, w, h, p.region);
   if (shape == "slice") {
-    std::string suffix = f.name.substr(f.name.rfind('_') + 1);
-    static const char* const order[] = {"lt", "ct", "rt", "lc", "cc", "rc", "lb", "cb", "rb"};
-    int k = 0;
-    for (int i = 0; i < 9; ++i)
-      if (suffix == order[i]) k = i;
-    double sh = kind_hue(p.kind) + k * 40;
-    Image img(w, h, hsv(sh, suffix == "cc" ? 0.2 : 0.5, 0.8));
-    int b = std::max(1, std::min(w, h) / 12);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (x < b || y < b || x >= w - b || y >= h - b) img.at(x, y) = hsv(sh, 0.7, 0.5);
-    int m = std::max(3, std::min(w, h) / 3);
-    for (int y = 0; y < m; ++y)
-      for (int x = 0; x < m - y; ++x) img.at(x, y) = hsv(sh, 0.9, 0.3);
-    int scale = std::max(1, std::min(h / 10, w / std::max(1, text_width(suffix, 1)) / 2));
-    int tw = text_width(suffix, scale);
-    draw_text(img, (w - tw) / 2, (h - 5 * scale) / 2, suffix, scale, Rgba{255, 255, 255, 255});
-    return img;
-  }
-  // A balloon's callout: a pointer whose tip is at the middle of its lower edge.
-  if (shape == "callout") {
     Image img(w, h);
-    Rgba c = hsv(kind_hue(p.kind), 0.5, 0.85);
-    fill_triangle(img, Xform::make(0, 0, 1, 0), 0, 0, w, 0, w / 2.0, h, c);
+    slice_cell(img, n, panel_look(n, p.kind));
     return img;
   }
-  // Opaque picture sets fill their whole box.
+  if (shape == "callout") {  // a balloon's pointer, tip down, in the balloon's colours
+    Image img(w, h);
+    PanelLook look = panel_look(n, p.kind);
+    Xform t = Xform::make(0, 0, 1, 0);
+    fill_triangle(img, t, 0, 0, w, 0, w / 2.0, h, look.border);
+    fill_triangle(img, t, 4, 0, w - 4, 0, w / 2.0, h - 6, look.fill);
+    return img;
+  }
+  if (shape == "wall") {  // a stone wall across the field's left edge
+    Image img(w, h);
+    auto tr = f.trim.value_or(std::array<int, 4>{0, 0, 0, 0});
+    int x1 = w - tr[2], y0 = tr[1], y1 = h - tr[3];
+    for (int y = y0; y < y1; ++y)
+      for (int x = tr[0]; x < x1; ++x) {
+        bool joint = (y - y0) % 16 < 2 || (x + ((y - y0) / 16 % 2) * 12) % 24 < 2;
+        img.at(x, y) =
+            joint ? kStoneDark : ((x * 7 + y * 3) % 11 < 5 ? kStone : darker(kStone, 0.93));
+      }
+    return img;
+  }
+  if (shape == "range") {
+    Image img(w, h);
+    range_quarter(img, has(n, "rally"));
+    return img;
+  }
+  if (shape == "digit") {
+    Image img(w, h);
+    digit(img, p.number);
+    return img;
+  }
+
+  // Icons, panels and portraits: framed pictures (compressed pages lay them over their ground).
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
-    Image img(w, h, hsv(hue, 0.35, 0.35));
-    Rgba frame_c = hsv(hue, 0.6, 0.9);
-    int b = std::max(2, std::min(w, h) / 16);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (x < b || y < b || x >= w - b || y >= h - b)
-          img.at(x, y) = frame_c;
-        else if (shape == "panel" && (x + y) / 24 % 2 == 0)
-          img.at(x, y) = hsv(hue, 0.3, 0.45);
-    if (shape == "portrait") {
-      double s = std::min(w, h) * 0.8;
-      humanoid(img, Xform::make(w / 2.0, h * 0.12, s, 0), body, Motion{});
+    Image img(w, h);
+    if (has(n, "hud_background")) {
+      hud_bar(img, has(n, "endless"));
+    } else if (has(n, "victoryStars") && !has(n, "star_0001")) {
+      img = Image(w, h);
+      victory_stars(img, p.number);
+    } else if (has(n, "victoryStars_star")) {
+      img = Image(w, h);
+      star_shape(img, Xform::make(0, 0, 1, 0), w / 2.0, h / 2.0, w * 0.42, true);
+    } else if (shape == "portrait") {
+      portrait(img, f, look_of(p, w, h));
+    } else if (shape == "panel") {
+      // Comics are scenes; the tip and tutorial slides are parchment the page writes on.
+      if (p.kind == "comic") {
+        scene(img, f);
+      } else {
+        if (has(n, "portrait_doors")) {
+          // A door of a locked button: its frames open it towards its hinge (the left edge;
+          // the other door is its mirror).
+          int dw = std::max(1, static_cast<int>(std::lround(w * (1 - (p.number - 1) / 9.0))));
+          Image door(dw, h);
+          panel(door, {kInk, kWoodDark, kWood}, false, false);
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < dw; ++x) img.at(x, y) = door.at(x, y);
+          return img;
+        }
+        bool pressed = p.number == 2 && (has(n, "button") || has(n, "but"));
+        panel(img, panel_look(n, p.kind), pressed, !has(n, "transition"));
+        if (has(n, "hero_portrait_bars"))
+          panel(img, {kInk, p.number == 1 ? rgb(60, 200, 60) : rgb(80, 140, 255), rgb(30, 30, 30)},
+                false, false);
+        if (has(n, "tutorial_slide")) tutorial_pictures(img, n);
+        if (has(n, "tips_slides")) tip_pictures(img, p.number);
+      }
+    } else {  // icon
+      Line l = line_of(n);
+      bool menu = has(n, "main_icons") || has(n, "special_icons") || has(n, "alert_tower");
+      medallion(img, w, h, menu && l == Line::other ? rgb(90, 150, 200) : rgb(176, 120, 60));
+      Xform t = Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.78, 0);
+      int num = p.number;
+      if (n.rfind("alert_creep", 0) == 0) {
+        // A new enemy's icon: its bust in a red ring, in a colour of its own.
+        medallion(img, w, h, rgb(200, 50, 40));
+        Pose ep;
+        ep.kind = "enemy", ep.family = n;
+        Look k = look_of(ep, w, h);
+        k.body = hsv(num * 41.0, 0.7, 0.75);
+        k.horns = num % 4 == 0;
+        k.helmet = num % 3 == 1;
+        Image fig(w, h);
+        humanoid(fig, Xform::make(w / 2.0, h * 0.14, w * 1.2, 0), k, Motion{});
+        outline(fig, kInk, 1);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+            if (dx * dx + dy * dy < w * w * 0.15) img.blend(x, y, fig.at(x, y));
+          }
+      } else if ((has(n, "main_icons") && num >= 1 && num <= 4) || has(n, "alert_tower")) {
+        static const Line lines[] = {Line::archer, Line::barracks, Line::mage, Line::artillery};
+        Line tl = lines[(num - 1 + 4) % 4];
+        medallion(img, w, h, line_colour(tl));
+        tower_icon(img, w, h, tl, has(n, "alert") ? (num - 1) / 4 : 0);
+      } else if (!symbol(img, t, n, num)) {
+        if (menu) {  // an advanced or stage tower: its own symbol and colour
+          Line tl = static_cast<Line>(num % 4);
+          medallion(img, w, h, hsv(num * 37.0, 0.6, 0.8));
+          tower_icon(img, w, h, tl, 2);
+          fill_star(img, t, 0.3, -0.3, 0.16, 0.45, 0, kGold);
+        } else {
+          fill_star(img, t, 0, 0, 0.36, 0.5, 0, hsv(hash_of(n) % 360, 0.6, 0.95));
+        }
+      }
     }
-    std::string label = shape == "panel" ? f.name : "";
-    if (shape == "icon") {
-      fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.36, 0), 0, 0, 1, 1,
-                   hsv(hue + 180, 0.6, 0.85));
-    }
-    if (!label.empty()) {
-      int scale = std::max(2, std::min(h / 8, w / std::max(1, text_width(label, 1)) / 2));
-      int tw = text_width(label, scale);
-      draw_text(img, (w - tw) / 2, (h - 5 * scale) / 2, label, scale, Rgba{255, 255, 255, 255});
-    } else {
-      draw_number(img, p, w / 2, h / 2, w - 2 * b);
-    }
-    for (auto& px : img.px) px.a = 255;
     return img;
   }
 
   Image img(w, h);
   if (shape == "line") {
-    Rgba c = has(f.name, "red") ? Rgba{230, 40, 40, 255} : Rgba{245, 245, 245, 255};
-    for (int x = 0; x < w; ++x)
-      if (x / 8 % 2 == 0)
-        for (int y = h / 2 - 3; y < h / 2 + 3; ++y) img.blend(x, y, c);
+    if (!small_thing(img, n)) {
+      Rgba c = has(n, "red") ? Rgba{230, 40, 40, 255} : Rgba{245, 245, 245, 255};
+      for (int x = 0; x < w; ++x)
+        if (x / 8 % 2 == 0)
+          for (int y = h / 2 - 3; y < h / 2 + 3; ++y) img.blend(x, y, c);
+    }
     return img;
   }
   if (shape == "flag") {
-    Xform t = Xform::make(w * 0.35, 0, h, 0);
-    stroke(img, t, 0, 0.05, 0, 1.0, 0.06, Rgba{90, 60, 30, 255});
-    fill_triangle(img, t, 0.02, 0.05, 0.5, 0.2, 0.02, 0.38, body);
-    draw_number(img, p, w / 2, h / 3, w - 2);
+    Xform t = Xform::make(w * 0.3, 0, h, 0);
+    double wave = 0.04 * std::sin(p.phase * 2 * kPi);
+    Rgba c = p.kind == "enemy"                       ? kRed
+             : has(n, "defend") || has(n, "Defense") ? rgb(60, 120, 230)
+                                                     : kGold;
+    stroke(img, t, 0, 0.04, 0, 1.0, 0.07, kWoodDark);
+    fill_polygon(img, t, {0.03, 0.05, 0.52, 0.14 + wave, 0.5, 0.3 + wave, 0.03, 0.4}, c);
+    outline(img, kInk, 1);
     return img;
   }
-  // A shade laid over another picture (a power button's recharge cover): a dark disc that lets
-  // what it covers show through, so two stacked are darker than one.
   if (shape == "shade") {
     Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
     fill_ellipse(img, t, 0, 0, w / 2.0 - 0.5, h / 2.0 - 0.5, Rgba{10, 10, 25, 110});
     return img;
   }
-  if (shape == "decal" || shape == "aura") {
-    Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
-    double pulse = shape == "aura" ? 0.85 + 0.15 * std::sin(p.phase * 2 * kPi) : 1.0;
-    Rgba c = body;
-    c.a = shape == "aura" ? 150 : 220;
-    fill_ellipse(img, t, 0, 0, w / 2.0 * pulse - 0.5, h / 2.0 * pulse - 0.5, c);
-    if (shape == "aura")
-      fill_ellipse(img, t, 0, 0, w / 2.0 * pulse * 0.7, h / 2.0 * pulse * 0.7, Rgba{0, 0, 0, 0});
-    draw_number(img, p, w / 2, h / 2, w - 4);
+  if (shape == "decal") {
+    if (has(n, "build_terrain")) {
+      holder(img, w, h, p.number, has(n, "blocked"));
+      return img;
+    }
+    if (n.rfind("terrain_", 0) == 0) {
+      foundation(img, w, h, line_of(n));
+      return img;
+    }
+    if (has(n, "_door")) {  // a barracks door: opens then closes
+      double open = has(p.action, "open") ? p.phase : has(p.action, "close") ? 1 - p.phase : 0;
+      Xform t = Xform::make(0, 0, 1, 0);
+      fill_rect(img, t, 2, 4, w - 2, h, kInk);
+      fill_rect(img, t, 2, 4, 2 + (w - 4) * (1 - open), h, kWood);
+      return img;
+    }
+    if (has(n, "buildbar")) {
+      Rgba c = has(n, "bg") ? kInk : rgb(250, 210, 60);
+      for (auto& px : img.px) px = c;
+      return img;
+    }
+    if (has(n, "price_tag")) {
+      panel(img, {kInk, kGoldDark, rgb(60, 44, 30)}, false, true);
+      return img;
+    }
+    if (small_thing(img, n)) return img;
+    if (has(n, "freeze_gfx")) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          double d = std::min(x, y) / static_cast<double>(std::min(w, h));
+          if (d < 0.5) img.at(x, y) = rgb(200, 235, 255, static_cast<int>(200 * (1 - 2 * d)));
+        }
+      return img;
+    }
+    effect(img, p, n);
+    return img;
+  }
+  if (shape == "aura") {
+    // The tower menu's confirm marks: a green check on a bright ring.
+    if (has(n, "main_icons_0019") || has(n, "special_icons_0020") || has(n, "sub_icons_0003") ||
+        has(n, "ico_sell_0002")) {
+      Xform t = Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.8, 0);
+      fill_ellipse(img, t, 0, 0, 0.6, 0.6, kInk);
+      fill_ellipse(img, t, 0, 0, 0.54, 0.54, rgb(250, 240, 200));
+      check_mark(img, t);
+      return img;
+    }
+    if (small_thing(img, n)) return img;
+    effect(img, p, n);
+    return img;
+  }
+  if (shape == "blob" && small_thing(img, n)) return img;
+
+  if (shape == "tower") {
+    if (has(n, "palm_tree")) {  // a palm that sways, and falls when cut
+      double fall = has(p.action, "cut") ? p.phase * 1.4 : 0.04 * std::sin(p.phase * 2 * kPi);
+      Xform t = Xform::make(w / 2.0, h * 0.98, h, fall);
+      stroke(img, t, 0, 0, 0.05, -0.75, 0.07, kWood);
+      for (int i = 0; i < 6; ++i) {
+        double a = -kPi / 2 + (i - 2.5) * 0.55;
+        stroke(img, t, 0.05, -0.75, 0.05 + std::cos(a) * 0.35, -0.75 + std::sin(a) * 0.2 + 0.1,
+               0.06, rgb(60, 150, 50));
+      }
+      outline(img, kInk, 1);
+      return img;
+    }
+    Line l = line_of(n);
+    int level = level_of(n, p.number);
+    double glow = has(p.action, "shoot") ? std::sin(p.phase * kPi) : 0;
+    double size = std::min(w, h);
+    Xform t = Xform::make((w - size) / 2.0, h - size, size, 0);
+    if (has(n, "constructing")) {
+      construction(img, t, l);
+    } else if (has(n, "layer") && l == Line::artillery) {
+      // The stacked layers: the body, the mortar, the flag of a higher level.
+      if (p.layer == 1) tower_body(img, t, l, level, 0);
+      if (p.layer == 2) mortar(img, t, level, std::sin(p.phase * kPi) * (has(p.action, "shoot")));
+      if (p.layer == 3 && level >= 2) {
+        fill_rect(img, t, 0.8, 0.22, 0.83, 0.5, kWoodDark);
+        fill_polygon(img, t, {0.83, 0.22, 0.98, 0.27, 0.83, 0.32}, line_colour(l));
+      }
+      if (p.layer == 4 && level >= 3) fill_star(img, t, 0.2, 0.46, 0.07, 0.45, 0, kGold);
+      if (p.layer == 1) outline(img, kInk, 1);
+      return img;
+    } else if (has(n, "merc_camp")) {
+      double open = has(p.action, "open") ? p.phase : has(p.action, "close") ? 1 - p.phase : 0;
+      Rgba c = has(n, "pirates")    ? rgb(200, 40, 40)
+               : has(n, "amazonas") ? rgb(60, 150, 60)
+                                    : rgb(220, 180, 90);
+      fill_polygon(img, t, {0.08, 0.95, 0.92, 0.95, 0.5, 0.2}, c);
+      for (int i = 0; i < 4; ++i)
+        fill_polygon(img, t, {0.5, 0.2, 0.2 + i * 0.2, 0.95, 0.26 + i * 0.2, 0.95}, darker(c, 0.8));
+      fill_polygon(img, t, {0.4, 0.95, 0.6, 0.95, 0.5, 0.6}, kInk);
+      fill_polygon(img, t, {0.4, 0.95, 0.4 + 0.2 * (1 - open), 0.95, 0.5, 0.6}, darker(c, 0.6));
+    } else {
+      tower_body(img, t, l, level, glow);
+    }
+    outline(img, kInk, 1);
     return img;
   }
 
   // Figures stand in the lower part of the box, their feet near its bottom edge.
+  Motion m = motion_of(p);
+  Look look = look_of(p, w, h);
   double s = std::min(h * 0.9, w * 1.1);
   double feet_y = h * 0.96 - s;
   double cx = w / 2.0 + m.shift * w;
   Xform t = Xform::make(cx, feet_y - m.bob * s, s, m.lean);
-  // A figure sinking in death rotates about its feet.
+  // A figure sinking in death rotates about its feet, which slide right and the figure
+  // shrinks a little so that it lies inside its box.
   if (m.sink > 0) {
-    t = Xform::make(cx, h * 0.96, s, m.lean);
-    t.tx -= t.a * 0 + t.b * 1.0;
-    t.ty -= t.c * 0 + t.d * 1.0;
+    double lying = std::min(s, w * 0.9) / s;
+    double fs = s * (1 - (1 - lying) * m.sink);
+    t = Xform::make(cx + m.sink * (fs * 0.5 - w * 0.02), h * 0.96, fs, m.lean);
+    t.tx -= t.b * 1.0;
+    t.ty -= t.d * 1.0;
   }
-  body.a = m.alpha;
   if (shape == "humanoid")
-    humanoid(img, t, body, m);
+    humanoid(img, t, look, m);
   else if (shape == "beast")
-    beast(img, t, body, m);
+    beast(img, t, look, m);
   else if (shape == "flyer")
-    flyer(img, t, body, m);
+    flyer(img, t, look, m);
   else if (shape == "blob")
-    blob(img, t, body, m);
+    blob(img, t, look, m);
   else if (shape == "crab")
-    crab(img, t, body, m);
+    crab(img, t, look, m);
   else if (shape == "dragon")
-    dragon(img, t, body, m);
-  else if (shape == "tower")
-    tower_layer(img, Xform::make(w / 2.0, 0, h, 0), body, m, p.layer);
+    dragon(img, t, look, m);
   else
-    fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, body);
-
-  int nx = static_cast<int>(cx), ny = static_cast<int>(h * 0.5);
-  if (shape == "tower") ny = static_cast<int>(h * (0.95 - p.layer * 0.12 - 0.06));
-  draw_number(img, p, nx, ny, static_cast<int>(w * 0.6));
+    fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, look.body);
+  outline(img, with_alpha(kInk, m.alpha), look.size == 2 ? 2 : 1);
   return img;
 }
+
+}  // namespace
 
 }  // namespace assets

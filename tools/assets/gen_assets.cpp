@@ -4,7 +4,9 @@
 //   vh2-phone/sounds/                 sound definition files and generated sounds in files/
 //   all-phone/fonts/                  fonts from the system's font packages, under face names
 //   all-phone/shaders/                the shader sources
-// Usage: vh_gen_assets MANIFEST SOURCE_ROOT OUTPUT_DIR
+// Usage: vh_gen_assets [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT OUTPUT_DIR
+// --labels (or VH_ASSET_LABELS=1 in the environment, or a FILE holding "1") stamps frame
+// numbers, panel names and slice cell names on the pictures, for debugging.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +27,7 @@
 #include "tools/assets/draw.h"
 #include "tools/assets/manifest.h"
 #include "tools/assets/raster.h"
+#include "tools/assets/stage_art.h"
 
 namespace fs = std::filesystem;
 using namespace assets;
@@ -140,13 +145,41 @@ std::string quad(std::initializer_list<int> v) {
   return s + "}";
 }
 
-bool generate_atlas(const AtlasSpec& a, const fs::path& dir) {
+// What every picture is drawn with: the labels switch and the stages' data by name.
+struct DrawSetup {
+  bool labels = false;
+  std::map<std::string, StageData> stages;
+};
+
+// The top-left pixels of every page are white: health bars are drawn by tinting and stretching
+// that one pixel, whatever page the batch before them left bound. Compressed pages get a whole
+// white block, so the encoding keeps it exact.
+void mark_bar_pixel(Image& page, bool compressed) {
+  int n = compressed ? 4 : 2;
+  for (int y = 0; y < std::min(n, page.h); ++y)
+    for (int x = 0; x < std::min(n, page.w); ++x) page.at(x, y) = Rgba{255, 255, 255, 255};
+}
+
+bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& setup) {
   std::vector<Placed> items;
   items.reserve(a.frames.size());
   for (const auto& f : a.frames) {
     Placed p;
     p.spec = &f;
-    p.picture = draw_frame(f);
+    DrawOptions options;
+    options.labels = setup.labels;
+    if (!f.pose.stage.empty()) {
+      auto it = setup.stages.find(f.pose.stage);
+      if (it != setup.stages.end()) options.stage = &it->second;
+    }
+    p.picture = draw_frame(f, options);
+    // Compressed pages hold no alpha: their pictures are laid over the page's ground.
+    if (a.etc1) {
+      Image flat(p.picture.w, p.picture.h, Rgba{40, 32, 28, 255});
+      for (int y = 0; y < flat.h; ++y)
+        for (int x = 0; x < flat.w; ++x) flat.blend(x, y, p.picture.at(x, y));
+      p.picture = std::move(flat);
+    }
     if (a.etc1 && !f.trim) {
       p.l = p.t = p.r = p.b = 0;  // compressed pages hold untrimmed, opaque pictures
     } else {
@@ -233,6 +266,7 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir) {
     Image page(pages[pi].w, pages[pi].h, bg);
     for (const auto& p : items)
       if (p.page == static_cast<int>(pi)) page.blit(p.picture, p.l, p.t, p.w, p.h, p.x, p.y);
+    mark_bar_pixel(page, a.etc1);
     fs::path file = dir / page_file(a, static_cast<int>(pi));
     bool ok = a.etc1 ? write_pkm(file.string(), page) : write_png(file.string(), page);
     if (!ok) {
@@ -589,16 +623,51 @@ bool copy_shaders(const fs::path& src, const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: vh_gen_assets MANIFEST SOURCE_ROOT OUTPUT_DIR\n");
+  DrawSetup setup;
+  const char* env = std::getenv("VH_ASSET_LABELS");
+  setup.labels = env && std::string(env) == "1";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--labels") {
+      setup.labels = true;
+    } else if (arg == "--labels-from" && i + 1 < argc) {
+      // The build's switch file: "1" stamps the labels.
+      std::ifstream in(argv[++i]);
+      std::string v;
+      in >> v;
+      setup.labels = setup.labels || v == "1";
+    } else {
+      args.push_back(arg);
+    }
+  }
+  if (args.size() != 3) {
+    std::fprintf(
+        stderr,
+        "usage: vh_gen_assets [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT OUTPUT_DIR\n");
     return 2;
   }
   auto start = std::chrono::steady_clock::now();
+  std::clock_t cpu_start = std::clock();
   std::error_code ec;
   g_tool_time = fs::last_write_time(fs::path(argv[0]), ec);
-  auto manifest = read_manifest(argv[1]);
+  auto manifest = read_manifest(args[0]);
   if (!manifest) return 1;
-  fs::path src = argv[2], out = argv[3];
+  fs::path src = args[1], out = args[2];
+  // The stages the backgrounds show: the game's stage folder, then the test stages'.
+  const std::vector<std::string> stage_dirs = {(src / "vh2" / "data" / "levels").string(),
+                                               (src / "tests" / "data" / "levels").string()};
+  for (const auto& a : manifest->atlases)
+    for (const auto& f : a.frames) {
+      if (f.pose.stage.empty() || setup.stages.count(f.pose.stage)) continue;
+      std::string why;
+      if (auto d = read_stage(stage_dirs, f.pose.stage, why)) {
+        setup.stages[f.pose.stage] = std::move(*d);
+      } else {
+        std::fprintf(stderr, "vh_gen_assets: warning: %s shows its region's plain ground: %s\n",
+                     f.name.c_str(), why.c_str());
+      }
+    }
   fs::path images = out / "vh2-phone" / "images" / manifest->texture_size;
   fs::create_directories(images);
   fs::create_directories(out / "vh2" / "data");
@@ -611,7 +680,7 @@ int main(int argc, char** argv) {
   for (unsigned t = 0; t < n; ++t) {
     threads.emplace_back([&] {
       for (size_t i; (i = next++) < manifest->atlases.size();) {
-        if (!generate_atlas(manifest->atlases[i], images)) ok = false;
+        if (!generate_atlas(manifest->atlases[i], images, setup)) ok = false;
       }
     });
   }
@@ -636,8 +705,14 @@ int main(int argc, char** argv) {
     ok = false;
   if (!ok || g_failed) return 1;
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("vh_gen_assets: %zu atlases, %zu animations, %zu sounds, %zu fonts in %.2f s\n",
-              manifest->atlases.size(), manifest->anims.size(), manifest->sounds.size(),
-              manifest->fonts.size(), secs);
+  // The processor time is what one core would take: the pipeline's budget is a minute.
+  double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  std::printf(
+      "vh_gen_assets: %zu atlases, %zu animations, %zu sounds, %zu fonts in %.2f s "
+      "(%.2f s of processor time%s)\n",
+      manifest->atlases.size(), manifest->anims.size(), manifest->sounds.size(),
+      manifest->fonts.size(), secs, cpu, setup.labels ? ", labelled" : "");
+  if (cpu > 60)
+    std::printf("vh_gen_assets: warning: over the minute one core may take (%.1f s)\n", cpu);
   return 0;
 }

@@ -113,9 +113,30 @@ Attrs attrs_of(const std::vector<std::string>& tok, size_t from) {
   return a;
 }
 
+// The palette of an atlas's pictures, from the region its name tells.
+std::string region_of(const std::string& atlas) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"desert", "desert"},      {"jungle", "jungle"}, {"underground", "underground"},
+      {"saltmere", "beach"},     {"pirate", "beach"},  {"halloween", "halloween"},
+      {"vampiress", "halloween"}};
+  for (const auto& [w, r] : words)
+    if (atlas.find(w) != std::string::npos) return r;
+  // A stage's own atlas: the campaign's regions by stage number.
+  int n = 0;
+  if (atlas.rfind("go_stage", 0) == 0 && std::sscanf(atlas.c_str() + 8, "%d", &n) == 1) {
+    if (n <= 6) return "desert";
+    if (n <= 11) return "jungle";
+    if (n <= 15 || n == 22) return "underground";
+    if (n <= 18) return "beach";
+    if (n <= 21) return "halloween";
+  }
+  return "";
+}
+
 bool is_action_key(const std::string& k) {
-  static const std::set<std::string> reserved = {"shape", "kind", "page",  "anim",  "frames",
-                                                 "trim",  "at",   "alias", "layers"};
+  static const std::set<std::string> reserved = {"shape",  "kind",   "page", "anim",
+                                                 "frames", "trim",   "at",   "alias",
+                                                 "layers", "region", "stage"};
   return !reserved.count(k);
 }
 
@@ -178,6 +199,8 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       if (at.kv.count("page") && !parse_int(at.kv.at("page"), f.page)) ctx.error("bad page");
       if (at.kv.count("shape")) f.pose.shape = at.kv.at("shape");
       if (at.kv.count("kind")) f.pose.kind = at.kv.at("kind");
+      f.pose.region = at.kv.count("region") ? at.kv.at("region") : region_of(atlas->name);
+      if (at.kv.count("stage")) f.pose.stage = at.kv.at("stage");
     };
 
     if (cmd == "texture_size") {

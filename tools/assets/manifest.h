@@ -24,6 +24,8 @@ struct Pose {
   double phase = 0;    // 0..1 through the action
   int number = 0;      // frame number, 0 for a plain name
   int layer = 0;       // layer of a stacked sprite
+  std::string region;  // desert, jungle, underground, beach, halloween or empty: the palette
+  std::string stage;   // a stage background: the stage whose paths and grid it shows
 };
 
 struct FrameSpec {

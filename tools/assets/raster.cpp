@@ -130,6 +130,69 @@ void stroke(Image& img, const Xform& t, double x0, double y0, double x1, double 
   fill_triangle(img, t, x0 + nx, y0 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny, c);
 }
 
+void fill_polygon(Image& img, const Xform& t, const std::vector<double>& xy, Rgba c) {
+  size_t n = xy.size() / 2;
+  if (n < 3) return;
+  double x0 = xy[0], x1 = xy[0], y0 = xy[1], y1 = xy[1];
+  for (size_t i = 1; i < n; ++i) {
+    x0 = std::min(x0, xy[2 * i]), x1 = std::max(x1, xy[2 * i]);
+    y0 = std::min(y0, xy[2 * i + 1]), y1 = std::max(y1, xy[2 * i + 1]);
+  }
+  fill_shape(img, t, x0, y0, x1, y1, c, [&](double u, double v) {
+    bool in = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+      double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+      if ((yi > v) != (yj > v) && u < (xj - xi) * (v - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+  });
+}
+
+void fill_ring(Image& img, const Xform& t, double cx, double cy, double r_out, double r_in,
+               Rgba c) {
+  if (r_out <= 0) return;
+  fill_shape(img, t, cx - r_out, cy - r_out, cx + r_out, cy + r_out, c, [&](double u, double v) {
+    double d = (u - cx) * (u - cx) + (v - cy) * (v - cy);
+    return d <= r_out * r_out && d >= r_in * r_in;
+  });
+}
+
+void fill_star(Image& img, const Xform& t, double cx, double cy, double r, double inner,
+               double angle, Rgba c) {
+  std::vector<double> xy;
+  for (int i = 0; i < 10; ++i) {
+    double a = angle - 3.14159265358979 / 2 + i * 3.14159265358979 / 5;
+    double rr = i % 2 ? r * inner : r;
+    xy.push_back(cx + rr * std::cos(a));
+    xy.push_back(cy + rr * std::sin(a));
+  }
+  fill_polygon(img, t, xy, c);
+}
+
+void outline(Image& img, Rgba c, int width) {
+  if (width <= 0) return;
+  Image out(img.w, img.h);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      if (img.at(x, y).a >= 128) continue;
+      uint8_t best = 0;
+      for (int dy = -width; dy <= width && best < 255; ++dy)
+        for (int dx = -width; dx <= width; ++dx) {
+          int xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= img.w || yy >= img.h || dx * dx + dy * dy > width * width)
+            continue;
+          best = std::max(best, img.at(xx, yy).a);
+        }
+      if (best >= 128) out.at(x, y) = Rgba{c.r, c.g, c.b, static_cast<uint8_t>(c.a * best / 255)};
+    }
+  for (size_t i = 0; i < img.px.size(); ++i) {
+    if (out.px[i].a == 0) continue;
+    Rgba top = img.px[i];
+    img.px[i] = out.px[i];
+    if (top.a) img.blend(static_cast<int>(i % img.w), static_cast<int>(i / img.w), top);
+  }
+}
+
 namespace {
 
 // 3x5 glyphs, one row per 3 bits (top first).

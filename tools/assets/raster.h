@@ -41,6 +41,15 @@ void fill_triangle(Image& img, const Xform& t, double x0, double y0, double x1, 
 // A thick segment with round-free square ends.
 void stroke(Image& img, const Xform& t, double x0, double y0, double x1, double y1, double width,
             Rgba c);
+// A filled polygon (any winding; even-odd rule), points as x, y pairs.
+void fill_polygon(Image& img, const Xform& t, const std::vector<double>& xy, Rgba c);
+// The band between two ellipses of one centre (an empty inner radius fills the whole disc).
+void fill_ring(Image& img, const Xform& t, double cx, double cy, double r_out, double r_in, Rgba c);
+// A five-pointed star, its points on radius `r` (the inner corners at `r * inner`).
+void fill_star(Image& img, const Xform& t, double cx, double cy, double r, double inner,
+               double angle, Rgba c);
+// Draws a `width`-pixel outline of colour `c` around everything opaque in the image, behind it.
+void outline(Image& img, Rgba c, int width);
 
 // Text of digits, '_', '-', '+' and capital letters in a 3x5 pixel font, `scale` pixels per dot,
 // top-left at (x, y) in pixels. Returns the width drawn.

@@ -192,8 +192,9 @@ TEST_F(ImageDbTest, CataloguesResolveFramesWithoutReadingPages) {
   zframe::AtlasFramePtr f = db.s(std::string("desertThug_0067"));
   ASSERT_TRUE(f);
   EXPECT_EQ(f->size, (std::array<int, 2>{64, 64}));
-  EXPECT_EQ(f->atlas, "go_enemies_desert-1");
-  const ImageDb::ImageEntry& page = db.db_images["go_enemies_desert-1"];
+  // Which page the packer chose depends on the pictures; the frame names one of its atlas's.
+  EXPECT_EQ(f->atlas.rfind("go_enemies_desert-", 0), 0u) << f->atlas;
+  const ImageDb::ImageEntry& page = db.db_images[f->atlas];
   EXPECT_TRUE(page.deferred) << "left for the first draw";
   EXPECT_FALSE(page.image);
   EXPECT_TRUE(db.threads.empty());
