@@ -211,8 +211,10 @@ Rgba road_colour(const std::string& region) {
 Image paint_stage(const StageData* stage, int w, int h, const std::string& region) {
   const Palette& p = palette(region);
   Image img(w, h, p.ground);
-  // Picture pixel (x, y) shows world point (x * 1024 / w, 768 - y * 768 / h).
-  const double kx = 1024.0 / w, ky = 768.0 / h;
+  // Picture pixel (x, y) shows world point (x - ox, 768 + oy - y): a pixel per reference unit,
+  // the field centred in a picture wider or taller than it, so a wide screen's view and a
+  // stage's pan extension fall on painted ground.
+  const double ox = (w - 1024) / 2.0, oy = (h - 768) / 2.0;
   auto cell_at = [&](double wx, double wy) {
     if (!stage || stage->grid.empty()) return kLand | kNoWalk;
     int i = static_cast<int>(std::floor((wx - stage->ox) / stage->cell));
@@ -236,7 +238,7 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
   const uint32_t seed = 0x5EED;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      double wx = x * kx, wy = 768 - y * ky;
+      double wx = x - ox, wy = 768 + oy - y;
       double n = noise(x, y, 90, seed) * 0.7 + noise(x, y, 23, seed + 1) * 0.3;
       Rgba c = lerp(p.ground, p.ground2, n);
       if (stage && !stage->grid.empty()) {
@@ -270,15 +272,15 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
       for (size_t k = 0; k + 1 < lane.size() || (lane.size() == 1 && k == 0); ++k) {
         auto [ax, ay] = lane[k];
         auto [bx, by] = lane[std::min(k + 1, lane.size() - 1)];
-        double pax = ax / kx, pay = (768 - ay) / ky, pbx = bx / kx, pby = (768 - by) / ky;
-        double m = (r + edge) / kx;
+        double pax = ax + ox, pay = 768 + oy - ay, pbx = bx + ox, pby = 768 + oy - by;
+        double m = r + edge;
         int x0 = std::max(0, static_cast<int>(std::floor(std::min(pax, pbx) - m)));
         int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(pax, pbx) + m)));
         int y0 = std::max(0, static_cast<int>(std::floor(std::min(pay, pby) - m)));
         int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(pay, pby) + m)));
         for (int y = y0; y <= y1; ++y)
           for (int x = x0; x <= x1; ++x) {
-            double d = seg_dist(x + 0.5, y + 0.5, pax, pay, pbx, pby) * kx;
+            double d = seg_dist(x + 0.5, y + 0.5, pax, pay, pbx, pby);
             size_t i = static_cast<size_t>(y) * w + x;
             // Kept as the distance beyond the lane's own reach: negative inside the road.
             float beyond = static_cast<float>(d - r);
@@ -313,11 +315,11 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
       for (int dx = -14; dx <= 14 && clear; dx += 7) {
         int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
         if (dist[static_cast<size_t>(yy) * w + xx] < 18) clear = false;
-        int v = cell_at(xx * kx, 768 - yy * ky);
+        int v = cell_at(xx - ox, 768 + oy - yy);
         if (v & (kWater | kCliff)) clear = false;
       }
     for (const auto& [hx, hy] : stage->holders) {
-      double dx = x * kx - hx, dy = (768 - y * ky) - hy;
+      double dx = x - ox - hx, dy = (768 + oy - y) - hy;
       if (dx * dx / (70.0 * 70.0) + dy * dy / (50.0 * 50.0) < 1) clear = false;
     }
     if (clear) scenery(img, p, region, x, y, hh >> 3);
