@@ -14,8 +14,7 @@ namespace {
 using zcore::Value;
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("screen_map");
-  return l;
+  return logger();
 }
 
 utils::UnlockRules unlock_rules(const CampaignRules& rules) {
@@ -37,7 +36,8 @@ int mode_entry(const Value& record, int mode) {
 
 void merge(const Value& slot, const Value& victory, const CampaignRules& rules, UnlockData& data) {
   const int stage = victory["level_idx"].int_or(0);
-  const Value& record = level_record(slot, stage);
+  // A handle of its own: adding the next stage's record may move the table's entries.
+  const Value record = level_record(slot, stage);
   if (!record.is_table()) {
     log().error("victory level %s was not shown in map before. ignoring victory",
                 victory["level_idx"].describe());
@@ -75,6 +75,11 @@ void merge(const Value& slot, const Value& victory, const CampaignRules& rules, 
 }
 
 }  // namespace
+
+zcore::Logger& logger() {
+  static zcore::Logger& l = zcore::log::root().child("screen_map");
+  return l;
+}
 
 bool UnlockData::is_unlocked(int stage) const {
   return std::find(unlocked_levels.begin(), unlocked_levels.end(), stage) != unlocked_levels.end();

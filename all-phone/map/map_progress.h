@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "all/game_module.h"
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 
 namespace map_progress {
+
+// The world map's logger ("screen_map").
+zcore::Logger& logger();
 
 // What one entry of the map unlocked and revealed; made new by every entry.
 struct UnlockData {

@@ -65,6 +65,7 @@ std::shared_ptr<zui::ZButton> flag_button(Point size, Point at) {
   auto b = make_view<zui::ZButton>("ZButton", {{"size", Value::list({size.x, size.y})}});
   if (!b) return nullptr;
   b->text.clear();
+  b->size = size;
   b->pos = at;
   return b;
 }
@@ -357,7 +358,7 @@ void MapViewBase::static_look(const Value& slot) {
     if (!rec.is_nil()) f->set_data(rec);
   }
   for (int i = 1; i <= host->last_level(); ++i) {
-    const Value& rec = map_progress::level_record(slot, i);
+    const Value rec = map_progress::level_record(slot, i);
     if (!rec.is_table()) continue;
     const bool unlocked_now = data.is_unlocked(i);
     for (MapRoadView* r : roads())

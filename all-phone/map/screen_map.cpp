@@ -23,8 +23,7 @@ using zcore::Value;
 namespace zui = zframe::zui;
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("screen_map");
-  return l;
+  return map_progress::logger();
 }
 
 // The locale's pick of four values: Simplified or Traditional Chinese, Japanese, Korean, other.

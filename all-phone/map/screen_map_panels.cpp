@@ -18,8 +18,7 @@ namespace zui = zframe::zui;
 using map_panels::LevelModeButton;
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("screen_map");
-  return l;
+  return map_progress::logger();
 }
 
 void set_image(zui::ZView* v, const std::string& name) {
