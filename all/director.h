@@ -251,6 +251,10 @@ class Director : public shell::Handler {
   // A battle whose stage could not be loaded is released, and the screen after the battle (the
   // map) comes instead; without that screen the failure is raised, for the error screen.
   void battle_failed(const std::shared_ptr<BattleItem>& battle);
+  // A stage whose files are still to come (the pending list's stage files): the screen after
+  // the battle comes instead, with one warning. False when the stage is there, or when this
+  // build has no screen to go back to (the battle then fails as any broken stage does).
+  bool stage_still_to_come(const BattleRequest& request);
   ItemPtr prepare_comic(int number, bool before_battle);
   void release_loaded(Item& item);
   void start_all_services();

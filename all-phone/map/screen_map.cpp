@@ -1,5 +1,7 @@
 #include "all-phone/map/screen_map.h"
 
+#include <fmt/printf.h>
+
 #include <algorithm>
 
 #include "all/difficulty.h"
@@ -35,6 +37,50 @@ Value by_cjk_locale(const std::string& locale) {
 }
 
 }  // namespace
+
+Value template_context(double sw, double sh, bool hide_strategy_guide, bool hide_leaderboards,
+                       bool has_challenges, const std::string& locale) {
+  return Value::map({{"sw", sw},
+                     {"sh", sh},
+                     {"fullads", false},
+                     {"hide_strategy_guide", hide_strategy_guide},
+                     {"hide_leaderboards", hide_leaderboards},
+                     {"has_challenges", has_challenges},
+                     {"CJK", by_cjk_locale(locale)}});
+}
+
+MapNames built_names(const CampaignRules& rules) {
+  MapNames n;
+  auto frames = [&](const std::string& prefix, int from, int to) {
+    for (int i = from; i <= to; ++i) n.frames.push_back(fmt::sprintf("%s_%04i", prefix, i));
+  };
+  frames("mapFlag", 1, 117);
+  frames("mapFlag_wings", 1, 15);
+  frames("mapFlag_star", 1, 18);
+  frames("mapFlag_endless", 1, 3);
+  frames("levelSelect_badges", 1, 6);
+  frames("levelSelect_butModes", 1, 7);
+  frames("levelSelect_difficulty", 1, 6);
+  for (const char* d : {"Easy", "Normal", "Hard"})
+    n.frames.push_back(std::string("levelSelect_Completed") + d);
+  for (int i = 1; i <= rules.last_level; ++i) {
+    n.frames.push_back(fmt::sprintf("thumb_stage%i", i));
+    for (const char* k : {"TITLE", "HISTORY", "MODES_UPGRADES", "IRON_UNLOCK"})
+      n.texts.push_back(fmt::sprintf("LEVEL_%i_%s", i, k));
+  }
+  for (int e = 1; e <= 2; ++e) {
+    n.frames.push_back(fmt::sprintf("thumb_stage_endless_%i", e));
+    n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_TITLE", e));
+    n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_HISTORY", e));
+  }
+  n.sounds = {"GUIButtonCommon", "GUIWinStars", "GUIMapNewFlah", "MusicMap"};
+  // The visible widths of the narrowest, a 16:9 and the widest phone.
+  for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
+    for (int bits = 0; bits < 8; ++bits)
+      n.template_contexts.push_back(
+          template_context(sw, 320, bits & 1, bits & 2, bits & 4, "en"));
+  return n;
+}
 
 ScreenMap& screen_map() {
   return *screen_map_item();
@@ -126,14 +172,8 @@ bool ScreenMap::read_progress() {
 bool ScreenMap::build_window() {
   map_views::register_classes();
   timer_ = std::make_unique<platform::Timer>();
-  const Value ctx = Value::map({{"sw", sw},
-                                {"sh", sh},
-                                {"fullads", false},
-                                {"hide_strategy_guide", false},
-                                // No leaderboards service in this build.
-                                {"hide_leaderboards", true},
-                                {"has_challenges", false},
-                                {"CJK", by_cjk_locale(i18n::current_locale())}});
+  // No leaderboards service and no challenges in this build yet.
+  const Value ctx = template_context(sw, sh, false, true, false, i18n::current_locale());
   const Value node = zframe::zui_db.get_table("screen_map", ctx);
   window = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
   if (!window) {

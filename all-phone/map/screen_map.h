@@ -124,6 +124,20 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   std::unique_ptr<platform::Timer> timer_;
 };
 
+// The names the map's code builds beyond its template (the content checker lists them): the
+// frames of the flags' looks, the panels' pictures by stage, mode and difficulty, the texts by
+// stage, the sounds it queues, and the template's contexts (each visible width, with and
+// without challenges, strategy guide and leaderboards).
+struct MapNames {
+  std::vector<std::string> frames, texts, sounds;
+  std::vector<zcore::Value> template_contexts;
+};
+MapNames built_names(const CampaignRules& rules);
+// The template's context for a visible size and the switches.
+zcore::Value template_context(double sw, double sh, bool hide_strategy_guide,
+                              bool hide_leaderboards, bool has_challenges,
+                              const std::string& locale);
+
 // The one screen object, kept between visits, and the director's handle on it.
 ScreenMap& screen_map();
 std::shared_ptr<ScreenMap> screen_map_item();
