@@ -13,9 +13,13 @@ using zcore::Point;
 using zcore::Value;
 namespace zui = zframe::zui;
 
+// A point as data gives it: v(x, y) or {x, y}.
 std::optional<Point> point_of(const Value& v) {
-  if (!v.is_table() || !v[1].is_number() || !v[2].is_number()) return std::nullopt;
-  return Point{v[1].as_number(), v[2].as_number()};
+  if (!v.is_table()) return std::nullopt;
+  if (v["x"].is_number() && v["y"].is_number())
+    return Point{v["x"].as_number(), v["y"].as_number()};
+  if (v[1].is_number() && v[2].is_number()) return Point{v[1].as_number(), v[2].as_number()};
+  return std::nullopt;
 }
 
 std::optional<zui::Animation> animation_of(const Value& v) {

@@ -77,8 +77,7 @@ MapNames built_names(const CampaignRules& rules) {
   // The visible widths of the narrowest, a 16:9 and the widest phone.
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
-      n.template_contexts.push_back(
-          template_context(sw, 320, bits & 1, bits & 2, bits & 4, "en"));
+      n.template_contexts.push_back(template_context(sw, 320, bits & 1, bits & 2, bits & 4, "en"));
   return n;
 }
 
