@@ -36,8 +36,9 @@ const Look* look(const std::string& name) {
   return nullptr;
 }
 
-// Shown from its first frame, or at its last at once.
-constexpr double SHOW_LAST_FRAME = 1e9;
+// Shown from its first frame, or at its last at once: far past the end, yet few enough frames
+// for the toolkit's whole frame count.
+constexpr double SHOW_LAST_FRAME = 9999;
 
 void play(zui::ZView& layer, const Look& l, bool animate) {
   zui::Animation a;
