@@ -81,6 +81,17 @@ std::optional<int> entry(const Value& record, int mode) {
   return std::nullopt;
 }
 
+// A badge coming up on a flag (the iron body, the heroic wings): the flag rests while the look
+// plays, and a while after.
+zcore::Co<void> reveal_badge(MapHost* host, LevelFlagView* f, const char* mode, double hold) {
+  f->disable(false);
+  co_await platform::wait(0.5);
+  host->queue_sound("GUIWinStars");
+  f->set_mode(mode, true);
+  co_await platform::wait(hold);
+  f->enable();
+}
+
 }  // namespace
 
 MapHost* host_of(zui::ZView* v) {
@@ -433,22 +444,8 @@ void MapViewBase::show_flags() {
         }
         f->enable();
       }
-      if (data.iron_level == i) {
-        f->disable(false);
-        co_await platform::wait(0.5);
-        host->queue_sound("GUIWinStars");
-        f->set_mode("iron", true);
-        co_await platform::wait(4);
-        f->enable();
-      }
-      if (data.heroic_level == i) {
-        f->disable(false);
-        co_await platform::wait(0.5);
-        host->queue_sound("GUIWinStars");
-        f->set_mode("heroic", true);
-        co_await platform::wait(2);
-        f->enable();
-      }
+      if (data.iron_level == i) co_await reveal_badge(host, f, "iron", 4);
+      if (data.heroic_level == i) co_await reveal_badge(host, f, "heroic", 2);
       if (data.new_level == i) {
         MapRoadView* road = nullptr;
         for (MapRoadView* r : roads())

@@ -118,6 +118,8 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void wire_difficulty();
   void wire_level_panel();
   void wire_endless_panel();
+  // Shows a stage panel over the light background, its picture fading in.
+  void open_stage_panel(const char* panel, const char* thumb_view, const std::string& thumb);
   void centre_overlays();
   void leave(const zcore::Value& outcome);
 

@@ -110,6 +110,18 @@ void ScreenMap::cycle_difficulty(zui::ZView* button) {
 
 // --- the stage panel -------------------------------------------------------------------------
 
+void ScreenMap::open_stage_panel(const char* panel, const char* thumb_view,
+                                 const std::string& thumb) {
+  tween_show_view(view("modal_bg_light_view"));
+  tween_show_view(view(panel), true);
+  // The stage's picture fades in over 1 s.
+  if (zui::ZView* t = view(thumb_view)) {
+    t->set_image(thumb);
+    t->alpha = 0;
+    map_timer().tween(1, &t->alpha, 1, platform::Ease("linear"));
+  }
+}
+
 void ScreenMap::wire_level_panel() {
   zui::ZView* panel = view("level_view");
   if (!panel) return;
@@ -168,13 +180,7 @@ void ScreenMap::wire_level_panel() {
 void ScreenMap::show_level(int idx, int stars, std::optional<int> campaign,
                            std::optional<int> heroic, std::optional<int> iron) {
   level_idx = idx;
-  tween_show_view(view("modal_bg_light_view"));
-  tween_show_view(view("level_view"), true);
-  if (zui::ZView* t = view("level_thumb_view")) {
-    t->set_image(fmt::sprintf("thumb_stage%i", idx));
-    t->alpha = 0;
-    map_timer().tween(1, &t->alpha, 1, platform::Ease("linear"));
-  }
+  open_stage_panel("level_view", "level_thumb_view", fmt::sprintf("thumb_stage%i", idx));
   set_text(view("level_title_label"), i18n::_(fmt::sprintf("LEVEL_%i_TITLE", idx)));
   for (int i = 1; i <= 3; ++i)
     set_image(view(fmt::sprintf("level_badge_star_%d", i)),
@@ -248,13 +254,8 @@ void ScreenMap::wire_endless_panel() {
 void ScreenMap::show_endless_level(int idx) {
   endless_level_idx = idx;
   const int n = idx - 80;
-  tween_show_view(view("modal_bg_light_view"));
-  tween_show_view(view("endless_level_view"), true);
-  if (zui::ZView* t = view("endless_level_thumb_view")) {
-    t->set_image(fmt::sprintf("thumb_stage_endless_%i", n));
-    t->alpha = 0;
-    map_timer().tween(1, &t->alpha, 1, platform::Ease("linear"));
-  }
+  open_stage_panel("endless_level_view", "endless_level_thumb_view",
+                   fmt::sprintf("thumb_stage_endless_%i", n));
   set_text(view("endless_level_title_label"), i18n::_(fmt::sprintf("ENDLESS_LEVEL_%i_TITLE", n)));
   set_text(view("endless_level_desc_label"), i18n::_(fmt::sprintf("ENDLESS_LEVEL_%i_HISTORY", n)));
   if (auto d = map_progress::slot_difficulty(active_slot()))
