@@ -188,6 +188,71 @@ TEST_F(Map, FirstThreeStarWinOfStageThreePlaysItsReveal) {
   EXPECT_EQ(f4->mode, "nostar");
 }
 
+// A badge's reveal: the flag keeps its look until 1.5 s, then plays the badge with
+// "GUIWinStars" and rests until it has played; a win that changes nothing plays nothing.
+struct BadgeCase {
+  const char* name;
+  int mode;
+  double enabled_at;  // 0: nothing to reveal
+};
+class BadgeReveal : public Map, public ::testing::WithParamInterface<BadgeCase> {};
+
+TEST_P(BadgeReveal, PlaysOnItsTimeline) {
+  const BadgeCase& c = GetParam();
+  write_slot(
+      "{difficulty = 2, levels = {[1] = {stars = 3, [1] = 2, [2] = 1}, [2] = {}}, "
+      "last_victory = {level_idx = 1, level_mode = " +
+      std::to_string(c.mode) + ", level_difficulty = 2, stars = 1}}");
+  open();
+  map_views::LevelFlagView* f = flag(1);
+  EXPECT_EQ(f->mode, "campaign");
+  EXPECT_FALSE(f->wings->hidden) << "the earlier heroic win shows";
+  frames(1.4);
+  EXPECT_EQ(sounds("GUIWinStars"), 0);
+  frames(0.2);
+  if (c.enabled_at == 0) {
+    EXPECT_FALSE(f->is_disabled());
+    EXPECT_EQ(sounds("GUIWinStars"), 0);
+    return;
+  }
+  EXPECT_EQ(sounds("GUIWinStars"), 1);
+  EXPECT_TRUE(f->is_disabled());
+  if (c.mode == GAME_MODE_IRON) {
+    EXPECT_EQ(f->mode, "iron");
+  } else {
+    EXPECT_FALSE(f->wings->hidden);
+  }
+  frames(c.enabled_at - 1.6 - 0.1);
+  EXPECT_TRUE(f->is_disabled());
+  frames(0.2);
+  EXPECT_FALSE(f->is_disabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wins, BadgeReveal,
+    ::testing::Values(BadgeCase{"FirstIronWin", GAME_MODE_IRON, 5.5},
+                      // Heroic won before: the same mode again reveals nothing.
+                      BadgeCase{"HeroicAgainChangesNothing", GAME_MODE_HEROIC, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Map, AFirstHeroicWinShowsTheWingsAtOneAndAHalfSeconds) {
+  write_slot(
+      "{difficulty = 2, levels = {[1] = {stars = 3, [1] = 2}, [2] = {}}, "
+      "last_victory = {level_idx = 1, level_mode = 2, level_difficulty = 2, stars = 1}}");
+  open();
+  map_views::LevelFlagView* f = flag(1);
+  EXPECT_TRUE(f->wings->hidden);
+  frames(1.4);
+  EXPECT_TRUE(f->wings->hidden);
+  frames(0.2);
+  EXPECT_FALSE(f->wings->hidden);
+  EXPECT_TRUE(f->is_disabled());
+  frames(1.8);
+  EXPECT_TRUE(f->is_disabled());
+  frames(0.2);
+  EXPECT_FALSE(f->is_disabled()) << "enabled at 3.5 s";
+}
+
 TEST_F(Map, TheRoadToStageSixDrawsAndSetsTheBoatSailing) {
   write_slot("{difficulty = 2, levels = {" + won(4) +
              "}, last_victory = {level_idx = 5, level_mode = 1, level_difficulty = 2, stars = 2}}");
