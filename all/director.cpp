@@ -583,7 +583,9 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
     else
       queued = prepare_comic(*number, false);
   } else if (type == "game") {
-    prepare_battle(battle_request::from_args(args));
+    BattleRequest request = battle_request::from_args(args);
+    if (stage_still_to_come(request)) return;
+    prepare_battle(std::move(request));
     queued = game;
     if (game) {
       const BattleRequest& r = game->request;
@@ -671,6 +673,19 @@ void Director::prepare_battle(BattleRequest request) {
     load_texture_groups({"go_" + *hero}, texture_size(), ref, true, "game", game.get());
     load_sound_groups({*hero}, game.get());
   }
+}
+
+bool Director::stage_still_to_come(const BattleRequest& request) {
+  if (!pending_content::has("stage_file", request.level_name + "_paths")) return false;
+  const Value& next = item_props["game"]["next"];
+  const Value& src = next.is_string() ? item_props[next]["src"] : Value();
+  if (!src.is_string() || !has_screen(src.as_string())) return false;
+  // Said once; the battle is not tried, so its missing files log nothing more.
+  log().warning("stage %s is not in this build yet; back to %s", request.level_name,
+                next.as_string());
+  next_item_name = next.as_string();
+  next_item_args = Value::table();
+  return true;
 }
 
 void Director::battle_failed(const std::shared_ptr<BattleItem>& battle) {

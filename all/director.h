@@ -278,6 +278,10 @@ class Director : public shell::Handler {
   bool accept_done(const std::string& item_name, const zcore::Value& outcome);
   // The screen the table names after `item_name`, past the screens whose skip check passes.
   void next_from_table(const std::string& item_name);
+  // A stage whose files are still to come (the pending list's stage files): the screen after
+  // the battle comes instead, with one warning. False when the stage is there, or when this
+  // build has no screen to go back to (the battle then fails as any broken stage does).
+  bool stage_still_to_come(const BattleRequest& request);
   ItemPtr prepare_comic(int number, bool before_battle);
   void release_loaded(Item& item);
   void start_all_services();

@@ -67,6 +67,20 @@ struct UpgradeRecord {
   std::optional<std::string> template_name;
 };
 
+// The campaign's shape as the world map reads it: the unlock chains (each {first, last},
+// {only}, or with `list` an explicit list of stages), the stage that ends the main campaign,
+// the last campaign stage the map shows and the stars the campaign can give.
+struct CampaignRules {
+  struct Range {
+    std::vector<int> stages;
+    bool list = false;
+  };
+  std::vector<Range> level_ranges;
+  int main_campaign_levels = 0;
+  int last_level = 0;
+  int max_stars = 0;
+};
+
 class GameModule {
  public:
   virtual ~GameModule() = default;
@@ -87,6 +101,9 @@ class GameModule {
   // an amount of experience (nothing: the template's level stands).
   virtual std::string default_hero() const { return {}; }
   virtual std::optional<int> hero_level_for_xp(double xp) const { return std::nullopt; }
+
+  // The campaign's stages and stars (nothing: no campaign).
+  virtual CampaignRules campaign_rules() const { return {}; }
 
   // The content of a new save slot, asked once per storage start (nothing: not available).
   virtual std::optional<zcore::Value> slot_template() { return std::nullopt; }

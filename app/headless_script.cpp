@@ -7,6 +7,7 @@
 #include "all/error_screen.h"
 #include "all/game.h"
 #include "all/level_files.h"
+#include "all/signals.h"
 #include "all/store.h"
 #include "all/user_casts.h"
 #include "lib/zcore/log.h"
@@ -64,6 +65,7 @@ platform::Event make(platform::EventType t) {
 class Headless final : public custom_script::Script {
  public:
   explicit Headless(Plan plan) : plan_(std::move(plan)) {}
+  ~Headless() override { signals::remove(shown_); }
 
   void init() override {
     platform::clock::set_fixed_step(plan_.dt ? *plan_.dt : 1.0 / DRAW_FPS);
@@ -73,6 +75,8 @@ class Headless final : public custom_script::Script {
     log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,
                zcore::Value(*platform::clock::get_fixed_step()).describe(), int(plan_.seed));
     queue_events(1);
+    shown_ = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
+                                       [this](std::string name) { arrived(name); });
   }
 
   void update(double) override {
@@ -121,14 +125,25 @@ class Headless final : public custom_script::Script {
       const platform::Event& e = it->second;
       // A mouse of the driver's moves the pointer too: views that follow a held button read
       // where the pointer is, as they do with a real mouse.
-      if (!e.istouch && (e.type == T::mousepressed || e.type == T::mousereleased ||
-                         e.type == T::mousemoved))
+      if (!e.istouch &&
+          (e.type == T::mousepressed || e.type == T::mousereleased || e.type == T::mousemoved))
         platform::event::set_mouse_position(e.x, e.y);
       platform::event::push(e);
     }
   }
 
+  // A screen shown: the next phase waiting for it starts counting its frames now.
+  void arrived(const std::string& name) {
+    if (phase_ >= plan_.phases.size() || plan_.phases[phase_].screen != name) return;
+    const Plan::Phase& p = plan_.phases[phase_++];
+    log().info("frame %d: %s shown", frame_, name);
+    for (const auto& [f, e] : p.events) plan_.events.emplace(frame_ + f, e);
+    for (const auto& [f, path] : p.shots) plan_.shots.emplace(frame_ + f, path);
+  }
+
   Plan plan_;
+  signals::Handle shown_;
+  size_t phase_ = 0;
   int frame_ = 0;
   int waves_asked_ = 0;  // wave calls due and not yet taken by a battle
 };
@@ -202,6 +217,14 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       }
       continue;
     }
+    if (name == "after") {
+      if (value.empty()) {
+        bad(d);
+      } else {
+        plan.phases.push_back({std::string(value), {}, {}});
+      }
+      continue;
+    }
     if (name == "wave") {
       int f = 0;
       if (!parse_int(value, f) || f < 1) {
@@ -219,26 +242,28 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       continue;
     }
     std::string_view arg = value.substr(colon + 1);
+    auto& events = plan.phases.empty() ? plan.events : plan.phases.back().events;
+    auto& shots = plan.phases.empty() ? plan.shots : plan.phases.back().shots;
     using T = platform::EventType;
     double x = 0, y = 0;
     if (name == "shot") {
-      plan.shots.emplace(f, std::string(arg));
+      shots.emplace(f, std::string(arg));
     } else if (name == "key") {
       auto p = make(T::keypressed), r = make(T::keyreleased);
       p.key = r.key = std::string(arg);
-      plan.events.emplace(f, p);
-      plan.events.emplace(f + 1, r);
+      events.emplace(f, p);
+      events.emplace(f + 1, r);
     } else if (name == "text") {
       auto t = make(T::textinput);
       t.text = std::string(arg);
-      plan.events.emplace(f, t);
+      events.emplace(f, t);
     } else if (name == "tap" && parse_pair(arg, x, y)) {
       auto p = make(T::mousepressed), r = make(T::mousereleased);
       p.x = r.x = x;
       p.y = r.y = y;
       p.button = r.button = 1;
-      plan.events.emplace(f, p);
-      plan.events.emplace(f + 1, r);
+      events.emplace(f, p);
+      events.emplace(f + 1, r);
     } else if (name == "touch" && parse_pair(arg, x, y)) {
       // As the framework reports a finger: the touch, and the mouse events made from it.
       auto tp = make(T::touchpressed), tr = make(T::touchreleased);
@@ -251,10 +276,10 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       mp.y = mr.y = y;
       mp.button = mr.button = 1;
       mp.istouch = mr.istouch = true;
-      plan.events.emplace(f, tp);
-      plan.events.emplace(f, mp);
-      plan.events.emplace(f + 1, tr);
-      plan.events.emplace(f + 1, mr);
+      events.emplace(f, tp);
+      events.emplace(f, mp);
+      events.emplace(f + 1, tr);
+      events.emplace(f + 1, mr);
     } else if (name == "drag") {
       // A finger pressed at frame F, moved one step a frame over N frames and lifted at the end
       // (the touch events and the mouse events made from them): "F:X1,Y1,X2,Y2,N".
@@ -283,16 +308,16 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
         e.istouch = true;
         return e;
       };
-      plan.events.emplace(f, finger(T::touchpressed, 0));
-      plan.events.emplace(f, finger(T::mousepressed, 0));
-      for (int i = 1; i <= steps; ++i) plan.events.emplace(f + i, finger(T::touchmoved, i / n[4]));
-      plan.events.emplace(f + steps, finger(T::touchreleased, 1));
-      plan.events.emplace(f + steps, finger(T::mousereleased, 1));
+      events.emplace(f, finger(T::touchpressed, 0));
+      events.emplace(f, finger(T::mousepressed, 0));
+      for (int i = 1; i <= steps; ++i) events.emplace(f + i, finger(T::touchmoved, i / n[4]));
+      events.emplace(f + steps, finger(T::touchreleased, 1));
+      events.emplace(f + steps, finger(T::mousereleased, 1));
     } else if (name == "wheel" && parse_pair(arg, x, y)) {
       auto w = make(T::wheelmoved);
       w.dx = x;
       w.dy = y;
-      plan.events.emplace(f, w);
+      events.emplace(f, w);
     } else if (name == "error") {
       plan.error = std::make_pair(f, std::string(arg.empty() ? "scripted error" : arg));
     } else {

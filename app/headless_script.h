@@ -16,6 +16,9 @@
 //   error_shot=PATH   PNG screenshot of the error screen, which is then left
 //   levels=DIR        the stage and wave folders (the test stages), before the first frame
 //   wave=F            the running battle's next wave called in frame F, as the player would
+//   after=NAME        the shots and input directives that follow count their frames from the
+//                     next time the screen NAME is shown (after the previous `after`), so a plan
+//                     does not depend on how long loading takes; frame 1 is the one after it
 // Frames count from 1. Bad directives are logged and skipped.
 #pragma once
 
@@ -32,6 +35,12 @@
 namespace headless_script {
 
 struct Plan {
+  // Directives whose frames count from a screen's arrival.
+  struct Phase {
+    std::string screen;
+    std::multimap<int, std::string> shots;
+    std::multimap<int, platform::Event> events;
+  };
   int frames = 60;
   std::optional<double> dt;
   uint64_t seed = 1;
@@ -41,6 +50,7 @@ struct Plan {
   std::string error_shot;
   std::string levels_dir;
   std::vector<int> wave_calls;
+  std::vector<Phase> phases;
 };
 
 // Reads a plan; the bad directives are listed in *problems.

@@ -1,6 +1,7 @@
 #include "app/screen_registry.h"
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_loading.h"
 #include "all-phone/screens/screen_widget_gallery.h"
 #include "all/achievements.h"
@@ -82,6 +83,8 @@ void register_all() {
                             [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
   director::register_screen(COMICS,
                             [] { return std::make_shared<ComicStandIn>(shell::main.params); });
+  // The world map: one object kept between visits.
+  director::register_screen("screen_map", [] { return screen_map_item(); });
   // The battle with the phone's HUD.
   director::register_screen("game", [] { return game_gui::GameGui::make_battle_screen(); });
   director::set_fallback_screen("placeholder");

@@ -36,6 +36,16 @@ std::optional<int> Vh2Game::hero_level_for_xp(double xp) const {
   return GS().hero_level_for_xp(xp);
 }
 
+CampaignRules Vh2Game::campaign_rules() const {
+  const GameSettings& gs = GS();
+  CampaignRules r;
+  for (const auto& range : gs.level_ranges) r.level_ranges.push_back({range.stages, range.list});
+  r.main_campaign_levels = gs.main_campaign_levels;
+  r.last_level = gs.last_level;
+  r.max_stars = gs.max_stars;
+  return r;
+}
+
 std::optional<zcore::Value> Vh2Game::slot_template() {
   return slot_template::load();
 }

@@ -13,6 +13,7 @@
 #include "all-phone/screens/screen_loading.h"
 #include "all/i18n.h"
 #include "all/services/services.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/store.h"
@@ -330,6 +331,8 @@ class DirectorTest : public ::testing::Test, public World {
     comic = std::make_shared<TestScreen>(&events, std::vector<std::string>{},
                                          std::vector<std::string>{});
     director::register_screen("screen_comics", [this] { return comic; });
+    // The stages of these tests are there, but stage 95's files are still to come.
+    pending_content::set_file(std::string(VH_SOURCE_DIR) + "/tests/data/pending/stage_files.tbl");
     make_director();
     shown = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
                                       [this](std::string name) { shown_names.push_back(name); });
@@ -346,6 +349,7 @@ class DirectorTest : public ::testing::Test, public World {
     d->game_services = std::move(services);
   }
   void TearDown() override {
+    pending_content::set_file("");
     signals::remove(shown);
     for (auto m : {"test_a", "test_b", "screen_loading", "game", "screen_comics"})
       director::unregister_screen(m);
@@ -1017,6 +1021,21 @@ TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
     EXPECT_EQ(std::string(e.what()),
               "the battle could not start: stage level97: its grid, waves could not be loaded");
   }
+}
+
+// A stage whose files are still to come is not tried: one warning, and the screen after the
+// battle comes instead; without that screen it fails as any broken stage does.
+TEST_F(DirectorTest, AStageStillToComeGoesBackWithOneWarning) {
+  start();
+  LogCapture logs(*zcore::log::find("director"), zcore::log::INFO_LEVEL);
+  Value args = Value::table();
+  args.set("next_item_name", "game");
+  args.set("level_idx", 95);
+  d->item_done_callback("splash", args);
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+  EXPECT_EQ(index_of("init game"), -1);
+  EXPECT_EQ(logs.count("stage level95 is not in this build yet; back to second", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("", "ERROR"), 0u);
 }
 
 TEST_F(DirectorTest, InputRoutingAndFrameLimit) {

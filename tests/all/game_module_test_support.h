@@ -46,6 +46,7 @@ class FakeGame : public GameModule {
   }
 
   std::string default_hero() const override { return hero; }
+  CampaignRules campaign_rules() const override { return campaign; }
   std::optional<int> hero_level_for_xp(double xp) const override {
     return level_for_xp ? std::optional<int>(level_for_xp(xp)) : std::nullopt;
   }
@@ -71,6 +72,7 @@ class FakeGame : public GameModule {
   double now() const override { return clock ? clock() : GameModule::now(); }
 
   GameNumbers rules;
+  CampaignRules campaign;
   // The upgrades this battle grants, by name.
   std::map<std::string, UpgradeRecord, std::less<>> granted;
   std::string hero;

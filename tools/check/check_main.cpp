@@ -20,6 +20,7 @@
 #include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/pending_content.h"
+#include "app/screen_registry.h"
 #include "tools/check/content_check.h"
 #include "vh2/game_module.h"
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
   // The game's own templates load with the family's.
   install_game_module(&vh2_game());
   EntityDb db;
+  // The screens the screen table may name.
+  screen_registry::register_all();
   content_check::MenuReport menus;
   content_check::check_all(c, db, src, &menus);
   const content_check::Checker::Result r = c.resolve();

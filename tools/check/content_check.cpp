@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "all-phone/map/screen_map.h"
 #include "all/battle_request.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
@@ -609,6 +610,87 @@ void read_hud_texts(Checker& c, const Sources& src) {
   }
 }
 
+namespace {
+
+// The frames of an animation record {prefix, from, to} (a single frame without `to`).
+void animation_frames(Checker& c, const Value& a, const std::string& where) {
+  if (!a.is_table() || !a["prefix"].is_string()) return;
+  const int from = a["from"].int_or(1);
+  const int to = a["to"].int_or(from);
+  for (int f = from; f <= to; ++f)
+    c.use(Kind::frame, fmt::sprintf("%s_%04i", a["prefix"].as_string(), f), where + " animation");
+}
+
+// Every picture an evaluated view tree names: its image fields and its animations.
+void view_pictures(Checker& c, const Value& node, const std::string& where) {
+  if (!node.is_table()) return;
+  node.as_table()->for_each([&](const Value& k, const Value& v) {
+    if (!k.is_string()) {
+      if (v.is_table()) view_pictures(c, v, where);
+      return;
+    }
+    const std::string& key = k.as_string();
+    const bool image = key == "image_name" || key == "default_image_name" ||
+                       key == "hover_image_name" || key == "click_image_name" ||
+                       key == "true_image_name" || key == "false_image_name";
+    if (image && v.is_string()) {
+      c.use(Kind::frame, v.as_string(), where + " " + key);
+    } else if (key == "animation") {
+      animation_frames(c, v, where);
+    } else if (key == "path_animations" || key == "path_idx_animations") {
+      for (int i = 1; v.is_table() && i <= v.length(); ++i) animation_frames(c, v[i], where);
+    } else if (key == "prefix" && v.is_string() && !node["from"].is_number()) {
+      // A balloon's slice cells.
+      c.use(Kind::frame, v.as_string() + "_cc", where + " slices");
+    } else if (v.is_table()) {
+      view_pictures(c, v, where);
+    }
+  });
+}
+
+}  // namespace
+
+void read_map_views(Checker& c, const Sources& src) {
+  const std::string file = src.source_dir + "/" + VH_PATH_GAME_TARGET +
+                           "/data/zui_templates/screen_map" + std::string(level_files::EXT);
+  const std::string shown_file = shown(file, src);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    c.use(Kind::translation_key, "(the map's view template)", shown_file);
+    return;
+  }
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const MapNames names = built_names(game_module().campaign_rules());
+  try {
+    auto program = zframe::zui_expr::compile(text, file);
+    for (const Value& ctx : names.template_contexts) {
+      const std::string where =
+          fmt::sprintf("%s (sw %.1f%s%s%s)", shown_file, ctx["sw"].number_or(0),
+                       ctx["has_challenges"].truthy() ? ", challenges" : "",
+                       ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "",
+                       ctx["hide_leaderboards"].truthy() ? ", no leaderboards" : "");
+      zframe::zui_expr::Env env{ctx, [&](const std::string& key) {
+                                  c.use(Kind::translation_key, key, where + " _()");
+                                  return key;
+                                }};
+      const Value tree = zframe::zui_expr::run(program, env).value;
+      text_keys(c, tree, where);
+      view_pictures(c, tree, where);
+    }
+  } catch (const zframe::zui_expr::TemplateError& e) {
+    c.use(Kind::translation_key, std::string("(the map's view template: ") + e.what() + ")",
+          shown_file);
+  }
+  const std::string code = "the map screen's code";
+  for (const std::string& f : names.frames) c.use(Kind::frame, f, code);
+  for (const std::string& t : names.texts) c.use(Kind::translation_key, t, code);
+  for (const std::string& s : names.sounds) c.use(Kind::sound, s, code);
+  ScreenMap screen;
+  for (const std::string& s : screen.required_sounds) c.use(Kind::sound_group, s, code);
+  for (const std::string& a : director::replace_locale(screen.required_textures, "en"))
+    c.use(Kind::atlas, a, code);
+}
+
 void read_wave_table(Checker& c, const Value& table, const std::string& file) {
   std::function<void(const Value&, const std::string&)> rows = [&](const Value& v,
                                                                    const std::string& path) {
@@ -942,6 +1024,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
                 src.assets_dir + "/" + game + "/data/game_animations.tbl");
   read_strings(c, src.source_dir);
   read_hud_texts(c, src);
+  read_map_views(c, src);
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
   read_game_names(c);

@@ -102,6 +102,10 @@ void read_strings(Checker& c, const std::string& source_dir);
 // The texts the battle HUD shows: the keys its view templates look up and their labels show,
 // the notification pages evaluated with each record of the HUD's data, the tutorial balloons.
 void read_hud_texts(Checker& c, const Sources& src);
+// The world map's view template under every context the map builds it with (the keys its `_`
+// looks up and its labels show, the pictures its views and animations name), with the names
+// the map's code builds and the screen's atlas and sound groups.
+void read_map_views(Checker& c, const Sources& src);
 // Stage files and wave tables of one folder: the stages found there, with the templates,
 // sounds, atlases and pictures they name.
 void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src);

@@ -7,13 +7,15 @@
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
 #                         [--text F:TEXT]... [--wheel F:DX,DY]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
-#                         [--build DIR] [--save DIR] [-- game options...]
+#                         [--after SCREEN] [--build DIR] [--save DIR] [-- game options...]
 #
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
-# frame F; --drag moves a finger from one window point to another over N frames, then lifts
-# it. Screenshot and folder paths are relative to the current folder. The save directory
-# is a fresh temporary folder unless --save (or VH_SAVE_DIR) names one. Example:
+# frame F; --after SCREEN makes the frames of the shots and input after it count from the next
+# time that screen (a row of the screen table: map, game) is shown; --drag moves a finger from
+# one window point to another over N frames, then lifts it. Screenshot and folder paths are
+# relative to the current folder. The save directory is a fresh temporary folder unless --save
+# (or VH_SAVE_DIR) names one. Example:
 #   tools/headless/run.sh --frames 90 --shot 30:title.png --tap 45:640,360 --shot 60:tapped.png
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -44,10 +46,11 @@ while [ $# -gt 0 ]; do
       key=error_shot; [ "$1" = --levels ] && key=levels
       plan+=("$key=$path"); shift 2 ;;
     --wave) plan+=("wave=$2"); shift 2 ;;
+    --after) plan+=("after=$2"); shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,447 @@
+#include "all-phone/map/screen_map.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+
+#include "all/difficulty.h"
+#include "all/entity_db.h"
+#include "all/gg_button.h"
+#include "all/gg_label.h"
+#include "all/i18n.h"
+#include "all/screen_utils.h"
+#include "all/sound_db.h"
+#include "all/storage.h"
+#include "all/utils_progress.h"
+#include "constants.h"
+#include "lib/zcore/log.h"
+#include "lib/zframe/zui_db.h"
+#include "lib/zframe/zui_window.h"
+#include "platform/event.h"
+
+namespace {
+
+using zcore::Value;
+namespace zui = zframe::zui;
+
+zcore::Logger& log() {
+  return map_progress::logger();
+}
+
+// The locale's pick of four values: Simplified or Traditional Chinese, Japanese, Korean, other.
+Value by_cjk_locale(const std::string& locale) {
+  if (locale == "zh-Hans" || locale == "zh-Hant") return 1;
+  if (locale == "ja") return 2;
+  if (locale == "ko") return 3;
+  return false;
+}
+
+}  // namespace
+
+Value template_context(double sw, double sh, bool hide_strategy_guide, bool hide_leaderboards,
+                       bool has_challenges, const std::string& locale) {
+  return Value::map({{"sw", sw},
+                     {"sh", sh},
+                     {"fullads", false},
+                     {"hide_strategy_guide", hide_strategy_guide},
+                     {"hide_leaderboards", hide_leaderboards},
+                     {"has_challenges", has_challenges},
+                     {"CJK", by_cjk_locale(locale)}});
+}
+
+MapNames built_names(const CampaignRules& rules) {
+  MapNames n;
+  auto frames = [&](const std::string& prefix, int from, int to) {
+    for (int i = from; i <= to; ++i) n.frames.push_back(fmt::sprintf("%s_%04i", prefix, i));
+  };
+  frames("mapFlag", 1, 117);
+  frames("mapFlag_wings", 1, 15);
+  frames("mapFlag_star", 1, 18);
+  frames("mapFlag_endless", 1, 3);
+  frames("levelSelect_badges", 1, 6);
+  frames("levelSelect_butModes", 1, 7);
+  frames("levelSelect_difficulty", 1, 6);
+  for (const char* d : {"Easy", "Normal", "Hard"})
+    n.frames.push_back(std::string("levelSelect_Completed") + d);
+  for (int i = 1; i <= rules.last_level; ++i) {
+    n.frames.push_back(fmt::sprintf("thumb_stage%i", i));
+    for (const char* k : {"TITLE", "HISTORY", "MODES_UPGRADES", "IRON_UNLOCK"})
+      n.texts.push_back(fmt::sprintf("LEVEL_%i_%s", i, k));
+  }
+  for (int e = 1; e <= 2; ++e) {
+    n.frames.push_back(fmt::sprintf("thumb_stage_endless_%i", e));
+    n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_TITLE", e));
+    n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_HISTORY", e));
+  }
+  n.sounds = {"GUIButtonCommon", "GUIWinStars", "GUIMapNewFlah", "MusicMap"};
+  // The visible widths of the narrowest, a 16:9 and the widest phone.
+  for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
+    for (int bits = 0; bits < 8; ++bits)
+      n.template_contexts.push_back(template_context(sw, 320, bits & 1, bits & 2, bits & 4, "en"));
+  return n;
+}
+
+ScreenMap& screen_map() {
+  return *screen_map_item();
+}
+
+std::shared_ptr<ScreenMap> screen_map_item() {
+  static const std::shared_ptr<ScreenMap> item = std::make_shared<ScreenMap>();
+  return item;
+}
+
+ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
+  required_sounds = {"common", "music_screen_map"};
+  required_textures = {
+      "screen_map",   "screen_map_opaque", "screens_common_LOCALE", "screen_map_decos",
+      "achievements", "encyclopedia",      "encyclopedia_thumbs",   "screen_map_stage_thumbs",
+      "gui_slices",   "gui_shop",          "gui_shop_bg",           "screen_map_road"};
+  ref_res = texture_size_alias("iphone");
+}
+
+ScreenMap::~ScreenMap() = default;
+
+// --- life cycle ------------------------------------------------------------------------------
+
+void ScreenMap::init(double width, double height, DoneCallback done) {
+  done_callback = std::move(done);
+  leave_for_slots = false;
+  tracking_touch_id.reset();
+  top_left_bar = {};
+  rules = game_module().campaign_rules();
+  if (!read_progress()) {
+    leave_for_slots = true;
+    return;
+  }
+  // The stats the rooms show are those of normal difficulty.
+  entity_db.load(EntityDb::modules());
+  difficulty.set_level(DIFFICULTY_NORMAL);
+  difficulty.patch_templates();
+
+  w = width;
+  h = height;
+  const auto area = screen_utils::clamp_window_aspect(w, h, GUI_REF_W, GUI_REF_H);
+  sw = area.sw;
+  sh = area.sh;
+  scale = area.scale;
+  gg::GGLabel::font_scale = area.scale;
+  gg::GGLabel::ref_h = GUI_REF_H;
+  if (!build_window()) {
+    leave_for_slots = true;
+    return;
+  }
+  window->origin = area.origin;
+  wire_controls();
+  wire_difficulty();
+  centre_overlays();
+  wire_level_panel();
+  wire_endless_panel();
+  sound_db.queue("MusicMap");
+  // The start-up prompt: a slot without a (valid) difficulty chooses it first; closing the
+  // choice shows the flags, the badges and the bars.
+  if (!map_progress::slot_difficulty(active_slot())) {
+    show_difficulty();
+  } else {
+    update_badges();
+    timer_->after(0.5, [this] { show_bars(); });
+    if (map_view) map_view->show_flags();
+  }
+}
+
+bool ScreenMap::read_progress() {
+  // The file is read afresh: the battle or another program may have written it.
+  Value slot;
+  if (storage.active_slot_idx) slot = storage.load_slot(std::nullopt, true);
+  if (!slot.is_table()) {
+    log().error("the map needs an active save slot with valid data (%s); back to the save slots",
+                storage.active_slot_idx
+                    ? "slot " + std::to_string(*storage.active_slot_idx) + " could not be read"
+                    : std::string("no slot is active"));
+    return false;
+  }
+  unlock_data_ = {};
+  const bool merged = map_progress::merge_victory(slot, rules, unlock_data_);
+  if (merged) storage.save_slot(slot);
+  if (map_progress::repair_unlocks(slot, rules, unlock_data_)) storage.save_slot(slot);
+  spent_stars = 0;
+  total_stars = utils::count_stars(slot).total;
+  return true;
+}
+
+bool ScreenMap::build_window() {
+  map_views::register_classes();
+  timer_ = std::make_unique<platform::Timer>();
+  // No leaderboards service and no challenges in this build yet.
+  const Value ctx = template_context(sw, sh, false, true, false, i18n::current_locale());
+  const Value node = zframe::zui_db.get_table("screen_map", ctx);
+  window = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
+  if (!window) {
+    log().error("the map window could not be built from the template screen_map");
+    return false;
+  }
+  window->scale = {scale, scale};
+  window->size = {sw, sh};
+  window->drag_threshold = 10;
+  map_view = dynamic_cast<map_views::MapViewBase*>(view("map_view"));
+  if (!map_view) {
+    log().error("the template screen_map has no map view");
+    return false;
+  }
+  map_view->host = this;
+  // The map fills the width (scale 1 to 2) and is dragged within its own edges.
+  const double mw = map_view->size.x, mh = map_view->size.y;
+  const double s = mw > 0 ? std::clamp(sw / mw, 1.0, 2.0) : 1;
+  map_view->scale = {s, s};
+  map_view->drag_limits = zcore::Rect{{0, 0}, {-(mw * s - sw), -(mh * s - sh)}};
+  map_view->can_drag = true;
+  if (zui::ZView* v = view("vignette_view"); v && v->size.x > 0 && v->size.y > 0) {
+    v->scale = {1.02 * sw / v->size.x, 1.02 * sh / v->size.y};
+    v->pos = {-0.01 * sw, -0.01 * sh};
+  }
+  return true;
+}
+
+void ScreenMap::centre_overlays() {
+  for (const char* id : {"modal_bg_view",
+                         "modal_bg_light_view",
+                         "modal_bg_transparent_view",
+                         "achievements_view",
+                         "challenges_view",
+                         "challenge_editor_view",
+                         "upgrades_view",
+                         "encyclopedia_view",
+                         "encyclopedia_tips_view",
+                         "encyclopedia_towers_view",
+                         "encyclopedia_enemies_view",
+                         "level_view",
+                         "endless_level_view",
+                         "hero_room_view",
+                         "shop_view",
+                         "difficulty_view",
+                         "gems_store_view",
+                         "one_time_offer_view",
+                         "iap_progress_view",
+                         "message_view",
+                         "ask_for_rating_view"})
+    if (zui::ZView* v = view(id)) v->pos.x = sw / 2;
+}
+
+void ScreenMap::update(double dt) {
+  if (leave_for_slots) {
+    // Only the shown screen leaves: the warm-up update comes behind the loading doors.
+    director::Director* d = director::get();
+    if (d && d->active_item.get() == this) {
+      leave_for_slots = false;
+      leave(Value::map({{"next_item_name", "slots"}}));
+    }
+    return;
+  }
+  if (window) window->update(dt);
+  timer_->update(dt);
+}
+
+void ScreenMap::draw() {
+  if (window) window->draw();
+}
+
+void ScreenMap::destroy() {
+  timer_->clear();
+  if (window) window->destroy();
+  window.reset();
+  map_view = nullptr;
+  tracking_touch_id.reset();
+}
+
+std::optional<std::string> ScreenMap::disable_window() {
+  if (!window) return std::nullopt;
+  window->disable();
+  return window->id;
+}
+
+Value ScreenMap::active_slot() {
+  return storage.load_slot();
+}
+
+zui::ZView* ScreenMap::find_view(const std::string& id) {
+  return window ? window->get_child_by_id(id) : nullptr;
+}
+
+void ScreenMap::queue_sound(const std::string& id) {
+  sound_db.queue(id);
+}
+
+// --- seen marks and badges -------------------------------------------------------------------
+
+bool ScreenMap::is_seen(const std::string& key) {
+  return active_slot()["seen"][key].truthy();
+}
+
+void ScreenMap::set_seen(const std::string& key) {
+  Value slot = active_slot();
+  if (!slot.is_table()) return;
+  if (!slot["seen"].is_table()) slot.set("seen", Value::table());
+  slot["seen"].set(key, true);
+  storage.save_slot(slot);
+}
+
+void ScreenMap::update_badges() {
+  const Value slot = active_slot();
+  bool all_bought = true;
+  if (slot["upgrades"].is_table())
+    slot["upgrades"].as_table()->for_each([&](const Value&, const Value& lvl) {
+      if (lvl.int_or(0) != 5) all_bought = false;
+    });
+  if (auto* l = dynamic_cast<zui::ZLabel*>(view("upgrade_points_to_spend_view"))) {
+    const int left = total_stars - spent_stars;
+    l->text = std::to_string(left);
+    l->hidden = all_bought || left < 1;
+  }
+}
+
+// --- controls --------------------------------------------------------------------------------
+
+void ScreenMap::wire_controls() {
+  auto click = [this](const char* id, std::function<void()> action) {
+    zui::ZView* v = view(id);
+    if (!v) return;
+    v->on_click = [this, action](int, double, double, bool, bool) {
+      queue_sound("GUIButtonCommon");
+      action();
+      return false;
+    };
+  };
+  click("map_settings_button", [this] {
+    if (zui::ZView* s = view("map_settings_view")) s->hidden = !s->hidden;
+  });
+  click("map_settings_home_button", [this] { quit_to_slots(); });
+  if (zui::ZView* s = view("map_settings_view")) {
+    // The panel keeps presses, clicks and drags from the map beneath it.
+    s->propagate_on_down = s->propagate_on_up = s->propagate_on_click = false;
+    s->propagate_drag = false;
+  }
+  struct Toggle {
+    const char* id;
+    const char* setting;
+    void (sound::SoundDb::*set_gain)(double);
+  };
+  const Toggle toggles[] = {
+      {"map_settings_sounds_button", "volume_fx", &sound::SoundDb::set_main_gain_fx},
+      {"map_settings_music_button", "volume_music", &sound::SoundDb::set_main_gain_music}};
+  for (const Toggle& t : toggles) {
+    auto* b = dynamic_cast<gg::GGToggleButton*>(view(t.id));
+    if (!b) continue;
+    const std::string setting = t.setting;
+    const auto set_gain = t.set_gain;
+    b->on_change = [setting, set_gain](bool on) {
+      const double gain = on ? 1 : 0;
+      (sound_db.*set_gain)(gain);
+      Value s = storage.load_settings();
+      if (!s.is_table()) return;
+      s.set(setting, std::clamp(gain, 0.0, 1.0));
+      storage.save_settings(s);
+    };
+    auto flip = b->on_click;
+    b->on_click = [this, flip](int bt, double x, double y, bool touch, bool moved) {
+      queue_sound("GUIButtonCommon");
+      return flip ? flip(bt, x, y, touch, moved) : false;
+    };
+  }
+  // Every entry applies both volumes and writes them back as 0 or 1.
+  const Value settings = storage.load_settings();
+  for (const Toggle& t : toggles) {
+    if (auto* b = dynamic_cast<gg::GGToggleButton*>(view(t.id))) {
+      const Value& v = settings[t.setting];
+      b->set_value(!(v.is_number() && v.as_number() == 0));
+    }
+  }
+  if (auto* l = dynamic_cast<zui::ZLabel*>(view("map_stars_label")))
+    l->text = std::to_string(total_stars) + "/" + std::to_string(rules.max_stars);
+}
+
+// --- leaving ---------------------------------------------------------------------------------
+
+void ScreenMap::leave(const Value& outcome) {
+  if (done_callback) done_callback(outcome);
+}
+
+void ScreenMap::start_level(int idx, int mode) {
+  Value slot = active_slot();
+  storage.save_slot(slot, std::nullopt, true);
+  Value o = Value::map({{"next_item_name", "game"}, {"level_idx", idx}, {"level_mode", mode}});
+  if (auto d = map_progress::slot_difficulty(slot)) o.set("level_difficulty", *d);
+  leave(o);
+}
+
+void ScreenMap::quit_to_slots() {
+  Value slot = active_slot();
+  if (slot.is_table()) storage.save_slot(slot, std::nullopt, true);
+  leave(Value::map({{"next_item_name", "slots"}}));
+}
+
+// --- input -----------------------------------------------------------------------------------
+
+void ScreenMap::back_key() {
+  struct Entry {
+    const char* id;
+    std::function<void()> close;
+  };
+  auto hide = [this](const char* id) {
+    return [this, id] {
+      if (zui::ZView* v = view(id)) tween_hide_view(v);
+    };
+  };
+  auto page = [this](const char* id) {
+    return [this, id] {
+      if (zui::ZView* v = view(id)) tween_hide_view(v);
+      if (zui::ZView* e = view("encyclopedia_view")) tween_show_view(e);
+    };
+  };
+  const Entry order[] = {
+      {"gems_store_view", hide("gems_store_view")},
+      {"shop_view", hide("shop_view")},
+      {"endless_level_view", [this] { hide_endless_level(); }},
+      {"level_view", [this] { hide_level(); }},
+      {"hero_room_view", hide("hero_room_view")},
+      {"upgrades_view", hide("upgrades_view")},
+      {"encyclopedia_enemies_view", page("encyclopedia_enemies_view")},
+      {"encyclopedia_towers_view", page("encyclopedia_towers_view")},
+      {"encyclopedia_tips_view", page("encyclopedia_tips_view")},
+      {"encyclopedia_view", hide("encyclopedia_view")},
+      {"challenges_view", hide("challenges_view")},
+      {"challenge_editor_view", hide("challenge_editor_view")},
+      {"achievements_view", hide("achievements_view")},
+  };
+  for (const Entry& e : order) {
+    zui::ZView* v = view(e.id);
+    if (v && !v->hidden) {
+      e.close();
+      return;
+    }
+  }
+  quit_to_slots();
+}
+
+bool ScreenMap::on_input(const platform::Event& e) {
+  using T = platform::EventType;
+  if (!window) return false;
+  switch (e.type) {
+    case T::keypressed:
+      if (e.key == "escape" && !e.isrepeat) back_key();
+      return false;
+    case T::mousepressed:
+    case T::mousereleased:
+      // A finger's presses come as touches.
+      if (e.istouch) return false;
+      return window->on_input(e);
+    case T::touchpressed:
+      if (tracking_touch_id) return false;
+      tracking_touch_id = e.id;
+      return window->mousepressed(e.x, e.y, 1, true);
+    case T::touchreleased:
+      if (tracking_touch_id != e.id) return false;
+      tracking_touch_id.reset();
+      return window->mousereleased(e.x, e.y, 1, true);
+    default:
+      return window->on_input(e);
+  }
+}

@@ -1,0 +1,145 @@
+// The world map: the screen between battles (the director item "map", module "screen_map").
+//
+// Every entry reads the active save slot afresh, merges the last won battle into the stage
+// records and unlocks the stages that follow (map_progress), builds its window from the view
+// template "screen_map" and wires its panels: the stage and endless panels, the difficulty
+// choice of a new slot, the bars with their settings and the map's flags. It is left in two
+// ways only: to a battle ({"game", level_idx, level_mode, level_difficulty}) or back to the save
+// slots ({"slots"}); both save the slot with the cloud-sync flag first.
+//
+// One object for the whole run (`screen_map()`): the director calls `init` on every entry and
+// `destroy` when it leaves; `unlock_data` and the star counts keep their values until the next
+// entry. Every tween, delayed call and scripted sequence of the map runs on the screen's own
+// timer, advanced by `update` after the window (frame time) and cleared by `destroy`.
+//
+// The code is split by area: screen_map.cpp (life cycle, progress, controls, input, leaving),
+// screen_map_bars.cpp (panel transitions, the bars and their balloons), screen_map_panels.cpp
+// (the stage, endless and difficulty panels). Main loop only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all-phone/map/map_progress.h"
+#include "all-phone/map/map_views.h"
+#include "all/director.h"
+#include "all/game_module.h"
+#include "lib/zcore/value.h"
+#include "lib/zframe/zui_window.h"
+#include "platform/timer.h"
+
+namespace zframe::zui {
+class ZWindow;
+}
+
+class ScreenMap : public director::Item, public map_views::MapHost {
+ public:
+  ScreenMap();
+  ~ScreenMap() override;
+
+  // --- director item
+  void init(double w, double h, DoneCallback done) override;
+  void update(double dt) override;
+  void draw() override;
+  void destroy() override;
+  // Keys: the back key and the debug keys (never reported as used: the input state machine
+  // gets every key as well); pointer input: one finger at a time.
+  bool on_input(const platform::Event& e) override;
+  std::optional<std::string> disable_window() override;
+
+  // --- leaving
+  void start_level(int level_idx, int level_mode);
+  void quit_to_slots();
+
+  // --- seen marks of the slot (setting one saves the slot)
+  bool is_seen(const std::string& key) override;
+  void set_seen(const std::string& key) override;
+  void update_badges();
+
+  // --- panel transitions and bars (the phone shows and hides panels at once)
+  void tween_show_view(zframe::zui::ZView* view, bool floating = false);
+  void tween_hide_view(zframe::zui::ZView* view, bool floating = false);
+  void show_bars();
+  void hide_bars();
+  void show_top_left_bar();
+  void hide_top_left_bar();
+
+  // --- panels
+  void show_difficulty();
+  void hide_difficulty();
+  void show_level(int level_idx, int stars, std::optional<int> campaign, std::optional<int> heroic,
+                  std::optional<int> iron) override;
+  void hide_level();
+  void show_endless_level(int level_idx) override;
+  void hide_endless_level();
+  void load_endless_score();
+  // The difficulty cycle of both panels: 1 -> 2 -> 3 -> 1, saved at once.
+  void cycle_difficulty(zframe::zui::ZView* button);
+  void set_difficulty(zframe::zui::ZView* button, int d);
+
+  // --- map host
+  platform::Timer& map_timer() override { return *timer_; }
+  const map_progress::UnlockData& unlock_data() const override { return unlock_data_; }
+  zcore::Value active_slot() override;
+  zcore::Point visible_size() const override { return {sw, sh}; }
+  int last_level() const override { return rules.last_level; }
+  zframe::zui::ZView* find_view(const std::string& id) override;
+  void queue_sound(const std::string& id) override;
+
+  // The back key: closes the first open panel of its list, else leaves for the save slots.
+  void back_key();
+
+  // --- state
+  DoneCallback done_callback;
+  CampaignRules rules;
+  map_progress::UnlockData unlock_data_;
+  int total_stars = 0, spent_stars = 0;
+  double w = 0, h = 0, sw = 0, sh = 0, scale = 1;
+  std::shared_ptr<zframe::zui::ZWindow> window;
+  map_views::MapViewBase* map_view = nullptr;
+  std::optional<int64_t> tracking_touch_id;
+  // The stage panel's stage and mode, the endless panel's stage.
+  int level_idx = 0, game_mode = 1, endless_level_idx = 0;
+  // Set by init when the map cannot be shown: it leaves for the save slots at its first update.
+  bool leave_for_slots = false;
+  struct TopLeftBar {
+    bool showing = false;
+    platform::Timer::Handle tweener;
+  } top_left_bar;
+
+  zframe::zui::ZView* view(const std::string& id) { return find_view(id); }
+
+ private:
+  bool read_progress();
+  bool build_window();
+  void wire_controls();
+  void wire_difficulty();
+  void wire_level_panel();
+  void wire_endless_panel();
+  // Shows a stage panel over the light background, its picture fading in.
+  void open_stage_panel(const char* panel, const char* thumb_view, const std::string& thumb);
+  void centre_overlays();
+  void leave(const zcore::Value& outcome);
+
+  std::unique_ptr<platform::Timer> timer_;
+};
+
+// The names the map's code builds beyond its template (the content checker lists them): the
+// frames of the flags' looks, the panels' pictures by stage, mode and difficulty, the texts by
+// stage, the sounds it queues, and the template's contexts (each visible width, with and
+// without challenges, strategy guide and leaderboards).
+struct MapNames {
+  std::vector<std::string> frames, texts, sounds;
+  std::vector<zcore::Value> template_contexts;
+};
+MapNames built_names(const CampaignRules& rules);
+// The template's context for a visible size and the switches.
+zcore::Value template_context(double sw, double sh, bool hide_strategy_guide,
+                              bool hide_leaderboards, bool has_challenges,
+                              const std::string& locale);
+
+// The one screen object, kept between visits, and the director's handle on it.
+ScreenMap& screen_map();
+std::shared_ptr<ScreenMap> screen_map_item();
