@@ -81,7 +81,7 @@ void register_efreeti(File& f) {
   polymorph.count = 3;
   polymorph.min_range = 76.8;
   polymorph.max_range = 320;
-  polymorph.vis_bans = F_POLYMORPH;
+  polymorph.vis_flags = F_POLYMORPH;
   Attack disintegrate = f.attack("custom_attack");
   disintegrate.animation = "attack";
   disintegrate.hit_time = fts(13);

@@ -497,8 +497,9 @@ void burst(Store* store, Entity* self) {
   script_utils::queue_insert(store, r);
 }
 
-// How a hug ended.
-enum class Hug { BreederDied, VictimGone, OtherKill, OwnKill };
+// How a hug ended. A breeder killed in mid-jump never held its victim, so it dies normally; one
+// killed while clamped on dies with its own animation.
+enum class Hug { DiedJumping, DiedHugging, VictimGone, OtherKill, OwnKill };
 
 // Jumps onto the victim and bites it once a second until one of them dies or the victim leaves
 // the battle. The victim's stun is released whatever the end.
@@ -534,7 +535,7 @@ zcore::Co<Hug> y_hug(Store* store, Entity* self, EntityPtr victim) {
     co_await zcore::yield();
     if (is_dead(self)) {
       script_utils::stun_dec(victim.get());
-      co_return Hug::BreederDied;
+      co_return Hug::DiedJumping;
     }
   }
 
@@ -553,7 +554,7 @@ zcore::Co<Hug> y_hug(Store* store, Entity* self, EntityPtr victim) {
     }
     if (is_dead(self)) {
       script_utils::stun_dec(victim.get());
-      co_return Hug::BreederDied;
+      co_return Hug::DiedHugging;
     }
     queue_bite(store, self, *victim, bite);
     bool ended = co_await utils::y_wait(store, 1, either_dead);
@@ -607,7 +608,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
     const EntityPtr victim = walked.blocker;
     Hug end = co_await y_hug(store, self, victim);
-    if (end == Hug::BreederDied) {
+    if (end == Hug::DiedJumping) continue;
+    if (end == Hug::DiedHugging) {
       died_hugging = true;
       continue;
     }
