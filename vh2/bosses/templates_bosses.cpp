@@ -6,8 +6,8 @@
 #include "all/components/bullet_options.h"
 #include "all/templates_parts.h"
 #include "vh2/bosses/boss_components.h"
-#include "vh2/templates.h"
 #include "vh2/enemies/templates_enemy_parts.h"
+#include "vh2/templates.h"
 
 namespace vh2_templates {
 

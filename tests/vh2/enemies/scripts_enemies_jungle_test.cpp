@@ -417,8 +417,8 @@ TEST_P(Breeders, ABreederDiesHuggingOnlyWhenKilledClampedOn) {
     const char* sprite;  // the breeder's sprite when it is killed
     const char* death;
   };
-  for (const Case& c : {Case{"in mid-jump", "jump", "death"},
-                        Case{"clamped on", "face_hug", "death_hugging"}}) {
+  for (const Case& c :
+       {Case{"in mid-jump", "jump", "death"}, Case{"clamped on", "face_hug", "death_hugging"}}) {
     SCOPED_TRACE(c.when);
     Battle b = battle();
     Hug h = seize(b, "test_hero", 5000, 5000, 0);

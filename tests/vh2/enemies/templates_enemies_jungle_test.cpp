@@ -22,9 +22,9 @@
 #include "tests/vh2/enemies/enemy_template_test_support.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/enemies/scripts_enemies_jungle.h"
 #include "vh2/game_module.h"
 #include "vh2/game_settings.h"
-#include "vh2/enemies/scripts_enemies_jungle.h"
 
 namespace {
 
@@ -205,8 +205,8 @@ TEST_F(JungleTemplates, TheGeniesPolymorphSparesThoseThatBanIt) {
     const char* tpl;
     bool taken;
   };
-  for (const Case& c : {Case{"soldier_militia", true}, Case{"hero_mirage", false},
-                        Case{"hero_alric", false}}) {
+  for (const Case& c :
+       {Case{"soldier_militia", true}, Case{"hero_mirage", false}, Case{"hero_alric", false}}) {
     SCOPED_TRACE(c.tpl);
     const EntityPtr target = t(c.tpl);
     ASSERT_TRUE(target && target->vis);

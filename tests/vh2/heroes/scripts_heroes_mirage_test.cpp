@@ -47,12 +47,10 @@ TEST_P(Mirage, HerShotsFaceTheTargetInEveryDirection) {
     const char* animation;
     bool flip;
   };
-  for (const Case& c : {Case{"right", {1, 0}, "shoot", false},
-                        Case{"up-right", {0.5, 1}, "shoot_up", false},
-                        Case{"up-left", {-0.5, 1}, "shoot_up", true},
-                        Case{"left", {-1, 0}, "shoot", true},
-                        Case{"down-left", {-1, -1}, "shoot", true},
-                        Case{"down-right", {1, -1}, "shoot", false}}) {
+  for (const Case& c :
+       {Case{"right", {1, 0}, "shoot", false}, Case{"up-right", {0.5, 1}, "shoot_up", false},
+        Case{"up-left", {-0.5, 1}, "shoot_up", true}, Case{"left", {-1, 0}, "shoot", true},
+        Case{"down-left", {-1, -1}, "shoot", true}, Case{"down-right", {1, -1}, "shoot", false}}) {
     SCOPED_TRACE(c.where);
     Battle b = battle();
     EntityPtr e = creep(b, 30);
