@@ -118,6 +118,7 @@ class GameGui : public GameHud {
   platform::Timer* timer() override { return &timer_; }
   EntityPtr selected_entity() override { return selected_entity_; }
   bool manual_gui_hide() const override { return gui_hud_hidden_by_signal; }
+  std::vector<std::string> debug_fill_bag() override;  // game_gui_bag.cpp
   bool on_input(const platform::Event& e) override;
 
   // The window's timer (see the header): tweens of the HUD's views run on it.
