@@ -317,7 +317,11 @@ void GameGui::destroy() {
   window.reset();
   game = nullptr;
   tower_ranges.clear();
+  // The flags stood in the window just destroyed; the handles belonged to the timer dropped.
+  wave_flags.clear();
+  gui_hud_timer_handles.clear();
   selected_entity_ = nullptr;
+  selected_entity_marker = nullptr;
   touch_view = layer_gui = nullptr;
   view_tweens_.clear();
   ach_queue.clear();
