@@ -509,17 +509,18 @@ void GameGui::wire_notifications() {
 void GameGui::update_notifications(double) {}
 
 void GameGui::register_notification_handlers() {
-  handlers_.set(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
-    const Store* s = store();
-    if (s && s->level_challenge) {
-      logger().debug("notification ignored while playing challenges. %s,%s", kind, id);
-      return;
-    }
-    if (kind == "view")
-      show_notification(id);
-    else if (kind == "icon")
-      queue_notification(id);
-  });
+  handlers_.set(
+      SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id, bool force) {
+        const Store* s = store();
+        if (s && s->level_challenge) {
+          logger().debug("notification ignored while playing challenges. %s,%s", kind, id);
+          return;
+        }
+        if (kind == "view")
+          show_notification(id, force);
+        else if (kind == "icon")
+          queue_notification(id, force);
+      });
   handlers_.set(SGN_SHOW_BALLOON, [this](const std::string& id) { show_balloon(id); });
   handlers_.set(SGN_PS_DEEP_LINK_CHANGED, [this] {
     // The service holds the new link; a change without one is nothing to offer.

@@ -482,7 +482,8 @@ void queue_bite(Store* store, Entity* self, const Entity& victim, double value) 
 
 // The reaper bursts out where the breeder was, two nodes on, facing as it did.
 void burst(Store* store, Entity* self) {
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_reaper"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_reaper"),
+                false);
   EntityPtr r = entity_db.create_entity("enemy_alien_reaper");
   if (!r) return;
   if (!r->nav_path) r->nav_path.emplace();
@@ -577,7 +578,8 @@ Stats get_info(const Entity* e) {
 
 bool insert(Entity* self, Store* store, MainScript* script) {
   if (!enemy_basic::insert(self, store, script)) return false;
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_breeder"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_breeder"),
+                false);
   return true;
 }
 

@@ -329,8 +329,8 @@ TEST_F(HudNotifications, BalloonDropsItsSubscriptionsWithItsWindow) {
 TEST_F(HudNotifications, ChallengeBattleIgnoresNotifications) {
   store().level_challenge = LevelChallenge{};
   LogCapture logs(game_gui::logger(), zcore::log::DEBUG_LEVEL);
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_bouncer"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"), false);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_bouncer"), false);
   frames(0.2);
   EXPECT_TRUE(logs.has("notification ignored while playing challenges. view,TUTORIAL_1"));
   EXPECT_TRUE(logs.has("notification ignored while playing challenges. icon,enemy_bouncer"));
@@ -363,6 +363,27 @@ TEST_F(HudNotifications, SeenIdsAreNeitherQueuedNorShownAgainUnlessForcedOrAlway
     frames(0.6);
     EXPECT_FALSE(page()) << i;
   }
+}
+
+// The signal's force flag reaches the HUD: a seen icon or page comes again only when forced,
+// as the debug tools step through the pages.
+TEST_F(HudNotifications, TheSignalsForceShowsASeenNotificationAgain) {
+  hud->queue_notification("enemy_desert_raider");
+  ASSERT_EQ(icons().size(), 1u);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_desert_raider"),
+                false);
+  EXPECT_EQ(icons().size(), 1u) << "seen";
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_desert_raider"),
+                true);
+  EXPECT_EQ(icons().size(), 2u) << "forced";
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("enemy_desert_raider"),
+                false);
+  frames(0.2);
+  EXPECT_FALSE(page()) << "seen";
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("enemy_desert_raider"),
+                true);
+  frames(0.2);
+  EXPECT_TRUE(page()) << "forced";
 }
 
 TEST_F(HudNotifications, OpeningAPageMarksItsSeenList) {
@@ -451,7 +472,7 @@ TEST_F(HudNotifications, TowerLevelsPageFormatsItsLinesWithTheLevel) {
 }
 
 TEST_F(HudNotifications, TutorialOpensLatePausesAndChainsWithoutASecondFade) {
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"), false);
   ASSERT_TRUE(page());
   EXPECT_TRUE(store().paused);
   EXPECT_TRUE(hud->gui_hud_hidden);
