@@ -109,15 +109,8 @@ std::string GuiData::damage_icon(const std::optional<std::string>& name,
 
 std::vector<std::string> GameGui::required_textures() {
   // No advert-reward service in this build, so no "gui_fullads".
-  return {"gui_common",
-          "gui_portraits",
-          "gui_slices",
-          "achievements",
-          "gui_shop",
-          "gui_shop_bg",
-          "screens_common_LOCALE",
-          "encyclopedia",
-          "gui_notifications_common",
+  return {"gui_common", "gui_portraits", "gui_slices", "achievements", "gui_shop", "gui_shop_bg",
+          "screens_common_LOCALE", "encyclopedia", "gui_notifications_common",
           "gui_notifications_bg",
           // The wave flags' plain icon and pointer are the editor's pictures.
           "go_editor"};
@@ -358,6 +351,15 @@ Point GameGui::w2u(Point p) const {
   if (const Store* s = store()) screen = screen + s->world_offset;
   const Point o = window ? window->origin : Point{};
   return {(screen.x - o.x) / gui_scale, (screen.y - o.y) / gui_scale};
+}
+
+double GameGui::top_bar_bottom() const {
+  const zui::ZView* bar = view("hud_view");
+  if (!bar) return 0;
+  double y = bar->pos.y - bar->anchor.y + bar->size.y;
+  for (const zui::ZView* v = bar->parent_view(); v; v = v->parent_view())
+    y += v->pos.y - v->anchor.y;
+  return y;
 }
 
 Point GameGui::u2w(Point u) const {

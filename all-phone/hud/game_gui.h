@@ -153,6 +153,8 @@ class GameGui : public GameHud {
   // --- coordinates
   // A world point as HUD units through the camera, and back.
   zcore::Point w2u(zcore::Point world) const;
+  // The lowest HUD line the top bar covers where it stands now (0 without a bar).
+  double top_bar_bottom() const;
   zcore::Point u2w(zcore::Point hud) const;
   // A point of a view's own space in window (HUD) units.
   static zcore::Point to_window(const zui::ZView& v, zcore::Point p);

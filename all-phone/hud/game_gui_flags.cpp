@@ -181,8 +181,8 @@ void WaveFlag::initialize(bool is_flying, std::optional<double> wait, const std:
     const double rad = std::max(bg_raw->size.x, bg_raw->size.y) / 2;
     const double from = 3 * kPi / 2, to = 7 * kPi / 2 - 2 * kPi * phase();
     if (to - from < 1e-9) return;
-    g::arc(platform::DrawMode::fill, platform::ArcType::pie, bg_raw->size.x / 2,
-           bg_raw->size.y / 2, rad, from, to, 12);
+    g::arc(platform::DrawMode::fill, platform::ArcType::pie, bg_raw->size.x / 2, bg_raw->size.y / 2,
+           rad, from, to, 12);
   };
   // The pointer's inner end lies 4 units inside the icon's rim; it turns about the centre.
   pt->anchor = {4 - ic->size.x / 2, pt->size.y / 2};
@@ -311,7 +311,8 @@ void IncomingTooltip::initialize(const zui::InitArgs& args) {
 void IncomingTooltip::set_report(const std::string& text) {
   if (!title || !report || !phrase) return;
   report->text = text;
-  double widest = std::max(title->get_text_width(title->text), phrase->get_text_width(phrase->text));
+  double widest =
+      std::max(title->get_text_width(title->text), phrase->get_text_width(phrase->text));
   // The report's width is that of its longest line.
   size_t from = 0;
   while (from <= text.size()) {
@@ -327,20 +328,6 @@ void IncomingTooltip::set_report(const std::string& text) {
   size.y = title->pos.y + title->size.y + report->size.y + phrase->size.y + 10;
   phrase->pos = {0, size.y - phrase->size.y - 8};
 }
-
-namespace {
-
-// The lowest HUD line the top bar covers (0 without a HUD or a bar).
-double top_bar_bottom(const GameGui* gui) {
-  const zui::ZView* bar = gui ? gui->view("hud_view") : nullptr;
-  if (!bar) return 0;
-  double y = bar->pos.y - bar->anchor.y + bar->size.y;
-  for (const zui::ZView* v = bar->parent_view(); v; v = v->parent_view())
-    y += v->pos.y - v->anchor.y;
-  return y;
-}
-
-}  // namespace
 
 void IncomingTooltip::cancel_fade() {
   if (timer && gui) gui->view_timer().cancel(*timer);
@@ -368,7 +355,7 @@ void IncomingTooltip::show(double x, double y, const std::string& text, WaveFlag
   }
   // Opened above the flag, the bubble must clear the top bar, which is drawn over it.
   const double above = y - size.y - 6 - 15;
-  if (y < 1.5 * size.y || above < top_bar_bottom(gui)) {
+  if (y < 1.5 * size.y || above < (gui ? gui->top_bar_bottom() : 0)) {
     if (arrow) {
       arrow->pos.y = 0;
       arrow->scale.y = -1;
@@ -468,8 +455,8 @@ void GameGui::create_wave_flags(const std::shared_ptr<WaveGroup>& group) {
     if (flag->pointer) flag->pointer->r = entrance->r;
     flag->hidden = false;
     const Point dir{std::cos(entrance->r), std::sin(entrance->r)};
-    flag->world_pos = find_flag_position(s->visible_coords, entrance->pos, dir, margins,
-                                         entrance->len);
+    flag->world_pos =
+        find_flag_position(s->visible_coords, entrance->pos, dir, margins, entrance->len);
     flag->update(0);
     layer->add_child(flag, 1);
     wave_flags.push_back(flag);
@@ -526,8 +513,7 @@ void GameGui::register_wave_flag_handlers() {
       unlock_powers_at_first_wave();
       unlock_bag_at_first_wave();
       sound_db.stop_group("MUSIC");
-      if (const Store* s = store())
-        sound_db.queue(fmt::sprintf("MusicBattle_%02d", s->level_idx));
+      if (const Store* s = store()) sound_db.queue(fmt::sprintf("MusicBattle_%02d", s->level_idx));
       refresh_fullads_icons();
     }
     sound_db.queue("GUINextWaveIncoming");

@@ -491,6 +491,37 @@ TEST_F(HudMenu, TheReturnKeyCallsTheNextWaveInDevelopmentBuilds) {
   EXPECT_FALSE(hud->pause_shown()) << "not the Escape cascade";
 }
 
+// A holder near the top of the screen: the camera's fit shows its whole ring below the top bar,
+// by moving when the stage has room above, by zooming in when the camera is at its limit.
+TEST_F(HudMenu, TheRingOfAHolderNearTheTopIsFittedBelowTheTopBar) {
+  struct Case {
+    const char* how;
+    double holder_y;     // world units
+    double zoom, below;  // the camera's zoom, and how far its centre lies below the holder
+    bool zooms_in;
+  };
+  for (const Case& c : {Case{"moves up", 450, 2, 100, false}, Case{"zooms in", 600, 1, 0, true}}) {
+    SCOPED_TRACE(c.how);
+    hud->deselect_all();
+    frames(0.3);
+    GameCamera& cam = *game->camera;
+    EntityPtr holder = make("tower_holder", {400, c.holder_y});
+    cam.zoom = c.zoom;
+    cam.x = 400 * game->game_scale;
+    cam.y = (768 - c.holder_y) * game->game_scale + c.below;
+    cam.clamp();
+    open(holder);
+    frames(0.5);  // the camera's fit
+    ASSERT_TRUE(hud->tower_menu_shown());
+    EXPECT_EQ(cam.zoom > c.zoom, c.zooms_in);
+    const zui::ZView* bar = v("hud_view");
+    ASSERT_TRUE(bar);
+    const double bar_bottom = game_gui::GameGui::to_window(*bar, {0, bar->size.y}).y;
+    const double ring_top = game_gui::GameGui::to_window(*menu, {0, 0}).y;
+    EXPECT_GE(ring_top, bar_bottom) << "the ring's top edge lies under the top bar";
+  }
+}
+
 TEST(TowerMenuCameraFit, ATowerNearTheTopZoomsInUntilTheRingFits) {
   ui::CameraFitInput in;
   in.ex = 160;
