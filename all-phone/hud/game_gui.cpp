@@ -109,8 +109,15 @@ std::string GuiData::damage_icon(const std::optional<std::string>& name,
 
 std::vector<std::string> GameGui::required_textures() {
   // No advert-reward service in this build, so no "gui_fullads".
-  return {"gui_common", "gui_portraits", "gui_slices", "achievements", "gui_shop", "gui_shop_bg",
-          "screens_common_LOCALE", "encyclopedia", "gui_notifications_common",
+  return {"gui_common",
+          "gui_portraits",
+          "gui_slices",
+          "achievements",
+          "gui_shop",
+          "gui_shop_bg",
+          "screens_common_LOCALE",
+          "encyclopedia",
+          "gui_notifications_common",
           "gui_notifications_bg",
           // The wave flags' plain icon and pointer are the editor's pictures.
           "go_editor"};

@@ -181,8 +181,8 @@ void WaveFlag::initialize(bool is_flying, std::optional<double> wait, const std:
     const double rad = std::max(bg_raw->size.x, bg_raw->size.y) / 2;
     const double from = 3 * kPi / 2, to = 7 * kPi / 2 - 2 * kPi * phase();
     if (to - from < 1e-9) return;
-    g::arc(platform::DrawMode::fill, platform::ArcType::pie, bg_raw->size.x / 2, bg_raw->size.y / 2,
-           rad, from, to, 12);
+    g::arc(platform::DrawMode::fill, platform::ArcType::pie, bg_raw->size.x / 2,
+           bg_raw->size.y / 2, rad, from, to, 12);
   };
   // The pointer's inner end lies 4 units inside the icon's rim; it turns about the centre.
   pt->anchor = {4 - ic->size.x / 2, pt->size.y / 2};
@@ -311,8 +311,7 @@ void IncomingTooltip::initialize(const zui::InitArgs& args) {
 void IncomingTooltip::set_report(const std::string& text) {
   if (!title || !report || !phrase) return;
   report->text = text;
-  double widest =
-      std::max(title->get_text_width(title->text), phrase->get_text_width(phrase->text));
+  double widest = std::max(title->get_text_width(title->text), phrase->get_text_width(phrase->text));
   // The report's width is that of its longest line.
   size_t from = 0;
   while (from <= text.size()) {
@@ -455,8 +454,8 @@ void GameGui::create_wave_flags(const std::shared_ptr<WaveGroup>& group) {
     if (flag->pointer) flag->pointer->r = entrance->r;
     flag->hidden = false;
     const Point dir{std::cos(entrance->r), std::sin(entrance->r)};
-    flag->world_pos =
-        find_flag_position(s->visible_coords, entrance->pos, dir, margins, entrance->len);
+    flag->world_pos = find_flag_position(s->visible_coords, entrance->pos, dir, margins,
+                                         entrance->len);
     flag->update(0);
     layer->add_child(flag, 1);
     wave_flags.push_back(flag);
@@ -513,7 +512,8 @@ void GameGui::register_wave_flag_handlers() {
       unlock_powers_at_first_wave();
       unlock_bag_at_first_wave();
       sound_db.stop_group("MUSIC");
-      if (const Store* s = store()) sound_db.queue(fmt::sprintf("MusicBattle_%02d", s->level_idx));
+      if (const Store* s = store())
+        sound_db.queue(fmt::sprintf("MusicBattle_%02d", s->level_idx));
       refresh_fullads_icons();
     }
     sound_db.queue("GUINextWaveIncoming");
