@@ -581,6 +581,9 @@ Value ZView::get_field(const std::string& key) const {
 
 void ZView::set_image(const platform::TexturePtr& raw, std::optional<Point> given) {
   image = raw;
+  // The raw image is drawn whole: an atlas frame set before names a piece of another texture.
+  frame = nullptr;
+  image_name.reset();
   if (given)
     size = *given;
   else if (raw)
