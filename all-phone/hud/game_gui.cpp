@@ -360,13 +360,17 @@ Point GameGui::w2u(Point p) const {
   return {(screen.x - o.x) / gui_scale, (screen.y - o.y) / gui_scale};
 }
 
-double GameGui::top_bar_bottom() const {
+std::optional<zcore::Rect> GameGui::top_bar_box() const {
   const zui::ZView* bar = view("hud_view");
-  if (!bar) return 0;
-  double y = bar->pos.y - bar->anchor.y + bar->size.y;
-  for (const zui::ZView* v = bar->parent_view(); v; v = v->parent_view())
-    y += v->pos.y - v->anchor.y;
-  return y;
+  if (!bar) return std::nullopt;
+  const Point a = to_window(*bar, {0, 0}), b = to_window(*bar, bar->size);
+  return zcore::Rect{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                     {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
+}
+
+double GameGui::top_bar_bottom() const {
+  const std::optional<zcore::Rect> box = top_bar_box();
+  return box ? box->pos.y + box->size.y : 0;
 }
 
 Point GameGui::u2w(Point u) const {

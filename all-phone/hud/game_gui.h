@@ -153,7 +153,9 @@ class GameGui : public GameHud {
   // --- coordinates
   // A world point as HUD units through the camera, and back.
   zcore::Point w2u(zcore::Point world) const;
-  // The lowest HUD line the top bar covers where it stands now (0 without a bar).
+  // The top bar's box where it stands now, in HUD units, and the lowest line it covers (0
+  // without a bar).
+  std::optional<zcore::Rect> top_bar_box() const;
   double top_bar_bottom() const;
   zcore::Point u2w(zcore::Point hud) const;
   // A point of a view's own space in window (HUD) units.

@@ -636,7 +636,14 @@ void TowerMenu::fit_camera_to(const Entity& e) {
   in.zoom = cam.zoom;
   in.w = gui->w;
   in.h = gui->clamped_h;
-  in.top_bar = gui->top_bar_bottom() * gui->gui_scale;
+  // The top bar counts where the ring would stand under it (it covers only part of the width).
+  if (const std::optional<zcore::Rect> bar = gui->top_bar_box()) {
+    const double s = gui->gui_scale, ox = gui->window ? gui->window->origin.x : 0;
+    const double ring_x = (in.cx - in.x) * in.zoom + g->screen_w / 2;
+    const double left = bar->pos.x * s + ox, right = (bar->pos.x + bar->size.x) * s + ox;
+    if (ring_x + in.ex / 2 > left && ring_x - in.ex / 2 < right)
+      in.top_bar = (bar->pos.y + bar->size.y) * s;
+  }
   in.game_scale = gs;
   if (const Store* s = gui->store(); s && s->level && s->level->pan_extension) {
     in.top = s->level->pan_extension->top * gs;
