@@ -2,6 +2,7 @@
 // illusion bullets.
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,15 @@ double since_start(const Store* store, const Entity* self) {
   return store->tick_ts - (s ? s->ts : 0);
 }
 
-// A ray that cannot say how wide its picture is draws at scale 1 (said once).
+// A ray that cannot say how wide its picture is draws at scale 1. The fault is its template's,
+// so it is said once per template, not on every shot.
 void check_width(const Entity* self) {
   const std::optional<double>& w = options(self).image_width;
-  if (!w || !(*w > 0)) {
-    log().error("(%s) %s has no image width above 0: it is drawn at scale 1", self->id,
-                self->template_name);
-  }
+  if (w && *w > 0) return;
+  static std::set<std::string> said;
+  if (!said.insert(self->template_name).second) return;
+  log().error("(%s) %s has no image width above 0: it is drawn at scale 1", self->id,
+              self->template_name);
 }
 
 void start_ray(Store* store, Entity* self) {

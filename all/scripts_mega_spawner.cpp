@@ -284,7 +284,7 @@ void release(Store* store, const Entry& e) {
   }
 
   if (!utils::is_seen(store, e.tpl)) {
-    signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), e.tpl);
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), e.tpl, false);
     utils::mark_seen(store, e.tpl);
   }
   EntityPtr enemy = entity_db.create_entity(e.tpl);

@@ -202,8 +202,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       co_await zcore::yield();
       if (Sprite* s = sprite_at(self, HANGING_BOMB)) s->hidden = true;
     }
-    // A 2-px bob, 0.4 s to and fro.
-    place(*self, Point{pos_of(self).x, start_y + 2 * std::sin(2 * km::pi * store->ts / 0.4)});
+    // A 2-px bob, 0.4 s to and fro, on the battle clock.
+    place(*self, Point{pos_of(self).x, start_y + 2 * std::sin(2 * km::pi * store->tick_ts / 0.4)});
     co_await zcore::yield();
   }
   remove_self(store, self);

@@ -127,9 +127,10 @@ inline constexpr signals::Signal<std::shared_ptr<WaveGroup>> SGN_NEXT_WAVE_SENT{
 inline constexpr signals::Signal<std::shared_ptr<WaveGroup>, int /*reward*/, double /*remaining*/,
                                  zcore::Value /*score_reward*/>
     SGN_EARLY_WAVE_CALLED{"early-wave-called"};
-// A notification to show: its kind ("view", "icon") and its id.
-inline constexpr signals::Signal<std::string /*kind*/, std::string /*id*/> SGN_WAVE_NOTIFICATION{
-    "wave-notification"};
+// A notification to show: its kind ("view", "icon"), its id, and whether it shows even when
+// already seen.
+inline constexpr signals::Signal<std::string /*kind*/, std::string /*id*/, bool /*force*/>
+    SGN_WAVE_NOTIFICATION{"wave-notification"};
 // The notification page that was shown, as its record.
 inline constexpr signals::Signal<zcore::Value> SGN_NOTIFICATION_SHOWN{"notification-shown"};
 

@@ -231,7 +231,7 @@ void opening_tip(Store* store) {
   if (store->_common_notifications) return;
   store->_common_notifications = true;
   auto tip = [](const char* kind, const char* id) {
-    signals::emit(SGN_WAVE_NOTIFICATION, std::string(kind), std::string(id));
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string(kind), std::string(id), false);
   };
   if (store->level_mode == GAME_MODE_HEROIC || store->level_mode == GAME_MODE_IRON) {
     tip("view", "TIP_UPGRADES");

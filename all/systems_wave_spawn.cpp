@@ -25,7 +25,7 @@ double round_half_up(double x) {
 }
 
 void notify(const char* kind, const std::string& id) {
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string(kind), id);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string(kind), id, false);
 }
 
 // Which spawn of a record carries its gems: {row, spawn}, both from 1; nothing without one.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "all/director.h"
 #include "all/error_screen.h"
 #include "all/game.h"
 #include "all/level_files.h"
@@ -87,15 +88,29 @@ class Headless final : public custom_script::Script {
     }
     if (waves_asked_ > 0) call_wave();
     queue_events(frame_ + 1);
-    if (frame_ >= plan_.frames) {
+    if (frame_ >= plan_.frames && !quitting_) {
+      // Shots still waiting for a screen hold the end back, for a while.
+      if (!waiting_shots_.empty() && frame_ < plan_.frames + SHOT_WAIT_FRAMES) return;
+      for (const std::string& path : waiting_shots_) {
+        log().warning("screenshot %s: the screen was still loading after %d more frames", path,
+                      SHOT_WAIT_FRAMES);
+        save(path);
+      }
+      waiting_shots_.clear();
       if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
+      quitting_ = true;
       platform::event::push_quit();
     }
   }
 
   void after_draw() override {
     auto range = plan_.shots.equal_range(frame_);
-    for (auto it = range.first; it != range.second; ++it) save(it->second);
+    for (auto it = range.first; it != range.second; ++it) waiting_shots_.push_back(it->second);
+    // How long loading takes depends on the machine, not on the plan: a shot of a screen that
+    // is still loading waits until it shows.
+    if (const director::Director* d = director::get(); d && d->queued_item) return;
+    for (const std::string& path : waiting_shots_) save(path);
+    waiting_shots_.clear();
   }
 
  private:
@@ -145,7 +160,9 @@ class Headless final : public custom_script::Script {
   signals::Handle shown_;
   size_t phase_ = 0;
   int frame_ = 0;
-  int waves_asked_ = 0;  // wave calls due and not yet taken by a battle
+  int waves_asked_ = 0;                     // wave calls due and not yet taken by a battle
+  std::vector<std::string> waiting_shots_;  // due, waiting for a screen to finish loading
+  bool quitting_ = false;
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 //   frames=N          quit after frame N (default 60)
 //   dt=S              fixed frame time in seconds (default 1 / DRAW_FPS)
 //   seed=N            seed of the random generator (default 1)
-//   shot=F:PATH       PNG screenshot of frame F (a real path; repeatable)
+//   shot=F:PATH       PNG screenshot of frame F (a real path; repeatable); while a screen is
+//                     still loading its atlases the shot waits for it to show (the run goes on
+//                     past its last frame for that, at most SHOT_WAIT_FRAMES)
 //   key=F:NAME        key pressed in frame F, released in the next
 //   text=F:TEXT       text input in frame F
 //   tap=F:X,Y         mouse button 1 pressed at (X, Y) in frame F, released in the next
@@ -33,6 +35,9 @@
 #include "platform/event.h"
 
 namespace headless_script {
+
+// How many frames past the last one a run waits for a screen to load before its shots.
+inline constexpr int SHOT_WAIT_FRAMES = 600;
 
 struct Plan {
   // Directives whose frames count from a screen's arrival.

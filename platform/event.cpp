@@ -181,7 +181,28 @@ struct State {
   std::deque<Event> pushed;
   std::map<SDL_JoystickID, JoystickPtr> joysticks;
   int next_joystick_id = 1;
+  std::vector<Touch> touches;  // earliest pressed first
 };
+
+// Keeps the list of fingers down in step with the touch events handed out.
+void track_touch(std::vector<Touch>& touches, const Event& e) {
+  auto it =
+      std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.id == e.id; });
+  switch (e.type) {
+    case EventType::touchpressed:
+    case EventType::touchmoved:
+      if (it == touches.end()) it = touches.insert(touches.end(), Touch{e.id});
+      it->x = e.x;
+      it->y = e.y;
+      it->pressure = e.pressure;
+      break;
+    case EventType::touchreleased:
+      if (it != touches.end()) touches.erase(it);
+      break;
+    default:
+      break;
+  }
+}
 
 State& st() {
   static State s;
@@ -339,6 +360,7 @@ void push_quit() {
 void clear() {
   if (st().initialized) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   st().pushed.clear();
+  st().touches.clear();
 }
 
 void set_key_repeat(bool on) {
@@ -566,7 +588,12 @@ std::vector<Event> pump() {
     out.push_back(std::move(s.pushed.front()));
     s.pushed.pop_front();
   }
+  for (const Event& ev : out) track_touch(s.touches, ev);
   return out;
+}
+
+std::vector<Touch> get_touches() {
+  return st().touches;
 }
 
 }  // namespace event

@@ -132,6 +132,16 @@ bool is_mouse_down(int button);
 // Places the pointer in the focused window (window pixels); ends hover effects under it.
 void set_mouse_position(double x, double y);
 
+// A finger on the screen, in window pixels.
+struct Touch {
+  int64_t id = 0;
+  double x = 0, y = 0;
+  double pressure = 0;
+};
+// The fingers on the screen now, the earliest pressed first, as the events pumped so far tell
+// (scripted touches too).
+std::vector<Touch> get_touches();
+
 std::vector<JoystickPtr> get_joysticks();
 // Adds game-controller mappings in the standard mapping format (one per line, "guid,name,
 // mappings..."). Gives how many were taken; malformed lines are logged and skipped.

@@ -79,6 +79,7 @@ struct Timer::Entry {
   std::vector<TweenTarget> targets;
   std::vector<double> starts;
   easing::Curve curve;
+  std::function<bool()> alive;  // tween: unset, or whether its subject is still there
 
   // The routine lives in a frame that may refer to the factory's captures, so it is declared
   // after the factory and destroyed first.
@@ -126,8 +127,8 @@ Timer::Handle Timer::during(double duration, std::function<void(double)> fn,
   return add(std::move(e));
 }
 
-Timer::Handle Timer::tween(double duration, std::vector<TweenTarget> targets, Ease ease,
-                           std::function<void()> after) {
+std::shared_ptr<Timer::Entry> Timer::make_tween(double duration, std::vector<TweenTarget> targets,
+                                                Ease ease, std::function<void()> after) {
   auto e = std::make_shared<Entry>(Entry::Kind::Tween);
   e->limit = sane_seconds(duration);
   e->curve = ease.curve();
@@ -141,6 +142,20 @@ Timer::Handle Timer::tween(double duration, std::vector<TweenTarget> targets, Ea
     e->starts.push_back(t.read());
     e->targets.push_back(std::move(t));
   }
+  return e;
+}
+
+Timer::Handle Timer::tween(double duration, std::vector<TweenTarget> targets, Ease ease,
+                           std::function<void()> after) {
+  return add(make_tween(duration, std::move(targets), std::move(ease), std::move(after)));
+}
+
+Timer::Handle Timer::tween_while(std::function<bool()> alive, double duration,
+                                 std::vector<TweenTarget> targets, Ease ease,
+                                 std::function<void()> after) {
+  std::shared_ptr<Entry> e =
+      make_tween(duration, std::move(targets), std::move(ease), std::move(after));
+  e->alive = std::move(alive);
   return add(std::move(e));
 }
 
@@ -231,6 +246,11 @@ bool Timer::step(Entry& e, double dt) {
       }
 
       case Entry::Kind::Tween: {
+        if (e.alive && !e.alive()) {
+          // Its subject went first: nothing is written, nothing called.
+          e.cancelled = true;
+          return false;
+        }
         e.elapsed += dt;
         bool last = e.limit <= 0 || due(e.elapsed, e.limit);
         double k = last ? 1 : e.curve(e.elapsed / e.limit);

@@ -21,7 +21,7 @@
 // - A tween reads its start values when it is made and writes its targets exactly when it
 //   ends, before its after-function is called. It writes through its field pointers until
 //   then, so whoever owns the subject cancels the tween (or clears the timer) before the
-//   subject goes.
+//   subject goes, or makes it with tween_while and a test that the subject is still there.
 // - A cancelled handle (or one dropped by clear) never calls anything again, also when it is
 //   cancelled from a callback of the same update. Cancelling a finished or unknown handle does
 //   nothing. The timer may even be destroyed from one of its own callbacks.
@@ -117,6 +117,10 @@ class Timer {
                std::function<void()> after = {});
   Handle tween(double duration, double* field, double target, Ease ease = Ease(),
                std::function<void()> after = {});
+  // The same for fields of a subject that may go first (a view): the tween ends quietly,
+  // writing and calling nothing, at the first update at which `alive` says false.
+  Handle tween_while(std::function<bool()> alive, double duration, std::vector<TweenTarget> targets,
+                     Ease ease = Ease(), std::function<void()> after = {});
 
   // Runs a scripted sequence: `factory` is called once and the routine it returns runs at
   // once up to its first wait, then on in later updates. The factory (a lambda and its
@@ -164,6 +168,8 @@ class Timer {
 
   struct Entry;
 
+  std::shared_ptr<Entry> make_tween(double duration, std::vector<TweenTarget> targets, Ease ease,
+                                    std::function<void()> after);
   Handle every_impl(double delay, std::function<bool()> fn, int count);
   Handle script_impl(std::unique_ptr<FactoryBase> factory);
   Handle add(std::shared_ptr<Entry> e);

@@ -317,7 +317,11 @@ void GameGui::destroy() {
   window.reset();
   game = nullptr;
   tower_ranges.clear();
+  // The flags stood in the window just destroyed; the handles belonged to the timer dropped.
+  wave_flags.clear();
+  gui_hud_timer_handles.clear();
   selected_entity_ = nullptr;
+  selected_entity_marker = nullptr;
   touch_view = layer_gui = nullptr;
   view_tweens_.clear();
   ach_queue.clear();
@@ -354,6 +358,19 @@ Point GameGui::w2u(Point p) const {
   if (const Store* s = store()) screen = screen + s->world_offset;
   const Point o = window ? window->origin : Point{};
   return {(screen.x - o.x) / gui_scale, (screen.y - o.y) / gui_scale};
+}
+
+std::optional<zcore::Rect> GameGui::top_bar_box() const {
+  const zui::ZView* bar = view("hud_view");
+  if (!bar) return std::nullopt;
+  const Point a = to_window(*bar, {0, 0}), b = to_window(*bar, bar->size);
+  return zcore::Rect{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                     {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
+}
+
+double GameGui::top_bar_bottom() const {
+  const std::optional<zcore::Rect> box = top_bar_box();
+  return box ? box->pos.y + box->size.y : 0;
 }
 
 Point GameGui::u2w(Point u) const {

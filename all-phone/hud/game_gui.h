@@ -118,6 +118,7 @@ class GameGui : public GameHud {
   platform::Timer* timer() override { return &timer_; }
   EntityPtr selected_entity() override { return selected_entity_; }
   bool manual_gui_hide() const override { return gui_hud_hidden_by_signal; }
+  std::vector<std::string> debug_fill_bag() override;  // game_gui_bag.cpp
   bool on_input(const platform::Event& e) override;
 
   // The window's timer (see the header): tweens of the HUD's views run on it.
@@ -152,6 +153,10 @@ class GameGui : public GameHud {
   // --- coordinates
   // A world point as HUD units through the camera, and back.
   zcore::Point w2u(zcore::Point world) const;
+  // The top bar's box where it stands now, in HUD units, and the lowest line it covers (0
+  // without a bar).
+  std::optional<zcore::Rect> top_bar_box() const;
+  double top_bar_bottom() const;
   zcore::Point u2w(zcore::Point hud) const;
   // A point of a view's own space in window (HUD) units.
   static zcore::Point to_window(const zui::ZView& v, zcore::Point p);

@@ -530,6 +530,21 @@ void GameGui::refresh_bag_items() {
     if (auto* b = dynamic_cast<BagItemButton*>(c)) b->refresh();
 }
 
+std::vector<std::string> GameGui::debug_fill_bag() {
+  std::vector<std::string> items;
+  zui::ZView* bar = view("bag_contents_view");
+  if (!bar) return items;
+  for (zui::ZView* c : bar->child_views()) {
+    auto* b = dynamic_cast<BagItemButton*>(c);
+    if (!b || b->item.empty()) continue;
+    b->show_count(9999);
+    // Enabled even where the stage locks the item: the developer asked for all of them.
+    b->enable_item();
+    items.push_back(b->item);
+  }
+  return items;
+}
+
 void GameGui::bag_item_fired(const std::string& item, double x, double y, const EntityPtr& entity) {
   if (BagButton* b = bag_button()) b->fire_item(item, x, y, entity);
 }

@@ -165,11 +165,12 @@ std::shared_ptr<GemsRewardFx> GemsRewardFx::make(int amount, Point world_pos, Po
   platform::Timer& t = fx_timer();
   std::weak_ptr<zui::ZObject> weak = v->shared_from_this();
   GemsRewardFx* self = v.get();
-  t.tween(0.21, {{&self->scale.x, 1}, {&self->scale.y, 1}}, platform::Ease("out-back"));
+  // Its tweens end with it: it may be removed before they do (a restart, its own removal).
+  self->tween_on(t, 0.21, {{&self->scale.x, 1}, {&self->scale.y, 1}}, platform::Ease("out-back"));
   t.after(0.21, [weak, self] {
-    if (weak.expired()) return;
-    fx_timer().tween(0.4, {{&self->alpha, 0}, {&self->ani_offset, -(self->image_h / 2)}},
-                     platform::Ease("linear"));
+    if (weak.expired() || self->is_destroyed()) return;
+    self->tween_on(fx_timer(), 0.4, {{&self->alpha, 0}, {&self->ani_offset, -(self->image_h / 2)}},
+                   platform::Ease("linear"));
   });
   remove_after(*v, 0.61);
   return v;
@@ -193,8 +194,8 @@ std::shared_ptr<TimeRewardFx> TimeRewardFx::make(int seconds) {
   v->anchor = Point{digits->size.x / 2, 0};
   v->add_child(digits);
   platform::Timer& t = fx_timer();
-  t.tween(1, &v->alpha, 0, platform::Ease("out-quad"));
-  t.tween(1, &v->digits->pos.y, -digits->size.y / 3, platform::Ease("out-quad"));
+  v->tween_on(t, 1, {{&v->alpha, 0}, {&v->digits->pos.y, -digits->size.y / 3}},
+              platform::Ease("out-quad"));
   remove_after(*v, 1);
   return v;
 }
@@ -216,7 +217,7 @@ std::shared_ptr<WaveRewardFx> WaveRewardFx::make(int reward) {
   v->digits = digits.get();
   v->anchor = Point{(coin_w + digits->size.x) / 2, 0};
   v->add_child(digits);
-  fx_timer().tween(1.5, &v->alpha, 0, platform::Ease("out-quad"));
+  v->tween_on(fx_timer(), 1.5, {{&v->alpha, 0}}, platform::Ease("out-quad"));
   remove_after(*v, 1.5);
   return v;
 }
@@ -259,13 +260,13 @@ void GenericFX::update(double dt) {
   const double half = (fade_in_alpha - fade_out_alpha) / 2;
   if (fade_out_time && alpha > half) {
     fading = true;
-    fx_timer().tween(*fade_out_time, &alpha, fade_out_alpha, platform::Ease("linear"),
-                     [this] { fading = false; });
+    tween_on(fx_timer(), *fade_out_time, {{&alpha, fade_out_alpha}}, platform::Ease("linear"),
+             [this] { fading = false; });
   } else if (fade_in_time && alpha <= half) {
     fading = true;
     alpha = fade_out_alpha;
-    fx_timer().tween(*fade_in_time, &alpha, fade_in_alpha, platform::Ease("linear"),
-                     [this] { fading = false; });
+    tween_on(fx_timer(), *fade_in_time, {{&alpha, fade_in_alpha}}, platform::Ease("linear"),
+             [this] { fading = false; });
   }
   if (animation_over() && wait) {
     if (animation) hidden = true;

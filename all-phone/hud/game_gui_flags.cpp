@@ -329,20 +329,6 @@ void IncomingTooltip::set_report(const std::string& text) {
   phrase->pos = {0, size.y - phrase->size.y - 8};
 }
 
-namespace {
-
-// The lowest HUD line the top bar covers (0 without a HUD or a bar).
-double top_bar_bottom(const GameGui* gui) {
-  const zui::ZView* bar = gui ? gui->view("hud_view") : nullptr;
-  if (!bar) return 0;
-  double y = bar->pos.y - bar->anchor.y + bar->size.y;
-  for (const zui::ZView* v = bar->parent_view(); v; v = v->parent_view())
-    y += v->pos.y - v->anchor.y;
-  return y;
-}
-
-}  // namespace
-
 void IncomingTooltip::cancel_fade() {
   if (timer && gui) gui->view_timer().cancel(*timer);
   timer.reset();
@@ -369,7 +355,7 @@ void IncomingTooltip::show(double x, double y, const std::string& text, WaveFlag
   }
   // Opened above the flag, the bubble must clear the top bar, which is drawn over it.
   const double above = y - size.y - 6 - 15;
-  if (y < 1.5 * size.y || above < top_bar_bottom(gui)) {
+  if (y < 1.5 * size.y || above < (gui ? gui->top_bar_bottom() : 0)) {
     if (arrow) {
       arrow->pos.y = 0;
       arrow->scale.y = -1;

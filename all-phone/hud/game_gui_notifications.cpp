@@ -263,27 +263,59 @@ void GameGui::close_notification_page() {
 // ---------------------------------------------------------------------------------------------
 // TutorialBalloon
 
+namespace {
+
+// A balloon's reference rectangle, in the units of its origin.
+struct Frame {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The drawn box of a view of the HUD window, in HUD units.
+Frame box_of(const zui::ZView& v) {
+  const Point a = GameGui::to_window(v, {0, 0}), b = GameGui::to_window(v, v.size);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// The newest icon of the notification column: the one whose signals asked for the balloon.
+zui::ZView* newest_icon(const GameGui& hud) {
+  zui::ZView* queue = hud.view("notification_queue_view");
+  if (!queue) return nullptr;
+  const std::vector<zui::ZView*> icons = queue->child_views();
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it)
+    if (dynamic_cast<NotificationIcon*>(*it)) return *it;
+  return nullptr;
+}
+
+// The point that the origin's words pick on the rectangle, moved by the offset.
+Point on_frame(const std::string& origin, const Frame& f, Point offset) {
+  // Each word sets its axis; a later word of this order wins on the same axis.
+  Point p{0, 0};
+  if (has_word(origin, "top")) p.y = f.top;
+  if (has_word(origin, "bottom")) p.y = f.bottom;
+  if (has_word(origin, "left")) p.x = f.left;
+  if (has_word(origin, "right")) p.x = f.right;
+  if (has_word(origin, "center")) p.x = (f.left + f.right) / 2;
+  if (has_word(origin, "middle")) p.y = (f.top + f.bottom) / 2;
+  return p + offset;
+}
+
+}  // namespace
+
 Point TutorialBalloon::place(const GameGui& hud, const std::string& origin, Point offset,
                              bool* world_out) {
   const bool world = has_word(origin, "world");
   if (world_out) *world_out = world;
-  double left, top, right, bottom;
+  Frame f;
+  const zui::ZView* icon = has_word(origin, "notification") ? newest_icon(hud) : nullptr;
   if (world) {
     const VisibleCoords vc = hud.store() ? hud.store()->visible_coords : VisibleCoords{};
-    left = vc.left, top = vc.top, right = vc.right, bottom = vc.bottom;
+    f = {vc.left, vc.top, vc.right, vc.bottom};
+  } else if (icon) {
+    f = box_of(*icon);
   } else {
-    left = hud.safe_frame.l, top = hud.safe_frame.t;
-    right = hud.sw - hud.safe_frame.r, bottom = hud.sh - hud.safe_frame.b;
+    f = {hud.safe_frame.l, hud.safe_frame.t, hud.sw - hud.safe_frame.r, hud.sh - hud.safe_frame.b};
   }
-  // Each word sets its axis; a later word of this order wins on the same axis.
-  Point p{0, 0};
-  if (has_word(origin, "top")) p.y = top;
-  if (has_word(origin, "bottom")) p.y = bottom;
-  if (has_word(origin, "left")) p.x = left;
-  if (has_word(origin, "right")) p.x = right;
-  if (has_word(origin, "center")) p.x = (left + right) / 2;
-  if (has_word(origin, "middle")) p.y = (top + bottom) / 2;
-  p = p + offset;
+  Point p = on_frame(origin, f, offset);
   if (world && has_word(origin, "safe")) {
     const SafeFrame& sf = hud.safe_frame;
     if (has_word(origin, "top"))
@@ -319,7 +351,15 @@ std::shared_ptr<TutorialBalloon> TutorialBalloon::make(GameGui& hud, const std::
   b->hide_cond = rec["hide_cond"].string_or("");
   const Point offset{rec["offset"]["x"].number_or(0), rec["offset"]["y"].number_or(0)};
   bool world = false;
-  const Point at = place(hud, rec["origin"].string_or(""), offset, &world);
+  const std::string origin = rec["origin"].string_or("");
+  const Point at = place(hud, origin, offset, &world);
+  if (!world && has_word(origin, "notification")) {
+    // It follows its icon wherever the column stands (sliding in, below a hero portrait,
+    // moving up as the icons above it go).
+    if (zui::ZView* icon = newest_icon(hud)) b->icon_ = icon->shared_from_this();
+    b->origin_ = origin;
+    b->offset_ = offset;
+  }
   if (world) {
     b->world_pos = at;
     b->pos = hud.w2u(at);
@@ -382,6 +422,9 @@ void TutorialBalloon::update(double dt) {
   timer_.update(dt);
   if (remove_requested || !gui) return;
   if (world_pos) pos = gui->w2u(*world_pos);
+  if (auto icon = std::dynamic_pointer_cast<zui::ZView>(icon_.lock());
+      icon && !icon->is_destroyed())
+    pos = on_frame(origin_, box_of(*icon), offset_);
   // The build balloon steps aside while a tower menu is open.
   if (hide_cond == "tower_built") {
     const bool menu = gui->tower_menu_shown();
@@ -509,17 +552,18 @@ void GameGui::wire_notifications() {
 void GameGui::update_notifications(double) {}
 
 void GameGui::register_notification_handlers() {
-  handlers_.set(SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id) {
-    const Store* s = store();
-    if (s && s->level_challenge) {
-      logger().debug("notification ignored while playing challenges. %s,%s", kind, id);
-      return;
-    }
-    if (kind == "view")
-      show_notification(id);
-    else if (kind == "icon")
-      queue_notification(id);
-  });
+  handlers_.set(
+      SGN_WAVE_NOTIFICATION, [this](const std::string& kind, const std::string& id, bool force) {
+        const Store* s = store();
+        if (s && s->level_challenge) {
+          logger().debug("notification ignored while playing challenges. %s,%s", kind, id);
+          return;
+        }
+        if (kind == "view")
+          show_notification(id, force);
+        else if (kind == "icon")
+          queue_notification(id, force);
+      });
   handlers_.set(SGN_SHOW_BALLOON, [this](const std::string& id) { show_balloon(id); });
   handlers_.set(SGN_PS_DEEP_LINK_CHANGED, [this] {
     // The service holds the new link; a change without one is nothing to offer.

@@ -125,6 +125,10 @@ class TutorialBalloon : public gg::GGBalloonView {
   platform::TimerHandle tween_handle_;
   bool hidden_by_menu_ = false;
   bool menu_seen_shown_ = false;
+  // A balloon whose origin names the notification icon follows that icon.
+  std::weak_ptr<zframe::zui::ZObject> icon_;
+  std::string origin_;
+  zcore::Point offset_;
 };
 
 // What the HUD needs of the message box for a challenge link: a yes/no question. The message

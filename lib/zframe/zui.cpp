@@ -581,6 +581,9 @@ Value ZView::get_field(const std::string& key) const {
 
 void ZView::set_image(const platform::TexturePtr& raw, std::optional<Point> given) {
   image = raw;
+  // The raw image is drawn whole: an atlas frame set before names a piece of another texture.
+  frame = nullptr;
+  image_name.reset();
   if (given)
     size = *given;
   else if (raw)
@@ -606,6 +609,20 @@ void ZView::set_image(const std::optional<std::string>& name, std::optional<Poin
   image = img ? img->image : nullptr;
   double rs = frame->ref_scale * image_scale;
   size = given.value_or(Point{frame->size[0] * rs, frame->size[1] * rs});
+}
+
+platform::TimerHandle ZView::tween_on(platform::Timer& timer, double duration,
+                                      std::vector<platform::TweenTarget> targets,
+                                      platform::Ease ease, std::function<void()> after) {
+  std::weak_ptr<ZObject> weak = weak_from_this();
+  const bool owned = !weak.expired();
+  auto alive = [weak, owned, this] {
+    if (!owned) return !destroyed_;
+    const ObjectPtr held = weak.lock();
+    return held && !destroyed_;
+  };
+  return timer.tween_while(alive, duration, std::move(targets), std::move(ease),
+                           std::move(after));
 }
 
 void ZView::destroy() {

@@ -29,7 +29,9 @@
 #include "lib/zcore/vector.h"
 #include "lib/zframe/font_db.h"
 #include "lib/zframe/image_db.h"
+#include "platform/easing.h"
 #include "platform/graphics.h"
+#include "platform/timer.h"
 
 namespace zframe::zui {
 
@@ -252,6 +254,12 @@ class ZView : public ZObject {
   void set_image(const std::optional<std::string>& name, std::optional<Point> size = std::nullopt);
   virtual void destroy();
   bool is_destroyed() const { return destroyed_; }
+  // A tween of this view's fields (or of its children's) on the timer. It ends quietly, writing
+  // and calling nothing, once the view is destroyed or freed: a removed view is never written.
+  platform::TimerHandle tween_on(platform::Timer& timer, double duration,
+                                 std::vector<platform::TweenTarget> targets,
+                                 platform::Ease ease = platform::Ease(),
+                                 std::function<void()> after = {});
   // Frame time: advances the animation clock, then the children.
   virtual void update(double dt);
   virtual void draw();

@@ -66,6 +66,9 @@ Value ZWindow::get_field(const std::string& key) const {
 
 ZWindow::Pointer ZWindow::pointer() const {
   if (read_pointer) return read_pointer();
+  // On a phone the first finger down is the pointer, pressed; else the mouse.
+  const std::vector<platform::event::Touch> touches = platform::event::get_touches();
+  if (!touches.empty()) return {touches.front().x, touches.front().y, true};
   auto [x, y] = platform::event::get_mouse_position();
   return {x, y, platform::event::is_mouse_down(1)};
 }

@@ -30,8 +30,8 @@ class ZWindow : public ZView {
   std::weak_ptr<ZView> responder;
   bool disable_mouse_enter = false;
 
-  // Where the pointer is, in display pixels, and whether its button is down. The framework's
-  // mouse by default; tests and the headless driver may replace it.
+  // Where the pointer is, in display pixels, and whether its button is down. By default the
+  // framework's first finger down, else its mouse; tests and the headless driver may replace it.
   struct Pointer {
     double x = 0, y = 0;
     bool down = false;

@@ -10,6 +10,7 @@
 #include "all/path_db.h"
 #include "all/scripts_bullets.h"
 #include "all/scripts_enemy.h"
+#include "lib/zcore/format.h"
 #include "lib/zcore/math.h"
 #include "lib/zframe/animation_db.h"
 #include "tests/all/log_capture.h"
@@ -50,25 +51,37 @@ class RayTest : public BulletTest {
   }
 };
 
-TEST_P(RayTest, ARayIsStretchedAndTurnedToItsEndAWidthOfZeroDrawsAtScaleOne) {
+// A ray of a template without a picture width draws at scale 1, and the fault is said once,
+// not on every shot.
+TEST_P(RayTest, ARayIsStretchedAndTurnedToItsEndAWidthOfZeroDrawsAtScaleOneSaidOnce) {
   struct Case {
     double width;
     double scale;
-    bool logged;
+    size_t lines;  // after three shots
   };
-  for (const Case& c : {Case{120, 2, false}, Case{0, 1, true}}) {
+  for (const Case& c : {Case{120, 2, 0}, Case{0, 1, 1}}) {
+    SCOPED_TRACE(c.width);
+    // A template of its own per run, as every template is said once for the whole program.
+    const std::string tpl = fmt::sprintf("ray_w%g_%d", c.width, static_cast<int>(1 / tick()));
+    bullet(tpl, "ray_enemy",
+           fmt::sprintf(R"({pos = v(0, 0), render = {sprites = {{prefix = "ray", name = "shoot"}}},
+             bullet = {damage_min = 20, damage_max = 30, max_track_distance = 50},
+             bullet_options = {image_width = %g, hit_time = 0.2}})",
+                        c.width),
+           false);
     Battle b({"main_script"}, tick());
     EntityPtr target = guard(b, Point{300, 100} + Point{240 * std::cos(0.5), 240 * std::sin(0.5)});
     b.ticks(1);
     LogCapture logs(scripts::enemy_scripts_logger(), zcore::log::ERROR_LEVEL);
-    EntityPtr ray = launch(b, "ray_t", Point{300, 100}, *target->pos);
-    ray->get<BulletOptions>()->image_width = c.width;
-    ray->bullet->target_id = target->id;
-    b.ticks(1);
-    const Sprite& s = ray->render->sprites[0];
-    EXPECT_NEAR(s.scale->x, c.scale, 1e-9);
-    EXPECT_NEAR(s.r, 0.5, 1e-9);
-    EXPECT_EQ(!logs.lines.empty(), c.logged);
+    for (int shot = 1; shot <= 3; ++shot) {
+      EntityPtr ray = launch(b, tpl, Point{300, 100}, *target->pos);
+      ray->bullet->target_id = target->id;
+      b.ticks(1);
+      const Sprite& s = ray->render->sprites[0];
+      EXPECT_NEAR(s.scale->x, c.scale, 1e-9);
+      EXPECT_NEAR(s.r, 0.5, 1e-9);
+    }
+    EXPECT_EQ(logs.lines.size(), c.lines);
   }
 }
 

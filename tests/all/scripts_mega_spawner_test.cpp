@@ -207,8 +207,8 @@ TEST_P(MegaSpawnerTest, APackSpawnsItsRowsOnOneClockAtThePathStartAndAnnouncesEa
   start_wave(b, 2);
   run(b, 7);
   EXPECT_EQ(out.size(), 12u);
-  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_WAVE_NOTIFICATION, "icon creep"),
-                                                 said(SGN_WAVE_NOTIFICATION, "icon brute")}));
+  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_WAVE_NOTIFICATION, "icon creep false"),
+                                                 said(SGN_WAVE_NOTIFICATION, "icon brute false")}));
   (void)m;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -514,8 +516,20 @@ TEST_P(AtomicItems, BombCrossesDropsOnItsTargetAndWipesTheField) {
   double plane_gone = -1;
   bool plane_seen = false;
   std::optional<EntityPtr> late;
+  // The plane's height each tick it flies, and how far it is from its 2-px bob on the battle
+  // clock (a period of 0.4 s); the tick of the release and the tick it leaves on keep the height
+  // of the tick before.
+  double low = 700, high = 700;
+  int off_bob = 0;
   for (int i = 0; i < ticks_for(8); ++i) {
     b.ticks(1);
+    if (plane_seen && b.has(plane)) {
+      const double y = plane->pos->y;
+      low = std::min(low, y);
+      high = std::max(high, y);
+      const double bob = 700 + 2 * std::sin(2 * std::numbers::pi * b.store->tick_ts / 0.4);
+      if (std::abs(y - bob) > 1e-9) ++off_bob;
+    }
     if (!plane) plane = battle_test::first_of(b, "decal_atomic_bomb_plane");
     if (!bomb) bomb = battle_test::first_of(b, "atomic_bomb");
     if (bomb && flash.at.empty()) bomb_last = *bomb->pos;
@@ -533,6 +547,9 @@ TEST_P(AtomicItems, BombCrossesDropsOnItsTargetAndWipesTheField) {
   EXPECT_GE(plane_gone - used, 5);
   EXPECT_LE(plane_gone - used, 5 + 6 * tick());
   EXPECT_NEAR(plane->pos->y, 700, 2 + 1e-9);
+  EXPECT_NEAR(high, 702, 0.05);
+  EXPECT_NEAR(low, 698, 0.05);
+  EXPECT_LE(off_bob, 2);
   ASSERT_EQ(flash.at.size(), 1u);
   EXPECT_NEAR(bomb_last.x, 512, 20);
   EXPECT_NEAR(bomb_last.y, 400, 20);

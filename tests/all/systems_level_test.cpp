@@ -408,9 +408,9 @@ TEST_P(LevelSystemTest, TheOpeningTipOfTheModeOncePerBattleScreen) {
   };
   for (const Case& c :
        {Case{GAME_MODE_CAMPAIGN, {}},
-        Case{GAME_MODE_HEROIC, {said(SGN_WAVE_NOTIFICATION, "view TIP_UPGRADES")}},
-        Case{GAME_MODE_IRON, {said(SGN_WAVE_NOTIFICATION, "view TIP_UPGRADES")}},
-        Case{GAME_MODE_ENDLESS, {said(SGN_WAVE_NOTIFICATION, "view TIP_SURVIVAL")}}}) {
+        Case{GAME_MODE_HEROIC, {said(SGN_WAVE_NOTIFICATION, "view TIP_UPGRADES false")}},
+        Case{GAME_MODE_IRON, {said(SGN_WAVE_NOTIFICATION, "view TIP_UPGRADES false")}},
+        Case{GAME_MODE_ENDLESS, {said(SGN_WAVE_NOTIFICATION, "view TIP_SURVIVAL false")}}}) {
     Signals sig(SGN_WAVE_NOTIFICATION);
     start(c.mode);
     battle.tick(2);

@@ -119,8 +119,9 @@ TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
   EXPECT_EQ(store().wave_group_number, 0);
   ASSERT_TRUE(store().next_wave_group_ready);
   EXPECT_EQ(store().next_wave_group_ready->group_idx, 1);
-  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_NEXT_WAVE_READY),
-                                                 said(SGN_WAVE_NOTIFICATION, "view TIP_FIRST")}));
+  EXPECT_EQ(sig.lines,
+            (std::vector<std::string>{said(SGN_NEXT_WAVE_READY),
+                                      said(SGN_WAVE_NOTIFICATION, "view TIP_FIRST false")}));
   EXPECT_TRUE(creeps().empty());
 
   sig.lines.clear();
@@ -133,9 +134,10 @@ TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
   EXPECT_EQ(store().current_wave_group->waves[0].group_idx, 1);
   // The second level note is shown for the first group too; the first note was shown already.
   // A new kind of creep is announced when its row starts, in the same tick.
-  EXPECT_EQ(sig.lines, (std::vector<std::string>{said(SGN_NEXT_WAVE_SENT),
-                                                 said(SGN_WAVE_NOTIFICATION, "icon TIP_ICON_1"),
-                                                 said(SGN_WAVE_NOTIFICATION, "icon enemy_a")}));
+  EXPECT_EQ(sig.lines,
+            (std::vector<std::string>{said(SGN_NEXT_WAVE_SENT),
+                                      said(SGN_WAVE_NOTIFICATION, "icon TIP_ICON_1 false"),
+                                      said(SGN_WAVE_NOTIFICATION, "icon enemy_a false")}));
 
   // Two creeps a second apart; the group has finished spawning one tick after the last.
   const double sent = store().tick_ts;
@@ -150,7 +152,7 @@ TEST_P(WaveSpawnTest, GroupsPlayOneAfterTheOther) {
   EXPECT_LT(store().tick_ts - finished, 10 + tick() * 1.01);
   EXPECT_EQ(store().early_wave_reward, 0);
   EXPECT_EQ(sig.count(SGN_EARLY_WAVE_CALLED), 0);
-  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "view TIP_SECOND")), 1);
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "view TIP_SECOND false")), 1);
 
   ASSERT_TRUE(battle.tick_until([&] { return store().waves_finished; }));
   EXPECT_EQ(store().wave_group_number, 3);
@@ -220,7 +222,7 @@ TEST_P(WaveSpawnTest, RowsAlternateTheirTwoCreeps) {
     EXPECT_EQ(creep_names(), c.spawned);
     // Both templates of a row are met, even one that never comes.
     const bool aux = std::string(c.row).find("creep_aux") != std::string::npos;
-    EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_b")), aux ? 1 : 0);
+    EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_b false")), aux ? 1 : 0);
     EXPECT_EQ(store().seen["enemy_b"].truthy(), aux);
     EXPECT_TRUE(store().seen_dirty);
   }
@@ -231,7 +233,7 @@ TEST_P(WaveSpawnTest, ACreepAlreadySeenIsNotAnnounced) {
   battle.store->seen = Value::map({{"enemy_a", true}});
   start(THREE_GROUPS);
   battle.tick();
-  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_a")), 0);
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_a false")), 0);
   EXPECT_FALSE(store().seen_dirty);
 }
 

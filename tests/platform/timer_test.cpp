@@ -62,6 +62,24 @@ TEST(Tween, EndsExactlyOnItsTargetsThenCallsAfter) {
   }
 }
 
+// A tween made with a test of its subject ends quietly at the first update at which the test
+// says false: no write, no after-function.
+TEST(Tween, ATweenWhileItsSubjectIsThereEndsQuietlyWhenItGoes) {
+  Timer t;
+  bool there = true;
+  double x = 0;
+  int afters = 0;
+  t.tween_while([&] { return there; }, 1, {{&x, 1}}, "linear", [&] { ++afters; });
+  t.update(0.5);
+  EXPECT_DOUBLE_EQ(x, 0.5);
+  there = false;
+  t.update(0.25);
+  t.update(1);
+  EXPECT_DOUBLE_EQ(x, 0.5);
+  EXPECT_EQ(afters, 0);
+  EXPECT_EQ(t.size(), 0u);
+}
+
 TEST(Tween, FollowsItsEasingFromTheValueAtItsStart) {
   Timer t;
   double x = 10;

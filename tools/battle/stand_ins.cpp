@@ -84,16 +84,16 @@ class NotificationTestStage final : public Stage {
     signals::emit(SGN_SHOW_BALLOON, std::string("TB_START"));
     signals::emit(SGN_SHOW_BALLOON, std::string("TB_BUILD"));
     co_await zcore::yield();
-    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"), false);
     co_await stage_module::y_wait_for_group(store, 2);
-    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TIP_HEROES"));
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TIP_HEROES"), false);
     while (store->paused) co_await zcore::yield();
     log().info("-- tip closed");
     // Every other page kind waits in the queue for the plan's taps.
-    for (const char* id :
-         {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW", "TOWER_LEVEL2", "TIP_ARMOR",
-          "TIP_ARMOR_MAGIC", "TIP_RALLY", "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
-      signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id));
+    for (const char* id : {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW",
+                           "TOWER_LEVEL2", "TIP_ARMOR", "TIP_ARMOR_MAGIC", "TIP_RALLY",
+                           "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
+      signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id), false);
     }
     co_await stage_module::y_wait_for_end(store);
   }

@@ -3,10 +3,18 @@
 # (EXPECT, a regex over the whole log, in order) and no ERROR line: the start-up's banner of the
 # headless script is logged at that level on purpose and is the one line let through, with
 # the lines of ALLOW (a regex; for faults mended elsewhere, each named where it is set).
+# With IMAGE_CHECK, the screenshot IMAGE (its path first, then vh_image_check's options) must
+# not be blank; it is removed before the run, so an old picture never passes.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
-#         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N] -P this file
+#         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N]
+#         [-DIMAGE_CHECK=vh_image_check "-DIMAGE=FILE.png --colour ..."] -P this file
 separate_arguments(plan UNIX_COMMAND "${PLAN}")
 separate_arguments(game UNIX_COMMAND "${GAME}")
+if(DEFINED IMAGE_CHECK)
+  separate_arguments(image_args UNIX_COMMAND "${IMAGE}")
+  list(GET image_args 0 image_file)
+  file(REMOVE "${image_file}")
+endif()
 execute_process(COMMAND bash ${RUN} --build ${BUILD} ${plan} -- ${game}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 # A semicolon would split the log's lines as a list.
@@ -30,6 +38,10 @@ foreach(line IN LISTS errors)
 endforeach()
 if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
   list(APPEND problems "the log does not match ${EXPECT}")
+endif()
+if(DEFINED IMAGE_CHECK)
+  include(${CMAKE_CURRENT_LIST_DIR}/../battle/image_check.cmake)
+  check_screenshot("the screenshot ${image_file} shows nothing")
 endif()
 if(problems)
   message("${log}")

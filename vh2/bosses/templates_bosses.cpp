@@ -6,8 +6,8 @@
 #include "all/components/bullet_options.h"
 #include "all/templates_parts.h"
 #include "vh2/bosses/boss_components.h"
-#include "vh2/templates.h"
 #include "vh2/enemies/templates_enemy_parts.h"
+#include "vh2/templates.h"
 
 namespace vh2_templates {
 
@@ -81,7 +81,7 @@ void register_efreeti(File& f) {
   polymorph.count = 3;
   polymorph.min_range = 76.8;
   polymorph.max_range = 320;
-  polymorph.vis_bans = F_POLYMORPH;
+  polymorph.vis_flags = F_POLYMORPH;
   Attack disintegrate = f.attack("custom_attack");
   disintegrate.animation = "attack";
   disintegrate.hit_time = fts(13);

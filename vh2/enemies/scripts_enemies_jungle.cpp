@@ -476,7 +476,8 @@ void queue_bite(Store* store, Entity* self, const Entity& victim, double value) 
 
 // The reaper bursts out where the breeder was, two nodes on, facing as it did.
 void burst(Store* store, Entity* self) {
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_reaper"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_reaper"),
+                false);
   EntityPtr r = entity_db.create_entity("enemy_alien_reaper");
   if (!r) return;
   if (!r->nav_path) r->nav_path.emplace();
@@ -491,8 +492,9 @@ void burst(Store* store, Entity* self) {
   script_utils::queue_insert(store, r);
 }
 
-// How a hug ended.
-enum class Hug { BreederDied, VictimGone, OtherKill, OwnKill };
+// How a hug ended. A breeder killed in mid-jump never held its victim, so it dies normally; one
+// killed while clamped on dies with its own animation.
+enum class Hug { DiedJumping, DiedHugging, VictimGone, OtherKill, OwnKill };
 
 // Jumps onto the victim and bites it once a second until one of them dies or the victim leaves
 // the battle. The victim's stun is released whatever the end.
@@ -528,7 +530,7 @@ zcore::Co<Hug> y_hug(Store* store, Entity* self, EntityPtr victim) {
     co_await zcore::yield();
     if (is_dead(self)) {
       script_utils::stun_dec(victim.get());
-      co_return Hug::BreederDied;
+      co_return Hug::DiedJumping;
     }
   }
 
@@ -547,7 +549,7 @@ zcore::Co<Hug> y_hug(Store* store, Entity* self, EntityPtr victim) {
     }
     if (is_dead(self)) {
       script_utils::stun_dec(victim.get());
-      co_return Hug::BreederDied;
+      co_return Hug::DiedHugging;
     }
     queue_bite(store, self, *victim, bite);
     bool ended = co_await utils::y_wait(store, 1, either_dead);
@@ -570,7 +572,8 @@ Stats get_info(const Entity* e) {
 
 bool insert(Entity* self, Store* store, MainScript* script) {
   if (!enemy_basic::insert(self, store, script)) return false;
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_breeder"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_alien_breeder"),
+                false);
   return true;
 }
 
@@ -601,7 +604,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
     const EntityPtr victim = walked.blocker;
     Hug end = co_await y_hug(store, self, victim);
-    if (end == Hug::BreederDied) {
+    if (end == Hug::DiedJumping) continue;
+    if (end == Hug::DiedHugging) {
       died_hugging = true;
       continue;
     }

@@ -231,12 +231,14 @@ void mirage(File& f) {
   hero_voice(h, "HeroMirageTaunt", "HeroMirageTauntIntro", "HeroMirageDeath");
   h->sound_events->more["lethal_vanish"] = {"HeroMirageLethalStrikeCastVanish"};
   {
-    // Shoots upwards between 45 and 135 degrees, else level; mirrored towards the left.
+    // Shoots upwards between 45 and 135 degrees, else level; mirrored whenever the target lies
+    // to the left, in the up and down sectors too.
     Sprite& s = sprite(h);
     s.prefix = "hero_mirage";
     if (!s.angles) s.angles = AngleSets{};
     s.angles->emplace("ranged", std::vector<std::string>{"shoot", "shoot_up", "shoot"});
     s.angles_custom = GroupBounds{{"ranged", {45, 135, 210, 315}}};
+    s.angles_flip_vertical = GroupFlags{{"ranged", true}};
   }
 
   h->hero->level_stats = {

@@ -101,7 +101,7 @@ class Level01 final : public CampaignStage {
     signals::emit(SGN_SHOW_BALLOON, std::string("TB_START"));
     signals::emit(SGN_SHOW_BALLOON, std::string("TB_BUILD"));
     co_await zcore::yield();
-    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"), false);
     const bool alric = store->selected_hero == "hero_alric";
     if (store->selected_hero && !store->selected_hero->empty() && !alric) {
       level_utils::insert_hero(store);
@@ -127,7 +127,7 @@ class Level01 final : public CampaignStage {
   // page pauses the battle while it is open).
   zcore::Co<void> y_alric_enters(Store* store) {
     sound_db.queue("HeroAlricTaunt");
-    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TIP_HEROES"));
+    signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TIP_HEROES"), false);
     while (store->paused) co_await zcore::yield();
     log().info("-- Move alric behind wall");
     EntityPtr hero = level_utils::insert_hero(store);

@@ -13,6 +13,7 @@
 #include "all-phone/hud/game_gui_effects.h"
 #include "all/components/script.h"
 #include "all/entity_db.h"
+#include "all/game_debug.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
@@ -229,6 +230,21 @@ TEST_F(HudBag, ALockedItemIsDisabledThoughTheSlotHoldsSome) {
   EXPECT_FALSE(item("coins").plus->hidden);
   EXPECT_TRUE(item("coins").qty->hidden);
   EXPECT_FALSE(item("dynamite").qty->hidden);
+}
+
+// The debug key that fills the bag fills the HUD's backpack too: every item view enabled with
+// 9999 shown, locked ones included, and the slot holds 9999 of each.
+TEST_F(HudBag, TheDebugFillKeyFillsTheBackpackAndTheSlot) {
+  if constexpr (!DEBUG) GTEST_SKIP() << "development builds only";
+  start({{"freeze", 2}}, std::vector<std::string>{"dynamite"});
+  ASSERT_EQ(game_debug::press_keys(*game, {"shift+v"}), 1);
+  for (const std::string& name : ui::BAG_ITEMS) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(qty(name), "9999");
+    EXPECT_TRUE(item(name).usable());
+    EXPECT_FALSE(item(name).but->is_disabled());
+    EXPECT_EQ(saved(name), 9999);
+  }
 }
 
 TEST_F(HudBag, TheLastCoinsLeaveZeroAndPayWithTheGnome) {

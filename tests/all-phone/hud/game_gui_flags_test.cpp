@@ -151,6 +151,20 @@ TEST_F(HudFlags, OneFlagPerWaveOfAnOpenPathWithAnEntrance) {
   EXPECT_EQ(hud->wave_flag_world_points().size(), 2u);
 }
 
+// The HUD's destroy forgets its flags with the window they stood in: nothing of them is shown,
+// pointed at or removed afterwards.
+TEST_F(HudFlags, DestroyForgetsTheFlags) {
+  hud->create_wave_flags(group(1, {1, 2}));
+  ASSERT_EQ(hud->wave_flags.size(), 2u);
+  std::weak_ptr<WaveFlag> flag = hud->wave_flags[0];
+  hud->destroy();
+  EXPECT_TRUE(hud->wave_flags.empty());
+  EXPECT_TRUE(hud->wave_flag_world_points().empty());
+  EXPECT_TRUE(flag.expired()) << "the HUD holds no view of the window it destroyed";
+  hud->show_wave_flags();
+  hud->remove_wave_flags();
+}
+
 TEST_F(HudFlags, TheFirstGroupShowsTheWholeCircleLaterOnesFillTheirPie) {
   hud->create_wave_flags(group(1, {1}));
   ASSERT_EQ(hud->wave_flags.size(), 1u);

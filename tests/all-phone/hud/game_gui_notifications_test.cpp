@@ -16,6 +16,7 @@
 #include "all/utils_progress.h"
 #include "platform/phone_bridge.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
+#include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
 
 namespace {
@@ -329,8 +330,8 @@ TEST_F(HudNotifications, BalloonDropsItsSubscriptionsWithItsWindow) {
 TEST_F(HudNotifications, ChallengeBattleIgnoresNotifications) {
   store().level_challenge = LevelChallenge{};
   LogCapture logs(game_gui::logger(), zcore::log::DEBUG_LEVEL);
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_bouncer"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"), false);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_bouncer"), false);
   frames(0.2);
   EXPECT_TRUE(logs.has("notification ignored while playing challenges. view,TUTORIAL_1"));
   EXPECT_TRUE(logs.has("notification ignored while playing challenges. icon,enemy_bouncer"));
@@ -365,6 +366,27 @@ TEST_F(HudNotifications, SeenIdsAreNeitherQueuedNorShownAgainUnlessForcedOrAlway
   }
 }
 
+// The signal's force flag reaches the HUD: a seen icon or page comes again only when forced,
+// as the debug tools step through the pages.
+TEST_F(HudNotifications, TheSignalsForceShowsASeenNotificationAgain) {
+  hud->queue_notification("enemy_desert_raider");
+  ASSERT_EQ(icons().size(), 1u);
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_desert_raider"),
+                false);
+  EXPECT_EQ(icons().size(), 1u) << "seen";
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string("enemy_desert_raider"),
+                true);
+  EXPECT_EQ(icons().size(), 2u) << "forced";
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("enemy_desert_raider"),
+                false);
+  frames(0.2);
+  EXPECT_FALSE(page()) << "seen";
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("enemy_desert_raider"),
+                true);
+  frames(0.2);
+  EXPECT_TRUE(page()) << "forced";
+}
+
 TEST_F(HudNotifications, OpeningAPageMarksItsSeenList) {
   hud->show_notification("TIP_ARMOR");
   EXPECT_TRUE(utils::is_seen(&store(), "TIP_ARMOR"));
@@ -391,6 +413,46 @@ TEST_F(HudNotifications, BouncerIconAsksForTheTapHereBalloon) {
   frames(0.2);
   ASSERT_TRUE(page());
   EXPECT_TRUE(balloon("TB_NOTI")->remove_requested);
+}
+
+// The "tap here" balloon's callout points at the right side of the bouncer's icon wherever the
+// icon column stands: while it slides in, once a hero portrait has pushed it down, and when the
+// icon above it has gone and it slid up.
+TEST_F(HudNotifications, TheTapHereBalloonPointsAtItsIconWhereverTheColumnStands) {
+  battle_test::register_template(
+      "hero_noti_test",
+      "{hero = {level = 1, xp = 0}, health = {hp_max = 200, hp = 200}, ui = {z = 2},"
+      " info = {hero_portrait = 'hero_portraits_0002'}, pos = v(500, 400), nav_rally = {}}");
+  hud->hide_gui_hud(true);
+  hud->show_gui_hud();  // the column slides in from the left
+  hud->queue_notification("TIP_ARMOR");
+  hud->queue_notification("enemy_bouncer");
+  ASSERT_EQ(icons().size(), 2u);
+  const NotificationIcon* icon = icons()[1];
+  auto tip = [&] {
+    const TutorialBalloon* b = balloon("TB_NOTI");
+    return b ? game_gui::GameGui::to_window(*b, b->anchor) : Point{-1000, -1000};
+  };
+  auto icon_side = [&] {
+    return game_gui::GameGui::to_window(*icon, {icon->size.x, icon->size.y / 2});
+  };
+  auto expect_at_icon = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_NEAR(tip().x, icon_side().x + 2, 0.5);
+    EXPECT_NEAR(tip().y, icon_side().y, 0.5);
+  };
+  frames(0.1);
+  expect_at_icon("sliding in");
+  frames(0.5);
+  expect_at_icon("in place");
+  EntityPtr hero = insert("hero_noti_test");
+  signals::emit(SGN_HERO_ADDED, hero);
+  frames(0.1);
+  expect_at_icon("below a hero portrait");
+  icons()[0]->remove();  // taken away without its page, which would end the balloon
+  frames(1);
+  ASSERT_EQ(icons().size(), 1u);
+  expect_at_icon("slid up");
 }
 
 TEST_F(HudNotifications, EnemyPageShowsTheEnemysTexts) {
@@ -451,7 +513,7 @@ TEST_F(HudNotifications, TowerLevelsPageFormatsItsLinesWithTheLevel) {
 }
 
 TEST_F(HudNotifications, TutorialOpensLatePausesAndChainsWithoutASecondFade) {
-  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"));
+  signals::emit(SGN_WAVE_NOTIFICATION, std::string("view"), std::string("TUTORIAL_1"), false);
   ASSERT_TRUE(page());
   EXPECT_TRUE(store().paused);
   EXPECT_TRUE(hud->gui_hud_hidden);

@@ -572,6 +572,19 @@ TEST_F(HudEffects, DigitsRewardsAndStars) {
   std::weak_ptr<zui::ZObject> gone = fx->shared_from_this();
   frames(1 / 30.0);
   EXPECT_TRUE(gone.expired()) << "removed after 0.61 s";
+  // One removed while it rises (a restart, a cleared layer) is written no more, though someone
+  // still holds it.
+  signals::emit(SGN_SHOW_GEMS_REWARD, e, 3);
+  auto held = std::dynamic_pointer_cast<game_gui::GemsRewardFx>(
+      v("layer_gui_world")->child_views().front()->shared_from_this());
+  ASSERT_TRUE(held);
+  frames(0.3);
+  held->destroy();
+  const double alpha = held->alpha, offset = held->ani_offset;
+  ASSERT_GT(alpha, 0.2);
+  frames(0.5);
+  EXPECT_EQ(held->alpha, alpha) << "its follow-up tween ended with it";
+  EXPECT_EQ(held->ani_offset, offset);
 
   struct Life {
     const char* what;

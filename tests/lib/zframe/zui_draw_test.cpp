@@ -3,6 +3,7 @@
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zframe/font_db.h"
+#include "lib/zframe/image_db.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/graphics.h"
 #include "tests/all/log_capture.h"
@@ -48,6 +49,31 @@ TEST_F(ZuiDraw, AlphaMultipliesDownTheTree) {
   p->ci("c")->set_image(image);
   platform::Color c = draw_and_read(*p, 4, 4);
   EXPECT_NEAR(c.r, 64, 1) << "a quarter of white over black";
+}
+
+// A raw image set over an atlas frame is drawn whole: the old frame's quad, which named a
+// corner of a 64-pixel page, is not cut out of the new 8-pixel texture.
+TEST_F(ZuiDraw, ARawImageReplacesTheAtlasFrameBeforeIt) {
+  auto v = view("{class = 'ZView', size = {x = 8, y = 8}}");
+  platform::ImageData red(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) red.set_pixel(x, y, {255, 0, 0, 255});
+  auto frame = std::make_shared<zframe::AtlasFrame>();
+  frame->size = {8, 8};
+  frame->quad = g::new_quad(48, 48, 8, 8, 64, 64);
+  v->frame = frame;
+  v->image = g::new_image(red);
+  // Green on its left half, blue on its right: the old quad would show only blue.
+  platform::ImageData halves(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      halves.set_pixel(x, y,
+                       x < 4 ? platform::Color{0, 255, 0, 255} : platform::Color{0, 0, 255, 255});
+  v->set_image(g::new_image(halves));
+  EXPECT_FALSE(v->frame);
+  EXPECT_EQ(draw_and_read(*v, 1, 4).g, 255) << "the whole image, not a piece of it";
+  EXPECT_EQ(draw_and_read(*v, 6, 4).b, 255);
+  EXPECT_EQ(draw_and_read(*v, 12, 12).b, 0) << "nothing beyond its 8 pixels";
 }
 
 TEST_F(ZuiDraw, ClippingCutsTheSubtree) {

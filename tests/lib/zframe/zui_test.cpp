@@ -40,6 +40,35 @@ struct OffsetView : ZView {
   OffsetView() { pos = {3, 7}; }
 };
 
+// A view's own tweens end with it: once it is destroyed, or freed, nothing is written into it
+// and no after-function runs, while a tween of another subject goes on.
+TEST(ZuiTree, AViewsTweensEndWhenItIsRemoved) {
+  for (bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "freed" : "destroyed, still held");
+    platform::Timer t;
+    auto parent = std::make_shared<ZView>();
+    auto v = std::make_shared<ZView>();
+    parent->add_child(v);
+    int writes = 0, afters = 0;
+    // A property whose setter counts, so writes are seen even after the view is freed.
+    v->tween_on(t, 1, {{"x", [] { return 0.0; }, [&](double) { ++writes; }, 1}},
+                platform::Ease("linear"), [&] { ++afters; });
+    double other = 0;
+    t.tween(1, &other, 1);
+    t.update(0.25);
+    EXPECT_EQ(writes, 1);
+    std::weak_ptr<ZObject> gone = v;
+    v->destroy();
+    if (freed) v.reset();
+    EXPECT_EQ(gone.expired(), freed);
+    for (int i = 0; i < 10; ++i) t.update(0.25);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(afters, 0);
+    EXPECT_EQ(other, 1) << "the other tween ran on";
+    EXPECT_EQ(t.size(), 0u);
+  }
+}
+
 TEST(ZuiTree, NodeKeysMergeIntoFieldsAndFreeKeysAreKept) {
   ClassInfo c = *find_class("ZView");
   c.name = "TestOffsetView";

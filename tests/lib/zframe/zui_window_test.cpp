@@ -51,6 +51,46 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> calls;
 };
 
+// Without a scripted pointer the window reads the framework's: the first finger down, pressed,
+// while any finger is down (the next one once the first lifts), else the mouse. A finger drags
+// a view as the mouse does.
+TEST_F(WindowTest, TheFirstActiveTouchIsThePointer) {
+  using platform::EventType;
+  namespace ev = platform::event;
+  ev::clear();
+  auto w = window(
+      "{class = 'ZWindow', size = {x = 200, y = 200}, children = {"
+      "{class = 'ZView', id = 'card', size = {x = 40, y = 40}, pos = {x = 10, y = 10},"
+      " can_drag = true}}}");
+  w->read_pointer = nullptr;
+  auto finger = [&](int64_t id, double x, double y, EventType type) {
+    ev::push(input_events::touch(id, x, y, 1, type));
+    for (const platform::Event& e : ev::pump()) w->on_input(e);
+  };
+  auto at = [&](double x, double y, bool down) {
+    const ZWindow::Pointer p = w->pointer();
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+    EXPECT_EQ(p.down, down);
+  };
+  finger(1, 20, 30, EventType::touchpressed);
+  at(20, 30, true);
+  w->mousepressed(20, 30, 1, true);  // the press the framework reports with the touch
+  w->update(1 / 30.0);
+  finger(1, 60, 30, EventType::touchmoved);
+  finger(2, 150, 150, EventType::touchpressed);
+  at(60, 30, true);
+  w->update(1 / 30.0);
+  EXPECT_EQ(w->ci("card")->pos.x, 50) << "dragged by the finger";
+  finger(1, 60, 30, EventType::touchreleased);
+  at(150, 150, true);
+  finger(2, 150, 150, EventType::touchreleased);
+  EXPECT_TRUE(ev::get_touches().empty());
+  const auto [mx, my] = ev::get_mouse_position();
+  at(mx, my, ev::is_mouse_down(1));
+  ev::clear();
+}
+
 TEST_F(WindowTest, PropagationDefaultsOfPanelsImagesAndButtons) {
   struct Case {
     const char* cls;

@@ -15,6 +15,7 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/signals.h"
+#include "all/utils_unit.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
@@ -406,6 +407,29 @@ TEST_P(Breeders, AVictimKilledByAnotherLeavesTheBreederWalkingOn) {
   EXPECT_FALSE(h.breeder->health_bar->hidden);
   EXPECT_FALSE(h.breeder->vis->bans & F_BLOCK);
   EXPECT_EQ(count_of(b, "enemy_alien_reaper"), 0);
+}
+
+// Killed in mid-jump it never held its victim and dies normally; killed clamped on, it dies with
+// its hugging death. Either way the victim's stun is released.
+TEST_P(Breeders, ABreederDiesHuggingOnlyWhenKilledClampedOn) {
+  struct Case {
+    const char* when;
+    const char* sprite;  // the breeder's sprite when it is killed
+    const char* death;
+  };
+  for (const Case& c :
+       {Case{"in mid-jump", "jump", "death"}, Case{"clamped on", "face_hug", "death_hugging"}}) {
+    SCOPED_TRACE(c.when);
+    Battle b = battle();
+    Hug h = seize(b, "test_hero", 5000, 5000, 0);
+    run(b, 3, [&] {
+      const Sprite* s = utils::first_sprite(h.breeder.get());
+      if (!h.breeder->health->dead && s && s->name == c.sprite) hit(b, *h.breeder, DAMAGE_TRUE);
+    });
+    EXPECT_TRUE(h.breeder->health->dead);
+    EXPECT_EQ(h.breeder->unit->death_animation, c.death);
+    EXPECT_EQ(h.victim->unit->stun_count, 0);
+  }
 }
 
 // ---- the necromancer ------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "all/entity_db.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
+#include "all/utils_targets.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/game_module_test_support.h"
@@ -21,9 +22,9 @@
 #include "tests/vh2/enemies/enemy_template_test_support.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/enemies/scripts_enemies_jungle.h"
 #include "vh2/game_module.h"
 #include "vh2/game_settings.h"
-#include "vh2/enemies/scripts_enemies_jungle.h"
 
 namespace {
 
@@ -191,6 +192,25 @@ TEST_F(JungleTemplates, GameplayValuesAtEachDifficulty) {
     EXPECT_EQ(e->health_bar->type, HEALTH_BAR_SIZE_LARGE) << b;
     EXPECT_TRUE(e->unit->marker_hidden) << b;
     EXPECT_FALSE(e->unit->show_blood_pool) << b;
+  }
+}
+
+// The genie's polymorph takes soldiers that do not ban it, as the djinn's spell does: heroes
+// ban it and are never eaten; a barracks soldier is.
+TEST_F(JungleTemplates, TheGeniesPolymorphSparesThoseThatBanIt) {
+  const Attack& polymorph = t("eb_efreeti")->attacks->list.at(0);
+  EXPECT_EQ(polymorph.vis_flags, F_POLYMORPH);
+  EXPECT_EQ(polymorph.vis_bans, 0u);
+  struct Case {
+    const char* tpl;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{"soldier_militia", true}, Case{"hero_mirage", false}, Case{"hero_alric", false}}) {
+    SCOPED_TRACE(c.tpl);
+    const EntityPtr target = t(c.tpl);
+    ASSERT_TRUE(target && target->vis);
+    EXPECT_EQ(utils::flags_pass(*target->vis, polymorph), c.taken);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,33 @@ class Mirage : public hero_test::HeroRoadTest {
   }
 };
 INSTANTIATE_TEST_SUITE_P(BothTicks, Mirage, ::testing::Values(1.0 / 30, 1.0 / 60));
+
+// She shoots upwards only between 45 and 135 degrees, and every shot at a target on her left is
+// mirrored, the up-left and down-left ones too.
+TEST_P(Mirage, HerShotsFaceTheTargetInEveryDirection) {
+  struct Case {
+    const char* where;
+    Point dir;  // from her to the target
+    const char* animation;
+    bool flip;
+  };
+  for (const Case& c :
+       {Case{"right", {1, 0}, "shoot", false}, Case{"up-right", {0.5, 1}, "shoot_up", false},
+        Case{"up-left", {-0.5, 1}, "shoot_up", true}, Case{"left", {-1, 0}, "shoot", true},
+        Case{"down-left", {-1, -1}, "shoot", true}, Case{"down-right", {1, -1}, "shoot", false}}) {
+    SCOPED_TRACE(c.where);
+    Battle b = battle();
+    EntityPtr e = creep(b, 30);
+    const double len = std::hypot(c.dir.x, c.dir.y);
+    const Point at{e->pos->x - 80 * c.dir.x / len, e->pos->y - 80 * c.dir.y / len};
+    EntityPtr h = mirage(b, at, {});
+    h->melee->attacks[0].disabled = true;
+    const double shot = until(b, 3, [&] { return playing(*h).rfind("shoot", 0) == 0; });
+    ASSERT_GE(shot, 0) << "she shoots";
+    EXPECT_EQ(playing(*h), c.animation);
+    EXPECT_EQ(h->render->sprites.front().flip_x, c.flip);
+  }
+}
 
 TEST_P(Mirage, ADodgedBlowLeavesAnIllusionAndPutsHerAlongTheEnemysPath) {
   struct Case {
