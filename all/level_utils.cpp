@@ -72,11 +72,6 @@ void fill_sprite_style(Entity& e, int style) {
   }
 }
 
-bool template_exists(std::string_view name) {
-  auto it = entity_db.entities.find(name);
-  return it != entity_db.entities.end() && it->second;
-}
-
 // The templates that stage rules name by their template name.
 bool is_template(const Entity& e, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), e.template_name) != names.end();
@@ -144,6 +139,11 @@ void copy_data_keys(Stage& s, const Value& d) {
 }
 
 }  // namespace
+
+bool template_exists(std::string_view name) {
+  auto it = entity_db.entities.find(name);
+  return it != entity_db.entities.end() && it->second;
+}
 
 // The sandbox of stage data files: the constants (as data files see them, without a
 // target) and the content helpers.
@@ -267,7 +267,19 @@ std::vector<std::string> load_battle_model(Store* store) {
     visible = PathDb::VisibleCoords{vc.top, vc.left, vc.bottom, vc.right};
   }
   if (!path_db.load(store->level_name, visible)) failed.push_back("paths");
-  if (!wave_db.load(store->level_name, store->level_mode)) failed.push_back("waves");
+  if (!wave_db.load(store->level_name, store->level_mode)) {
+    failed.push_back("waves");
+  } else if (std::find(failed.begin(), failed.end(), "paths") == failed.end()) {
+    // Creeps sent on a path the stage lacks would have no road: the waves do not fit it.
+    bool fits = true;
+    for (const WaveDb::PathUse& u : wave_db.path_uses()) {
+      if (path_db.node_count(u.path) > 0) continue;
+      log().error("stage %s: %s sends creeps on path %d, which the stage lacks (it has %d)",
+                  store->level_name, u.where, u.path, path_db.count());
+      fits = false;
+    }
+    if (!fits) failed.push_back("waves");
+  }
   for (const std::string& f : failed) {
     log().error("stage %s: its %s could not be loaded", store->level_name, f);
   }
@@ -788,11 +800,10 @@ AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& exc
     if (e->graveyard) graveyards.push_back(e);
     if (!e->main_script || !(e->main_script->co.active() || e->main_script->runs > 0)) continue;
     if (excluded_template(*e)) continue;
-    const bool counts = (e->enemy && !(e->health && e->health->dead)) ||
-                        (e->enemy && e->death_spawns) || (e->spawner && !e->spawner->eternal) ||
-                        !e->picked_enemies.empty() ||
-                        (e->tunnel && !e->tunnel->picked_enemies.empty()) ||
-                        e->template_name == "nav_faerie";
+    const bool counts =
+        (e->enemy && !(e->health && e->health->dead)) || (e->enemy && e->death_spawns) ||
+        (e->spawner && !e->spawner->eternal) || !e->picked_enemies.empty() ||
+        (e->tunnel && !e->tunnel->picked_enemies.empty()) || e->template_name == "nav_faerie";
     if (counts) ++out.in_play;
   }
   for (const EntityPtr& e : store->pending_inserts) {

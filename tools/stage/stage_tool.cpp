@@ -12,22 +12,25 @@
 //       are named (see all/editor/stage_lint.h); exits with 1 when it finds errors
 //   stage_tool waves <wave folder> [<rules file>]
 //       checks every wave table of the folder against the format and its stage's rules
-//       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
-//       game does not register yet are listed as waiting; exits with 1 when it finds errors
+//       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps
+//       without a template are listed as waiting when the game's list of content not built
+//       yet (vh2/data/pending.tbl) holds them, else errors; exits with 1 on errors
 //
-// The source formats are described in all/editor/stage_authoring.h and tools/stage/holders_source.h.
+// The source formats are described in all/editor/stage_authoring.h and
+// tools/stage/holders_source.h.
 #include <cstdio>
 #include <string>
 
 #include "all/components/all.h"
+#include "all/editor/stage_authoring.h"
+#include "all/editor/stage_lint.h"
 #include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
-#include "all/editor/stage_authoring.h"
-#include "all/editor/stage_lint.h"
+#include "all/pending_content.h"
 #include "lib/zcore/log.h"
 #include "tools/stage/holders_source.h"
 #include "tools/stage/wave_check.h"
@@ -139,6 +142,7 @@ int waves(const std::string& dir, const std::string& rules_file) {
   entity_db.load();
   wave_check::Templates templates;
   templates.registered = [](const std::string& n) { return entity_db.entities.count(n) > 0; };
+  templates.pending = [](const std::string& n) { return pending_content::has("template", n); };
   templates.flies = [](const std::string& n) {
     auto t = entity_db.entities.find(n);
     return t != entity_db.entities.end() && t->second && t->second->vis &&
