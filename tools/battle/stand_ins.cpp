@@ -1,5 +1,6 @@
 #include "tools/battle/stand_ins.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,9 +101,9 @@ class NotificationTestStage final : public Stage {
     while (store->paused) co_await zcore::yield();
     log().info("-- tip closed");
     // Every other page kind waits in the queue for the plan's taps.
-    for (const char* id : {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW",
-                           "TOWER_LEVEL2", "TIP_ARMOR", "TIP_ARMOR_MAGIC", "TIP_RALLY",
-                           "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
+    for (const char* id :
+         {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW", "TOWER_LEVEL2", "TIP_ARMOR",
+          "TIP_ARMOR_MAGIC", "TIP_RALLY", "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
       signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id));
     }
     co_await stage_module::y_wait_for_end(store);
@@ -162,12 +163,13 @@ void load_assets(const Game& game, bool pages) {
   atlases.push_back("go_enemies_desert");
   atlases.push_back("go_enemies_jungle");
   battle_setup::load_assets(atlases, pages);
-  // The sound list the game starts with, so that every sound the battle plays is a known one
-  // (the runner plays none: nothing takes them off the queue but the list's check).
-  if (!sound_db.initialized) {
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) + "-" +
-                  std::string(VH_TARGET) + "/sounds");
-  }
+  // The sound list the game starts with and the battle's groups, as the game loads them, so that
+  // every sound the battle plays is a known one with its sources.
+  battle_setup::load_sounds(battle_setup::battle_sound_groups(game));
+}
+
+void pick_video_driver(bool person_plays) {
+  if (!person_plays) setenv("SDL_VIDEODRIVER", "offscreen", 0);
 }
 
 void insert_pieces(Store* store) {

@@ -1,8 +1,9 @@
 # The game's own road, headless: the game binary starts, the director enters a battle (the
 # game options given), the plan plays its frames and quits. The log must show what is asked
-# (EXPECT, a regex over the whole log, in order) and no ERROR line: the start-up's banner of the
-# headless script is logged at that level on purpose and is the one line let through, with
-# the lines of ALLOW (a regex; for faults mended elsewhere, each named where it is set).
+# (EXPECT, a regex over the whole log, in order), no ERROR line and no error line of a library
+# ("error:", OpenAL's "(EE)", ALSA's complaints): the start-up's banner of the headless script
+# is logged at that level on purpose and is the one line let through. ALLOW (a regex) lets
+# more through, for runs whose errors are what they test (a stage that cannot be played).
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
 #         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N] -P this file
 separate_arguments(plan UNIX_COMMAND "${PLAN}")
@@ -18,15 +19,22 @@ set(problems "")
 if(NOT rc EQUAL STATUS)
   list(APPEND problems "the game exited with ${rc}, expected ${STATUS}")
 endif()
-string(REGEX MATCHALL "[^\n]*\\.ERROR [^\n]*" errors "${log}")
-foreach(line IN LISTS errors)
-  if(line MATCHES "---- LOADING CUSTOM SCRIPT ")
+string(REGEX MATCHALL "[^\n]+" lines "${log}")
+foreach(line IN LISTS lines)
+  # The game's own lines below ERROR may say "error:" of what they report.
+  if(line MATCHES "^\\[[0-9. ]+\\] [^ ]+\\.(INFO|DEBUG|WARNING|TRACE) ")
+    continue()
+  endif()
+  if(NOT line MATCHES "\\.ERROR |[Ee]rror:|\\(EE\\)|^ALSA lib ")
+    continue()
+  endif()
+  if(line MATCHES "\\.ERROR +load\\(\\) - ---- LOADING CUSTOM SCRIPT ")
     continue()
   endif()
   if(DEFINED ALLOW AND NOT ALLOW STREQUAL "" AND line MATCHES "${ALLOW}")
     continue()
   endif()
-  list(APPEND problems "an ERROR line: ${line}")
+  list(APPEND problems "an error line: ${line}")
 endforeach()
 if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
   list(APPEND problems "the log does not match ${EXPECT}")
