@@ -3,6 +3,7 @@
 # nor a library prints an error line (an ERROR log line, "error:", OpenAL's "(EE)", ALSA's
 # complaints).
 #   cmake -DRUNNER=... "-DARGS=--stage level01 --plan FILE" -DOUTCOME=victory -P this file
+include(${CMAKE_CURRENT_LIST_DIR}/../headless/error_lines.cmake)
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SDL_VIDEODRIVER --unset=ALSOFT_DRIVERS
                         --unset=DISPLAY --unset=WAYLAND_DISPLAY ${RUNNER} ${args}
@@ -15,14 +16,9 @@ endif()
 if(NOT log MATCHES "\\] outcome ${OUTCOME}")
   list(APPEND problems "no outcome ${OUTCOME}")
 endif()
-string(REGEX MATCHALL "[^\n]+" lines "${log}")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^\\[[0-9. ]+\\] [^ ]+\\.(INFO|DEBUG|WARNING|TRACE) ")
-    continue()
-  endif()
-  if(line MATCHES "\\.ERROR |[Ee]rror:|\\(EE\\)|^ALSA lib |NOT FOUND")
-    list(APPEND problems "an error line: ${line}")
-  endif()
+error_lines("${log}" "" errors)
+foreach(line IN LISTS errors)
+  list(APPEND problems "an error line: ${line}")
 endforeach()
 if(problems)
   message("${log}")

@@ -6,6 +6,7 @@
 # more through, for runs whose errors are what they test (a stage that cannot be played).
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
 #         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N] -P this file
+include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
 separate_arguments(plan UNIX_COMMAND "${PLAN}")
 separate_arguments(game UNIX_COMMAND "${GAME}")
 execute_process(COMMAND bash ${RUN} --build ${BUILD} ${plan} -- ${game}
@@ -19,21 +20,13 @@ set(problems "")
 if(NOT rc EQUAL STATUS)
   list(APPEND problems "the game exited with ${rc}, expected ${STATUS}")
 endif()
-string(REGEX MATCHALL "[^\n]+" lines "${log}")
-foreach(line IN LISTS lines)
-  # The game's own lines below ERROR may say "error:" of what they report.
-  if(line MATCHES "^\\[[0-9. ]+\\] [^ ]+\\.(INFO|DEBUG|WARNING|TRACE) ")
-    continue()
-  endif()
-  if(NOT line MATCHES "\\.ERROR |[Ee]rror:|\\(EE\\)|^ALSA lib ")
-    continue()
-  endif()
-  if(line MATCHES "\\.ERROR +load\\(\\) - ---- LOADING CUSTOM SCRIPT ")
-    continue()
-  endif()
-  if(DEFINED ALLOW AND NOT ALLOW STREQUAL "" AND line MATCHES "${ALLOW}")
-    continue()
-  endif()
+# The headless script's banner is logged at ERROR on purpose: the one line let through.
+set(allow "\\.ERROR +load\\(\\) - ---- LOADING CUSTOM SCRIPT ")
+if(DEFINED ALLOW AND NOT ALLOW STREQUAL "")
+  set(allow "${allow}|${ALLOW}")
+endif()
+error_lines("${log}" "${allow}" errors)
+foreach(line IN LISTS errors)
   list(APPEND problems "an error line: ${line}")
 endforeach()
 if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
