@@ -10,6 +10,7 @@
 #include "all/director.h"
 #include "all/entity_db.h"
 #include "all/render_batches.h"
+#include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"
@@ -95,19 +96,46 @@ std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o) 
   return g;
 }
 
+namespace {
+
+// The hero the battle is for: the request's, else the slot's selected one.
+std::optional<std::string> battle_hero(const Game& game) {
+  std::optional<std::string> hero = game.request.selected_hero;
+  if (!hero) {
+    const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
+    if (h.is_string()) hero = h.as_string();
+  }
+  return hero;
+}
+
+}  // namespace
+
 std::vector<std::string> battle_atlases(const Game& game) {
   std::vector<std::string> out = game.required_textures;
   if (game.battle_store && game.battle_store->level) {
     const std::vector<std::string>& own = game.battle_store->level->required_textures;
     out.insert(out.end(), own.begin(), own.end());
   }
-  std::optional<std::string> hero = game.request.selected_hero;
-  if (!hero) {
-    const zcore::Value& h = storage.load_slot()["heroes"]["selected"];
-    if (h.is_string()) hero = h.as_string();
-  }
-  if (hero) out.push_back("go_" + *hero);
+  if (std::optional<std::string> hero = battle_hero(game)) out.push_back("go_" + *hero);
   return director::replace_locale(out);
+}
+
+std::vector<std::string> battle_sound_groups(const Game& game) {
+  std::vector<std::string> out = game.required_sounds;
+  if (game.battle_store && game.battle_store->level) {
+    const std::vector<std::string>& own = game.battle_store->level->required_sounds;
+    out.insert(out.end(), own.begin(), own.end());
+  }
+  if (std::optional<std::string> hero = battle_hero(game)) out.push_back(*hero);
+  return out;
+}
+
+void load_sounds(const std::vector<std::string>& groups) {
+  if (!sound_db.initialized) {
+    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) + "-" +
+                  std::string(VH_TARGET) + "/sounds");
+  }
+  for (const std::string& g : groups) sound_db.load_group_now(g);
 }
 
 void load_assets(const std::vector<std::string>& atlases, bool pages) {

@@ -72,6 +72,13 @@ std::shared_ptr<Game> make_game(std::shared_ptr<Store> store, const Options& o);
 // the current locale).
 std::vector<std::string> battle_atlases(const Game& game);
 
+// The sound groups the game loads for this battle screen: its own, its stage's and the hero's
+// (the request's, else the slot's selected one), as the director queues them.
+std::vector<std::string> battle_sound_groups(const Game& game);
+// Loads the game's sound list from the generated assets (once) and the given groups at once, so
+// every sound the battle asks for is defined and has its sources.
+void load_sounds(const std::vector<std::string>& groups);
+
 // Loads from the generated assets what the game has loaded when a battle starts, so that a
 // battle outside the game plays exactly as there: the game's animation table (which sets how
 // long every animation takes) and the given atlases. With `pages` (drawing; a window must be

@@ -64,13 +64,22 @@ std::string joined_last_errors() {
 std::string build_report(const std::string& message, const std::string& traceback,
                          const std::string& last_errors) {
   // The trace is headed by the message, as the runtime's trace of an error is.
-  std::string trace = "Error: " + message + "\n" + traceback;
-  return drop_final_line(trace) + "\n" + last_errors;
+  // The trace's own final line goes (the program's entry); the message always stays.
+  std::string trace = drop_final_line(traceback);
+  // A trace left without frames (none were found, or only the one dropped) shows no heading.
+  const std::string heading = "stack traceback:\n";
+  if (trace.size() >= heading.size() &&
+      trace.compare(trace.size() - heading.size(), heading.size(), heading) == 0) {
+    trace.resize(trace.size() - heading.size());
+  }
+  return "Error: " + message + "\n" + trace + "\n" + last_errors;
 }
 
 std::string build_screen_text(const std::string& message, const std::string& traceback,
                               const std::string& last_errors) {
   std::vector<std::string> pieces = {"Error\n", message + "\n\n"};
+  std::vector<std::string> trace;
+  bool frames = false;
   size_t start = 0;
   while (start < traceback.size()) {
     size_t nl = traceback.find('\n', start);
@@ -78,8 +87,12 @@ std::string build_screen_text(const std::string& message, const std::string& tra
     std::string line = traceback.substr(start, nl - start);
     start = nl + 1;
     if (is_startup_frame(line)) continue;
-    pieces.push_back(replace_all(line, "stack traceback:", "Traceback\n"));
+    const bool heading = line.find("stack traceback:") != std::string::npos;
+    frames |= !heading && !line.empty();
+    trace.push_back(replace_all(line, "stack traceback:", "Traceback\n"));
   }
+  // A trace without frames shows no heading either.
+  if (frames) pieces.insert(pieces.end(), trace.begin(), trace.end());
   pieces.push_back("\n\nLast error msgs\n");
   pieces.push_back(last_errors);
   std::string text;

@@ -170,8 +170,8 @@ void Game::start_hud_and_signal(bool restarting) {
   // The HUD's tower menus, read afresh for every battle so that their texts follow the
   // language of the moment.
   tower_menus::reload();
-  // A restart initialises the same HUD again, so its timer (and a running camera tween) and
-  // whatever it has pending keep going.
+  // A restart initialises the same HUD again, so its timer and whatever it has pending keep
+  // going (the camera's tween was stopped by the restart).
   if (!restarting || !game_gui) new_hud();
   game_gui->init(screen_w, screen_h, *this);
   if (restarting) sound_db.stop_all();
@@ -247,6 +247,14 @@ void Game::restart() {
   Store& s = *battle_store;
   s.restarted = true;
   s.restart_count += 1;
+  // Whatever the ending did to the view (a victory's zoom, a shake's offset), the new battle
+  // starts at the stage's own framing.
+  if (camera) {
+    if (game_gui && game_gui->timer()) camera->cancel_tween(*game_gui->timer());
+    camera = make_camera(screen_w, screen_h, game_scale, s.visible_coords);
+    camera->clamp();
+  }
+  s.world_offset = Point{0, 0};
   start_simulation();
   start_hud_and_signal(true);
 }

@@ -73,11 +73,6 @@ void fill_sprite_style(Entity& e, int style) {
   }
 }
 
-bool template_exists(std::string_view name) {
-  auto it = entity_db.entities.find(name);
-  return it != entity_db.entities.end() && it->second;
-}
-
 // The templates that stage rules name by their template name.
 bool is_template(const Entity& e, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), e.template_name) != names.end();
@@ -145,6 +140,11 @@ void copy_data_keys(Stage& s, const Value& d) {
 }
 
 }  // namespace
+
+bool template_exists(std::string_view name) {
+  auto it = entity_db.entities.find(name);
+  return it != entity_db.entities.end() && it->second;
+}
 
 // The sandbox of stage data files: the constants (as data files see them, without a
 // target) and the content helpers.
@@ -268,7 +268,19 @@ std::vector<std::string> load_battle_model(Store* store) {
     visible = PathDb::VisibleCoords{vc.top, vc.left, vc.bottom, vc.right};
   }
   if (!path_db.load(store->level_name, visible)) failed.push_back("paths");
-  if (!wave_db.load(store->level_name, store->level_mode)) failed.push_back("waves");
+  if (!wave_db.load(store->level_name, store->level_mode)) {
+    failed.push_back("waves");
+  } else if (std::find(failed.begin(), failed.end(), "paths") == failed.end()) {
+    // Creeps sent on a path the stage lacks would have no road: the waves do not fit it.
+    bool fits = true;
+    for (const WaveDb::PathUse& u : wave_db.path_uses()) {
+      if (path_db.node_count(u.path) > 0) continue;
+      log().error("stage %s: %s sends creeps on path %d, which the stage lacks (it has %d)",
+                  store->level_name, u.where, u.path, path_db.count());
+      fits = false;
+    }
+    if (!fits) failed.push_back("waves");
+  }
   for (const std::string& f : failed) {
     log().error("stage %s: its %s could not be loaded", store->level_name, f);
   }

@@ -46,9 +46,14 @@ StagePtr load_level(Store* store, const std::string& name);
 
 // Loads the level model of a battle start in its order: the grid, the paths (with the
 // visible area) and the wave table of store->level_name and store->level_mode. A file that
-// cannot be read leaves its model empty (never another stage's); the failures are logged,
-// listed in the stage object's `load_failures` (after the ones of its making) and returned.
+// is missing or cannot be read leaves its model empty (never another stage's); paths without
+// a path that has nodes fail as "paths", and a wave table that sends creeps on a path the
+// stage lacks fails as "waves". The failures are logged, listed in the stage object's
+// `load_failures` (after the ones of its making) and returned.
 std::vector<std::string> load_battle_model(Store* store);
+
+// Whether the entity database holds a template of that name.
+bool template_exists(std::string_view name);
 
 // The templates the battle's stage uses and the registry lacks, sorted: the wave table's
 // creeps, the data file's entities and the selected hero.

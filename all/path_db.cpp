@@ -147,16 +147,19 @@ bool PathDb::load(const std::string& name, std::optional<VisibleCoords> visible_
   init();
   const std::string file = level_files::level_file(name, "_paths");
   level_files::ReadResult r = level_files::read(file);
-  if (r.status == level_files::ReadStatus::missing) {
-    log().debug("Level paths file does not exist for %s", name);
-    loaded_name = name;
-    return true;
-  }
   if (!r.ok()) {
     log().error("Error loading paths for %s: %s", name, r.error);
     return false;
   }
   if (!load_value(r.value, visible_coords, file)) return false;
+  // A stage whose creeps have no road to walk cannot be played.
+  bool walkable = false;
+  for (int pi = 1; pi <= count(); ++pi) walkable |= node_count(pi) > 0;
+  if (!walkable) {
+    log().error("Error loading paths for %s: %s has no path with nodes", name, file);
+    init();
+    return false;
+  }
   loaded_name = name;
   return true;
 }

@@ -96,9 +96,9 @@ class PathDb {
   // Back to no paths (program start, tests).
   void init();
 
-  // Reads the stage paths file "<name>_paths". A missing file gives a stage without paths
-  // (true); a file that cannot be read or evaluated is logged, leaves the model empty and
-  // answers false.
+  // Reads the stage paths file "<name>_paths". A file that is missing, cannot be read or
+  // evaluated, or holds no path with nodes is logged, leaves the model empty and answers false:
+  // a stage needs a road for its creeps.
   bool load(const std::string& name, std::optional<VisibleCoords> visible_coords = {});
   // Takes a paths record {paths, connections, active, curves}.
   bool load_value(const zcore::Value& data, std::optional<VisibleCoords> visible_coords,

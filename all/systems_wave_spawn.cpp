@@ -89,7 +89,10 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
 
     for (const std::optional<std::string>& creep :
          {std::optional<std::string>(row.creep), row.creep_aux}) {
-      if (creep && !creep->empty() && !utils::is_seen(store, *creep)) {
+      // A creep the build has no template for is never met, so it is not seen: its page shows
+      // once it comes.
+      if (creep && !creep->empty() && level_utils::template_exists(*creep) &&
+          !utils::is_seen(store, *creep)) {
         notify("icon", *creep);
         utils::mark_seen(store, *creep);
       }

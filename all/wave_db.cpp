@@ -276,6 +276,27 @@ void WaveDb::parse_groups(std::string_view what) {
   }
 }
 
+std::vector<WaveDb::PathUse> WaveDb::path_uses() const {
+  std::vector<PathUse> out;
+  if (is_endless()) {
+    // The generator's choices are numbered from 0.
+    const Value& config = db["pathConfig"];
+    for (int g = 1; g <= config.length(); ++g) {
+      for (int k = 1; k <= config[g].length(); ++k) {
+        out.push_back({config[g][k].int_or(-1) + 1, fmt::sprintf("pathConfig %d", g)});
+      }
+    }
+    return out;
+  }
+  for (size_t g = 0; g < groups_.size(); ++g) {
+    for (size_t w = 0; groups_[g] && w < groups_[g]->waves.size(); ++w) {
+      out.push_back({groups_[g]->waves[w].path_index,
+                     fmt::sprintf("wave %d of group %d", int(w) + 1, int(g) + 1)});
+    }
+  }
+  return out;
+}
+
 void WaveDb::check_endless_counts(const Value& difficulty, const std::string& where) {
   const Value& waves = difficulty["waves"];
   for (int w = 1; w <= waves.length(); ++w) {

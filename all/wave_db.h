@@ -112,6 +112,13 @@ class WaveDb {
   int groups_count() const;
   int waves_count() const;
   bool has_group(int i) const;
+  // Every path the table sends creeps on, with where it says so ("wave 2 of group 5",
+  // "pathConfig 1"): the records' paths, or the endless generator's path choices.
+  struct PathUse {
+    int path = 0;
+    std::string where;
+  };
+  std::vector<PathUse> path_uses() const;
   // Group i; in endless mode a newly generated group (each call advances the generator).
   WaveGroupPtr get_group(int i);
 

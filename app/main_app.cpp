@@ -14,10 +14,13 @@
 #include "all/i18n.h"
 #include "all/shell.h"
 #include "all/storage.h"
-#include "conf.h"
 #include "app/console_commands.h"
-#include "globals.h"
 #include "app/headless_script.h"
+#include "app/main_utils.h"
+#include "app/placeholder_screen.h"
+#include "app/screen_registry.h"
+#include "conf.h"
+#include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -25,9 +28,7 @@
 #include "lib/zframe/font_db.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/shader_db.h"
-#include "app/main_utils.h"
-#include "app/placeholder_screen.h"
-#include "app/screen_registry.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/crash_trace.h"
@@ -408,6 +409,8 @@ void shutdown() {
   zframe::shader_db.reset();
   platform::console::stop();
   platform::event::clear();
+  // Every quit closes the sound device; sounds still held go on silently until they go.
+  platform::audio::close();
   platform::window::close();
   platform::clock::set_fixed_step(std::nullopt);
 }

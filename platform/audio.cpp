@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,22 +43,43 @@ System& sys() {
   return *s;
 }
 
-// Closes the device at exit when nothing uses it any more.
+void close_locked(System& s);
+
 void close_at_exit() {
   System& s = sys();
   std::lock_guard lock(s.mutex);
-  if (!s.live.empty() || !s.device) return;
-  alcMakeContextCurrent(nullptr);
-  if (s.context) alcDestroyContext(s.context);
-  alcCloseDevice(s.device);
-  s.context = nullptr;
-  s.device = nullptr;
+  close_locked(s);
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Whether this machine has something to play to: a sound server's socket or a sound card's
+// playback device.
+bool output_present() {
+  if (std::getenv("PULSE_SERVER")) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+    const std::string dir = run;
+    if (exists(dir + "/pulse/native") || exists(dir + "/pipewire-0")) return true;
+  }
+  if (exists("/dev/dsp")) return true;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && !name.empty() && name.back() == 'p') return true;
+  }
+  return false;
 }
 
 void open_device_locked(System& s) {
   if (s.opened) return;
   s.opened = true;
   std::atexit(close_at_exit);
+  // With neither a sound server nor a sound card, every driver would only log why it cannot
+  // open: the null driver keeps time quietly. A driver the environment names is kept.
+  if (!std::getenv("ALSOFT_DRIVERS") && !output_present()) setenv("ALSOFT_DRIVERS", "null", 1);
   s.device = alcOpenDevice(nullptr);
   if (!s.device) return;
   s.context = alcCreateContext(s.device, nullptr);
@@ -266,6 +288,42 @@ struct Source::Impl {
 
 namespace {
 
+// Lets every live source go on silently, keeping its place, then closes the context and the
+// device: nothing of the device is left for the library to find open at exit.
+void close_locked(System& s) {
+  if (!s.device) return;
+  for (Source::Impl* impl : s.live) {
+    if (impl->silent()) continue;
+    const bool playing = impl->state == Source::Impl::State::Playing;
+    double at = impl->position;
+    if (impl->state != Source::Impl::State::Stopped) {
+      ALfloat off = 0;
+      if (impl->type == SourceType::Stream) {
+        at = impl->stream_position();
+      } else {
+        alGetSourcef(impl->source, AL_SEC_OFFSET, &off);
+        at = off;
+      }
+    }
+    alSourceStop(impl->source);
+    alSourcei(impl->source, AL_BUFFER, 0);
+    alDeleteSources(1, &impl->source);
+    impl->source = 0;
+    if (impl->buffers[0]) alDeleteBuffers(kStreamBuffers, impl->buffers.data());
+    impl->buffers = {};
+    impl->queued.clear();
+    impl->sample.reset();
+    impl->position = at;
+    if (playing) impl->started = Clock::now();
+  }
+  alcMakeContextCurrent(nullptr);
+  if (s.context) alcDestroyContext(s.context);
+  alcCloseDevice(s.device);
+  s.context = nullptr;
+  s.device = nullptr;
+  s.name = "none";
+}
+
 void service_loop() {
   System& s = sys();
   std::unique_lock lock(s.mutex);
@@ -313,6 +371,13 @@ bool attach_device(Source::Impl& impl, std::string& error) {
 }
 
 }  // namespace
+
+void close() {
+  System& s = sys();
+  std::lock_guard lock(s.mutex);
+  s.opened = true;  // never opened again in this run
+  close_locked(s);
+}
 
 SourceType source_type_from_name(const std::string& name) {
   return name == "stream" ? SourceType::Stream : SourceType::Static;

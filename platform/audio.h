@@ -7,6 +7,8 @@
 // Machines without a sound device run silent: when no output can be opened (or
 // ALSOFT_DRIVERS names a driver that finds none) sources still exist and keep time as if
 // they played, so "is stopped", tell and looping behave the same and the game never fails.
+// A machine with neither a sound server nor a sound card gets OpenAL's null driver unless
+// ALSOFT_DRIVERS names one, so no driver logs its failure to find one.
 #pragma once
 
 #include <memory>
@@ -74,6 +76,9 @@ void stop_all();
 bool has_device();
 // The device's name, or "none".
 std::string device_name();
+// Closes the output device (the game's quit): live sources go on silently, keeping their
+// place, and no device is opened again. Also done at exit.
+void close();
 // Number of sources alive now (tests and statistics).
 int live_source_count();
 

@@ -70,6 +70,8 @@ std::vector<std::string> current_frames(int skip) {
 }
 
 std::string format_traceback(const std::vector<std::string>& frames) {
+  // No frames found: no trace, rather than a heading over nothing.
+  if (frames.empty()) return "";
   std::string out = "stack traceback:\n";
   for (const auto& f : frames) out += "\t" + f + "\n";
   return out;

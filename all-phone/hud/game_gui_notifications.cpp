@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_powers.h"
 #include "all/challenges.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
@@ -378,35 +379,39 @@ TutorialBalloon::~TutorialBalloon() {
 }
 
 void TutorialBalloon::subscribe() {
-  auto on = [this](const char* name, std::function<void(const signals::Args&)> fn) {
-    sig_handles.emplace_back(name, signals::register_by_name(name, std::move(fn)));
+  // Through the signals' declarations, so each handler takes what its signal carries.
+  auto on = [this](const auto& signal, auto fn) {
+    sig_handles.emplace_back(std::string(signal.name),
+                             signals::register_handler(signal, std::move(fn)));
   };
-  auto remove_at_once = [this](const signals::Args&) { remove(false); };
-  auto remove_animated = [this](const signals::Args&) { remove(true); };
-  for (const char* end : {"game-defeat", "game-victory", "hide-gui"}) on(end, remove_at_once);
+  auto remove_at_once = [this] { remove(false); };
+  auto remove_animated = [this] { remove(true); };
+  on(SGN_GAME_DEFEAT, remove_at_once);
+  on(SGN_GAME_VICTORY, remove_at_once);
+  on(SGN_HIDE_GUI, remove_at_once);
   if (hide_cond == "tower_built") {
-    on("tower-built", remove_at_once);
-    on("tower-menu-showing", [this](const signals::Args&) {
+    on(SGN_TOWER_BUILT, remove_at_once);
+    on(SGN_TOWER_MENU_SHOWING, [this] {
       hidden_by_menu_ = true;
       hide_balloon(false);
     });
-    on("tower-menu-hiding", [this](const signals::Args&) {
+    on(SGN_TOWER_MENU_HIDING, [this] {
       if (!hidden_by_menu_) return;
       hidden_by_menu_ = false;
       if (gui && !gui->gui_hud_hidden) show();
     });
   } else if (hide_cond.rfind("power_selected_", 0) == 0) {
     const std::string mode = "POWER_" + hide_cond.substr(std::string("power_selected_").size());
-    on("power-selected", [this, mode](const signals::Args& a) {
-      if (a[0].is_string() && a[0].as_string() == mode) remove(true);
+    on(SGN_POWER_SELECTED, [this, mode](const std::string& gui_mode) {
+      if (gui_mode == mode) remove(true);
     });
   } else if (hide_cond == "power_used") {
-    on("power-used", remove_animated);
-    on("power-deselected", remove_animated);
+    on(SGN_POWER_USED, remove_animated);
+    on(SGN_POWER_DESELECTED, remove_animated);
   } else if (hide_cond == "noti_shown") {
-    on("notification-shown", remove_animated);
+    on(SGN_NOTIFICATION_SHOWN, remove_animated);
   } else if (hide_cond == "wave_sent") {
-    on("next-wave-sent", remove_animated);
+    on(SGN_NEXT_WAVE_SENT, remove_animated);
   } else if (!hide_cond.empty()) {
     logger().warning("balloon %s: unknown hide condition %s", balloon_id, hide_cond);
   }

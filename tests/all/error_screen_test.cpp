@@ -21,6 +21,10 @@ TEST(ErrorScreen, ReportDropsTheTracesFinalLineAndAddsTheLastErrors) {
   // Before any error line the section is empty and the report ends after the trace.
   EXPECT_EQ(error_screen::build_report("boom", trace, ""),
             "Error: boom\nstack traceback:\n\tinner (vh2)\n\touter (vh2)\n\n");
+  // A trace left without frames is no heading over nothing.
+  for (const char* empty : {"", "stack traceback:\n", "stack traceback:\n\tmain (vh2)\n"}) {
+    EXPECT_EQ(error_screen::build_report("boom", empty, "x\n"), "Error: boom\n\nx\n") << empty;
+  }
 }
 
 TEST(ErrorScreen, ScreenTextJoinsItsPiecesWithLineEndsAndCleansTheTrace) {
@@ -37,6 +41,10 @@ TEST(ErrorScreen, ScreenTextJoinsItsPiecesWithLineEndsAndCleansTheTrace) {
       {"two frames, no error lines yet", "stack traceback:\n\tinner\n\touter\n", "",
        "Error\n\nboom\n\n\nTraceback\n\ninner\nouter\n\n\nLast error msgs\n\n"},
       {"no trace at all", "", "a\nb\n", "Error\n\nboom\n\n\n\n\nLast error msgs\n\na\nb\n"},
+      {"a heading over no frames", "stack traceback:\n", "a\n",
+       "Error\n\nboom\n\n\n\n\nLast error msgs\n\na\n"},
+      {"a heading over start-up frames only", "stack traceback:\n\t__libc_start_main (libc)\n",
+       "a\n", "Error\n\nboom\n\n\n\n\nLast error msgs\n\na\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_screen::build_screen_text("boom", c.trace, c.last_errors), c.text) << c.what;

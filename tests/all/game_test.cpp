@@ -189,13 +189,16 @@ TEST_F(GameTest, AStageThatFailedToLoadDoesNotStart) {
   fine->destroy();
 }
 
-TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
+TEST_F(GameTest, RestartRunsTheSystemsAgainFramesTheStageAfreshAndCounts) {
   std::vector<std::string> started;
   auto h = signals::register_handler(SGN_GAME_START, [&] { started.push_back("start"); });
   auto g = make(2340, 1080);
   EXPECT_EQ(level_inits, 1);
   EXPECT_EQ(hud.inits, 1);
   EXPECT_FALSE(g->battle_store->restarted);
+  GameCamera framing = *g->camera;
+  framing.clamp();
+  // The player zoomed in and panned (or the ending did).
   g->camera->zoom = 1.7;
   g->camera->x = 800;
   // A restart initialises the same HUD again: what runs on its timer goes on.
@@ -215,8 +218,9 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainKeepsTheCameraAndCounts) {
   EXPECT_EQ(hud.inits, 3);
   EXPECT_EQ(hud.made, 1);
   EXPECT_EQ(started.size(), 3u);
-  EXPECT_EQ(g->camera->zoom, 1.7);
-  EXPECT_EQ(g->camera->x, 800);
+  EXPECT_EQ(g->camera->zoom, framing.zoom);
+  EXPECT_EQ(g->camera->x, framing.x);
+  EXPECT_EQ(g->camera->y, framing.y);
   // Keys the debug table does not know reach the HUD.
   EXPECT_TRUE(g->on_input(input_events::key("hud")));
   g->destroy();

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/editor/stage_lint.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/path_db.h"
 #include "all/signals.h"
-#include "all/editor/stage_lint.h"
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "constants.h"
@@ -572,10 +572,86 @@ TEST_F(StageLoadingTest, BattleModelReportsFilesThatFail) {
   EXPECT_FALSE(grid_db.has_grid());
   EXPECT_EQ(path_db.count(), 0);
   EXPECT_EQ(wave_db.groups_count(), 0);
-  // No paths file is no failure: a stage without paths.
-  broken.write_level("level98_grid", "return { ox = 0, oy = 0, grid = { { 1, 1, 1 } } }");
-  std::filesystem::remove(broken.dir() / "level98_paths.tbl");
-  EXPECT_EQ(level_utils::load_battle_model(&store), (std::vector<std::string>{"waves"}));
+  grid_db.init();
+  path_db.init();
+  wave_db.init();
+}
+
+// A stage whose creeps have no road fails like one without a grid: no paths file, an empty one,
+// one without a path that has nodes, or waves sent on a path the stage lacks (a main record, an
+// extra one, an endless generator's choice).
+TEST_F(StageLoadingTest, AStageWithoutTheRoadsItsWavesWalkIsAFailure) {
+  const std::string path =
+      "{ { v(0, 0), v(100, 0) }, { v(0, 10), v(100, 10) }, "
+      "{ v(0, 20), v(100, 20) } }";
+  const std::string two_paths = "return { paths = { " + path + ", " + path + " } }";
+  const std::string waves_on_2 =
+      "return { cash = 100, groups = { { interval = 0, waves = { { delay = 0, path_index = 2, "
+      "spawns = { { creep = \"enemy_bouncer\", max = 1, interval = 0 } } } } } } }";
+  struct Case {
+    const char* name;
+    std::optional<std::string> paths;  // nullopt: no paths file
+    std::string waves;
+    std::string extra;  // the extra list of the campaign table, "" for none
+    int mode = GAME_MODE_CAMPAIGN;
+    std::vector<std::string> failures;
+  };
+  const std::vector<Case> cases = {
+      {"the stage fits its waves", two_paths, waves_on_2, "", GAME_MODE_CAMPAIGN, {}},
+      {"no paths file", std::nullopt, waves_on_2, "", GAME_MODE_CAMPAIGN, {"paths"}},
+      {"an empty paths file", "", waves_on_2, "", GAME_MODE_CAMPAIGN, {"paths"}},
+      {"a paths file without paths",
+       "return { paths = {} }",
+       waves_on_2,
+       "",
+       GAME_MODE_CAMPAIGN,
+       {"paths"}},
+      {"a paths file whose path has no nodes",
+       "return { paths = { { {}, {}, {} } } }",
+       waves_on_2,
+       "",
+       GAME_MODE_CAMPAIGN,
+       {"paths"}},
+      {"waves on a path the stage lacks",
+       "return { paths = { " + path + " } }",
+       waves_on_2,
+       "",
+       GAME_MODE_CAMPAIGN,
+       {"waves"}},
+      {"extra waves on a path the stage lacks",
+       two_paths,
+       waves_on_2,
+       "return { [1] = { waves = { { delay = 0, path_index = 3, spawns = { { creep = "
+       "\"enemy_bouncer\", max = 1, interval = 0 } } } } } }",
+       GAME_MODE_CAMPAIGN,
+       {"waves"}},
+      {"an endless choice of a path the stage lacks",
+       two_paths,
+       "return { lifes = 10, cash = 100, pathConfig = { { 0 }, { 2 } }, difficulties = { { "
+       "max_paths = 1, waves = { { spawns = {} } } } } }",
+       "",
+       GAME_MODE_ENDLESS,
+       {"waves"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelDirs dirs;
+    store.level_name = "level90";
+    store.level_mode = c.mode;
+    store.level = std::make_shared<Stage>();
+    dirs.write_level("level90_grid", "return { ox = 0, oy = 0, grid = { { 1, 1, 1 } } }");
+    if (c.paths) dirs.write_level("level90_paths", *c.paths);
+    const std::string table = std::string("level90_waves_") + WaveDb::mode_word(c.mode);
+    dirs.write_level(table, c.waves);
+    if (!c.extra.empty()) dirs.write_level(table + "_extra", c.extra);
+    EXPECT_EQ(level_utils::load_battle_model(&store), c.failures);
+    EXPECT_EQ(store.level->load_failures, c.failures);
+    // A stage without roads leaves no paths behind.
+    if (!c.failures.empty() && c.failures[0] == "paths") {
+      EXPECT_EQ(path_db.count(), 0);
+    }
+  }
+  store.level_mode = GAME_MODE_CAMPAIGN;
   grid_db.init();
   path_db.init();
   wave_db.init();
@@ -587,6 +663,8 @@ TEST_F(StageLoadingTest, ADataFileThatCannotBeReadIsAFailureOfTheStage) {
   LevelDirs dirs;
   store.level_name = "level96";
   dirs.write_level("level96_grid", "return { ox = 0, oy = 0, grid = { { 1, 1, 1 } } }");
+  dirs.write_level("level96_paths",
+                   "return { paths = { { { v(0, 0) }, { v(0, 0) }, { v(0, 0) } } } }");
   dirs.write_level("level96_waves_campaign", "return { cash = 100, groups = {} }");
   StagePtr fine = level_utils::load_level(&store, "level96");
   ASSERT_TRUE(fine);

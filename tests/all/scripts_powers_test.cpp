@@ -18,6 +18,7 @@
 #include "all/templates.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -304,9 +305,7 @@ TEST_P(FireRainBurst, AimedFireballsAmongCliffsAreDropped) {
 }
 
 TEST_P(FireRainBurst, ScorchedEarthBurnsWalkersOnly) {
-  if (script_names::is_unbuilt("scripts.aura_apply_damage.update")) {
-    GTEST_SKIP() << "the timed area-damage aura is not built yet";
-  }
+  ASSERT_TRUE(test_scripts::built("scripts.aura_apply_damage.update"));
   Battle b({"main_script", "health"}, tick());
   register_template("guard", with_flags(R"({pos = v(0, 0), health = {hp = 100, hp_max = 100},
     unit = {}, soldier = {}, vis = {flags = F_FRIEND}})"));

@@ -24,6 +24,7 @@
 #include "lib/zcore/vector.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -296,15 +297,12 @@ TEST_P(TunnelTest, TheGenericSlowStunAndFreezeAreLeftBehindInTheTunnel) {
     const char* mod;
     bool slows, stuns;
   };
-  std::vector<std::string> unbuilt;
   for (const Case& c : {Case{"mod_slow", true, false}, Case{"mod_stun", false, true},
                         Case{"mod_freeze", false, true}}) {
-    const std::string insert = std::string("scripts.") + c.mod + ".insert";
-    if (script_names::is_unbuilt(insert) || !ScriptInsertFn::find(insert)) {
-      unbuilt.push_back(insert);
-      continue;
-    }
     SCOPED_TRACE(c.mod);
+    const std::string insert = std::string("scripts.") + c.mod + ".insert";
+    ASSERT_TRUE(test_scripts::built(insert));
+    ASSERT_TRUE(ScriptInsertFn::find(insert)) << insert << " is registered by no script module";
     Battle b({"mod_lifecycle", "main_script", "health"}, tick());
     EntityPtr t = make("tunnel");
     t->tunnel->pick_pi = 1;
@@ -326,7 +324,6 @@ TEST_P(TunnelTest, TheGenericSlowStunAndFreezeAreLeftBehindInTheTunnel) {
     EXPECT_EQ(e->motion->max_speed.value(), 30);
     EXPECT_TRUE(utils::get_modifiers(b.store.get(), *e).empty());
   }
-  if (unbuilt.size() == 3) GTEST_SKIP() << "not built yet: " << unbuilt[0] << " and the others";
 }
 
 TEST_P(TunnelTest, TheConcurrentCountHoldsAndTheBattleIsNotWonWhileAnEnemyIsUnderWay) {

@@ -261,7 +261,7 @@ TEST_P(LevelSystemTest, GoldAndLivesByMode) {
 
 TEST_P(LevelSystemTest, EndlessWithoutLivesInItsDataHasTen) {
   Store& s = battle.make_store();
-  s.level_name = "level91";  // a grid and an endless table that gives neither gold nor lives
+  s.level_name = "level91";  // a grid, a road and an endless table without gold or lives
   s.level_mode = GAME_MODE_ENDLESS;
   s.level = level_utils::load_level(&s, "level91");
   battle.start(names);
@@ -283,7 +283,7 @@ TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
   };
   const Case cases[] = {
       {"no wave table for the mode", "level91", GAME_MODE_CAMPAIGN, false, {"waves"}},
-      {"no files at all", "level92", GAME_MODE_HEROIC, false, {"grid", "waves"}},
+      {"no files at all", "level92", GAME_MODE_HEROIC, false, {"grid", "paths", "waves"}},
       {"a stage module that cannot be set up", "level90", GAME_MODE_CAMPAIGN, true, {"module"}},
   };
   for (const Case& c : cases) {

@@ -237,6 +237,20 @@ TEST_P(WaveSpawnTest, ACreepAlreadySeenIsNotAnnounced) {
   EXPECT_FALSE(store().seen_dirty);
 }
 
+// A creep the build has no template for yet never comes: it is not announced and not recorded
+// as seen, so its page still shows once it is built. The template it alternates with is.
+TEST_P(WaveSpawnTest, ACreepWithoutATemplateIsNeverSeen) {
+  Signals sig(SGN_WAVE_NOTIFICATION);
+  battle.store->seen = Value();
+  start(R"({ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1,
+    spawns = { { creep = "enemy_b", creep_aux = "enemy_not_built", max_same = 1, max = 2 } } } } } } })");
+  call();
+  EXPECT_EQ(creep_names(), std::vector<std::string>{"enemy_b"});
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_not_built")), 0);
+  EXPECT_TRUE(store().seen["enemy_not_built"].is_nil());
+  EXPECT_TRUE(store().seen["enemy_b"].truthy());
+}
+
 TEST_P(WaveSpawnTest, RowsWaitTheirIntervalsAndPauseRowsOnlyWait) {
   Signals sig(SGN_NEXT_WAVE_SENT);
   start(R"({ cash = 1, groups = {

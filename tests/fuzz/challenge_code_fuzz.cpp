@@ -48,7 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(g->game_mode >= 1 && g->game_mode <= 3);
     check(g->difficulty >= 1 && g->difficulty <= 3);
     const ChallengeRestrictions& r = g->restrictions;
-    if (r.forced_hero_level) check(*r.forced_hero_level >= 1 && *r.forced_hero_level <= 10);
+    // A code forces any level its field holds but the one that means "not forced" (0 and 11
+    // to 14 too: the level system sets only the levels a hero can have); only a hero's own
+    // levels, 1 to 10, come with a skill level.
+    if (r.forced_hero_level) {
+      check(*r.forced_hero_level >= 0 && *r.forced_hero_level < Challenges::not_forced_level);
+      const bool a_heros_level = *r.forced_hero_level >= 1 && *r.forced_hero_level <= 10;
+      if (r.forced_hero_skills_level) check(a_heros_level);
+    } else {
+      check(!r.forced_hero_skills_level);
+    }
     if (r.forced_hero_skills_level) {
       check(*r.forced_hero_skills_level >= 0 && *r.forced_hero_skills_level <= 3);
     }

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -149,6 +150,37 @@ TEST_F(AudioTest, SourcesMadeOnWorkerThreads) {
     EXPECT_TRUE(m->play());
   }
   platform::audio::stop_all();
+}
+
+}  // namespace
+
+namespace {
+
+// A run that ends with sounds still held leaves no device open for the library to complain
+// about at exit ("1 device not closed"); a quit's close lets them go on silently in place.
+TEST_F(AudioTest, EveryQuitClosesTheDevice) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string tone = long_;
+  auto run = [&](bool quit_closes) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto held = Source::create(tone, SourceType::Static);
+    if (!held || !held->play()) std::exit(2);
+    if (quit_closes) {
+      held->seek(1.0);
+      platform::audio::close();
+      if (platform::audio::has_device()) std::exit(3);
+      // The held sound goes on from where it was, and a new one is silent.
+      if (!held->is_playing() || std::fabs(held->tell() - 1.0) > 0.2) std::exit(4);
+      auto later = Source::create(tone, SourceType::Static);
+      if (!later || !later->play() || !later->is_playing()) std::exit(5);
+    }
+    std::exit(0);
+  };
+  for (bool quit_closes : {false, true}) {
+    SCOPED_TRACE(quit_closes ? "closed at the quit" : "left to the exit");
+    EXPECT_EXIT(run(quit_closes), ::testing::ExitedWithCode(0),
+                ::testing::Not(::testing::HasSubstr("(EE)")));
+  }
 }
 
 }  // namespace

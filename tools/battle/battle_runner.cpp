@@ -1319,6 +1319,7 @@ int main(int argc, char** argv) {
     for (const std::string& n : *names) std::printf("%s\n", n.c_str());
     return 0;
   }
+  battle_runner::pick_video_driver(o->play);
   Runner r(std::move(*o));
   return r.run();
 }

@@ -1,5 +1,6 @@
 #include "tools/battle/stand_ins.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,12 +158,13 @@ void load_assets(const Game& game, bool pages) {
   atlases.push_back("go_enemies_desert");
   atlases.push_back("go_enemies_jungle");
   battle_setup::load_assets(atlases, pages);
-  // The sound list the game starts with, so that every sound the battle plays is a known one
-  // (the runner plays none: nothing takes them off the queue but the list's check).
-  if (!sound_db.initialized) {
-    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) + "-" +
-                  std::string(VH_TARGET) + "/sounds");
-  }
+  // The sound list the game starts with and the battle's groups, as the game loads them, so that
+  // every sound the battle plays is a known one with its sources.
+  battle_setup::load_sounds(battle_setup::battle_sound_groups(game));
+}
+
+void pick_video_driver(bool person_plays) {
+  if (!person_plays) setenv("SDL_VIDEODRIVER", "offscreen", 0);
 }
 
 bool insert_pieces(Store* store, const std::map<std::string, std::string>& holders) {

@@ -762,17 +762,14 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
     size_t cut = stem.find('_');
     if (cut != std::string::npos) stages.insert(stem.substr(0, cut));
   }
-  // The game's folder: its stages have modules and read the game's wave tables.
+  // The game's folder: its stages have modules and read the game's wave tables, every one of
+  // which is checked, also those of stages whose files are still to come.
   const bool game_dir = !src.stage_dirs.empty() && dir == src.stage_dirs.front();
   if (game_dir) {
     for (const std::string& m : stage_modules::names()) stages.insert(m);
     for (const auto& entry : fs::directory_iterator(src.waves_dir, ec)) {
       const std::string stem = entry.path().stem().string();
-      const size_t cut = stem.find('_');
-      if (entry.path().extension() != level_files::EXT || cut == std::string::npos ||
-          !stages.count(stem.substr(0, cut))) {
-        continue;
-      }
+      if (entry.path().extension() != level_files::EXT) continue;
       files.insert(stem);
       wave_tables[stem] = entry.path().string();
       c.define(Kind::stage_file, stem);
@@ -792,16 +789,19 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
       level_utils::EvalResult d = level_utils::eval_file(data_file);
       if (d.data) read_stage_data(c, db, *d.data, shown(data_file, src));
     }
-    for (int mode : {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON, GAME_MODE_ENDLESS}) {
-      const std::string name = stage + "_waves_" + WaveDb::mode_word(mode);
-      if (!files.count(name)) continue;
-      const std::string path = wave_tables[name];
-      level_files::ReadResult r = level_files::read(path);
-      if (r.ok()) read_wave_table(c, r.value, shown(path, src));
-    }
     // The battle's music: the game queues the stage's own.
     c.use(Kind::sound, fmt::sprintf("MusicBattlePrep_%02d", battle_request::stage_index(stage)),
           where + " (battle music)");
+  }
+  // Every wave table of every stage and mode, with its extra lists.
+  for (const auto& [stem, path] : wave_tables) {
+    if (stem.find("_waves_") == std::string::npos) continue;
+    level_files::ReadResult r = level_files::read(path);
+    if (r.ok()) {
+      read_wave_table(c, r.value, shown(path, src));
+    } else {
+      c.use(Kind::stage_file, stem + " (" + r.error + ")", shown(path, src));
+    }
   }
 }
 

@@ -1,13 +1,15 @@
 # The game's own road, headless: the game binary starts, the director enters a battle (the
 # game options given), the plan plays its frames and quits. The log must show what is asked
-# (EXPECT, a regex over the whole log, in order) and no ERROR line: the start-up's banner of the
-# headless script is logged at that level on purpose and is the one line let through, with
-# the lines of ALLOW (a regex; for faults mended elsewhere, each named where it is set).
+# (EXPECT, a regex over the whole log, in order), no ERROR line and no error line of a library
+# ("error:", OpenAL's "(EE)", ALSA's complaints): the start-up's banner of the headless script
+# is logged at that level on purpose and is the one line let through. ALLOW (a regex) lets
+# more through, for runs whose errors are what they test (a stage that cannot be played).
 # With IMAGE_CHECK, the screenshot IMAGE (its path first, then vh_image_check's options) must
 # not be blank; it is removed before the run, so an old picture never passes.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
 #         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N]
 #         [-DIMAGE_CHECK=vh_image_check "-DIMAGE=FILE.png --colour ..."] -P this file
+include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
 separate_arguments(plan UNIX_COMMAND "${PLAN}")
 separate_arguments(game UNIX_COMMAND "${GAME}")
 if(DEFINED IMAGE_CHECK)
@@ -26,15 +28,14 @@ set(problems "")
 if(NOT rc EQUAL STATUS)
   list(APPEND problems "the game exited with ${rc}, expected ${STATUS}")
 endif()
-string(REGEX MATCHALL "[^\n]*\\.ERROR [^\n]*" errors "${log}")
+# The headless script's banner is logged at ERROR on purpose: the one line let through.
+set(allow "\\.ERROR +load\\(\\) - ---- LOADING CUSTOM SCRIPT ")
+if(DEFINED ALLOW AND NOT ALLOW STREQUAL "")
+  set(allow "${allow}|${ALLOW}")
+endif()
+error_lines("${log}" "${allow}" errors)
 foreach(line IN LISTS errors)
-  if(line MATCHES "---- LOADING CUSTOM SCRIPT ")
-    continue()
-  endif()
-  if(DEFINED ALLOW AND NOT ALLOW STREQUAL "" AND line MATCHES "${ALLOW}")
-    continue()
-  endif()
-  list(APPEND problems "an ERROR line: ${line}")
+  list(APPEND problems "an error line: ${line}")
 endforeach()
 if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
   list(APPEND problems "the log does not match ${EXPECT}")

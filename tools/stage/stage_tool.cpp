@@ -15,8 +15,9 @@
 //       bind, one a line, sorted (the same set as every other tool's)
 //   stage_tool waves <wave folder> [<rules file>]
 //       checks every wave table of the folder against the format and its stage's rules
-//       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps the
-//       game does not register yet are listed as waiting; exits with 1 when it finds errors
+//       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps
+//       without a template are listed as waiting when the game's list of content not built
+//       yet (vh2/data/pending.tbl) holds them, else errors; exits with 1 on errors
 //
 // The source formats are described in all/editor/stage_authoring.h and
 // tools/stage/holders_source.h.
@@ -32,6 +33,7 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "lib/zcore/log.h"
 #include "tools/stage/holders_source.h"
 #include "tools/stage/wave_check.h"
@@ -144,6 +146,7 @@ int waves(const std::string& dir, const std::string& rules_file) {
   entity_db.load();
   wave_check::Templates templates;
   templates.registered = [](const std::string& n) { return entity_db.entities.count(n) > 0; };
+  templates.pending = [](const std::string& n) { return pending_content::has("template", n); };
   templates.flies = [](const std::string& n) {
     auto t = entity_db.entities.find(n);
     return t != entity_db.entities.end() && t->second && t->second->vis &&

@@ -296,7 +296,13 @@ class TableChecker {
     }
     const bool flies = e != rules_.enemies.end() && e->second;
     if (!templates_.registered || !templates_.registered(name)) {
-      report_.waiting.insert(name);
+      // One list says what is not built yet, for the game and every tool alike.
+      if (templates_.pending && templates_.pending(name)) {
+        report_.waiting.insert(name);
+      } else {
+        error("%s: %s has no template, and the list of content not built yet lacks it", where,
+              name);
+      }
     } else if (templates_.flies && templates_.flies(name) != flies) {
       error("%s: the template %s %s, the rules say it %s", where, name,
             templates_.flies(name) ? "flies" : "walks", flies ? "flies" : "walks");
@@ -592,7 +598,7 @@ std::string Report::text() const {
   for (const std::string& e : errors) out += "error: " + e + "\n";
   std::string names;
   for (const std::string& n : waiting()) names += (names.empty() ? "" : ", ") + n;
-  if (!names.empty()) out += "waiting (not registered yet): " + names + "\n";
+  if (!names.empty()) out += "warning: waiting (not built yet, pending): " + names + "\n";
   out += fmt::sprintf("%d tables, %d errors\n", static_cast<int>(tables.size()), error_count());
   return out;
 }

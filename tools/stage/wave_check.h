@@ -6,7 +6,8 @@
 // fixed_sub_path and path as whole numbers in range; a loader warning or error is an error
 // here. Against the stage (the rules, wave_rules.tbl): delay 0 in the main tables, one group in
 // an iron table, some_flying on exactly the records that name a flier, only the rules' creeps
-// (names the game does not register yet are listed as waiting), no record on a path the stage
+// (those without a template are listed as waiting when the game's list of content not built
+// yet holds them, and are errors otherwise), no record on a path the stage
 // keeps closed at that group, the group counts the stage waits for, heroic gold above campaign
 // gold, and whale waves of the one fixed form with a hide signal of their own in each list.
 //
@@ -56,6 +57,9 @@ std::optional<Rules> read_rules(const zcore::Value& v, std::string* error);
 // What the checker knows of the game's templates.
 struct Templates {
   std::function<bool(const std::string& name)> registered;
+  // Whether the list of content not built yet holds a template name: a creep without a
+  // template is waiting when it does, an error when it does not.
+  std::function<bool(const std::string& name)> pending;
   // Whether a registered template flies.
   std::function<bool(const std::string& name)> flies;
 };

@@ -10,6 +10,7 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_notifications.h"
+#include "all-phone/hud/game_gui_powers.h"
 #include "all/challenges.h"
 #include "all/i18n.h"
 #include "all/signals.h"
@@ -216,12 +217,12 @@ TEST_F(HudNotifications, UnknownBalloonIsLoggedAndAddsNothing) {
 TEST_F(HudNotifications, PowerBalloonGivesWayToTheRoadBalloonOnlyForItsPower) {
   hud->show_balloon("TB_POWER1");
   frames(0.4);
-  signals::emit_by_name("power-selected", std::string("POWER_2"));
+  signals::emit(game_gui::SGN_POWER_SELECTED, std::string("POWER_2"));
   ASSERT_TRUE(balloon("TB_POWER1"));
   EXPECT_FALSE(balloon("TB_POWER1")->remove_requested);
   EXPECT_FALSE(balloon("TB_ROAD"));
 
-  signals::emit_by_name("power-selected", std::string("POWER_1"));
+  signals::emit(game_gui::SGN_POWER_SELECTED, std::string("POWER_1"));
   ASSERT_TRUE(balloon("TB_POWER1"));
   EXPECT_TRUE(balloon("TB_POWER1")->remove_requested);
   ASSERT_TRUE(balloon("TB_ROAD"));
@@ -229,7 +230,7 @@ TEST_F(HudNotifications, PowerBalloonGivesWayToTheRoadBalloonOnlyForItsPower) {
   EXPECT_FALSE(balloon("TB_POWER1"));
   EXPECT_TRUE(balloon("TB_ROAD"));
   // Its subscriptions went with its removal.
-  signals::emit_by_name("power-selected", std::string("POWER_1"));
+  signals::emit(game_gui::SGN_POWER_SELECTED, std::string("POWER_1"));
   EXPECT_EQ(balloons("TB_ROAD").size(), 1u);
 }
 
@@ -241,7 +242,7 @@ TEST_F(HudNotifications, AnimatedConditionsRemoveTheirBalloon) {
   };
   const Case cases[] = {
       {"TB_ROAD", [] { signals::emit(SGN_POWER_USED, 1); }, "power placed"},
-      {"TB_ROAD", [] { signals::emit_by_name("power-deselected"); }, "power deselected"},
+      {"TB_ROAD", [] { signals::emit(game_gui::SGN_POWER_DESELECTED); }, "power deselected"},
       {"TB_NOTI", [] { signals::emit(SGN_NOTIFICATION_SHOWN, Value::table()); }, "page shown"},
       {"TB_START", [] { signals::emit(SGN_NEXT_WAVE_SENT, std::shared_ptr<WaveGroup>()); },
        "wave sent by the player"},
@@ -265,16 +266,16 @@ TEST_F(HudNotifications, BuildBalloonStepsAsideForTheTowerMenuAndGoesWhenATowerI
   TutorialBalloon* b = balloon("TB_BUILD");
   ASSERT_TRUE(b);
   EXPECT_FALSE(b->hidden);
-  signals::emit_by_name("tower-menu-showing");
+  signals::emit(SGN_TOWER_MENU_SHOWING);
   frames(0.5);
   EXPECT_TRUE(b->hidden);
   // The HUD showing its balloons again does not bring it back while the menu is open.
   hud->show_balloons();
   EXPECT_TRUE(b->hidden);
-  signals::emit_by_name("tower-menu-hiding");
+  signals::emit(SGN_TOWER_MENU_HIDING);
   EXPECT_FALSE(b->hidden);
   frames(0.4);
-  signals::emit_by_name("tower-built");
+  signals::emit(SGN_TOWER_BUILT);
   EXPECT_FALSE(balloon("TB_BUILD")) << "removed at once";
 }
 
@@ -320,7 +321,7 @@ TEST_F(HudNotifications, BalloonDropsItsSubscriptionsWithItsWindow) {
   EXPECT_TRUE(balloons().empty());
   EXPECT_EQ(signals::handler_count("tower-built"), built);
   EXPECT_EQ(signals::handler_count("next-wave-sent"), sent);
-  signals::emit_by_name("tower-built");
+  signals::emit(SGN_TOWER_BUILT);
   signals::emit(SGN_NEXT_WAVE_SENT, std::shared_ptr<WaveGroup>());
 }
 

@@ -156,9 +156,22 @@ TEST_F(Hud, ARestartBuildsTheHudAgainAndDropsWhatRanOnTheOldWindow) {
   ASSERT_FALSE(v("victory_view")->hidden);
   signals::emit(SGN_GOT_ACHIEVEMENT, std::string("FIRST_BLOOD"));
   frames(0.2);
-  // The camera's tween goes on over the restart.
+  // The ending's camera move (a victory's zoom, a shake's offset) stops at the restart: the new
+  // battle starts at the stage's own framing.
+  const GameCamera framing = *game->camera;
   game->camera->tween(*hud->timer(), 5, 100, 100, 1.5, "linear");
+  frames(1);
+  store().world_offset = Point{7, -3};
+  ASSERT_NE(game->camera->zoom, framing.zoom);
   game->restart();
+  auto at_framing = [&] {
+    EXPECT_EQ(game->camera->zoom, framing.zoom);
+    EXPECT_EQ(game->camera->x, framing.x);
+    EXPECT_EQ(game->camera->y, framing.y);
+    EXPECT_EQ(store().world_offset.x, 0);
+    EXPECT_EQ(store().world_offset.y, 0);
+  };
+  at_framing();
   EXPECT_NE(hud->window, old_window);
   EXPECT_TRUE(v("victory_view")->hidden);
   EXPECT_TRUE(v("achievement_view")->hidden);
@@ -166,8 +179,7 @@ TEST_F(Hud, ARestartBuildsTheHudAgainAndDropsWhatRanOnTheOldWindow) {
   EXPECT_FALSE(hud->keys_disabled);
   frames(5);  // what the old window's timer held must not run (the sanitizers watch)
   EXPECT_TRUE(v("victory_view")->hidden);
-  EXPECT_EQ(game->camera->zoom, game->camera->max_zoom < 1.5 ? game->camera->max_zoom : 1.5)
-      << "the camera's tween ran to its end";
+  at_framing();
   // Each handler once per signal.
   zui::ZView* world = v("layer_gui_world");
   const size_t before = world->children.size();

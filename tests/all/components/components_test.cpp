@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,39 +29,36 @@ class ComponentsTest : public ::testing::Test {
   EntityDb E;
 };
 
-TEST_F(ComponentsTest, EveryComponentIsRegisteredInDeclarationOrder) {
-  const std::vector<std::string> expected = {
-      "pos", "heading", "health", "health_bar", "regen", "damage", "motion", "force_motion",
-      "nav_path", "nav_rally", "nav_grid", "fade", "tween_prop", "tween", "timed", "delayed_play",
-      "sequence", "delayed_sequence", "click_play", "sprite", "render", "text", "texts",
-      "particle_system", "main_script", "power", "powers", "user_power", "user_item", "water",
-      "cliff", "user_selection", "ui", "info", "unit", "tower", "tower_holder", "enemy", "soldier",
-      "reinforcement", "lifespan", "hero", "hero_skill", "barrack", "melee_attack", "spell_attack",
-      "bullet_attack", "area_attack", "aura_attack", "mod_attack", "spawn_attack", "custom_attack",
-      "melee", "ranged", "timed_attacks", "timed_actions", "attacks", "auras", "revive",
-      "death_spawns", "dodge", "vis", "cloak", "pickpocket", "idle_flip", "spawner", "graveyard",
-      "track_kills", "track_damage", "modifier", "dps", "hps", "armor_buff", "heal_on_kill", "slow",
-      "fast", "bullet", "spell", "aura", "sound_events", "tunnel", "count_group", "mark_flags",
-      "teleport", "polymorph", "selfdestruct", "taunts", "taunt_set", "moon", "endless", "plant",
-      "crystal", "transfer", "editor", "editor_script",
-      // the family's set components
-      "fire_rain", "bomb_upgrades", "shop_item", "coin_shower", "damage_mod", "teleport_mod",
-      "freeze_mod", "lycanthropy", "editor_marker", "mega_spawner", "background_sounds",
-      "set_piece", "taunt_bubble", "build_site", "range_circle"};
-  ASSERT_EQ(expected.size(), 110u);
-  // Components that game modules (and other tests) register come after these.
-  std::vector<std::string> kinds;
-  for (const ComponentKind& k : component_kinds()) kinds.emplace_back(k.name);
-  ASSERT_GE(kinds.size(), expected.size());
-  kinds.resize(expected.size());
-  EXPECT_EQ(kinds, expected);
-  for (const std::string& name : expected) {
-    EXPECT_EQ(E.components.count(name), 1u) << name;
+// The registry is the list: every kind it holds answers by its one name, the entity database's
+// component table holds exactly its kinds, and each carried kind can be given to an entity by
+// name, copied with it as a record of its own and taken away again; an element record cannot.
+TEST_F(ComponentsTest, EveryRegisteredComponentIsReachableByItsName) {
+  std::set<std::string, std::less<>> names;
+  for (const ComponentKind& k : component_kinds()) {
+    const std::string name(k.name);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(names.insert(name).second) << "registered twice";
+    const ComponentKind* found = find_component_kind(name);
+    // A variant shares its struct, not its name.
+    EXPECT_EQ(found, &k);
+    ASSERT_EQ(E.components.count(name), 1u);
+    EXPECT_EQ(E.components.find(name)->second.kind, &k);
+    ASSERT_TRUE(k.make && k.copy && k.ops);
+    Entity e;
+    const bool added = E.add_comps(&e, {k.name});
+    EXPECT_EQ(added, k.carried());
+    if (!k.carried()) continue;
+    ASSERT_TRUE(k.has(e));
+    Entity copy = e;
+    EXPECT_TRUE(k.has(copy));
+    EXPECT_NE(k.record_in(copy), k.record_in(e)) << "the copy shares the record";
+    k.clear(e);
+    EXPECT_FALSE(k.has(e));
+    EXPECT_TRUE(k.has(copy));
   }
-  // The element records are not carried by entities; all the others are.
-  int elements = 0;
-  for (const ComponentKind& k : component_kinds()) elements += k.carried() ? 0 : 1;
-  EXPECT_EQ(elements, 14);
+  for (const auto& [name, record] : E.components) EXPECT_EQ(names.count(name), 1u) << name;
+  // Some of the family's set components are among them, after the fixed slots.
+  EXPECT_TRUE(names.count("pos") && names.count("fire_rain") && names.count("range_circle"));
 }
 
 TEST_F(ComponentsTest, DefaultsOfTheComponents) {

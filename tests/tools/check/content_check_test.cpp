@@ -57,6 +57,45 @@ TEST(ContentCheck, AWaveNamingAnUndefinedCreepIsListedWithItsFileLineAndField) {
                                       "groups[1].waves[1].spawns[2].creep"}));
 }
 
+// Every wave table is read: those of a stage whose files are still to come, the extra lists,
+// and the tables of a test stage folder, each in every mode.
+TEST(ContentCheck, EveryWaveTableOfEveryStageAndModeIsRead) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "content_check_every_wave_table";
+  fs::remove_all(root);
+  for (const char* d : {"levels", "waves", "test_levels"}) fs::create_directories(root / d);
+  auto write = [&](const fs::path& file, const std::string& creep) {
+    std::ofstream(file) << "return { cash = 1, groups = { { waves = { { path_index = 1, "
+                           "spawns = { { creep = \""
+                        << creep << "\", max = 1 } } } } } } }";
+  };
+  write(root / "waves/level30_waves_campaign.tbl", "enemy_in_campaign");  // no stage files yet
+  write(root / "waves/level30_waves_iron.tbl", "enemy_in_iron");
+  write(root / "waves/level30_waves_campaign_extra.tbl", "enemy_in_extra");
+  write(root / "test_levels/level90_waves_heroic.tbl", "enemy_in_test_stage");
+  content_check::Sources src;
+  src.source_dir = root.string();
+  src.stage_dirs = {(root / "levels").string(), (root / "test_levels").string()};
+  src.waves_dir = (root / "waves").string();
+  Checker c;
+  EntityDb db;
+  for (const std::string& d : src.stage_dirs) content_check::read_stage_dir(c, db, d, src);
+  std::vector<std::string> creeps;
+  for (const content_check::Use& u : c.resolve().misses) {
+    if (u.kind == Kind::template_name) creeps.push_back(u.name + " in " + u.where);
+  }
+  EXPECT_EQ(creeps, (std::vector<std::string>{
+                        "enemy_in_campaign in waves/level30_waves_campaign.tbl:1 "
+                        "groups[1].waves[1].spawns[1].creep",
+                        "enemy_in_extra in waves/level30_waves_campaign_extra.tbl:1 "
+                        "groups[1].waves[1].spawns[1].creep",
+                        "enemy_in_iron in waves/level30_waves_iron.tbl:1 "
+                        "groups[1].waves[1].spawns[1].creep",
+                        "enemy_in_test_stage in test_levels/level90_waves_heroic.tbl:1 "
+                        "groups[1].waves[1].spawns[1].creep"}));
+  fs::remove_all(root);
+}
+
 // A template module with a sound, an effect and a script that nothing defines.
 void bad_templates(EntityDb& E) {
   auto t = E.register_t("probe_bomb");

@@ -35,11 +35,12 @@ wave_check::Rules rules() {
   return r.value_or(wave_check::Rules{});
 }
 
-// enemy_b is not registered yet; the registered enemy_a flies although the rules say it walks
-// only when `a_flies`.
+// enemy_b is not registered yet and is listed as not built yet; the registered enemy_a flies
+// although the rules say it walks only when `a_flies`.
 wave_check::Templates templates(bool a_flies = false) {
   wave_check::Templates t;
   t.registered = [](const std::string& n) { return n != "enemy_b"; };
+  t.pending = [](const std::string& n) { return n == "enemy_b"; };
   t.flies = [a_flies](const std::string& n) {
     return n == "enemy_fly" || (a_flies && n == "enemy_a");
   };
@@ -223,6 +224,16 @@ TEST(WaveCheck, ListsTheCreepsNotRegisteredYetAsWaiting) {
   EXPECT_EQ(r.waiting, (std::set<std::string>{"enemy_b"}));
   // The alternation is counted as the spawner plays it: b, b, a, a.
   EXPECT_EQ(r.record_list[0].creeps, (std::map<std::string, int>{{"enemy_a", 2}, {"enemy_b", 2}}));
+
+  // Without a template and not on the list of content not built yet: a lost template.
+  wave_check::Templates lost = templates();
+  lost.pending = [](const std::string&) { return false; };
+  r = wave_check::check_table("level01_waves_campaign", data(t), Value(), rules(), lost);
+  EXPECT_TRUE(r.waiting.empty());
+  ASSERT_EQ(r.errors.size(), 1u) << r.text();
+  EXPECT_EQ(r.errors[0],
+            "level01_waves_campaign: group 1 wave 1 row 1: enemy_b has no template, and the list "
+            "of content not built yet lacks it");
 }
 
 TEST(WaveCheck, AWhaleWaveOfTheFixedFormPasses) {

@@ -20,6 +20,7 @@
 #include "lib/zcore/random.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/enemies/scripts_volcano_cannibal.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ class JungleFights : public enemy_test::FightTest {
     s.health->hp_max = 100000;
     s.health->hp = 100000;
   }
-  // Skips a test whose modifier or aura script is not built yet.
-  static bool unbuilt(const char* name) { return script_names::is_unbuilt(name); }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothTicks, JungleFights, ::testing::Values(1.0 / 30, 1.0 / 60));
@@ -114,7 +113,7 @@ TEST_P(JungleFights, AKilledBirdRiderFallsAndItsBirdFliesOnTwoNodesAheadPayingIt
 }
 
 TEST_P(JungleFights, JungleSpidersRefusePoison) {
-  if (unbuilt("scripts.mod_dps.insert")) GTEST_SKIP() << "the poison modifier is not built yet";
+  ASSERT_TRUE(test_scripts::built("scripts.mod_dps.insert"));
   for (const char* spider :
        {"enemy_jungle_spider_tiny", "enemy_jungle_spider_small", "enemy_jungle_spider_big"}) {
     SCOPED_TRACE(spider);
@@ -463,9 +462,8 @@ TEST_P(JungleFights, TheNecromancerRaisesOnlyTheAllowedRecentCorpsesOnceEach) {
 // ---- the shamans' auras ---------------------------------------------------------------------
 
 TEST_P(JungleFights, ThePriestHealsHurtEnemiesByFiftyEveryFourSeconds) {
-  if (unbuilt("scripts.aura_apply_mod.update") || unbuilt("scripts.mod_hps.insert")) {
-    GTEST_SKIP() << "the aura and heal modifier scripts are not built yet";
-  }
+  ASSERT_TRUE(test_scripts::built("scripts.aura_apply_mod.update"));
+  ASSERT_TRUE(test_scripts::built("scripts.mod_hps.insert"));
   std::vector<std::string> systems = enemy_test::fight_systems();
   Battle b(systems, tick());
   EntityPtr p = add(b, "enemy_shaman_priest", "{nav_path = {ni = 20}}");
@@ -478,9 +476,8 @@ TEST_P(JungleFights, ThePriestHealsHurtEnemiesByFiftyEveryFourSeconds) {
 }
 
 TEST_P(JungleFights, ShieldShamansBuffOnlyHuntersAndCannibalsAndNothingWhileSilenced) {
-  if (unbuilt("scripts.aura_apply_mod.update") || unbuilt("scripts.mod_armor_buff.insert")) {
-    GTEST_SKIP() << "the aura and armour buff scripts are not built yet";
-  }
+  ASSERT_TRUE(test_scripts::built("scripts.aura_apply_mod.update"));
+  ASSERT_TRUE(test_scripts::built("scripts.mod_armor_buff.insert"));
   for (bool silenced : {false, true}) {
     SCOPED_TRACE(silenced);
     Battle b = battle();

@@ -24,6 +24,7 @@
 #include "tests/all/mod_test_support.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/game_scripts.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ using battle_test::count_of;
 
 constexpr double kPi = std::numbers::pi;
 
-#define SKIP_UNBUILT(name) \
-  if (script_names::is_unbuilt(name)) GTEST_SKIP() << name << " is not built yet"
+#define REQUIRE_BUILT(name) ASSERT_TRUE(test_scripts::built(name))
 
 class EnemyEffects : public enemy_test::FightTest {};
 
@@ -112,8 +112,8 @@ TEST_P(EnemyEffects, AStormPutsAurasUnderItsCloudsAndEndsAfterItsDuration) {
 }
 
 TEST_P(EnemyEffects, ASoldierUnderTwoCloudsTakesFifteenTrueDamageASecond) {
-  SKIP_UNBUILT("scripts.aura_apply_mod.update");
-  SKIP_UNBUILT("scripts.mod_dps.update");
+  REQUIRE_BUILT("scripts.aura_apply_mod.update");
+  REQUIRE_BUILT("scripts.mod_dps.update");
   Battle b = battle();
   EntityPtr s = add(b, "test_soldier", "{pos = v(300, 300), health = {hp_max = 1000}}");
   // Read before the clouds: the first application hits on the tick after they come.
@@ -227,7 +227,7 @@ TEST_P(EnemyEffects, TheDeathExplosionHitsEveryLivingSoldierInItsEllipseOnce) {
 // ---- effects on the generic modifier scripts ------------------------------------------------
 
 TEST_P(EnemyEffects, ACurseBlocksATowerForItsSevenSecondsAndCountsWithOtherBlocks) {
-  SKIP_UNBUILT("scripts.mod_tower_block.update");
+  REQUIRE_BUILT("scripts.mod_tower_block.update");
   battle_test::register_template("test_tower", "{pos = v(300, 300), tower = {level = 1}, ui = {}}");
   for (bool other_block : {false, true}) {
     SCOPED_TRACE(other_block);
@@ -249,7 +249,7 @@ TEST_P(EnemyEffects, ACurseBlocksATowerForItsSevenSecondsAndCountsWithOtherBlock
 }
 
 TEST_P(EnemyEffects, ANetHoldsASoldierSixSeconds) {
-  SKIP_UNBUILT("scripts.mod_stun.update");
+  REQUIRE_BUILT("scripts.mod_stun.update");
   Battle b = battle();
   EntityPtr s = add(b, "test_soldier", "{pos = v(300, 300)}");
   EntityPtr net =
@@ -265,7 +265,7 @@ TEST_P(EnemyEffects, ANetHoldsASoldierSixSeconds) {
 // first tick at or past it and still holds; the target goes free once "end" has played. The
 // picture and its anchor follow the target's size.
 TEST_P(EnemyEffects, TheNetHoldsAHeroOneSecondAndAnyOtherSoldierSixSeconds) {
-  SKIP_UNBUILT("scripts.mod_stun.update");
+  REQUIRE_BUILT("scripts.mod_stun.update");
   struct Case {
     const char* target;
     double holds;
@@ -305,7 +305,7 @@ TEST_P(EnemyEffects, TheNetHoldsAHeroOneSecondAndAnyOtherSoldierSixSeconds) {
 }
 
 TEST_P(EnemyEffects, AMummyHealOnAUnitMissingTwentyHealsTwenty) {
-  SKIP_UNBUILT("scripts.mod_hps.update");
+  REQUIRE_BUILT("scripts.mod_hps.update");
   Battle b = battle();
   EntityPtr e = add(b, "enemy_desert_raider", "{nav_path = {ni = 10}}");
   e->unit->is_stunned = true;

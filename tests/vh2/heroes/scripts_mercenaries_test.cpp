@@ -20,6 +20,7 @@
 #include "tests/all/log_capture.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
 #include "tests/vh2/towers/tower_test_support.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_P(Mercenaries, TheCaptainStealsTwoToSixGoldAtMostTheBagAboutOneBlowInThree)
 // ---- the flame thrower ----------------------------------------------------------------------
 
 TEST_P(Mercenaries, TheFireBottleHurtsTenToThirtyWithin48LessFarFromItsCentre) {
-  if (script_names::is_unbuilt("scripts.bomb.update")) GTEST_SKIP() << "the bomb does not fly";
+  ASSERT_TRUE(test_scripts::built("scripts.bomb.update"));
   auto b = fight();
   soldier(*b, "soldier_pirate_flamer", v(330, 190));
   // The foremost, one 30 px behind it, one 70 px behind it.
@@ -244,9 +245,7 @@ TEST_P(Mercenaries, TheAmazonsFirstStrikeOnANewEnemyIsNeverTheWhirlwind) {
 }
 
 TEST_P(Mercenaries, TwoKillsInOneTickHealTheAmazonAHundredUpToHerMaximum) {
-  if (script_names::is_unbuilt("scripts.mod_heal_on_kill.update")) {
-    GTEST_SKIP() << "the heal-on-kill modifier is not built yet";
-  }
+  ASSERT_TRUE(test_scripts::built("scripts.mod_heal_on_kill.update"));
   auto b = fight();
   EntityPtr amazon = soldier(*b, "soldier_amazona", v(300, 160));
   b->ticks(2);

@@ -15,6 +15,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -105,9 +106,7 @@ TEST_P(SceneryScripts, CaveEyesOpenAtTenElevenAndTwelveSecondsAndTheFirstCloseAt
 }
 
 TEST_P(SceneryScripts, AnAmbientSoundNeverRepeatsWithinItsShortestDelay) {
-  if (script_names::is_unbuilt("scripts.background_sounds.update")) {
-    GTEST_SKIP() << "the background-sounds script is not built yet";
-  }
+  ASSERT_TRUE(test_scripts::built("scripts.background_sounds.update"));
   auto b = battle(tick());
   b->insert(make("background_sounds_jungle"));
   std::vector<double> plays;

@@ -23,6 +23,7 @@
 #include "tests/vh2/towers/tower_test_support.h"
 #include "vh2/game_module.h"
 #include "vh2/upgrades.h"
+#include "tests/support/script_built.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_P(TowersInBattle, ArtilleryNeverAimsAtAWaspAlone) {
 }
 
 TEST_P(TowersInBattle, TheBlastHurtsEveryEnemyInItThatAllowsAreaDamage) {
-  if (script_names::is_unbuilt("scripts.bomb.update")) GTEST_SKIP() << "the bomb does not fly yet";
+  ASSERT_TRUE(test_scripts::built("scripts.bomb.update"));
   Battle b(SYSTEMS, tick());
   tower(b, "tower_engineer_1", {300, 0});
   EntityPtr walker = creep(b, 31);
@@ -149,7 +150,7 @@ TEST_P(TowersInBattle, ABoltWhoseTargetLeftTheRangeGoesWhereTheTargetWas) {
   EXPECT_FALSE(bolt->bullet->target_id);
   EXPECT_EQ(*bolt->bullet->to, was);
 
-  if (script_names::is_unbuilt("scripts.bolt.update")) GTEST_SKIP() << "the bolt does not fly yet";
+  ASSERT_TRUE(test_scripts::built("scripts.bolt.update"));
   until(b, 3, [&] { return !b.has(bolt); });
   EXPECT_FALSE(b.has(bolt)) << "it landed";
   EXPECT_EQ(runner->health->hp, 1000);
@@ -236,9 +237,7 @@ TEST_P(TowersInBattle, AFarmerFightsForTwentySecondsThenFadesOutWalkingSideways)
 }
 
 TEST_P(TowersInBattle, TheReinforcementsPowerDropsTwoFarmers) {
-  if (script_names::is_unbuilt("scripts.power_reinforcements_control.insert")) {
-    GTEST_SKIP() << "the reinforcements power is not built yet";
-  }
+  ASSERT_TRUE(test_scripts::built("scripts.power_reinforcements_control.insert"));
   Battle b(SYSTEMS, tick());
   b.store->wave_group_number = 1;  // the first wave frees the power buttons
   const Point at = path_db.node_pos(1, 1, 30);
