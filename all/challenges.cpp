@@ -16,6 +16,7 @@
 #include "lib/zcore/strings.h"
 #include "platform/hex.h"
 #include "platform/rc4.h"
+#include "features_settings.h"
 
 Challenges challenges;
 
@@ -179,9 +180,10 @@ constexpr int MAX_HERO_LEVEL = 10;
 ChallengeSettings ChallengeSettings::defaults() {
   ChallengeSettings s;
   // The same key for every version: codes of all versions are unscrambled with the current
-  // version's key.
-  s.share_keys = {"Qx4mZr8Tn2Lw6Jp0", "Qx4mZr8Tn2Lw6Jp0", "Qx4mZr8Tn2Lw6Jp0"};
-  s.share_host = "https://vh2.example.com";
+  // version's key. Key and link domain are the edition's settings.
+  const std::string key = build_settings::get("challenge_share_key");
+  s.share_keys = {key, key, key};
+  s.share_host = build_settings::get("link_domain_url");
   return s;
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "all/signals.h"
+#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
@@ -136,6 +137,9 @@ StorageConfig StorageConfig::defaults() {
   c.bundle_id = std::string(version.bundle_id);
   c.older_plist_path = "/data/data/" + c.bundle_id + "/files/.Defaults.plist";
   c.now = [] { return static_cast<double>(std::time(nullptr)); };
+  // The features table names the file layer; the generic one is the default.
+  const zcore::Value& io = features::get("storage_io");
+  if (io.is_string() && io.as_string() != "storage_io_generic") c.storage_io = io.as_string();
   return c;
 }
 

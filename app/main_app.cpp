@@ -16,6 +16,7 @@
 #include "all/storage.h"
 #include "conf.h"
 #include "app/console_commands.h"
+#include "features_table.h"
 #include "globals.h"
 #include "app/headless_script.h"
 #include "lib/zcore/data_reader.h"
@@ -303,7 +304,18 @@ void load(const std::vector<std::string>& given_args) {
   // failure status, even before the driver starts (a window that cannot be opened).
   if (p["custom_script"] == Value("headless")) headless_script::leave_error_screens();
   main_utils::check_params(p);
-  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  // Another edition's features table, in development builds.
+  if (p["features"].is_string()) {
+    if (DEBUG) {
+      features::set_file(p["features"].as_string());
+    } else {
+      log().warning("-features is a development option; the build's table stays");
+    }
+  }
+  const Value& locale = features::get("default_locale");
+  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM,
+                             locale.is_string() ? std::optional<std::string>(locale.as_string())
+                                                : std::nullopt);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   // A log level given as a parameter overrides the build's.
   if (p["log_level"].is_number())

@@ -6,6 +6,8 @@
 #include "all/battle_request.h"
 #include "all/challenges.h"
 #include "all/director.h"
+#include "all/services/features_service.h"
+#include "all/services/platform_services.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -120,6 +122,9 @@ class SavedConsent final : public services::Consent {
 void install_services() {
   static SavedConsent consent;
   services::install(&consent);
+  static platform_services::TableFeatures features;
+  services::install(&features);
+  services::install(&platform_services::registry());
 }
 
 void configure(director::Director& d, const zcore::Value& params) {
