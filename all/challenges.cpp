@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "features_settings.h"
 #include "globals.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
@@ -16,7 +17,6 @@
 #include "lib/zcore/strings.h"
 #include "platform/hex.h"
 #include "platform/rc4.h"
-#include "features_settings.h"
 
 Challenges challenges;
 
@@ -393,7 +393,15 @@ zcore::Value Challenges::remote(std::string_view key) const {
 }
 
 const std::string& Challenges::share_key() const {
-  return settings_.share_keys[spec_version - 1];
+  const std::string& own = settings_.share_keys[spec_version - 1];
+  if (!own.empty()) return own;
+  static const std::string edition = build_settings::get("challenge_share_key");
+  return edition;
+}
+
+std::string Challenges::share_host() const {
+  return settings_.share_host.empty() ? build_settings::get("link_domain_url")
+                                      : settings_.share_host;
 }
 
 // ---- tables
@@ -772,7 +780,7 @@ std::optional<std::string> Challenges::deofuscate(std::string_view oacid) const 
 std::string Challenges::share_url_fmt() const {
   zcore::Value v = remote("challenges_share_url_fmt");
   if (v.is_string()) return v.as_string();
-  return settings_.share_host + "/challenge?acid=%s";
+  return share_host() + "/challenge?acid=%s";
 }
 
 std::string Challenges::share_url_pattern() const {
@@ -813,7 +821,7 @@ std::string Challenges::get_share_url(std::string_view acid) const {
   const std::string code = ofuscate(acid);
   if (std::optional<std::string> url = zcore::format_url(share_url_fmt(), code)) return *url;
   // A remote format that does not hold exactly one %s: the local default.
-  return settings_.share_host + "/challenge?acid=" + code;
+  return share_host() + "/challenge?acid=" + code;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -137,9 +137,6 @@ StorageConfig StorageConfig::defaults() {
   c.bundle_id = std::string(version.bundle_id);
   c.older_plist_path = "/data/data/" + c.bundle_id + "/files/.Defaults.plist";
   c.now = [] { return static_cast<double>(std::time(nullptr)); };
-  // The features table names the file layer; the generic one is the default.
-  const zcore::Value& io = features::get("storage_io");
-  if (io.is_string() && io.as_string() != "storage_io_generic") c.storage_io = io.as_string();
   return c;
 }
 
@@ -764,7 +761,12 @@ class StorageSettingsStore : public shell::SettingsStore {
         log_.error("no save directory: the settings cannot be loaded");
         return std::nullopt;
       }
-      storage.init(std::make_shared<storage_io::DirectoryFileSystem>(dir));
+      // The features table names the file layer; the generic one is the default.
+      StorageConfig config = StorageConfig::defaults();
+      const Value& io = features::get("storage_io");
+      if (io.is_string() && io.as_string() != "storage_io_generic")
+        config.storage_io = io.as_string();
+      storage.init(std::make_shared<storage_io::DirectoryFileSystem>(dir), std::move(config));
     }
     return storage.load_settings();
   }

@@ -12,6 +12,7 @@
 #include "all/error_screen.h"
 #include "all/game_module.h"
 #include "all/i18n.h"
+#include "all/services/services.h"
 #include "all/shell.h"
 #include "all/storage.h"
 #include "conf.h"
@@ -403,6 +404,9 @@ bool frame() {
 
 void quit() {
   log().info("Quitting...");
+  // A quit the system asks for (the window closed) does not pass the director's quit: the
+  // services stop here too (a second stop does nothing).
+  services::platform_services().shutdown();
   shell::close_log();
 }
 

@@ -43,6 +43,7 @@ void Registry::init(bool only_essential) {
     return;
   }
   log().info("starting the %s platform services", only_essential ? "essential" : "enabled");
+  stopped_ = false;
   entries.as_table()->for_each([&](const zcore::Value& key, const zcore::Value& entry) {
     if (!key.is_string() || !entry.is_table()) return;
     const std::string& kind = key.as_string();
@@ -72,7 +73,7 @@ void Registry::init(bool only_essential) {
       return;
     }
     if (!p->init(kind, entry["params"])) return;
-    log().debug("Service %s (src=%s) initialized", kind, src);
+    log().info("Service %s (src=%s) initialized", kind, src);
     if (!p->registered) {
       p->registered = true;
       p->ts = 0;
@@ -162,6 +163,8 @@ void Registry::poll_requests(Provider& p) {
 }
 
 void Registry::shutdown() {
+  if (stopped_) return;
+  stopped_ = true;
   log().info("stopping the platform services");
   std::vector<Provider*> done;
   for (auto& [key, p] : services_) {

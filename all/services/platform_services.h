@@ -93,6 +93,7 @@ class Registry final : public services::PlatformServices {
 
   void init(bool only_essential) override;
   void update(double dt) override;
+  // Stops every provider once; again before a new start, nothing.
   void shutdown() override;
 
   // The provider under a kind or name, or nullptr.
@@ -110,6 +111,9 @@ class Registry final : public services::PlatformServices {
   std::function<zcore::Value()> entries_;
   std::map<std::string, Provider*> services_;
   std::vector<std::string> warned_pending_;
+  // Stopped since the last start: a second shutdown (the director's, then the program's) does
+  // nothing.
+  bool stopped_ = false;
 };
 
 // The registry that start-up installs (services::platform_services() reaches it).
