@@ -4,8 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "globals.h"
-#include "lib/zcore/data_reader.h"
+#include "features_files.h"
 #include "lib/zcore/log.h"
 
 namespace build_settings {
@@ -32,9 +31,7 @@ State& state() {
 std::string file() {
   if (!state().file.empty()) return state().file;
   if (const char* env = std::getenv("VH_BUILD_SETTINGS"); env && *env) return env;
-  std::string base = VH_FULLPATH_BASE;
-  if (!base.empty() && base.back() != '/') base += "/";
-  return base + "build_settings.tbl";
+  return features_files::in_tree("build_settings.tbl");
 }
 
 void set_file(std::string path) {
@@ -45,19 +42,7 @@ void set_file(std::string path) {
 
 const zcore::Value& table() {
   State& s = state();
-  if (!s.table) {
-    const std::string path = file();
-    std::string err;
-    std::optional<zcore::Value> v = zcore::read_data_file(path, nullptr, &err);
-    if (!v || !v->is_table()) {
-      // The reason names the file and the line, never a value.
-      log().error("the build settings %s cannot be read (%s)", path,
-                  err.empty() ? std::string("not a table") : err);
-      s.table = zcore::Value::table();
-    } else {
-      s.table = std::move(*v);
-    }
-  }
+  if (!s.table) s.table = features_files::read_table(file(), nullptr, log(), "build settings");
   return *s.table;
 }
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "features_files.h"
 #include "features_settings.h"
-#include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 
@@ -31,9 +31,7 @@ State& state() {
 
 std::string file() {
   if (!state().file.empty()) return state().file;
-  std::string base = VH_FULLPATH_BASE;
-  if (!base.empty() && base.back() != '/') base += "/";
-  return base + "features.tbl";
+  return features_files::in_tree("features.tbl");
 }
 
 void set_file(std::string path) {
@@ -53,7 +51,6 @@ const zcore::Value& table() {
   State& s = state();
   if (!s.table) {
     const std::string path = file();
-    std::string err;
     // The edition's values (hosts, ids) come from the build settings, by key.
     zcore::DataEnv env = zcore::DataEnv::with_helpers();
     env.functions["setting"] = [](const std::vector<zcore::Value>& args) -> zcore::Value {
@@ -61,14 +58,8 @@ const zcore::Value& table() {
         throw std::runtime_error("setting(key) wants a text");
       return zcore::Value(build_settings::get(args[0].as_string()));
     };
-    std::optional<zcore::Value> v = zcore::read_data_file(path, &env, &err);
-    if (!v || !v->is_table()) {
-      log().error("the features table %s cannot be read (%s); every feature is off", path,
-                  err.empty() ? std::string("not a table") : err);
-      s.table = zcore::Value::table();
-    } else {
-      s.table = std::move(*v);
-    }
+    s.table =
+        features_files::read_table(path, &env, log(), "features table", "; every feature is off");
   }
   return *s.table;
 }

@@ -4,6 +4,7 @@
 
 #include "all/services/platform_services_utils.h"
 #include "constants.h"
+#include "features_files.h"
 #include "features_settings.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -79,24 +80,15 @@ zcore::Value build_service_ids(const zcore::Value& written, const std::string& b
 }
 
 std::string service_ids_file() {
-  std::string base = VH_FULLPATH_BASE;
-  if (!base.empty() && base.back() != '/') base += "/";
-  return base + VH_PATH_GAME_TARGET + "/data/platform_services_ids.tbl";
+  return features_files::in_tree(VH_PATH_GAME_TARGET + "/data/platform_services_ids.tbl");
 }
 
 const zcore::Value& service_ids() {
   static std::optional<zcore::Value> ids;
   if (!ids) {
-    const std::string path = service_ids_file();
-    std::string err;
-    std::optional<zcore::Value> written = zcore::read_data_file(path, &ids_env(), &err);
-    if (!written || !written->is_table()) {
-      logger().error("the service ids %s cannot be read (%s)", path,
-                     err.empty() ? std::string("not a table") : err);
-      ids = zcore::Value::table();
-    } else {
-      ids = build_service_ids(*written, std::string(version.bundle_id));
-    }
+    const zcore::Value written =
+        features_files::read_table(service_ids_file(), &ids_env(), logger(), "service ids");
+    ids = build_service_ids(written, std::string(version.bundle_id));
   }
   return *ids;
 }
