@@ -130,7 +130,7 @@ void Registry::poll_requests(Provider& p) {
   std::vector<Mark> marks;
   // The items queued now; those a callback adds wait for a later pass.
   for (int rid : q->ids()) {
-    RequestItem* item = q->find(rid);
+    const std::shared_ptr<RequestItem> item = q->hold(rid);
     if (!item) continue;  // removed by an earlier callback of this pass
     const int status = p.get_request_status(rid);
     if (status == REQ_PENDING) {
@@ -153,7 +153,7 @@ void Registry::poll_requests(Provider& p) {
   }
   for (const Mark& m : marks) {
     if (m.dropped) {
-      if (RequestItem* item = q->find(m.id); item && item->on_drop) {
+      if (const std::shared_ptr<RequestItem> item = q->hold(m.id); item && item->on_drop) {
         auto on_drop = item->on_drop;
         on_drop(m.why, *item);
       }

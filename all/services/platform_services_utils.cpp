@@ -51,7 +51,7 @@ double monotonic_now() {
 RequestItem& PendingRequests::add(int rid, std::string kind,
                                   std::function<void(int, RequestItem&)> callback,
                                   std::optional<double> timeout) {
-  auto item = std::make_unique<RequestItem>();
+  auto item = std::make_shared<RequestItem>();
   item->id = rid;
   item->kind = std::move(kind);
   item->callback = std::move(callback);
@@ -65,7 +65,8 @@ RequestItem& PendingRequests::add(int rid, std::string kind,
 std::optional<RequestItem> PendingRequests::remove(int rid) {
   auto it = items_.find(rid);
   if (it == items_.end()) return std::nullopt;
-  RequestItem out = std::move(*it->second);
+  // A copy: the registry may still hold the item through its callback.
+  RequestItem out = *it->second;
   items_.erase(it);
   return out;
 }
@@ -73,6 +74,11 @@ std::optional<RequestItem> PendingRequests::remove(int rid) {
 RequestItem* PendingRequests::find(int rid) {
   auto it = items_.find(rid);
   return it == items_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<RequestItem> PendingRequests::hold(int rid) const {
+  auto it = items_.find(rid);
+  return it == items_.end() ? nullptr : it->second;
 }
 
 std::vector<int> PendingRequests::ids() const {

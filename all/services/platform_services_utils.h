@@ -69,6 +69,9 @@ class PendingRequests {
   std::optional<RequestItem> remove(int rid);
   bool contains(int rid) const { return items_.count(rid) > 0; }
   RequestItem* find(int rid);
+  // The item kept alive for the holder, even if removed meanwhile (the registry holds it
+  // through its callback, which may remove it).
+  std::shared_ptr<RequestItem> hold(int rid) const;
   // The ids queued now, ascending (the request step works on these).
   std::vector<int> ids() const;
   size_t size() const { return items_.size(); }
@@ -78,7 +81,7 @@ class PendingRequests {
 
  private:
   // Items live behind pointers so a callback that adds requests leaves the others in place.
-  std::map<int, std::unique_ptr<RequestItem>> items_;
+  std::map<int, std::shared_ptr<RequestItem>> items_;
 };
 
 std::unique_ptr<PendingRequests> new_prq();

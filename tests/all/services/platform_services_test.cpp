@@ -304,6 +304,21 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(seen.back(), "cb 5 0");
          EXPECT_TRUE(f.http.prq.empty());
        }},
+      {"a callback that removes its own request still reads it",
+       [](Fixture& f) {
+         f.reg.init(false);
+         f.http.update_interval.reset();
+         f.http.request_status[6] = 0;
+         std::string kind_after;
+         RequestItem& it = f.http.prq.add(6, "restore", [&](int, RequestItem& item) {
+           f.http.prq.remove(6);
+           kind_after = item.kind + " " + item.fields["slot"].describe();
+         });
+         it.fields.set("slot", 2);
+         f.reg.update(0.01);
+         EXPECT_EQ(kind_after, "restore 2");
+         EXPECT_TRUE(f.http.prq.empty());
+       }},
       {"a battle's pause leaves every provider running; the provider's own pause holds its "
        "updates but not its requests",
        [](Fixture& f) {
