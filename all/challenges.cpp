@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "features_settings.h"
 #include "globals.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
@@ -179,9 +180,10 @@ constexpr int MAX_HERO_LEVEL = 10;
 ChallengeSettings ChallengeSettings::defaults() {
   ChallengeSettings s;
   // The same key for every version: codes of all versions are unscrambled with the current
-  // version's key.
-  s.share_keys = {"Qx4mZr8Tn2Lw6Jp0", "Qx4mZr8Tn2Lw6Jp0", "Qx4mZr8Tn2Lw6Jp0"};
-  s.share_host = "https://vh2.example.com";
+  // version's key. Key and link domain are the edition's settings.
+  const std::string key = build_settings::get("challenge_share_key");
+  s.share_keys = {key, key, key};
+  s.share_host = build_settings::get("link_domain_url");
   return s;
 }
 
@@ -391,7 +393,15 @@ zcore::Value Challenges::remote(std::string_view key) const {
 }
 
 const std::string& Challenges::share_key() const {
-  return settings_.share_keys[spec_version - 1];
+  const std::string& own = settings_.share_keys[spec_version - 1];
+  if (!own.empty()) return own;
+  static const std::string edition = build_settings::get("challenge_share_key");
+  return edition;
+}
+
+std::string Challenges::share_host() const {
+  return settings_.share_host.empty() ? build_settings::get("link_domain_url")
+                                      : settings_.share_host;
 }
 
 // ---- tables
@@ -770,7 +780,7 @@ std::optional<std::string> Challenges::deofuscate(std::string_view oacid) const 
 std::string Challenges::share_url_fmt() const {
   zcore::Value v = remote("challenges_share_url_fmt");
   if (v.is_string()) return v.as_string();
-  return settings_.share_host + "/challenge?acid=%s";
+  return share_host() + "/challenge?acid=%s";
 }
 
 std::string Challenges::share_url_pattern() const {
@@ -811,7 +821,7 @@ std::string Challenges::get_share_url(std::string_view acid) const {
   const std::string code = ofuscate(acid);
   if (std::optional<std::string> url = zcore::format_url(share_url_fmt(), code)) return *url;
   // A remote format that does not hold exactly one %s: the local default.
-  return settings_.share_host + "/challenge?acid=" + code;
+  return share_host() + "/challenge?acid=" + code;
 }
 
 // ---------------------------------------------------------------------------------------------

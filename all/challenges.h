@@ -238,12 +238,16 @@ class Challenges {
   double now() const;
   zcore::Value remote(std::string_view key) const;
   const std::string& share_key() const;
+  // The link domain: the settings' own, else the edition's.
+  std::string share_host() const;
   // Reads the fields in order from `pos` (0-based); returns the position after them.
   size_t parse_fields(std::string_view acid, AcidData& d, size_t pos,
                       const std::vector<AcidField>& fields) const;
   std::optional<std::string> plain_of(std::string_view oacid) const;
 
-  ChallengeSettings settings_ = ChallengeSettings::defaults();
+  // Empty until init: the edition's key and link domain are read at their first use, not while
+  // the program's globals are being built.
+  ChallengeSettings settings_;
 };
 
 extern Challenges challenges;

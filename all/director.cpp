@@ -14,6 +14,7 @@
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
+#include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
 #include "globals.h"
@@ -263,9 +264,9 @@ Director::Director()
     return !services::features().feature("show_splash_custom");
   };
   skip_checks["check_skip_consent_simple"] = [] {
-    services::Features& f = services::features();
-    if (!f.feature("show_consent_simple")) return true;
-    return f.feature("simple_privacy_policy_accepted");
+    if (!services::features().feature("show_consent_simple")) return true;
+    // The acceptance is the player's, kept in the global record, not a flag of the build.
+    return storage.load_global()["simple_privacy_policy_accepted"].truthy();
   };
 }
 

@@ -8,6 +8,7 @@
 #include "all/game_debug.h"
 #include "all/i18n.h"
 #include "all/render_batches.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -131,6 +132,8 @@ void Game::init(double w, double h, OutcomeCallback done) {
   screen_w = w;
   screen_h = h;
   done_callback = std::move(done);
+  // A battle runs: the map and the save-slot screen clear the flag when they start.
+  services::platform_services().paused = true;
   if (!battle_store) battle_store = battle_request::make_store(request);
   Store& s = *battle_store;
 

@@ -76,7 +76,9 @@ inline constexpr signals::Signal<> SGN_PS_SHOW_CONSENT_FORM_FINISHED{
     "platform-service-show-consent-form-finished"};
 inline constexpr signals::Signal<> SGN_PS_SHOW_CONSENT_OPTIONS_FINISHED{
     "platform-service-show-consent-options-finished"};
-inline constexpr signals::Signal<> SGN_PS_STATUS_CHANGED{"platform-service-status-changed"};
+// A platform service's status: the kind it stands under and its status (nil: none).
+inline constexpr signals::Signal<std::string /*kind*/, zcore::Value /*status*/>
+    SGN_PS_STATUS_CHANGED{"platform-service-status-changed"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_ACHIEVEMENTS_FINISHED{
     "platform-service-sync-achievements-finished"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_CONSENT_STATUS_FINISHED{

@@ -4,14 +4,11 @@
 #include "all/components/coin_shower.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
+#include "features_table.h"
 
 namespace templates {
 
 namespace {
-
-// The pops system shows pops unless the features table sets `pops_hidden`; this build's
-// table leaves it unset.
-constexpr bool POPS_HIDDEN = false;
 
 // An effect whose sprite 1 plays prefix_name (or, with no prefix, the animation name).
 EntityPtr effect(File& f, std::string_view name, std::string_view base, const char* prefix,
@@ -228,7 +225,8 @@ void register_effects(File& f) {
   auto base = f.t("pop", {}, {"pos", "render", "tween"});
   base->pop_y_offset = 30;
   still(base, sprite(base).name).z = Z_EFFECTS;
-  sprite(base).hidden = POPS_HIDDEN;
+  // Shown unless the edition's features table hides them.
+  sprite(base).hidden = features::flag("pops_hidden");
   base->tween->remove = true;
   prop(base).name = "scale";
   prop(base).keys = {key(0, vv(0.75)),  key(0.1, vv(1.2)), key(0.2, vv(1)),

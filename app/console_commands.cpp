@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "all/i18n.h"
+#include "all/services/platform_services.h"
 #include "all/shell.h"
 #include "lib/zcore/log.h"
 #include "platform/clock.h"
@@ -44,6 +45,13 @@ void register_all() {
                           zcore::log::root().level = int(n);
                         }
                         return std::to_string(zcore::log::root().level);
+                      });
+  c::register_command("ps", "the platform services: key, name, clock, status and queued requests",
+                      [](const Args&) {
+                        std::string out;
+                        for (const std::string& l : platform_services::registry().describe())
+                          out += (out.empty() ? "" : "; ") + l;
+                        return out.empty() ? std::string("no platform service started") : out;
                       });
   c::register_command("stats", "draw calls and texture memory of the last frame", [](const Args&) {
     auto s = platform::graphics::get_stats();

@@ -12,9 +12,12 @@
 #include "all/error_screen.h"
 #include "all/game_module.h"
 #include "all/i18n.h"
+#include "all/services/services.h"
 #include "all/shell.h"
 #include "all/storage.h"
 #include "app/console_commands.h"
+#include "features_table.h"
+#include "globals.h"
 #include "app/headless_script.h"
 #include "app/main_utils.h"
 #include "app/placeholder_screen.h"
@@ -304,7 +307,18 @@ void load(const std::vector<std::string>& given_args) {
   // failure status, even before the driver starts (a window that cannot be opened).
   if (p["custom_script"] == Value("headless")) headless_script::leave_error_screens();
   main_utils::check_params(p);
-  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  // Another edition's features table, in development builds.
+  if (p["features"].is_string()) {
+    if (DEBUG) {
+      features::set_file(p["features"].as_string());
+    } else {
+      log().warning("-features is a development option; the build's table stays");
+    }
+  }
+  const Value& locale = features::get("default_locale");
+  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM,
+                             locale.is_string() ? std::optional<std::string>(locale.as_string())
+                                                : std::nullopt);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   // A log level given as a parameter overrides the build's.
   if (p["log_level"].is_number())
@@ -392,6 +406,9 @@ bool frame() {
 
 void quit() {
   log().info("Quitting...");
+  // A quit the system asks for (the window closed) does not pass the director's quit: the
+  // services stop here too (a second stop does nothing).
+  services::platform_services().shutdown();
   shell::close_log();
 }
 

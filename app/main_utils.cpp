@@ -82,6 +82,7 @@ const std::vector<Option>& options() {
       {"-debug", "debug", K::set_true},
       {"-diff", "diff", K::text},
       {"-draw-stats", "draw_stats", K::set_true},
+      {"-features", "features", K::text},
       {"-level", "level", K::text},
       {"-locale", "locale", K::text},
       {"-localuser", "localuser", K::set_true},

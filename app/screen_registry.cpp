@@ -9,6 +9,8 @@
 #include "all/challenges.h"
 #include "all/director.h"
 #include "all/screen_zui_test.h"
+#include "all/services/features_service.h"
+#include "all/services/platform_services.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -135,6 +137,9 @@ class SavedConsent final : public services::Consent {
 void install_services() {
   static SavedConsent consent;
   services::install(&consent);
+  static platform_services::TableFeatures features;
+  services::install(&features);
+  services::install(&platform_services::registry());
 }
 
 void configure(director::Director& d, const zcore::Value& params) {

@@ -15,6 +15,7 @@
 #include "all/utils_progress.h"
 #include "lib/zframe/zui_db.h"
 #include "platform/phone_bridge.h"
+#include "features_table.h"
 
 namespace game_gui {
 
@@ -56,7 +57,8 @@ void pass_taps_through(zui::ZView& v) {
 }
 
 bool challenges_available() {
-  // This build has challenges; remote configuration switches them on.
+  // Offered where the edition has challenges and remote configuration switches them on.
+  if (!features::flag("has_challenges")) return false;
   const auto& remote = challenges.settings().remote_value;
   return remote && remote("challenges_enabled").bool_or(false);
 }

@@ -17,6 +17,7 @@
 #include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
+#include "features_table.h"
 #include "lib/zcore/data_reader.h"
 #include "vh2/game_module.h"
 
@@ -142,16 +143,29 @@ TEST_F(GameDirector, AHeroicBattleStartsAtOnceWithTheStagesGroups) {
 }
 
 // The services start-up installs: the simple consent screen's acceptance reaches the global
-// record through the director.
+// record through the director, and an edition that shows that screen asks until it was
+// accepted once (the flag is the player's, not the features table's).
 TEST_F(GameDirector, TheSimpleConsentIsKeptInTheGlobalRecord) {
   battle_setup::ScratchSave save("screen_registry_consent", vh2_game());
-  services::Consent* before = services::install(static_cast<services::Consent*>(nullptr));
+  services::Consent* consent = services::install(static_cast<services::Consent*>(nullptr));
+  services::Features* flags = services::install(static_cast<services::Features*>(nullptr));
+  services::PlatformServices* platform =
+      services::install(static_cast<services::PlatformServices*>(nullptr));
   screen_registry::install_services();
+  Value table = zcore::deep_copy(features::table());
+  table.set("show_consent_simple", Value::map({{"style", "default"}}));
+  features::set_table(table);
+  const auto skip = d->skip_checks["check_skip_consent_simple"];
+  EXPECT_FALSE(skip());
   Value outcome = Value::table();
   outcome.set("simple_privacy_policy_accepted", true);
   d->item_done_callback("consent_simple", outcome);
   EXPECT_EQ(storage.load_global()["simple_privacy_policy_accepted"], Value(true));
-  services::install(before);
+  EXPECT_TRUE(skip());
+  features::set_table(Value());
+  services::install(consent);
+  services::install(flags);
+  services::install(platform);
 }
 
 }  // namespace

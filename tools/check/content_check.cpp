@@ -43,7 +43,7 @@ using zcore::Value;
 
 namespace {
 
-constexpr std::array<std::pair<Kind, std::string_view>, 10> kKindWords = {{
+constexpr std::array<std::pair<Kind, std::string_view>, 11> kKindWords = {{
     {Kind::template_name, "template"},
     {Kind::script, "script"},
     {Kind::sound, "sound"},
@@ -54,6 +54,7 @@ constexpr std::array<std::pair<Kind, std::string_view>, 10> kKindWords = {{
     {Kind::translation_key, "translation_key"},
     {Kind::stage_file, "stage_file"},
     {Kind::screen, "screen"},
+    {Kind::service, "service"},
 }};
 
 const std::set<std::string>& empty_set() {

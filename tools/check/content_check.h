@@ -37,6 +37,7 @@ enum class Kind {
   translation_key,
   stage_file,
   screen,
+  service,
 };
 // The kind's word in reports and in the pending list ("template", "translation_key", ...).
 std::string_view kind_word(Kind k);
