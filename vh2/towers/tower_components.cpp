@@ -8,7 +8,7 @@ VH_REFLECT(Crossbow, CROSSBOW_FIELDS)
 namespace vh2_towers {
 
 void register_components(EntityDb& db) {
-  game_scripts::own_component<Crossbow>(db, "crossbow", ComponentOptions{.root_names = true});
+  game_scripts::own_component<Crossbow>(db, "crossbow");
 }
 
 }  // namespace vh2_towers

@@ -1,5 +1,5 @@
 // The settings of the crossbow tower that no shared component holds: its critical shots, its
-// barrage and its eagle ("crossbow" by name; the fields also answer at the entity's root).
+// barrage and its eagle ("crossbow" by name).
 #pragma once
 
 #include <string>
