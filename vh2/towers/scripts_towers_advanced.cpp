@@ -21,8 +21,8 @@
 #include "all/scripts.h"
 #include "all/scripts_auras.h"
 #include "all/scripts_modifiers_parts.h"
-#include "all/signals.h"
 #include "all/scripts_tower.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
@@ -129,15 +129,19 @@ void plant(Store* store, Entity* self, const Attack& a, int level, Point at) {
   queue_insert(store, totem);
 }
 
-// Step of one power: take a new level, plant a totem when the cooldown has passed.
-void power_step(Store* store, Entity* self, const TotemPower& p) {
+// Step of one power: take a new level, plant a totem when the cooldown has passed. `seen` is
+// the level the tower last took: purchases made while it was busy throwing arrive together,
+// and the first of them still starts the cooldown.
+void power_step(Store* store, Entity* self, const TotemPower& p, int& seen) {
   Power* power = power_of(self, p.name);
   Attack* a = attack_at(self, p.attack);
   if (!power || !a) return;
   if (power->changed) {
     power->changed = false;
     if (Sprite* eyes = sprite_at(self, p.eyes)) eyes->hidden = false;
-    if (power->level == 1) {
+    const bool first = seen == 0 && power->level >= 1;
+    seen = power->level;
+    if (first) {
       play_once(self, store, p.eyes, "idle");
       // The first totem comes one full cooldown after the first purchase.
       a->ts = store->tick_ts;
@@ -166,13 +170,14 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   int shots = 0;
   Point last_target{0, 0};
+  int seen[2] = {0, 0};
   attack_at(self, 1)->ts = store->tick_ts;
   while (true) {
     if (is_blocked(self)) {
       co_await zcore::yield();
       continue;
     }
-    for (const TotemPower& p : POWERS) power_step(store, self, p);
+    for (int i = 0; i < 2; ++i) power_step(store, self, POWERS[i], seen[i]);
 
     Attack* axe = attack_at(self, 1);
     if (zframe::time_exceeded(store->tick_ts - axe->ts, axe->cooldown.value())) {
@@ -205,7 +210,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       }
     }
     if (long_idle(store, self, *axe)) {
-      for (int sid : {3, 4}) idle_facing(self, sid, long_idle_point(self), std::nullopt, store->tick_ts);
+      for (int sid : {3, 4})
+        idle_facing(self, sid, long_idle_point(self), std::nullopt, store->tick_ts);
     }
     co_await zcore::yield();
   }
@@ -405,6 +411,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   int shots = 0;
   Point last_target{0, 0};
   double last_flight = 0;
+  int seen[2] = {0, 0};
   std::optional<int> previews_level;
   clear_previews(store, self);
   attack_at(self, 1)->ts = store->tick_ts;
@@ -428,14 +435,17 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       clear_previews(store, self);
       previews_level.reset();
     }
-    for (auto [power, i] : {std::pair{multishot, 2}, std::pair{eagle, 3}}) {
+    // As the totem's: the first purchase starts the cooldown, even when more came with it.
+    for (auto [power, i] : {std::pair{multishot, 0}, std::pair{eagle, 1}}) {
       if (!power || !power->changed) continue;
       power->changed = false;
-      if (power->level == 1) attack_at(self, i)->ts = store->tick_ts;
+      if (seen[i] == 0 && power->level >= 1) attack_at(self, i + 2)->ts = store->tick_ts;
+      seen[i] = power->level;
     }
     if (eagle_level > 0) {
       buff_pass(store, self, *attack_at(self, 3), eagle_level);
-      if (zframe::time_exceeded(store->tick_ts - last_flight, self->get<Crossbow>()->fly_cooldown)) {
+      if (zframe::time_exceeded(store->tick_ts - last_flight,
+                                self->get<Crossbow>()->fly_cooldown)) {
         last_flight = store->tick_ts;
         play_once(self, store, 5, "fly");
         sound_db.queue("CrossbowEagle");
@@ -465,9 +475,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
           barrage = attack_at(self, 2);
           Point aim = pos_of(last);
           std::optional<int> target;
-          auto near = utils::find_foremost_enemy(store->entities, pos_of(last), 0, c.near_range,
-                                                 std::nullopt, barrage->vis_flags,
-                                                 barrage->vis_bans);
+          auto near =
+              utils::find_foremost_enemy(store->entities, pos_of(last), 0, c.near_range,
+                                         std::nullopt, barrage->vis_flags, barrage->vis_bans);
           if (near) {
             last = near->foremost;
             aim = pos_of(last) + hit_offset_of(last.get());
@@ -529,7 +539,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     barrage = attack_at(self, 2);
     const Attack& latest = arrow->ts >= barrage->ts ? *arrow : *barrage;
     if (long_idle(store, self, latest)) {
-      for (int sid : {3, 4}) idle_facing(self, sid, long_idle_point(self), std::nullopt, store->tick_ts);
+      for (int sid : {3, 4})
+        idle_facing(self, sid, long_idle_point(self), std::nullopt, store->tick_ts);
     }
     co_await zcore::yield();
   }
@@ -587,13 +598,14 @@ namespace game_scripts {
 
 void register_towers_advanced() {
   using namespace scripts;
-  family_scripts::add("tower_totem", {.insert = &tower_totem::insert, .update = &tower_totem::update});
+  family_scripts::add("tower_totem",
+                      {.insert = &tower_totem::insert, .update = &tower_totem::update});
   family_scripts::add("aura_totem", {.update = &aura_totem::update});
   family_scripts::add("tower_crossbow", {.insert = &tower_crossbow::insert,
                                          .update = &tower_crossbow::update,
                                          .remove = &tower_crossbow::remove});
-  family_scripts::add("mod_crossbow_eagle",
-                      {.insert = &mod_crossbow_eagle::insert, .remove = &mod_crossbow_eagle::remove});
+  family_scripts::add("mod_crossbow_eagle", {.insert = &mod_crossbow_eagle::insert,
+                                             .remove = &mod_crossbow_eagle::remove});
 }
 
 }  // namespace game_scripts

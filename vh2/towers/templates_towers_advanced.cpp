@@ -114,8 +114,9 @@ Attack bullet(File& f, const char* name, double cooldown, uint32_t bans) {
 // ---- totem ----------------------------------------------------------------------------------
 
 void register_totem(File& f) {
-  auto t = advanced(f, "tower_totem", "tower_archer_1", "totem", 10, 18,
-                    {{"weakness", power(250, 200, 30)}, {"silence", power(150, 150, 31, "SPIRITS")}});
+  auto t =
+      advanced(f, "tower_totem", "tower_archer_1", "totem", 10, 18,
+               {{"weakness", power(250, 200, 30)}, {"silence", power(150, 150, 31, "SPIRITS")}});
   t->info->fn = InfoFn::named("scripts.tower_common.get_info");
   t->main_script->update = {};
   bind(*t->main_script, "scripts.tower_totem", INSERT | UPDATE);
@@ -136,8 +137,8 @@ void register_totem(File& f) {
   facing_shooter(f, t, 4, "shootertotem", v(10, 58), {"idle", "shoot"});
   animated_at(f, t, 5, "totem_fire", "idle", v(-25, 10));
   animated_at(f, t, 6, "totem_fire", "idle", v(25, 10));
-  for (const auto& [i, name, y] : {std::tuple{7, "totem_eyes_lower", 17.0},
-                                   std::tuple{8, "totem_eyes_upper", 41.0}}) {
+  for (const auto& [i, name, y] :
+       {std::tuple{7, "totem_eyes_lower", 17.0}, std::tuple{8, "totem_eyes_upper", 41.0}}) {
     Sprite& eyes = animated_at(f, t, i, name, "idle", v(0, y));
     eyes.hidden = true;
     eyes.loop = false;
@@ -232,9 +233,9 @@ void register_totem(File& f) {
 // ---- crossbow -------------------------------------------------------------------------------
 
 void register_crossbow(File& f) {
-  auto t = advanced(f, "tower_crossbow", "tower_archer_1", "crossbow", 9, 17,
-                    {{"multishot", power(250, 150, 28, "BARRAGE")},
-                     {"eagle", power(200, 200, 29, "FALCONER")}});
+  auto t = advanced(
+      f, "tower_crossbow", "tower_archer_1", "crossbow", 9, 17,
+      {{"multishot", power(250, 150, 28, "BARRAGE")}, {"eagle", power(200, 200, 29, "FALCONER")}});
   f.add(t, {"crossbow"});
   t->info->fn = InfoFn::named("scripts.tower_common.get_info");
   t->main_script->update = {};
@@ -256,8 +257,8 @@ void register_crossbow(File& f) {
     eagle.range_inc = 32;
     t->attacks->list = {arrow, barrage, eagle};
   }
-  t->get<Crossbow>()->excluded_templates = {"tower_barrack_1", "tower_barrack_2",
-                                            "tower_barrack_3", "tower_assassin", "tower_templar"};
+  t->get<Crossbow>()->excluded_templates = {"tower_barrack_1", "tower_barrack_2", "tower_barrack_3",
+                                            "tower_assassin", "tower_templar"};
   t->render->sprites.clear();
   still_at(f, t, 1, "terrain_specials_%04i", v(0, 7)).z = Z_TOWER_BASES;
   still_at(f, t, 2, "CossbowHunter_tower", v(0, 33));
@@ -365,9 +366,8 @@ EntityPtr soldier(File& f, const char* name, std::vector<const char*> powers, do
   sprite(s).prefix = prefix;
   sprite(s).anchor.y = 0.19;
   s->unit->mod_offset = v(0, 15.02);
-  s->info->portrait =
-      fmt::sprintf(IS_PHONE_OR_TABLET ? "portraits_sc_%04i" : "info_portraits_soldiers_%04i",
-                   portrait);
+  s->info->portrait = fmt::sprintf(
+      IS_PHONE_OR_TABLET ? "portraits_sc_%04i" : "info_portraits_soldiers_%04i", portrait);
   s->info->random_name_format = random_names;
   s->info->random_name_count = 20;
   return s;
@@ -375,11 +375,11 @@ EntityPtr soldier(File& f, const char* name, std::vector<const char*> powers, do
 
 void register_templar(File& f) {
   auto t = barracks(f, "tower_templar", "templar", 7, 19,
-           {{"holygrail", power(250, 150, 25, "HOLY")},
-            {"extralife", power(200, 200, 27, "TOUGHNESS")},
-            {"blood", power(250, 150, 26, "ARTERIAL")}},
-           "soldier_templar", "tower_templars_layer1_0001", "towertemplar_door", 34,
-           "TemplarTaunt");
+                    {{"holygrail", power(250, 150, 25, "HOLY")},
+                     {"extralife", power(200, 200, 27, "TOUGHNESS")},
+                     {"blood", power(250, 150, 26, "ARTERIAL")}},
+                    "soldier_templar", "tower_templars_layer1_0001", "towertemplar_door", 34,
+                    "TemplarTaunt");
   animated_at(f, t, 4, "towertemplar_fire", "idle", v(-17, 19));
   animated_at(f, t, 5, "towertemplar_fire", "idle", v(18, 19)).time_offset = 0.08;
 
