@@ -113,6 +113,19 @@ Attack bullet(File& f, const char* name, double cooldown, uint32_t bans) {
 
 // ---- totem ----------------------------------------------------------------------------------
 
+// A totem's modifier: its script's insert and remove, following its target, and a looping
+// sprite named by the target's size.
+Sprite& totem_mod(const EntityPtr& m, const char* script, const char* prefix) {
+  bind(*m->main_script, script, INSERT | REMOVE);
+  m->main_script->update = ScriptUpdateFn::named("scripts.mod_track_target.update");
+  Sprite& s = sprite(m);
+  s.prefix = prefix;
+  s.size_names = std::vector<std::string>{"small", "big", "big"};
+  s.name = "small";
+  s.loop = true;
+  return s;
+}
+
 void register_totem(File& f) {
   auto t =
       advanced(f, "tower_totem", "tower_archer_1", "totem", 10, 18,
@@ -201,16 +214,7 @@ void register_totem(File& f) {
                                       "mod_shaman_priest_heal", "mod_xerxes_invisibility"};
     m.remove_banned = true;
   }
-  bind(*mod_silence->main_script, "scripts.mod_silence", INSERT | REMOVE);
-  mod_silence->main_script->update = ScriptUpdateFn::named("scripts.mod_track_target.update");
-  {
-    Sprite& s = sprite(mod_silence);
-    s.prefix = "silence";
-    s.size_names = std::vector<std::string>{"small", "big", "big"};
-    s.name = "small";
-    s.loop = true;
-    s.draw_order = 2;
-  }
+  totem_mod(mod_silence, "scripts.mod_silence", "silence").draw_order = 2;
 
   auto mod_weakness = f.t("mod_weakness_totem", "modifier", {"render", "factors_mod"});
   mod_weakness->get<FactorsMod>()->received_damage_factor = 1.4;
@@ -218,16 +222,7 @@ void register_totem(File& f) {
   mod_weakness->modifier->duration = 1.5;
   mod_weakness->modifier->resets_same = false;
   mod_weakness->modifier->use_mod_offset = false;
-  bind(*mod_weakness->main_script, "scripts.mod_damage_factors", INSERT | REMOVE);
-  mod_weakness->main_script->update = ScriptUpdateFn::named("scripts.mod_track_target.update");
-  {
-    Sprite& s = sprite(mod_weakness);
-    s.prefix = "weakness";
-    s.size_names = std::vector<std::string>{"small", "big", "big"};
-    s.name = "small";
-    s.loop = true;
-    s.z = Z_DECALS;
-  }
+  totem_mod(mod_weakness, "scripts.mod_damage_factors", "weakness").z = Z_DECALS;
 }
 
 // ---- crossbow -------------------------------------------------------------------------------

@@ -208,51 +208,14 @@ TEST_F(AdvancedTowerTemplates, TheStarUpgradesReachTheRealTemplates) {
 const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "render"};
 
-class AdvancedTowersInBattle : public battle_test::RoadTest,
-                               public ::testing::WithParamInterface<double> {
+class AdvancedTowersInBattle : public tower_test::RoadBattle {
  protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    upgrades.init();
-    entity_db.load();
-    // The game's own animation lengths and atlas frames, as generated for this build.
-    std::optional<zcore::Value> anims =
-        zcore::read_data_file(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) +
-                              "/data/game_animations.tbl");
-    ASSERT_TRUE(anims);
-    zframe::animation_db.load_table(*anims);
-    battle_setup::load_assets({"go_special_towers", "go_towers", "go_decals"}, false);
-    register_template("creep", with_flags(R"({
-      pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 1000},
-      unit = {hit_offset = v(0, 10)}, enemy = {}, vis = {flags = F_ENEMY + F_BLOCK}, motion = {}
-    })"));
-  }
-  void TearDown() override {
-    upgrades.init();
-    RoadTest::TearDown();
-  }
-  double tick() const { return GetParam(); }
-  int ticks_for(double seconds) const { return static_cast<int>(std::ceil(seconds / tick())); }
-  EntityPtr creep(Battle& b, int ni, const std::string& extra = "{}") {
-    EntityPtr e = make("creep", with_flags(extra));
-    e->nav_path->ni = ni;
-    *e->pos = path_db.node_pos(1, 1, ni);
-    b.insert(e);
-    return e;
-  }
-  double until(Battle& b, double seconds, const std::function<bool()>& pass) {
-    for (int i = 0; i < ticks_for(seconds); ++i) {
-      b.ticks(1);
-      if (pass()) return b.store->tick_ts;
-    }
-    return -1;
-  }
+  // What the tower menu's purchase leaves on the tower.
   static void buy(const EntityPtr& t, const char* power) {
     Power& p = t->powers->at(power);
     p.level += 1;
     p.changed = true;
   }
-  game_module_test::InstalledGame installed{vh2_game()};
 };
 
 TEST_P(AdvancedTowersInBattle, TheFirstAxeLeavesTheRightThrower) {
