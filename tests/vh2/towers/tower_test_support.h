@@ -38,6 +38,15 @@ inline EntityPtr tower(battle_test::Battle& b, const std::string& tpl, Point at,
   return t;
 }
 
+// The game's own animation lengths and the towers' atlas frames, as generated for this build.
+inline void load_game_art() {
+  std::optional<zcore::Value> anims = zcore::read_data_file(
+      std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) + "/data/game_animations.tbl");
+  ASSERT_TRUE(anims);
+  zframe::animation_db.load_table(*anims);
+  battle_setup::load_assets({"go_special_towers", "go_towers", "go_decals"}, false);
+}
+
 // This game's towers on the straight road at a tick length (the parameter), with the game's
 // own animation lengths and atlas frames as generated for this build, and a creep that stands
 // where it is put (blockable, so soldiers fight it).
@@ -47,12 +56,7 @@ class RoadBattle : public battle_test::RoadTest, public ::testing::WithParamInte
     RoadTest::SetUp();
     upgrades.init();
     entity_db.load();
-    std::optional<zcore::Value> anims =
-        zcore::read_data_file(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) +
-                              "/data/game_animations.tbl");
-    ASSERT_TRUE(anims);
-    zframe::animation_db.load_table(*anims);
-    battle_setup::load_assets({"go_special_towers", "go_towers", "go_decals"}, false);
+    load_game_art();
     battle_test::register_template("creep", battle_test::with_flags(R"({
       pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 1000},
       unit = {hit_offset = v(0, 10)}, enemy = {}, vis = {flags = F_ENEMY + F_BLOCK}, motion = {}
