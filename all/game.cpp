@@ -110,7 +110,7 @@ GameCamera Game::make_camera(double screen_w, double screen_h, double game_scale
 // Life cycle
 
 Game::Game() {
-  required_textures = {"go_decals", "go_enemies_common", "go_towers"};
+  required_textures = {"go_decals", "go_enemies_common", "go_towers", "go_special_towers"};
   required_sounds = {"common"};
   ref_res = 768;
   systems_table = systems::table();

@@ -1,3 +1,4 @@
+#include "all/scripts_tower.h"
 #include "all/game_debug.h"
 
 #include <algorithm>
@@ -617,8 +618,7 @@ void draw_selected_ranges(GameDebug& d, Entity& sel) {
   if (!sel.pos) return;
   const Point pos = *sel.pos;
   if (d.DBG_DRAW_TOWER_RANGE && sel.attacks) {
-    const Point off = sel.tower ? sel.tower->range_offset : Point{};
-    const Point c{pos.x + off.x, pos.y + off.y};
+    const Point c = scripts::tower_parts::range_centre(&sel);
     const double range = sel.attacks->range;
     const double f = number_field(sel, "attacks.prediction_range_factor").value_or(1);
     gfx::set_color(255, 255, 0, 220);

@@ -38,6 +38,12 @@ zcore::Logger& log() {
   return enemy_scripts_logger();
 }
 
+}  // namespace
+
+// ---- what the towers share ------------------------------------------------------------------
+
+namespace tower_parts {
+
 // Sprite `idx` (1-based), or null.
 Sprite* sprite_at(Entity* e, int idx) {
   if (!e || !e->render || idx < 1 || idx > static_cast<int>(e->render->sprites.size())) {
@@ -55,9 +61,6 @@ Point range_centre(const Entity* tower) {
   return pos_of(tower) + (tower->tower ? tower->tower->range_offset : Point{});
 }
 
-using script_utils::in_battle;
-using script_utils::remove_self;
-
 void place(Entity& e, Point p) {
   if (!e.pos) e.pos.emplace();
   *e.pos = p;
@@ -74,7 +77,7 @@ bool is_blocked(const Entity* self) {
 }
 
 std::optional<utils::ForemostFound> foremost(const Store* store, Entity* self, const Attack& a,
-                                             std::optional<double> prediction = std::nullopt) {
+                                             std::optional<double> prediction) {
   return utils::find_foremost_enemy(store->entities, range_centre(self), 0, self->attacks->range,
                                     prediction, a.vis_flags, a.vis_bans);
 }
@@ -103,7 +106,7 @@ EntityPtr create_shot(Entity* self, const Attack& a, Point from) {
 
 // The shooter sprite starts the looping "idle" facing the point, from its launch offset.
 void idle_facing(Entity* self, int sid, Point toward, std::optional<Point> offset, double now,
-                 bool keep_flip = false) {
+                 bool keep_flip) {
   auto f = utils::animation_name_facing_point(self, "idle", toward, sid, offset);
   if (!f) return;
   utils::animation_start(self, f->name, keep_flip ? std::nullopt : std::optional<bool>(f->flip),
@@ -119,7 +122,11 @@ bool long_idle(const Store* store, const Entity* self, const Attack& a) {
          zframe::time_exceeded(store->tick_ts - a.ts, self->tower->long_idle_cooldown);
 }
 
-}  // namespace
+}  // namespace tower_parts
+
+using namespace tower_parts;
+using script_utils::in_battle;
+using script_utils::remove_self;
 
 // ---- construction site ----------------------------------------------------------------------
 

@@ -9,10 +9,42 @@
 // time its update starts, so its first shot comes one cooldown after its insertion.
 #pragma once
 
+#include <optional>
+
+#include "all/components/attack.h"
+#include "all/components/render.h"
 #include "all/components/script.h"
 #include "all/entity.h"
 #include "all/store.h"
+#include "all/utils_targets.h"
 #include "lib/zcore/co.h"
+
+// What every tower script shares (the generic ones here and the game's advanced towers).
+namespace scripts::tower_parts {
+// Sprite `idx` (1-based), or null.
+Sprite* sprite_at(Entity* e, int idx);
+Point hit_offset_of(const Entity* e);
+// Where a tower's range is measured from: its position plus its range offset.
+Point range_centre(const Entity* tower);
+void place(Entity& e, Point p);
+// The tower's first attack, or null.
+Attack* tower_attack(Entity* self);
+bool is_blocked(const Entity* self);
+// The enemy nearest its goal inside the tower's range around the range centre that passes the
+// attack's vis flags and bans.
+std::optional<utils::ForemostFound> foremost(const Store* store, Entity* self, const Attack& a,
+                                             std::optional<double> prediction = std::nullopt);
+// Start offset k (1-based) of the attack; (0, 0) without one.
+Point start_offset(const Attack& a, int k);
+// The attack's bullet at the launch point, with the tower's damage factor; null when it has none.
+EntityPtr create_shot(Entity* self, const Attack& a, Point from);
+// Shooter sprite `sid` loops "idle" facing the point, as seen from its launch offset.
+void idle_facing(Entity* self, int sid, Point toward, std::optional<Point> offset, double now,
+                 bool keep_flip = false);
+Point long_idle_point(const Entity* self);
+// True once the tower has not used the attack for its long-idle time.
+bool long_idle(const Store* store, const Entity* self, const Attack& a);
+}  // namespace scripts::tower_parts
 
 namespace scripts::tower_build {
 // Waits more than `build_duration` seconds (the build bar grows meanwhile), then asks the

@@ -1,3 +1,4 @@
+#include "all/scripts_tower.h"
 #include "all/user_casts.h"
 
 #include <algorithm>
@@ -311,8 +312,7 @@ CastResult fire_item(Store* store, Simulation& sim, const std::string& item, dou
 CastResult rally_barrack(const EntityPtr& tower, zcore::Point w) {
   if (!tower || !tower->barrack || !tower->pos) return fail(Status::not_available, "no barrack");
   const Barrack& b = *tower->barrack;
-  const zcore::Point centre =
-      zcore::Point(*tower->pos) + (tower->tower ? tower->tower->range_offset : zcore::Point{});
+  const zcore::Point centre = scripts::tower_parts::range_centre(tower.get());
   if (!utils::is_inside_ellipse(w, centre, b.rally_range)) {
     return fail(Status::refused, fmt::sprintf("(%g, %g) is outside the rally range", w.x, w.y));
   }

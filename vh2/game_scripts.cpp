@@ -13,6 +13,7 @@ void register_all() {
   register_heroes_mirage();
   register_heroes_stage();
   register_mercenaries();
+  register_towers_advanced();
   register_prop_effects();
   register_scenery();
 }

@@ -32,6 +32,8 @@ void register_heroes_alric();
 void register_heroes_mirage();
 void register_heroes_stage();
 void register_mercenaries();
+// Towers (vh2/towers/).
+void register_towers_advanced();
 // Scenery (vh2/scenery/).
 void register_prop_effects();
 void register_scenery();

@@ -13,6 +13,7 @@ void register_all(EntityDb& E) {
   register_enemies_jungle(f);
   register_bosses(f);
   register_towers(f);
+  register_towers_advanced(f);
   register_heroes(f);
   register_scenery(f);
   register_stage_towers(f);

@@ -7,6 +7,7 @@
 #include "all-phone/hud/game_gui_camera.h"
 #include "all-phone/hud/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
+#include "all/scripts_tower.h"
 #include "all/achievements.h"
 #include "all/components/core.h"
 #include "all/components/range_circle.h"
@@ -877,8 +878,7 @@ void GameGui::show_tower_range(const std::string& style, const EntityPtr& entity
   RangeCircle* rc = e->get<RangeCircle>();
   if (rc) rc->range_shown = range;
   const double radius = rc && rc->actual_radius ? *rc->actual_radius : 1;
-  Point at = entity->pos ? *entity->pos : Point{};
-  if (entity->tower) at = at + entity->tower->range_offset;
+  const Point at = scripts::tower_parts::range_centre(entity.get());
   if (e->pos)
     *e->pos = at;
   else

@@ -39,52 +39,7 @@ using tower_test::tower;
 const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "render"};
 
-class TowersInBattle : public battle_test::RoadTest, public ::testing::WithParamInterface<double> {
- protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    upgrades.init();
-    entity_db.load();
-    // The game's own animation lengths and atlas frames, as generated for this build.
-    std::optional<zcore::Value> anims =
-        zcore::read_data_file(std::string(VH_BINARY_DIR) + "/assets/" + std::string(VH_GAME) +
-                              "/data/game_animations.tbl");
-    ASSERT_TRUE(anims);
-    zframe::animation_db.load_table(*anims);
-    battle_setup::load_assets({"go_towers", "go_decals"}, false);
-    // A creep that stands where it is put; blockable, so soldiers fight it.
-    register_template("creep", with_flags(R"({
-      pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 1000},
-      unit = {hit_offset = v(0, 10)}, enemy = {}, vis = {flags = F_ENEMY + F_BLOCK}, motion = {}
-    })"));
-  }
-  void TearDown() override {
-    upgrades.init();
-    RoadTest::TearDown();
-  }
-
-  double tick() const { return GetParam(); }
-  int ticks_for(double seconds) const { return static_cast<int>(std::ceil(seconds / tick())); }
-
-  // A creep on node `ni` of the road.
-  EntityPtr creep(Battle& b, int ni, const std::string& extra = "{}") {
-    EntityPtr e = make("creep", with_flags(extra));
-    e->nav_path->ni = ni;
-    *e->pos = path_db.node_pos(1, 1, ni);
-    b.insert(e);
-    return e;
-  }
-  // Ticks until the test passes (at most `seconds`); the time it passed at, or -1.
-  double until(Battle& b, double seconds, const std::function<bool()>& pass) {
-    for (int i = 0; i < ticks_for(seconds); ++i) {
-      b.ticks(1);
-      if (pass()) return b.store->tick_ts;
-    }
-    return -1;
-  }
-
-  game_module_test::InstalledGame installed{vh2_game()};
-};
+class TowersInBattle : public tower_test::RoadBattle {};
 
 TEST_P(TowersInBattle, TheFirstArrowLeavesTheRightHandShooterAndTheyTakeTurns) {
   Battle b(SYSTEMS, tick());

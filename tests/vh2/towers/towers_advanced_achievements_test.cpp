@@ -1,0 +1,81 @@
+// The achievements the advanced towers move, from the real entities on a fresh slot: each
+// barrage bolt, the totems' weakness and a silenced shaman.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "all/achievements.h"
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/path_db.h"
+#include "tests/vh2/scenery/scenery_test_support.h"
+#include "tests/vh2/towers/tower_test_support.h"
+
+namespace {
+
+class AdvancedTowerAchievements : public scenery_test::SceneryTest,
+                                  public ::testing::WithParamInterface<double> {
+ protected:
+  std::unique_ptr<battle_test::Battle> fight() {
+    tower_test::load_game_art();
+    battle_setup::load_assets({"go_enemies_common", "go_enemies_desert", "go_enemies_jungle"},
+                              false);
+    auto b = std::make_unique<battle_test::Battle>(
+        std::vector<std::string>{"mod_lifecycle", "main_script", "health", "render"}, GetParam());
+    Store* s = b->store.get();
+    achievements.running_store = [s] { return s; };
+    return b;
+  }
+  static EntityPtr enemy(battle_test::Battle& b, const std::string& tpl, int ni) {
+    EntityPtr e = entity_db.create_entity(tpl);
+    EXPECT_TRUE(e) << tpl;
+    if (!e) return nullptr;
+    e->nav_path->pi = 1;
+    e->nav_path->spi = 1;
+    e->nav_path->ni = ni;
+    *e->pos = path_db.node_pos(1, 1, ni);
+    // It stays where it is put.
+    if (e->motion) e->motion->max_speed = 0;
+    e->health->hp_max = 1e6;
+    e->health->hp = 1e6;
+    b.insert(e);
+    return e;
+  }
+  static void buy(const EntityPtr& t, const char* power, int levels) {
+    Power& p = t->powers->at(power);
+    p.level += levels;
+    p.changed = true;
+  }
+};
+
+TEST_P(AdvancedTowerAchievements, EachBarrageBoltCountsOnce) {
+  auto b = fight();
+  EntityPtr t = tower_test::tower(*b, "tower_crossbow", {300, 0});
+  enemy(*b, "enemy_desert_raider", 31);
+  b->ticks(1);
+  buy(t, "multishot", 3);
+  const double before = achievements.get_count("BOLTOFTHESUN");
+  run_for(*b, 7.5);
+  EXPECT_EQ(achievements.get_count("BOLTOFTHESUN") - before, 10) << "one barrage of 10 bolts";
+}
+
+TEST_P(AdvancedTowerAchievements, WeaknessAndASilencedShaman) {
+  auto b = fight();
+  EntityPtr shaman = enemy(*b, "enemy_shaman_priest", 30);
+  for (const char* name : {"totem_weakness", "totem_silence"}) {
+    EntityPtr totem = entity_db.create_entity(name);
+    *totem->pos = *shaman->pos;
+    totem->aura->level = 3;
+    totem->aura->ts = b->store->tick_ts;
+    b->insert(totem);
+  }
+  run_for(*b, 2);
+  EXPECT_GE(achievements.get_count("NOCOUNTRYFORWEAKMAN"), 1);
+  EXPECT_GE(achievements.get_count("SILENCEPLEASE"), 1);
+  EXPECT_FALSE(shaman->enemy->can_do_magic);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTicks, AdvancedTowerAchievements,
+                         ::testing::Values(1.0 / 30, 1.0 / 60));
+
+}  // namespace
