@@ -203,18 +203,14 @@ std::optional<std::vector<EnemyOnPath>> find_enemies_in_paths(
   return out;
 }
 
-std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Point origin,
-                                                 double min_range, double max_range,
-                                                 std::optional<double> prediction_time,
-                                                 uint32_t flags, uint32_t bans,
-                                                 const TargetFilter& filter,
-                                                 uint32_t min_override_flags) {
-  struct Candidate {
-    EntityPtr e;
-    Point predicted;
-    int to_goal;
-  };
-  std::vector<Candidate> found;
+namespace {
+
+// Calls take(enemy, predicted position, nodes to goal) for every candidate of the foremost
+// searches, in table order.
+template <class Take>
+void scan_foremost(const EntityTable& entities, Point origin, double min_range, double max_range,
+                   std::optional<double> prediction_time, uint32_t flags, uint32_t bans,
+                   const TargetFilter& filter, uint32_t min_override_flags, Take&& take) {
   for (const auto& [id, e] : entities) {
     if (!e) continue;
     const Entity& c = *e;
@@ -241,8 +237,52 @@ std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Po
         is_inside_ellipse(predicted, origin, min_range)) {
       continue;
     }
-    found.push_back(Candidate{e, predicted, nodes_to_goal(c)});
+    take(e, predicted, nodes_to_goal(c));
   }
+}
+
+}  // namespace
+
+std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Point origin,
+                                                 double min_range, double max_range,
+                                                 std::optional<double> prediction_time,
+                                                 uint32_t flags, uint32_t bans,
+                                                 const TargetFilter& filter,
+                                                 uint32_t min_override_flags) {
+  // The first met of the fewest nodes to the goal: what a stable sort puts first.
+  const EntityPtr* best = nullptr;
+  Point best_predicted;
+  int best_to_goal = 0;
+  scan_foremost(entities, origin, min_range, max_range, prediction_time, flags, bans, filter,
+                min_override_flags, [&](const EntityPtr& e, Point predicted, int to_goal) {
+                  if (best && to_goal >= best_to_goal) return;
+                  best = &e;
+                  best_predicted = predicted;
+                  best_to_goal = to_goal;
+                });
+  if (!best) return std::nullopt;
+  ForemostFound r;
+  r.foremost = *best;
+  r.predicted = best_predicted;
+  return r;
+}
+
+std::optional<ForemostFound> find_foremost_enemies(const EntityTable& entities, Point origin,
+                                                   double min_range, double max_range,
+                                                   std::optional<double> prediction_time,
+                                                   uint32_t flags, uint32_t bans,
+                                                   const TargetFilter& filter,
+                                                   uint32_t min_override_flags) {
+  struct Candidate {
+    EntityPtr e;
+    Point predicted;
+    int to_goal;
+  };
+  std::vector<Candidate> found;
+  scan_foremost(entities, origin, min_range, max_range, prediction_time, flags, bans, filter,
+                min_override_flags, [&](const EntityPtr& e, Point predicted, int to_goal) {
+                  found.push_back(Candidate{e, predicted, to_goal});
+                });
   if (found.empty()) return std::nullopt;
   std::stable_sort(found.begin(), found.end(),
                    [](const Candidate& a, const Candidate& b) { return a.to_goal < b.to_goal; });
