@@ -251,7 +251,7 @@ void refresh_bar(const Entity& e, HealthBar& b) {
 }
 
 void refresh_all(Store* store, double now) {
-  for (const auto& [id, e] : store->entities) {
+  for (const auto& [id, e] : entity_list(store)) {
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());

@@ -7,6 +7,7 @@
 #include "all/components/core.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
+#include "all/store.h"
 #include "all/utils.h"
 #include "all/utils_log.h"
 #include "all/utils_unit.h"
@@ -23,6 +24,36 @@ bool in_ranges(Point p, Point origin, double min_range, double max_range) {
 
 bool on_valid_node(const Entity& e) {
   return path_db.is_node_valid(e.nav_path->pi, e.nav_path->ni);
+}
+
+// The battle's enemies in id order, taken again only when its entity list changed: the
+// candidates of the enemy searches over the battle's own table (none for any other table).
+const std::vector<EntityPtr>* battle_enemies(const EntityTable& entities) {
+  Store* s = simulation.store;
+  if (!s || &s->entities != &entities) return nullptr;
+  static std::vector<EntityPtr> list;
+  static unsigned long long version = 0;
+  const auto& all = entity_list(s);
+  if (version != s->entity_version) {
+    list.clear();
+    for (const auto& [id, e] : all) {
+      if (e && e->enemy) list.push_back(e);
+    }
+    version = s->entity_version;
+  }
+  return &list;
+}
+
+// Calls fn(entity) for each entity of the table that may be an enemy, in id order.
+template <class Fn>
+void each_enemy(const EntityTable& entities, Fn&& fn) {
+  if (const std::vector<EntityPtr>* enemies = battle_enemies(entities)) {
+    for (const EntityPtr& e : *enemies) fn(e);
+    return;
+  }
+  for (const auto& [id, e] : entities) {
+    if (e) fn(e);
+  }
 }
 
 enum class Kind { Soldiers, Enemies, Targets, Any };
@@ -57,9 +88,14 @@ bool candidate(const EntityPtr& e, Kind kind, Point origin, double min_range, do
 EntityList collect(const EntityTable& entities, Kind kind, Point origin, double min_range,
                    double max_range, uint32_t flags, uint32_t bans, const TargetFilter& filter) {
   EntityList out;
-  for (const auto& [id, e] : entities) {
-    if (e && candidate(e, kind, origin, min_range, max_range, flags, bans, filter)) {
-      out.push_back(e);
+  auto take = [&](const EntityPtr& e) {
+    if (candidate(e, kind, origin, min_range, max_range, flags, bans, filter)) out.push_back(e);
+  };
+  if (kind == Kind::Enemies) {
+    each_enemy(entities, take);
+  } else {
+    for (const auto& [id, e] : entities) {
+      if (e) take(e);
     }
   }
   return out;
@@ -211,13 +247,12 @@ template <class Take>
 void scan_foremost(const EntityTable& entities, Point origin, double min_range, double max_range,
                    std::optional<double> prediction_time, uint32_t flags, uint32_t bans,
                    const TargetFilter& filter, uint32_t min_override_flags, Take&& take) {
-  for (const auto& [id, e] : entities) {
-    if (!e) continue;
+  each_enemy(entities, [&](const EntityPtr& e) {
     const Entity& c = *e;
-    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) continue;
-    if (is_dead(&c)) continue;  // an enemy without health counts as alive
-    if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) continue;
-    if (filter && !filter(e.get(), origin)) continue;
+    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) return;
+    if (is_dead(&c)) return;  // an enemy without health counts as alive
+    if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
+    if (filter && !filter(e.get(), origin)) return;
 
     const NavPath& n = *c.nav_path;
     Point predicted = pos_of(&c);
@@ -231,14 +266,14 @@ void scan_foremost(const EntityTable& entities, Point origin, double min_range, 
         predicted = path_db.node_pos(n.pi, n.spi, node);
       }
     }
-    if (!is_inside_ellipse(predicted, origin, max_range)) continue;
-    if (!path_db.is_node_valid(n.pi, node)) continue;
+    if (!is_inside_ellipse(predicted, origin, max_range)) return;
+    if (!path_db.is_node_valid(n.pi, node)) return;
     if (min_range != 0 && !flag_has(c.vis->flags, min_override_flags) &&
         is_inside_ellipse(predicted, origin, min_range)) {
-      continue;
+      return;
     }
     take(e, predicted, nodes_to_goal(c));
-  }
+  });
 }
 
 }  // namespace

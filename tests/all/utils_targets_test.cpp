@@ -183,7 +183,9 @@ TEST_F(TargetsTest, TheMinimumRangeAndItsOverrideForFlyers) {
       utils::find_foremost_enemy(table, tower, 50, 150, std::nullopt, 0, 0, {}, F_FLYING);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->foremost, flyer);
-  EXPECT_EQ(f->sorted.size(), 1u);
+  EXPECT_EQ(
+      utils::find_foremost_enemies(table, tower, 50, 150, std::nullopt, 0, 0, {}, F_FLYING)->sorted,
+      (utils::EntityList{flyer}));
   (void)walker;
 }
 
