@@ -1,5 +1,6 @@
 #include "all/systems_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -119,13 +120,25 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
                int index) {
   if (f.anim_shown != def) {
     f.anim_shown = def;
-    f.anim_frames.assign(def->sequence().size(), nullptr);
     f.anim_index = 0;
+    // The frames of the animations the sprite has played are kept (a few: a unit goes back
+    // and forth between walking and fighting).
+    auto& caches = f.anim_caches;
+    auto it =
+        std::find_if(caches.begin(), caches.end(), [&](const auto& c) { return c.first == def; });
+    if (it == caches.end()) {
+      constexpr size_t KEPT = 8;
+      if (caches.size() == KEPT) caches.erase(caches.begin());
+      caches.emplace_back(def, std::vector<zframe::AtlasFramePtr>(def->sequence().size()));
+      it = caches.end() - 1;
+    }
+    f.anim_frames = static_cast<int>(it - caches.begin());
   }
   if (index == f.anim_index && f.ss) return;
   f.anim_index = index;
   const std::string& name = def->frame_name_at(index);
-  zframe::AtlasFramePtr& ss = f.anim_frames[static_cast<size_t>(index - 1)];
+  zframe::AtlasFramePtr& ss =
+      f.anim_caches[static_cast<size_t>(f.anim_frames)].second[static_cast<size_t>(index - 1)];
   if (!ss) ss = zframe::image_db.s(name);
   f.ss = ss;
   f.ss_name = name;
