@@ -46,13 +46,21 @@ struct RenderFrame {
   bool removed = false;       // taken out of the list at the owner's next sweep
   bool sync_started = false;  // the sprite's sync flag has been set once
   std::string ss_name;        // the name `ss` was looked up by
-  std::string anim_name;      // the animation name, cached from prefix and name
+  // The sprite's named animation, found by prefix and name (none: missing from the table).
   std::string anim_prefix;
   std::string anim_base;
   bool anim_prefixed = false;
+  bool anim_looked_up = false;
+  std::shared_ptr<zframe::AnimationDef> named_anim;
   const void* anim_source = nullptr;  // the inline animation record `anim` was read from
   std::shared_ptr<zframe::AnimationDef> anim;
-  std::string anim_frame;  // the frame name the inline record gave
+  // The animation shown and its position (0: none yet); each position's atlas frame of the
+  // last few animations shown, and which of them is the one shown.
+  std::shared_ptr<zframe::AnimationDef> anim_shown;
+  int anim_index = 0;
+  std::vector<std::pair<std::shared_ptr<zframe::AnimationDef>, std::vector<zframe::AtlasFramePtr>>>
+      anim_caches;
+  int anim_frames = 0;  // index into anim_caches
 };
 using RenderFramePtr = std::shared_ptr<RenderFrame>;
 

@@ -81,6 +81,12 @@ std::optional<utils::ForemostFound> foremost(const Store* store, Entity* self, c
   return utils::find_foremost_enemy(store->entities, range_centre(self), 0, self->attacks->range,
                                     prediction, a.vis_flags, a.vis_bans);
 }
+// The same with every candidate, fewest nodes to the goal first.
+std::optional<utils::ForemostFound> foremost_all(const Store* store, Entity* self,
+                                                 const Attack& a) {
+  return utils::find_foremost_enemies(store->entities, range_centre(self), 0, self->attacks->range,
+                                      std::nullopt, a.vis_flags, a.vis_bans);
+}
 
 // Start offset k (1-based) of the attack; the tower's own position without one.
 Point start_offset(const Attack& a, int k) {
@@ -324,7 +330,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     Attack* a = tower_attack(self);
     // The mage waits for its cooldown to be strictly exceeded.
     if (!is_blocked(self) && zframe::time_exceeded(store->tick_ts - a->ts, a->cooldown.value())) {
-      if (auto found = foremost(store, self, *a)) {
+      if (auto found = foremost_all(store, self, *a)) {
         a->ts = store->tick_ts;
         const Point pos = pos_of(self);
         const Point first = start_offset(*a, 1);

@@ -3,6 +3,7 @@
 // a restart runs the simulation's init again on the same store.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -126,17 +127,36 @@ using SystemTable = Simulation::SystemTable;
 // The battle's simulation (one at a time; `init` binds it to a store).
 extern Simulation simulation;
 
+// The battle's entities as a dense list in id order (`store->entity_list`). The simulation keeps
+// it with the table; a table written directly (tests, tools) is taken again when the two differ.
+inline const std::vector<std::pair<int, EntityPtr>>& entity_list(Store* store) {
+  auto& l = store->entity_list;
+  if (l.size() != store->entities.size()) {
+    l.assign(store->entities.begin(), store->entities.end());
+    store->entity_version = zframe::next_entity_version();
+  }
+  return l;
+}
+
 // Walks the inserted entities in id order, calling fn(entity) for each. Robust against the
 // table changing during the walk (an entity removed mid-walk is skipped, one inserted later
 // in id order is visited), so scripts resumed from it cannot invalidate it.
 template <class Fn>
 void for_each_entity(Store* store, Fn&& fn) {
-  auto& m = store->entities;
-  auto it = m.begin();
-  while (it != m.end()) {
-    const int id = it->first;
-    EntityPtr e = it->second;  // held while fn runs
+  const auto& l = entity_list(store);
+  size_t i = 0;
+  while (i < l.size()) {
+    const int id = l[i].first;
+    EntityPtr e = l[i].second;  // held while fn runs
     fn(e);
-    it = m.upper_bound(id);
+    entity_list(store);
+    if (i < l.size() && l[i].first == id) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(
+          std::upper_bound(l.begin(), l.end(), id,
+                           [](int key, const auto& p) { return key < p.first; }) -
+          l.begin());
+    }
   }
 }

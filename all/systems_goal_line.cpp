@@ -12,7 +12,7 @@
 namespace {
 
 void check_goal(Store* store) {
-  for (const auto& [id, e] : filter_iter(store->entities, {"nav_path", "enemy"})) {
+  for (const auto& [id, e] : filter_iter(entity_list(store), {"nav_path", "enemy"})) {
     const NavPath& n = *e->nav_path;
     if (n.ni < path_db.get_end_node(n.pi)) continue;
     if (path_db.path_connections.count(n.pi)) continue;

@@ -178,7 +178,7 @@ bool update_particles(ParticleSystem& s, double now) {
 
 void update_emitters(Store* store, double now) {
   bool swept = false;
-  for (const auto& [id, e] : filter_iter(store->entities, {"particle_system", "pos"})) {
+  for (const auto& [id, e] : filter_iter(entity_list(store), {"particle_system", "pos"})) {
     ParticleSystem& s = *e->particle_system;
 
     bool tracking = false;

@@ -1,5 +1,6 @@
 #include "all/systems_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -113,9 +114,41 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
   return true;
 }
 
-// Resolves the sprite's frame name at the battle clock and updates its run counters. The name
-// is left in `f.ss_name` when it changed, with `f.ss` to be looked up.
-const std::string* resolve_name(Sprite& s, RenderFrame& f, double now) {
+// Points the frame at position `index` of an animation. Each position's atlas frame is looked up
+// once per render frame and kept; a tick that stays on the same position changes nothing.
+void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
+               int index) {
+  if (f.anim_shown != def) {
+    f.anim_shown = def;
+    f.anim_index = 0;
+    // The frames of the animations the sprite has played are kept (a few: a unit goes back
+    // and forth between walking and fighting).
+    auto& caches = f.anim_caches;
+    auto it =
+        std::find_if(caches.begin(), caches.end(), [&](const auto& c) { return c.first == def; });
+    if (it == caches.end()) {
+      constexpr size_t KEPT = 8;
+      if (caches.size() == KEPT) caches.erase(caches.begin());
+      caches.emplace_back(def, std::vector<zframe::AtlasFramePtr>(def->sequence().size()));
+      it = caches.end() - 1;
+    }
+    f.anim_frames = static_cast<int>(it - caches.begin());
+  }
+  if (index == f.anim_index && f.ss) return;
+  f.anim_index = index;
+  const std::string& name = def->frame_name_at(index);
+  zframe::AtlasFramePtr& ss =
+      f.anim_caches[static_cast<size_t>(f.anim_frames)].second[static_cast<size_t>(index - 1)];
+  if (!ss) ss = zframe::image_db.s(name);
+  f.ss = ss;
+  f.ss_name = name;
+  s.frame_name = name;
+}
+
+// Sets the sprite's atlas frame at the battle clock and updates its run counters. An animation
+// is found once (again only when the sprite's prefix or name changes); a tick computes only the
+// position in its sequence.
+void resolve_frame(Sprite& s, RenderFrame& f, double now) {
   const double t = now - s.ts + s.time_offset;
   if (!s.animation.is_nil()) {
     const zcore::Value& v = s.animation.value;
@@ -124,45 +157,50 @@ const std::string* resolve_name(Sprite& s, RenderFrame& f, double now) {
       f.anim = std::make_shared<zframe::AnimationDef>(zframe::AnimationDef::from_value(v));
       f.anim_source = src;
     }
-    zframe::AnimationFrame a = zframe::animation_db.fni(*f.anim, t, s.loop, s.fps);
+    const zframe::AnimationStep a = zframe::animation_db.step(*f.anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    f.anim_frame = std::move(a.name);
-    return &f.anim_frame;
+    show_step(s, f, f.anim, a.index);
+    return;
   }
   if (s.animated) {
-    // The name is built again only when the sprite's prefix or name changed.
-    const bool same = !f.anim_name.empty() && f.anim_base == s.name &&
+    const bool same = f.anim_looked_up && f.anim_base == s.name &&
                       f.anim_prefixed == s.prefix.has_value() &&
                       (!s.prefix || f.anim_prefix == *s.prefix);
     if (!same) {
       f.anim_prefixed = s.prefix.has_value();
       f.anim_prefix = s.prefix.value_or("");
       f.anim_base = s.name;
-      f.anim_name = s.prefix ? *s.prefix + "_" + s.name : s.name;
+      f.named_anim = zframe::animation_db.find(s.prefix ? *s.prefix + "_" + s.name : s.name);
+      f.anim_looked_up = true;
     }
-    std::optional<zframe::AnimationFrame> a =
-        zframe::animation_db.fn(f.anim_name, t, s.loop, s.fps);
-    if (!a) {
+    if (!f.named_anim) {
       // Missing from the table: one pass that ends as soon as the start is past.
       s.runs = zframe::time_exceeded(now - s.ts, 0) ? 1 : 0;
       s.frame_idx = 1;
       s.frame_name.reset();
-      return nullptr;
+      f.ss = nullptr;
+      f.anim_index = 0;
+      return;
     }
-    s.runs = a->runs;
-    s.frame_idx = a->index;
-    s.frame_name = std::move(a->name);
-    return &*s.frame_name;
+    const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+    s.runs = a.runs;
+    s.frame_idx = a.index;
+    show_step(s, f, f.named_anim, a.index);
+    return;
   }
   s.runs = 0;
   s.frame_idx = 1;
-  return &s.name;
+  f.anim_index = 0;
+  if (!f.ss || f.ss_name != s.name) {
+    f.ss = zframe::image_db.s(s.name);
+    f.ss_name = s.name;
+  }
 }
 
 void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order, double now) {
   const int last_runs = s.runs;
-  const std::string* name = resolve_name(s, f, now);
+  resolve_frame(s, f, now);
 
   if (s.sync_idx) {
     s.sync_flag = s.frame_idx == *s.sync_idx;
@@ -172,13 +210,6 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
     s.sync_flag = s.runs != last_runs;
   }
   f.sync_started = true;
-
-  if (!name) {
-    f.ss = nullptr;
-  } else if (!f.ss || f.ss_name != *name) {
-    f.ss = zframe::image_db.s(*name);
-    f.ss_name = *name;
-  }
 
   f.flip_x = s.flip_x;
   f.flip_y = s.flip_y;
@@ -233,7 +264,7 @@ void refresh_bar(const Entity& e, HealthBar& b) {
 }
 
 void refresh_all(Store* store, double now) {
-  for (const auto& [id, e] : store->entities) {
+  for (const auto& [id, e] : entity_list(store)) {
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());

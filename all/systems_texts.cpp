@@ -1,6 +1,11 @@
 #include "all/systems_texts.h"
 
+#include <set>
+#include <string>
+#include <utility>
+
 #include "all/components/render.h"
+#include "all/entity_db.h"
 #include "all/systems.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/font_db.h"
@@ -60,11 +65,33 @@ bool texts_remove(const EntityPtr& e, Store*) {
   return true;
 }
 
+// Opens every font size the text templates use and renders a line in each while the battle
+// starts, so the first text of a style (a stage's closing shouts) never stalls a frame.
+void warm_text_styles(Store* store) {
+  std::set<std::pair<std::string, double>> done;
+  for (const auto& [name, tpl] : entity_db.entities) {
+    if (!tpl || !tpl->texts) continue;
+    for (const Text& t : tpl->texts->list) {
+      const std::string font = t.font_name.value_or("");
+      const double size = t.font_size.value_or(13);
+      if (!done.emplace(font, size).second) continue;
+      // Only faces the game has: a template naming another reports it when it is used.
+      auto sub = zframe::font_db.font_subst.find(font);
+      const std::string& face = sub == zframe::font_db.font_subst.end() ? font : sub->second;
+      if (!zframe::font_db.font_files.count(face)) continue;
+      zframe::font_db.create_text_image("Ag", {t.size.x, t.size.y}, t.alignment, font, size,
+                                        text_color(t.color), t.line_height.value_or(1),
+                                        store->screen_scale, t.fit_height, false);
+    }
+  }
+}
+
 }  // namespace
 
 System texts_system() {
   System s;
   s.name = "texts";
+  s.init = warm_text_styles;
   s.on_insert = texts_insert;
   s.on_remove = texts_remove;
   return s;

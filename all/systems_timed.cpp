@@ -9,7 +9,7 @@ System timed_system() {
   System s;
   s.name = "timed";
   s.on_update = [](double, double ts, Store* store) {
-    for (const auto& [id, e] : filter_iter(store->entities, {"timed", "render"})) {
+    for (const auto& [id, e] : filter_iter(entity_list(store), {"timed", "render"})) {
       const Timed& t = *e->timed;
       if (t.disabled) continue;
       const auto& sprites = e->render->sprites;

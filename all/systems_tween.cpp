@@ -159,7 +159,7 @@ bool run_prop(Sprite& s, const TweenProp& t, const Tween& tw, double now) {
 }
 
 void tween_update(double, double ts, Store* store) {
-  for (const auto& [id, e] : filter_iter(store->entities, {"tween", "render"})) {
+  for (const auto& [id, e] : filter_iter(entity_list(store), {"tween", "render"})) {
     Tween& tw = *e->tween;
     if (tw.disabled) continue;
     auto& sprites = e->render->sprites;

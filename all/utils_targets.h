@@ -114,7 +114,7 @@ std::optional<std::vector<EnemyOnPath>> find_enemies_in_paths(
 
 struct ForemostFound {
   EntityPtr foremost;  // the enemy nearest to the goal
-  EntityList sorted;   // every candidate, fewest nodes to the goal first
+  EntityList sorted;   // find_foremost_enemies only: every candidate, fewest nodes to goal first
   Point predicted;     // where the foremost is predicted to be
 };
 // The choice of every tower and most ranged attackers: the candidate enemy nearest to its
@@ -128,6 +128,13 @@ std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Po
                                                  uint32_t flags = 0, uint32_t bans = 0,
                                                  const TargetFilter& filter = {},
                                                  uint32_t min_override_flags = 0);
+// The same search with every candidate in `sorted` (a tower that shoots several).
+std::optional<ForemostFound> find_foremost_enemies(const EntityTable& entities, Point origin,
+                                                   double min_range, double max_range,
+                                                   std::optional<double> prediction_time,
+                                                   uint32_t flags = 0, uint32_t bans = 0,
+                                                   const TargetFilter& filter = {},
+                                                   uint32_t min_override_flags = 0);
 
 // ---- towers, paths, clicks ------------------------------------------------------------------
 

@@ -163,10 +163,14 @@ namespace {
 
 // A real file outside the virtual tree, allowed for absolute paths (system fonts, tools).
 std::optional<std::string> read_real(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // One sized read: the length first, then the whole file at once.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const std::streamoff len = in.tellg();
+  if (len < 0) return std::nullopt;
+  std::string data(static_cast<size_t>(len), '\0');
+  in.seekg(0);
+  if (len > 0 && !in.read(data.data(), len)) return std::nullopt;
   return data;
 }
 
@@ -177,18 +181,29 @@ std::optional<std::string> read(const std::string& path, std::string* error) {
   if (clean && is_initialized()) {
     if (PHYSFS_File* f = PHYSFS_openRead(clean->c_str())) {
       std::string data;
-      PHYSFS_sint64 len = PHYSFS_fileLength(f);
-      if (len > 0) data.reserve(size_t(len));
-      char buf[65536];
-      for (;;) {
-        PHYSFS_sint64 n = PHYSFS_readBytes(f, buf, sizeof buf);
-        if (n < 0) {
+      const PHYSFS_sint64 len = PHYSFS_fileLength(f);
+      if (len >= 0) {
+        // One sized read of the whole file.
+        data.resize(size_t(len));
+        const PHYSFS_sint64 n = len > 0 ? PHYSFS_readBytes(f, data.data(), PHYSFS_uint64(len)) : 0;
+        if (n != len) {
           if (error) *error = "read error in " + path + ": " + last_physfs_error();
           PHYSFS_close(f);
           return std::nullopt;
         }
-        if (n == 0) break;
-        data.append(buf, size_t(n));
+      } else {
+        // A length the archive cannot tell: in blocks to the end.
+        char buf[65536];
+        for (;;) {
+          PHYSFS_sint64 n = PHYSFS_readBytes(f, buf, sizeof buf);
+          if (n < 0) {
+            if (error) *error = "read error in " + path + ": " + last_physfs_error();
+            PHYSFS_close(f);
+            return std::nullopt;
+          }
+          if (n == 0) break;
+          data.append(buf, size_t(n));
+        }
       }
       PHYSFS_close(f);
       return data;

@@ -1,5 +1,6 @@
 #include "lib/zframe/animation_db.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lib/zcore/data_reader.h"
@@ -120,6 +121,15 @@ const std::vector<int>& AnimationDef::sequence() {
   return *frames;
 }
 
+const std::string& AnimationDef::frame_name_at(int index) {
+  if (names.empty()) {
+    const std::vector<int>& seq = sequence();
+    names.reserve(seq.size());
+    for (int n : seq) names.push_back(frame_name(prefix, n));
+  }
+  return names[static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(names.size())) - 1)];
+}
+
 AnimationDef AnimationDef::from_value(const zcore::Value& v) {
   AnimationDef a;
   a.prefix = v["prefix"].string_or("");
@@ -203,12 +213,16 @@ AnimationDef* AnimationDb::get(const std::string& animation_name) {
 
 std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name, double time_offset,
                                               bool loop, std::optional<double> rate) {
-  if (!find_or_report(animation_name)) return std::nullopt;
-  return fni(*db[animation_name], time_offset, loop, rate, std::nullopt);
+  auto it = db.find(animation_name);
+  if (it == db.end()) {
+    find_or_report(animation_name);
+    return std::nullopt;
+  }
+  return fni(*it->second, time_offset, loop, rate, std::nullopt);
 }
 
-AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optional<double> rate,
-                                std::optional<double> tick) {
+AnimationStep AnimationDb::step(AnimationDef& a, double t, bool loop, std::optional<double> rate,
+                                std::optional<double> tick) const {
   double r = rate.value_or(fps);
   double d = tick ? *tick : look_ahead();
   const std::vector<int>& seq = a.sequence();
@@ -223,7 +237,18 @@ AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optio
   } else {
     index = static_cast<int>(std::clamp<long long>(elapsed, 1, n));
   }
-  return AnimationFrame{frame_name(a.prefix, seq[index - 1]), static_cast<int>(runs), index};
+  return AnimationStep{static_cast<int>(runs), index};
+}
+
+AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optional<double> rate,
+                                std::optional<double> tick) {
+  const AnimationStep st = step(a, t, loop, rate, tick);
+  return AnimationFrame{a.frame_name_at(st.index), st.runs, st.index};
+}
+
+std::shared_ptr<AnimationDef> AnimationDb::find(const std::string& animation_name) {
+  if (!find_or_report(animation_name)) return nullptr;
+  return db.find(animation_name)->second;
 }
 
 double AnimationDb::look_ahead() const {

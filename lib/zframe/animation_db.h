@@ -37,12 +37,23 @@ struct AnimationDef {
 
   // The sequence, built when absent. Never empty: a record with no frames plays frame 1.
   const std::vector<int>& sequence();
+  // The frame name at a 1-based position of the sequence, built once per record.
+  const std::string& frame_name_at(int index);
+
+  // The frame names of the sequence (this record's own: layers share frames, not prefixes).
+  std::vector<std::string> names;
 
   static AnimationDef from_value(const zcore::Value& v);
 };
 
 struct AnimationFrame {
   std::string name;
+  int runs = 0;
+  int index = 1;
+};
+
+// Where an animation stands at a time: full passes complete by the next tick, 1-based position.
+struct AnimationStep {
   int runs = 0;
   int index = 1;
 };
@@ -65,6 +76,12 @@ class AnimationDb {
   AnimationFrame fni(AnimationDef& animation, double time_offset, bool loop = false,
                      std::optional<double> fps = std::nullopt,
                      std::optional<double> tick_length = std::nullopt);
+  // The position alone, with no name built: what a sprite needs each tick.
+  AnimationStep step(AnimationDef& animation, double time_offset, bool loop = false,
+                     std::optional<double> fps = std::nullopt,
+                     std::optional<double> tick_length = std::nullopt) const;
+  // The record under a name, shared; nothing (logged once per name) when the name is unknown.
+  std::shared_ptr<AnimationDef> find(const std::string& animation_name);
   bool has_animation(const std::string& animation_name) const;
   // Length in seconds (at `fps`) and in frames.
   std::optional<std::pair<double, int>> duration(const std::string& animation_name);

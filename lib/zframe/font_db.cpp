@@ -135,8 +135,9 @@ std::optional<FontRef> FontDb::f(const std::string& alias, double size) {
     log().error("Font %s not found", face);
     return std::nullopt;
   }
-  bool cache_missing = settings && (*settings)["cache_missing"].truthy();
-  if (cache_missing && std::holds_alternative<std::string>(file->second)) {
+  // The file is read once, whole, and kept: every later size of the face opens from memory,
+  // never reading the file again mid-battle.
+  if (std::holds_alternative<std::string>(file->second)) {
     std::string p = std::get<std::string>(file->second);
     if (auto bytes = asset_files::read(p)) {
       file->second = std::make_shared<const std::string>(std::move(*bytes));

@@ -26,6 +26,13 @@ namespace zframe {
 
 zcore::Logger& simulation_log();
 
+// A stamp never given twice in the process, so that a list kept for one entity table is never
+// taken for another's.
+inline unsigned long long next_entity_version() {
+  static unsigned long long n = 0;
+  return ++n;
+}
+
 // The store fields the simulation writes.
 template <class E>
 struct SimState {
@@ -36,8 +43,11 @@ struct SimState {
   double to = 0;             // time owed to the simulation, 0..tick_length after a tick
   std::optional<double> dt;  // the dt of the last update not held by the pause
   bool paused = false;
-  bool step = false;                                // lets one tick run while paused
-  std::map<int, std::shared_ptr<E>> entities;       // inserted entities, walked in id order
+  bool step = false;                           // lets one tick run while paused
+  std::map<int, std::shared_ptr<E>> entities;  // inserted entities, by id
+  // The same entities as a dense list in id order, what the systems walk every tick.
+  std::vector<std::pair<int, std::shared_ptr<E>>> entity_list;
+  unsigned long long entity_version = 0;            // changes at every insertion and removal
   std::deque<std::shared_ptr<E>> pending_inserts;   // oldest first
   std::deque<std::shared_ptr<E>> pending_removals;  // oldest first
   int entity_count = 0;
@@ -84,6 +94,8 @@ class Simulation {
     store->paused = false;
     store->step = false;
     store->entities.clear();
+    store->entity_list.clear();
+    store->entity_version = next_entity_version();
     store->pending_inserts.clear();
     store->pending_removals.clear();
     store->entity_count = 0;
@@ -181,6 +193,7 @@ class Simulation {
     }
     e->pending_removal = false;
     auto [it, fresh] = store->entities.insert_or_assign(e->id, e);
+    list_put(e);
     // An entity inserted twice is counted once.
     if (fresh) {
       store->entity_count += 1;
@@ -206,6 +219,7 @@ class Simulation {
     if (it != store->entities.end() && it->second == e) {
       store->entities.erase(it);
       store->entity_count -= 1;
+      list_take(e->id);
     }
     simulation_log().debug("entity (%s) %s removed", e->id, e->template_name);
     return true;
@@ -227,6 +241,30 @@ class Simulation {
   std::vector<const SystemT*> systems_on_update;
 
  private:
+  // New entities mostly have the highest id: then the list only grows at its end.
+  void list_put(const EntityPtr& e) {
+    auto& l = store->entity_list;
+    store->entity_version = next_entity_version();
+    if (l.empty() || l.back().first < e->id) {
+      l.emplace_back(e->id, e);
+      return;
+    }
+    auto at = std::lower_bound(l.begin(), l.end(), e->id,
+                               [](const auto& p, int id) { return p.first < id; });
+    if (at != l.end() && at->first == e->id) {
+      at->second = e;
+    } else {
+      l.emplace(at, e->id, e);
+    }
+  }
+  void list_take(int id) {
+    auto& l = store->entity_list;
+    store->entity_version = next_entity_version();
+    auto at = std::lower_bound(l.begin(), l.end(), id,
+                               [](const auto& p, int key) { return p.first < key; });
+    if (at != l.end() && at->first == id) l.erase(at);
+  }
+
   std::vector<std::unique_ptr<SystemT>> systems_;
 };
 

@@ -159,15 +159,19 @@ TEST_F(TargetsTest, TheForemostEnemyIsTheOneNearestToItsGoal) {
       utils::find_foremost_enemy(table, tower, 0, 200, std::nullopt);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->foremost, ahead);
-  EXPECT_EQ(ids(f->sorted), (std::vector<int>{ahead->id, behind->id}));
   EXPECT_EQ(f->predicted, (Point{600, 100}));
+  std::optional<utils::ForemostFound> all =
+      utils::find_foremost_enemies(table, tower, 0, 200, std::nullopt);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->foremost, ahead);
+  EXPECT_EQ(ids(all->sorted), (std::vector<int>{ahead->id, behind->id}));
   EXPECT_EQ(path_db.nodes_to_goal(1, 61).first, 39);
 
   // An enemy without health counts as alive; a dead one does not.
   ahead->health.reset();
   EXPECT_EQ(utils::find_foremost_enemy(table, tower, 0, 200, std::nullopt)->foremost, ahead);
   behind->health->dead = true;
-  EXPECT_EQ(utils::find_foremost_enemy(table, tower, 0, 200, std::nullopt)->sorted.size(), 1u);
+  EXPECT_EQ(utils::find_foremost_enemies(table, tower, 0, 200, std::nullopt)->sorted.size(), 1u);
 }
 
 TEST_F(TargetsTest, TheMinimumRangeAndItsOverrideForFlyers) {
@@ -179,7 +183,9 @@ TEST_F(TargetsTest, TheMinimumRangeAndItsOverrideForFlyers) {
       utils::find_foremost_enemy(table, tower, 50, 150, std::nullopt, 0, 0, {}, F_FLYING);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->foremost, flyer);
-  EXPECT_EQ(f->sorted.size(), 1u);
+  EXPECT_EQ(
+      utils::find_foremost_enemies(table, tower, 50, 150, std::nullopt, 0, 0, {}, F_FLYING)->sorted,
+      (utils::EntityList{flyer}));
   (void)walker;
 }
 

@@ -7,7 +7,7 @@
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //             [--wave-table NAME] [--lives N] [--gold N] [--holder ID=TEMPLATE]...
-//             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages]
+//             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages] [--stats] [--draw]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
@@ -17,6 +17,9 @@
 // positive number of seconds, a tick rate other than 30 or 60, or any other option it cannot
 // use is refused with the usage (exit status 2).
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
+// --stats prints at the end the number of ticks, the median, 99th percentile and worst CPU time
+// of a tick (the worst with its battle time), the peak entity count and the peak resident
+// memory; --draw draws every frame (into the window, as on screen), so the figures include it.
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows (a window is opened all the same where possible, for the texts a stage makes); with
 // one, the frames at the asked times are drawn and saved. A screenshot asked past the outcome
@@ -111,6 +114,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -119,6 +123,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_bag.h"
@@ -163,6 +169,12 @@
 
 namespace {
 
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Action {
   double at = 0;
   std::vector<std::string> words;  // kind first
@@ -196,12 +208,14 @@ struct Options {
   std::optional<int> lives;
   std::optional<int> gold;
   std::map<std::string, std::string> holders;  // holder id -> the template placed on it
-  std::map<std::string, double> bag;       // item name -> count put in the slot's bag
-  std::map<std::string, double> upgrades;  // upgrade class -> level bought in the slot
+  std::map<std::string, double> bag;           // item name -> count put in the slot's bag
+  std::map<std::string, double> upgrades;      // upgrade class -> level bought in the slot
   bool quiet = false;
   bool levels_given = false;
   bool play = false;   // a window in real time for a person, the mouse as the finger
   bool pages = false;  // the HUD's notification pages wait for taps (else they close at once)
+  bool stats = false;  // the run's cost at the end: tick CPU times, peak entities and memory
+  bool draw = false;   // every frame drawn, as on screen (else only the screenshots)
   bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
@@ -268,7 +282,8 @@ int usage(const char* msg) {
                "[--seed N] [--until S] [--tick 30|60] [--size WxH] [--action T,KIND,...] "
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] [--gold N] "
-               "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages]\n"
+               "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages] "
+               "[--stats] [--draw]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -340,6 +355,14 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     }
     if (a == "--pages") {
       o.pages = true;
+      continue;
+    }
+    if (a == "--stats") {
+      o.stats = true;
+      continue;
+    }
+    if (a == "--draw") {
+      o.draw = true;
       continue;
     }
     std::optional<std::string> v = value();
@@ -517,6 +540,11 @@ class Runner {
   void act(Action& a);
   bool open_window(bool quietly = false);
   void shoot(const Shot& s);
+  void draw_frame();
+  void print_stats() const;
+  // --stats: the CPU seconds and battle time of each frame that ran a tick.
+  std::vector<double> tick_cpu, tick_at;
+  size_t peak_entities = 0;
   void finish();  // the battle screen, the handlers and the window go
   // Frames in real time in the window, the machine's input fed to the battle screen, until the
   // window closes or the player leaves the battle.
@@ -985,6 +1013,38 @@ bool Runner::open_window(bool quietly) {
   return true;
 }
 
+void Runner::draw_frame() {
+  namespace gfx = platform::graphics;
+  gfx::set_canvas(nullptr);
+  gfx::clear(platform::Color{0, 0, 0, 255});
+  g->draw();
+  gfx::present();
+}
+
+// "stats ticks N cpu median M ms p99 P ms worst W ms at T s peak entities E peak rss R MB": the
+// CPU time of each frame that ran a tick (with its drawing under --draw).
+void Runner::print_stats() const {
+  std::vector<double> sorted = tick_cpu;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) {
+    if (sorted.empty()) return 0.0;
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5))];
+  };
+  size_t worst = 0;
+  for (size_t i = 1; i < tick_cpu.size(); ++i) {
+    if (tick_cpu[i] > tick_cpu[worst]) worst = i;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "stats ticks %zu cpu median %.3f ms p99 %.3f ms worst %.3f ms at %.3f s peak entities %zu "
+      "peak rss %.1f MB\n",
+      tick_cpu.size(), at(0.5) * 1000, at(0.99) * 1000,
+      tick_cpu.empty() ? 0.0 : tick_cpu[worst] * 1000, tick_at.empty() ? 0.0 : tick_at[worst],
+      peak_entities, static_cast<double>(usage.ru_maxrss) / 1024);
+  std::fflush(stdout);
+}
+
 void Runner::shoot(const Shot& s) {
   namespace gfx = platform::graphics;
   gfx::set_canvas(nullptr);
@@ -1152,7 +1212,14 @@ int Runner::run() {
                        int(k.words.size())));
     }
     const double before = store->tick_ts;
+    const double cpu_before = thread_cpu_seconds();
     g->update(dt);
+    if (opt.draw && window) draw_frame();
+    if (opt.stats && store->tick_ts != before) {
+      tick_cpu.push_back(thread_cpu_seconds() - cpu_before);
+      tick_at.push_back(store->tick_ts);
+      peak_entities = std::max(peak_entities, store->entities.size());
+    }
     // Battle time stood (paused, or over): the frame counts in the runner's clock all the same.
     if (store->tick_ts == before) paused_for += dt;
     if (table_given && store->waves_finished && !finished_said) {
@@ -1185,6 +1252,7 @@ int Runner::run() {
   }
   std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
                store->entities.size());
+  if (opt.stats) print_stats();
   if (outcome) {
     for (const Shot& sh : opt.shots) {
       if (!sh.done)

@@ -1,0 +1,115 @@
+// A synthetic endless battle on stage 02: creeps kept at a count along both roads (a new one
+// at a road's start for each that dies or leaves), towers on points beside the roads (half of
+// them barracks, three soldiers each), the lives and gold topped up so it never ends. The time
+// of one tick at a quarter, a half and the whole of 500 creeps, 40 towers and 60 soldiers shows
+// how the tick grows with the entity count.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "all/battle_setup.h"
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/game.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "all/stage.h"
+#include "constants.h"
+#include "lib/zcore/log.h"
+#include "lib/zcore/random.h"
+#include "platform/frame_rate.h"
+#include "tools/battle/stand_ins.h"
+
+namespace {
+
+constexpr const char* CREEPS[] = {"enemy_bouncer", "enemy_desert_raider",
+                                  "enemy_desert_wolf_small"};
+constexpr const char* TOWERS[] = {"tower_barrack_1", "tower_archer_1", "tower_barrack_1",
+                                  "tower_mage_1"};
+
+int live_enemies(const Store& s) {
+  int n = 0;
+  for (const auto& [id, e] : s.entities) n += e->enemy && !e->pending_removal;
+  return n;
+}
+
+// A creep somewhere along a road (`spread`) or at its start.
+void insert_creep(Store* s, int k, bool spread) {
+  EntityPtr e = entity_db.create_entity(CREEPS[k % 3]);
+  if (!e || !e->nav_path) return;
+  const int pi = 1 + k % std::max(1, path_db.count());
+  e->nav_path->pi = pi;
+  e->nav_path->spi = 1 + k % 3;
+  const int start = path_db.get_start_node(pi);
+  const int end = std::max(start + 1, path_db.get_end_node(pi) - 20);
+  e->nav_path->ni = spread ? start + zcore::random(end - start) : start;
+  if (e->pos) {
+    const zcore::Point p = path_db.node_pos(pi, e->nav_path->spi, e->nav_path->ni);
+    e->pos->x = p.x;
+    e->pos->y = p.y;
+  }
+  level_utils::queue_insert(s, e);
+}
+
+void BM_EndlessBattleTick(benchmark::State& state) {
+  const int creeps = static_cast<int>(state.range(0));
+  const int towers = static_cast<int>(state.range(1));
+  zcore::log::root().level = zcore::log::OFF_LEVEL;
+  level_files::set_dirs("", "");
+  battle_setup::ScratchSave save("vh_endless_bench", battle_runner::game());
+  TICK_LENGTH = 1.0 / 30;
+  battle_setup::Options options;
+  options.request = battle_request::for_stage("level02", GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL);
+  zcore::random_seed(3);
+  std::shared_ptr<Store> s = battle_setup::load_stage(options);
+  if (!s) {
+    state.SkipWithError("stage 02 could not be loaded");
+    return;
+  }
+  std::shared_ptr<Game> g = battle_setup::make_game(s, options);
+  battle_runner::load_assets(*g, false);
+  g->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
+  // Towers beside the roads, every few nodes, their rally point on the road.
+  const std::optional<StageLocations> where = level_utils::load_locations(s.get());
+  const std::string style =
+      where && !where->holders.empty() ? where->holders[0].style : std::string("grass");
+  for (int t = 0; t < towers; ++t) {
+    const int pi = 1 + t % std::max(1, path_db.count());
+    const int start = path_db.get_start_node(pi);
+    const int end = std::max(start + 1, path_db.get_end_node(pi));
+    const int ni = start + (t / std::max(1, path_db.count()) * 7 + 5) % (end - start);
+    const zcore::Point road = path_db.node_pos(pi, 1, ni);
+    const zcore::Point side = path_db.node_offset_pos(t % 2 ? 60 : -60, pi, 1, ni);
+    level_utils::insert_tower(s.get(), TOWERS[t % 4], style, side, road, std::nullopt,
+                              zcore::Value(1000 + t));
+  }
+  for (int k = 0; k < creeps; ++k) insert_creep(s.get(), k, true);
+  int next = creeps;
+  auto tick = [&] {
+    s->lives = 1000000;
+    s->player_gold = 100000;
+    for (int missing = creeps - live_enemies(*s); missing > 0; --missing)
+      insert_creep(s.get(), next++, false);
+    g->update(TICK_LENGTH * 1.0001);
+  };
+  for (int i = 0; i < 300; ++i) tick();  // the soldiers out, the fights begun
+  for (auto _ : state) tick();
+  int soldiers = 0;
+  for (const auto& [id, e] : s->entities) soldiers += e->soldier && !e->pending_removal;
+  state.counters["entities"] = static_cast<double>(s->entities.size());
+  state.counters["creeps"] = live_enemies(*s);
+  state.counters["soldiers"] = soldiers;
+  g->destroy();
+}
+BENCHMARK(BM_EndlessBattleTick)
+    ->ArgNames({"creeps", "towers"})
+    ->Args({125, 10})
+    ->Args({250, 20})
+    ->Args({500, 40})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
+
+}  // namespace
