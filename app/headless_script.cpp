@@ -100,8 +100,8 @@ bool read_plan_file(const std::string& path, std::vector<Plan::HudTap>& out, std
     Plan::HudTap t;
     char kind[8] = {};
     int used = 0;
-    if (std::sscanf(line.c_str(), "%lf,%7[a-z],%lf,%lf%n", &t.seconds, kind, &t.x, &t.y,
-                    &used) != 4 ||
+    if (std::sscanf(line.c_str(), "%lf,%7[a-z],%lf,%lf%n", &t.seconds, kind, &t.x, &t.y, &used) !=
+            4 ||
         std::string_view(kind) != "tap" || size_t(used) != line.size() || !(t.seconds >= 0) ||
         !std::isfinite(t.x) || !std::isfinite(t.y)) {
       why = path + ":" + std::to_string(n) + ": not a tap (TIME,tap,X,Y): " + line;
