@@ -292,7 +292,10 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
     if (name == "plan") {
       std::string why;
       auto& taps = plan.phases.empty() ? plan.hud_taps : plan.phases.back().hud_taps;
-      if (value.empty() || !read_plan_file(std::string(value), taps, why)) {
+      std::vector<Plan::HudTap> read;
+      if (!value.empty() && read_plan_file(std::string(value), read, why)) {
+        taps.insert(taps.end(), read.begin(), read.end());
+      } else {
         bad(d);
         if (!why.empty()) log().error("%s", why);
       }
