@@ -42,15 +42,17 @@ endfunction()
 
 # 1. A fresh save: the difficulty choice, flag 1, its panel, the start; stage 01 won by the taps
 # of the committed plan (the battle runner's form: the runner plays them to the same victory),
-# timed from the battle's arrival, the victory panel's continue; the map merges the victory,
+# timed from the battle's arrival (it ends near battle time 405 s, frame 12400 of the battle, so
+# the victory panel's continue waits until frame 12700 for a battle whose random draws differ);
+# the map merges the victory,
 # lights flag 1's stars and draws the road to flag 2.
 play(fresh "map shown.*frame [0-9]+: game shown.*frame [0-9]+: map shown"
      --frames 13400 --after map --shot 20:${SHOTS}/loop_difficulty.png --tap 30:720,270
      --shot 100:${SHOTS}/loop_flag1.png --tap 100:135,502 --shot 110:${SHOTS}/loop_panel.png
      --tap 120:1156,616
      --after game --shot 60:${SHOTS}/loop_battle.png --plan ${PLAN}
-     --shot 3000:${SHOTS}/loop_battle_100s.png --shot ${VICTORY_SHOT}:${SHOTS}/loop_victory.png
-     ${CONTINUE}
+     --shot 3000:${SHOTS}/loop_battle_100s.png --shot 12500:${SHOTS}/loop_victory.png
+     --tap 12700:720,494
      --after map --shot 30:${SHOTS}/loop_merge_stars.png --shot 160:${SHOTS}/loop_merge_road.png
      -- -screen map)
 slot_must(fresh "\\[\"difficulty\"\\] = 2;" "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = 3;\n\t\t};"
