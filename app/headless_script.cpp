@@ -1,13 +1,16 @@
 #include "app/headless_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "all/director.h"
 #include "all/error_screen.h"
 #include "all/game.h"
 #include "all/level_files.h"
+#include "all/screen_utils.h"
 #include "all/signals.h"
 #include "all/store.h"
 #include "all/user_casts.h"
@@ -63,6 +66,53 @@ platform::Event make(platform::EventType t) {
   return e;
 }
 
+// A finger down at a window point in frame f and up in the next, with the mouse events the
+// framework makes from it.
+void add_touch(std::multimap<int, platform::Event>& events, int f, double x, double y) {
+  using T = platform::EventType;
+  auto tp = make(T::touchpressed), tr = make(T::touchreleased);
+  tp.id = tr.id = 1;
+  tp.x = tr.x = x;
+  tp.y = tr.y = y;
+  tp.pressure = tr.pressure = 1;
+  auto mp = make(T::mousepressed), mr = make(T::mousereleased);
+  mp.x = mr.x = x;
+  mp.y = mr.y = y;
+  mp.button = mr.button = 1;
+  mp.istouch = mr.istouch = true;
+  events.emplace(f, tp);
+  events.emplace(f, mp);
+  events.emplace(f + 1, tr);
+  events.emplace(f + 1, mr);
+}
+
+// The taps of a battle runner's plan file; false (with the line) for a line that is not one.
+bool read_plan_file(const std::string& path, std::vector<Plan::HudTap>& out, std::string& why) {
+  std::ifstream in(path);
+  if (!in) {
+    why = "cannot read " + path;
+    return false;
+  }
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) continue;
+    Plan::HudTap t;
+    char kind[8] = {};
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%lf,%7[a-z],%lf,%lf%n", &t.seconds, kind, &t.x, &t.y, &used) !=
+            4 ||
+        std::string_view(kind) != "tap" || size_t(used) != line.size() || !(t.seconds >= 0) ||
+        !std::isfinite(t.x) || !std::isfinite(t.y)) {
+      why = path + ":" + std::to_string(n) + ": not a tap (TIME,tap,X,Y): " + line;
+      return false;
+    }
+    out.push_back(t);
+  }
+  return true;
+}
+
 class Headless final : public custom_script::Script {
  public:
   explicit Headless(Plan plan) : plan_(std::move(plan)) {}
@@ -75,6 +125,7 @@ class Headless final : public custom_script::Script {
     if (!plan_.levels_dir.empty()) level_files::set_dirs(plan_.levels_dir, plan_.levels_dir);
     log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,
                zcore::Value(*platform::clock::get_fixed_step()).describe(), int(plan_.seed));
+    schedule(plan_.hud_taps, 0);
     queue_events(1);
     shown_ = signals::register_handler(SGN_DIRECTOR_ITEM_SHOWN,
                                        [this](std::string name) { arrived(name); });
@@ -154,6 +205,19 @@ class Headless final : public custom_script::Script {
     log().info("frame %d: %s shown", frame_, name);
     for (const auto& [f, e] : p.events) plan_.events.emplace(frame_ + f, e);
     for (const auto& [f, path] : p.shots) plan_.shots.emplace(frame_ + f, path);
+    schedule(p.hud_taps, frame_);
+  }
+
+  // A plan file's taps, from frame `base` + 1 on, at the window points the battle's HUD gives
+  // their HUD units on this window.
+  void schedule(const std::vector<Plan::HudTap>& taps, int base) {
+    if (taps.empty()) return;
+    const auto [w, h] = platform::graphics::get_dimensions();
+    const auto area = screen_utils::clamp_window_aspect(w, h, GUI_REF_W, GUI_REF_H);
+    const double dt = *platform::clock::get_fixed_step();
+    for (const Plan::HudTap& t : taps)
+      add_touch(plan_.events, base + 1 + int(std::lround(t.seconds / dt)),
+                t.x * area.scale + area.origin.x, t.y * area.scale + area.origin.y);
   }
 
   Plan plan_;
@@ -242,6 +306,18 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       }
       continue;
     }
+    if (name == "plan") {
+      std::string why;
+      auto& taps = plan.phases.empty() ? plan.hud_taps : plan.phases.back().hud_taps;
+      std::vector<Plan::HudTap> read;
+      if (!value.empty() && read_plan_file(std::string(value), read, why)) {
+        taps.insert(taps.end(), read.begin(), read.end());
+      } else {
+        bad(d);
+        if (!why.empty()) log().error("%s", why);
+      }
+      continue;
+    }
     if (name == "wave") {
       int f = 0;
       if (!parse_int(value, f) || f < 1) {
@@ -283,20 +359,7 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       events.emplace(f + 1, r);
     } else if (name == "touch" && parse_pair(arg, x, y)) {
       // As the framework reports a finger: the touch, and the mouse events made from it.
-      auto tp = make(T::touchpressed), tr = make(T::touchreleased);
-      tp.id = tr.id = 1;
-      tp.x = tr.x = x;
-      tp.y = tr.y = y;
-      tp.pressure = tr.pressure = 1;
-      auto mp = make(T::mousepressed), mr = make(T::mousereleased);
-      mp.x = mr.x = x;
-      mp.y = mr.y = y;
-      mp.button = mr.button = 1;
-      mp.istouch = mr.istouch = true;
-      events.emplace(f, tp);
-      events.emplace(f, mp);
-      events.emplace(f + 1, tr);
-      events.emplace(f + 1, mr);
+      add_touch(events, f, x, y);
     } else if (name == "drag") {
       // A finger pressed at frame F, moved one step a frame over N frames and lifted at the end
       // (the touch events and the mouse events made from them): "F:X1,Y1,X2,Y2,N".

@@ -21,6 +21,11 @@
 //   after=NAME        the shots and input directives that follow count their frames from the
 //                     next time the screen NAME is shown (after the previous `after`), so a plan
 //                     does not depend on how long loading takes; frame 1 is the one after it
+//   plan=PATH         the taps of a battle runner's plan file ("TIME,tap,X,Y" a line, "#" starts
+//                     a comment): TIME in seconds from frame 1 (of the `after` before it), the
+//                     point in HUD units (320 high) placed as the battle's HUD places them on
+//                     this window, each a finger down and up as the runner taps; other orders
+//                     are refused, since only a tap is what a player gives
 // Frames count from 1. Bad directives are logged and skipped.
 #pragma once
 
@@ -40,17 +45,24 @@ namespace headless_script {
 inline constexpr int SHOT_WAIT_FRAMES = 600;
 
 struct Plan {
+  // A tap of a plan file: seconds from the phase's start, a point in HUD units.
+  struct HudTap {
+    double seconds = 0;
+    double x = 0, y = 0;
+  };
   // Directives whose frames count from a screen's arrival.
   struct Phase {
     std::string screen;
     std::multimap<int, std::string> shots;
     std::multimap<int, platform::Event> events;
+    std::vector<HudTap> hud_taps;
   };
   int frames = 60;
   std::optional<double> dt;
   uint64_t seed = 1;
   std::multimap<int, std::string> shots;
   std::multimap<int, platform::Event> events;
+  std::vector<HudTap> hud_taps;
   std::optional<std::pair<int, std::string>> error;
   std::string error_shot;
   std::string levels_dir;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -81,3 +83,27 @@ TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {
 }
 
 }  // namespace
+
+// A battle runner's plan file: its taps (seconds, HUD units) go to the phase they follow; a file
+// with any other order, or none at all, is refused whole.
+TEST(HeadlessPlan, APlanFileGivesItsTapsToItsPhase) {
+  const auto dir = std::filesystem::temp_directory_path() / "headless_plan_test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "taps.txt") << "# a comment\n1,tap,275,154.2\n\n2.5,tap,10,20  # why\n";
+  std::ofstream(dir / "orders.txt") << "1,tap,1,2\n2,build,1,tower_build_archer\n";
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "after=game; plan=" + (dir / "taps.txt").string() +
+          "; plan=" + (dir / "orders.txt").string() + "; plan=" + (dir / "none.txt").string(),
+      &problems);
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_TRUE(p.hud_taps.empty());
+  ASSERT_EQ(p.phases.size(), 1u);
+  const auto& taps = p.phases[0].hud_taps;
+  ASSERT_EQ(taps.size(), 2u);
+  EXPECT_DOUBLE_EQ(taps[0].seconds, 1);
+  EXPECT_DOUBLE_EQ(taps[0].y, 154.2);
+  EXPECT_DOUBLE_EQ(taps[1].seconds, 2.5);
+  EXPECT_DOUBLE_EQ(taps[1].x, 10);
+  std::filesystem::remove_all(dir);
+}

@@ -1,9 +1,9 @@
 # The world map's road in the game binary, headless, on a save of its own (taps timed from each
 # screen's arrival): a fresh slot opens the map, chooses normal, taps flag 1 and starts stage 01;
-# the battle comes. A victory of stage 01 left in the slot (as the battle writes it) is merged
-# by the next entry: stage 1's stars and campaign difficulty, stage 2's empty record, no
-# `last_victory`. A stage that cannot start returns to the map with the slot unchanged.
-#   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR -DSAVE=DIR -DSHOTS=DIR -P this file
+# the battle is won by the plan's taps and continued; the map's entry merges the victory: stage
+# 1's stars and campaign difficulty, stage 2's empty record, no `last_victory`. A new run shows
+# them at once. A stage that cannot start returns to the map with the slot unchanged.
+#   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR -DSAVE=DIR -DSHOTS=DIR -DPLAN=FILE -P this file
 # Window 1440 x 720: flag 1's button, the normal choice and the stage panel's start in pixels.
 set(problems "")
 file(REMOVE_RECURSE ${SAVE})
@@ -40,27 +40,26 @@ function(slot_must name)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
-# 1. A fresh save: the difficulty choice, flag 1, its panel, the start.
-play(fresh "map shown.*frame [0-9]+: game shown"
-     --frames 700 --after map --shot 20:${SHOTS}/loop_difficulty.png --tap 30:720,270
+# 1. A fresh save: the difficulty choice, flag 1, its panel, the start; stage 01 won by the taps
+# of the committed plan (the battle runner's form: the runner plays them to the same victory),
+# timed from the battle's arrival (it ends near battle time 405 s, frame 12400 of the battle, so
+# the victory panel's continue waits until frame 12700 for a battle whose random draws differ);
+# the map merges the victory,
+# lights flag 1's stars and draws the road to flag 2.
+play(fresh "map shown.*frame [0-9]+: game shown.*frame [0-9]+: map shown"
+     --frames 13400 --after map --shot 20:${SHOTS}/loop_difficulty.png --tap 30:720,270
      --shot 100:${SHOTS}/loop_flag1.png --tap 100:135,502 --shot 110:${SHOTS}/loop_panel.png
-     --tap 120:1156,616 --after game --shot 60:${SHOTS}/loop_battle.png -- -screen map)
-slot_must(fresh "\\[\"difficulty\"\\] = 2;" "\\[\"levels\"\\] = {\n\t\t\\[1\\] = {\n\t\t};\n\t};")
-
-# 2. Stage 01 won with three stars at normal, as the battle leaves it in the slot.
-file(READ ${SAVE}/slot_1.tbl slot)
-string(REPLACE "\t[\"levels\"] = {"
-       "\t[\"last_victory\"] = {\n\t\t[\"level_difficulty\"] = 2;\n\t\t[\"level_idx\"] = 1;\n\t\t[\"level_mode\"] = 1;\n\t\t[\"stars\"] = 3;\n\t};\n\t[\"levels\"] = {"
-       slot "${slot}")
-file(WRITE ${SAVE}/slot_1.tbl "${slot}")
-play(victory "map shown"
-     --frames 400 --after map --shot 30:${SHOTS}/loop_merge_stars.png
-     --shot 160:${SHOTS}/loop_merge_road.png -- -screen map)
-slot_must(victory "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = 3;\n\t\t};"
+     --tap 120:1156,616
+     --after game --shot 60:${SHOTS}/loop_battle.png --plan ${PLAN}
+     --shot 3000:${SHOTS}/loop_battle_100s.png --shot 12500:${SHOTS}/loop_victory.png
+     --tap 12700:720,494
+     --after map --shot 30:${SHOTS}/loop_merge_stars.png --shot 160:${SHOTS}/loop_merge_road.png
+     -- -screen map)
+slot_must(fresh "\\[\"difficulty\"\\] = 2;" "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = 3;\n\t\t};"
           "\\[2\\] = {\n\t\t};")
 file(READ ${SAVE}/slot_1.tbl slot)
 if(slot MATCHES "last_victory")
-  list(APPEND problems "victory: the slot still holds last_victory")
+  list(APPEND problems "fresh: the slot still holds last_victory")
 endif()
 
 # 3. A new run on that save shows the stars at once, and stage 1's panel the stars won.

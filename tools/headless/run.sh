@@ -7,12 +7,15 @@
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
 #                         [--text F:TEXT]... [--wheel F:DX,DY]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
-#                         [--after SCREEN] [--build DIR] [--save DIR] [-- game options...]
+#                         [--after SCREEN] [--plan FILE]... [--build DIR] [--save DIR]
+#                         [-- game options...]
 #
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
 # frame F; --after SCREEN makes the frames of the shots and input after it count from the next
-# time that screen (a row of the screen table: map, game) is shown; --drag moves a finger from
+# time that screen (a row of the screen table: map, game) is shown; --plan FILE taps the taps of
+# a battle runner's plan file ("TIME,tap,X,Y", HUD units) at their times from there, each where
+# the battle's HUD puts that point on this window; --drag moves a finger from
 # one window point to another over N frames, then lifts it. Screenshot and folder paths are
 # relative to the current folder. The save directory is a fresh temporary folder unless --save
 # (or VH_SAVE_DIR) names one. Example:
@@ -41,16 +44,16 @@ while [ $# -gt 0 ]; do
         value="$frame:$path"
       fi
       plan+=("${1#--}=$value"); shift 2 ;;
-    --error-shot|--levels)
+    --error-shot|--levels|--plan)
       path=$2; case "$path" in /*) ;; *) path="$PWD/$path" ;; esac
-      key=error_shot; [ "$1" = --levels ] && key=levels
+      key=error_shot; [ "$1" = --levels ] && key=levels; [ "$1" = --plan ] && key=plan
       plan+=("$key=$path"); shift 2 ;;
     --wave) plan+=("wave=$2"); shift 2 ;;
     --after) plan+=("after=$2"); shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

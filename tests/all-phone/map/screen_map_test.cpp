@@ -583,3 +583,84 @@ TEST_F(Map, AScaledMapCentresOnTheFocusFlag) {
 }
 
 }  // namespace
+
+// The slot is written at the entry's save points only (the victory merged, or stage 1 made for a
+// new slot; an unlock repair that changed something; a balloon marked seen), never on an entry
+// with nothing to do, and
+// once more, synchronised, when the screen is left. Each entry reads the file, not the copy the
+// storage keeps: a slot changed on disk behind it is the one merged.
+struct SaveCase {
+  const char* name;
+  std::string levels;        // the slot's stage records
+  std::string last_victory;  // "" for none
+  int saves;                 // slot saves of the entry
+  std::vector<int> records;  // stages that have a record afterwards
+  friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MapSaves : public map_fixture::MapScreen, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(MapSaves, AtTheEntrysSavePointsOnly) {
+  const SaveCase& c = GetParam();
+  // The slot as the case has it, written to the file behind the storage's back (as another
+  // run of the game leaves it); the copy the storage keeps is another one.
+  write_slot("{difficulty = 2, levels = {" + c.levels + "}" +
+             (c.last_victory.empty() ? "" : ", last_victory = " + c.last_victory) + "}");
+  const auto file = save_->path() / "slot_1.tbl";
+  std::string text;
+  {
+    std::ifstream in(file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  write_slot("{levels = {[7] = {}}, last_victory = false}");
+  std::ofstream(file) << text;
+  std::vector<bool> saves;
+  signals::Handle h = signals::register_handler(
+      SGN_SLOT_SAVED, [&](int idx, bool sync) { saves.push_back(idx == 1 && !sync); });
+  open();
+  signals::remove(h);
+  ASSERT_TRUE(map->window);
+  EXPECT_EQ(int(saves.size()), c.saves);
+  for (bool unsynced_slot_1 : saves) EXPECT_TRUE(unsynced_slot_1);
+  const Value s = slot();
+  EXPECT_TRUE(s["last_victory"].is_nil());
+  std::vector<int> records;
+  for (int i = 1; i <= 22; ++i)
+    if (!s["levels"][i].is_nil()) records.push_back(i);
+  EXPECT_EQ(records, c.records);
+
+  // Leaving saves once more, with the synchronise flag.
+  int synced = 0, unsynced = 0;
+  h = signals::register_handler(SGN_SLOT_SAVED,
+                                [&](int, bool sync) { ++(sync ? synced : unsynced); });
+  frames(2);
+  key("escape");
+  signals::remove(h);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(synced, 1);
+  EXPECT_EQ(unsynced, 0);
+}
+
+const std::string kWin1 = "{level_idx = 1, level_difficulty = 2, level_mode = 1, stars = 3}";
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MapSaves,
+    ::testing::Values(SaveCase{"NewSlot", "", "", 1, {1}},
+                      SaveCase{"NothingToDo", "[1] = {}", "", 0, {1}},
+                      SaveCase{"NothingToDoAfterWins", won(3), "", 0, {1, 2, 3, 4}},
+                      SaveCase{"FirstWinMerged", "[1] = {}", kWin1, 1, {1, 2}},
+                      SaveCase{"SameWinAgain", won(1), kWin1, 1, {1, 2}},
+                      SaveCase{"VictoryOfAStageNeverShown",
+                               "[1] = {}",
+                               "{level_idx = 5, level_difficulty = 2, level_mode = 1, stars = 3}",
+                               1,
+                               {1}},
+                      SaveCase{"RepairOnly", "[1] = {stars = 2, [1] = 2}", "", 1, {1, 2}},
+                      // The merge unlocks 16, the repair 19 and 22: two saves; and the endless flag
+                      // that stage 7 brings marks its balloon seen, a third.
+                      SaveCase{"LastMainStageWon",
+                               won(14),
+                               "{level_idx = 15, level_difficulty = 2, level_mode = 1, stars = 1}",
+                               3,
+                               {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 22}}),
+    [](const auto& info) { return std::string(info.param.name); });
