@@ -9,6 +9,7 @@
 #include "all/challenges.h"
 #include "all/director.h"
 #include "all/screen_zui_test.h"
+#include "all/screens/screen_splash.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -76,6 +77,8 @@ bool stands_in(std::string_view name) {
 
 void register_all() {
   screen_loading::register_screen();
+  // The way in: the logo splash.
+  screen_splash::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();
   screen_widget_gallery::register_screen();
