@@ -75,6 +75,21 @@ std::optional<std::string> pick_item(const std::vector<std::string>& items,
   return best;
 }
 
+// The aspect text of (ratio, text) pairs nearest `aspect`: the first strictly nearer one
+// wins, starting from "4x3" at distance 9999.
+template <class Pairs>
+std::string nearest_aspect(const Pairs& pairs, double aspect) {
+  double best_d = 9999;
+  std::string chosen = "4x3";
+  for (const auto& [ratio, text] : pairs) {
+    if (std::abs(aspect - ratio) < best_d) {
+      best_d = std::abs(aspect - ratio);
+      chosen = text;
+    }
+  }
+  return chosen;
+}
+
 std::shared_ptr<zui::ZView> make_view(const char* klass, zui::InitArgs args = {}) {
   const zui::ClassInfo* c = zui::find_class(klass);
   return c ? std::dynamic_pointer_cast<zui::ZView>(c->create(args)) : nullptr;
@@ -107,15 +122,7 @@ std::optional<std::string> choose_native_video(const std::vector<std::string>& i
   }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  double aspect = sw / sh, best_d = 9999;
-  std::string chosen = "4x3";
-  for (const auto& [ratio, text] : pairs) {
-    if (std::abs(aspect - ratio) < best_d) {
-      best_d = std::abs(aspect - ratio);
-      chosen = text;
-    }
-  }
-  return pick_item(items, chosen, w);
+  return pick_item(items, nearest_aspect(pairs, sw / sh), w);
 }
 
 std::optional<std::string> choose_file_video(const std::vector<std::string>& items, double w,
@@ -125,15 +132,7 @@ std::optional<std::string> choose_file_video(const std::vector<std::string>& ite
                                                          {16.0 / 10, "16x10"},
                                                          {4.3 / 3, "4.3x3"},
                                                          {4.0 / 3, "4x3"}};
-  double aspect = w / h, best_d = 9999;
-  std::string chosen = "4x3";
-  for (const auto& [ratio, text] : table) {
-    if (std::abs(aspect - ratio) < best_d) {
-      best_d = std::abs(aspect - ratio);
-      chosen = text;
-    }
-  }
-  return pick_item(items, chosen, sw);
+  return pick_item(items, nearest_aspect(table, w / h), sw);
 }
 
 ScreenSplash::ScreenSplash() {
