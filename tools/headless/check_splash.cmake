@@ -45,7 +45,7 @@ endfunction()
 
 run_game(first_launch "screenshot [^\n]*fade.png.*${next}"
          --frames 260 --tap 12:720,360 --shot 8:${SHOTS}/entry.png --shot 22:${SHOTS}/shine.png
-         --shot 80:${SHOTS}/fade.png)
+         --shot 70:${SHOTS}/fade.png)
 # The next screen comes between the shot in the fade and one at 2 s, long before 3.1 s.
 run_game(later_launch "screenshot [^\n]*skip.png.*${next}.*screenshot [^\n]*late.png"
          --save ${SHOTS}/later_save --frames 200 --tap 20:720,360 --shot 24:${SHOTS}/skip.png
