@@ -1,6 +1,9 @@
 #include "platform/system.h"
 
 #include <SDL2/SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -120,6 +123,20 @@ std::string get_os() {
 
 int get_processor_count() {
   return SDL_GetCPUCount();
+}
+
+void set_large_allocations_returned() {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops glibc raising it each time a large block is freed, which
+  // would keep the next page's pixels in the heap after the load.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace platform::system
