@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "lib/zcore/log.h"
 
@@ -136,6 +140,20 @@ void set_large_allocations_returned() {
 void release_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+long resident_memory_kb() {
+#if defined(__linux__)
+  // statm's second field: resident pages.
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long size = 0, resident = -1;
+  if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+#else
+  return -1;
 #endif
 }
 

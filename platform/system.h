@@ -44,5 +44,7 @@ void set_large_allocations_returned();
 // Hands the allocator's free memory (of every thread's arena) back to the system: called when
 // a burst of loading has ended.
 void release_free_memory();
+// The process's resident memory now, in KB; -1 where the system does not say.
+long resident_memory_kb();
 
 }  // namespace platform::system
