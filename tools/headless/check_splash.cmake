@@ -13,7 +13,9 @@ file(WRITE ${SHOTS}/later_save/global.tbl
 set(next "screen module screen_slots is not available")
 
 function(run_game name expect)
+  # The log level is set, so the release build (errors only) shows the same lines.
   execute_process(COMMAND bash ${RUN} --build ${BUILD} --dt 0.0333333 --after splash ${ARGN}
+                          -- -log_level 3
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   string(REPLACE ";" "," log "${out}${err}")
   if(NOT rc EQUAL 0)
