@@ -12,6 +12,8 @@ file(WRITE ${SHOTS}/later_save/global.tbl
      "local obj1 = {\n\t[\"first_launch_time\"] = 1700000000;\n}\nreturn obj1\n")
 set(next "screen module screen_slots is not available")
 
+include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
+
 function(run_game name expect)
   # The log level is set, so the release build (errors only) shows the same lines.
   execute_process(COMMAND bash ${RUN} --build ${BUILD} --dt 0.0333333 --after splash ${ARGN}
@@ -21,11 +23,10 @@ function(run_game name expect)
   if(NOT rc EQUAL 0)
     list(APPEND problems "${name}: the game exited with ${rc}")
   endif()
-  string(REGEX MATCHALL "[^\n]*\\.ERROR [^\n]*" errors "${log}")
+  # The headless script's banner is logged at ERROR on purpose: the one line let through.
+  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
   foreach(line IN LISTS errors)
-    if(NOT line MATCHES "---- LOADING CUSTOM SCRIPT ")
-      list(APPEND problems "${name}: an ERROR line: ${line}")
-    endif()
+    list(APPEND problems "${name}: an error line: ${line}")
   endforeach()
   if(NOT log MATCHES "${expect}")
     list(APPEND problems "${name}: the log does not match ${expect}")
