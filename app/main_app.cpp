@@ -428,7 +428,7 @@ void shutdown() {
   platform::event::clear();
   // Every quit closes the sound device; sounds still held go on silently until they go.
   platform::audio::close();
-  platform::window::close();
+  platform::window::shutdown();
   platform::clock::set_fixed_step(std::nullopt);
 }
 

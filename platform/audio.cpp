@@ -33,7 +33,10 @@ struct System {
   ALCcontext* context = nullptr;
   std::string name = "none";
   std::vector<Source::Impl*> live;
-  bool service_started = false;
+  // Feeds the playing streams while a device is open; joined when the device closes, so no
+  // thread of ours outlives the sound device (or is still running at exit).
+  std::thread service;
+  bool service_stop = false;
   std::condition_variable_any wake;
 };
 
@@ -45,10 +48,32 @@ System& sys() {
 
 void close_locked(System& s);
 
+// Stops the stream service thread and waits for it; called without the lock held, which the
+// thread needs to see the request.
+void stop_service() {
+  System& s = sys();
+  std::thread t;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.service.joinable()) return;
+    s.service_stop = true;
+    t = std::move(s.service);
+  }
+  s.wake.notify_all();
+  if (t.get_id() == std::this_thread::get_id()) {
+    t.detach();
+    return;
+  }
+  t.join();
+}
+
 void close_at_exit() {
   System& s = sys();
-  std::lock_guard lock(s.mutex);
-  close_locked(s);
+  {
+    std::lock_guard lock(s.mutex);
+    close_locked(s);
+  }
+  stop_service();
 }
 
 bool exists(const std::string& path) {
@@ -327,7 +352,7 @@ void close_locked(System& s) {
 void service_loop() {
   System& s = sys();
   std::unique_lock lock(s.mutex);
-  for (;;) {
+  while (!s.service_stop) {
     for (Source::Impl* impl : s.live) {
       if (impl->type == SourceType::Stream && !impl->silent() &&
           impl->state == Source::Impl::State::Playing) {
@@ -339,9 +364,9 @@ void service_loop() {
 }
 
 void start_service_locked(System& s) {
-  if (s.service_started) return;
-  s.service_started = true;
-  std::thread(service_loop).detach();
+  if (s.service.joinable()) return;
+  s.service_stop = false;
+  s.service = std::thread(service_loop);
 }
 
 // Sets up the device side of a new source; false leaves it silent.
@@ -374,9 +399,12 @@ bool attach_device(Source::Impl& impl, std::string& error) {
 
 void close() {
   System& s = sys();
-  std::lock_guard lock(s.mutex);
-  s.opened = true;  // never opened again in this run
-  close_locked(s);
+  {
+    std::lock_guard lock(s.mutex);
+    s.opened = true;  // never opened again in this run
+    close_locked(s);
+  }
+  stop_service();
 }
 
 SourceType source_type_from_name(const std::string& name) {

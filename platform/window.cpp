@@ -152,6 +152,13 @@ void close() {
   destroy();
 }
 
+void shutdown() {
+  destroy();
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_GL_UnloadLibrary();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 std::pair<int, int> get_mode() {
   int w = 0, h = 0;
   if (st().window) SDL_GetWindowSize(st().window, &w, &h);

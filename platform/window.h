@@ -38,6 +38,9 @@ struct Flags {
 bool set_mode(int width, int height, const Flags& flags = {}, std::string* error = nullptr);
 bool is_open();
 void close();
+// Closes the window and stops the video system: the graphics driver lets its threads and
+// caches go. The next set_mode starts it again.
+void shutdown();
 // Size in window units and the flags in effect.
 std::pair<int, int> get_mode();
 Flags get_flags();

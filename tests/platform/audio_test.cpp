@@ -156,19 +156,30 @@ TEST_F(AudioTest, SourcesMadeOnWorkerThreads) {
 
 namespace {
 
+size_t thread_count() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 // A run that ends with sounds still held leaves no device open for the library to complain
-// about at exit ("1 device not closed"); a quit's close lets them go on silently in place.
+// about at exit ("1 device not closed"); a quit's close lets them go on silently in place, and
+// leaves no thread of the sound system running (a leak check at exit must stop every thread).
 TEST_F(AudioTest, EveryQuitClosesTheDevice) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string tone = long_;
+  const std::string tone = long_, music = ogg_;
   auto run = [&](bool quit_closes) {
     setenv("ALSOFT_DRIVERS", "null", 1);
+    const size_t threads_before = thread_count();
     auto held = Source::create(tone, SourceType::Static);
     if (!held || !held->play()) std::exit(2);
+    auto stream = Source::create(music, SourceType::Stream);
+    if (!stream || !stream->play()) std::exit(2);
     if (quit_closes) {
       held->seek(1.0);
       platform::audio::close();
       if (platform::audio::has_device()) std::exit(3);
+      if (thread_count() != threads_before) std::exit(6);
       // The held sound goes on from where it was, and a new one is silent.
       if (!held->is_playing() || std::fabs(held->tell() - 1.0) > 0.2) std::exit(4);
       auto later = Source::create(tone, SourceType::Static);

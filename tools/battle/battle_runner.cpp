@@ -160,6 +160,7 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/shader_db.h"
+#include "platform/audio.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/signal.h"
@@ -1310,7 +1311,10 @@ void Runner::finish() {
   g->destroy();
   for (signals::Handle h : handles) signals::remove(h);
   g.reset();
-  if (window) platform::window::close();
+  // The sound device closes and the video system stops: the audio and graphics drivers'
+  // threads end before the runner does.
+  platform::audio::close();
+  if (window) platform::window::shutdown();
 }
 
 // The names of one registry, sorted; nullopt for an unknown registry.
