@@ -1,7 +1,9 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -152,9 +154,28 @@ void close() {
   destroy();
 }
 
+namespace {
+
+// Marks every library loaded so far as never unloaded. The graphics driver frees its device
+// and ends its threads when the video system stops, but a driver library unmapped at that
+// point would leave what it still holds, and the stack traces of its allocations, pointing
+// nowhere for the rest of the run.
+void pin_loaded_libraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
 void shutdown() {
   destroy();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  pin_loaded_libraries();
   SDL_GL_UnloadLibrary();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -289,6 +310,15 @@ void graphics::present_swap() {
 }
 
 }  // namespace platform
+
+// In the sanitizer builds the leak checker scans the graphics driver's thread-local blocks as
+// ordinary heap blocks: its own record of them, kept by watching the lookups of thread-local
+// variables, misreads the blocks this C library makes (it takes a header before some of them
+// that is not there, and faults scanning a range that does not exist, at random with the heap's
+// layout).
+extern "C" const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
 
 // The OpenGL drivers keep a few allocations for the life of the process; the leak checker of
 // the sanitizer builds is told so.
