@@ -5,11 +5,13 @@
 # them at once. A stage that cannot start returns to the map with the slot unchanged.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR -DSAVE=DIR -DSHOTS=DIR -DPLAN=FILE -P this file
 # Window 1440 x 720: flag 1's button, the normal choice and the stage panel's start in pixels.
+include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
 set(problems "")
 file(REMOVE_RECURSE ${SAVE})
 file(MAKE_DIRECTORY ${SAVE} ${SHOTS})
 
-# Runs the game with the plan; the log must match EXPECT and hold no ERROR line.
+# Runs the game with the plan; the log must match EXPECT and hold no error line (the headless
+# script's start-up banner is logged at ERROR by that script's rule).
 function(play name expect)
   execute_process(COMMAND bash ${RUN} --build ${BUILD} --save ${SAVE} ${ARGN}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -17,11 +19,9 @@ function(play name expect)
   if(NOT rc EQUAL 0)
     list(APPEND problems "${name}: the game exited with ${rc}")
   endif()
-  string(REGEX MATCHALL "[^\n]*\\.ERROR [^\n]*" errors "${log}")
+  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
   foreach(line IN LISTS errors)
-    if(NOT line MATCHES "---- LOADING CUSTOM SCRIPT ")
-      list(APPEND problems "${name}: an ERROR line: ${line}")
-    endif()
+    list(APPEND problems "${name}: an error line: ${line}")
   endforeach()
   if(NOT log MATCHES "${expect}")
     list(APPEND problems "${name}: the log does not match ${expect}")
