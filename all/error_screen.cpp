@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/graphics.h"
-#include "platform/phone_bridge.h"
+#include "all-phone/jni_android.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -125,7 +125,7 @@ void run(const std::string& message, const std::string& traceback) {
   shell::close_log();
   if (VH_PLATFORM == "android") {
     try {
-      platform::phone_bridge::crash_with_log(report);
+      jni_android::crashlytics_log_and_crash(report);
     } catch (...) {
       // A crash report that fails is ignored.
     }

@@ -6,7 +6,7 @@
 
 #include "globals.h"
 #include "lib/zcore/log.h"
-#include "platform/phone_bridge.h"
+#include "all-phone/jni_android.h"
 
 namespace screen_utils {
 
@@ -67,7 +67,7 @@ std::optional<std::array<double, 4>> parse_safe_area(std::string_view text) {
 
 SafeFrame get_safe_frame(double w, double h, std::optional<double> ref_w, double ref_h) {
   if constexpr (VH_TARGET == "phone" && VH_PLATFORM == "android") {
-    auto area = platform::phone_bridge::get_system_property("SAFE_AREA");
+    auto area = jni_android::get_system_property("SAFE_AREA");
     if (area && !area->empty()) {
       if (auto v = parse_safe_area(*area)) {
         auto [right, top, left, bottom] = *v;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "all-phone/jni_android.h"
 #include "all/battle_request.h"
 #include "all/i18n.h"
 #include "constants.h"
@@ -17,7 +18,6 @@
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
-#include "platform/phone_bridge.h"
 #include "platform/window.h"
 
 namespace main_utils {
@@ -265,7 +265,7 @@ void default_params(const Value& params, std::string_view game, std::string_view
   std::optional<double> api_level;
   std::optional<std::string> device_locale;
   if (platform == "android") {
-    namespace bridge = platform::phone_bridge;
+    namespace bridge = jni_android;
     menu_key =
         bridge::get_system_property("HAS_PERMANENT_MENU_KEY") == std::optional<std::string>("true");
     if (auto lvl = bridge::get_system_property("API_LEVEL")) {
@@ -482,7 +482,7 @@ std::string get_debug_info(const Value& params) {
     s += fmt::sprintf("%s,%s  ", Value(w).describe(), Value(h).describe());
   s += "\n" + dashes + "\n";
   if (VH_PLATFORM == "android") {
-    namespace bridge = platform::phone_bridge;
+    namespace bridge = jni_android;
     auto prop = [](const char* k) { return bridge::get_system_property(k).value_or("nil"); };
     s += "-- ANDROID \n";
     s += fmt::sprintf("API_LEVEL: %s\n", prop("API_LEVEL"));
