@@ -218,6 +218,7 @@ void DesktopActivity::reset() {
     services_[id] = std::move(s);
   }
   requests_.clear();
+  next_request_ = 1;
   params_.clear();
   events_.clear();
   market_launches_ = 0;
