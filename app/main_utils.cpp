@@ -8,6 +8,7 @@
 #include "all-phone/jni_android.h"
 #include "all/battle_request.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_utils.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
@@ -465,7 +466,7 @@ std::string get_debug_info(const Value& params) {
   std::string s =
       "\n" + dashes + "\n------------------- DEBUG IS ON -----------------------\n" + dashes + "\n";
   s += fmt::sprintf("VH_GAME-VH_TARGET VH_PLATFORM: %s-%s %s\n", std::string(VH_GAME),
-                    std::string(VH_TARGET), std::string(VH_PLATFORM));
+                    std::string(VH_TARGET), platform_services::run_platform());
   s += fmt::sprintf("source base dir: %s\n", platform::fs::get_source_base_directory());
   s += fmt::sprintf("working dir    : %s\n", platform::fs::get_working_directory());
   s += fmt::sprintf("real dir       : %s\n", platform::fs::get_real_directory(VH_PATH_GAME));
@@ -481,7 +482,7 @@ std::string get_debug_info(const Value& params) {
   for (auto [w, h] : platform::window::get_fullscreen_modes(1))
     s += fmt::sprintf("%s,%s  ", Value(w).describe(), Value(h).describe());
   s += "\n" + dashes + "\n";
-  if (VH_PLATFORM == "android") {
+  if (platform_services::uses_phone_bridge()) {
     namespace bridge = jni_android;
     auto prop = [](const char* k) { return bridge::get_system_property(k).value_or("nil"); };
     s += "-- ANDROID \n";
