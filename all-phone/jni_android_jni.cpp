@@ -53,23 +53,18 @@ std::optional<MethodRef> jni_get_method(const char* name, const char* signature)
     if (env->ExceptionCheck()) env->ExceptionClear();
     return std::nullopt;
   }
+  auto failed = [&](const char* step) {
+    logger().error("error in %s for method:%s %s", step, name, signature);
+    env->ExceptionClear();
+    delete_ref(env, m.cls);
+    delete_ref(env, m.activity);
+    return std::nullopt;
+  };
   m.cls = env->GetObjectClass(m.activity);
-  if (!m.cls || env->ExceptionCheck()) {
-    logger().error("error in GetObjectClass() for method:%s %s", name, signature);
-    env->ExceptionClear();
-    delete_ref(env, m.cls);
-    delete_ref(env, m.activity);
-    return std::nullopt;
-  }
+  if (!m.cls || env->ExceptionCheck()) return failed("GetObjectClass()");
+  // A method the activity lacks raises NoSuchMethodError.
   m.id = env->GetMethodID(m.cls, name, signature);
-  if (!m.id || env->ExceptionCheck()) {
-    // A method the activity lacks raises NoSuchMethodError.
-    logger().error("error in GetMethodID for method:%s %s", name, signature);
-    env->ExceptionClear();
-    delete_ref(env, m.cls);
-    delete_ref(env, m.activity);
-    return std::nullopt;
-  }
+  if (!m.id || env->ExceptionCheck()) return failed("GetMethodID");
   return m;
 }
 
