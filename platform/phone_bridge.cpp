@@ -648,9 +648,13 @@ bool load_config(const std::string& real_path) {
   std::vector<std::pair<std::string, zcore::Value>> sections;
   data->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
     if (!k.is_string()) return;
-    if (v.is_table())
-      sections.emplace_back(k.as_string(), v);
-    else if (v.is_string() || v.is_number() || v.is_bool())
+    if (v.is_table()) {
+      if (desktop().service(k.as_string()))
+        sections.emplace_back(k.as_string(), v);
+      else
+        log().error("device configuration %s: no service %s; its section is left out", real_path,
+                    k.as_string());
+    } else if (v.is_string() || v.is_number() || v.is_bool())
       cfg[k.as_string()] = config_text(v);
     else
       log().warning("device configuration %s: %s is not a text", real_path, k.as_string());
