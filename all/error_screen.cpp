@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "all-phone/jni_android.h"
+#include "all/services/platform_services_utils.h"
 #include "all/shell.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
@@ -17,7 +19,6 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/graphics.h"
-#include "platform/phone_bridge.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -123,9 +124,9 @@ void run(const std::string& message, const std::string& traceback) {
   std::fflush(stdout);
   log().error("%s", report);
   shell::close_log();
-  if (VH_PLATFORM == "android") {
+  if (platform_services::uses_phone_bridge()) {
     try {
-      platform::phone_bridge::crash_with_log(report);
+      jni_android::crashlytics_log_and_crash(report);
     } catch (...) {
       // A crash report that fails is ignored.
     }

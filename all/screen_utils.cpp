@@ -4,9 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "all-phone/jni_android.h"
+#include "all/services/platform_services_utils.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
-#include "platform/phone_bridge.h"
 
 namespace screen_utils {
 
@@ -66,8 +67,8 @@ std::optional<std::array<double, 4>> parse_safe_area(std::string_view text) {
 }
 
 SafeFrame get_safe_frame(double w, double h, std::optional<double> ref_w, double ref_h) {
-  if constexpr (VH_TARGET == "phone" && VH_PLATFORM == "android") {
-    auto area = platform::phone_bridge::get_system_property("SAFE_AREA");
+  if (VH_TARGET == "phone" && platform_services::uses_phone_bridge()) {
+    auto area = jni_android::get_system_property("SAFE_AREA");
     if (area && !area->empty()) {
       if (auto v = parse_safe_area(*area)) {
         auto [right, top, left, bottom] = *v;

@@ -11,8 +11,84 @@
 #include "platform/event.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
+#include "platform/phone_bridge.h"
 
 namespace console_commands {
+
+namespace {
+
+bool read_int(const std::string& s, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || v < INT32_MIN || v > INT32_MAX) return false;
+  out = int(v);
+  return true;
+}
+
+// The desktop activity's state, changed as a device would change: a service refusing to start,
+// its status, a cached value, how its requests end, a deep link arriving.
+std::string activity_command(const std::vector<std::string>& a) {
+  namespace pb = platform::phone_bridge;
+  pb::DesktopActivity& act = pb::desktop();
+  const std::string usage =
+      "usage: activity [reset | link URL | refuse NAME | start NAME | status NAME N | value NAME "
+      "KEY [TEXT] | outcome NAME METHOD|default STATUS [SECONDS [ERROR...]]]";
+  if (a.empty()) {
+    std::string out;
+    for (const std::string& l : act.describe()) out += (out.empty() ? "" : "; ") + l;
+    return out.empty() ? std::string("no service asked for yet") : out;
+  }
+  const std::string& verb = a[0];
+  if (verb == "reset") {
+    act.reset();
+    return "ok";
+  }
+  if (verb == "link" && a.size() == 2) {
+    act.open_deep_link(90, a[1]);
+    return "ok";
+  }
+  pb::Service* s = a.size() >= 2 ? act.service(a[1]) : nullptr;
+  if (a.size() >= 2 && !s) {
+    std::string names;
+    for (const auto& [id, n] : pb::service_names()) names += " " + n;
+    return "no service " + a[1] + " (services:" + names + ")";
+  }
+  int n = 0;
+  if ((verb == "refuse" || verb == "start") && a.size() == 2) {
+    s->refuses_init = verb == "refuse";
+    return "ok";
+  }
+  if (verb == "status" && a.size() == 3 && read_int(a[2], n)) {
+    s->status = n;
+    return "ok";
+  }
+  if (verb == "value" && (a.size() == 3 || a.size() == 4)) {
+    if (a.size() == 4)
+      s->values[a[2]] = a[3];
+    else
+      s->values.erase(a[2]);
+    return "ok";
+  }
+  if (verb == "outcome" && a.size() >= 4 && read_int(a[3], n)) {
+    pb::Outcome& o = a[2] == "default" ? s->fallback : s->outcomes[a[2]];
+    if (a[2] != "default" && !s->outcomes.count(a[2])) o = s->fallback;
+    o.status = n;
+    if (a.size() >= 5) {
+      char* end = nullptr;
+      double secs = std::strtod(a[4].c_str(), &end);
+      if (*end || !(secs >= 0)) return usage;
+      o.after = secs;
+    }
+    if (a.size() >= 6) {
+      o.error.clear();
+      for (size_t i = 5; i < a.size(); ++i) o.error += (i > 5 ? " " : "") + a[i];
+    }
+    return "ok";
+  }
+  return usage;
+}
+
+}  // namespace
 
 void register_all() {
   namespace c = platform::console;
@@ -51,8 +127,16 @@ void register_all() {
                         std::string out;
                         for (const std::string& l : platform_services::registry().describe())
                           out += (out.empty() ? "" : "; ") + l;
-                        return out.empty() ? std::string("no platform service started") : out;
+                        if (out.empty()) out = "no platform service started";
+                        // What the phone's side holds: its services and its requests.
+                        for (const std::string& l : platform::phone_bridge::desktop().describe())
+                          out += "; " + l;
+                        return out;
                       });
+  c::register_command("activity",
+                      "the desktop activity: its services and requests, or change them (activity "
+                      "help-less: see usage)",
+                      activity_command);
   c::register_command("stats", "draw calls and texture memory of the last frame", [](const Args&) {
     auto s = platform::graphics::get_stats();
     return fmt::sprintf("drawcalls %d, images %d, canvases %d, fonts %d, texture memory %.1f MB",

@@ -17,6 +17,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
@@ -139,6 +140,10 @@ class Headless final : public custom_script::Script {
       if (f == frame_) ++waves_asked_;
     }
     if (waves_asked_ > 0) call_wave();
+    auto lines = plan_.console.equal_range(frame_);
+    for (auto it = lines.first; it != lines.second; ++it)
+      log().info("frame %d: console %s: %s", frame_, it->second,
+                 platform::console::run_line(it->second));
     queue_events(frame_ + 1);
     if (frame_ >= plan_.frames && !quitting_) {
       // Shots still waiting for a screen hold the end back, for a while.
@@ -211,6 +216,7 @@ class Headless final : public custom_script::Script {
     log().info("frame %d: %s shown", frame_, name);
     for (const auto& [f, e] : p.events) plan_.events.emplace(frame_ + f, e);
     for (const auto& [f, path] : p.shots) plan_.shots.emplace(frame_ + f, path);
+    for (const auto& [f, line] : p.console) plan_.console.emplace(frame_ + f, line);
     schedule(p.hud_taps, frame_);
   }
 
@@ -308,7 +314,7 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       if (value.empty()) {
         bad(d);
       } else {
-        plan.phases.push_back({std::string(value), {}, {}});
+        plan.phases.push_back({std::string(value), {}, {}, {}, {}});
       }
       continue;
     }
@@ -347,6 +353,13 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
     double x = 0, y = 0;
     if (name == "shot") {
       shots.emplace(f, std::string(arg));
+    } else if (name == "console") {
+      if (arg.empty()) {
+        bad(d);
+        continue;
+      }
+      (plan.phases.empty() ? plan.console : plan.phases.back().console)
+          .emplace(f, std::string(arg));
     } else if (name == "key") {
       auto p = make(T::keypressed), r = make(T::keyreleased);
       p.key = r.key = std::string(arg);

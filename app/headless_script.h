@@ -18,6 +18,8 @@
 //   error_shot=PATH   PNG screenshot of the error screen, which is then left
 //   levels=DIR        the stage and wave folders (the test stages), before the first frame
 //   wave=F            the running battle's next wave called in frame F, as the player would
+//   console=F:LINE    the console command LINE run in frame F, its answer logged (LINE holds no
+//                     ';')
 //   after=NAME        the shots and input directives that follow count their frames from the
 //                     next time the screen NAME is shown (after the previous `after`), so a plan
 //                     does not depend on how long loading takes; frame 1 is the one after it
@@ -56,6 +58,7 @@ struct Plan {
     std::multimap<int, std::string> shots;
     std::multimap<int, platform::Event> events;
     std::vector<HudTap> hud_taps;
+    std::multimap<int, std::string> console;
   };
   int frames = 60;
   std::optional<double> dt;
@@ -67,6 +70,7 @@ struct Plan {
   std::string error_shot;
   std::string levels_dir;
   std::vector<int> wave_calls;
+  std::multimap<int, std::string> console;
   std::vector<Phase> phases;
 };
 

@@ -12,17 +12,17 @@
 #include "all/error_screen.h"
 #include "all/game_module.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_utils.h"
 #include "all/services/services.h"
 #include "all/shell.h"
 #include "all/storage.h"
 #include "app/console_commands.h"
-#include "features_table.h"
-#include "globals.h"
 #include "app/headless_script.h"
 #include "app/main_utils.h"
 #include "app/placeholder_screen.h"
 #include "app/screen_registry.h"
 #include "conf.h"
+#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
@@ -316,10 +316,10 @@ void load(const std::vector<std::string>& given_args) {
     }
   }
   const Value& locale = features::get("default_locale");
-  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM,
-                             locale.is_string() ? std::optional<std::string>(locale.as_string())
-                                                : std::nullopt);
-  main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  main_utils::default_params(
+      p, VH_GAME, VH_TARGET, platform_services::run_platform(),
+      locale.is_string() ? std::optional<std::string>(locale.as_string()) : std::nullopt);
+  main_utils::apply_params(p, VH_GAME, VH_TARGET, platform_services::run_platform());
   // A log level given as a parameter overrides the build's.
   if (p["log_level"].is_number())
     zcore::log::root().level = p["log_level"].int_or(zcore::log::ERROR_LEVEL);
@@ -354,7 +354,7 @@ void load(const std::vector<std::string>& given_args) {
     log().warning("the desktop settings dialog is not part of this build; starting the game");
   load_director();
   // Colour space, developer overlays and modules.
-  main_utils::apply_colorspace(p, VH_GAME, VH_TARGET, VH_PLATFORM);
+  main_utils::apply_colorspace(p, VH_GAME, VH_TARGET, platform_services::run_platform());
   if (p["profiler"].truthy()) log().warning("the profiler overlay is not part of this build");
   if (p["draw_stats"].truthy()) {
     log().error("---- LOADING DRAW STATS ----");

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <ctime>
 
+#include "all-phone/jni_android.h"
 #include "all/battle_request.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_utils.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
@@ -17,7 +19,6 @@
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
-#include "platform/phone_bridge.h"
 #include "platform/window.h"
 
 namespace main_utils {
@@ -265,7 +266,7 @@ void default_params(const Value& params, std::string_view game, std::string_view
   std::optional<double> api_level;
   std::optional<std::string> device_locale;
   if (platform == "android") {
-    namespace bridge = platform::phone_bridge;
+    namespace bridge = jni_android;
     menu_key =
         bridge::get_system_property("HAS_PERMANENT_MENU_KEY") == std::optional<std::string>("true");
     if (auto lvl = bridge::get_system_property("API_LEVEL")) {
@@ -465,7 +466,7 @@ std::string get_debug_info(const Value& params) {
   std::string s =
       "\n" + dashes + "\n------------------- DEBUG IS ON -----------------------\n" + dashes + "\n";
   s += fmt::sprintf("VH_GAME-VH_TARGET VH_PLATFORM: %s-%s %s\n", std::string(VH_GAME),
-                    std::string(VH_TARGET), std::string(VH_PLATFORM));
+                    std::string(VH_TARGET), platform_services::run_platform());
   s += fmt::sprintf("source base dir: %s\n", platform::fs::get_source_base_directory());
   s += fmt::sprintf("working dir    : %s\n", platform::fs::get_working_directory());
   s += fmt::sprintf("real dir       : %s\n", platform::fs::get_real_directory(VH_PATH_GAME));
@@ -481,8 +482,8 @@ std::string get_debug_info(const Value& params) {
   for (auto [w, h] : platform::window::get_fullscreen_modes(1))
     s += fmt::sprintf("%s,%s  ", Value(w).describe(), Value(h).describe());
   s += "\n" + dashes + "\n";
-  if (VH_PLATFORM == "android") {
-    namespace bridge = platform::phone_bridge;
+  if (platform_services::uses_phone_bridge()) {
+    namespace bridge = jni_android;
     auto prop = [](const char* k) { return bridge::get_system_property(k).value_or("nil"); };
     s += "-- ANDROID \n";
     s += fmt::sprintf("API_LEVEL: %s\n", prop("API_LEVEL"));

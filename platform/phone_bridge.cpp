@@ -11,6 +11,7 @@
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
+#include "platform/clock.h"
 #include "platform/filesystem.h"
 
 namespace platform::phone_bridge {
@@ -23,12 +24,15 @@ zcore::Logger& log() {
 }
 
 struct State {
-  std::map<std::string, Method> scripted_methods;
   std::map<std::string, std::optional<std::string>> scripted_props;
   std::map<std::string, std::string> config;
   bool config_loaded = false;
   std::vector<std::string> reports;
   int report_count = 0;
+  // Service sections of the device configuration, applied again by every reset.
+  std::vector<std::pair<std::string, zcore::Value>> sections;
+  Activity* current = nullptr;
+  bool current_set = false;
 };
 
 State& st() {
@@ -84,14 +88,10 @@ std::optional<std::string> desktop_property(const std::string& key) {
   return std::nullopt;
 }
 
-std::string env_name(const std::string& key) {
-  return "VH_PROP_" + key;
-}
-
 std::optional<std::string> lookup_property(const std::string& key) {
   State& s = st();
   if (auto it = s.scripted_props.find(key); it != s.scripted_props.end()) return it->second;
-  if (const char* e = std::getenv(env_name(key).c_str())) {
+  if (const char* e = std::getenv(("VH_PROP_" + key).c_str())) {
     if (!*e) return std::nullopt;
     return std::string(e);
   }
@@ -112,42 +112,510 @@ std::string timestamp() {
   return buf;
 }
 
-// The default answers of the stand-in activity.
-std::optional<std::string> default_call(const std::string& method,
-                                        const std::vector<std::string>& args) {
-  if (method == "getSystemProperty") {
-    if (args.empty()) return std::nullopt;
-    return lookup_property(args[0]);
-  }
-  if (method == "crashWithLog") {
-    crash_with_log(args.empty() ? std::string() : args[0]);
-    return std::nullopt;
-  }
+// ---- argument readers: a wrong or missing argument reads as Java's zero value
+
+int int_arg(const Args& a, size_t i) {
+  if (i < a.size())
+    if (const int* v = std::get_if<int>(&a[i])) return *v;
+  return 0;
+}
+double double_arg(const Args& a, size_t i) {
+  if (i < a.size())
+    if (const double* v = std::get_if<double>(&a[i])) return *v;
+  return 0;
+}
+bool bool_arg(const Args& a, size_t i) {
+  if (i < a.size())
+    if (const bool* v = std::get_if<bool>(&a[i])) return *v;
+  return false;
+}
+std::optional<std::string> text_arg(const Args& a, size_t i) {
+  if (i < a.size())
+    if (const std::string* v = std::get_if<std::string>(&a[i])) return *v;
   return std::nullopt;
+}
+std::string text_or_empty(const Args& a, size_t i) {
+  return text_arg(a, i).value_or("");
+}
+
+Arg text_or_null(const std::optional<std::string>& s) {
+  if (!s) return Null{};
+  return *s;
+}
+
+std::string config_text(const zcore::Value& v) {
+  if (v.is_string()) return v.as_string();
+  if (v.is_bool()) return v.as_bool() ? "true" : "false";
+  return v.describe();
 }
 
 }  // namespace
 
-std::optional<std::string> call(const std::string& method, const std::vector<std::string>& args) {
-  if (auto it = st().scripted_methods.find(method); it != st().scripted_methods.end())
-    return it->second(args);
-  return default_call(method, args);
+std::string signature(std::string_view args, std::string_view ret) {
+  auto expand = [](std::string_view s) {
+    std::string out;
+    for (char c : s) {
+      if (c == 'S')
+        out += "Ljava/lang/String;";
+      else
+        out += c;
+    }
+    return out;
+  };
+  return "(" + expand(args) + ")" + expand(ret);
 }
 
-bool has_method(const std::string& method) {
-  return st().scripted_methods.count(method) || method == "getSystemProperty" ||
-         method == "crashWithLog";
+// ---------------------------------------------------------------------------------------------
+// Activities
+
+const Method* Activity::method(std::string_view name, std::string_view signature) const {
+  auto it = methods_.find(std::make_pair(std::string(name), std::string(signature)));
+  return it == methods_.end() ? nullptr : &it->second;
 }
 
-void script_method(const std::string& method, Method answer) {
-  if (answer)
-    st().scripted_methods[method] = std::move(answer);
+void Activity::define(const std::string& name, const std::string& signature, Method m) {
+  if (m)
+    methods_[{name, signature}] = std::move(m);
   else
-    st().scripted_methods.erase(method);
+    methods_.erase({name, signature});
 }
+
+Activity* current() {
+  ensure_config();
+  State& s = st();
+  return s.current_set ? s.current : &desktop();
+}
+
+void set_current(Activity* activity) {
+  st().current = activity;
+  st().current_set = activity != &desktop();
+}
+
+const std::map<int, std::string>& service_names() {
+  static const std::map<int, std::string> names = {
+      {1, "gps"},          {2, "gpiab"},        {4, "gump"},        {10, "chartboost"},
+      {12, "admob"},       {50, "firebase_rc"}, {51, "firebase_a"}, {52, "firebase_m"},
+      {53, "firebase_dl"}, {61, "hwpms"},       {71, "ondal_sdk"},  {80, "http"},
+      {90, "deep_links"},
+  };
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The desktop activity
+
+DesktopActivity::DesktopActivity() {
+  reset();
+}
+
+void DesktopActivity::reset() {
+  services_.clear();
+  for (const auto& [id, name] : service_names()) {
+    Service s;
+    s.srvid = id;
+    s.name = name;
+    s.fallback.error = name + ": the service is offline on this device";
+    services_[id] = std::move(s);
+  }
+  requests_.clear();
+  next_request_ = 1;
+  params_.clear();
+  events_.clear();
+  market_launches_ = 0;
+  methods_.clear();
+  define_methods();
+  for (const auto& [name, section] : st().sections) configure(name, section);
+}
+
+Service* DesktopActivity::service(int srvid) {
+  auto it = services_.find(srvid);
+  return it == services_.end() ? nullptr : &it->second;
+}
+
+Service* DesktopActivity::service(std::string_view name) {
+  for (auto& [id, s] : services_)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+double DesktopActivity::now() const {
+  return clock_ ? clock_() : platform::clock::get_time();
+}
+
+int DesktopActivity::create_request(int srvid, const std::string& method) {
+  Service* s = service(srvid);
+  if (!s) {
+    log().warning("%s: no service %d on this device", method, srvid);
+    return -1;
+  }
+  Request r;
+  r.id = next_request_++;
+  r.srvid = srvid;
+  r.method = method;
+  r.created = now();
+  auto it = s->outcomes.find(method);
+  r.outcome = it != s->outcomes.end() ? it->second : s->fallback;
+  log().debug("%s request %d: %s", s->name, r.id, method);
+  int id = r.id;
+  requests_[id] = std::move(r);
+  return id;
+}
+
+Request* DesktopActivity::settle(int rid) {
+  auto it = requests_.find(rid);
+  if (it == requests_.end()) return nullptr;
+  Request& r = it->second;
+  if (r.settled || now() - r.created < r.outcome.after) return &r;
+  r.settled = true;
+  r.response = r.outcome.response;
+  if (r.outcome.status != 0) return &r;
+  Service& s = services_[r.srvid];
+  for (const auto& [k, v] : r.outcome.values) s.values[k] = v;
+  for (const std::string& k : r.erases) s.values.erase(k);
+  if (r.outcome.service_status) s.status = *r.outcome.service_status;
+  return &r;
+}
+
+int DesktopActivity::request_status(int rid) {
+  Request* r = settle(rid);
+  if (!r) return -1;
+  return r->settled ? r->outcome.status : 1;
+}
+
+void DesktopActivity::open_deep_link(int srvid, const std::string& link) {
+  Service* s = service(srvid);
+  if (!s) return;
+  s->values["deep_link"] = link;
+  int epoch = std::atoi(s->values["deep_link_epoch"].c_str());
+  s->values["deep_link_epoch"] = std::to_string(epoch + 1);
+}
+
+bool DesktopActivity::configure(const std::string& name, const zcore::Value& section) {
+  Service* s = service(name);
+  if (!s || !section.is_table()) {
+    log().error("device configuration: %s is not a service section", name);
+    return false;
+  }
+  auto read_outcome = [&](const zcore::Value& t, Outcome o) {
+    if (!t.is_table()) return o;
+    if (t["status"].is_number()) o.status = int(t["status"].as_number());
+    if (t["after"].is_number()) o.after = std::max(0.0, t["after"].as_number());
+    if (t["error"].is_string()) o.error = t["error"].as_string();
+    if (t["service_status"].is_number()) o.service_status = int(t["service_status"].as_number());
+    if (t["values"].is_table())
+      t["values"].as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+        if (k.is_string()) o.values[k.as_string()] = config_text(v);
+      });
+    if (const zcore::Value& r = t["response"]; r.is_table()) {
+      Response resp;
+      if (r["code"].is_number()) resp.code = int(r["code"].as_number());
+      if (r["headers"].is_string()) resp.headers = r["headers"].as_string();
+      if (r["body"].is_string()) resp.body = r["body"].as_string();
+      o.response = resp;
+    }
+    return o;
+  };
+  if (section["init"].is_bool()) s->refuses_init = !section["init"].as_bool();
+  if (section["status"].is_number()) s->status = int(section["status"].as_number());
+  if (section["values"].is_table())
+    section["values"].as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+      if (k.is_string()) s->values[k.as_string()] = config_text(v);
+    });
+  if (const zcore::Value& reqs = section["requests"]; reqs.is_table()) {
+    s->fallback = read_outcome(reqs["default"], s->fallback);
+    reqs.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+      if (k.is_string() && k.as_string() != "default")
+        s->outcomes[k.as_string()] = read_outcome(v, s->fallback);
+    });
+  }
+  return true;
+}
+
+std::vector<std::string> DesktopActivity::describe() const {
+  std::vector<std::string> out;
+  for (const auto& [id, s] : services_) {
+    if (!s.started && !s.refuses_init && s.init_calls == 0) continue;
+    std::string line = fmt::sprintf("activity %s (%d): %s, status %d", s.name, id,
+                                    s.started        ? "started"
+                                    : s.refuses_init ? "refuses to start"
+                                                     : "not started",
+                                    s.status);
+    if (!s.values.empty()) {
+      line += ", cached";
+      for (const auto& [k, v] : s.values) line += " " + k;
+    }
+    out.push_back(line);
+  }
+  const double t = now();
+  for (const auto& [id, r] : requests_) {
+    const std::string& name = services_.at(r.srvid).name;
+    out.push_back(fmt::sprintf(
+        "activity request %d %s %s: %s, %.1f s old", id, name, r.method,
+        r.settled ? "status " + std::to_string(r.outcome.status) : std::string("pending"),
+        t - r.created));
+  }
+  if (!params_.empty()) {
+    std::string line = "activity params:";
+    for (const auto& [k, v] : params_) line += " " + k;
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Every method of the phone's activity, with the desktop's answers.
+void DesktopActivity::define_methods() {
+  auto def = [this](const char* name, std::string_view args, std::string_view ret, Method m) {
+    define(name, signature(args, ret), std::move(m));
+  };
+  auto value = [this](const Args& a, const std::string& key) -> std::optional<std::string> {
+    Service* s = service(int_arg(a, 0));
+    if (!s) return std::nullopt;
+    auto it = s->values.find(key);
+    if (it == s->values.end()) return std::nullopt;
+    return it->second;
+  };
+  auto flag = [value](const std::string& key) {
+    return [value, key](const Args& a) -> Arg { return value(a, key) == "true"; };
+  };
+  auto cached = [value](const std::string& key) {
+    return [value, key](const Args& a) -> Arg { return text_or_null(value(a, key)); };
+  };
+  auto nothing = [](const Args&) -> Arg { return Null{}; };
+  // A create-request method of a service: "(I...)I".
+  auto request = [this, def](const char* name, std::string_view args) {
+    def(name, args, "I", [this, n = std::string(name)](const Args& a) -> Arg {
+      return create_request(int_arg(a, 0), n);
+    });
+  };
+
+  // System properties and crash reports.
+  def("getSystemProperty", "S", "S",
+      [](const Args& a) -> Arg { return text_or_null(lookup_property(text_or_empty(a, 0))); });
+  def("crashWithLog", "S", "V", [](const Args& a) -> Arg {
+    crash_with_log(text_or_empty(a, 0));
+    return Null{};
+  });
+  def("setCrashCollection", "Z", "V", [this](const Args& a) -> Arg {
+    services_[51].values["crash_collection"] = bool_arg(a, 0) ? "true" : "false";
+    return Null{};
+  });
+  def("crashTest", "", "V", [](const Args&) -> Arg {
+    crash_with_log("crash test");
+    return Null{};
+  });
+
+  // Requests.
+  def("getRequestStatus", "I", "I",
+      [this](const Args& a) -> Arg { return request_status(int_arg(a, 0)); });
+  def("getRequestErrorMessage", "I", "S", [this](const Args& a) -> Arg {
+    Request* r = settle(int_arg(a, 0));
+    if (!r || !r->settled || r->outcome.status == 0) return Null{};
+    return r->outcome.error;
+  });
+  def("deleteRequest", "I", "V", [this](const Args& a) -> Arg {
+    requests_.erase(int_arg(a, 0));
+    return Null{};
+  });
+
+  // Services.
+  def("setServiceParam", "SS", "V", [this](const Args& a) -> Arg {
+    params_[text_or_empty(a, 0)] = text_or_empty(a, 1);
+    return Null{};
+  });
+  def("initService", "I", "Z", [this](const Args& a) -> Arg {
+    Service* s = service(int_arg(a, 0));
+    if (!s) {
+      log().warning("initService: no service %d on this device", int_arg(a, 0));
+      return false;
+    }
+    ++s->init_calls;
+    if (s->refuses_init) return false;
+    s->started = true;
+    return true;
+  });
+  def("getServiceStatus", "I", "I", [this](const Args& a) -> Arg {
+    Service* s = service(int_arg(a, 0));
+    return s && s->started ? s->status : 0;
+  });
+
+  // Sign-in, achievements, leaderboards.
+  def("doServiceSignIn", "I", "V", nothing);
+  def("doServiceSignOut", "I", "V", [this](const Args& a) -> Arg {
+    if (Service* s = service(int_arg(a, 0))) s->status = 0;
+    return Null{};
+  });
+  request("createRequestDoSignIn", "I");
+  def("unlockAchievement", "IS", "V", [this](const Args& a) -> Arg {
+    if (Service* s = service(int_arg(a, 0)))
+      s->values["achievement." + text_or_empty(a, 1)] = "true";
+    return Null{};
+  });
+  def("showAchievements", "I", "V", nothing);
+  def("showLeaderboard", "IS", "V", nothing);
+  def("submitScore", "ISI", "V", [this](const Args& a) -> Arg {
+    if (Service* s = service(int_arg(a, 0)))
+      s->values["score." + text_or_empty(a, 1)] = std::to_string(int_arg(a, 2));
+    return Null{};
+  });
+
+  // Cloud slots: the activity counts them from 0.
+  def("getCachedSlot", "II", "S", [value](const Args& a) -> Arg {
+    return text_or_null(value(a, "slot_" + std::to_string(int_arg(a, 1))));
+  });
+  request("createRequestSyncSlots", "I[I");
+  def("createRequestPushSlot", "IISISZ", "I", [this](const Args& a) -> Arg {
+    int rid = create_request(int_arg(a, 0), "createRequestPushSlot");
+    if (rid >= 0)
+      requests_[rid].outcome.values["slot_" + std::to_string(int_arg(a, 1))] = text_or_empty(a, 4);
+    return rid;
+  });
+  def("createRequestDeleteSlot", "II", "I", [this](const Args& a) -> Arg {
+    int rid = create_request(int_arg(a, 0), "createRequestDeleteSlot");
+    if (rid >= 0) requests_[rid].erases.push_back("slot_" + std::to_string(int_arg(a, 1)));
+    return rid;
+  });
+
+  // Store.
+  def("getFormattedCurrency", "DS", "S", [](const Args& a) -> Arg {
+    std::string code = text_arg(a, 1).value_or("USD");
+    return fmt::sprintf("%.2f %s", double_arg(a, 0) / 1e6, code);
+  });
+  def("getCachedProducts", "I", "S", cached("products"));
+  def("getCachedPurchases", "I", "S", cached("purchases"));
+  def("getCachedPurchaseHistory", "I", "S", cached("purchase_history"));
+  def("queryPurchases", "I", "S", cached("purchases"));
+  request("createRequestQueryPurchases", "I");
+  request("createRequestQueryPurchaseHistory", "I");
+  request("createRequestSyncProducts", "IS");
+  request("createRequestPurchaseProduct", "IS");
+  request("createRequestConsumeProduct", "IS");
+  request("createRequestAcknowledgeProduct", "IS");
+  def("showGameAssistant", "I", "V", nothing);
+  def("hideGameAssistant", "I", "V", nothing);
+
+  // Adverts.
+  def("hasVideoAd", "IS", "Z", [value](const Args& a) -> Arg {
+    return value(a, "video_ad." + text_or_empty(a, 1)) == "true";
+  });
+  def("cacheVideoAd", "IS", "V", nothing);
+  request("createRequestShowVideoAd", "IS");
+  def("launchMediationTest", "I", "V", nothing);
+
+  // Analytics.
+  def("logAnalyticsEvent", "ISSS", "V", [this](const Args& a) -> Arg {
+    std::string e = text_or_empty(a, 1);
+    if (!text_or_empty(a, 2).empty()) e += " " + text_or_empty(a, 2) + "=" + text_or_empty(a, 3);
+    log().debug("analytics event %s", e);
+    events_.push_back(std::move(e));
+    if (events_.size() > EVENTS_KEPT) events_.erase(events_.begin());
+    return Null{};
+  });
+
+  // Push messages.
+  def("getMessagingToken", "I", "S", cached("messaging_token"));
+  def("getMessagingIds", "I", "S", cached("messaging_ids"));
+  def("getMessagingShouldRequestPermission", "I", "Z", flag("should_request_permission"));
+  def("getMessagingShouldShowRationale", "I", "Z", flag("should_show_rationale"));
+  def("getMessagingPermissionGranted", "I", "Z", flag("permission_granted"));
+  request("createRequestMessagingAskPermission", "I");
+
+  // Links.
+  def("getDeepLink", "I", "S", cached("deep_link"));
+  def("getDeepLinkEpoch", "I", "I", [value](const Args& a) -> Arg {
+    return std::atoi(value(a, "deep_link_epoch").value_or("0").c_str());
+  });
+  def("getDynamicLink", "I", "S", cached("dynamic_link"));
+
+  // Remote configuration.
+  def("getRemoteConfigString", "IS", "S", [value](const Args& a) -> Arg {
+    return text_or_null(value(a, "remote_config." + text_or_empty(a, 1)));
+  });
+  def("getRemoteConfigKeys", "I", "S", [this](const Args& a) -> Arg {
+    Service* s = service(int_arg(a, 0));
+    if (!s) return Null{};
+    std::string keys;
+    const std::string prefix = "remote_config.";
+    for (const auto& [k, v] : s->values)
+      if (k.compare(0, prefix.size(), prefix) == 0)
+        keys += (keys.empty() ? "" : ",") + k.substr(prefix.size());
+    return keys;
+  });
+  request("createRequestSyncRemoteConfig", "I");
+
+  // HTTPS: the response is kept with its request until deleteHttpsResponse or deleteRequest.
+  request("createRequestHttps", "ISSSS");
+  auto response = [this](const Args& a) -> Response* {
+    Request* r = settle(int_arg(a, 1));
+    return r && r->response ? &*r->response : nullptr;
+  };
+  def("getHttpsResponseCode", "II", "I", [response](const Args& a) -> Arg {
+    Response* r = response(a);
+    return r ? r->code : 0;
+  });
+  def("getHttpsResponseHeaders", "II", "S", [response](const Args& a) -> Arg {
+    Response* r = response(a);
+    return r ? Arg(r->headers) : Arg(Null{});
+  });
+  def("getHttpsResponseData", "II", "[B", [response](const Args& a) -> Arg {
+    Response* r = response(a);
+    return r ? Arg(Bytes{r->body}) : Arg(Null{});
+  });
+  def("deleteHttpsResponse", "II", "V", [this](const Args& a) -> Arg {
+    if (auto it = requests_.find(int_arg(a, 1)); it != requests_.end()) {
+      it->second.response.reset();
+      it->second.outcome.response.reset();
+    }
+    return Null{};
+  });
+
+  // Consent.
+  def("getConsentStatus", "I", "I", [value](const Args& a) -> Arg {
+    return std::atoi(value(a, "consent_status").value_or("0").c_str());
+  });
+  request("createRequestSyncConsentStatus", "I");
+  request("createRequestShowConsentForm", "I");
+  request("createRequestShowConsentOptions", "I");
+  def("resetConsentStatus", "I", "V", [this](const Args& a) -> Arg {
+    if (Service* s = service(int_arg(a, 0))) s->values.erase("consent_status");
+    return Null{};
+  });
+  def("addConsentTestDevice", "IS", "V", nothing);
+  def("addConsentTestGeography", "IS", "V", nothing);
+
+  // Publisher SDK.
+  def("hasMoreGames", "I", "Z", flag("more_games"));
+  def("showMoreGames", "I", "V", nothing);
+  def("openChannelUrl", "IS", "V", nothing);
+  def("getChannelUrl", "IS", "S", [value](const Args& a) -> Arg {
+    return text_or_null(value(a, "channel_url." + text_or_empty(a, 1)));
+  });
+  def("checkQuitGameStatus", "I", "S",
+      [value](const Args& a) -> Arg { return value(a, "quit_status").value_or(""); });
+  request("createRequestQuitGame", "I");
+  def("shouldHideQuitPrompt", "I", "Z", flag("hide_quit_prompt"));
+  def("debugSetQuitGameStatus", "IS", "V", [this](const Args& a) -> Arg {
+    if (Service* s = service(int_arg(a, 0))) s->values["quit_status"] = text_or_empty(a, 1);
+    return Null{};
+  });
+
+  // The store page.
+  def("launchMarket", "", "V", [this](const Args&) -> Arg {
+    ++market_launches_;
+    log().info("the store page would open here");
+    return Null{};
+  });
+}
+
+DesktopActivity& desktop() {
+  static DesktopActivity a;
+  return a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties, configuration, crash reports
 
 std::optional<std::string> get_system_property(const std::string& key) {
-  return call("getSystemProperty", {key});
+  return lookup_property(key);
 }
 
 void set_property(const std::string& key, std::optional<std::string> value) {
@@ -156,7 +624,8 @@ void set_property(const std::string& key, std::optional<std::string> value) {
 
 void clear_scripted() {
   st().scripted_props.clear();
-  st().scripted_methods.clear();
+  desktop().reset();
+  set_current(&desktop());
 }
 
 bool load_config(const std::string& real_path) {
@@ -167,7 +636,7 @@ bool load_config(const std::string& real_path) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  // The file is data: a table of KEY = "value"; nothing in it is run.
+  // The file is data: a table of KEY = "value" and service sections; nothing in it is run.
   std::string err;
   auto data = zcore::read_data_text(ss.str(), real_path, nullptr, &err);
   if (!data || !data->is_table()) {
@@ -176,23 +645,34 @@ bool load_config(const std::string& real_path) {
     return false;
   }
   std::map<std::string, std::string> cfg;
+  std::vector<std::pair<std::string, zcore::Value>> sections;
   data->as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
     if (!k.is_string()) return;
-    if (v.is_string())
-      cfg[k.as_string()] = v.as_string();
-    else if (v.is_number() || v.is_bool())
-      cfg[k.as_string()] = v.is_bool() ? (v.as_bool() ? "true" : "false") : v.describe();
+    if (v.is_table()) {
+      if (desktop().service(k.as_string()))
+        sections.emplace_back(k.as_string(), v);
+      else
+        log().error("device configuration %s: no service %s; its section is left out", real_path,
+                    k.as_string());
+    } else if (v.is_string() || v.is_number() || v.is_bool())
+      cfg[k.as_string()] = config_text(v);
     else
       log().warning("device configuration %s: %s is not a text", real_path, k.as_string());
   });
   st().config = std::move(cfg);
   st().config_loaded = true;
+  st().sections = std::move(sections);
+  desktop().reset();
   return true;
 }
 
 void set_config(std::map<std::string, std::string> config) {
   st().config = std::move(config);
   st().config_loaded = true;
+  if (!st().sections.empty()) {
+    st().sections.clear();
+    desktop().reset();
+  }
 }
 
 void crash_with_log(const std::string& text) {

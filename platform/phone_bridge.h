@@ -1,10 +1,15 @@
-// The phone bridge stand-in: the phone activity's native calls, answered on the desktop.
+// The desktop activity: the phone activity's methods, answered on the desktop.
 //
-// The game reaches the phone's activity by method name ("getSystemProperty", "crashWithLog",
-// ...). Here every call is answered by the desktop: what a desktop can honour is honoured
-// (system properties describe this machine as a phone, a crash report is written to the save
-// directory), phone-only services answer as a device on which they are absent. Tests and
-// scripted runs can script any method's answer.
+// The game reaches the phone's activity through all-phone/jni_android, which calls activity
+// methods by name and JNI signature ("getSystemProperty",
+// "(Ljava/lang/String;)Ljava/lang/String;"). On the desktop those calls land here. What a desktop
+// can honour is honoured (system properties describe this machine as a phone, a crash report is
+// written to the save directory); the phone-only services behave as on a device where they exist
+// but are offline: they start, read as not signed in, and every request they are asked for stays
+// pending for a moment and then fails (REQ_OFFLINE with an error text). Tests, the device
+// configuration and the console can change any of it: a service may refuse to start, report another
+// status, hold cached values, and end its requests with another status, error text, values or HTTPS
+// response.
 //
 // System properties, in the order they are looked up:
 //   1. scripted answers (set_property),
@@ -18,6 +23,23 @@
 // ("1440x720" by default; "native" for the real display's full screen), read the same way
 // (VH_DEVICE_SCREEN also works).
 //
+// The device configuration may also hold a section per service, under the service's name
+// (SERVICE_NAMES):
+//   gps = {
+//     init = false,                  -- initService refuses (default: starts)
+//     status = 1,                    -- what getServiceStatus reports once started (default 0)
+//     values = {slot_0 = "...", deep_link = "vh2://x", deep_link_epoch = "1"},
+//     requests = {                   -- how requests end, by method ("default" for the rest)
+//       default = {status = 2, after = 0.5, error = "offline"},
+//       createRequestDoSignIn = {status = 0, after = 1, service_status = 1},
+//       createRequestHttps = {status = 0, response = {code = 200, headers = "", body = "{}"}},
+//     },
+//   },
+// Cached values are texts under the names the methods read ("products", "purchases",
+// "purchase_history", "slot_0".."slot_2", "remote_config.KEY", "deep_link", "deep_link_epoch",
+// "dynamic_link", "consent_status", "messaging_token", "messaging_ids", "quit_status",
+// "channel_url.pp", "video_ad.rewarded", "more_games", ...; a flag is "true").
+//
 // Main thread only.
 #pragma once
 
@@ -25,31 +47,174 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
+
+#include "lib/zcore/value.h"
 
 namespace platform::phone_bridge {
 
-// A method call: its text arguments; nullopt is "no result".
-using Method = std::function<std::optional<std::string>(const std::vector<std::string>& args)>;
+// ---- values crossing the bridge, as JNI passes them
 
-// Calls an activity method by name. Unknown methods answer nullopt (a device without it).
-std::optional<std::string> call(const std::string& method,
-                                const std::vector<std::string>& args = {});
-bool has_method(const std::string& method);
-// Replaces a method's answer (tests, scripted runs); an empty function restores the default.
-void script_method(const std::string& method, Method answer);
+// A null object (a null string), and the result of a void method.
+struct Null {
+  bool operator==(const Null&) const = default;
+};
+// A Java byte[].
+struct Bytes {
+  std::string data;
+  bool operator==(const Bytes&) const = default;
+};
+// int, double, boolean, String, int[], byte[] or null.
+using Arg = std::variant<Null, int, double, bool, std::string, std::vector<int>, Bytes>;
+using Args = std::vector<Arg>;
+// An activity method. Throwing stands for a Java exception raised by the method.
+using Method = std::function<Arg(const Args&)>;
 
-// "getSystemProperty".
+// A JNI signature from a short form: "IS", "Z" gives "(ILjava/lang/String;)Z" ("S" a String).
+std::string signature(std::string_view args, std::string_view ret);
+
+// An activity: its methods by name and JNI signature.
+class Activity {
+ public:
+  virtual ~Activity() = default;
+  // The method, or nullptr when the activity has none of that name and signature.
+  const Method* method(std::string_view name, std::string_view signature) const;
+  // Defines (or replaces) a method; an empty function removes it.
+  void define(const std::string& name, const std::string& signature, Method m);
+
+ protected:
+  std::map<std::pair<std::string, std::string>, Method, std::less<>> methods_;
+};
+
+// The activity the bridge calls: the desktop activity unless set; nullptr stands for a run
+// whose framework gives no activity.
+Activity* current();
+void set_current(Activity* activity);
+
+// ---- the desktop activity's services and requests
+
+// The status a request of an offline service ends with.
+inline constexpr int REQ_OFFLINE = 2;
+
+// Service numbers and their names (the device configuration's sections).
+const std::map<int, std::string>& service_names();
+
+// An HTTPS response kept with its request.
+struct Response {
+  int code = 0;
+  std::string headers;
+  std::string body;
+};
+
+// How a request ends.
+struct Outcome {
+  int status = REQ_OFFLINE;
+  // Seconds it stays pending (status 1).
+  double after = 0.5;
+  std::string error;
+  // Cached values of the service that a successful end sets.
+  std::map<std::string, std::string> values;
+  // What getServiceStatus reports after a successful end (a sign-in).
+  std::optional<int> service_status;
+  std::optional<Response> response;
+};
+
+struct Service {
+  int srvid = 0;
+  std::string name;
+  bool refuses_init = false;
+  bool started = false;
+  int init_calls = 0;
+  int status = 0;  // reported once started
+  std::map<std::string, std::string> values;
+  // By create-request method name; the fallback for the others.
+  std::map<std::string, Outcome> outcomes;
+  Outcome fallback;
+};
+
+struct Request {
+  int id = 0;
+  int srvid = 0;
+  std::string method;
+  double created = 0;
+  Outcome outcome;
+  bool settled = false;  // its end applied (values, slot texts)
+  // Cached values a successful end removes (a deleted cloud slot).
+  std::vector<std::string> erases;
+  std::optional<Response> response;
+};
+
+class DesktopActivity final : public Activity {
+ public:
+  DesktopActivity();
+
+  // Back to a fresh device: services (with the device configuration's sections), requests,
+  // parameters and its own methods.
+  void reset();
+
+  // The service under its number or name; nullptr for one the device does not know.
+  Service* service(int srvid);
+  Service* service(std::string_view name);
+  const std::map<int, Service>& services() const { return services_; }
+  const std::map<int, Request>& requests() const { return requests_; }
+  // Parameters set with setServiceParam (values are never logged).
+  const std::map<std::string, std::string>& params() const { return params_; }
+  // Analytics events logged, oldest first ("name key=value"), the last EVENTS_KEPT.
+  static constexpr size_t EVENTS_KEPT = 100;
+  const std::vector<std::string>& events() const { return events_; }
+  int market_launches() const { return market_launches_; }
+
+  // Starts a request of the service; its outcome is the one scripted for `method`.
+  int create_request(int srvid, const std::string& method);
+  // 1 while pending, then its outcome's status; -1 for an unknown request.
+  int request_status(int rid);
+  // A link arrives (the epoch changes also for the same link again).
+  void open_deep_link(int srvid, const std::string& link);
+
+  // Applies a device-configuration section to the service `name`; false (logged) when the
+  // section or the name is wrong.
+  bool configure(const std::string& name, const zcore::Value& section);
+
+  // The clock requests wait on (seconds); empty: the platform's.
+  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+  double now() const;
+
+  // One line per service and per request (the console).
+  std::vector<std::string> describe() const;
+
+ private:
+  void define_methods();
+  Request* settle(int rid);
+
+  std::map<int, Service> services_;
+  std::map<int, Request> requests_;
+  std::map<std::string, std::string> params_;
+  std::vector<std::string> events_;
+  int next_request_ = 1;
+  int market_launches_ = 0;
+  std::function<double()> clock_;
+};
+
+// The one desktop activity.
+DesktopActivity& desktop();
+
+// ---- system properties, configuration, crash reports
+
+// The desktop activity's "getSystemProperty".
 std::optional<std::string> get_system_property(const std::string& key);
 // Scripted property answers: a value, or nullopt to report the property as absent.
 void set_property(const std::string& key, std::optional<std::string> value);
+// Forgets the scripted properties and restores the desktop activity's own methods.
 void clear_scripted();
 
-// Reads the device configuration from a table-literal file; false (and the error logged) when
-// it cannot be read. Without a call, VH_DEVICE_CONFIG names the file, when set.
+// Reads the device configuration from a table-literal file (properties and service sections);
+// false (and the error logged) when it cannot be read. Without a call, VH_DEVICE_CONFIG names
+// the file, when set.
 bool load_config(const std::string& real_path);
-// Key/value pairs taken from a configuration (tests).
+// Property key/value pairs taken from a configuration (tests).
 void set_config(std::map<std::string, std::string> config);
 
 // "crashWithLog": records the report with the crash reporter stand-in (a file

@@ -26,6 +26,7 @@ zcore::Logger& log() {
 struct State {
   MessageBoxResponder responder;
   std::function<bool(const std::string&)> url_hook;
+  std::function<void(double)> vibrate_hook;
   std::string local_clipboard;
 };
 
@@ -117,6 +118,14 @@ bool open_url(const std::string& url) {
 
 void set_open_url_hook(std::function<bool(const std::string&)> hook) {
   st().url_hook = std::move(hook);
+}
+
+void vibrate(double seconds) {
+  if (st().vibrate_hook) st().vibrate_hook(seconds);
+}
+
+void set_vibrate_hook(std::function<void(double)> hook) {
+  st().vibrate_hook = std::move(hook);
 }
 
 std::string get_os() {

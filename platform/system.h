@@ -34,6 +34,11 @@ std::string get_clipboard_text();
 bool open_url(const std::string& url);
 void set_open_url_hook(std::function<bool(const std::string&)> hook);
 
+// The framework's vibration of the device for `seconds`. A desktop has none; a hook may take
+// it (tests).
+void vibrate(double seconds);
+void set_vibrate_hook(std::function<void(double)> hook);
+
 // "Linux", "Windows", "OS X", "Android", "iOS" ... as SDL names the platform.
 std::string get_os();
 int get_processor_count();

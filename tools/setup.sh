@@ -12,6 +12,7 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 mesa-utils xvfb xauth
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   python3 imagemagick
+  openjdk-17-jdk-headless
 )
 
 missing=()
@@ -25,5 +26,8 @@ done
 echo "setup: installing ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+# Slim Debian images leave out the manual folders, where the JDK's install step links its
+# manual pages: without the folder that step fails.
+"${sudo_cmd[@]}" mkdir -p /usr/share/man/man1
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

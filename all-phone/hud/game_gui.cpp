@@ -29,7 +29,7 @@
 #include "lib/zcore/format.h"
 #include "lib/zframe/asset_files.h"
 #include "lib/zframe/zui_db.h"
-#include "platform/phone_bridge.h"
+#include "platform/system.h"
 
 namespace game_gui {
 
@@ -976,7 +976,7 @@ void GameGui::show_defeat() {
 void GameGui::vibrate(double seconds) {
   if (storage.load_settings()["volume_vibration"] == Value(0)) return;
   logger().info("vibrate %s s", seconds);
-  platform::phone_bridge::call("vibrate", {zcore::format_values("%s", {Value(seconds)})});
+  platform::system::vibrate(seconds);
 }
 
 }  // namespace game_gui

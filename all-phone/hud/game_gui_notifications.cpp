@@ -14,7 +14,7 @@
 #include "all/store.h"
 #include "all/utils_progress.h"
 #include "lib/zframe/zui_db.h"
-#include "platform/phone_bridge.h"
+#include "all-phone/jni_android.h"
 #include "features_table.h"
 
 namespace game_gui {
@@ -508,32 +508,32 @@ namespace {
 
 struct State {
   std::optional<std::string> accepted_link;
-  std::optional<std::string> accepted_epoch;
+  std::optional<int> accepted_epoch;
 };
 State& state() {
   static State s;
   return s;
 }
 
-constexpr const char* SERVICE = "90";
+// The deep-links service of the activity.
+constexpr int SERVICE = 90;
 
 }  // namespace
 
 std::optional<std::string> get_link() {
-  std::optional<std::string> link = platform::phone_bridge::call("get_deep_link", {SERVICE});
-  if (!link || link->empty()) return std::nullopt;
-  const std::optional<std::string> epoch =
-      platform::phone_bridge::call("get_deep_link_epoch", {SERVICE});
+  std::optional<std::string> link = jni_android::get_deep_link(SERVICE);
+  if (!link) return std::nullopt;
+  const std::optional<int> epoch = jni_android::get_deep_link_epoch(SERVICE);
   const State& s = state();
   if (s.accepted_link == link && s.accepted_epoch == epoch) return std::nullopt;
   return link;
 }
 
 void accept_link(const std::string& link) {
-  std::optional<std::string> current = platform::phone_bridge::call("get_deep_link", {SERVICE});
+  std::optional<std::string> current = jni_android::get_deep_link(SERVICE);
   if (current != link) return;
   state().accepted_link = link;
-  state().accepted_epoch = platform::phone_bridge::call("get_deep_link_epoch", {SERVICE});
+  state().accepted_epoch = jni_android::get_deep_link_epoch(SERVICE);
 }
 
 void reset() {

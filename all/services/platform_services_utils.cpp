@@ -94,6 +94,26 @@ std::unique_ptr<PendingRequests> new_prq() {
 
 // ---- native libraries
 
+namespace {
+std::optional<std::string>& platform_setting() {
+  static std::optional<std::string> s;
+  return s;
+}
+}  // namespace
+
+const std::string& run_platform() {
+  static const std::string built(VH_PLATFORM);
+  return platform_setting() ? *platform_setting() : built;
+}
+
+void set_run_platform(std::optional<std::string> name) {
+  platform_setting() = std::move(name);
+}
+
+bool uses_phone_bridge() {
+  return run_platform() == "android";
+}
+
 void set_library_bin(std::string folder) {
   bin_setting() = std::move(folder);
 }

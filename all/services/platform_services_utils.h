@@ -86,6 +86,16 @@ class PendingRequests {
 
 std::unique_ptr<PendingRequests> new_prq();
 
+// ---- the platform the providers run on
+
+// The run-time platform: the build's VH_PLATFORM unless set. On "android" the providers and the
+// phone branches of start-up, the safe frame and the error handler reach the phone through the
+// bridge (jni_android); elsewhere providers load their native libraries (load_library).
+const std::string& run_platform();
+// Another platform (tests); nullopt: the build's again.
+void set_run_platform(std::optional<std::string> name);
+bool uses_phone_bridge();
+
 // ---- native libraries
 
 // What decides where a native library lives.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "all/screen_utils.h"
+#include "all/services/platform_services_utils.h"
 #include "platform/phone_bridge.h"
 
 namespace {
@@ -99,6 +100,13 @@ TEST_F(SafeFrameTest, TheDevicesSafeAreaIsMadeSymmetricInReferenceUnits) {
     EXPECT_EQ(f.l, 14) << bad;
     EXPECT_EQ(f.t, 6) << bad;
   }
+  // Away from the phone's bridge the device's report is not asked for: the aspect steps.
+  platform::phone_bridge::set_property("SAFE_AREA", std::string("0,80,0,0"));
+  platform_services::set_run_platform("ios");
+  auto steps = screen_utils::get_safe_frame(2100, 1000, 480, 320);
+  platform_services::set_run_platform(std::nullopt);
+  EXPECT_EQ(steps.l, 14);
+  EXPECT_EQ(steps.t, 6);
 }
 
 TEST(ScreenGeometry, RemoveReferencesClearsOnlyInstancesOfTheClass) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
       "frames=400; levels=/stages; wave=100; wave=150; wave=0; wave=x; levels=", &problems);
   EXPECT_EQ(p.frames, 400);
   EXPECT_EQ(p.levels_dir, "/stages");
+  EXPECT_TRUE(p.console.empty());
   EXPECT_EQ(p.wave_calls, (std::vector<int>{100, 150}));
   EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'wave=0'",
                                                 "bad headless directive 'wave=x'",
@@ -27,6 +29,18 @@ TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
   headless_script::Plan none = headless_script::parse_plan("");
   EXPECT_TRUE(none.levels_dir.empty());
   EXPECT_TRUE(none.wave_calls.empty());
+}
+
+// Console lines run at their frames, in the phase they follow; one without a line is refused.
+TEST(HeadlessPlan, ConsoleLinesGoToTheirFrames) {
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "console=10:activity refuse gps; console=10:ps; console=3:; after=game; console=2:ps",
+      &problems);
+  EXPECT_EQ(p.console, (std::multimap<int, std::string>{{10, "activity refuse gps"}, {10, "ps"}}));
+  ASSERT_EQ(p.phases.size(), 1u);
+  EXPECT_EQ(p.phases[0].console, (std::multimap<int, std::string>{{2, "ps"}}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'console=3:'"}));
 }
 
 // Frame counts and frame numbers the driver cannot count are refused, never wrapped into a

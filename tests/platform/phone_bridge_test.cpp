@@ -52,14 +52,99 @@ TEST_F(PhoneBridgeTest, ConfigFilesAreReadAsDataAndBadOnesAreRefused) {
   EXPECT_FALSE(bridge::load_config(path.string()));
 }
 
-TEST_F(PhoneBridgeTest, ScriptedMethodsAnswerAndUnknownOnesAreAbsent) {
-  EXPECT_FALSE(bridge::call("getAdvertisingId"));
-  EXPECT_FALSE(bridge::has_method("getAdvertisingId"));
-  bridge::script_method("getAdvertisingId",
-                        [](const std::vector<std::string>&) { return std::string("test-id"); });
-  EXPECT_EQ(bridge::call("getAdvertisingId").value_or(""), "test-id");
-  bridge::script_method("getAdvertisingId", nullptr);
-  EXPECT_FALSE(bridge::call("getAdvertisingId"));
+TEST_F(PhoneBridgeTest, MethodsAreFoundByNameAndSignatureAndCanBeReplaced) {
+  bridge::DesktopActivity& a = bridge::desktop();
+  EXPECT_TRUE(a.method("getSystemProperty", "(Ljava/lang/String;)Ljava/lang/String;"));
+  EXPECT_FALSE(a.method("getSystemProperty", "(I)Ljava/lang/String;"));
+  EXPECT_FALSE(a.method("getAdvertisingId", "()Ljava/lang/String;"));
+  a.define("getAdvertisingId", "()Ljava/lang/String;",
+           [](const bridge::Args&) -> bridge::Arg { return std::string("test-id"); });
+  ASSERT_TRUE(a.method("getAdvertisingId", "()Ljava/lang/String;"));
+  EXPECT_EQ((*a.method("getAdvertisingId", "()Ljava/lang/String;"))({}),
+            bridge::Arg(std::string("test-id")));
+  bridge::clear_scripted();  // the activity's own methods again
+  EXPECT_FALSE(a.method("getAdvertisingId", "()Ljava/lang/String;"));
+  EXPECT_EQ(bridge::signature("IISISZ", "I"), "(IILjava/lang/String;ILjava/lang/String;Z)I");
+}
+
+// Requests: ids unique across services, pending, then their outcome; results kept until the
+// request is deleted; a successful end updates the service's cache.
+TEST_F(PhoneBridgeTest, RequestsStayPendingThenEndAndKeepTheirResultsUntilDeleted) {
+  bridge::DesktopActivity& a = bridge::desktop();
+  double t = 100;
+  a.set_clock([&] { return t; });
+  bridge::Service* gps = a.service("gps");
+  ASSERT_TRUE(gps);
+  bridge::Outcome pushed;
+  pushed.status = 0;
+  pushed.after = 1;
+  gps->outcomes["createRequestPushSlot"] = pushed;
+  auto call = [&](const char* name, const std::string& sig, bridge::Args args) {
+    const bridge::Method* m = a.method(name, sig);
+    EXPECT_TRUE(m) << name;
+    return m ? (*m)(args) : bridge::Arg();
+  };
+  const std::string S = "Ljava/lang/String;";
+  int sync =
+      std::get<int>(call("createRequestSyncSlots", "(I[I)I", {1, std::vector<int>{3, 0, 9}}));
+  int push =
+      std::get<int>(call("createRequestPushSlot", "(IILjava/lang/String;ILjava/lang/String;Z)I",
+                         {1, 2, std::string("slot"), 40, std::string("{gems=5}"), false}));
+  int rc = std::get<int>(call("createRequestSyncRemoteConfig", "(I)I", {50}));
+  EXPECT_NE(sync, push);
+  EXPECT_NE(push, rc);
+  EXPECT_EQ(a.request_status(sync), 1);
+  EXPECT_EQ(a.request_status(push), 1);
+  EXPECT_EQ(call("getRequestErrorMessage", "(I)" + S, {sync}), bridge::Arg(bridge::Null{}));
+  t += 1;
+  // The offline default: a failure code with its error text.
+  EXPECT_EQ(a.request_status(sync), bridge::REQ_OFFLINE);
+  EXPECT_EQ(call("getRequestErrorMessage", "(I)" + S, {sync}),
+            bridge::Arg(std::string("gps: the service is offline on this device")));
+  EXPECT_EQ(a.request_status(push), 0);
+  EXPECT_EQ(call("getCachedSlot", "(II)" + S, {1, 2}), bridge::Arg(std::string("{gems=5}")));
+  EXPECT_EQ(a.request_status(rc), bridge::REQ_OFFLINE);
+  call("deleteRequest", "(I)V", {sync});
+  EXPECT_EQ(a.request_status(sync), -1);
+  EXPECT_EQ(a.request_status(push), 0);  // the others stay
+  EXPECT_EQ(a.request_status(12345), -1);
+  a.set_clock(nullptr);
+}
+
+TEST_F(PhoneBridgeTest, ServiceSectionsOfTheConfigurationScriptStartsStatusesAndRequests) {
+  auto path = std::filesystem::temp_directory_path() / "vh_device_services.tbl";
+  std::ofstream(path) << "return {\n  API_LEVEL = \"30\",\n"
+                         "  gpiab = {init = false},\n"
+                         "  gps = {status = 1, values = {slot_0 = \"{}\"},\n"
+                         "    requests = {default = {status = 7, after = 0, error = \"nope\"},\n"
+                         "      createRequestDoSignIn = {status = 0, service_status = 1}}},\n"
+                         "  http = {requests = {createRequestHttps = {status = 0, after = 0,\n"
+                         "    response = {code = 200, headers = \"A: b\", body = \"x\\0y\"}}}},\n"
+                         "}\n";
+  ASSERT_TRUE(bridge::load_config(path.string()));
+  std::filesystem::remove(path);
+  bridge::DesktopActivity& a = bridge::desktop();
+  auto call = [&](const char* name, const char* sig, bridge::Args args) {
+    return (*a.method(name, sig))(args);
+  };
+  EXPECT_EQ(call("initService", "(I)Z", {2}), bridge::Arg(false));
+  EXPECT_EQ(call("getServiceStatus", "(I)I", {1}), bridge::Arg(0));  // not started yet
+  EXPECT_EQ(call("initService", "(I)Z", {1}), bridge::Arg(true));
+  EXPECT_EQ(call("getServiceStatus", "(I)I", {1}), bridge::Arg(1));
+  EXPECT_EQ(call("initService", "(I)Z", {3}), bridge::Arg(false));  // no such service
+  int other = a.create_request(1, "createRequestSyncSlots");
+  EXPECT_EQ(a.request_status(other), 7);
+  int http = a.create_request(80, "createRequestHttps");
+  EXPECT_EQ(a.request_status(http), 0);
+  EXPECT_EQ(call("getHttpsResponseData", "(II)[B", {80, http}),
+            bridge::Arg(bridge::Bytes{std::string("x\0y", 3)}));
+  EXPECT_EQ(call("getHttpsResponseCode", "(II)I", {80, http}), bridge::Arg(200));
+  call("deleteHttpsResponse", "(II)V", {80, http});
+  EXPECT_EQ(call("getHttpsResponseData", "(II)[B", {80, http}), bridge::Arg(bridge::Null{}));
+  // A reset keeps the configuration's sections.
+  bridge::clear_scripted();
+  EXPECT_EQ(call("initService", "(I)Z", {2}), bridge::Arg(false));
+  EXPECT_EQ(bridge::get_system_property("API_LEVEL").value_or(""), "30");
 }
 
 TEST_F(PhoneBridgeTest, CrashReportsAreWrittenToTheSaveDirectoryAndReturn) {
@@ -68,7 +153,8 @@ TEST_F(PhoneBridgeTest, CrashReportsAreWrittenToTheSaveDirectoryAndReturn) {
   setenv("VH_SAVE_DIR", dir.c_str(), 1);
   ASSERT_TRUE(platform::fs::set_identity("vh_bridge_test"));
   size_t before = bridge::crash_reports().size();
-  bridge::call("crashWithLog", {"Error: boom\nstack traceback:\n"});
+  (*bridge::desktop().method("crashWithLog", "(Ljava/lang/String;)V"))(
+      {std::string("Error: boom\nstack traceback:\n")});
   ASSERT_EQ(bridge::crash_reports().size(), before + 1);
   EXPECT_EQ(
       platform::fs::read(platform::fs::save_path(bridge::crash_reports().back())).value_or(""),

@@ -5,14 +5,15 @@
 #
 #   tools/headless/run.sh [--frames N] [--dt S] [--seed N] [--shot F:PATH]... [--key F:NAME]...
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
-#                         [--text F:TEXT]... [--wheel F:DX,DY]...
+#                         [--text F:TEXT]... [--wheel F:DX,DY]... [--console F:LINE]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
 #                         [--after SCREEN] [--plan FILE]... [--build DIR] [--save DIR]
 #                         [-- game options...]
 #
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
-# frame F; --after SCREEN makes the frames of the shots and input after it count from the next
+# frame F; --console F:LINE runs the console command LINE in frame F and logs its answer
+# (`--console 200:ps`, `--console 1:"activity refuse gps"`; LINE holds no ';'); --after SCREEN makes the frames of the shots and input after it count from the next
 # time that screen (a row of the screen table: map, game) is shown; --plan FILE taps the taps of
 # a battle runner's plan file ("TIME,tap,X,Y", HUD units) at their times from there, each where
 # the battle's HUD puts that point on this window; --drag moves a finger from
@@ -36,8 +37,12 @@ while [ $# -gt 0 ]; do
       fi
       plan+=("frames=$((10#$2))"); shift 2 ;;
     --dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
-    --shot|--key|--tap|--touch|--drag|--text|--wheel|--error)
+    --shot|--key|--tap|--touch|--drag|--text|--wheel|--error|--console)
       value=$2
+      if [ "$1" = --console ] && [[ "$value" == *";"* ]]; then
+        echo "run.sh: --console takes one command, without ';': '$value'" >&2
+        exit 2
+      fi
       if [ "$1" = --shot ]; then
         frame=${value%%:*}; path=${value#*:}
         case "$path" in /*) ;; *) path="$PWD/$path" ;; esac
@@ -53,7 +58,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -15,7 +15,7 @@
 #include "all/stage.h"
 #include "all/storage.h"
 #include "all/wave_db.h"
-#include "platform/phone_bridge.h"
+#include "platform/system.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
 
@@ -53,13 +53,11 @@ class HudAlerts : public hud_fixture::HudBattle {
         "enemy_alert_test",
         "{enemy = {}, health = {hp_max = 10, hp = 10}, ui = {}, pos = v(800, 300),"
         " nav_path = {pi = 1, spi = 1, ni = 80}}");
-    platform::phone_bridge::script_method("vibrate", [this](const std::vector<std::string>& a) {
-      vibrations.push_back(a.empty() ? "" : a[0]);
-      return std::optional<std::string>();
-    });
+    platform::system::set_vibrate_hook(
+        [this](double s) { vibrations.push_back(zcore::Value(s).describe()); });
   }
   void TearDown() override {
-    platform::phone_bridge::script_method("vibrate", nullptr);
+    platform::system::set_vibrate_hook(nullptr);
     path_db.init();
     HudBattle::TearDown();
   }

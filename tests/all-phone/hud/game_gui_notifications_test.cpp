@@ -55,8 +55,6 @@ class HudNotifications : public hud_fixture::HudBattle {
   void TearDown() override {
     destroy_battle();
     platform::phone_bridge::clear_scripted();
-    platform::phone_bridge::script_method("get_deep_link", nullptr);
-    platform::phone_bridge::script_method("get_deep_link_epoch", nullptr);
     challenges.init();
     game_gui::deep_links::reset();
     for (const std::string& id : added_records_) {
@@ -111,9 +109,9 @@ class HudNotifications : public hud_fixture::HudBattle {
   }
   // A deep link the phone holds, challenges switched on.
   void phone_link(const std::string& link, const std::string& epoch = "1") {
-    namespace bridge = platform::phone_bridge;
-    bridge::script_method("get_deep_link", [link](const auto&) { return link; });
-    bridge::script_method("get_deep_link_epoch", [epoch](const auto&) { return epoch; });
+    platform::phone_bridge::Service* links = platform::phone_bridge::desktop().service(90);
+    links->values["deep_link"] = link;
+    links->values["deep_link_epoch"] = epoch;
     ChallengeSettings s = ChallengeSettings::defaults();
     s.remote_value = [](std::string_view key) {
       return key == "challenges_enabled" ? Value(true) : Value();

@@ -1,0 +1,57 @@
+#include "app/console_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "all-phone/jni_android.h"
+#include "platform/console.h"
+#include "platform/phone_bridge.h"
+
+namespace {
+
+namespace pb = platform::phone_bridge;
+
+class ActivityCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pb::clear_scripted();
+    console_commands::register_all();
+  }
+  void TearDown() override { pb::clear_scripted(); }
+  static std::string run(const std::string& line) { return platform::console::run_line(line); }
+};
+
+// The console changes the desktop activity as a device would change, and `ps` shows it.
+TEST_F(ActivityCommand, ChangesTheDevicesServicesAndPsListsThem) {
+  EXPECT_EQ(run("activity"), "no service asked for yet");
+  EXPECT_EQ(run("activity refuse gps"), "ok");
+  EXPECT_EQ(jni_android::init_service(1), 0);
+  EXPECT_EQ(run("activity start gps"), "ok");
+  EXPECT_EQ(jni_android::init_service(1), 1);
+  EXPECT_EQ(run("activity status gps 1"), "ok");
+  EXPECT_EQ(jni_android::get_service_status(1), 1);
+  EXPECT_EQ(run("activity value deep_links deep_link vh2://open"), "ok");
+  EXPECT_EQ(jni_android::get_deep_link(90), "vh2://open");
+  EXPECT_EQ(run("activity link vh2://open"), "ok");
+  EXPECT_EQ(jni_android::get_deep_link_epoch(90), 1);
+  EXPECT_EQ(run("activity outcome gps createRequestDoSignIn 0 0"), "ok");
+  EXPECT_EQ(run("activity outcome gps default 12 0 cloud sync refused"), "ok");
+  int signin = jni_android::create_request_do_signin(1);
+  int sync = jni_android::create_request_sync_slots(1, {0, 0, 0});
+  EXPECT_EQ(jni_android::get_request_status(signin), 0);
+  EXPECT_EQ(jni_android::get_request_status(sync), 12);
+  EXPECT_EQ(jni_android::get_request_error_message(sync), "cloud sync refused");
+  const std::string ps = run("ps");
+  EXPECT_NE(ps.find("activity gps (1): started, status 1"), std::string::npos) << ps;
+  EXPECT_NE(ps.find("activity request 2 gps createRequestSyncSlots: status 12"), std::string::npos)
+      << ps;
+  // Mistakes get the usage or the list of names, and change nothing.
+  EXPECT_NE(run("activity refuse nosuch").find("no service nosuch (services: gps"),
+            std::string::npos);
+  EXPECT_EQ(run("activity status gps x").rfind("usage: activity", 0), 0u);
+  EXPECT_EQ(run("activity outcome gps default 0 -1").rfind("usage: activity", 0), 0u);
+  EXPECT_EQ(jni_android::get_service_status(1), 1);
+  EXPECT_EQ(run("activity reset"), "ok");
+  EXPECT_EQ(jni_android::get_deep_link(90), std::nullopt);
+}
+
+}  // namespace
