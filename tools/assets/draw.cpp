@@ -358,7 +358,8 @@ enum class Line { archer, barracks, mage, artillery, other };
 Line line_of(const std::string& n) {
   if (has(n, "archer")) return Line::archer;
   if (has(n, "barrack")) return Line::barracks;
-  if (has(n, "mage")) return Line::mage;
+  // The mage line's advanced towers are named in capitals ("ArchMageTower", "NecromancerTower").
+  if (has(n, "mage") || has(n, "Mage") || has(n, "Necromancer")) return Line::mage;
   if (has(n, "artillery") || has(n, "engineer")) return Line::artillery;
   return Line::other;
 }
@@ -369,6 +370,8 @@ int level_of(const std::string& n, int number) {
       std::isdigit(static_cast<unsigned char>(n[p + 3])))
     return n[p + 3] - '0';
   if (has(n, "archer_tower") && number >= 1 && number <= 3) return number;
+  // Advanced towers wear the third level's ornaments.
+  if (has(n, "ArchMage") || has(n, "NecromancerTower")) return 3;
   return 1;
 }
 
