@@ -289,7 +289,7 @@ void pick_up(Store* store, Entity* self, int carry, int lane_terrains) {
   if (static_cast<int>(self->picked_enemies.size()) >= carry) return;
   const int max_times = t.max_times_applied;
   auto filter = [max_times, lane_terrains](Entity* e, Point) {
-    if (!e->enemy || e->pending_removal || !e->main_script || !e->nav_path) return false;
+    if (!e->enemy || e->pending_removal || !e->nav_path) return false;
     auto it = e->enemy->counts.find("twister");
     if (it != e->enemy->counts.end() && it->second >= max_times) return false;
     return (lane_terrains & ~e->enemy->valid_terrains) == 0;
