@@ -384,6 +384,38 @@ TEST_P(MageTowersInBattle, TheWhirlwindCarriesEnemiesBackAndDropsThemWithItsDama
   EXPECT_EQ(kills.count(SGN_ENTITY_KILLED), 0);
 }
 
+// Steps of 5 nodes back, one more a level, crossing lanes each step; it stops 15 nodes after
+// the path's start.
+TEST_P(MageTowersInBattle, TheWhirlwindWalksBackFiveNodesAStepSwitchingLanes) {
+  long_road();
+  struct Case {
+    int level, from, to, lane;
+  };
+  for (const Case& c :
+       {Case{1, 72, 52, 3}, Case{2, 72, 47, 2}, Case{3, 72, 42, 3}, Case{3, 30, 15, 2}}) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " from " << c.from);
+    Battle b(SYSTEMS, tick());
+    EntityPtr tw = entity_db.create_entity("twister");
+    tw->nav_path->ni = c.from;
+    *tw->pos = path_db.node_pos(1, 1, c.from);
+    tw->aura->level = c.level;
+    b.insert(tw);
+    std::set<int> lanes;
+    int last = c.from;
+    ASSERT_GT(until(b, 20,
+                    [&] {
+                      if (!b.has(tw)) return last != 0;
+                      if (tw->nav_path->ni != last) lanes.insert(tw->nav_path->spi);
+                      last = tw->nav_path->ni;
+                      return false;
+                    }),
+              0);
+    EXPECT_EQ(tw->nav_path->ni, c.to);
+    EXPECT_EQ(tw->nav_path->spi, c.lane);
+    EXPECT_EQ(lanes, (std::set<int>{2, 3}));
+  }
+}
+
 TEST_P(MageTowersInBattle, ALandWalkerStaysOffAWhirlwindWhosePathCrossesWater) {
   grid_db.set_cell_type(8 * 80, 100, TERRAIN_WATER);
   long_road();
