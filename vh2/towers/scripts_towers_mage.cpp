@@ -448,7 +448,7 @@ zcore::Co<void> y_hands(Entity* self, Store* store, bool raise, double angle) {
 
 // The rider: a purchase strengthens the one in the battle, a missing or long-dead one is
 // called again at the rally point, and a new rally point moves it.
-void rider_step(Store* store, Entity* self, int& applied) {
+void rider_step(Store* store, Entity* self) {
   Power* p = power_named(self, "rider");
   if (!p || p->level < 1) return;
   Barrack& b = *self->barrack;
@@ -466,7 +466,6 @@ void rider_step(Store* store, Entity* self, int& applied) {
       }
     }
   }
-  applied = p->level;
   const bool gone =
       !rider ||
       (utils::is_dead(rider) && zframe::time_exceeded(store->tick_ts - rider->health->death_ts,
@@ -552,7 +551,6 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   double angle = 3 * M_PI / 2;
   bool raised = false;
-  int rider_level = 0;
   int pestilence_seen = 0;
   attack_no(self, 1)->ts = store->tick_ts;
   while (true) {
@@ -565,7 +563,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       co_await zcore::yield();
       continue;
     }
-    rider_step(store, self, rider_level);
+    rider_step(store, self);
     if (take_purchase(self, "pestilence", pestilence_seen)) {
       attack_no(self, 2)->ts = store->tick_ts;
     }
