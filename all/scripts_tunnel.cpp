@@ -60,17 +60,7 @@ void pick(Store* store, Entity* self, Tunnel& t, double length, const EntityPtr&
   t.picked_enemies.push_back(TunnelPick{release_ts, e});
   log().debug("tunnel %s picked %s", self->id, e->id);
 
-  // Modifiers first: their removal hooks still find the enemy in the store.
-  script_utils::remove_modifiers(store, e.get());
-  script_utils::remove_auras(store, e.get());
-  script_utils::queue_remove(store, e);
-  utils::unblock_all(store, *e);
-
-  if (e->ui) e->ui->can_click = false;
-  e->main_script->co.reset();
-  e->main_script->runs = 0;
-  // Counted when it first came: neither its leaving nor its coming back changes the count.
-  if (e->count_group) e->count_group->in_limbo = true;
+  carry::take_out(store, e);
 }
 
 void release(Store* store, Entity* self, const Tunnel& t, const EntityPtr& e) {
@@ -79,14 +69,38 @@ void release(Store* store, Entity* self, const Tunnel& t, const EntityPtr& e) {
   n.ni = *t.place_ni;
   if (!e->pos) e->pos.emplace();
   *e->pos = path_db.node_pos(n.pi, n.spi, n.ni);
-  e->main_script->runs = 1;
-  if (e->ui) e->ui->can_click = true;
-  script_utils::queue_insert(store, e);
+  carry::bring_back(store, e);
   if (t.place_fx) script_utils::insert_sprite(store, *t.place_fx, *e->pos);
   log().debug("tunnel %s placed %s", self->id, e->id);
 }
 
 }  // namespace
+
+namespace carry {
+
+void take_out(Store* store, const EntityPtr& e) {
+  // Modifiers first: their removal hooks still find the enemy in the store.
+  script_utils::remove_modifiers(store, e.get());
+  script_utils::remove_auras(store, e.get());
+  script_utils::queue_remove(store, e);
+  utils::unblock_all(store, *e);
+
+  if (e->ui) e->ui->can_click = false;
+  if (e->main_script) {
+    e->main_script->co.reset();
+    e->main_script->runs = 0;
+  }
+  // Counted when it first came: neither its leaving nor its coming back changes the count.
+  if (e->count_group) e->count_group->in_limbo = true;
+}
+
+void bring_back(Store* store, const EntityPtr& e) {
+  if (e->main_script) e->main_script->runs = 1;
+  if (e->ui) e->ui->can_click = true;
+  script_utils::queue_insert(store, e);
+}
+
+}  // namespace carry
 
 namespace tunnel {
 

@@ -9,6 +9,17 @@
 #include "all/store.h"
 #include "lib/zcore/co.h"
 
+// What the tunnel and the whirlwind share when they carry an enemy out of the battle and back.
+namespace scripts::carry {
+// Takes the enemy out: its modifiers and the auras that track it removed, its removal queued,
+// its blockers released, unclickable, its update dropped (runs 0), its count group in limbo so
+// neither this leaving nor its return changes the group's count.
+void take_out(Store* store, const EntityPtr& e);
+// Brings it back where the caller placed it: a fresh update (runs 1), clickable, its insertion
+// queued.
+void bring_back(Store* store, const EntityPtr& e);
+}  // namespace scripts::carry
+
 namespace scripts::tunnel {
 // Once per tick for the rest of the battle: lets out the enemies whose travel time is over,
 // then takes in every enemy that reached the pick node. An enemy taken in leaves the store on

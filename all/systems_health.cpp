@@ -186,6 +186,12 @@ void count_down(const EntityPtr& e, Store* store) {
 
 }  // namespace
 
+void count_group_leave_from_limbo(const EntityPtr& e, Store* store) {
+  if (!e || !e->count_group) return;
+  e->count_group->in_limbo = false;
+  count_down(e, store);
+}
+
 System health_system() {
   System s;
   s.name = "health";

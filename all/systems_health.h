@@ -19,3 +19,7 @@
 
 System health_system();
 System count_groups_system();
+
+// An entity that was held out of the battle with its count group in limbo (carried off, taken
+// underground) and now leaves for good: its group counts it down as for any removal.
+void count_group_leave_from_limbo(const EntityPtr& e, Store* store);

@@ -138,17 +138,24 @@ void AchievementTriggers::h_count_group_changed(const EntityPtr& e, int count, i
     return;
   }
   Store* store = A->store();
+  auto living_skeleton = [](const EntityPtr& s) {
+    return (is(s.get(), "soldier_skeleton") || is(s.get(), "soldier_skeleton_knight")) &&
+           utils::is_alive(s);
+  };
   int living = 0;
+  bool counted = false;
   if (store) {
     for (const auto& [id, s] : store->entities) {
-      if ((is(s.get(), "soldier_skeleton") || is(s.get(), "soldier_skeleton_knight")) &&
-          utils::is_alive(s)) {
-        ++living;
-      }
+      if (living_skeleton(s)) ++living;
+    }
+    // Skeletons raised in the same tick are still queued, this one among them.
+    for (const EntityPtr& s : store->pending_inserts) {
+      if (!s || !living_skeleton(s)) continue;
+      ++living;
+      counted = counted || s == e;
     }
   }
-  // The new skeleton is only queued, not yet among the battle's entities.
-  if (utils::is_alive(e)) ++living;
+  if (!counted && utils::is_alive(e)) ++living;
   A->high_check("NECROPOLIS", living);
 }
 

@@ -183,6 +183,9 @@ Look look_of(const Pose& p, int w, int h) {
     k.skin = rgb(236, 190, 150);
     k.helmet = !has(n, "farmer") && !has(n, "lumberjack");
     k.shield = has(n, "footmen") || has(n, "knight") || has(n, "legion") || has(n, "warrior");
+    // The necromancer's undead: bone-white skeletons, the rider in black.
+    if (has(n, "skeleton")) k.body = k.skin = rgb(228, 222, 200);
+    if (has(n, "death_rider")) k.body = rgb(40, 36, 52);
   } else if (k.side == "hero") {
     int button = hero_button(n, 0);
     k.body = button ? hero_colour(button) : hsv(static_cast<double>(hh % 360), 0.65, 0.85);
@@ -358,7 +361,8 @@ enum class Line { archer, barracks, mage, artillery, other };
 Line line_of(const std::string& n) {
   if (has(n, "archer")) return Line::archer;
   if (has(n, "barrack")) return Line::barracks;
-  if (has(n, "mage")) return Line::mage;
+  // The mage line's advanced towers are named in capitals ("ArchMageTower", "NecromancerTower").
+  if (has(n, "mage") || has(n, "Mage") || has(n, "Necromancer")) return Line::mage;
   if (has(n, "artillery") || has(n, "engineer")) return Line::artillery;
   return Line::other;
 }
@@ -369,6 +373,8 @@ int level_of(const std::string& n, int number) {
       std::isdigit(static_cast<unsigned char>(n[p + 3])))
     return n[p + 3] - '0';
   if (has(n, "archer_tower") && number >= 1 && number <= 3) return number;
+  // Advanced towers wear the third level's ornaments.
+  if (has(n, "ArchMage") || has(n, "NecromancerTower")) return 3;
   return 1;
 }
 
@@ -951,7 +957,9 @@ Rgba fx_colour(const std::string& n) {
   if (has(n, "poison") || has(n, "green") || has(n, "heal")) return rgb(110, 220, 70);
   if (has(n, "freeze") || has(n, "ice") || has(n, "water") || has(n, "splash"))
     return rgb(150, 210, 255);
+  if (has(n, "Pestilence") || has(n, "pestilence")) return rgb(130, 200, 80);  // poison green
   if (has(n, "smoke") || has(n, "dust") || has(n, "desintegrate")) return rgb(200, 190, 170);
+  if (has(n, "twister")) return rgb(190, 205, 225);  // a pale grey whirl of wind
   if (has(n, "blood") || has(n, "bleeding")) {
     if (has(n, "gray")) return rgb(150, 150, 150);
     if (has(n, "violet")) return rgb(150, 70, 190);

@@ -133,6 +133,7 @@
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
+#include "all/components/bullet_options.h"
 #include "all/director.h"
 #include "all/entity_db.h"
 #include "all/game.h"
@@ -551,6 +552,9 @@ class Runner {
   // window closes or the player leaves the battle.
   void play();
   bool left = false;
+  // What the watch system follows: bolts in store, enemies carried off the field.
+  std::vector<EntityPtr> stored_bolts;
+  std::set<int> carried_off;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   // The entity a plan names: "hN" the newest tower entity on holder N (the holder itself while
@@ -696,14 +700,50 @@ void Runner::listen() {
   on(SGN_ATOMIC_BOMB_STARTS, [this] { say("atomic bomb starts"); });
   on(SGN_ATOMIC_FREEZE_STARTS, [this] { say("atomic freeze starts"); });
   on(SGN_ATOMIC_FREEZE_ENDS, [this] { say("atomic freeze ends"); });
-  // Insertions are seen through a system of the runner's own, last in the order.
+  on(SGN_RALLY_POINT_CHANGED, [this](const EntityPtr& t) {
+    say(t ? fmt::sprintf("rally-point-changed (%d) %s", t->id, t->template_name)
+          : "rally-point-changed");
+  });
+  // Insertions are seen through a system of the runner's own, last in the order: units, and
+  // the effects of the towers' powers that a plan shows (bolts kept in store and the moment
+  // their tower sends them, blasts, whirlwinds and the enemies they carry off and drop).
   System watch;
   watch.name = "runner_watch";
   watch.on_insert = [this](const EntityPtr& e, Store*) {
-    if (e->enemy || e->tower || e->hero || e->soldier) {
+    static const std::set<std::string> shown{"bolt_blast", "twister", "pestilence"};
+    if (e->enemy || e->tower || e->hero || e->soldier || shown.count(e->template_name)) {
       say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
     }
+    if (carried_off.erase(e->id)) say(fmt::sprintf("dropped (%d) %s", e->id, e->template_name));
+    const BulletOptions* o = e->get<BulletOptions>();
+    if (o && o->store && e->bullet && !e->bullet->target_id) {
+      say(fmt::sprintf("bolt stored (%d) %s", e->id, e->template_name));
+      stored_bolts.push_back(e);
+    }
     return true;
+  };
+  watch.on_remove = [this](const EntityPtr& e, Store* s) {
+    if (!e->enemy) return true;
+    for (const auto& [id, holder] : s->entities) {
+      const auto& held = holder->picked_enemies;
+      if (std::find(held.begin(), held.end(), e) == held.end()) continue;
+      say(fmt::sprintf("picked up (%d) %s by (%d) %s", e->id, e->template_name, id,
+                       holder->template_name));
+      carried_off.insert(e->id);
+    }
+    return true;
+  };
+  watch.on_update = [this](double, double, Store* s) {
+    for (size_t i = stored_bolts.size(); i-- > 0;) {
+      const EntityPtr b = stored_bolts[i];
+      const bool gone = !s->entities.count(b->id);
+      if (!gone && !b->bullet->target_id) continue;
+      if (!gone) {
+        say(fmt::sprintf("bolt released (%d) %s at (%d)", b->id, b->template_name,
+                         *b->bullet->target_id));
+      }
+      stored_bolts.erase(stored_bolts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
   };
   g->systems_table["runner_watch"] = watch;
 }
