@@ -227,9 +227,9 @@ struct Options {
   bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
-  std::vector<Action> debug_keys;  // words: the keys
-  std::string list;                // a registry to print instead of a battle
-  std::set<std::string> watched;   // templates whose further events are printed
+  std::vector<Action> debug_keys;         // words: the keys
+  std::string list;                       // a registry to print instead of a battle
+  std::set<std::string> watched;          // templates whose further events are printed
   std::vector<std::string> achievements;  // achievements whose counts are printed
 };
 

@@ -1,0 +1,167 @@
+// The templar and assassin towers' soldiers on the straight road at both tick lengths: the
+// assassin's dodge and riposte, its cloak while idle, the templar's revival.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/script_utils.h"
+#include "all/signals.h"
+#include "lib/zcore/random.h"
+#include "platform/signal.h"
+#include "tests/all/battle_test_support.h"
+#include "tests/vh2/towers/tower_test_support.h"
+
+namespace {
+
+using battle_test::all_of;
+using battle_test::Battle;
+using battle_test::count_of;
+using tower_test::tower;
+
+const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "render"};
+
+class AdvancedBarracks : public tower_test::RoadBattle {
+ protected:
+  // What the tower menu's purchase leaves on the tower.
+  static void buy(const EntityPtr& t, const char* power, int levels = 1) {
+    Power& p = t->powers->at(power);
+    p.level += levels;
+    p.changed = true;
+  }
+  // The tower's three soldiers, once all stand at their places (and can be hurt).
+  std::vector<EntityPtr> posted(Battle& b, const std::string& soldier) {
+    const double at = until(b, 8, [&] {
+      std::vector<EntityPtr> l = all_of(b, soldier);
+      if (l.size() != 3) return false;
+      for (const EntityPtr& s : l) {
+        if (!s->motion->arrived || s->health->immune_to) return false;
+      }
+      return true;
+    });
+    EXPECT_GT(at, 0) << soldier;
+    return all_of(b, soldier);
+  }
+  static void strike(Battle& b, const EntityPtr& target, double value, uint32_t type) {
+    EntityPtr blow = entity_db.create_entity("damage");
+    blow->damage->target_id = target->id;
+    blow->damage->value = value;
+    blow->damage->damage_type = type;
+    script_utils::queue_damage(b.store.get(), blow);
+  }
+};
+
+TEST_P(AdvancedBarracks, TheAssassinDodgesFortyPercentAndRipostesWithItsCounter) {
+  zcore::random_seed(11);
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_assassin", {300, 20});
+  EntityPtr a = posted(b, "soldier_assassin")[0];
+  int dodges_said = 0;
+  signals::Handle h =
+      signals::register_handler(SGN_SOLDIER_DODGE, [&](Entity* s) { dodges_said += s == a.get(); });
+  // The dodge's own roll against an enemy's melee blow, many times over.
+  auto rate = [&] {
+    int n = 0;
+    for (int i = 0; i < 4000; ++i) {
+      n += script_utils::unit_dodges(b.store.get(), a.get(), false);
+      a->dodge->active = false;
+    }
+    return n / 4000.0;
+  };
+  EXPECT_NEAR(rate(), 0.4, 0.03) << "without the counter";
+  EXPECT_FALSE(script_utils::unit_dodges(b.store.get(), a.get(), true)) << "ranged: never";
+  // A dodge without the counter plays "dodge"; no riposte is armed.
+  a->dodge->active = true;
+  until(b, 1, [&] { return dodges_said > 0; });
+  EXPECT_EQ(dodges_said, 1);
+  EXPECT_FALSE(a->dodge->counter_attack_pending);
+  b.ticks(ticks_for(1));
+  // Three purchases, as the HUD makes them.
+  for (int i = 0; i < 3; ++i) {
+    buy(t, "counter");
+    b.ticks(ticks_for(0.5));
+  }
+  EXPECT_NEAR(rate(), 0.7, 0.03) << "counter level 3";
+  a->dodge->active = true;
+  until(b, 1, [&] { return dodges_said > 1; });
+  EXPECT_EQ(dodges_said, 2);
+  EXPECT_TRUE(a->dodge->counter_attack_pending) << "each dodge arms a riposte";
+  signals::remove(h);
+}
+
+TEST_P(AdvancedBarracks, AnIdleAssassinIsCloakedAndAFightingOneIsNot) {
+  Battle b(SYSTEMS, tick());
+  tower(b, "tower_assassin", {300, 20}, {300, 100});
+  std::vector<EntityPtr> l = posted(b, "soldier_assassin");
+  b.ticks(ticks_for(2));
+  for (const EntityPtr& a : l) {
+    EXPECT_TRUE(a->vis->bans & F_RANGED) << "enemy ranged attacks do not take it";
+    EXPECT_EQ(a->render->sprites[0].alpha, 154);
+  }
+  // An enemy at the rally point: they go to block it.
+  creep(b, 31);
+  const double fighting = until(b, 3, [&] {
+    for (const EntityPtr& a : l) {
+      if (a->soldier->target_id) return true;
+    }
+    return false;
+  });
+  ASSERT_GT(fighting, 0);
+  b.ticks(2);
+  int uncloaked = 0;
+  for (const EntityPtr& a : l) {
+    if (!a->soldier->target_id) continue;
+    EXPECT_FALSE(a->vis->bans & F_RANGED);
+    EXPECT_EQ(a->render->sprites[0].alpha, 255);
+    ++uncloaked;
+  }
+  EXPECT_GT(uncloaked, 0);
+}
+
+// Revival: 0.2, 0.3, 0.4 by the holy grail's level, never after a disintegration or an eating.
+TEST_P(AdvancedBarracks, TemplarsRiseByTheHolyGrailsChance) {
+  struct Case {
+    int level;
+    uint32_t damage;
+    double chance;
+  };
+  for (const Case& c :
+       {Case{1, DAMAGE_TRUE, 0.2}, Case{2, DAMAGE_TRUE, 0.3}, Case{3, DAMAGE_TRUE, 0.4},
+        Case{3, DAMAGE_DISINTEGRATE, 0}, Case{3, DAMAGE_EAT, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << " damage " << c.damage);
+    zcore::random_seed(5);
+    Battle b(SYSTEMS, tick());
+    // Soldiers made with the tower's levels apply one step per level on insertion.
+    std::vector<EntityPtr> men;
+    for (int i = 0; i < 300; ++i) {
+      EntityPtr s = entity_db.create_entity("soldier_templar");
+      *s->pos = Point{300, 100};
+      s->powers->at("holygrail").level = c.level;
+      b.insert(s);
+      men.push_back(s);
+    }
+    b.ticks(2);
+    ASSERT_NEAR(men[0]->revive->chance, 0.1 + 0.1 * c.level, 1e-9);
+    for (const EntityPtr& s : men) strike(b, s, 1e6, c.damage);
+    b.ticks(ticks_for(1.5));
+    int revived = 0;
+    for (const EntityPtr& s : men) revived += !s->health->dead;
+    EXPECT_NEAR(revived / 300.0, c.chance, 0.06);
+    if (revived) {
+      // Risen with 0.1 per level of its maximum (and no more than it).
+      for (const EntityPtr& s : men) {
+        if (!s->health->dead) {
+          EXPECT_NEAR(s->health->hp.value_or(-1), s->health->hp_max.value() * (0.1 + 0.1 * c.level),
+                      1e-6);
+          break;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTicks, AdvancedBarracks, ::testing::Values(1.0 / 30, 1.0 / 60));
+
+}  // namespace
