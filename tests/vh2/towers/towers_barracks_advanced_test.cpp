@@ -78,11 +78,12 @@ TEST_P(AdvancedBarracks, TheAssassinDodgesFortyPercentAndRipostesWithItsCounter)
   EXPECT_EQ(dodges_said, 1);
   EXPECT_FALSE(a->dodge->counter_attack_pending);
   b.ticks(ticks_for(1));
-  // Three purchases, as the HUD makes them.
-  for (int i = 0; i < 3; ++i) {
-    buy(t, "counter");
-    b.ticks(ticks_for(0.5));
-  }
+  // Two purchases under one flag (made while the soldiers were busy), then a third: every
+  // level is taken, none lost to the shared flag.
+  buy(t, "counter", 2);
+  b.ticks(ticks_for(0.5));
+  buy(t, "counter");
+  b.ticks(ticks_for(0.5));
   EXPECT_NEAR(rate(), 0.7, 0.03) << "counter level 3";
   a->dodge->active = true;
   until(b, 1, [&] { return dodges_said > 1; });
