@@ -1,5 +1,6 @@
 // The templar and assassin towers' soldiers on the straight road at both tick lengths: the
-// assassin's dodge and riposte, its cloak while idle, the templar's revival.
+// assassin's dodge and riposte, its cloak while idle, the templar's revival, the replacement of
+// the fallen through the door, and a blocked tower.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,8 +32,10 @@ class AdvancedBarracks : public tower_test::RoadBattle {
     p.level += levels;
     p.changed = true;
   }
-  // The tower's three soldiers, once all stand at their places (and can be hurt).
+  // The tower's three soldiers, once all stand at their places (and can be hurt): they come
+  // out and walk there first.
   std::vector<EntityPtr> posted(Battle& b, const std::string& soldier) {
+    b.ticks(ticks_for(3));
     const double at = until(b, 8, [&] {
       std::vector<EntityPtr> l = all_of(b, soldier);
       if (l.size() != 3) return false;
@@ -160,6 +163,53 @@ TEST_P(AdvancedBarracks, TemplarsRiseByTheHolyGrailsChance) {
         }
       }
     }
+  }
+}
+
+// A fallen templar comes back 15 s after its death plus the door, an assassin after 10 s; a
+// blocked tower sends none out, while its powers still reach the living.
+TEST_P(AdvancedBarracks, TheFallenAreReplacedThroughTheDoorUnlessTheTowerIsBlocked) {
+  struct Case {
+    const char* tower;
+    const char* soldier;
+    const char* power;
+    double lifetime;
+  };
+  for (const Case& c : {Case{"tower_templar", "soldier_templar", "extralife", 15},
+                        Case{"tower_assassin", "soldier_assassin", "pickpocket", 10}}) {
+    SCOPED_TRACE(c.tower);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, c.tower, {300, 20});
+    std::vector<EntityPtr> l = posted(b, c.soldier);
+    ASSERT_EQ(l.size(), 3u);
+    strike(b, l[0], 1e6, DAMAGE_TRUE);
+    const double died = until(b, 1, [&] { return l[0]->health->dead; });
+    ASSERT_GT(died, 0);
+    auto newcomers = [&] {
+      int n = 0;
+      for (const EntityPtr& s : all_of(b, c.soldier)) n += s != l[0] && s != l[1] && s != l[2];
+      return n;
+    };
+    const double back = until(b, c.lifetime + 3, [&] { return newcomers() > 0; });
+    ASSERT_GT(back, 0);
+    EXPECT_GE(back - died, c.lifetime - 1e-9) << "not before the body has gone";
+    // The door opens and the soldier comes out within its half second.
+    EXPECT_LT(back - died, c.lifetime + 0.5 + 3 * tick());
+
+    // Blocked: the next fallen one is not replaced; a power bought meanwhile reaches the living.
+    t->tower->blocked = true;
+    strike(b, l[1], 1e6, DAMAGE_TRUE);
+    ASSERT_GT(until(b, 1, [&] { return l[1]->health->dead; }), 0);
+    buy(t, c.power);
+    b.ticks(ticks_for(c.lifetime + 3));
+    EXPECT_FALSE(b.has(l[1])) << "the body went";
+    EXPECT_EQ(newcomers(), 1) << "none sent out while blocked";
+    EXPECT_EQ(l[2]->powers->at(c.power).level, 1) << "the power reached the living one";
+    if (std::string(c.power) == "extralife") EXPECT_EQ(l[2]->health->hp_max.value(), 300);
+    if (std::string(c.power) == "pickpocket") EXPECT_NEAR(l[2]->pickpocket->chance, 0.2, 1e-9);
+    // Free again, the tower fills its slot.
+    t->tower->blocked = false;
+    EXPECT_GT(until(b, 2, [&] { return newcomers() == 2; }), 0);
   }
 }
 
