@@ -17,6 +17,7 @@
 #include "all/script_utils.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
@@ -327,6 +328,74 @@ TEST_P(AdvancedTowersInBattle, WhoTheTotemsReach) {
   }
   EXPECT_TRUE(boss_weak) << "bosses are weakened";
   EXPECT_TRUE(plain_weak);
+}
+
+TEST_P(AdvancedTowersInBattle, ASilenceEndsOnlyAfterItsLastRenewal) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr caster = creep(b, 30, "{health = {hp_max = 1000000}}");
+  auto shaman_armor = [&] {
+    EntityPtr m = entity_db.create_entity("mod_shaman_armor");
+    m->modifier->target_id = caster->id;
+    b.insert(m);
+  };
+  auto count_on = [&](const char* mod) {
+    int n = 0;
+    for (const EntityPtr& m : all_of(b, mod)) n += m->modifier->target_id == caster->id;
+    return n;
+  };
+  shaman_armor();
+  b.ticks(2);
+  ASSERT_EQ(count_on("mod_shaman_armor"), 1);
+  EntityPtr totem = entity_db.create_entity("totem_silence");
+  *totem->pos = *caster->pos;
+  totem->aura->level = 1;  // 4 s
+  totem->aura->ts = b.store->tick_ts;
+  b.insert(totem);
+  const double planted = b.store->tick_ts;
+  ASSERT_GT(until(b, 1, [&] { return !caster->enemy->can_do_magic; }), 0);
+  b.ticks(2);
+  EXPECT_EQ(count_on("mod_shaman_armor"), 0) << "the shaman's buff is stripped";
+  shaman_armor();
+  b.ticks(2);
+  EXPECT_EQ(count_on("mod_shaman_armor"), 0) << "and none comes back while silenced";
+  // Renewed by every pass while the totem lives, it ends a second after the last one.
+  const double free = until(b, 6, [&] { return caster->enemy->can_do_magic; });
+  ASSERT_GT(free, 0);
+  EXPECT_GE(free - planted, 4 + 1 - 0.3 - tick());
+  EXPECT_LT(free - planted, 4 + 0.3 + 1 + 3 * tick());
+  EXPECT_EQ(count_on("mod_silence_totem"), 0);
+}
+
+TEST_P(AdvancedTowersInBattle, WithTwinShotAboutOneAxeInTenIsAPairTwoFramesApart) {
+  // The star upgrades bought to the twin shot (the fixture's TearDown clears them).
+  upgrades.set_levels(std::map<std::string, int>{{"archers", 5}});
+  upgrades.patch_templates(5);
+  zcore::random_seed(3);
+  Battle b(SYSTEMS, tick());
+  tower(b, "tower_totem", {300, 0});
+  creep(b, 31, "{health = {hp_max = 100000000}}");
+  std::set<int> seen;
+  int throws = 0, pairs = 0;
+  for (int i = 0; i < ticks_for(100); ++i) {
+    b.ticks(1);
+    std::vector<EntityPtr> fresh;
+    for (const EntityPtr& axe : all_of(b, "axe_totem")) {
+      if (seen.insert(axe->id).second) fresh.push_back(axe);
+    }
+    if (fresh.empty()) continue;
+    ++throws;
+    if (fresh.size() == 2) {
+      ++pairs;
+      const double a = fresh[0]->bullet->flight_time.value_or(0);
+      const double c = fresh[1]->bullet->flight_time.value_or(0);
+      EXPECT_NEAR(std::abs(a - c), 2.0 / 30, 1e-9) << "they land two frames apart";
+    }
+    EXPECT_LE(fresh.size(), 2u);
+  }
+  EXPECT_GT(throws, 90);
+  // 0.1 of about 110 throws (seeded): well inside 3 to 22.
+  EXPECT_GE(pairs, 3);
+  EXPECT_LE(pairs, 22);
 }
 
 // A tower that is only a barracks (no attacks) and may be modified.
