@@ -213,6 +213,86 @@ TEST_P(AdvancedBarracks, TheFallenAreReplacedThroughTheDoorUnlessTheTowerIsBlock
   }
 }
 
+// The blood strike bleeds 10 + 15 per level a second for 3 s, the first at once.
+TEST_P(AdvancedBarracks, TheBloodStrikeBleedsByItsLevel) {
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_templar", {300, 20}, {300, 100});
+    std::vector<EntityPtr> l = posted(b, "soldier_templar");
+    for (int i = 0; i < level; ++i) {
+      buy(t, "blood");
+      b.ticks(ticks_for(0.3));
+    }
+    // Every strike is the blood strike from now on.
+    for (const EntityPtr& s : l) s->melee->attacks[1].chance = 1;
+    EntityPtr victim = creep(b, 31, "{health = {hp_max = 100000000}}");
+    EntityPtr bleed;
+    ASSERT_GT(until(b, 6,
+                    [&] {
+                      for (const EntityPtr& m : all_of(b, "mod_blood"))
+                        if (m->modifier->target_id == victim->id) bleed = m;
+                      return bleed != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(bleed->modifier->level, level);
+    // The same bleed on an enemy far from the fight, watched from its start.
+    EntityPtr far = creep(b, 3, "{health = {hp_max = 100000000}}");
+    b.ticks(1);
+    EntityPtr own = entity_db.create_entity("mod_blood");
+    own->modifier->level = bleed->modifier->level;
+    own->modifier->target_id = far->id;
+    b.insert(own);
+    std::vector<std::pair<double, double>> drops;  // time, amount
+    double hp = far->health->hp.value_or(0);
+    for (int i = 0; i < ticks_for(3.5); ++i) {
+      b.ticks(1);
+      const double now_hp = far->health->hp.value_or(0);
+      if (now_hp < hp) drops.emplace_back(b.store->tick_ts, hp - now_hp);
+      hp = now_hp;
+    }
+    ASSERT_EQ(drops.size(), 3u);
+    for (size_t i = 0; i < drops.size(); ++i) {
+      EXPECT_EQ(drops[i].second, 10 + 15 * level) << i;
+      if (i) EXPECT_NEAR(drops[i].first - drops[i - 1].first, 1, tick() + 1e-9) << i;
+    }
+    EXPECT_FALSE(b.has(own)) << "over after 3 s";
+  }
+}
+
+// The deadly sneak kills outright whatever the hit points left, and never a boss.
+TEST_P(AdvancedBarracks, TheDeadlySneakKillsOutrightButNeverABoss) {
+  struct Case {
+    const char* name;
+    std::string extra;
+    bool killed;
+  };
+  const Case cases[] = {
+      {"plain", "{health = {hp_max = 100000000}}", true},
+      {"boss",
+       "{health = {hp_max = 100000000}, vis = {flags = F_ENEMY + F_BLOCK + " +
+           std::to_string(F_BOSS) + "}}",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_assassin", {300, 20}, {300, 100});
+    std::vector<EntityPtr> l = posted(b, "soldier_assassin");
+    buy(t, "sneak");
+    b.ticks(ticks_for(0.3));
+    for (const EntityPtr& s : l) {
+      ASSERT_FALSE(s->melee->attacks[2].disabled);
+      s->melee->attacks[2].chance = 1;  // every eligible strike is the deadly sneak
+    }
+    EntityPtr victim = creep(b, 31, c.extra);
+    const double dead = until(b, 6, [&] { return victim->health->dead; });
+    EXPECT_EQ(dead > 0, c.killed);
+    EXPECT_EQ((victim->health->last_damage_types & DAMAGE_INSTAKILL) != 0, c.killed);
+    if (!c.killed) EXPECT_GT(victim->health->hp.value_or(0), 1e7) << "struck by the others";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTicks, AdvancedBarracks, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 }  // namespace
