@@ -443,6 +443,58 @@ TEST_P(AdvancedTowersInBattle, TheEagleLengthensTheRangesAroundIt) {
   EXPECT_NEAR(barrack_only->barrack->rally_range, 115, 1e-9);
 }
 
+// Eagle levels 1 to 3: buffs reach 160, 192, 224 across (0.7 of it up and down), and one arrow
+// in 0.15, 0.20, 0.25 is critical (twice the damage, its own pop); none before the eagle.
+TEST_P(AdvancedTowersInBattle, EagleRadiiAndCriticalChancesByLevel) {
+  register_plain_barrack();
+  struct Case {
+    int level;
+    double radius, critical;
+  };
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{1, 160, 0.15}, Case{2, 192, 0.20}, Case{3, 224, 0.25}}) {
+    SCOPED_TRACE(c.level);
+    zcore::random_seed(9);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_crossbow", {300, 100});
+    // Towers just inside and just outside the radius, sideways and up.
+    EntityPtr in_x = make("test_attack_tower"), out_x = make("test_attack_tower");
+    EntityPtr in_y = make("test_attack_tower"), out_y = make("test_attack_tower");
+    const double r = c.level ? c.radius : 160;
+    *in_x->pos = Point{300 + r - 1, 100};
+    *out_x->pos = Point{300 - r - 1, 100};
+    *in_y->pos = Point{300, 100 + 0.7 * r - 1};
+    *out_y->pos = Point{300, 100 - 0.7 * r - 1};
+    for (const EntityPtr& e : {in_x, out_x, in_y, out_y}) b.insert(e);
+    creep(b, 31, "{health = {hp_max = 1000000000}}");
+    b.ticks(1);
+    for (int i = 0; i < c.level; ++i) {
+      buy(t, "eagle");
+      b.ticks(ticks_for(0.3));
+    }
+    std::set<int> seen;
+    int arrows = 0, critical = 0;
+    for (int i = 0; i < ticks_for(150); ++i) {
+      b.ticks(1);
+      for (const EntityPtr& a : all_of(b, "arrow_crossbow")) {
+        if (!seen.insert(a->id).second) continue;
+        ++arrows;
+        if (a->bullet->damage_factor == 2) {
+          ++critical;
+          EXPECT_EQ(a->bullet->pop, std::vector<std::string>{"pop_crit"});
+        }
+      }
+    }
+    const bool buffed = c.level > 0;
+    EXPECT_EQ(in_x->attacks->range != 100, buffed);
+    EXPECT_EQ(in_y->attacks->range != 100, buffed);
+    EXPECT_EQ(out_x->attacks->range, 100);
+    EXPECT_EQ(out_y->attacks->range, 100);
+    ASSERT_GT(arrows, 200);
+    EXPECT_NEAR(static_cast<double>(critical) / arrows, c.critical, 0.06) << arrows;
+  }
+}
+
 TEST_P(AdvancedTowersInBattle, ALevelThreeBarrageFiresTenBoltsATenthApart) {
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_crossbow", {300, 0});
