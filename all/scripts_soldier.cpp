@@ -1,6 +1,7 @@
 #include "all/scripts_soldier.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -136,13 +137,20 @@ void apply_cloak(Entity* self, bool on) {
 
 enum class Pass { Next, Ended };
 
-// One pass of the priority loop; every early return waits one tick in the caller.
-zcore::Co<Pass> y_pass(Store* store, Entity* self) {
+// The power levels whose steps the soldier has taken, by power.
+using TakenLevels = std::map<std::string, int>;
+
+// One pass of the priority loop; every early return waits one tick in the caller. A power
+// bought twice while the soldier was busy (walking, striking) has risen by two levels under one
+// flag: it takes a step for each level, so no purchase is lost.
+zcore::Co<Pass> y_pass(Store* store, Entity* self, TakenLevels* taken) {
   if (self->powers) {
     for (auto& [name, power] : *self->powers) {
       if (!power.changed) continue;
       power.changed = false;
-      script_utils::soldier_power_upgrade(self, name);
+      for (int& done = (*taken)[name]; done < power.level; ++done) {
+        script_utils::soldier_power_upgrade(self, name);
+      }
     }
   }
   apply_cloak(self, false);
@@ -273,8 +281,13 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     while (!utils::animation_finished(self) && !is_dead(self)) co_await zcore::yield();
     if (self->health_bar && !is_dead(self)) self->health_bar->hidden = false;
   }
+  // The insertion took a step for each level the soldier came with.
+  TakenLevels taken;
+  if (self->powers) {
+    for (const auto& [name, power] : *self->powers) taken[name] = power.level;
+  }
   while (true) {
-    Pass p = co_await y_pass(store, self);
+    Pass p = co_await y_pass(store, self, &taken);
     if (p == Pass::Ended) co_return;
     co_await zcore::yield();
   }

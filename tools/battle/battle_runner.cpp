@@ -8,6 +8,7 @@
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //             [--wave-table NAME] [--lives N] [--gold N] [--holder ID=TEMPLATE]...
 //             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages] [--stats] [--draw]
+//             [--watch TEMPLATE,...] [--achievements NAME,...]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
@@ -105,6 +106,13 @@
 // when it is reached), or "outcome error"
 // and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
 // never a result).
+// --watch TEMPLATE,... prints more events of those templates: their insertions (bullets, auras,
+// modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_..."), and
+// a unit's revivals ("revived (ID) TEMPLATE N"), dodges ("dodge (ID) TEMPLATE", with ", riposte
+// armed" when its counter is bought), thefts ("pickpocket (ID) TEMPLATE N gold") and instant
+// kills ("instakill (ID) TEMPLATE: (ID) ENEMY"); a name the game does not register is refused.
+// --achievements NAME,... prints "achievement NAME earned" when one of them is earned and, before
+// the outcome, "achievement NAME count N" for each (the battle plays on a fresh slot).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
 // (without the runner's stand-ins), the script functions, the stages (stage modules and the
 // stages of the level folder) or the screen modules.
@@ -221,8 +229,10 @@ struct Options {
   bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
-  std::vector<Action> debug_keys;  // words: the keys
-  std::string list;                // a registry to print instead of a battle
+  std::vector<Action> debug_keys;         // words: the keys
+  std::string list;                       // a registry to print instead of a battle
+  std::set<std::string> watched;          // templates whose further events are printed
+  std::vector<std::string> achievements;  // achievements whose counts are printed
 };
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -449,6 +459,14 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.levels_given = true;
     } else if (a == "--plan") {
       plans.push_back(*v);
+    } else if (a == "--watch") {
+      for (const std::string& n : split_commas(*v)) {
+        if (!n.empty()) o.watched.insert(n);
+      }
+    } else if (a == "--achievements") {
+      for (const std::string& n : split_commas(*v)) {
+        if (!n.empty()) o.achievements.push_back(n);
+      }
     } else if (a == "--waves") {
       o.waves_dir = *v;
       o.waves_given = true;
@@ -536,6 +554,10 @@ class Runner {
     }
   }
   void listen();
+  bool watched(const Entity* e) const { return e && opt.watched.count(e->template_name); }
+  static std::string named(const Entity* e) {
+    return e ? fmt::sprintf("(%d) %s", e->id, e->template_name) : std::string("(none)");
+  }
   void listen_to_stage_log();
   std::string stage_trace() const;
   void set_hero_status(zcore::Value& slot) const;
@@ -704,15 +726,46 @@ void Runner::listen() {
     say(t ? fmt::sprintf("rally-point-changed (%d) %s", t->id, t->template_name)
           : "rally-point-changed");
   });
-  // Insertions are seen through a system of the runner's own, last in the order: units, and
-  // the effects of the towers' powers that a plan shows (bolts kept in store and the moment
-  // their tower sends them, blasts, whirlwinds and the enemies they carry off and drop).
+  // The watched templates' deeds.
+  on(SGN_ENTITY_REVIVED, [this](const EntityPtr& u, int count) {
+    if (watched(u.get())) say(fmt::sprintf("revived %s %d", named(u.get()), count));
+  });
+  on(SGN_SOLDIER_DODGE, [this](Entity* u) {
+    if (!watched(u)) return;
+    const bool riposte = u->dodge && u->dodge->counter_attack_pending;
+    say(fmt::sprintf("dodge %s%s", named(u), riposte ? ", riposte armed" : ""));
+  });
+  on(SGN_SOLDIER_PICKPOCKET, [this](Entity* u, int gold) {
+    if (watched(u)) say(fmt::sprintf("pickpocket %s %d gold", named(u), gold));
+  });
+  on(SGN_ENTITY_KILLED, [this](const EntityPtr& e, const EntityPtr& damage) {
+    const Damage* d = damage ? damage->damage.get() : nullptr;
+    if (!d || !(d->damage_type & DAMAGE_INSTAKILL) || !d->source_id) return;
+    auto it = store->entities.find(*d->source_id);
+    const Entity* source = it == store->entities.end() ? nullptr : it->second.get();
+    if (watched(source)) say(fmt::sprintf("instakill %s: %s", named(source), named(e.get())));
+  });
+  for (const std::string& name : opt.achievements) {
+    on(SGN_GOT_ACHIEVEMENT, [this, name](const std::string& id) {
+      if (id == name) say("achievement " + id + " earned");
+    });
+  }
+  // Insertions are seen through a system of the runner's own, last in the order: units, the
+  // watched templates, and the effects of the towers' powers that a plan shows (bolts kept in
+  // store and the moment their tower sends them, blasts, whirlwinds and the enemies they carry
+  // off and drop).
   System watch;
   watch.name = "runner_watch";
   watch.on_insert = [this](const EntityPtr& e, Store*) {
     static const std::set<std::string> shown{"bolt_blast", "twister", "pestilence"};
-    if (e->enemy || e->tower || e->hero || e->soldier || shown.count(e->template_name)) {
-      say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
+    if (e->enemy || e->tower || e->hero || e->soldier || shown.count(e->template_name) ||
+        watched(e.get())) {
+      std::string on_target;
+      if (e->modifier && e->modifier->target_id && watched(e.get())) {
+        auto it = store->entities.find(*e->modifier->target_id);
+        if (it != store->entities.end()) on_target = " on " + named(it->second.get());
+      }
+      say(fmt::sprintf("inserted %s%s", named(e.get()), on_target));
     }
     if (carried_off.erase(e->id)) say(fmt::sprintf("dropped (%d) %s", e->id, e->template_name));
     const BulletOptions* o = e->get<BulletOptions>();
@@ -1155,7 +1208,10 @@ int Runner::run() {
   if (!opt.wave_table.empty()) copy_wave_table(save.path());
   level_files::set_dirs(opt.levels_dir, opt.waves_dir);
   // The game's achievements and their triggers, as start-up sets them: scripts count and award.
+  // The scratch slot became active before they listened; made active again, it gives them its
+  // earned achievements and lifetime counts, without which lifetime counts never move.
   achievements.init();
+  storage.set_active_slot(1);
   if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp || !opt.skills.empty()) {
     zcore::Value slot = storage.load_slot();
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
@@ -1195,6 +1251,14 @@ int Runner::run() {
     g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
   else
     g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
+  for (const std::string& name : opt.watched) {
+    if (!entity_db.entities.count(name)) {
+      std::fprintf(stderr, "vh_battle: --watch names %s, which the game does not register\n",
+                   name.c_str());
+      finish();
+      return 2;
+    }
+  }
   listen();
   listen_to_stage_log();
   g->extra_systems = {"runner_watch"};
@@ -1294,6 +1358,9 @@ int Runner::run() {
   std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
                store->entities.size());
   if (opt.stats) print_stats();
+  for (const std::string& name : opt.achievements) {
+    say(fmt::sprintf("achievement %s count %g", name, achievements.get_count(name)));
+  }
   if (outcome) {
     for (const Shot& sh : opt.shots) {
       if (!sh.done)

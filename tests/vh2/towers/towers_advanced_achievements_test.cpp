@@ -1,5 +1,5 @@
 // The achievements the advanced towers move, from the real entities on a fresh slot: each
-// barrage bolt, the totems' weakness and a silenced shaman.
+// barrage bolt, the totems' weakness and a silenced shaman, one eagle's boosts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,8 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
+#include "all/signals.h"
+#include "tests/all/battle_test_support.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
 #include "tests/vh2/towers/tower_test_support.h"
 
@@ -73,6 +75,22 @@ TEST_P(AdvancedTowerAchievements, WeaknessAndASilencedShaman) {
   EXPECT_GE(achievements.get_count("NOCOUNTRYFORWEAKMAN"), 1);
   EXPECT_GE(achievements.get_count("SILENCEPLEASE"), 1);
   EXPECT_FALSE(shaman->enemy->can_do_magic);
+}
+
+// HAWKEYE counts the other towers one eagle boosts: a crossbow and four archers in its reach
+// earn it (the fifth boost while four others carry one).
+TEST_P(AdvancedTowerAchievements, OneEagleBoostingFourOtherTowersEarnsHawkeye) {
+  auto b = fight();
+  // A battle's own counts start with it.
+  signals::emit(SGN_GAME_START, b->store.get());
+  EntityPtr t = tower_test::tower(*b, "tower_crossbow", {300, 100});
+  for (double x : {200.0, 250.0, 350.0, 400.0}) tower_test::tower(*b, "tower_archer_1", {x, 100});
+  b->ticks(1);
+  buy(t, "eagle", 1);
+  run_for(*b, 1);
+  EXPECT_EQ(battle_test::count_of(*b, "mod_crossbow_eagle"), 5);
+  EXPECT_EQ(achievements.get_count("HAWKEYE"), 4);
+  EXPECT_TRUE(achievements.have("HAWKEYE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTicks, AdvancedTowerAchievements,

@@ -17,6 +17,7 @@
 #include "all/script_utils.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/random.h"
 #include "lib/zframe/animation_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
@@ -329,6 +330,74 @@ TEST_P(AdvancedTowersInBattle, WhoTheTotemsReach) {
   EXPECT_TRUE(plain_weak);
 }
 
+TEST_P(AdvancedTowersInBattle, ASilenceEndsOnlyAfterItsLastRenewal) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr caster = creep(b, 30, "{health = {hp_max = 1000000}}");
+  auto shaman_armor = [&] {
+    EntityPtr m = entity_db.create_entity("mod_shaman_armor");
+    m->modifier->target_id = caster->id;
+    b.insert(m);
+  };
+  auto count_on = [&](const char* mod) {
+    int n = 0;
+    for (const EntityPtr& m : all_of(b, mod)) n += m->modifier->target_id == caster->id;
+    return n;
+  };
+  shaman_armor();
+  b.ticks(2);
+  ASSERT_EQ(count_on("mod_shaman_armor"), 1);
+  EntityPtr totem = entity_db.create_entity("totem_silence");
+  *totem->pos = *caster->pos;
+  totem->aura->level = 1;  // 4 s
+  totem->aura->ts = b.store->tick_ts;
+  b.insert(totem);
+  const double planted = b.store->tick_ts;
+  ASSERT_GT(until(b, 1, [&] { return !caster->enemy->can_do_magic; }), 0);
+  b.ticks(2);
+  EXPECT_EQ(count_on("mod_shaman_armor"), 0) << "the shaman's buff is stripped";
+  shaman_armor();
+  b.ticks(2);
+  EXPECT_EQ(count_on("mod_shaman_armor"), 0) << "and none comes back while silenced";
+  // Renewed by every pass while the totem lives, it ends a second after the last one.
+  const double free = until(b, 6, [&] { return caster->enemy->can_do_magic; });
+  ASSERT_GT(free, 0);
+  EXPECT_GE(free - planted, 4 + 1 - 0.3 - tick());
+  EXPECT_LT(free - planted, 4 + 0.3 + 1 + 3 * tick());
+  EXPECT_EQ(count_on("mod_silence_totem"), 0);
+}
+
+TEST_P(AdvancedTowersInBattle, WithTwinShotAboutOneAxeInTenIsAPairTwoFramesApart) {
+  // The star upgrades bought to the twin shot (the fixture's TearDown clears them).
+  upgrades.set_levels(std::map<std::string, int>{{"archers", 5}});
+  upgrades.patch_templates(5);
+  zcore::random_seed(3);
+  Battle b(SYSTEMS, tick());
+  tower(b, "tower_totem", {300, 0});
+  creep(b, 31, "{health = {hp_max = 100000000}}");
+  std::set<int> seen;
+  int throws = 0, pairs = 0;
+  for (int i = 0; i < ticks_for(100); ++i) {
+    b.ticks(1);
+    std::vector<EntityPtr> fresh;
+    for (const EntityPtr& axe : all_of(b, "axe_totem")) {
+      if (seen.insert(axe->id).second) fresh.push_back(axe);
+    }
+    if (fresh.empty()) continue;
+    ++throws;
+    if (fresh.size() == 2) {
+      ++pairs;
+      const double a = fresh[0]->bullet->flight_time.value_or(0);
+      const double c = fresh[1]->bullet->flight_time.value_or(0);
+      EXPECT_NEAR(std::abs(a - c), 2.0 / 30, 1e-9) << "they land two frames apart";
+    }
+    EXPECT_LE(fresh.size(), 2u);
+  }
+  EXPECT_GT(throws, 90);
+  // 0.1 of about 110 throws (seeded): well inside 3 to 22.
+  EXPECT_GE(pairs, 3);
+  EXPECT_LE(pairs, 22);
+}
+
 // A tower that is only a barracks (no attacks) and may be modified.
 void register_plain_barrack() {
   register_template("test_barrack_tower", with_flags(R"({
@@ -372,6 +441,58 @@ TEST_P(AdvancedTowersInBattle, TheEagleLengthensTheRangesAroundIt) {
   const double back = until(b, 1, [&] { return std::abs(both->attacks->range - 115) < 1e-9; });
   ASSERT_GT(back, 0);
   EXPECT_NEAR(barrack_only->barrack->rally_range, 115, 1e-9);
+}
+
+// Eagle levels 1 to 3: buffs reach 160, 192, 224 across (0.7 of it up and down), and one arrow
+// in 0.15, 0.20, 0.25 is critical (twice the damage, its own pop); none before the eagle.
+TEST_P(AdvancedTowersInBattle, EagleRadiiAndCriticalChancesByLevel) {
+  register_plain_barrack();
+  struct Case {
+    int level;
+    double radius, critical;
+  };
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{1, 160, 0.15}, Case{2, 192, 0.20}, Case{3, 224, 0.25}}) {
+    SCOPED_TRACE(c.level);
+    zcore::random_seed(9);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_crossbow", {300, 100});
+    // Towers just inside and just outside the radius, sideways and up.
+    EntityPtr in_x = make("test_attack_tower"), out_x = make("test_attack_tower");
+    EntityPtr in_y = make("test_attack_tower"), out_y = make("test_attack_tower");
+    const double r = c.level ? c.radius : 160;
+    *in_x->pos = Point{300 + r - 1, 100};
+    *out_x->pos = Point{300 - r - 1, 100};
+    *in_y->pos = Point{300, 100 + 0.7 * r - 1};
+    *out_y->pos = Point{300, 100 - 0.7 * r - 1};
+    for (const EntityPtr& e : {in_x, out_x, in_y, out_y}) b.insert(e);
+    creep(b, 31, "{health = {hp_max = 1000000000}}");
+    b.ticks(1);
+    for (int i = 0; i < c.level; ++i) {
+      buy(t, "eagle");
+      b.ticks(ticks_for(0.3));
+    }
+    std::set<int> seen;
+    int arrows = 0, critical = 0;
+    for (int i = 0; i < ticks_for(150); ++i) {
+      b.ticks(1);
+      for (const EntityPtr& a : all_of(b, "arrow_crossbow")) {
+        if (!seen.insert(a->id).second) continue;
+        ++arrows;
+        if (a->bullet->damage_factor == 2) {
+          ++critical;
+          EXPECT_EQ(a->bullet->pop, std::vector<std::string>{"pop_crit"});
+        }
+      }
+    }
+    const bool buffed = c.level > 0;
+    EXPECT_EQ(in_x->attacks->range != 100, buffed);
+    EXPECT_EQ(in_y->attacks->range != 100, buffed);
+    EXPECT_EQ(out_x->attacks->range, 100);
+    EXPECT_EQ(out_y->attacks->range, 100);
+    ASSERT_GT(arrows, 200);
+    EXPECT_NEAR(static_cast<double>(critical) / arrows, c.critical, 0.06) << arrows;
+  }
 }
 
 TEST_P(AdvancedTowersInBattle, ALevelThreeBarrageFiresTenBoltsATenthApart) {
