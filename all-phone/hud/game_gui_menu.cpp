@@ -105,7 +105,9 @@ CameraFit fit_camera(const CameraFitInput& in) {
   CameraFit out{in.x, in.y, in.zoom};
   const double Z = in.zoom, H = in.h, W = in.w;
   const double lift = 12 * in.game_scale / Z;
-  const double y_top = in.cy + (H - in.ey) / (2 * Z);
+  // The extent's top must stay below the top bar, not only inside the screen.
+  const double T2 = 2 * std::max(0.0, in.top_bar);
+  const double y_top = in.cy + (H - in.ey - T2) / (2 * Z);
   const double y_bot = in.cy - (H - in.ey) / (2 * Z);
   const double y_min = H / (2 * Z) - in.top;
   const double y_max = H - H / (2 * Z) - in.bottom;
@@ -113,8 +115,8 @@ CameraFit fit_camera(const CameraFitInput& in) {
     // The extent's top is cut off: move up, or zoom in where the stage's top stops the camera.
     const double room = 2 * (in.cy + in.top);
     if (y_top < y_min && room > 0) {
-      out.zoom = in.ey / room;
-      out.y = in.cy + (H - in.ey) / (2 * out.zoom);
+      out.zoom = (in.ey + T2) / room;
+      out.y = in.cy + (H - in.ey - T2) / (2 * out.zoom);
     } else {
       out.y = y_top;
     }
@@ -633,6 +635,14 @@ void TowerMenu::fit_camera_to(const Entity& e) {
   in.zoom = cam.zoom;
   in.w = gui->w;
   in.h = gui->clamped_h;
+  // The top bar counts where the ring would stand under it (it covers only part of the width).
+  if (const std::optional<zcore::Rect> bar = gui->top_bar_box()) {
+    const double s = gui->gui_scale, ox = gui->window ? gui->window->origin.x : 0;
+    const double ring_x = (in.cx - in.x) * in.zoom + g->screen_w / 2;
+    const double left = bar->pos.x * s + ox, right = (bar->pos.x + bar->size.x) * s + ox;
+    if (ring_x + in.ex / 2 > left && ring_x - in.ex / 2 < right)
+      in.top_bar = (bar->pos.y + bar->size.y) * s;
+  }
   in.game_scale = gs;
   if (const Store* s = gui->store(); s && s->level && s->level->pan_extension) {
     in.top = s->level->pan_extension->top * gs;

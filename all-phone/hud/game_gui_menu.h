@@ -48,6 +48,7 @@ struct CameraFitInput {
   double x = 0, y = 0, zoom = 1;  // the camera now
   double w = 0, h = 0;            // the window's width and the clamped screen height (pixels)
   double top = 0, bottom = 0;     // the stage's pan extension, times the game scale
+  double top_bar = 0;             // the pixels at the screen's top that the HUD's top bar covers
   double game_scale = 1;
 };
 // A step whose distance to the edge is not above 0 (a tower on the edge) keeps the zoom; the

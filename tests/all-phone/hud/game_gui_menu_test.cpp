@@ -525,6 +525,49 @@ TEST_F(HudMenu, TheReturnKeyCallsTheNextWaveInDevelopmentBuilds) {
   EXPECT_FALSE(hud->pause_shown()) << "not the Escape cascade";
 }
 
+// A holder near the top of the screen, under the top bar (which covers the left part of the
+// top): the camera's fit shows its whole ring below the bar, by moving when the stage has room
+// above, by zooming in when the camera is at its limit. Beside the bar only the screen's edge
+// counts.
+TEST_F(HudMenu, TheRingOfAHolderNearTheTopIsFittedBelowTheTopBar) {
+  struct Case {
+    const char* how;
+    Point holder;        // world units
+    double zoom, below;  // the camera's zoom, and how far its centre lies below the holder
+    bool under_bar, zooms_in;
+  };
+  for (const Case& c : {Case{"moves up", {200, 450}, 2, 100, true, false},
+                        Case{"zooms in", {200, 600}, 1, 0, true, true},
+                        Case{"beside the bar", {600, 600}, 1, 0, false, false}}) {
+    SCOPED_TRACE(c.how);
+    hud->deselect_all();
+    frames(0.3);
+    GameCamera& cam = *game->camera;
+    EntityPtr holder = make("tower_holder", c.holder);
+    cam.zoom = c.zoom;
+    // The holder 200 pixels from the screen's left edge, where the camera allows it.
+    cam.x = c.holder.x * game->game_scale + (game->screen_w / 2 - 200) / c.zoom;
+    cam.y = (768 - c.holder.y) * game->game_scale + c.below;
+    cam.clamp();
+    const double y_before = cam.y;
+    open(holder);
+    frames(0.5);  // the camera's fit
+    ASSERT_TRUE(hud->tower_menu_shown());
+    EXPECT_EQ(cam.zoom > c.zoom, c.zooms_in);
+    const std::optional<zcore::Rect> bar = hud->top_bar_box();
+    ASSERT_TRUE(bar);
+    const Point ring_top_left = game_gui::GameGui::to_window(*menu, {0, 0});
+    const Point ring_bottom_right = game_gui::GameGui::to_window(*menu, menu->size);
+    const bool under =
+        ring_top_left.x < bar->pos.x + bar->size.x && ring_bottom_right.x > bar->pos.x;
+    EXPECT_EQ(under, c.under_bar);
+    if (c.under_bar)
+      EXPECT_GE(ring_top_left.y, bar->pos.y + bar->size.y) << "the ring's top lies under the bar";
+    else
+      EXPECT_EQ(cam.y, y_before) << "the ring fits the screen: the camera stays";
+  }
+}
+
 TEST(TowerMenuCameraFit, ATowerNearTheTopZoomsInUntilTheRingFits) {
   ui::CameraFitInput in;
   in.ex = 160;
