@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
+#include "platform/system.h"
 
 namespace headless_script {
 
@@ -149,6 +150,11 @@ class Headless final : public custom_script::Script {
       }
       waiting_shots_.clear();
       if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
+      // Read by tools/headless/memory_flat.py: what a screen left showing holds, not the load's
+      // peak.
+      log().info("headless run: resident memory %ld KB after %d frames (textures %zu KB)",
+                 platform::system::resident_memory_kb(), frame_,
+                 platform::graphics::get_stats().texture_memory / 1024);
       quitting_ = true;
       platform::event::push_quit();
     }

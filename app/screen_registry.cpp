@@ -11,6 +11,7 @@
 #include "all/screen_zui_test.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
+#include "all/screens/screen_splash.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -78,6 +79,8 @@ bool stands_in(std::string_view name) {
 
 void register_all() {
   screen_loading::register_screen();
+  // The way in: the logo splash.
+  screen_splash::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();
   screen_widget_gallery::register_screen();

@@ -1,9 +1,16 @@
 #include "platform/system.h"
 
 #include <SDL2/SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "lib/zcore/log.h"
 
@@ -120,6 +127,34 @@ std::string get_os() {
 
 int get_processor_count() {
   return SDL_GetCPUCount();
+}
+
+void set_large_allocations_returned() {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops glibc raising it each time a large block is freed, which
+  // would keep the next page's pixels in the heap after the load.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+long resident_memory_kb() {
+#if defined(__linux__)
+  // statm's second field: resident pages.
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long size = 0, resident = -1;
+  if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+#else
+  return -1;
+#endif
 }
 
 }  // namespace platform::system

@@ -38,4 +38,13 @@ void set_open_url_hook(std::function<bool(const std::string&)> hook);
 std::string get_os();
 int get_processor_count();
 
+// Large blocks (decoded pages, file reads) get pages of their own, so freeing one gives its
+// memory back at once; called once at start-up, before the loader threads exist.
+void set_large_allocations_returned();
+// Hands the allocator's free memory (of every thread's arena) back to the system: called when
+// a burst of loading has ended.
+void release_free_memory();
+// The process's resident memory now, in KB; -1 where the system does not say.
+long resident_memory_kb();
+
 }  // namespace platform::system

@@ -8,6 +8,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
 #include "lib/zframe/etc1.h"
+#include "platform/system.h"
 
 namespace zframe {
 
@@ -306,6 +307,8 @@ bool ImageDb::queue_load_done() {
   log().info("Done loading atlas queue. | time: %s", num(now_seconds() - *queue_load_start_time));
   queue_load_start_time.reset();
   image_name_queue.clear();
+  // The pages' pixels were freed on this thread but taken from the workers' arenas.
+  platform::system::release_free_memory();
   return true;
 }
 

@@ -114,8 +114,10 @@ TEST_F(ShellRun, QuittingFreesEveryFontImageAndShaderBeforeTheWindowCloses) {
     int frames = 0;
     void init() override { platform::clock::set_fixed_step(1.0 / 30); }
     void after_draw() override {
-      if (++frames != 2) return;
+      // The frame that drew texts once the screen's groups are in (or a limit).
+      ++frames;
       *seen = platform::graphics::get_stats();
+      if (seen->fonts == 0 && frames < 600) return;
       *fonts_held = zframe::font_db.fonts.size();
       *shaders_held = zframe::shader_db.shaders.size();
       platform::event::push_quit();
@@ -130,9 +132,10 @@ TEST_F(ShellRun, QuittingFreesEveryFontImageAndShaderBeforeTheWindowCloses) {
     s->shaders_held = &shaders_held;
     return s;
   });
-  ASSERT_EQ(app::run({"-custom_script", "asset_probe"}), 0);
+  // A screen with texts (the splash shows none).
+  ASSERT_EQ(app::run({"-custom_script", "asset_probe", "-screen", "widget_gallery"}), 0);
   platform::clock::set_fixed_step(std::nullopt);
-  // The title screen had its fonts and the director its shaders.
+  // The screen had its fonts and the director its shaders.
   EXPECT_GT(seen.fonts, 0);
   EXPECT_GT(fonts_held, 0u);
   EXPECT_GT(shaders_held, 0u);
@@ -166,13 +169,15 @@ class FixedSettings : public shell::SettingsStore {
 TEST_F(ShellRun, TheSavedSettingsSizeTheWindowAndTheStoreIsUpdatedEachFrame) {
   FixedSettings store;
   shell::main.settings_store = &store;
+  ASSERT_EQ(run("frames=4"), 0);
+  EXPECT_EQ(store.updates, 4);
+  // A screenshot waits for the first screen to finish loading, so it runs more frames.
   std::string shot = (dir_ / "frame2.png").string();
   ASSERT_EQ(run("frames=4;shot=2:" + shot), 0);
   auto img = platform::ImageData::from_file(shot);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->get_width(), 640);
   EXPECT_EQ(img->get_height(), 400);
-  EXPECT_EQ(store.updates, 4);
 }
 
 TEST_F(ShellRun, AnErrorInsideAFrameShowsTheErrorScreenAndFilesACrashReport) {

@@ -1347,6 +1347,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   int w = f.w, h = f.h;
 
   if (shape == "stage") return paint_stage(o.stage, w, h, p.region);
+  if (shape == "worldmap") return paint_world_map(w, h);
   if (shape == "slice") {
     Image img(w, h);
     slice_cell(img, n, panel_look(n, p.kind));

@@ -327,4 +327,54 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
   return img;
 }
 
+Image paint_world_map(int w, int h) {
+  // Each campaign flag's place on the 760 x 420 map (as its template sets it) and its region:
+  // the land is the union of the regions around the flags, the rest is sea.
+  struct Spot {
+    double x, y;
+    const char* region;
+  };
+  static const Spot spots[] = {
+      {60, 340, "desert"},       {120, 300, "desert"},      {185, 330, "desert"},
+      {250, 290, "desert"},      {300, 230, "desert"},      {350, 292, "desert"},
+      {480, 270, "jungle"},      {540, 300, "jungle"},      {600, 255, "jungle"},
+      {655, 200, "jungle"},      {605, 150, "jungle"},      {540, 175, "underground"},
+      {480, 140, "underground"}, {420, 175, "underground"}, {360, 125, "underground"},
+      {300, 80, "beach"},        {240, 110, "beach"},       {180, 75, "beach"},
+      {700, 100, "halloween"},   {645, 60, "halloween"},    {585, 85, "halloween"},
+      {430, 55, "underground"},  {420, 260, "jungle"},      {700, 300, "jungle"},
+  };
+  const uint32_t seed = 0x3A9;
+  const Palette& sea = palette("beach");
+  Image img(w, h, sea.water);
+  const double kx = 760.0 / w, ky = 420.0 / h;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double mx = x * kx, my = y * ky;
+      // The nearest flag names the region; the land reaches about 75 units from a flag, its
+      // coast roughened by noise.
+      double best = 1e18;
+      const Spot* near = &spots[0];
+      for (const Spot& s : spots) {
+        double d = (mx - s.x) * (mx - s.x) + (my - s.y) * (my - s.y);
+        if (d < best) best = d, near = &s;
+      }
+      double n = noise(x, y, 40, seed) * 0.6 + noise(x, y, 11, seed + 1) * 0.4;
+      double reach = 62 + n * 30 - std::sqrt(best);
+      Rgba c;
+      if (reach < 0) {
+        double r = noise(x * 0.7, y * 2.0, 14, seed + 2);
+        c = lerp(sea.water, sea.water2, r > 0.6 ? 0.7 : 0.15);
+        if (reach > -6) c = lerp(shade(sea.water, 40), c, -reach / 6);
+      } else {
+        const Palette& p = palette(near->region);
+        c = lerp(p.ground, p.ground2, noise(x, y, 26, seed + 3));
+        if (reach < 4) c = lerp(p.verge, c, reach / 4);
+      }
+      img.at(x, y) = c;
+    }
+  }
+  return img;
+}
+
 }  // namespace assets

@@ -36,5 +36,7 @@ Rgba road_colour(const std::string& region);
 // The w x h background of the 1024 x 768 field: the region's ground, the grid's water and
 // cliffs, the road along every path; without data, the region's plain ground.
 Image paint_stage(const StageData* stage, int w, int h, const std::string& region);
+// The world map: the sea, and the land of each region around the campaign's flags.
+Image paint_world_map(int w, int h);
 
 }  // namespace assets

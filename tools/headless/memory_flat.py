@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Runs the headless game for a short and for a long run of frames and fails when the long run's
-peak resident memory exceeds the short run's by more than a limit: a screen left showing must
-not grow its memory frame after frame.
+resident memory at its end exceeds the short run's by more than a limit: a screen left showing
+must not grow its memory frame after frame. The end of a run is compared, not its peak, which
+loading sets. --max-mb also bounds both the end and the peak.
 
-  memory_flat.py --build DIR [--short N] [--long N] [--limit-mb MB] [-- game options...]
+  memory_flat.py --build DIR [--short N] [--long N] [--limit-mb MB] [--max-mb MB]
+                 [-- game options...]
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -14,8 +17,11 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def peak_kb(build, frames, game_args):
-    """Peak resident memory (KB) of the game over a run of `frames` frames."""
+END_RE = re.compile(r"headless run: resident memory (-?\d+) KB after \d+ frames")
+
+
+def run_kb(build, frames, game_args):
+    """(resident memory at the end, peak resident memory) in KB of a run of `frames` frames."""
     cmd = ["bash", os.path.join(HERE, "run.sh"), "--build", build, "--frames", str(frames)]
     if game_args:
         cmd += ["--"] + game_args
@@ -29,7 +35,11 @@ def peak_kb(build, frames, game_args):
             out.seek(0)
             sys.stderr.write(out.read()[-20000:])
             sys.exit(f"memory_flat: the run of {frames} frames ended with {code}")
-    return usage.ru_maxrss
+        out.seek(0)
+        found = END_RE.findall(out.read())
+    if not found or int(found[-1]) < 0:
+        sys.exit(f"memory_flat: the run of {frames} frames did not report its resident memory")
+    return int(found[-1]), usage.ru_maxrss
 
 
 def main():
@@ -38,17 +48,25 @@ def main():
     p.add_argument("--short", type=int, default=300)
     p.add_argument("--long", type=int, default=3000)
     p.add_argument("--limit-mb", type=float, default=6)
+    p.add_argument("--max-mb", type=float, default=None)
     p.add_argument("game_args", nargs="*")
     a = p.parse_args()
-    short = peak_kb(a.build, a.short, a.game_args)
-    long = peak_kb(a.build, a.long, a.game_args)
+    short, short_peak = run_kb(a.build, a.short, a.game_args)
+    long, long_peak = run_kb(a.build, a.long, a.game_args)
     grown = (long - short) / 1024
-    print(f"peak memory: {short / 1024:.1f} MB after {a.short} frames, "
-          f"{long / 1024:.1f} MB after {a.long} frames ({grown:+.1f} MB, limit {a.limit_mb} MB)")
+    print(f"resident memory: {short / 1024:.1f} MB after {a.short} frames (peak "
+          f"{short_peak / 1024:.1f} MB), {long / 1024:.1f} MB after {a.long} frames (peak "
+          f"{long_peak / 1024:.1f} MB): {grown:+.1f} MB, limit {a.limit_mb} MB")
+    failed = False
     if grown > a.limit_mb:
         print(f"memory grows: {grown * 1024 / (a.long - a.short):.1f} KB a frame")
-        return 1
-    return 0
+        failed = True
+    if a.max_mb is not None:
+        for what, kb in (("end", max(short, long)), ("peak", max(short_peak, long_peak))):
+            if kb / 1024 > a.max_mb:
+                print(f"resident memory at the {what}: {kb / 1024:.1f} MB, over {a.max_mb} MB")
+                failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
