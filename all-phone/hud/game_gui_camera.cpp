@@ -134,6 +134,7 @@ void TouchView::finger_up(int64_t id, double, double) {
       const double k = inertia_duration * inertia_factor;
       c->tween(*t, inertia_duration, c->x + avg.x * k, c->y + avg.y * k, std::nullopt,
                "out-quad");
+      glide = c->tweener.value_or(platform::TimerHandle{});
     }
   }
 }
@@ -149,7 +150,7 @@ void TouchView::abandon() {
   if (GameCamera* c = camera()) {
     c->damped_x.reset();
     c->damped_y.reset();
-    if (!is_disabled())
+    if (!is_disabled() && c->tweener && *c->tweener == glide)
       if (platform::Timer* t = camera_timer()) c->cancel_tween(*t);
   }
   touch_fingers.clear();

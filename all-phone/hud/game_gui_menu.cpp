@@ -39,6 +39,9 @@ constexpr double RING_RAISE = 12;
 constexpr double OPEN_SCALE = 0.6;
 constexpr double OPEN_TIME = 0.12;
 constexpr double CAMERA_FIT_TIME = 0.2;
+// How near the fit's place the camera must rest to count as not moved by the player.
+constexpr double CAMERA_EPSILON = 0.5;  // camera-space pixels
+constexpr double ZOOM_EPSILON = 1e-4;
 
 const platform::Color TAG_TEXT{255, 224, 0, 255};
 const platform::Color TAG_TEXT_DISABLED{156, 146, 132, 255};
@@ -573,6 +576,7 @@ void TowerMenu::show(const EntityPtr& e) {
 }
 
 void TowerMenu::hide() {
+  const bool was_open = entity != nullptr;
   if (entity && entity->user_selection) entity->user_selection->menu_shown = false;
   entity = nullptr;
   if (selected_button) selected_button->deselect();
@@ -592,6 +596,7 @@ void TowerMenu::hide() {
   }
   if (gui) gui->hide_tower_range("all");
   if (TowerMenuTooltip* tt = tooltip()) tt->hide();
+  if (was_open) return_camera();
   signals::emit(SGN_TOWER_MENU_HIDING);
 }
 
@@ -623,6 +628,11 @@ void TowerMenu::fit_camera_to(const Entity& e) {
   Game* g = gui ? gui->game : nullptr;
   if (!g || !g->camera) return;
   GameCamera& cam = *g->camera;
+  platform::Timer* t = gui->timer();
+  // A ring opened while the camera returns to the player's framing fits from that framing.
+  const bool returning = framing_ && t && cam.tweener && *cam.tweener == camera_tween_;
+  const CameraFit from = returning ? *framing_ : CameraFit{cam.x, cam.y, cam.zoom};
+  framing_.reset();
   const double gs = g->game_scale;
   const Point p = world_pos(e);
   CameraFitInput in;
@@ -630,9 +640,9 @@ void TowerMenu::fit_camera_to(const Entity& e) {
   in.ey = fit_screen_factor_y * size.y * max_scale * gui->gui_scale;
   in.cx = p.x * gs;
   in.cy = (REF_H - p.y) * gs;
-  in.x = cam.x;
-  in.y = cam.y;
-  in.zoom = cam.zoom;
+  in.x = from.x;
+  in.y = from.y;
+  in.zoom = from.zoom;
   in.w = gui->w;
   in.h = gui->clamped_h;
   // The top bar counts where the ring would stand under it (it covers only part of the width).
@@ -649,9 +659,40 @@ void TowerMenu::fit_camera_to(const Entity& e) {
     in.bottom = s->level->pan_extension->bottom * gs;
   }
   const CameraFit fit = fit_camera(in);
+  GameCamera at = cam;
+  at.x = fit.x;
+  at.y = fit.y;
+  at.zoom = fit.zoom;
+  at.clamp();
+  fitted_ = {at.x, at.y, at.zoom};
+  if (at.zoom > from.zoom + ZOOM_EPSILON) framing_ = from;
   if (gui->touch_view && gui->touch_view->on_exit) gui->touch_view->on_exit(nullptr);
-  if (platform::Timer* t = gui->timer())
+  if (t) {
     cam.tween(*t, CAMERA_FIT_TIME, fit.x, fit.y, fit.zoom, "in-out-quad");
+    camera_tween_ = cam.tweener.value_or(platform::TimerHandle{});
+  }
+}
+
+void TowerMenu::return_camera() {
+  if (!framing_) return;
+  Game* g = gui ? gui->game : nullptr;
+  platform::Timer* t = gui ? gui->timer() : nullptr;
+  if (!g || !g->camera || !t) {
+    framing_.reset();
+    return;
+  }
+  GameCamera& cam = *g->camera;
+  // The camera is still the fit's: its tween runs, or it rests where the fit put it.
+  const bool fits = cam.tweener ? *cam.tweener == camera_tween_
+                                : std::fabs(cam.x - fitted_.x) < CAMERA_EPSILON &&
+                                      std::fabs(cam.y - fitted_.y) < CAMERA_EPSILON &&
+                                      std::fabs(cam.zoom - fitted_.zoom) < ZOOM_EPSILON;
+  if (!fits) {
+    framing_.reset();
+    return;
+  }
+  cam.tween(*t, CAMERA_FIT_TIME, framing_->x, framing_->y, framing_->zoom, "in-out-quad");
+  camera_tween_ = cam.tweener.value_or(platform::TimerHandle{});
 }
 
 // ---------------------------------------------------------------------------------------------
