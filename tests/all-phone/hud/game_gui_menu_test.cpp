@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_camera.h"
 #include "all-phone/hud/game_gui_menu.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
@@ -565,6 +566,59 @@ TEST_F(HudMenu, TheRingOfAHolderNearTheTopIsFittedBelowTheTopBar) {
       EXPECT_GE(ring_top_left.y, bar->pos.y + bar->size.y) << "the ring's top lies under the bar";
     else
       EXPECT_EQ(cam.y, y_before) << "the ring fits the screen: the camera stays";
+  }
+}
+
+// Where the fit zoomed in, closing the ring gives the camera back to the player's framing; a
+// fit that only moved the camera, or a camera the player moved meanwhile, stays where it is. A
+// ring opened while the camera returns fits from the player's framing.
+TEST_F(HudMenu, ARingWhoseFitZoomedInGivesTheCameraBackWhenItCloses) {
+  enum class Then { close, player_zooms, other_holder };
+  struct Case {
+    const char* how;
+    Point holder;        // world units
+    double zoom, below;  // the camera's zoom, and how far its centre lies below the holder
+    Then then;
+    bool returns;
+  };
+  for (const Case& c : {Case{"zoomed in, closed", {200, 600}, 1, 0, Then::close, true},
+                        Case{"moved up, closed", {200, 450}, 2, 100, Then::close, false},
+                        Case{"the player zooms", {200, 600}, 1, 0, Then::player_zooms, false},
+                        Case{"another holder", {200, 600}, 1, 0, Then::other_holder, true}}) {
+    SCOPED_TRACE(c.how);
+    hud->deselect_all();
+    frames(0.5);
+    GameCamera& cam = *game->camera;
+    EntityPtr holder = make("tower_holder", c.holder);
+    cam.zoom = c.zoom;
+    cam.x = c.holder.x * game->game_scale + (game->screen_w / 2 - 200) / c.zoom;
+    cam.y = (768 - c.holder.y) * game->game_scale + c.below;
+    cam.clamp();
+    const GameCamera before = cam;
+    open(holder);
+    frames(0.5);
+    ASSERT_TRUE(hud->tower_menu_shown());
+    ASSERT_TRUE(cam.x != before.x || cam.y != before.y || cam.zoom != before.zoom);
+    EXPECT_EQ(cam.zoom > before.zoom, c.returns || c.then == Then::player_zooms);
+    if (c.then == Then::player_zooms) {
+      hud->touch_view->on_exit(nullptr);  // the pointer goes from the ring to the field
+      if (auto* tv = dynamic_cast<ui::TouchView*>(hud->touch_view)) tv->wheel(true);
+    }
+    const GameCamera fitted = cam;
+    if (c.then == Then::other_holder) {
+      // Mid-screen: from the player's framing its ring needs no fit.
+      EntityPtr other = make("tower_holder", hud->u2w({320, 180}));
+      hud->select_entity(other);
+      frames(0.5);
+      ASSERT_TRUE(hud->tower_menu_shown());
+      EXPECT_NEAR(cam.zoom, before.zoom, 1e-9) << "the second ring fits the player's framing";
+    }
+    hud->deselect_all();
+    frames(0.5);
+    const GameCamera& want = c.returns ? before : fitted;
+    EXPECT_NEAR(cam.x, want.x, 1e-6);
+    EXPECT_NEAR(cam.y, want.y, 1e-6);
+    EXPECT_NEAR(cam.zoom, want.zoom, 1e-9);
   }
 }
 
