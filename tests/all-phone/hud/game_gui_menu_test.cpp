@@ -173,6 +173,20 @@ class HudMenu : public hud_fixture::HudBattle {
     game->sim->insert_entity(e);
     return e;
   }
+  // A holder at a world point, with the camera at a zoom whose centre lies `below` camera
+  // pixels under it and the holder 200 pixels from the screen's left edge, where the camera
+  // allows it; the HUD has nothing selected.
+  EntityPtr holder_in_view(Point at, double zoom, double below) {
+    hud->deselect_all();
+    frames(0.5);
+    GameCamera& cam = *game->camera;
+    EntityPtr holder = make("tower_holder", at);
+    cam.zoom = zoom;
+    cam.x = at.x * game->game_scale + (game->screen_w / 2 - 200) / zoom;
+    cam.y = (768 - at.y) * game->game_scale + below;
+    cam.clamp();
+    return holder;
+  }
   // Selects the entity and lets the ring open.
   void open(const EntityPtr& e) {
     hud->select_entity(e);
@@ -541,15 +555,8 @@ TEST_F(HudMenu, TheRingOfAHolderNearTheTopIsFittedBelowTheTopBar) {
                         Case{"zooms in", {200, 600}, 1, 0, true, true},
                         Case{"beside the bar", {600, 600}, 1, 0, false, false}}) {
     SCOPED_TRACE(c.how);
-    hud->deselect_all();
-    frames(0.3);
+    EntityPtr holder = holder_in_view(c.holder, c.zoom, c.below);
     GameCamera& cam = *game->camera;
-    EntityPtr holder = make("tower_holder", c.holder);
-    cam.zoom = c.zoom;
-    // The holder 200 pixels from the screen's left edge, where the camera allows it.
-    cam.x = c.holder.x * game->game_scale + (game->screen_w / 2 - 200) / c.zoom;
-    cam.y = (768 - c.holder.y) * game->game_scale + c.below;
-    cam.clamp();
     const double y_before = cam.y;
     open(holder);
     frames(0.5);  // the camera's fit
@@ -586,14 +593,8 @@ TEST_F(HudMenu, ARingWhoseFitZoomedInGivesTheCameraBackWhenItCloses) {
                         Case{"the player zooms", {200, 600}, 1, 0, Then::player_zooms, false},
                         Case{"another holder", {200, 600}, 1, 0, Then::other_holder, true}}) {
     SCOPED_TRACE(c.how);
-    hud->deselect_all();
-    frames(0.5);
+    EntityPtr holder = holder_in_view(c.holder, c.zoom, c.below);
     GameCamera& cam = *game->camera;
-    EntityPtr holder = make("tower_holder", c.holder);
-    cam.zoom = c.zoom;
-    cam.x = c.holder.x * game->game_scale + (game->screen_w / 2 - 200) / c.zoom;
-    cam.y = (768 - c.holder.y) * game->game_scale + c.below;
-    cam.clamp();
     const GameCamera before = cam;
     open(holder);
     frames(0.5);
