@@ -132,8 +132,8 @@ void TouchView::finger_up(int64_t id, double, double) {
   if (std::fabs(avg.x) > 1 || std::fabs(avg.y) > 1) {
     if (platform::Timer* t = camera_timer()) {
       const double k = inertia_duration * inertia_factor;
-      c->tween(*t, inertia_duration, c->x + avg.x * k, c->y + avg.y * k, std::nullopt,
-               "out-quad");
+      c->tween(*t, inertia_duration, c->x + avg.x * k, c->y + avg.y * k, std::nullopt, "out-quad");
+      glide = c->tweener.value_or(platform::TimerHandle{});
     }
   }
 }
@@ -149,7 +149,7 @@ void TouchView::abandon() {
   if (GameCamera* c = camera()) {
     c->damped_x.reset();
     c->damped_y.reset();
-    if (!is_disabled())
+    if (!is_disabled() && c->tweener && *c->tweener == glide)
       if (platform::Timer* t = camera_timer()) c->cancel_tween(*t);
   }
   touch_fingers.clear();

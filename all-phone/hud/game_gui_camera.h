@@ -17,6 +17,7 @@
 
 #include "lib/zcore/vector.h"
 #include "lib/zframe/zui.h"
+#include "platform/timer.h"
 
 struct GameCamera;
 namespace platform {
@@ -50,13 +51,17 @@ class TouchView : public zframe::zui::ZView {
   double drag_threshold = 2;
   // Set once the finger has moved the camera: its release is no tap.
   bool panned = false;
+  // The camera tween of the last released pan's glide.
+  platform::TimerHandle glide;
 
   void finger_down(int64_t id, double x, double y);
   void finger_move(int64_t id, double x, double y);
   void finger_up(int64_t id, double x, double y);
   // One wheel step: up zooms in by 1.1, down out by 0.9.
   void wheel(bool up);
-  // Ends every gesture: the pan target, the fingers, the samples and (enabled) a camera tween.
+  // Ends every gesture: the pan target, the fingers, the samples and (enabled) the glide of a
+  // released pan. A camera move the game makes itself (a ring's fit, a scripted pan) goes on:
+  // the pointer passing onto a button on its way to a tap must not stop it halfway.
   void abandon();
 
   void update(double dt) override;

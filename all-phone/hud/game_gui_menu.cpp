@@ -39,6 +39,9 @@ constexpr double RING_RAISE = 12;
 constexpr double OPEN_SCALE = 0.6;
 constexpr double OPEN_TIME = 0.12;
 constexpr double CAMERA_FIT_TIME = 0.2;
+// How near the fit's place the camera must rest to count as not moved by the player.
+constexpr double CAMERA_EPSILON = 0.5;  // camera-space pixels
+constexpr double ZOOM_EPSILON = 1e-4;
 
 const platform::Color TAG_TEXT{255, 224, 0, 255};
 const platform::Color TAG_TEXT_DISABLED{156, 146, 132, 255};
@@ -105,7 +108,9 @@ CameraFit fit_camera(const CameraFitInput& in) {
   CameraFit out{in.x, in.y, in.zoom};
   const double Z = in.zoom, H = in.h, W = in.w;
   const double lift = 12 * in.game_scale / Z;
-  const double y_top = in.cy + (H - in.ey) / (2 * Z);
+  // The extent's top must stay below the top bar, not only inside the screen.
+  const double T2 = 2 * std::max(0.0, in.top_bar);
+  const double y_top = in.cy + (H - in.ey - T2) / (2 * Z);
   const double y_bot = in.cy - (H - in.ey) / (2 * Z);
   const double y_min = H / (2 * Z) - in.top;
   const double y_max = H - H / (2 * Z) - in.bottom;
@@ -113,8 +118,8 @@ CameraFit fit_camera(const CameraFitInput& in) {
     // The extent's top is cut off: move up, or zoom in where the stage's top stops the camera.
     const double room = 2 * (in.cy + in.top);
     if (y_top < y_min && room > 0) {
-      out.zoom = in.ey / room;
-      out.y = in.cy + (H - in.ey) / (2 * out.zoom);
+      out.zoom = (in.ey + T2) / room;
+      out.y = in.cy + (H - in.ey - T2) / (2 * out.zoom);
     } else {
       out.y = y_top;
     }
@@ -571,6 +576,7 @@ void TowerMenu::show(const EntityPtr& e) {
 }
 
 void TowerMenu::hide() {
+  const bool was_open = entity != nullptr;
   if (entity && entity->user_selection) entity->user_selection->menu_shown = false;
   entity = nullptr;
   if (selected_button) selected_button->deselect();
@@ -590,6 +596,7 @@ void TowerMenu::hide() {
   }
   if (gui) gui->hide_tower_range("all");
   if (TowerMenuTooltip* tt = tooltip()) tt->hide();
+  if (was_open) return_camera();
   signals::emit(SGN_TOWER_MENU_HIDING);
 }
 
@@ -621,6 +628,11 @@ void TowerMenu::fit_camera_to(const Entity& e) {
   Game* g = gui ? gui->game : nullptr;
   if (!g || !g->camera) return;
   GameCamera& cam = *g->camera;
+  platform::Timer* t = gui->timer();
+  // A ring opened while the camera returns to the player's framing fits from that framing.
+  const bool returning = framing_ && t && cam.tweener && *cam.tweener == camera_tween_;
+  const CameraFit from = returning ? *framing_ : CameraFit{cam.x, cam.y, cam.zoom};
+  framing_.reset();
   const double gs = g->game_scale;
   const Point p = world_pos(e);
   CameraFitInput in;
@@ -628,20 +640,59 @@ void TowerMenu::fit_camera_to(const Entity& e) {
   in.ey = fit_screen_factor_y * size.y * max_scale * gui->gui_scale;
   in.cx = p.x * gs;
   in.cy = (REF_H - p.y) * gs;
-  in.x = cam.x;
-  in.y = cam.y;
-  in.zoom = cam.zoom;
+  in.x = from.x;
+  in.y = from.y;
+  in.zoom = from.zoom;
   in.w = gui->w;
   in.h = gui->clamped_h;
+  // The top bar counts where the ring would stand under it (it covers only part of the width).
+  if (const std::optional<zcore::Rect> bar = gui->top_bar_box()) {
+    const double s = gui->gui_scale, ox = gui->window ? gui->window->origin.x : 0;
+    const double ring_x = (in.cx - in.x) * in.zoom + g->screen_w / 2;
+    const double left = bar->pos.x * s + ox, right = (bar->pos.x + bar->size.x) * s + ox;
+    if (ring_x + in.ex / 2 > left && ring_x - in.ex / 2 < right)
+      in.top_bar = (bar->pos.y + bar->size.y) * s;
+  }
   in.game_scale = gs;
   if (const Store* s = gui->store(); s && s->level && s->level->pan_extension) {
     in.top = s->level->pan_extension->top * gs;
     in.bottom = s->level->pan_extension->bottom * gs;
   }
   const CameraFit fit = fit_camera(in);
+  GameCamera at = cam;
+  at.x = fit.x;
+  at.y = fit.y;
+  at.zoom = fit.zoom;
+  at.clamp();
+  fitted_ = {at.x, at.y, at.zoom};
+  if (at.zoom > from.zoom + ZOOM_EPSILON) framing_ = from;
   if (gui->touch_view && gui->touch_view->on_exit) gui->touch_view->on_exit(nullptr);
-  if (platform::Timer* t = gui->timer())
+  if (t) {
     cam.tween(*t, CAMERA_FIT_TIME, fit.x, fit.y, fit.zoom, "in-out-quad");
+    camera_tween_ = cam.tweener.value_or(platform::TimerHandle{});
+  }
+}
+
+void TowerMenu::return_camera() {
+  if (!framing_) return;
+  Game* g = gui ? gui->game : nullptr;
+  platform::Timer* t = gui ? gui->timer() : nullptr;
+  if (!g || !g->camera || !t) {
+    framing_.reset();
+    return;
+  }
+  GameCamera& cam = *g->camera;
+  // The camera is still the fit's: its tween runs, or it rests where the fit put it.
+  const bool fits = cam.tweener ? *cam.tweener == camera_tween_
+                                : std::fabs(cam.x - fitted_.x) < CAMERA_EPSILON &&
+                                      std::fabs(cam.y - fitted_.y) < CAMERA_EPSILON &&
+                                      std::fabs(cam.zoom - fitted_.zoom) < ZOOM_EPSILON;
+  if (!fits) {
+    framing_.reset();
+    return;
+  }
+  cam.tween(*t, CAMERA_FIT_TIME, framing_->x, framing_->y, framing_->zoom, "in-out-quad");
+  camera_tween_ = cam.tweener.value_or(platform::TimerHandle{});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 // `tower_menus::confirm`, which writes the request the battle serves on its next tick. The rally
 // and point buttons act on the first tap and put the HUD into the mode that takes the point.
 //
+// Opening the ring fits the camera so the whole ring shows below the top bar; where that takes a
+// zoom, closing the ring gives the camera back to the framing the player had chosen.
+//
 // Both views live in the HUD's world layer and follow the tower as the camera moves; their
 // tweens run on the HUD window's timer (frame time, also while the battle is paused). Main
 // loop only; positions are HUD units.
@@ -48,6 +51,7 @@ struct CameraFitInput {
   double x = 0, y = 0, zoom = 1;  // the camera now
   double w = 0, h = 0;            // the window's width and the clamped screen height (pixels)
   double top = 0, bottom = 0;     // the stage's pan extension, times the game scale
+  double top_bar = 0;             // the pixels at the screen's top that the HUD's top bar covers
   double game_scale = 1;
 };
 // A step whose distance to the edge is not above 0 (a tower on the edge) keeps the zoom; the
@@ -118,6 +122,14 @@ class TowerMenu : public zframe::zui::ZImageView {
  private:
   void cancel_tweens();
   void fit_camera_to(const Entity& e);
+  // A fit that zoomed in gives the camera back to the player's framing when the ring closes,
+  // unless the player moved the camera meanwhile.
+  void return_camera();
+  // The player's framing before a fit zoomed in; kept while the camera returns to it, so a ring
+  // opened meanwhile fits from it.
+  std::optional<CameraFit> framing_;
+  CameraFit fitted_;                    // where the fit put the camera (clamped)
+  platform::TimerHandle camera_tween_;  // the fit's or the return's camera tween
 };
 
 class TowerMenuTooltip : public zframe::zui::ZView {

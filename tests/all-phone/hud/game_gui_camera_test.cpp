@@ -113,6 +113,18 @@ TEST_F(Gestures, AFlickGlidesAndASlowReleaseStopsDead) {
   ASSERT_TRUE(cam().tweener);
   tv->finger_down(4, 300, 160);
   EXPECT_FALSE(cam().tweener);
+  tv->finger_up(4, 300, 160);
+
+  // The pointer passing onto a HUD control stops a glide, not a camera move the game makes.
+  tv->finger_down(5, 300, 160);
+  tv->finger_move(5, 280, 160);
+  tv->finger_up(5, 280, 160);
+  ASSERT_TRUE(cam().tweener);
+  tv->on_exit(nullptr);
+  EXPECT_FALSE(cam().tweener) << "the glide";
+  cam().tween(*hud->timer(), 1, cam().x + 10, std::nullopt, std::nullopt, "in-out-quad");
+  tv->on_exit(nullptr);
+  EXPECT_TRUE(cam().tweener) << "the game's move";
 }
 
 TEST_F(Gestures, PinchWheelAndASecondFinger) {

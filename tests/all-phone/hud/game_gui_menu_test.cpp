@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_camera.h"
 #include "all-phone/hud/game_gui_menu.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
@@ -171,6 +172,20 @@ class HudMenu : public hud_fixture::HudBattle {
     *e->pos = at;
     game->sim->insert_entity(e);
     return e;
+  }
+  // A holder at a world point, with the camera at a zoom whose centre lies `below` camera
+  // pixels under it and the holder 200 pixels from the screen's left edge, where the camera
+  // allows it; the HUD has nothing selected.
+  EntityPtr holder_in_view(Point at, double zoom, double below) {
+    hud->deselect_all();
+    frames(0.5);
+    GameCamera& cam = *game->camera;
+    EntityPtr holder = make("tower_holder", at);
+    cam.zoom = zoom;
+    cam.x = at.x * game->game_scale + (game->screen_w / 2 - 200) / zoom;
+    cam.y = (768 - at.y) * game->game_scale + below;
+    cam.clamp();
+    return holder;
   }
   // Selects the entity and lets the ring open.
   void open(const EntityPtr& e) {
@@ -523,6 +538,89 @@ TEST_F(HudMenu, TheReturnKeyCallsTheNextWaveInDevelopmentBuilds) {
   key("return");
   EXPECT_EQ(store().send_next_wave, DEBUG);
   EXPECT_FALSE(hud->pause_shown()) << "not the Escape cascade";
+}
+
+// A holder near the top of the screen, under the top bar (which covers the left part of the
+// top): the camera's fit shows its whole ring below the bar, by moving when the stage has room
+// above, by zooming in when the camera is at its limit. Beside the bar only the screen's edge
+// counts.
+TEST_F(HudMenu, TheRingOfAHolderNearTheTopIsFittedBelowTheTopBar) {
+  struct Case {
+    const char* how;
+    Point holder;        // world units
+    double zoom, below;  // the camera's zoom, and how far its centre lies below the holder
+    bool under_bar, zooms_in;
+  };
+  for (const Case& c : {Case{"moves up", {200, 450}, 2, 100, true, false},
+                        Case{"zooms in", {200, 600}, 1, 0, true, true},
+                        Case{"beside the bar", {600, 600}, 1, 0, false, false}}) {
+    SCOPED_TRACE(c.how);
+    EntityPtr holder = holder_in_view(c.holder, c.zoom, c.below);
+    GameCamera& cam = *game->camera;
+    const double y_before = cam.y;
+    open(holder);
+    frames(0.5);  // the camera's fit
+    ASSERT_TRUE(hud->tower_menu_shown());
+    EXPECT_EQ(cam.zoom > c.zoom, c.zooms_in);
+    const std::optional<zcore::Rect> bar = hud->top_bar_box();
+    ASSERT_TRUE(bar);
+    const Point ring_top_left = game_gui::GameGui::to_window(*menu, {0, 0});
+    const Point ring_bottom_right = game_gui::GameGui::to_window(*menu, menu->size);
+    const bool under =
+        ring_top_left.x < bar->pos.x + bar->size.x && ring_bottom_right.x > bar->pos.x;
+    EXPECT_EQ(under, c.under_bar);
+    if (c.under_bar)
+      EXPECT_GE(ring_top_left.y, bar->pos.y + bar->size.y) << "the ring's top lies under the bar";
+    else
+      EXPECT_EQ(cam.y, y_before) << "the ring fits the screen: the camera stays";
+  }
+}
+
+// Where the fit zoomed in, closing the ring gives the camera back to the player's framing; a
+// fit that only moved the camera, or a camera the player moved meanwhile, stays where it is. A
+// ring opened while the camera returns fits from the player's framing.
+TEST_F(HudMenu, ARingWhoseFitZoomedInGivesTheCameraBackWhenItCloses) {
+  enum class Then { close, player_zooms, other_holder };
+  struct Case {
+    const char* how;
+    Point holder;        // world units
+    double zoom, below;  // the camera's zoom, and how far its centre lies below the holder
+    Then then;
+    bool returns;
+  };
+  for (const Case& c : {Case{"zoomed in, closed", {200, 600}, 1, 0, Then::close, true},
+                        Case{"moved up, closed", {200, 450}, 2, 100, Then::close, false},
+                        Case{"the player zooms", {200, 600}, 1, 0, Then::player_zooms, false},
+                        Case{"another holder", {200, 600}, 1, 0, Then::other_holder, true}}) {
+    SCOPED_TRACE(c.how);
+    EntityPtr holder = holder_in_view(c.holder, c.zoom, c.below);
+    GameCamera& cam = *game->camera;
+    const GameCamera before = cam;
+    open(holder);
+    frames(0.5);
+    ASSERT_TRUE(hud->tower_menu_shown());
+    ASSERT_TRUE(cam.x != before.x || cam.y != before.y || cam.zoom != before.zoom);
+    EXPECT_EQ(cam.zoom > before.zoom, c.returns || c.then == Then::player_zooms);
+    if (c.then == Then::player_zooms) {
+      hud->touch_view->on_exit(nullptr);  // the pointer goes from the ring to the field
+      if (auto* tv = dynamic_cast<ui::TouchView*>(hud->touch_view)) tv->wheel(true);
+    }
+    const GameCamera fitted = cam;
+    if (c.then == Then::other_holder) {
+      // Mid-screen: from the player's framing its ring needs no fit.
+      EntityPtr other = make("tower_holder", hud->u2w({320, 180}));
+      hud->select_entity(other);
+      frames(0.5);
+      ASSERT_TRUE(hud->tower_menu_shown());
+      EXPECT_NEAR(cam.zoom, before.zoom, 1e-9) << "the second ring fits the player's framing";
+    }
+    hud->deselect_all();
+    frames(0.5);
+    const GameCamera& want = c.returns ? before : fitted;
+    EXPECT_NEAR(cam.x, want.x, 1e-6);
+    EXPECT_NEAR(cam.y, want.y, 1e-6);
+    EXPECT_NEAR(cam.zoom, want.zoom, 1e-9);
+  }
 }
 
 TEST(TowerMenuCameraFit, ATowerNearTheTopZoomsInUntilTheRingFits) {
