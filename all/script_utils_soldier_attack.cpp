@@ -325,8 +325,8 @@ EntityPtr soldier_pick_melee_target(Store* store, Entity* soldier) {
   if (!target) {
     const MeleeFilter filter{soldier};
     if (soldier->hero) {
-      target = utils::find_nearest_enemy_if(store->entities, center, 0, range, F_BLOCK, F_CLIFF,
-                                            filter);
+      target =
+          utils::find_nearest_enemy_if(store->entities, center, 0, range, F_BLOCK, F_CLIFF, filter);
     } else {
       auto found = utils::find_foremost_enemy_if(store->entities, center, 0, range, std::nullopt,
                                                  F_BLOCK, F_CLIFF, filter);

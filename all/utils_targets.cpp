@@ -245,7 +245,6 @@ std::optional<std::vector<EnemyOnPath>> find_enemies_in_paths(
   return out;
 }
 
-
 std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Point origin,
                                                  double min_range, double max_range,
                                                  std::optional<double> prediction_time,
@@ -253,8 +252,9 @@ std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Po
                                                  const TargetFilter& filter,
                                                  uint32_t min_override_flags) {
   if (!filter) {
-    return find_foremost_enemy_if(entities, origin, min_range, max_range, prediction_time, flags,
-                                  bans, [](Entity*, Point) { return true; }, min_override_flags);
+    return find_foremost_enemy_if(
+        entities, origin, min_range, max_range, prediction_time, flags, bans,
+        [](Entity*, Point) { return true; }, min_override_flags);
   }
   return find_foremost_enemy_if(entities, origin, min_range, max_range, prediction_time, flags,
                                 bans, filter, min_override_flags);

@@ -70,7 +70,7 @@ class StampedString {
   }
 
   operator const std::string&() const { return s_; }  // NOLINT: reads as its text
-  operator std::string_view() const { return s_; }     // NOLINT
+  operator std::string_view() const { return s_; }    // NOLINT
   const std::string& str() const { return s_; }
   const char* c_str() const { return s_.c_str(); }
   const char* data() const { return s_.data(); }
