@@ -16,12 +16,13 @@
 #include "all/shell.h"
 #include "all/storage.h"
 #include "app/console_commands.h"
+#include "features_table.h"
+#include "globals.h"
 #include "app/headless_script.h"
 #include "app/main_utils.h"
 #include "app/placeholder_screen.h"
 #include "app/screen_registry.h"
 #include "conf.h"
-#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
@@ -315,9 +316,9 @@ void load(const std::vector<std::string>& given_args) {
     }
   }
   const Value& locale = features::get("default_locale");
-  main_utils::default_params(
-      p, VH_GAME, VH_TARGET, VH_PLATFORM,
-      locale.is_string() ? std::optional<std::string>(locale.as_string()) : std::nullopt);
+  main_utils::default_params(p, VH_GAME, VH_TARGET, VH_PLATFORM,
+                             locale.is_string() ? std::optional<std::string>(locale.as_string())
+                                                : std::nullopt);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, VH_PLATFORM);
   // A log level given as a parameter overrides the build's.
   if (p["log_level"].is_number())
