@@ -56,6 +56,10 @@ void scan_foremost(const EntityTable& entities, Point origin, double min_range, 
   each_enemy(entities, [&](const EntityPtr& e) {
     const Entity& c = *e;
     if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) return;
+    // Without a prediction the range is judged where the enemy is: most fail it, so first.
+    if (!prediction_time && !is_inside_ellipse(Point{c.pos->x, c.pos->y}, origin, max_range)) {
+      return;
+    }
     if (c.health && c.health->dead) return;  // an enemy without health counts as alive
     if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
 
@@ -117,10 +121,10 @@ EntityPtr find_nearest_enemy_if(const EntityTable& entities, Point origin, doubl
   each_enemy(entities, [&](const EntityPtr& e) {
     const Entity& c = *e;
     if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos || !c.health) return;
+    const Point p{c.pos->x, c.pos->y};
+    if (!is_inside_ellipse(p, origin, max_range)) return;  // what most fail, so first
     if (c.health->dead) return;
     if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
-    const Point p{c.pos->x, c.pos->y};
-    if (!is_inside_ellipse(p, origin, max_range)) return;
     if (min_range != 0 && is_inside_ellipse(p, origin, min_range)) return;
     if (!path_db.is_node_valid(c.nav_path->pi, c.nav_path->ni)) return;
     if (!keep(e.get(), origin)) return;
