@@ -25,26 +25,26 @@ namespace utils {
 const std::vector<EntityPtr>* battle_enemies(const EntityTable& entities);
 const std::vector<EntityPtr>* battle_soldiers(const EntityTable& entities);
 
-// Calls fn(entity) for each entity of the table that may be an enemy (a soldier), in id order.
+// Calls fn(entity) for each entity of `list` (the battle's own list of a kind), or of the whole
+// table when there is none, in id order.
 template <class Fn>
-void each_enemy(const EntityTable& entities, Fn&& fn) {
-  if (const std::vector<EntityPtr>* enemies = battle_enemies(entities)) {
-    for (const EntityPtr& e : *enemies) fn(e);
+void each_of(const std::vector<EntityPtr>* list, const EntityTable& entities, Fn&& fn) {
+  if (list) {
+    for (const EntityPtr& e : *list) fn(e);
     return;
   }
   for (const auto& [id, e] : entities) {
     if (e) fn(e);
   }
 }
+// Each entity of the table that may be an enemy (a soldier), in id order.
+template <class Fn>
+void each_enemy(const EntityTable& entities, Fn&& fn) {
+  each_of(battle_enemies(entities), entities, fn);
+}
 template <class Fn>
 void each_soldier(const EntityTable& entities, Fn&& fn) {
-  if (const std::vector<EntityPtr>* soldiers = battle_soldiers(entities)) {
-    for (const EntityPtr& e : *soldiers) fn(e);
-    return;
-  }
-  for (const auto& [id, e] : entities) {
-    if (e) fn(e);
-  }
+  each_of(battle_soldiers(entities), entities, fn);
 }
 
 // Calls take(enemy, predicted position, nodes to goal) for every candidate of the foremost
