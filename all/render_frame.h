@@ -46,10 +46,12 @@ struct RenderFrame {
   bool removed = false;       // taken out of the list at the owner's next sweep
   bool sync_started = false;  // the sprite's sync flag has been set once
   std::string ss_name;        // the name `ss` was looked up by
-  // The sprite's named animation, found by prefix and name (none: missing from the table).
-  std::string anim_prefix;
-  std::string anim_base;
-  bool anim_prefixed = false;
+  // The stamp of the sprite name `ss` was looked up by (a still sprite).
+  uint64_t ss_stamp = 0;
+  // The sprite's named animation, found by prefix and name (none: missing from the table), and
+  // the stamps of the name and prefix it was found by (0: no prefix; stamps start at 1).
+  uint64_t anim_name_stamp = 0;
+  uint64_t anim_prefix_stamp = 0;
   bool anim_looked_up = false;
   std::shared_ptr<zframe::AnimationDef> named_anim;
   const void* anim_source = nullptr;  // the inline animation record `anim` was read from

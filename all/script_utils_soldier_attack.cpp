@@ -18,6 +18,7 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
@@ -286,8 +287,9 @@ void blow_hit_step(Entity* soldier, Attack* attack, double t0) {
 
 // The melee search filter: a walkable cell, room for another blocker, and the soldier's own
 // test.
-utils::TargetFilter melee_filter(Entity* soldier) {
-  return [soldier](Entity* c, Point) {
+struct MeleeFilter {
+  Entity* soldier;
+  bool operator()(Entity* c, Point) const {
     if (c->pending_removal || is_dead(c)) return false;
     if (c->enemy->max_blockers && !c->enemy->blockers.empty()) return false;
     if (!walkable_under(c)) return false;
@@ -295,8 +297,8 @@ utils::TargetFilter melee_filter(Entity* soldier) {
       return false;
     }
     return true;
-  };
-}
+  }
+};
 
 }  // namespace
 
@@ -321,23 +323,22 @@ EntityPtr soldier_pick_melee_target(Store* store, Entity* soldier) {
   const double range = soldier->melee ? soldier->melee->range.value_or(0) : 0;
 
   if (!target) {
-    const utils::TargetFilter filter = melee_filter(soldier);
+    const MeleeFilter filter{soldier};
     if (soldier->hero) {
-      auto found =
-          utils::find_nearest_enemy(store->entities, center, 0, range, F_BLOCK, F_CLIFF, filter);
-      if (found) target = found->nearest;
+      target =
+          utils::find_nearest_enemy_if(store->entities, center, 0, range, F_BLOCK, F_CLIFF, filter);
     } else {
-      auto found = utils::find_foremost_enemy(store->entities, center, 0, range, std::nullopt,
-                                              F_BLOCK, F_CLIFF, filter);
+      auto found = utils::find_foremost_enemy_if(store->entities, center, 0, range, std::nullopt,
+                                                 F_BLOCK, F_CLIFF, filter);
       if (found) target = found->foremost;
     }
   } else if (utils::blocker_rank(store, *soldier).value_or(1) != 1) {
     // Not the main blocker: an enemy nobody blocks is worth more.
-    const utils::TargetFilter free_enemy = [](Entity* c, Point) {
+    auto free_enemy = [](Entity* c, Point) {
       return c->enemy->blockers.empty() && walkable_under(c);
     };
-    auto found = utils::find_foremost_enemy(store->entities, center, 0, range, std::nullopt,
-                                            F_BLOCK, F_FLYING | F_CLIFF, free_enemy);
+    auto found = utils::find_foremost_enemy_if(store->entities, center, 0, range, std::nullopt,
+                                               F_BLOCK, F_FLYING | F_CLIFF, free_enemy);
     if (found) target = found->foremost;
   }
   return target;

@@ -174,7 +174,7 @@ bool insert(Entity* self, Store* store, MainScript*) {
   st.frame_names.clear();
   if (t->render) {
     for (const Sprite& s : t->render->sprites) {
-      st.frame_names.push_back(s.animated ? s.frame_name.value_or(s.name) : s.name);
+      st.frame_names.push_back(s.animated ? s.frame_name.value_or(s.name.str()) : s.name.str());
     }
   }
   script_utils::stun_inc(t.get());

@@ -110,6 +110,14 @@ struct Store : zframe::SimState<Entity> {
   std::vector<EntityPtr> damage_queue;                             // damage records, oldest first
   std::map<std::string, std::map<std::string, int>> count_groups;  // kind -> name -> count
 
+  // The live enemies and soldiers in id order, what the target searches walk (utils_targets):
+  // taken again only after the entity list changed, so at most once a tick.
+  struct TargetLists {
+    unsigned long long version = 0;
+    std::vector<EntityPtr> enemies, soldiers;
+  };
+  TargetLists target_lists;
+
   // Drawing (render system): frames in drawing order.
   std::vector<std::shared_ptr<RenderFrame>> render_frames;
 

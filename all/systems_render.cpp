@@ -141,7 +141,7 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
       f.anim_caches[static_cast<size_t>(f.anim_frames)].second[static_cast<size_t>(index - 1)];
   if (!ss) ss = zframe::image_db.s(name);
   f.ss = ss;
-  f.ss_name = name;
+  f.ss_stamp = 0;  // no longer the still sprite's frame
   s.frame_name = name;
 }
 
@@ -164,14 +164,13 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     return;
   }
   if (s.animated) {
-    const bool same = f.anim_looked_up && f.anim_base == s.name &&
-                      f.anim_prefixed == s.prefix.has_value() &&
-                      (!s.prefix || f.anim_prefix == *s.prefix);
-    if (!same) {
-      f.anim_prefixed = s.prefix.has_value();
-      f.anim_prefix = s.prefix.value_or("");
-      f.anim_base = s.name;
-      f.named_anim = zframe::animation_db.find(s.prefix ? *s.prefix + "_" + s.name : s.name);
+    const uint64_t prefix_stamp = s.prefix ? s.prefix->stamp() : 0;
+    if (!f.anim_looked_up || f.anim_name_stamp != s.name.stamp() ||
+        f.anim_prefix_stamp != prefix_stamp) {
+      f.anim_name_stamp = s.name.stamp();
+      f.anim_prefix_stamp = prefix_stamp;
+      f.named_anim =
+          zframe::animation_db.find(s.prefix ? *s.prefix + "_" + s.name.str() : s.name.str());
       f.anim_looked_up = true;
     }
     if (!f.named_anim) {
@@ -192,9 +191,9 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
   s.runs = 0;
   s.frame_idx = 1;
   f.anim_index = 0;
-  if (!f.ss || f.ss_name != s.name) {
-    f.ss = zframe::image_db.s(s.name);
-    f.ss_name = s.name;
+  if (!f.ss || f.ss_stamp != s.name.stamp()) {
+    f.ss = zframe::image_db.s(s.name.str());
+    f.ss_stamp = s.name.stamp();
   }
 }
 

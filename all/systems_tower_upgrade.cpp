@@ -327,6 +327,16 @@ System tower_upgrade_system() {
   System s;
   s.name = "tower_upgrade";
   s.on_update = [](double, double, Store* store) {
+    // Most ticks no tower asks for anything: a plain look first.
+    bool asked = false;
+    for (const auto& [id, e] : entity_list(store)) {
+      if (e->tower && !e->pending_removal &&
+          (e->tower->sell || e->tower->destroy || e->tower->upgrade_to)) {
+        asked = true;
+        break;
+      }
+    }
+    if (!asked) return;
     for_each_entity(store, [&](const EntityPtr& e) {
       // A tower already on its way out has had its request carried out.
       if (!e->tower || e->pending_removal) return;

@@ -98,13 +98,6 @@ double hover_pulse_alpha(double t) {
 
 // ---- elliptic ranges ------------------------------------------------------------------------
 
-bool is_inside_ellipse(Point p, Point center, double radius, double aspect) {
-  double dx = (p.x - center.x) / radius;
-  double dy = (p.y - center.y) / (radius * aspect);
-  // A radius of 0 gives no finite sum, so it contains nothing, not even the centre.
-  return dx * dx + dy * dy <= 1;
-}
-
 Point point_on_ellipse(Point center, double radius, double angle, double aspect) {
   return Point{center.x + radius * std::cos(angle), center.y + radius * aspect * std::sin(angle)};
 }

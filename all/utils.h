@@ -48,7 +48,12 @@ double hover_pulse_alpha(double t);
 
 // Every range of the battle is an ellipse whose vertical semi-axis is `aspect` times the
 // horizontal one, so a circle on the ground looks right under the oblique view.
-bool is_inside_ellipse(Point p, Point center, double radius, double aspect = ASPECT);
+inline bool is_inside_ellipse(Point p, Point center, double radius, double aspect = ASPECT) {
+  const double dx = (p.x - center.x) / radius;
+  const double dy = (p.y - center.y) / (radius * aspect);
+  // A radius of 0 gives no finite sum, so it contains nothing, not even the centre.
+  return dx * dx + dy * dy <= 1;
+}
 Point point_on_ellipse(Point center, double radius, double angle = 0, double aspect = ASPECT);
 // 0 at the centre (or inside the inner reach) to 1 at the outer reach and beyond.
 double dist_factor_inside_ellipse(Point p, Point center, double radius,

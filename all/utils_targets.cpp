@@ -10,6 +10,7 @@
 #include "all/store.h"
 #include "all/utils.h"
 #include "all/utils_log.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 
@@ -24,36 +25,6 @@ bool in_ranges(Point p, Point origin, double min_range, double max_range) {
 
 bool on_valid_node(const Entity& e) {
   return path_db.is_node_valid(e.nav_path->pi, e.nav_path->ni);
-}
-
-// The battle's enemies in id order, taken again only when its entity list changed: the
-// candidates of the enemy searches over the battle's own table (none for any other table).
-const std::vector<EntityPtr>* battle_enemies(const EntityTable& entities) {
-  Store* s = simulation.store;
-  if (!s || &s->entities != &entities) return nullptr;
-  static std::vector<EntityPtr> list;
-  static unsigned long long version = 0;
-  const auto& all = entity_list(s);
-  if (version != s->entity_version) {
-    list.clear();
-    for (const auto& [id, e] : all) {
-      if (e && e->enemy) list.push_back(e);
-    }
-    version = s->entity_version;
-  }
-  return &list;
-}
-
-// Calls fn(entity) for each entity of the table that may be an enemy, in id order.
-template <class Fn>
-void each_enemy(const EntityTable& entities, Fn&& fn) {
-  if (const std::vector<EntityPtr>* enemies = battle_enemies(entities)) {
-    for (const EntityPtr& e : *enemies) fn(e);
-    return;
-  }
-  for (const auto& [id, e] : entities) {
-    if (e) fn(e);
-  }
 }
 
 enum class Kind { Soldiers, Enemies, Targets, Any };
@@ -93,6 +64,8 @@ EntityList collect(const EntityTable& entities, Kind kind, Point origin, double 
   };
   if (kind == Kind::Enemies) {
     each_enemy(entities, take);
+  } else if (kind == Kind::Soldiers) {
+    each_soldier(entities, take);
   } else {
     for (const auto& [id, e] : entities) {
       if (e) take(e);
@@ -124,6 +97,39 @@ int nodes_to_goal(const Entity& e) {
 }
 
 }  // namespace
+
+namespace {
+
+// The battle's target lists, taken again when its entity list changed since.
+const Store::TargetLists* battle_lists(const EntityTable& entities) {
+  Store* s = simulation.store;
+  if (!s || &s->entities != &entities) return nullptr;
+  Store::TargetLists& l = s->target_lists;
+  const auto& all = entity_list(s);
+  if (l.version != s->entity_version) {
+    l.enemies.clear();
+    l.soldiers.clear();
+    for (const auto& [id, e] : all) {
+      if (!e) continue;
+      if (e->enemy) l.enemies.push_back(e);
+      if (e->soldier) l.soldiers.push_back(e);
+    }
+    l.version = s->entity_version;
+  }
+  return &l;
+}
+
+}  // namespace
+
+const std::vector<EntityPtr>* battle_enemies(const EntityTable& entities) {
+  const Store::TargetLists* l = battle_lists(entities);
+  return l ? &l->enemies : nullptr;
+}
+
+const std::vector<EntityPtr>* battle_soldiers(const EntityTable& entities) {
+  const Store::TargetLists* l = battle_lists(entities);
+  return l ? &l->soldiers : nullptr;
+}
 
 zcore::Logger& utils_log() {
   // The module's registered "utils" logger once it exists. Until then an unregistered
@@ -239,67 +245,19 @@ std::optional<std::vector<EnemyOnPath>> find_enemies_in_paths(
   return out;
 }
 
-namespace {
-
-// Calls take(enemy, predicted position, nodes to goal) for every candidate of the foremost
-// searches, in table order.
-template <class Take>
-void scan_foremost(const EntityTable& entities, Point origin, double min_range, double max_range,
-                   std::optional<double> prediction_time, uint32_t flags, uint32_t bans,
-                   const TargetFilter& filter, uint32_t min_override_flags, Take&& take) {
-  each_enemy(entities, [&](const EntityPtr& e) {
-    const Entity& c = *e;
-    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) return;
-    if (is_dead(&c)) return;  // an enemy without health counts as alive
-    if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
-    if (filter && !filter(e.get(), origin)) return;
-
-    const NavPath& n = *c.nav_path;
-    Point predicted = pos_of(&c);
-    int node = n.ni;
-    if (prediction_time && c.motion) {
-      const double t = *prediction_time;
-      if (c.motion->forced_waypoint) {
-        predicted = predicted + c.motion->speed * t;
-      } else {
-        node = n.ni + path_db.predict_enemy_node_advance(n.pi, n.ni, c.motion->speed, t);
-        predicted = path_db.node_pos(n.pi, n.spi, node);
-      }
-    }
-    if (!is_inside_ellipse(predicted, origin, max_range)) return;
-    if (!path_db.is_node_valid(n.pi, node)) return;
-    if (min_range != 0 && !flag_has(c.vis->flags, min_override_flags) &&
-        is_inside_ellipse(predicted, origin, min_range)) {
-      return;
-    }
-    take(e, predicted, nodes_to_goal(c));
-  });
-}
-
-}  // namespace
-
 std::optional<ForemostFound> find_foremost_enemy(const EntityTable& entities, Point origin,
                                                  double min_range, double max_range,
                                                  std::optional<double> prediction_time,
                                                  uint32_t flags, uint32_t bans,
                                                  const TargetFilter& filter,
                                                  uint32_t min_override_flags) {
-  // The first met of the fewest nodes to the goal: what a stable sort puts first.
-  const EntityPtr* best = nullptr;
-  Point best_predicted;
-  int best_to_goal = 0;
-  scan_foremost(entities, origin, min_range, max_range, prediction_time, flags, bans, filter,
-                min_override_flags, [&](const EntityPtr& e, Point predicted, int to_goal) {
-                  if (best && to_goal >= best_to_goal) return;
-                  best = &e;
-                  best_predicted = predicted;
-                  best_to_goal = to_goal;
-                });
-  if (!best) return std::nullopt;
-  ForemostFound r;
-  r.foremost = *best;
-  r.predicted = best_predicted;
-  return r;
+  if (!filter) {
+    return find_foremost_enemy_if(
+        entities, origin, min_range, max_range, prediction_time, flags, bans,
+        [](Entity*, Point) { return true; }, min_override_flags);
+  }
+  return find_foremost_enemy_if(entities, origin, min_range, max_range, prediction_time, flags,
+                                bans, filter, min_override_flags);
 }
 
 std::optional<ForemostFound> find_foremost_enemies(const EntityTable& entities, Point origin,
@@ -314,8 +272,9 @@ std::optional<ForemostFound> find_foremost_enemies(const EntityTable& entities, 
     int to_goal;
   };
   std::vector<Candidate> found;
-  scan_foremost(entities, origin, min_range, max_range, prediction_time, flags, bans, filter,
-                min_override_flags, [&](const EntityPtr& e, Point predicted, int to_goal) {
+  auto keep = [&](Entity* c, Point o) { return !filter || filter(c, o); };
+  scan_foremost(entities, origin, min_range, max_range, prediction_time, flags, bans,
+                min_override_flags, keep, [&](const EntityPtr& e, Point predicted, int to_goal) {
                   found.push_back(Candidate{e, predicted, to_goal});
                 });
   if (found.empty()) return std::nullopt;

@@ -125,6 +125,19 @@ TypeOps Ops<std::string>::make() {
       });
 }
 
+TypeOps Ops<zcore::StampedString>::make() {
+  return leaf_ops<zcore::StampedString>(
+      "text",
+      [](const void* o) {
+        return zcore::Value(static_cast<const zcore::StampedString*>(o)->str());
+      },
+      [](void* o, const zcore::Value& v, std::string* e) {
+        if (!v.is_string()) return set_error(e, "text", v);
+        *static_cast<zcore::StampedString*>(o) = v.as_string();
+        return true;
+      });
+}
+
 TypeOps Ops<zcore::Value>::make() {
   return leaf_ops<zcore::Value>(
       "value", [](const void* o) { return *static_cast<const zcore::Value*>(o); },

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "lib/zcore/stamped_string.h"
 #include "lib/zcore/value.h"
 
 namespace refl {
@@ -159,6 +160,10 @@ struct Ops<bool> {
 };
 template <>
 struct Ops<std::string> {
+  static TypeOps make();
+};
+template <>
+struct Ops<zcore::StampedString> {
   static TypeOps make();
 };
 // A plain Value field keeps reference semantics (shared tables stay shared).

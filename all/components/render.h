@@ -20,8 +20,8 @@ using IndexFlags = std::map<int, bool>;
 #define SPRITE_FIELDS(F)                                                                \
   F(bool, animated, true)                                                               \
   F(std::optional<std::string>, group)                                                  \
-  F(std::optional<std::string>, prefix)                                                 \
-  F(std::string, name, "idle")                                                          \
+  F(std::optional<zcore::StampedString>, prefix)                                        \
+  F(zcore::StampedString, name, "idle")                                                 \
   F(Point, anchor, 0.5, 0.5)                                                            \
   F(Point, offset)                                                                      \
   F(std::optional<Point>, pos)                                                          \

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ namespace zcore {
 namespace co_detail {
 
 struct PromiseBase;
+
+// Coroutine frames come from free lists of their own size, kept per thread: a routine awaited
+// every tick (a walk step, a melee pass) then costs no trip through malloc. The sanitizer
+// builds take plain new and delete, so a frame used after its end is still caught.
+void* frame_alloc(std::size_t size);
+void frame_free(void* p, std::size_t size) noexcept;
 
 // Shared by every frame of one chain: which frame runs next, and the routine names at the
 // moment of the first error.
@@ -50,6 +57,9 @@ struct PromiseBase {
   explicit PromiseBase(SourceLocation where) : routine(where.function_name()) {}
 
   void record_trace();
+
+  static void* operator new(std::size_t size) { return frame_alloc(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { frame_free(p, size); }
 };
 
 std::string routine_short_name(const char* signature);

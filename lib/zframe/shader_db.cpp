@@ -56,6 +56,28 @@ void ShaderDb::init(const std::string& shader_path, bool preload) {
     std::string ext = bgfx_subpath ? ".vbin" : ".c";
     if (ends_with(n, ext)) get(n.substr(0, n.size() - ext.size()));
   }
+  warm();
+}
+
+// A driver may finish a program only at its first draw: one tiny draw with each shader now,
+// while the game loads, keeps that out of the first battle frame that uses it.
+void ShaderDb::warm() {
+  namespace g = platform::graphics;
+  if (shaders.empty()) return;
+  const platform::CanvasPtr target = g::new_canvas(2, 2);
+  const platform::CanvasPtr source = g::new_canvas(2, 2);
+  if (!target || !source) return;
+  const platform::CanvasPtr was_canvas = g::get_canvas();
+  const platform::ShaderPtr was_shader = g::get_shader();
+  g::set_canvas(target);
+  for (const auto& [name, shader] : shaders) {
+    if (!shader) continue;
+    g::set_shader(shader);
+    g::draw(*source);
+    g::flush();
+  }
+  g::set_shader(was_shader);
+  g::set_canvas(was_canvas);
 }
 
 platform::ShaderPtr ShaderDb::get(const std::string& name) {

@@ -18,6 +18,8 @@ class ShaderDb {
   platform::ShaderPtr get_c(const std::string& name);
   platform::ShaderPtr get_bgfx(const std::string& name);
   void reset() { *this = ShaderDb(); }
+  // Draws once with every loaded shader (preloading does it).
+  void warm();
 
   std::map<std::string, platform::ShaderPtr> shaders;
   std::string path;

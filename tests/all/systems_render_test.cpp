@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "all/components/reflect.h"
 #include "all/render_frame.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
@@ -281,6 +283,49 @@ TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
   once->render->sprites[0].hidden = false;
   b.ticks(1);
   EXPECT_FALSE(once->render->frames[0]->hidden);
+}
+
+// The animation is found again after every kind of change of the sprite's name or prefix: a
+// plain write, a write through the field paths, a copied sprite, a prefix dropped and given
+// back, and a sprite that turns still and animated again under the same name.
+TEST_F(RenderTest, TheAnimationFollowsEveryChangeOfNameOrPrefix) {
+  add_frame("walk");  // a still frame of the same name as the animation
+  Battle b({"render"});
+  EntityPtr e = make("enemy_goblin");
+  b.insert(e);
+  b.ticks(1);
+  Sprite& s = e->render->sprites[0];
+  RenderFrame& f = *e->render->frames[0];
+  const zframe::AtlasFramePtr walking = f.ss;
+  ASSERT_TRUE(walking);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    zframe::AtlasFramePtr want;
+  };
+  Sprite dancing = s;
+  dancing.name = "dance";
+  const std::vector<Step> steps = {
+      {"written", [&] { s.name = "dance"; }, nullptr},
+      {"through its path",
+       [&] { ASSERT_TRUE(refl::set(refl::cursor(e.get()), "render.sprites[1].name", "walk")); },
+       walking},
+      {"prefix dropped", [&] { s.prefix.reset(); }, nullptr},
+      {"prefix given back", [&] { s.prefix = "goblin"; }, walking},
+      {"copied", [&] { s = dancing; }, nullptr},
+      {"still", [&] { s.animated = false, s.name = "walk"; }, atlas("walk")},
+      {"animated again", [&] { s.animated = true; }, walking},
+      {"still again", [&] { s.animated = false; }, atlas("walk")},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    b.ticks(1);
+    if (step.want == walking) {
+      EXPECT_TRUE(f.ss && f.ss == atlas(*s.frame_name)) << step.what;
+    } else {
+      EXPECT_EQ(f.ss, step.want) << step.what;
+    }
+  }
 }
 
 TEST_F(RenderTest, ColoursAreTakenAtInsertionAndMissingAnimationsEndAfterOnePass) {

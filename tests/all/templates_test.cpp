@@ -1028,12 +1028,12 @@ Drawn drawn_by(EntityDb& E) {
       if (!s.animated) {
         if (s.name.find("%04i") != std::string::npos) {
           for (int style = TERRAIN_STYLE_DESERT; style <= TERRAIN_STYLE_HALLOWEEN; ++style) {
-            d.frames.insert(fmt::sprintf(s.name, style));
+            d.frames.insert(fmt::sprintf(s.name.str(), style));
           }
         } else if (s.name.find("%04d") != std::string::npos) {
           const ShopItem* item = t->get<ShopItem>();
           for (int i = 1; i <= (item ? item->decals_count.value_or(1) : 1); ++i) {
-            d.frames.insert(fmt::sprintf(s.name, i));
+            d.frames.insert(fmt::sprintf(s.name.str(), i));
           }
         } else {
           d.frames.insert(s.name);

@@ -1100,9 +1100,10 @@ bool Runner::open_window(bool quietly) {
     if (!quietly) say("no window: " + err);
     return false;
   }
-  // Drawn as the game draws: the sprites that name a shader (a frozen unit's tint) get it.
+  // Drawn as the game draws: the sprites that name a shader (a frozen unit's tint) get it,
+  // every shader loaded and warmed before the battle as the game's start-up does.
   zframe::shader_db.init(
-      std::string(VH_BINARY_DIR) + "/assets/all-" + std::string(VH_TARGET) + "/shaders", false);
+      std::string(VH_BINARY_DIR) + "/assets/all-" + std::string(VH_TARGET) + "/shaders", true);
   window = true;
   return true;
 }

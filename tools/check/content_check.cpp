@@ -203,13 +203,13 @@ void pictures_of(Checker& c, const Entity& t, const std::string& where) {
     if (!s.animated) {
       if (s.name.find("%04i") != std::string::npos) {
         for (int style = TERRAIN_STYLE_DESERT; style <= TERRAIN_STYLE_HALLOWEEN; ++style) {
-          c.use(Kind::frame, fmt::sprintf(s.name, style), w);
+          c.use(Kind::frame, fmt::sprintf(s.name.str(), style), w);
         }
       } else if (s.name.find("%04d") != std::string::npos) {
         const ShopItem* item = t.get<ShopItem>();
         const int decals = item && item->decals_count ? *item->decals_count : 1;
         for (int k = 1; k <= decals; ++k) {
-          c.use(Kind::frame, fmt::sprintf(s.name, k), w);
+          c.use(Kind::frame, fmt::sprintf(s.name.str(), k), w);
         }
       } else {
         c.use(Kind::frame, s.name, w);

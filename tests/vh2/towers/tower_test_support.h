@@ -31,7 +31,7 @@ inline EntityPtr tower(battle_test::Battle& b, const std::string& tpl, Point at,
   EXPECT_TRUE(t) << tpl;
   *t->pos = at;
   t->tower->terrain_style = TERRAIN_STYLE_DESERT;
-  t->render->sprites[0].name = fmt::sprintf(t->render->sprites[0].name, TERRAIN_STYLE_DESERT);
+  t->render->sprites[0].name = fmt::sprintf(t->render->sprites[0].name.str(), TERRAIN_STYLE_DESERT);
   t->tower->default_rally_pos = rally;
   if (t->barrack) t->barrack->rally_pos = rally;
   b.insert(t);
