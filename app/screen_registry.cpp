@@ -12,6 +12,7 @@
 #include "all/screen_zui_test.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
+#include "all/screens/screen_consent.h"
 #include "all/screens/screen_splash.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
@@ -80,8 +81,9 @@ bool stands_in(std::string_view name) {
 
 void register_all() {
   screen_loading::register_screen();
-  // The way in: the logo splash and the main menu with the save slots.
+  // The way in: the logo splash, the consent form and the main menu with the save slots.
   screen_splash::register_screen();
+  screen_consent::register_screen();
   screen_slots::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();

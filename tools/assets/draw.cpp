@@ -754,6 +754,26 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
       fill_ring(img, t, 0, 0, 0.4, 0.28, kRed);
       fill_ellipse(img, t, 0, 0, 0.12, 0.12, kRed);
     }
+  } else if (is("mainmenu_saveslot_icons")) {  // a card's stars, heroic and iron victories
+    if (number == 1)
+      fill_star(img, t, 0, 0, 0.42, 0.45, 0, kGold);
+    else if (number == 2)
+      shield_icon(img, t, rgb(200, 60, 60));
+    else
+      sword_icon(img, t);
+  } else if (is("mainmenu_saveslot_confirmdelete")) {  // yes: a tick, no: a cross
+    if (number == 1) {
+      stroke(img, t, -0.3, 0.02, -0.08, 0.26, 0.14, rgb(90, 220, 70));
+      stroke(img, t, -0.08, 0.26, 0.32, -0.26, 0.14, rgb(90, 220, 70));
+    } else {
+      stroke(img, t, -0.28, -0.28, 0.28, 0.28, 0.14, kRed);
+      stroke(img, t, -0.28, 0.28, 0.28, -0.28, 0.14, kRed);
+    }
+  } else if (is("mainmenu_saveslot_delete")) {  // the delete tab: a cross
+    stroke(img, t, -0.26, -0.26, 0.26, 0.26, 0.12, kWhite);
+    stroke(img, t, -0.26, 0.26, 0.26, -0.26, 0.12, kWhite);
+  } else if (is("privacy_but_main")) {
+    padlock(img, t);
   } else if (is("ico_sell")) {
     coin(img, t);
   } else if (is("main_icons_0014")) {
