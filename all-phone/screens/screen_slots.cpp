@@ -57,36 +57,28 @@ constexpr const char* NOT_IN_THIS_BUILD[] = {
     "button_ps_signin",     "button_ps_signout", "button_ps_achievements",
     "button_privacy_policy"};
 
-Value safe_frame_value(const SafeFrame& s) {
-  return Value::map({{"t", s.t}, {"b", s.b}, {"l", s.l}, {"r", s.r}});
-}
-
 }  // namespace
 
 Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale) {
   services::Features& f = services::features();
   // No consent module yet: nobody is known to be underage.
   const bool underage = false;
-  return Value::map({{"sw", sw},
-                     {"sh", sh},
-                     {"safe_frame", safe_frame_value(safe)},
-                     {"hud_scale", hud_scale},
-                     {"is_underage", underage},
-                     {"hide_external_links", underage || f.feature("hide_external_links")},
-                     {"simple_priv", f.feature("simple_privacy_button")},
-                     {"more_games_with_label", f.feature("more_games_with_label")},
-                     {"hide_privacy_policy", f.feature("hide_privacy_policy")},
-                     // The age-rating record's icon and text are not read in this build.
-                     {"show_age_rating_popup", false}});
+  Value ctx = screen_utils::layout_context(sw, sh, safe, hud_scale);
+  ctx.set("is_underage", underage);
+  ctx.set("hide_external_links", underage || f.feature("hide_external_links"));
+  ctx.set("simple_priv", f.feature("simple_privacy_button"));
+  ctx.set("more_games_with_label", f.feature("more_games_with_label"));
+  ctx.set("hide_privacy_policy", f.feature("hide_privacy_policy"));
+  // The age-rating record's icon and text are not read in this build.
+  ctx.set("show_age_rating_popup", false);
+  return ctx;
 }
 
-Names built_names() {
-  Names n;
+screen_utils::ScreenNames built_names() {
+  screen_utils::ScreenNames n;
   n.templates = {"screen_slots", "slot_view", "slot_tab_view"};
-  // The narrowest, a 16:9 and the widest phone, with no safe area and with side and top insets.
-  for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
-    for (const SafeFrame& safe : {SafeFrame{0, 0, 0, 0}, SafeFrame{6, 10, 14, 14}})
-      n.template_contexts.push_back(template_context(sw, 320, safe, 1));
+  for (const screen_utils::Layout& l : screen_utils::checked_layouts())
+    n.template_contexts.push_back(template_context(l.sw, l.sh, l.safe, 1));
   n.sounds = {"GUIButtonCommon", "MusicMainMenu"};
   n.texts = {"SLOT_NAME"};
   return n;

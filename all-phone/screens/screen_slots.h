@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "all-phone/screens/slot_card.h"
+#include "all/screen_utils.h"
 #include "all/window_screen.h"
 #include "constants.h"
 #include "lib/zcore/value.h"
@@ -30,14 +31,9 @@ namespace screen_slots {
 // this build's features and consent give it.
 zcore::Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale);
 
-// What the content checker reads: the contexts the screen builds its template with (the phone's
-// three aspects, with and without a safe area) and the names its code uses.
-struct Names {
-  std::vector<zcore::Value> template_contexts;
-  std::vector<std::string> templates;  // "screen_slots" and the templates it includes
-  std::vector<std::string> sounds, texts;
-};
-Names built_names();
+// What the content checker reads: the templates at the checked layouts and the names the
+// screen's code uses.
+screen_utils::ScreenNames built_names();
 
 class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::SlotHost {
  public:

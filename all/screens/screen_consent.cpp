@@ -86,6 +86,15 @@ std::pair<int, int> year_range(int current_year) {
   return {current_year - 150, current_year - 1};
 }
 
+screen_utils::ScreenNames built_names() {
+  screen_utils::ScreenNames n;
+  n.templates = {"screen_consent", "pp_keypad_key", "pp_keypad_del", "pp_keypad_ok"};
+  for (const screen_utils::Layout& l : screen_utils::checked_layouts())
+    n.template_contexts.push_back(screen_utils::layout_context(l.sw, l.sh, l.safe, 1));
+  n.sounds = {"GUIButtonCommon"};
+  return n;
+}
+
 ScreenConsent::ScreenConsent() {
   log();  // the screen's logger exists from the start (tests capture it)
   required_sounds = {"common", "music_screen_slots"};
@@ -125,11 +134,8 @@ void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
   gg::GGLabel::ref_h = ref_h;
   gg::register_classes();
   const SafeFrame safe = screen_utils::get_safe_frame(w, h, ref_w, ref_h);
-  const Value ctx = Value::map(
-      {{"sw", sw},
-       {"sh", sh},
-       {"safe_frame", Value::map({{"t", safe.t}, {"b", safe.b}, {"l", safe.l}, {"r", safe.r}})},
-       {"hud_scale", screen_utils::get_hud_scale(w, h, ref_w, ref_h)}});
+  const Value ctx =
+      screen_utils::layout_context(sw, sh, safe, screen_utils::get_hud_scale(w, h, ref_w, ref_h));
   const Value node = zframe::zui_db.get_table("screen_consent", ctx);
   window_ = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
   if (!window_) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "all/screen_utils.h"
 #include "all/window_screen.h"
 #include "lib/zcore/value.h"
 #include "platform/event.h"
@@ -44,6 +45,10 @@ std::optional<int> valid_value(const Entry& e);
 
 // The range of birth years for a current year: from 150 years back to last year.
 std::pair<int, int> year_range(int current_year);
+
+// What the content checker reads: the form's templates at the checked layouts and the names
+// its code uses.
+screen_utils::ScreenNames built_names();
 
 class ScreenConsent final : public screen_utils::WindowScreen {
  public:

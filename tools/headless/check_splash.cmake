@@ -10,14 +10,15 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/later_save)
 file(WRITE ${SHOTS}/later_save/global.tbl
      "local obj1 = {\n\t[\"first_launch_time\"] = 1700000000;\n}\nreturn obj1\n")
-set(next "screen module screen_slots is not available")
+set(next "slots shown")
 
 include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
 
 function(run_game name expect)
   # The log level is set, so the release build (errors only) shows the same lines.
+  # The last phase waits for the main menu, so its arrival is logged.
   execute_process(COMMAND bash ${RUN} --build ${BUILD} --dt 0.0333333 --after splash ${ARGN}
-                          -- -log_level 3
+                          --after slots -- -log_level 3
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   string(REPLACE ";" "," log "${out}${err}")
   if(NOT rc EQUAL 0)
@@ -47,7 +48,7 @@ function(check_image file)
 endfunction()
 
 run_game(first_launch "screenshot [^\n]*fade.png.*${next}"
-         --frames 260 --tap 12:720,360 --shot 8:${SHOTS}/entry.png --shot 22:${SHOTS}/shine.png
+         --frames 360 --tap 12:720,360 --shot 8:${SHOTS}/entry.png --shot 22:${SHOTS}/shine.png
          --shot 70:${SHOTS}/fade.png)
 # The next screen comes between the shot in the fade and one at 2 s, long before 3.1 s.
 run_game(later_launch "screenshot [^\n]*skip.png.*${next}.*screenshot [^\n]*late.png"
