@@ -295,9 +295,23 @@ void ScreenSlots::show_slots() {
             dynamic_cast<slot_card::SlotTabView*>(find_view(fmt::sprintf("slot_tab_%d", i))))
       tab->show();
   }
+  log().info("the slots: %s", slots_summary());
   panel->hidden = false;
   if (auto p = slot_card::prop_point(*panel, "pos_shown"))
     panel->tween_on(timer_, 0.4, {{&panel->pos.y, p->y}}, "out-back");
+}
+
+std::string ScreenSlots::slots_summary() {
+  std::string out;
+  for (int i = 1; i <= 3; ++i) {
+    auto* card = dynamic_cast<slot_card::SlotView*>(find_view(fmt::sprintf("slot_%d", i)));
+    if (!card) continue;
+    const slot_card::Face& f = card->face;
+    if (!out.empty()) out += ", ";
+    out += f.used ? fmt::sprintf("%d: %s stars, %s heroic, %s iron", i, f.stars, f.heroic, f.iron)
+                  : fmt::sprintf("%d: new game", i);
+  }
+  return out;
 }
 
 void ScreenSlots::hide_slots() {

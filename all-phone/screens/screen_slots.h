@@ -52,6 +52,9 @@ class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::S
   void hide_buttons();
   void start_animation();
   void escape();
+  // What the cards show, one slot after another ("1: 0/110 stars, 0 heroic, 0 iron, 2: new
+  // game, ..."), as the log says it when the panel opens.
+  std::string slots_summary();
 
   // SlotHost.
   zframe::zui::ZView* find_view(const std::string& id) override;

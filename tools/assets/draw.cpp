@@ -769,9 +769,14 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
       stroke(img, t, -0.28, -0.28, 0.28, 0.28, 0.14, kRed);
       stroke(img, t, -0.28, 0.28, 0.28, -0.28, 0.14, kRed);
     }
-  } else if (is("mainmenu_saveslot_delete")) {  // the delete tab: a cross
-    stroke(img, t, -0.26, -0.26, 0.26, 0.26, 0.12, kWhite);
-    stroke(img, t, -0.26, 0.26, 0.26, -0.26, 0.12, kWhite);
+  } else if (is("mainmenu_saveslot_delete")) {
+    // The delete tab: a cross on its right end, the part that sticks out from behind the card.
+    fill_ellipse(img, t, 0.72, 0, 0.3, 0.3, kRed);
+    stroke(img, t, 0.56, -0.16, 0.88, 0.16, 0.08, kWhite);
+    stroke(img, t, 0.56, 0.16, 0.88, -0.16, 0.08, kWhite);
+  } else if (is("encyclopedia_tow_creep_close") || is("news_closeBtn")) {  // a close cross
+    stroke(img, t, -0.3, -0.3, 0.3, 0.3, 0.16, kWhite);
+    stroke(img, t, -0.3, 0.3, 0.3, -0.3, 0.16, kWhite);
   } else if (is("privacy_but_main")) {
     padlock(img, t);
   } else if (is("ico_sell")) {
@@ -855,7 +860,8 @@ PanelLook panel_look(const std::string& name, const std::string& kind) {
   }
   // Light parchment where the game writes in ink, dark wood where it writes in cream.
   bool light = has(name, "balloon") || has(name, "tipBg") || has(name, "notification") ||
-               has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic";
+               has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic" ||
+               kind == "paper";
   if (light) return {rgb(70, 44, 24), rgb(180, 130, 70), rgb(250, 238, 206)};
   if (kind == "tower") return {kInk, rgb(70, 160, 60), rgb(46, 110, 40)};
   if (kind == "enemy") return {kInk, rgb(190, 60, 40), rgb(130, 36, 28)};
