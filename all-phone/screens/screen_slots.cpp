@@ -103,26 +103,17 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   done_ = std::move(cb);
   w = ww;
   h = hh;
-  const double ref_w = VH_TARGET == "phone" ? 480 : 1024, ref_h = VH_TARGET == "phone" ? 320 : 768;
-  const auto area = screen_utils::clamp_window_aspect(w, h, ref_w, ref_h);
+  const auto area = fit_layout(w, h);
   sw = area.sw;
   sh = area.sh;
   scale = area.scale;
-  gg::GGLabel::font_scale = area.scale;
-  gg::GGLabel::ref_h = ref_h;
-
   slot_card::register_classes();
-  context = template_context(sw, sh, screen_utils::get_safe_frame(w, h, ref_w, ref_h),
-                             screen_utils::get_hud_scale(w, h, ref_w, ref_h));
-  const Value node = zframe::zui_db.get_table("screen_slots", context);
-  window_ = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
-  if (!window_) {
+  context = template_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
+                             screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H));
+  if (!build_window("screen_slots", context, area)) {
     log().error("the main menu could not be built from the template screen_slots");
     return;
   }
-  window_->scale = {scale, scale};
-  window_->size = {sw, sh};
-  window_->origin = area.origin;
 
   if (zui::ZView* bg = find_view("bg_view")) bg->pos.x = sw / 2;
   if (zui::ZView* shine = find_view("logo_shine")) {
@@ -220,7 +211,7 @@ void ScreenSlots::on_tap(const std::string& id, std::function<void()> action) {
 }
 
 zui::ZView* ScreenSlots::find_view(const std::string& id) {
-  return window_ ? window_->get_child_by_id(id) : nullptr;
+  return view(id);
 }
 
 void ScreenSlots::queue_sound(const std::string& id) {

@@ -112,10 +112,6 @@ ScreenConsent::ScreenConsent() {
   };
 }
 
-zui::ZView* ScreenConsent::find_view(const std::string& id) {
-  return window_ ? window_->get_child_by_id(id) : nullptr;
-}
-
 void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
   timer_.clear();
   shake_handles_.clear();
@@ -125,29 +121,21 @@ void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
   shakes.clear();
   w = ww;
   h = hh;
-  const double ref_w = VH_TARGET == "phone" ? 480 : 1024, ref_h = VH_TARGET == "phone" ? 320 : 768;
-  const auto area = screen_utils::clamp_window_aspect(w, h, ref_w, ref_h);
+  const auto area = fit_layout(w, h);
   sw = area.sw;
   sh = area.sh;
   scale = area.scale;
-  gg::GGLabel::font_scale = area.scale;
-  gg::GGLabel::ref_h = ref_h;
   gg::register_classes();
-  const SafeFrame safe = screen_utils::get_safe_frame(w, h, ref_w, ref_h);
   const Value ctx =
-      screen_utils::layout_context(sw, sh, safe, screen_utils::get_hud_scale(w, h, ref_w, ref_h));
-  const Value node = zframe::zui_db.get_table("screen_consent", ctx);
-  window_ = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
-  if (!window_) {
+      screen_utils::layout_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
+                                   screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H));
+  if (!build_window("screen_consent", ctx, area)) {
     log().error("the consent form could not be built from the template screen_consent");
     return;
   }
-  window_->scale = {scale, scale};
-  window_->size = {sw, sh};
-  window_->origin = area.origin;
   for (const char* id : {"bg_view", "pp_consent_view", "pp_keypad_view"})
-    if (zui::ZView* v = find_view(id)) v->pos.x = sw / 2;
-  if (auto* welcome = dynamic_cast<gg::GGLabel*>(find_view("pp_consent_welcome")))
+    if (zui::ZView* v = view(id)) v->pos.x = sw / 2;
+  if (auto* welcome = dynamic_cast<gg::GGLabel*>(view("pp_consent_welcome")))
     welcome->text = upper_title(i18n::_(welcome->text_key.value_or("PRIVACY_POLICY_WELCOME")));
 
   const auto [m, y] = today ? today() : std::pair{1, 2000};
@@ -158,7 +146,7 @@ void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
   show_texts();
 
   auto tap = [this](const std::string& id, std::function<void()> action) {
-    zui::ZView* v = find_view(id);
+    zui::ZView* v = view(id);
     if (!v) return;
     v->on_click = [action = std::move(action)](int, double, double, bool, bool) {
       action();
@@ -173,7 +161,7 @@ void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
     tap(std::string("pp_kp_") + key, [this, key] { press_key(key); });
   tap("pp_confirm_button", [this] { confirm(); });
   // The veil takes every tap around the open keypad and does nothing with it.
-  if (zui::ZView* veil = find_view("pp_keypad_overlay")) {
+  if (zui::ZView* veil = view("pp_keypad_overlay")) {
     veil->propagate_on_down = veil->propagate_on_up = veil->propagate_on_click = false;
     veil->on_click = [](int, double, double, bool, bool) { return false; };
   }
@@ -185,7 +173,7 @@ void ScreenConsent::link(const std::string& key) {
 
 void ScreenConsent::show_texts() {
   auto set = [this](const char* id, const std::string& text) {
-    if (auto* l = dynamic_cast<zui::ZLabel*>(find_view(id))) l->text = text;
+    if (auto* l = dynamic_cast<zui::ZLabel*>(view(id))) l->text = text;
   };
   set(MONTH, month.text);
   set(YEAR, year.text);
@@ -197,7 +185,7 @@ void ScreenConsent::open_keypad(const std::string& field_id) {
   keypad = field_id == MONTH ? month : year;
   keypad_field = field_id;
   for (const char* id : {"pp_keypad_view", "pp_keypad_overlay"})
-    if (zui::ZView* v = find_view(id)) v->hidden = false;
+    if (zui::ZView* v = view(id)) v->hidden = false;
   show_texts();
 }
 
@@ -210,7 +198,7 @@ void ScreenConsent::press_key(const std::string& key) {
       field.text = keypad.text;
       keypad_field.clear();
       for (const char* id : {"pp_keypad_view", "pp_keypad_overlay"})
-        if (zui::ZView* v = find_view(id)) v->hidden = true;
+        if (zui::ZView* v = view(id)) v->hidden = true;
     } else {
       ok = false;
     }
@@ -236,7 +224,7 @@ void ScreenConsent::confirm() {
     return;
   }
   confirmed = true;
-  if (zui::ZView* b = find_view("pp_confirm_button")) b->disable();
+  if (zui::ZView* b = view("pp_confirm_button")) b->disable();
   if (!done_) return;
   DoneCallback cb = std::move(done_);
   done_ = nullptr;
@@ -248,7 +236,7 @@ void ScreenConsent::confirm() {
 
 void ScreenConsent::shake(const std::string& id) {
   shakes.push_back(id);
-  zui::ZView* v = find_view(id);
+  zui::ZView* v = view(id);
   if (!v) return;
   // One shake at a time: a new one starts over from the right.
   platform::TimerHandle& running = shake_handles_[id];

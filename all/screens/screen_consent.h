@@ -77,8 +77,6 @@ class ScreenConsent final : public screen_utils::WindowScreen {
   // The views that shook (their ids), in order.
   std::vector<std::string> shakes;
 
-  zframe::zui::ZView* find_view(const std::string& id);
-
  private:
   void shake(const std::string& id);
   void show_texts();

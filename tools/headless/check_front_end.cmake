@@ -19,7 +19,7 @@ endif()
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_PROP_SAFE_AREA} "${SAFE_AREA}")
 
-include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 # The layout: 320 units high, the width clamped to 2.165 times that.
 math(EXPR aspect_milli "${W} * 1000 / ${H}")
@@ -38,33 +38,13 @@ function(px out dx dy)
   set(${out} "${x},${y}" PARENT_SCOPE)
 endfunction()
 
-function(run_game name expect)
-  execute_process(COMMAND bash ${RUN} --build ${BUILD} --save ${SHOTS}/save ${ARGN}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(REPLACE ";" "," log "${out}${err}")
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${name}: the game exited with ${rc}")
-  endif()
-  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
-  foreach(line IN LISTS errors)
-    list(APPEND problems "${name}: an error line: ${line}")
-  endforeach()
-  if(NOT log MATCHES "${expect}")
-    list(APPEND problems "${name}: the log does not match ${expect}")
-  endif()
-  if(problems)
-    message("${log}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
-
 # The consent form: the year field, then the keys 1, 9, 9, 0 and a fifth digit (1).
 px(year 370 1360)
 px(key1 -550 1050)
 px(key9 550 2050)
 px(key0 0 2550)
 run_game(consent "consent shown.*screenshot [^\n]*consent_shake.png"
-         --frames 200 --after consent --shot 5:${SHOTS}/consent_empty.png --tap 10:${year}
+         --save ${SHOTS}/save --frames 200 --after consent --shot 5:${SHOTS}/consent_empty.png --tap 10:${year}
          --tap 14:${key1} --tap 18:${key9} --tap 22:${key9} --tap 26:${key0}
          --shot 30:${SHOTS}/consent_keypad.png --tap 34:${key1}
          --shot 37:${SHOTS}/consent_shake.png -- -screen consent -log_level 3)
@@ -78,16 +58,12 @@ px(start 0 1920)
 px(tab 1425 720)
 px(close 0 2980)
 run_game(menu "slots shown.*the slots: 1: 3/110 stars, 0 heroic, 0 iron, 2: new game, 3: new game.*screenshot [^\n]*menu_quit.png"
-         --frames 300 --after splash --tap 10:720,360
+         --save ${SHOTS}/save --frames 300 --after splash --tap 10:720,360
          --after slots --shot 25:${SHOTS}/menu.png --tap 35:${start}
          --shot 60:${SHOTS}/menu_slots.png --tap 65:${tab} --shot 80:${SHOTS}/menu_delete.png
          --tap 85:${close} --key 120:escape --shot 125:${SHOTS}/menu_quit.png -- -log_level 3)
 foreach(shot consent_empty consent_keypad consent_shake menu menu_slots menu_delete menu_quit)
-  execute_process(COMMAND ${IMAGE_CHECK} ${SHOTS}/${shot}.png OUTPUT_VARIABLE out
-                  RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${shot}.png: ${out}")
-  endif()
+  check_image(${shot}.png)
 endforeach()
 if(problems)
   list(JOIN problems "\n  " text)

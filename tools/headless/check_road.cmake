@@ -5,7 +5,7 @@
 # battle's first page turned, the pause panel's Quit, the map again, the back key, the menu.
 # A second run on the same folder skips the splash with a tap and its slots panel shows slot
 # 1's record. Every shot is checked with vh_image_check (screenshots in the build folder,
-# road/); no ERROR line.
+# road/); no ERROR line. The log level is set, so the release build shows the same lines.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DIMAGE_CHECK=vh_image_check -P this file
 # Window 1440 x 720 (320 reference units high, 640 wide: 2.25 pixels a unit): Start at
 # (320, 192) units, slot 1's card at (320, 72); the map's and the battle's points as the map's
@@ -15,49 +15,18 @@ set(SAVE ${SHOTS}/save)
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SAVE})
 
-include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
-
-function(run_game name expect)
-  # The log level is set, so the release build (errors only) shows the same lines.
-  execute_process(COMMAND bash ${RUN} --build ${BUILD} --save ${SAVE} ${ARGN} -- -log_level 3
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(REPLACE ";" "," log "${out}${err}")
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${name}: the game exited with ${rc}")
-  endif()
-  # The headless script's banner is logged at ERROR on purpose: the one line let through.
-  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
-  foreach(line IN LISTS errors)
-    list(APPEND problems "${name}: an error line: ${line}")
-  endforeach()
-  if(NOT log MATCHES "${expect}")
-    list(APPEND problems "${name}: the log does not match ${expect}")
-  endif()
-  if(problems)
-    message("${log}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
-
-function(check_image file)
-  execute_process(COMMAND ${IMAGE_CHECK} ${SHOTS}/${file} ${ARGN}
-                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${file}: ${out}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 run_game(fresh
          "slots shown.*the slots: 1: new game, 2: new game, 3: new game.*map shown.*game shown.*map shown.*slots shown"
-         --frames 1200
+         --save ${SAVE} --frames 1200
          --after slots --shot 25:${SHOTS}/menu.png --tap 35:720,432 --shot 60:${SHOTS}/panel.png
          --tap 65:720,162
          --after map --tap 30:720,270 --tap 100:135,502 --tap 120:1156,616
          --after game --tap 15:548,640 --shot 30:${SHOTS}/battle.png --tap 45:1400,57
          --tap 75:877,467
          --after map --shot 30:${SHOTS}/map.png --key 40:escape
-         --after slots --shot 25:${SHOTS}/back.png)
+         --after slots --shot 25:${SHOTS}/back.png -- -log_level 3)
 file(READ ${SAVE}/global.tbl global)
 if(NOT global MATCHES "\\[\"first_launch_time\"\\] = [0-9]+;")
   list(APPEND problems "fresh: the global record holds no first_launch_time")
@@ -68,8 +37,8 @@ endif()
 # The second launch: the splash skipped by a tap, the slots panel with slot 1's record.
 run_game(again
          "splash shown.*slots shown.*the slots: 1: 0/110 stars, 0 heroic, 0 iron, 2: new game, 3: new game"
-         --frames 400 --after splash --tap 10:720,360
-         --after slots --tap 35:720,432 --shot 60:${SHOTS}/again.png)
+         --save ${SAVE} --frames 400 --after splash --tap 10:720,360
+         --after slots --tap 35:720,432 --shot 60:${SHOTS}/again.png -- -log_level 3)
 foreach(shot menu.png panel.png battle.png map.png back.png again.png)
   check_image(${shot})
 endforeach()

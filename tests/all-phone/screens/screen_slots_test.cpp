@@ -24,6 +24,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/support/data_node.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/screen_atlases.h"
 
 namespace {
 
@@ -32,23 +33,11 @@ using screen_slots::ScreenSlots;
 using zcore::Point;
 using zcore::Value;
 
-class Slots : public test_support::WithGlWindow<> {
+class Slots : public test_support::WithScreen<ScreenSlots> {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (!gl_ok_ || !game_gui::prepare_for_tools(false)) return;
-    ScreenSlots probe;
-    const std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/iphonehd";
-    const double scale = texture_size_alias("iphone") / texture_size_alias("iphonehd");
-    for (const std::string& a : director::replace_locale(probe.required_textures, "en"))
-      zframe::image_db.load_catalogue(scale, folder, a);
-    ready_ = true;
-  }
-
   void SetUp() override {
-    WithGlWindow::SetUp();
+    WithScreen::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
     fake_.campaign.last_level = 22;
     fake_.campaign.max_stars = 110;
     fake_.hero = "hero_alric";
@@ -151,7 +140,6 @@ class Slots : public test_support::WithGlWindow<> {
   // This build's features table (more games with a caption).
   platform_services::TableFeatures features_;
   services::Scoped<services::Features> features_installed_{features_};
-  static inline bool ready_ = false;
 };
 
 TEST_F(Slots, TheTemplateHoldsThisBuildsControlsOnce) {

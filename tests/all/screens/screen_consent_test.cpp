@@ -7,11 +7,14 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all/director.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "constants.h"
+#include "lib/zcore/data_reader.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/zui_window.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/screen_atlases.h"
 
 namespace {
 
@@ -81,22 +84,11 @@ TEST(ConsentKeypad, EdgeCases) {
   EXPECT_EQ(screen_consent::valid_value({"9999", "0000", std::nullopt}), 9999) << "no range";
 }
 
-class ConsentScreen : public test_support::WithGlWindow<> {
+class ConsentScreen : public test_support::WithScreen<screen_consent::ScreenConsent> {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (!gl_ok_ || !game_gui::prepare_for_tools(false)) return;
-    screen_consent::ScreenConsent probe;
-    const std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/iphonehd";
-    const double scale = texture_size_alias("iphone") / texture_size_alias("iphonehd");
-    for (const std::string& a : probe.required_textures)
-      zframe::image_db.load_catalogue(scale, folder, a);
-    ready_ = true;
-  }
   void SetUp() override {
-    WithGlWindow::SetUp();
+    WithScreen::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     screen.today = [] { return std::pair{5, 2026}; };
     screen.open_url = [this](const std::string& key) { links.push_back(key); };
@@ -106,7 +98,7 @@ class ConsentScreen : public test_support::WithGlWindow<> {
     screen.destroy();
     sound_db.reset();
   }
-  zui::ZView* v(const std::string& id) { return screen.find_view(id); }
+  zui::ZView* v(const std::string& id) { return screen.view(id); }
   bool shown(const std::string& id) { return v(id) && !v(id)->hidden; }
   std::string text(const std::string& id) {
     auto* l = dynamic_cast<zui::ZLabel*>(v(id));
@@ -141,7 +133,6 @@ class ConsentScreen : public test_support::WithGlWindow<> {
   screen_consent::ScreenConsent screen;
   std::vector<Value> outcomes;
   std::vector<std::string> links;
-  static inline bool ready_ = false;
 };
 
 TEST_F(ConsentScreen, ABirthYearMustBeEnteredThenContinueHandsTheAgeOnce) {
@@ -190,6 +181,40 @@ TEST_F(ConsentScreen, TheLinksAskForTheirAddresses) {
   tap("pp_link_button");
   tap("tos_link_button");
   EXPECT_EQ(links, (std::vector<std::string>{"url_privacy_policy", "url_terms_of_service"}));
+}
+
+// The form's answer through the director, as the screen table places it: the consent is given
+// with the typed age, the services that waited for it start, and the menu follows without the
+// loading doors.
+TEST_F(ConsentScreen, TheDirectorRecordsTheAgeAndStartsTheWaitingServices) {
+  struct Recorder : services::Consent, services::PlatformServices, services::Marketing {
+    std::vector<std::string> calls;
+    void give_consent_with_age(int month, int year) override {
+      calls.push_back("consent " + std::to_string(month) + "/" + std::to_string(year));
+    }
+    void init(bool only_essential) override {
+      calls.push_back(only_essential ? "essential services" : "all services");
+    }
+    void init() override { calls.push_back("marketing"); }
+  } recorder;
+  services::Scoped<services::Consent> c(recorder);
+  services::Scoped<services::PlatformServices> p(recorder);
+  services::Scoped<services::Marketing> m(recorder);
+  director::Director d;
+  d.item_props = (*zcore::read_data_text(
+      "return {consent = {type = 'screen', src = 'screen_consent', next = 'slots'},"
+      " slots = {type = 'screen', src = 'screen_slots', show_loading = true}}",
+      "screens"));
+  screen.init(1136, 640, [&d](const Value& o) { d.item_done_callback("consent", o); });
+  tap("pp_age_month");
+  type("11k");
+  tap("pp_age_year");
+  type("1999k");
+  tap("pp_confirm_button");
+  EXPECT_EQ(recorder.calls,
+            (std::vector<std::string>{"consent 11/1999", "all services", "marketing"}));
+  EXPECT_EQ(d.next_item_name, std::optional<std::string>("slots"));
+  EXPECT_TRUE(d.next_item_prevent_loading);
 }
 
 }  // namespace
