@@ -314,6 +314,9 @@ void ScreenSlots::hide_slots() {
 }
 
 void ScreenSlots::handle_slot_button(int slot_idx) {
+  // Once the screen has handed its outcome, a second card (a quick second tap before the
+  // doors close) neither plays nor changes the active slot.
+  if (!done_) return;
   // Logged by the cards when the slot cannot be created or made active: the card stays.
   if (std::optional<Value> outcome = slot_card::play(slot_idx)) done(*outcome);
 }
@@ -356,7 +359,9 @@ bool ScreenSlots::on_input(const platform::Event& e) {
 
 void ScreenSlots::done(const Value& outcome) {
   if (!done_) return;
-  DoneCallback cb = done_;
+  // One outcome a visit: the next init brings the director's callback again.
+  DoneCallback cb = std::move(done_);
+  done_ = nullptr;
   cb(outcome);
 }
 

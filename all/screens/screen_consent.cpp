@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <ctime>
+#include <set>
 
 #include "all/director.h"
 #include "all/gg_button.h"
@@ -107,8 +108,10 @@ ScreenConsent::ScreenConsent() {
     return std::pair{local.tm_mon + 1, local.tm_year + 1900};
   };
   open_url = [](const std::string& key) {
-    // Remote configuration is not built yet: nothing to open.
-    log().warning("no address for %s in this build (remote configuration is not built yet)", key);
+    // Remote configuration is not built yet: nothing to open (said once a link).
+    static std::set<std::string> said;
+    if (said.insert(key).second)
+      log().warning("no address for %s in this build (remote configuration is not built yet)", key);
   };
 }
 

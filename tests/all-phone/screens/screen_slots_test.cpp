@@ -341,8 +341,10 @@ TEST_F(Slots, TheCardsShowTheSlotFilesAndPlayThem) {
   EXPECT_FALSE(tab(2)->is_out());
   EXPECT_TRUE(storage.load_slot(2, true).is_nil());
   EXPECT_TRUE(outcomes.empty());
-  // Then a tap makes a fresh slot, active, and hands the map.
+  // Then a tap makes a fresh slot, active, and hands the map; a quick second tap on another
+  // card before the doors close changes nothing.
   tap(card(2)->ci("button_slot_new"));
+  tap(card(3)->ci("button_slot"));
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0]["next_item_name"], Value("map"));
   EXPECT_EQ(outcomes[0]["slot_idx"], Value(2));
