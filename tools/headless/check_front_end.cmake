@@ -44,10 +44,10 @@ px(key1 -550 1050)
 px(key9 550 2050)
 px(key0 0 2550)
 run_game(consent "consent shown.*screenshot [^\n]*consent_shake.png"
-         --save ${SHOTS}/save --frames 200 --after consent --shot 5:${SHOTS}/consent_empty.png --tap 10:${year}
+         --save ${SHOTS}/save --frames 600 --after consent --shot 5:${SHOTS}/consent_empty.png --tap 10:${year}
          --tap 14:${key1} --tap 18:${key9} --tap 22:${key9} --tap 26:${key0}
          --shot 30:${SHOTS}/consent_keypad.png --tap 34:${key1}
-         --shot 37:${SHOTS}/consent_shake.png -- -screen consent -log_level 3)
+         --shot 37:${SHOTS}/consent_shake.png --end 40 -- -screen consent -log_level 3)
 
 # The main menu: Start, slot 1's delete tab, the panel's close, escape.
 file(WRITE ${SHOTS}/save/slot_1.tbl
@@ -58,10 +58,11 @@ px(start 0 1920)
 px(tab 1425 720)
 px(close 0 2980)
 run_game(menu "slots shown.*the slots: 1: 3/110 stars, 0 heroic, 0 iron, 2: new game, 3: new game.*screenshot [^\n]*menu_quit.png"
-         --save ${SHOTS}/save --frames 300 --after splash --tap 10:720,360
+         --save ${SHOTS}/save --frames 900 --after splash --tap 10:720,360
          --after slots --shot 25:${SHOTS}/menu.png --tap 35:${start}
          --shot 60:${SHOTS}/menu_slots.png --tap 65:${tab} --shot 80:${SHOTS}/menu_delete.png
-         --tap 85:${close} --key 120:escape --shot 125:${SHOTS}/menu_quit.png -- -log_level 3)
+         --tap 85:${close} --key 120:escape --shot 125:${SHOTS}/menu_quit.png --end 128
+         -- -log_level 3)
 foreach(shot consent_empty consent_keypad consent_shake menu menu_slots menu_delete menu_quit)
   check_image(${shot}.png)
 endforeach()

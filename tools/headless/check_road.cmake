@@ -19,14 +19,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 run_game(fresh
          "slots shown.*the slots: 1: new game, 2: new game, 3: new game.*map shown.*game shown.*map shown.*slots shown"
-         --save ${SAVE} --frames 1200
+         --save ${SAVE} --frames 2400
          --after slots --shot 25:${SHOTS}/menu.png --tap 35:720,432 --shot 60:${SHOTS}/panel.png
          --tap 65:720,162
          --after map --tap 30:720,270 --tap 100:135,502 --tap 120:1156,616
          --after game --tap 15:548,640 --shot 30:${SHOTS}/battle.png --tap 45:1400,57
          --tap 75:877,467
          --after map --shot 30:${SHOTS}/map.png --key 40:escape
-         --after slots --shot 25:${SHOTS}/back.png -- -log_level 3)
+         --after slots --shot 25:${SHOTS}/back.png --end 28 -- -log_level 3)
 file(READ ${SAVE}/global.tbl global)
 if(NOT global MATCHES "\\[\"first_launch_time\"\\] = [0-9]+;")
   list(APPEND problems "fresh: the global record holds no first_launch_time")
@@ -37,8 +37,8 @@ endif()
 # The second launch: the splash skipped by a tap, the slots panel with slot 1's record.
 run_game(again
          "splash shown.*slots shown.*the slots: 1: 0/110 stars, 0 heroic, 0 iron, 2: new game, 3: new game"
-         --save ${SAVE} --frames 400 --after splash --tap 10:720,360
-         --after slots --tap 35:720,432 --shot 60:${SHOTS}/again.png -- -log_level 3)
+         --save ${SAVE} --frames 1000 --after splash --tap 10:720,360
+         --after slots --tap 35:720,432 --shot 60:${SHOTS}/again.png --end 63 -- -log_level 3)
 foreach(shot menu.png panel.png battle.png map.png back.png again.png)
   check_image(${shot})
 endforeach()
