@@ -97,4 +97,21 @@ double get_hud_scale(double w, double h, std::optional<double>, std::optional<do
   return HUD_SCALE_STEPS.back().scale;
 }
 
+zcore::Value layout_context(double sw, double sh, const SafeFrame& safe, double hud_scale) {
+  return zcore::Value::map(
+      {{"sw", sw},
+       {"sh", sh},
+       {"safe_frame",
+        zcore::Value::map({{"t", safe.t}, {"b", safe.b}, {"l", safe.l}, {"r", safe.r}})},
+       {"hud_scale", hud_scale}});
+}
+
+std::vector<Layout> checked_layouts() {
+  std::vector<Layout> out;
+  for (double sw : {480.0, 320 * 16.0 / 9, 320 * MAX_SCREEN_ASPECT})
+    for (const SafeFrame& safe : {SafeFrame{0, 0, 0, 0}, SafeFrame{6, 10, 14, 14}})
+      out.push_back({sw, 320, safe});
+  return out;
+}
+
 }  // namespace screen_utils

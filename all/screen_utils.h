@@ -7,8 +7,11 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "constants.h"
+#include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
 
 namespace screen_utils {
@@ -45,5 +48,24 @@ void remove_references(Fields&... fields) {
   };
   (clear_one(fields), ...);
 }
+
+// The context every screen template gets: {sw, sh, safe_frame = {t, b, l, r}, hud_scale}.
+zcore::Value layout_context(double sw, double sh, const SafeFrame& safe, double hud_scale);
+
+// The layouts the content checker builds a screen's templates at: the narrowest phone, a 16:9
+// and the widest one (320 high), each without and with a safe area.
+struct Layout {
+  double sw, sh;
+  SafeFrame safe;
+};
+std::vector<Layout> checked_layouts();
+
+// What a screen's templates and code name, for the content checker: the templates it builds
+// (evaluated with each of its contexts) and the sounds and texts its code uses.
+struct ScreenNames {
+  std::vector<std::string> templates;
+  std::vector<zcore::Value> template_contexts;
+  std::vector<std::string> sounds, texts;
+};
 
 }  // namespace screen_utils

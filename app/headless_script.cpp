@@ -145,9 +145,10 @@ class Headless final : public custom_script::Script {
       log().info("frame %d: console %s: %s", frame_, it->second,
                  platform::console::run_line(it->second));
     queue_events(frame_ + 1);
-    if (frame_ >= plan_.frames && !quitting_) {
+    if ((frame_ >= plan_.frames || (end_frame_ && frame_ >= *end_frame_)) && !quitting_) {
       // Shots still waiting for a screen hold the end back, for a while.
-      if (!waiting_shots_.empty() && frame_ < plan_.frames + SHOT_WAIT_FRAMES) return;
+      const int last = end_frame_ ? std::min(plan_.frames, *end_frame_) : plan_.frames;
+      if (!waiting_shots_.empty() && frame_ < last + SHOT_WAIT_FRAMES) return;
       for (const std::string& path : waiting_shots_) {
         log().warning("screenshot %s: the screen was still loading after %d more frames", path,
                       SHOT_WAIT_FRAMES);
@@ -218,6 +219,7 @@ class Headless final : public custom_script::Script {
     for (const auto& [f, path] : p.shots) plan_.shots.emplace(frame_ + f, path);
     for (const auto& [f, line] : p.console) plan_.console.emplace(frame_ + f, line);
     schedule(p.hud_taps, frame_);
+    if (p.end) end_frame_ = frame_ + *p.end;
   }
 
   // A plan file's taps, from frame `base` + 1 on, at the window points the battle's HUD gives
@@ -236,6 +238,7 @@ class Headless final : public custom_script::Script {
   signals::Handle shown_;
   size_t phase_ = 0;
   int frame_ = 0;
+  std::optional<int> end_frame_;            // set by a phase's `end` once its screen has arrived
   int waves_asked_ = 0;                     // wave calls due and not yet taken by a battle
   std::vector<std::string> waiting_shots_;  // due, waiting for a screen to finish loading
   bool quitting_ = false;
@@ -314,8 +317,18 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       if (value.empty()) {
         bad(d);
       } else {
-        plan.phases.push_back({std::string(value), {}, {}, {}, {}});
+        plan.phases.push_back({std::string(value), {}, {}, {}, {}, std::nullopt});
       }
+      continue;
+    }
+    if (name == "end") {
+      int f = 0;
+      if (!parse_int(value, f) || f < 1)
+        bad(d);
+      else if (plan.phases.empty())
+        plan.frames = f;
+      else
+        plan.phases.back().end = f;
       continue;
     }
     if (name == "plan") {

@@ -23,6 +23,9 @@
 //   after=NAME        the shots and input directives that follow count their frames from the
 //                     next time the screen NAME is shown (after the previous `after`), so a plan
 //                     does not depend on how long loading takes; frame 1 is the one after it
+//   end=F             the run ends at frame F of the `after` before it (frame F counted as the
+//                     other directives of that phase count it), or at `frames`, whichever comes
+//                     first; without an `after` before it, the same as frames=F
 //   plan=PATH         the taps of a battle runner's plan file ("TIME,tap,X,Y" a line, "#" starts
 //                     a comment): TIME in seconds from frame 1 (of the `after` before it), the
 //                     point in HUD units (320 high) placed as the battle's HUD places them on
@@ -59,6 +62,7 @@ struct Plan {
     std::multimap<int, platform::Event> events;
     std::vector<HudTap> hud_taps;
     std::multimap<int, std::string> console;
+    std::optional<int> end;  // the run's last frame, counted from the arrival
   };
   int frames = 60;
   std::optional<double> dt;

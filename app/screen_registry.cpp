@@ -3,6 +3,7 @@
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_loading.h"
+#include "all-phone/screens/screen_slots.h"
 #include "all-phone/screens/screen_widget_gallery.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
@@ -11,6 +12,7 @@
 #include "all/screen_zui_test.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
+#include "all/screens/screen_consent.h"
 #include "all/screens/screen_splash.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
@@ -79,8 +81,10 @@ bool stands_in(std::string_view name) {
 
 void register_all() {
   screen_loading::register_screen();
-  // The way in: the logo splash.
+  // The way in: the logo splash, the consent form and the main menu with the save slots.
   screen_splash::register_screen();
+  screen_consent::register_screen();
+  screen_slots::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();
   screen_widget_gallery::register_screen();

@@ -72,6 +72,19 @@ TEST(HeadlessPlan, NumbersItCannotCountAreRefused) {
   EXPECT_EQ(p.shots.begin()->first, 3);
 }
 
+// The end of a run: before any `after` the same as a frame count; after one, a frame of that
+// phase (the run ends there, or at `frames` when that comes first).
+TEST(HeadlessPlan, AnEndBelongsToItsPhase) {
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "end=90; after=splash; after=slots; end=25; end=0; end=x", &problems);
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(p.frames, 90);
+  ASSERT_EQ(p.phases.size(), 2u);
+  EXPECT_FALSE(p.phases[0].end);
+  EXPECT_EQ(p.phases[1].end, 25);
+}
+
 // A scripted finger move: pressed at its frame, one move a frame, lifted at the last point,
 // reported as a touch and as the mouse events made from it.
 TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {

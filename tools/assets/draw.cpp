@@ -760,6 +760,31 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
       fill_ring(img, t, 0, 0, 0.4, 0.28, kRed);
       fill_ellipse(img, t, 0, 0, 0.12, 0.12, kRed);
     }
+  } else if (is("mainmenu_saveslot_icons")) {  // a card's stars, heroic and iron victories
+    if (number == 1)
+      fill_star(img, t, 0, 0, 0.42, 0.45, 0, kGold);
+    else if (number == 2)
+      shield_icon(img, t, rgb(200, 60, 60));
+    else
+      sword_icon(img, t);
+  } else if (is("mainmenu_saveslot_confirmdelete")) {  // yes: a tick, no: a cross
+    if (number == 1) {
+      stroke(img, t, -0.3, 0.02, -0.08, 0.26, 0.14, rgb(90, 220, 70));
+      stroke(img, t, -0.08, 0.26, 0.32, -0.26, 0.14, rgb(90, 220, 70));
+    } else {
+      stroke(img, t, -0.28, -0.28, 0.28, 0.28, 0.14, kRed);
+      stroke(img, t, -0.28, 0.28, 0.28, -0.28, 0.14, kRed);
+    }
+  } else if (is("mainmenu_saveslot_delete")) {
+    // The delete tab: a cross on its right end, the part that sticks out from behind the card.
+    fill_ellipse(img, t, 0.72, 0, 0.3, 0.3, kRed);
+    stroke(img, t, 0.56, -0.16, 0.88, 0.16, 0.08, kWhite);
+    stroke(img, t, 0.56, 0.16, 0.88, -0.16, 0.08, kWhite);
+  } else if (is("encyclopedia_tow_creep_close") || is("news_closeBtn")) {  // a close cross
+    stroke(img, t, -0.3, -0.3, 0.3, 0.3, 0.16, kWhite);
+    stroke(img, t, -0.3, 0.3, 0.3, -0.3, 0.16, kWhite);
+  } else if (is("privacy_but_main")) {
+    padlock(img, t);
   } else if (is("ico_sell")) {
     coin(img, t);
   } else if (is("main_icons_0014")) {
@@ -841,7 +866,8 @@ PanelLook panel_look(const std::string& name, const std::string& kind) {
   }
   // Light parchment where the game writes in ink, dark wood where it writes in cream.
   bool light = has(name, "balloon") || has(name, "tipBg") || has(name, "notification") ||
-               has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic";
+               has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic" ||
+               kind == "paper";
   if (light) return {rgb(70, 44, 24), rgb(180, 130, 70), rgb(250, 238, 206)};
   if (kind == "tower") return {kInk, rgb(70, 160, 60), rgb(46, 110, 40)};
   if (kind == "enemy") return {kInk, rgb(190, 60, 40), rgb(130, 36, 28)};

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "all-phone/map/screen_map.h"
+#include "all-phone/screens/screen_slots.h"
 #include "all/battle_request.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
@@ -23,6 +24,7 @@
 #include "all/i18n.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/screens/screen_consent.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/tower_menus.h"
@@ -640,6 +642,9 @@ void view_pictures(Checker& c, const Value& node, const std::string& where) {
       animation_frames(c, v, where);
     } else if (key == "path_animations" || key == "path_idx_animations") {
       for (int i = 1; v.is_table() && i <= v.length(); ++i) animation_frames(c, v[i], where);
+    } else if (key == "slices_prefix" && v.is_string()) {
+      // A slice panel: every set has its top-left cell.
+      c.use(Kind::frame, v.as_string() + "_lt", where + " slices");
     } else if (key == "prefix" && v.is_string() && !node["from"].is_number()) {
       // A balloon's slice cells.
       c.use(Kind::frame, v.as_string() + "_cc", where + " slices");
@@ -647,6 +652,29 @@ void view_pictures(Checker& c, const Value& node, const std::string& where) {
       view_pictures(c, v, where);
     }
   });
+}
+
+// A view template's text evaluated with each context: the keys its `_` looks up, the keys its
+// labels show and the pictures it names, each at the place `where` gives for the context. A
+// template that cannot be evaluated is reported as a miss.
+void views_with_contexts(Checker& c, const std::string& text, const std::string& file,
+                         const std::vector<Value>& contexts,
+                         const std::function<std::string(const Value&)>& where_of) {
+  try {
+    auto program = zframe::zui_expr::compile(text, file);
+    for (const Value& ctx : contexts) {
+      const std::string where = where_of(ctx);
+      zframe::zui_expr::Env env{ctx, [&](const std::string& key) {
+                                  c.use(Kind::translation_key, key, where + " _()");
+                                  return key;
+                                }};
+      const Value tree = zframe::zui_expr::run(program, env).value;
+      text_keys(c, tree, where);
+      view_pictures(c, tree, where);
+    }
+  } catch (const zframe::zui_expr::TemplateError& e) {
+    c.use(Kind::translation_key, std::string("(view template: ") + e.what() + ")", file);
+  }
 }
 
 }  // namespace
@@ -662,26 +690,12 @@ void read_map_views(Checker& c, const Sources& src) {
   }
   const std::string text(std::istreambuf_iterator<char>(in), {});
   const MapNames names = built_names(game_module().campaign_rules());
-  try {
-    auto program = zframe::zui_expr::compile(text, file);
-    for (const Value& ctx : names.template_contexts) {
-      const std::string where =
-          fmt::sprintf("%s (sw %.1f%s%s%s)", shown_file, ctx["sw"].number_or(0),
-                       ctx["has_challenges"].truthy() ? ", challenges" : "",
-                       ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "",
-                       ctx["hide_leaderboards"].truthy() ? ", no leaderboards" : "");
-      zframe::zui_expr::Env env{ctx, [&](const std::string& key) {
-                                  c.use(Kind::translation_key, key, where + " _()");
-                                  return key;
-                                }};
-      const Value tree = zframe::zui_expr::run(program, env).value;
-      text_keys(c, tree, where);
-      view_pictures(c, tree, where);
-    }
-  } catch (const zframe::zui_expr::TemplateError& e) {
-    c.use(Kind::translation_key, std::string("(the map's view template: ") + e.what() + ")",
-          shown_file);
-  }
+  views_with_contexts(c, text, file, names.template_contexts, [&](const Value& ctx) {
+    return fmt::sprintf("%s (sw %.1f%s%s%s)", shown_file, ctx["sw"].number_or(0),
+                        ctx["has_challenges"].truthy() ? ", challenges" : "",
+                        ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "",
+                        ctx["hide_leaderboards"].truthy() ? ", no leaderboards" : "");
+  });
   const std::string code = "the map screen's code";
   for (const std::string& f : names.frames) c.use(Kind::frame, f, code);
   for (const std::string& t : names.texts) c.use(Kind::translation_key, t, code);
@@ -690,6 +704,45 @@ void read_map_views(Checker& c, const Sources& src) {
   for (const std::string& s : screen.required_sounds) c.use(Kind::sound_group, s, code);
   for (const std::string& a : director::replace_locale(screen.required_textures, "en"))
     c.use(Kind::atlas, a, code);
+}
+
+namespace {
+
+// One screen's view templates at its contexts, with its code's names and its groups.
+void read_screen_views(Checker& c, const Sources& src, const std::string& screen,
+                       const director::Item& item, const screen_utils::ScreenNames& names) {
+  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
+  for (const std::string& t : names.templates) {
+    const std::string file = views + t + std::string(level_files::EXT);
+    const std::string shown_file = shown(file, src);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      c.use(Kind::translation_key, "(the view template " + t + " of " + screen + ")", shown_file);
+      continue;
+    }
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    views_with_contexts(c, text, file, names.template_contexts, [&](const Value& ctx) {
+      const Value& safe = ctx["safe_frame"];
+      return fmt::sprintf("%s (sw %.1f, safe frame %g %g %g %g)", shown_file,
+                          ctx["sw"].number_or(0), safe["t"].number_or(0), safe["b"].number_or(0),
+                          safe["l"].number_or(0), safe["r"].number_or(0));
+    });
+  }
+  const std::string code = "the code of " + screen;
+  for (const std::string& t : names.texts) c.use(Kind::translation_key, t, code);
+  for (const std::string& s : names.sounds) c.use(Kind::sound, s, code);
+  for (const std::string& s : item.required_sounds) c.use(Kind::sound_group, s, code);
+  for (const std::string& a : director::replace_locale(item.required_textures, "en"))
+    c.use(Kind::atlas, a, code);
+}
+
+}  // namespace
+
+void read_front_end_views(Checker& c, const Sources& src) {
+  read_screen_views(c, src, "screen_slots", screen_slots::ScreenSlots(),
+                    screen_slots::built_names());
+  read_screen_views(c, src, "screen_consent", screen_consent::ScreenConsent(),
+                    screen_consent::built_names());
 }
 
 void read_wave_table(Checker& c, const Value& table, const std::string& file) {
@@ -1026,6 +1079,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   read_strings(c, src.source_dir);
   read_hud_texts(c, src);
   read_map_views(c, src);
+  read_front_end_views(c, src);
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
   read_game_names(c);

@@ -10,49 +10,27 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/later_save)
 file(WRITE ${SHOTS}/later_save/global.tbl
      "local obj1 = {\n\t[\"first_launch_time\"] = 1700000000;\n}\nreturn obj1\n")
-set(next "screen module screen_slots is not available")
+# The director's switch to the main menu (its groups queued) is the splash's end; the menu
+# shows once its atlases are in.
+set(next "queued music_screen_slots")
 
-include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
-function(run_game name expect)
-  # The log level is set, so the release build (errors only) shows the same lines.
-  execute_process(COMMAND bash ${RUN} --build ${BUILD} --dt 0.0333333 --after splash ${ARGN}
-                          -- -log_level 3
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(REPLACE ";" "," log "${out}${err}")
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${name}: the game exited with ${rc}")
-  endif()
-  # The headless script's banner is logged at ERROR on purpose: the one line let through.
-  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
-  foreach(line IN LISTS errors)
-    list(APPEND problems "${name}: an error line: ${line}")
-  endforeach()
-  if(NOT log MATCHES "${expect}")
-    list(APPEND problems "${name}: the log does not match ${expect}")
-  endif()
-  if(problems)
-    message("${log}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
+# A run from the splash's arrival; the last phase waits for the main menu, so its arrival is
+# logged, and the run ends `end` frames after it. The log level is set, so the release build
+# (errors only) shows the same lines.
+macro(splash_run name expect end)
+  run_game(${name} "${expect}" --dt 0.0333333 --after splash ${ARGN} --after slots
+           --end ${end} -- -log_level 3)
+endmacro()
 
-function(check_image file)
-  execute_process(COMMAND ${IMAGE_CHECK} ${SHOTS}/${file} ${ARGN}
-                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${file}: ${out}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
-
-run_game(first_launch "screenshot [^\n]*fade.png.*${next}"
-         --frames 260 --tap 12:720,360 --shot 8:${SHOTS}/entry.png --shot 22:${SHOTS}/shine.png
-         --shot 70:${SHOTS}/fade.png)
+splash_run(first_launch "screenshot [^\n]*fade.png.*${next}.*slots shown" 2
+           --frames 700 --tap 12:720,360 --shot 8:${SHOTS}/entry.png --shot 22:${SHOTS}/shine.png
+           --shot 70:${SHOTS}/fade.png)
 # The next screen comes between the shot in the fade and one at 2 s, long before 3.1 s.
-run_game(later_launch "screenshot [^\n]*skip.png.*${next}.*screenshot [^\n]*late.png"
-         --save ${SHOTS}/later_save --frames 200 --tap 20:720,360 --shot 24:${SHOTS}/skip.png
-         --shot 60:${SHOTS}/late.png)
+splash_run(later_launch "screenshot [^\n]*skip.png.*${next}.*screenshot [^\n]*late.png" 40
+           --save ${SHOTS}/later_save --frames 500 --tap 20:720,360 --shot 24:${SHOTS}/skip.png
+           --shot 60:${SHOTS}/late.png)
 # The emblem's rim in full colour while the logo shows; the shine's light in its frames.
 check_image(entry.png --colour b0783c:0.02)
 check_image(shine.png --colour b0783c:0.02)

@@ -26,6 +26,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/support/data_node.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/screen_atlases.h"
 
 namespace map_fixture {
 
@@ -33,26 +34,11 @@ namespace zui = zframe::zui;
 using zcore::Point;
 using zcore::Value;
 
-class MapScreen : public test_support::WithGlWindow<> {
+class MapScreen : public test_support::WithScreen<ScreenMap> {
  protected:
-  static void SetUpTestSuite() {
-    WithGlWindow::SetUpTestSuite();
-    if (!gl_ok_ || !game_gui::prepare_for_tools(false)) return;
-    ScreenMap probe;
-    const std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/iphonehd";
-    const double scale = texture_size_alias("iphone") / texture_size_alias("iphonehd");
-    for (std::string a : probe.required_textures) {
-      if (const auto at = a.find("LOCALE"); at != std::string::npos)
-        a.replace(at, 6, i18n::current_locale());
-      zframe::image_db.load_catalogue(scale, folder, a);
-    }
-    ready_ = true;
-  }
-
   void SetUp() override {
-    WithGlWindow::SetUp();
+    WithScreen::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(ready_);
     fake_.campaign.level_ranges = {{{1, 15}}, {{16, 18}}, {{19, 21}}, {{22}}};
     fake_.campaign.main_campaign_levels = 15;
     fake_.campaign.last_level = 22;
@@ -164,7 +150,6 @@ class MapScreen : public test_support::WithGlWindow<> {
   zui::ZWindow::Pointer pointer;
   game_module_test::FakeGame fake_;
   std::unique_ptr<battle_setup::ScratchSave> save_;
-  static inline bool ready_ = false;
 };
 
 }  // namespace map_fixture

@@ -1,0 +1,89 @@
+// The main menu (the save-slot screen, director item "slots"): the logo grows in, Start and
+// the corner buttons slide in, Start opens the slots panel with the three save-slot cards, and
+// a card's tap hands {next_item_name = "map", slot_idx}. Escape closes the slots panel, else
+// closes the quit question, else asks it; "yes" quits.
+//
+// This build has no cloud save, sign-in, store, news or channel service, so Start opens the
+// slots at once; the controls whose services or panels come later (options, news, privacy,
+// sign-in, more games) stay hidden, and Credits until its screen is registered. The first
+// visit ever writes the global record's first_launch_time, so the next splash can be skipped.
+//
+// Main loop only; timers run on frame time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all-phone/screens/slot_card.h"
+#include "all/screen_utils.h"
+#include "all/window_screen.h"
+#include "constants.h"
+#include "lib/zcore/value.h"
+#include "platform/event.h"
+#include "platform/timer.h"
+
+namespace screen_slots {
+
+// The template context of "screen_slots" for a layout of sw x sh units with its safe frame, as
+// this build's features and consent give it.
+zcore::Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale);
+
+// What the content checker reads: the templates at the checked layouts and the names the
+// screen's code uses.
+screen_utils::ScreenNames built_names();
+
+class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::SlotHost {
+ public:
+  ScreenSlots();
+
+  void init(double w, double h, DoneCallback done) override;
+  void update(double dt) override;
+  bool on_input(const platform::Event& e) override;
+  void destroy() override;
+
+  // The screen's operations.
+  void handle_slot_button(int slot_idx) override;
+  void show_slots();
+  void hide_slots();
+  void show_buttons();
+  void hide_buttons();
+  void start_animation();
+  void escape();
+  // What the cards show, one slot after another ("1: 0/110 stars, 0 heroic, 0 iron, 2: new
+  // game, ..."), as the log says it when the panel opens.
+  std::string slots_summary();
+
+  // SlotHost.
+  zframe::zui::ZView* find_view(const std::string& id) override;
+  void queue_sound(const std::string& id) override;
+  platform::Timer& timer() override { return timer_; }
+
+  // Seams: the wall clock (seconds since the epoch) and the quit; tests replace them.
+  std::function<double()> now;
+  std::function<void()> quit;
+
+  // State, read by tests.
+  double w = 0, h = 0, sw = 0, sh = 0, scale = 1;
+  zcore::Value context;
+  bool first_visit = false;
+  bool credits_available = false;
+
+ private:
+  void wire_controls();
+  void on_tap(const std::string& id, std::function<void()> action);
+  void slide(zframe::zui::ZView* v, const char* to, double duration, const char* ease,
+             std::function<void()> after = {});
+  void shine_loop();
+  void done(const zcore::Value& outcome);
+
+  DoneCallback done_;
+  platform::Timer timer_;
+};
+
+// Registers the module "screen_slots" with the director.
+void register_screen();
+
+}  // namespace screen_slots

@@ -1,0 +1,36 @@
+# The runs of the headless checks, each adding what fails to the caller's `problems`:
+# - run_game(name expect ARGS...): the game through run.sh (RUN, BUILD) with ARGS; it must exit
+#   with 0, its log must match `expect` (a regex over the whole log, in order) and hold no
+#   ERROR line and no error line of a library, but the headless script's banner (logged at
+#   ERROR on purpose). The log is printed once something failed.
+# - check_image(file ARGS...): vh_image_check (IMAGE_CHECK) on SHOTS/file with ARGS.
+include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
+
+function(run_game name expect)
+  execute_process(COMMAND bash ${RUN} --build ${BUILD} ${ARGN}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  string(REPLACE ";" "," log "${out}${err}")
+  if(NOT rc EQUAL 0)
+    list(APPEND problems "${name}: the game exited with ${rc}")
+  endif()
+  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
+  foreach(line IN LISTS errors)
+    list(APPEND problems "${name}: an error line: ${line}")
+  endforeach()
+  if(NOT log MATCHES "${expect}")
+    list(APPEND problems "${name}: the log does not match ${expect}")
+  endif()
+  if(problems)
+    message("${log}")
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+function(check_image file)
+  execute_process(COMMAND ${IMAGE_CHECK} ${SHOTS}/${file} ${ARGN}
+                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    list(APPEND problems "${file}: ${out}")
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
