@@ -14,6 +14,7 @@ void register_all() {
   register_heroes_stage();
   register_mercenaries();
   register_towers_advanced();
+  register_towers_artillery();
   register_prop_effects();
   register_scenery();
 }
