@@ -552,6 +552,8 @@ class Runner {
   bool left = false;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
+  // The engineer towers' shot templates already seen (the runner says the first of each).
+  std::set<std::string> first_shots;
   // The entity a plan names: "hN" the newest tower entity on holder N (the holder itself while
   // it is empty), any other name the oldest entity of that template on the field (a hero, a
   // unit). A raw entity id names nothing: ids change with every change of content.
@@ -701,6 +703,14 @@ void Runner::listen() {
   watch.on_insert = [this](const EntityPtr& e, Store*) {
     if (e->enemy || e->tower || e->hero || e->soldier) {
       say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
+    } else if (e->template_name == "ray_neptune" || e->template_name == "soldier_mecha") {
+      say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
+    } else if (static const std::set<std::string> shots{"bomb_mecha", "missile_mecha",
+                                                        "oil_mecha", "decal_dwaarp_pulse",
+                                                        "drill", "lava"};
+               shots.count(e->template_name) && first_shots.insert(e->template_name).second) {
+      // The engineer towers' shots are many: the first of each kind says the power works.
+      say(fmt::sprintf("first (%d) %s", e->id, e->template_name));
     }
     return true;
   };

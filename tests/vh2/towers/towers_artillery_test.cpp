@@ -1,0 +1,385 @@
+// The mech, earthquake and neptune towers as this game registers them, and fighting on a
+// straight road (nodes 10 apart along y = 100) at both tick lengths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/components/bullet_options.h"
+#include "all/entity_db.h"
+#include "all/grid_db.h"
+#include "all/path_db.h"
+#include "all/script_utils.h"
+#include "all/scripts_tower.h"
+#include "all/utils_unit.h"
+#include "tests/all/battle_test_support.h"
+#include "tests/all/game_module_test_support.h"
+#include "tests/all/log_capture.h"
+#include "tests/vh2/template_rows_test_support.h"
+#include "tests/vh2/towers/tower_test_support.h"
+#include "vh2/game_module.h"
+#include "vh2/towers/artillery_components.h"
+#include "vh2/upgrades.h"
+
+namespace scripts::tower_neptune {
+Stats get_info(const Entity* e);
+}
+namespace scripts::tower_neptune_holder {
+Stats get_info(const Entity* e);
+}
+namespace scripts::tower_mech {
+Stats get_info(const Entity* e);
+}
+
+namespace {
+
+using battle_test::all_of;
+using battle_test::Battle;
+using battle_test::count_of;
+using battle_test::first_of;
+using tower_test::tower;
+
+EntityPtr tpl(const std::string& name) {
+  EntityPtr e = entity_db.get_template(name);
+  EXPECT_TRUE(e) << name;
+  return e;
+}
+
+class ArtilleryTemplates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    upgrades.init();
+    entity_db.load();
+  }
+  void TearDown() override {
+    upgrades.init();
+    entity_db.load(std::vector<EntityDb::Module>{});
+  }
+  game_module_test::InstalledGame installed{vh2_game()};
+};
+
+TEST_F(ArtilleryTemplates, RegisterWithoutAnErrorLine) {
+  LogCapture log({"entity_db", "templates"});
+  entity_db.load();
+  EXPECT_FALSE(log.has("ERROR")) << (log.lines.empty() ? "" : log.lines.front());
+  for (const char* n :
+       {"tower_mech", "soldier_mecha", "bomb_mecha", "missile_mecha", "ps_missile_mecha",
+        "oil_mecha", "tower_dwaarp", "drill", "decal_dwaarp_smoke", "decal_dwaarp_smoke_water",
+        "decal_dwaarp_pulse", "decal_dwaarp_scorched", "decal_dwaarp_tower_scorched",
+        "decal_dwaarp_scorched_water", "tower_neptune_holder", "tower_neptune", "ray_neptune",
+        "fx_ray_neptune_explosion"}) {
+    EXPECT_TRUE(entity_db.entities.count(n)) << n;
+  }
+}
+
+TEST_F(ArtilleryTemplates, PricesAttacksAndPowers) {
+  template_rows::expect_rows({
+      {"tower_mech", "tower.price", "375"},
+      {"tower_mech", "tower.type", "\"mecha\""},
+      {"tower_mech", "barrack.rally_range", "175"},
+      {"tower_mech", "powers.missile.price_base", "300"},
+      {"tower_mech", "powers.missile.price_inc", "250"},
+      {"tower_mech", "powers.missile.max_level", "2"},
+      {"tower_mech", "powers.oil.price_base", "250"},
+      {"tower_mech", "powers.oil.price_inc", "200"},
+      {"tower_mech", "powers.oil.name", "\"WASTE\""},
+      {"tower_dwaarp", "tower.price", "400"},
+      {"tower_dwaarp", "attacks.range", "179.2"},
+      {"tower_dwaarp", "attacks.list[1].damage_min", "25"},
+      {"tower_dwaarp", "attacks.list[1].damage_max", "45"},
+      {"tower_dwaarp", "attacks.list[1].cooldown", "3"},
+      {"tower_dwaarp", "attacks.list[2].cooldown", "15"},
+      {"tower_dwaarp", "attacks.list[3].cooldown", "29"},
+      {"tower_dwaarp", "attacks.list[3].cooldown_inc", "-3"},
+      {"tower_dwaarp", "powers.lava.name", "\"BLAST\""},
+      {"tower_neptune", "tower.price", "500"},
+      {"tower_neptune", "powers.ray.level", "1"},
+      {"tower_neptune", "powers.ray.price_inc", "500"},
+      {"tower_neptune", "attacks.list[1].cooldown", "30"},
+      {"tower_neptune", "tower.can_be_mod", "false"},
+      {"tower_neptune_holder", "tower.type", "\"holder_neptune\""},
+      {"soldier_mecha", "motion.max_speed", "60"},
+      {"soldier_mecha", "attacks.list[1].max_range", "128"},
+      {"soldier_mecha", "attacks.list[1].vis_bans", "F_FLYING"},
+      {"soldier_mecha", "attacks.list[2].max_range", "224"},
+      {"soldier_mecha", "attacks.list[2].cooldown", "6"},
+      {"soldier_mecha", "attacks.list[3].max_range", "57.6"},
+      {"soldier_mecha", "attacks.list[3].cooldown", "10"},
+      {"bomb_mecha", "bullet.damage_min", "25"},
+      {"bomb_mecha", "bullet.damage_max", "55"},
+      {"bomb_mecha", "bullet.damage_radius", "57.6"},
+      {"missile_mecha", "bullet.damage_min", "20"},
+      {"missile_mecha", "bullet.damage_max", "80"},
+      {"missile_mecha", "bullet.damage_radius", "41.25"},
+      {"oil_mecha", "aura.duration", "2"},
+      {"oil_mecha", "aura.duration_inc", "2"},
+      {"lava", "aura.cycle_time", "0.3"},
+      {"mod_lava", "dps.damage_every", "6/30"},
+  });
+  const NeptuneRay* ray = tpl("ray_neptune")->get<NeptuneRay>();
+  ASSERT_TRUE(ray);
+  EXPECT_EQ(ray->damage_min_levels, (std::vector<double>{250, 500, 1000}));
+  EXPECT_EQ(ray->damage_max_levels, (std::vector<double>{750, 1500, 2000}));
+  // The mech's three attacks: the bomb at most once a second.
+  EXPECT_NEAR(tpl("soldier_mecha")->attacks->list[0].cooldown.value(), 1, 1e-9);
+  const Mecha* m = tpl("soldier_mecha")->get<Mecha>();
+  ASSERT_TRUE(m);
+  EXPECT_GE(m->launch_vector.x, 80);
+  EXPECT_LE(m->launch_vector.x, 240);
+  EXPECT_GE(m->launch_vector.y, 15);
+  EXPECT_LE(m->launch_vector.y, 60);
+}
+
+TEST_F(ArtilleryTemplates, TheInfoBars) {
+  const Stats holder = scripts::tower_neptune_holder::get_info(tpl("tower_neptune_holder").get());
+  EXPECT_EQ(holder.damage_min, 250);
+  EXPECT_EQ(holder.damage_max, 750);
+  EXPECT_EQ(holder.cooldown, 30);
+  EntityPtr t = entity_db.create_entity("tower_neptune");
+  t->powers->at("ray").level = 3;
+  const Stats top = scripts::tower_neptune::get_info(t.get());
+  EXPECT_EQ(top.damage_min, 1000);
+  EXPECT_EQ(top.damage_max, 2000);
+  const Stats mech = scripts::tower_mech::get_info(tpl("tower_mech").get());
+  EXPECT_EQ(mech.damage_min, 25);
+  EXPECT_EQ(mech.damage_max, 55);
+  EXPECT_EQ(mech.range, 128);
+}
+
+TEST_F(ArtilleryTemplates, TheEngineerUpgradesReachTheRealTemplates) {
+  upgrades.set_levels(std::map<std::string, int>{{"engineers", 5}});
+  entity_db.load();
+  upgrades.patch_templates(5);
+  EXPECT_EQ(tpl("tower_dwaarp")->attacks->range, 198);
+  EXPECT_NEAR(tpl("tower_dwaarp")->attacks->list[0].damage_min.value(), 27.5, 1e-9);
+  EXPECT_NEAR(tpl("tower_dwaarp")->attacks->list[0].damage_max.value(), 49.5, 1e-9);
+  EXPECT_NEAR(tpl("tower_dwaarp")->attacks->list[1].cooldown.value(), 13.5, 1e-9);
+  EXPECT_NEAR(tpl("tower_dwaarp")->attacks->list[2].cooldown.value(), 26.1, 1e-9);
+  EXPECT_EQ(tpl("tower_dwaarp")->attacks->list[2].cooldown_inc, -3);
+  const auto& mech = tpl("soldier_mecha")->attacks->list;
+  EXPECT_NEAR(mech[0].max_range.value(), 128 * 1.1, 1e-9);
+  EXPECT_NEAR(mech[1].max_range.value(), 224 * 1.1, 1e-9);
+  EXPECT_NEAR(mech[1].cooldown.value(), 6 * 0.9, 1e-9);
+  EXPECT_NEAR(mech[2].cooldown.value(), 10 * 0.9, 1e-9);
+}
+
+// ---- in battle ------------------------------------------------------------------------------
+
+const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+                                          "timed",         "tween",       "render"};
+
+class ArtilleryInBattle : public tower_test::RoadBattle {
+ protected:
+  static void buy(const EntityPtr& t, const char* power) {
+    Power& p = t->powers->at(power);
+    p.level += 1;
+    p.changed = true;
+  }
+  EntityPtr flier(Battle& b, int ni) {
+    return creep(b, ni, "{vis = {flags = F_ENEMY + F_FLYING}}");
+  }
+};
+
+TEST_P(ArtilleryInBattle, TheMechStepsOutAndWalksToItsRallyPoint) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {340, 100});
+  const double inserted = b.store->tick_ts;
+  double out = until(b, 2, [&] { return count_of(b, "soldier_mecha") > 0; });
+  ASSERT_GT(out, 0);
+  EntityPtr mech = first_of(b, "soldier_mecha");
+  b.ticks(1);
+  // Released when the doors' 12 frames end, 16 above the tower, into the tower's list.
+  EXPECT_NEAR(out - inserted, 12.0 / 30, 3 * tick());
+  ASSERT_EQ(t->barrack->soldiers.size(), 1u);
+  EXPECT_EQ(t->barrack->soldiers.front(), mech);
+  // Walks at 60 a second to the rally point (about 89 away).
+  const double arrived = until(b, 3, [&] {
+    return mech->motion->arrived && *mech->pos == Point{340, 100};
+  });
+  EXPECT_GT(arrived, 0);
+  // The doors close 1.8 s after "hold" started, one tick after the release.
+  const double closed = until(b, 3, [&] { return t->render->sprites[1].name == "close"; });
+  EXPECT_NEAR(closed - out, 1.8 + tick(), 2 * tick());
+}
+
+TEST_P(ArtilleryInBattle, BombsAlternateFromTheRightAndNeverAimAtFliers) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
+  flier(b, 31);
+  b.ticks(ticks_for(4));
+  EXPECT_EQ(count_of(b, "bomb_mecha"), 0) << "a flier is never bombed";
+  EntityPtr mech = first_of(b, "soldier_mecha");
+  ASSERT_TRUE(mech);
+  creep(b, 33, "{health = {hp_max = 100000}}");
+  std::vector<std::string> throws;
+  double last = -10, min_gap = 10;
+  for (int i = 0; i < ticks_for(5); ++i) {
+    b.ticks(1);
+    const Sprite& body = mech->render->sprites[0];
+    if ((body.name == "bombleft" || body.name == "bombright") && body.ts == b.store->tick_ts) {
+      throws.push_back(body.name);
+      if (last > 0) min_gap = std::min(min_gap, b.store->tick_ts - last);
+      last = b.store->tick_ts;
+    }
+  }
+  ASSERT_GE(throws.size(), 3u);
+  EXPECT_EQ(throws[0], "bombright");
+  EXPECT_EQ(throws[1], "bombleft");
+  EXPECT_EQ(throws[2], "bombright");
+  EXPECT_GE(min_gap, 1 - 1e-9);
+}
+
+TEST_P(ArtilleryInBattle, MissileBurstsOfTwoThenFourSixSecondsAfterThePurchase) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
+  b.ticks(ticks_for(2));
+  flier(b, 35);
+  creep(b, 45, "{health = {hp_max = 1000000}}");
+  buy(t, "missile");
+  b.ticks(1);
+  const double bought = b.store->tick_ts;
+  const double first = until(b, 8, [&] { return count_of(b, "missile_mecha") > 0; });
+  ASSERT_GT(first, 0);
+  // The cooldown is counted from the purchase; the start animation (6 frames) and the first
+  // release (3 frames) come after it.
+  EXPECT_NEAR(first - bought, 6 + 9.0 / 30, 3 * tick());
+  b.ticks(ticks_for(1.5));
+  std::set<int> ids;
+  for (const EntityPtr& m : all_of(b, "missile_mecha")) ids.insert(m->id);
+  EXPECT_EQ(ids.size(), 2u);
+}
+
+TEST_P(ArtilleryInBattle, SellingTheTowerRemovesTheMechAndItsWalkingSounds) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {500, 100});
+  until(b, 2, [&] { return count_of(b, "soldier_mecha") > 0; });
+  b.ticks(3);
+  EntityPtr mech = first_of(b, "soldier_mecha");
+  ASSERT_TRUE(mech && b.has(mech));
+  LogCapture log({"scripts"});
+  simulation.queue_remove_entity(t);
+  b.ticks(2);
+  EXPECT_FALSE(b.has(mech));
+  EXPECT_FALSE(log.has("ERROR"));
+}
+
+TEST_P(ArtilleryInBattle, ABlockedMechTowersMechKeepsFighting) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
+  t->tower->blocked = true;
+  creep(b, 33, "{health = {hp_max = 100000}}");
+  EXPECT_GT(until(b, 5, [&] { return count_of(b, "bomb_mecha") > 0; }), 0);
+}
+
+TEST_P(ArtilleryInBattle, ThePulseHitsTheGroundAndNeverFliers) {
+  Battle b(SYSTEMS, tick());
+  tower(b, "tower_dwaarp", {300, 20});
+  EntityPtr ground = creep(b, 31);
+  EntityPtr air = flier(b, 33);
+  const double hit = until(b, 5, [&] { return ground->health->hp.value_or(1000) < 1000; });
+  ASSERT_GT(hit, 0);
+  const double lost = 1000 - ground->health->hp.value_or(1000);
+  EXPECT_GE(lost, 25);
+  EXPECT_LE(lost, 45);
+  EXPECT_EQ(air->health->hp.value_or(1000), 1000);
+  EXPECT_EQ(count_of(b, "decal_dwaarp_pulse"), 1);
+}
+
+TEST_P(ArtilleryInBattle, TheDrillTakesTheForemostButNeverABoss) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
+  EntityPtr boss = creep(b, 34, "{health = {hp_max = 1000000}}");
+  boss->vis->flags |= F_BOSS;
+  EntityPtr other = creep(b, 30, "{health = {hp_max = 1000000}}");
+  buy(t, "drill");
+  b.ticks(1);
+  const double bought = b.store->tick_ts;
+  const double drilled = until(b, 30, [&] { return count_of(b, "drill") > 0; });
+  ASSERT_GT(drilled, 0);
+  // 26 s after the purchase, then the drill animation's 46 frames.
+  EXPECT_NEAR(drilled - bought, 26 + 46.0 / 30, 3 * tick());
+  EXPECT_EQ(*first_of(b, "drill")->bullet->target_id, other->id);
+  b.ticks(ticks_for(0.5));
+  EXPECT_TRUE(utils::is_dead(other));
+  EXPECT_FALSE(utils::is_dead(boss));
+}
+
+TEST_P(ArtilleryInBattle, ChargedLavaWaitsForNineTenthsOfTheRangeAndLeavesPools) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
+  buy(t, "lava");
+  b.ticks(ticks_for(16));
+  // Far out on the road: 0.95 of the range along the ellipse's axis from the centre (300, 32).
+  const double range = t->attacks->range;
+  EntityPtr far = creep(b, 1, "{health = {hp_max = 1000000}}");
+  *far->pos = Point{300 + 0.95 * range, 32};
+  far->nav_path->ni = 31;
+  b.ticks(ticks_for(1));
+  EXPECT_EQ(count_of(b, "lava"), 0);
+  EXPECT_FALSE(t->render->sprites[3].hidden) << "the siren shows while lava is charged";
+  *far->pos = Point{300 + 0.89 * range, 32};
+  EXPECT_GT(until(b, 2, [&] { return count_of(b, "lava") > 0; }), 0);
+  EXPECT_EQ(count_of(b, "lava"), static_cast<int>(t->get<Dwaarp>()->fx_points.size()));
+}
+
+TEST_P(ArtilleryInBattle, TheNeptuneChargesFiresAtAPointAndRechargesAtOnceOnAPurchase) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_neptune", {300, 20});
+  b.ticks(1);
+  const double inserted = b.store->tick_ts;
+  const double charged = until(b, 1, [&] { return t->user_selection->allowed; });
+  // It passes through the charging display first: one or two ticks of 1/30 s.
+  EXPECT_GT(charged, inserted);
+  EXPECT_LE(charged - inserted, 2.0 / 30 + 1e-9);
+  EXPECT_TRUE(t->render->sprites[5].hidden) << "level 1 shows only the first gem";
+  EntityPtr armored = creep(b, 31, "{health = {hp_max = 100000, armor = 0.9}}");
+  EntityPtr air = creep(b, 32, "{vis = {flags = F_ENEMY + F_FLYING}, health = {hp_max = 100000}}");
+  EntityPtr out = creep(b, 50, "{health = {hp_max = 100000}}");
+  b.ticks(1);
+  t->user_selection->new_pos = path_db.node_pos(1, 1, 31);
+  b.ticks(ticks_for(1));
+  EXPECT_FALSE(t->user_selection->allowed);
+  EXPECT_EQ(count_of(b, "ray_neptune"), 0) << "the ray has played and gone";
+  for (const EntityPtr& e : {armored, air}) {
+    // True damage: the armour takes nothing; the flier is hit too.
+    const double lost = 100000 - e->health->hp.value_or(100000);
+    EXPECT_GE(lost, 250);
+    EXPECT_LE(lost, 750);
+  }
+  EXPECT_EQ(out->health->hp.value_or(100000), 100000);
+  buy(t, "ray");
+  b.ticks(2);
+  EXPECT_TRUE(t->user_selection->allowed) << "a purchase ends the charge";
+  EXPECT_FALSE(t->render->sprites[5].hidden) << "the second gem shows from level 2";
+  EXPECT_TRUE(t->render->sprites[6].hidden);
+}
+
+TEST_P(ArtilleryInBattle, TheRayReachesByHitOffsetAndHitRectangle) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_neptune", {300, 20});
+  until(b, 1, [&] { return t->user_selection->allowed; });
+  const Point at = path_db.node_pos(1, 1, 31);  // (300, 100)
+  // Outside the 38.4 ellipse (26.9 high) by position, inside by its hit offset.
+  EntityPtr tall = creep(b, 1, "{health = {hp_max = 100000}, unit = {hit_offset = v(0, 20)}}");
+  // Outside both, but its hit rectangle reaches the ray's rectangle (y - 2 to y + 48).
+  EntityPtr big = creep(b, 1, "{health = {hp_max = 100000}, unit = {hit_offset = v(0, 0)}}");
+  EntityPtr none = creep(b, 1, "{health = {hp_max = 100000}, unit = {hit_offset = v(0, 0)}}");
+  b.ticks(1);
+  *tall->pos = at - Point{0, 30};
+  *big->pos = at + Point{0, 70};
+  big->unit->hit_rect = Rect{Point{-20, -30}, Point{40, 40}};
+  *none->pos = at + Point{0, 70};
+  t->user_selection->new_pos = at;
+  b.ticks(ticks_for(1));
+  EXPECT_LT(tall->health->hp.value_or(0), 100000);
+  EXPECT_LT(big->health->hp.value_or(0), 100000);
+  EXPECT_EQ(none->health->hp.value_or(0), 100000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTicks, ArtilleryInBattle, ::testing::Values(1.0 / 30, 1.0 / 60));
+
+}  // namespace
