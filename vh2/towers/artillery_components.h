@@ -11,9 +11,9 @@
 #include "all/entity_db.h"
 
 #define MECHA_FIELDS(F)                                                              \
-  /* every missile of a battle leaves along this vector (x mirrored facing left), */ \
-  /* drawn from the battle's generator when the templates load */                    \
-  F(Point, launch_vector, 160, 30)                                                   \
+  /* every missile of a battle leaves along this vector (x mirrored facing left): */ \
+  /* drawn from the battle's generator at its first missile, kept on the template */ \
+  F(std::optional<Point>, launch_vector)                                             \
   /* missiles per burst added by each missile level */                               \
   F(int, burst_inc, 2)                                                               \
   /* the tower that sent it out */                                                   \

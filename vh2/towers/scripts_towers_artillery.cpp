@@ -61,6 +61,14 @@ int level_of(Entity* self, const char* name) {
   return p ? p->level : 0;
 }
 
+// The power's first purchase starts its cooldown; later levels leave the clock running.
+void take_power(Entity* self, Store* store, const char* name, int attack) {
+  Power* p = power_of(self, name);
+  if (!p || !p->changed) return;
+  p->changed = false;
+  if (p->level == 1) attack_at(self, attack)->ts = store->tick_ts;
+}
+
 bool on_water(Point p) {
   return (grid_db.cell_type(p.x, p.y).value & TERRAIN_WATER) != 0;
 }
@@ -270,12 +278,24 @@ std::string animation(const Attack& a, int k, const char* fallback) {
   return fallback;
 }
 
-// The power's first purchase starts its cooldown; later levels leave the clock running.
-void take_power(Entity* self, Store* store, const char* name, int attack) {
-  Power* p = power_of(self, name);
-  if (!p || !p->changed) return;
-  p->changed = false;
-  if (p->level == 1) attack_at(self, attack)->ts = store->tick_ts;
+// One vector for every missile of the battle: drawn at its first missile from the battle's
+// seeded generator (so a replay flies them alike, and battles without a mech draw nothing) and
+// kept on the template, which every battle registers afresh.
+Point launch_vector(Entity* self) {
+  Mecha* own = self->get<Mecha>();
+  if (own && own->launch_vector) return *own->launch_vector;
+  auto it = entity_db.entities.find(self->template_name);
+  Mecha* shared = it != entity_db.entities.end() && it->second ? it->second->get<Mecha>() : nullptr;
+  Point v;
+  if (shared && shared->launch_vector) {
+    v = *shared->launch_vector;
+  } else {
+    v = Point{static_cast<double>(zcore::random(80, 240)),
+              static_cast<double>(zcore::random(15, 60))};
+    if (shared) shared->launch_vector = v;
+  }
+  if (own) own->launch_vector = v;
+  return v;
 }
 
 EntityPtr make_missile(Store* store, Entity* self, const Attack& a, int k,
@@ -284,7 +304,7 @@ EntityPtr make_missile(Store* store, Entity* self, const Attack& a, int k,
   EntityPtr m = entity_db.create_entity(*a.bullet);
   if (!m || !m->bullet) return nullptr;
   const Point from = beside(self, shot_offset(a, k));
-  Point launch = self->get<Mecha>() ? self->get<Mecha>()->launch_vector : Point{160, 30};
+  Point launch = launch_vector(self);
   if (facing_left(self)) launch.x = -launch.x;
   place(*m, from);
   m->bullet->from = from;
@@ -638,12 +658,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       continue;
     }
     // The first purchase starts a power's cooldown; later levels only change its length.
-    for (auto [name, i] : {std::pair{"drill", 3}, std::pair{"lava", 2}}) {
-      Power* p = power_of(self, name);
-      if (!p || !p->changed) continue;
-      p->changed = false;
-      if (p->level == 1) attack_at(self, i)->ts = store->tick_ts;
-    }
+    take_power(self, store, "drill", 3);
+    take_power(self, store, "lava", 2);
     Attack* drill = attack_at(self, 3);
     const int drill_level = level_of(self, "drill");
     if (drill_level > 0 &&

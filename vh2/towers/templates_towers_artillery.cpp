@@ -9,7 +9,6 @@
 #include "all/components/bullet_options.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
-#include "lib/zcore/random.h"
 #include "vh2/templates.h"
 #include "vh2/towers/artillery_components.h"
 
@@ -149,13 +148,6 @@ void register_mech(File& f) {
     oil.node_prediction = 1;
     m->attacks->list = {bomb, missile, oil};
   }
-  // The launch vector comes from the battle's generator, seeded before the templates load, so
-  // a replayed battle flies its missiles the same way.
-  if (Mecha* c = m->get<Mecha>()) {
-    c->launch_vector = v(zcore::random(80, 240), zcore::random(15, 60));
-    c->burst_inc = 2;
-  }
-
   auto bomb = f.t("bomb_mecha", "bomb");
   still(bomb, "mech_bomb");
   bomb->bullet->flight_time = fts(26);

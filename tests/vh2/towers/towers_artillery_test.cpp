@@ -126,12 +126,6 @@ TEST_F(ArtilleryTemplates, PricesAttacksAndPowers) {
   EXPECT_EQ(ray->damage_max_levels, (std::vector<double>{750, 1500, 2000}));
   // The mech's three attacks: the bomb at most once a second.
   EXPECT_NEAR(tpl("soldier_mecha")->attacks->list[0].cooldown.value(), 1, 1e-9);
-  const Mecha* m = tpl("soldier_mecha")->get<Mecha>();
-  ASSERT_TRUE(m);
-  EXPECT_GE(m->launch_vector.x, 80);
-  EXPECT_LE(m->launch_vector.x, 240);
-  EXPECT_GE(m->launch_vector.y, 15);
-  EXPECT_LE(m->launch_vector.y, 60);
 }
 
 TEST_F(ArtilleryTemplates, TheInfoBars) {
@@ -244,6 +238,8 @@ TEST_P(ArtilleryInBattle, MissileBurstsOfTwoThenFourSixSecondsAfterThePurchase) 
   const double bought = b.store->tick_ts;
   const double first = until(b, 8, [&] { return count_of(b, "missile_mecha") > 0; });
   ASSERT_GT(first, 0);
+  const EntityPtr m1 = first_of(b, "missile_mecha");
+  const Point launch = *m1->bullet->to - *m1->bullet->from;
   // The cooldown is counted from the purchase; the start animation (6 frames) and the first
   // release (3 frames) come after it.
   EXPECT_NEAR(first - bought, 6 + 9.0 / 30, 3 * tick());
@@ -251,6 +247,15 @@ TEST_P(ArtilleryInBattle, MissileBurstsOfTwoThenFourSixSecondsAfterThePurchase) 
   std::set<int> ids;
   for (const EntityPtr& m : all_of(b, "missile_mecha")) ids.insert(m->id);
   EXPECT_EQ(ids.size(), 2u);
+  // Every missile of the battle leaves along one vector, drawn at the first.
+  const std::optional<Point> v = tpl("soldier_mecha")->get<Mecha>()->launch_vector;
+  ASSERT_TRUE(v);
+  EXPECT_GE(v->x, 80);
+  EXPECT_LE(v->x, 240);
+  EXPECT_GE(v->y, 15);
+  EXPECT_LE(v->y, 60);
+  EXPECT_EQ(std::abs(launch.x), v->x);
+  EXPECT_EQ(launch.y, v->y);
 }
 
 TEST_P(ArtilleryInBattle, SellingTheTowerRemovesTheMechAndItsWalkingSounds) {
