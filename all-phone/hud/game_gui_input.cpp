@@ -26,7 +26,9 @@ namespace {
 constexpr const char* KEYPRESS_ESCAPE = "escape";
 constexpr const char* KEYPRESS_RETURN = "return";
 
-bool visible(const zui::ZView* v) { return v && !v->hidden; }
+bool visible(const zui::ZView* v) {
+  return v && !v->hidden;
+}
 
 }  // namespace
 
@@ -94,8 +96,7 @@ EntityPtr GameGui::entity_at_pos(double wx, double wy) const {
     if (!(p.x + r.pos.x < wx && wx < p.x + r.pos.x + r.size.x && p.y + r.pos.y < wy &&
           wy < p.y + r.pos.y + r.size.y))
       continue;
-    if (!best || e->ui->z > best->ui->z ||
-        (e->ui->z == best->ui->z && p.y < Point(*best->pos).y))
+    if (!best || e->ui->z > best->ui->z || (e->ui->z == best->ui->z && p.y < Point(*best->pos).y))
       best = e;
   }
   return best;
@@ -123,13 +124,10 @@ void GameGui::select_pos(double x, double y) {
     show_feedback("ok", x, y, w.x, w.y);
     deselect_entity();
   } else if (mode == GUI_MODE_SELECT_POINT && e && e->user_selection) {
-    UserSelection& us = *e->user_selection;
-    if (us.can_select_point_fn && !us.can_select_point_fn(e.get(), w.x, w.y, s)) {
+    if (!user_casts::choose_point(e, w, s)) {
       show_feedback("error", x, y);
       return;
     }
-    us.in_progress = false;
-    us.new_pos = w;
     deselect_entity();
   } else if (mode.rfind("POWER_", 0) == 0 && game->sim) {
     const int n = std::atoi(mode.c_str() + 6);

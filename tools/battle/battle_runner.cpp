@@ -51,6 +51,8 @@
 //                           argument is ARG: a camp buys that soldier, a power its next level
 //   rally,UNIT,X,Y          a barrack (from its menu's rally button) or a hero gets a new
 //                           rally point, when the HUD would take the point
+//   point,TOWER,X,Y         a tower's point action (the neptune's ray): its menu's point button
+//                           and a tap on the battlefield at X,Y, when the HUD would take them
 //   wave                    the next wave is called now, while its flag waits for the call
 //   power,N,X,Y             power button N is cast at a point (refused while the HUD would
 //                           keep it locked or while it recharges, by the buttons' own rule,
@@ -705,9 +707,8 @@ void Runner::listen() {
       say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
     } else if (e->template_name == "ray_neptune" || e->template_name == "soldier_mecha") {
       say(fmt::sprintf("inserted (%d) %s", e->id, e->template_name));
-    } else if (static const std::set<std::string> shots{"bomb_mecha", "missile_mecha",
-                                                        "oil_mecha", "decal_dwaarp_pulse",
-                                                        "drill", "lava"};
+    } else if (static const std::set<std::string> shots{"bomb_mecha", "missile_mecha", "oil_mecha",
+                                                        "decal_dwaarp_pulse", "drill", "lava"};
                shots.count(e->template_name) && first_shots.insert(e->template_name).second) {
       // The engineer towers' shots are many: the first of each kind says the power works.
       say(fmt::sprintf("first (%d) %s", e->id, e->template_name));
@@ -959,6 +960,22 @@ void Runner::act(Action& a) {
       return;
     }
     rally_order(line, w[1], Point{*x, *y});
+  } else if (kind == "point" && w.size() >= 4) {
+    // A tower's point action: its menu's point button, then a tap on the battlefield.
+    std::optional<double> x = number(w[2]), y = number(w[3]);
+    const EntityPtr t = entity(w[1]);
+    if (!x || !y) {
+      say("action " + line + ": not understood");
+    } else if (!t || !t->tower) {
+      say("action " + line + ": no tower " + w[1] + by_id(w[1]));
+    } else if (!tower_menus::ring_item(tower_menus::current(), *t, *store, {Action::point},
+                                       std::nullopt)) {
+      say("action " + line + ": refused: " + t->template_name + " offers no tw_point");
+    } else {
+      user_casts::CastResult r = user_casts::start_point(t);
+      if (r) r = user_casts::choose_point(t, Point{*x, *y}, store);
+      say("action " + line + (r ? std::string() : ": " + user_casts::describe(r)));
+    }
   } else if (kind == "mod" && w.size() >= 3) {
     EntityPtr target = entity(w[2]);
     EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
