@@ -26,9 +26,7 @@ namespace {
 constexpr const char* KEYPRESS_ESCAPE = "escape";
 constexpr const char* KEYPRESS_RETURN = "return";
 
-bool visible(const zui::ZView* v) {
-  return v && !v->hidden;
-}
+bool visible(const zui::ZView* v) { return v && !v->hidden; }
 
 }  // namespace
 
@@ -96,7 +94,8 @@ EntityPtr GameGui::entity_at_pos(double wx, double wy) const {
     if (!(p.x + r.pos.x < wx && wx < p.x + r.pos.x + r.size.x && p.y + r.pos.y < wy &&
           wy < p.y + r.pos.y + r.size.y))
       continue;
-    if (!best || e->ui->z > best->ui->z || (e->ui->z == best->ui->z && p.y < Point(*best->pos).y))
+    if (!best || e->ui->z > best->ui->z ||
+        (e->ui->z == best->ui->z && p.y < Point(*best->pos).y))
       best = e;
   }
   return best;
