@@ -12,6 +12,7 @@
 #include "all/components/bullet_options.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
+#include "all/level_files.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/scripts_tower.h"
@@ -386,5 +387,78 @@ TEST_P(ArtilleryInBattle, TheRayReachesByHitOffsetAndHitRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTicks, ArtilleryInBattle, ::testing::Values(1.0 / 30, 1.0 / 60));
+
+// ---- on the test stage 92's grid: a lake across path 1, a cliff below the ledge of path 2 ----
+
+class ArtilleryOnLevel92 : public ArtilleryInBattle {
+ protected:
+  void SetUp() override {
+    ArtilleryInBattle::SetUp();
+    const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+    level_files::set_dirs(dir, dir);
+    path_db.init();
+    grid_db.init();
+    ASSERT_TRUE(grid_db.load("level92"));
+    ASSERT_TRUE(path_db.load("level92", PathDb::VisibleCoords{100000, -100000, -100000, 100000}));
+  }
+  void TearDown() override {
+    level_files::set_dirs("", "");
+    path_db.init();
+    ArtilleryInBattle::TearDown();
+  }
+  static int terrain(Point p) { return grid_db.cell_type(p.x, p.y).value; }
+};
+
+TEST_P(ArtilleryOnLevel92, TheRingKeepsWaterAndPointsByThePathsOffTheCliff) {
+  Battle b(SYSTEMS, tick());
+  // Beside the ledge: some ring points fall on the cliff next to the path.
+  EntityPtr ledge = tower(b, "tower_dwaarp", {500, 470});
+  // Below the lake: its upper points are water far from any path.
+  EntityPtr lake = tower(b, "tower_dwaarp", {430, 480});
+  b.ticks(1);
+  bool dropped_cliff = false, far_water = false;
+  for (const EntityPtr& t : {ledge, lake}) {
+    const Dwaarp& d = *t->get<Dwaarp>();
+    ASSERT_EQ(d.fx_points.size(), d.fx_terrains.size());
+    for (size_t i = 0; i < d.fx_points.size(); ++i) {
+      const Point p = d.fx_points[i];
+      EXPECT_EQ(d.fx_terrains[i], terrain(p));
+      EXPECT_EQ(terrain(p) & TERRAIN_CLIFF, 0) << p.x << "," << p.y;
+      if (terrain(p) & TERRAIN_WATER) {
+        far_water = far_water || !path_db.valid_node_nearby(p.x, p.y, 1);
+      } else {
+        EXPECT_TRUE(path_db.valid_node_nearby(p.x, p.y, 1)) << p.x << "," << p.y;
+      }
+    }
+    for (int i = 1; i <= 12; ++i) {
+      const double r = i % 2 == 1 ? 115 : 100, a = 2 * M_PI * i / 12;
+      const Point p = Point(*t->pos) + Point{r * std::cos(a), 0.7 * r * std::sin(a)};
+      if ((terrain(p) & TERRAIN_CLIFF) && path_db.valid_node_nearby(p.x, p.y, 1)) {
+        dropped_cliff = true;
+      }
+    }
+  }
+  EXPECT_TRUE(dropped_cliff) << "a cliff point beside the path is left out";
+  EXPECT_TRUE(far_water) << "a water point far from the paths is kept";
+}
+
+TEST_P(ArtilleryOnLevel92, AnIdleMechSkipsAPacingPointOnTheLake) {
+  Battle b(SYSTEMS, tick());
+  // On the lake's eastern shore: 27 to the left is water, 27 to the right dry land.
+  const Point shore{612, 290};
+  ASSERT_TRUE(terrain(shore - Point{27, 0}) & TERRAIN_WATER);
+  ASSERT_FALSE(terrain(shore + Point{27, 0}) & TERRAIN_WATER);
+  EntityPtr mech = entity_db.create_entity("soldier_mecha");
+  *mech->pos = shore;
+  mech->nav_rally->pos = shore;
+  b.insert(mech);
+  b.ticks(ticks_for(6));
+  EXPECT_EQ(*mech->pos, shore) << "the first step, to the left, would end in the water";
+  EXPECT_EQ(mech->idle_flip->last_dir, -1);
+  b.ticks(ticks_for(5));
+  EXPECT_NEAR(mech->pos->x, shore.x + 27, 1e-6) << "the next goes right";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTicks, ArtilleryOnLevel92, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 }  // namespace
