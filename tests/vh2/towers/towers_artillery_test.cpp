@@ -314,6 +314,88 @@ TEST_P(ArtilleryInBattle, TheDrillTakesTheForemostButNeverABoss) {
   EXPECT_FALSE(utils::is_dead(boss));
 }
 
+TEST_P(ArtilleryInBattle, TheDrillPassesOverCliffWalkersAndThoseThatBanIt) {
+  for (const char* who : {"cliff", "ban"}) {
+    SCOPED_TRACE(who);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
+    EntityPtr e = creep(b, 31, "{health = {hp_max = 1000000}}");
+    if (std::string(who) == "cliff") {
+      e->vis->flags |= F_CLIFF;
+    } else {
+      e->vis->bans |= F_DRILL;
+    }
+    buy(t, "drill");
+    b.ticks(ticks_for(30));
+    EXPECT_EQ(count_of(b, "drill"), 0);
+    EXPECT_LT(e->health->hp.value_or(0), 1000000) << "but it is pulsed";
+  }
+}
+
+TEST_P(ArtilleryInBattle, ADrillLevelShortensTheRunningCooldownAndGoesBeforeThePulse) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
+  EntityPtr e = creep(b, 31, "{health = {hp_max = 1000000}}");
+  buy(t, "drill");
+  b.ticks(1);
+  const double bought = b.store->tick_ts;
+  // 5 s before the 26 s cooldown ends, level 2 makes it 23 s: ready 2 s later.
+  b.ticks(ticks_for(21));
+  buy(t, "drill");
+  const Sprite& body = t->render->sprites[2];
+  const double drilled = until(b, 4, [&] { return body.name == "drill"; });
+  ASSERT_GT(drilled, 0);
+  EXPECT_NEAR(drilled - bought, 23, 2 * tick());
+  // The pulse was ready too: it waits for the drill's animation.
+  const int pulses = count_of(b, "decal_dwaarp_pulse");
+  b.ticks(ticks_for(1.5));
+  EXPECT_EQ(count_of(b, "decal_dwaarp_pulse"), pulses);
+  b.ticks(ticks_for(0.5));
+  EXPECT_TRUE(utils::is_dead(e)) << "the drill came up at the end of the 46 frames";
+}
+
+TEST_P(ArtilleryInBattle, OilTenSecondsAfterThePurchaseOnlyForAnEnemyInReach) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
+  b.ticks(ticks_for(4));
+  EntityPtr mech = first_of(b, "soldier_mecha");
+  ASSERT_TRUE(mech);
+  // An enemy the bombs reach but the oil does not (70 away).
+  EntityPtr far = creep(b, 38, "{health = {hp_max = 1000000}}");
+  buy(t, "oil");
+  b.ticks(1);
+  const double bought = b.store->tick_ts;
+  b.ticks(ticks_for(12));
+  EXPECT_EQ(count_of(b, "oil_mecha"), 0);
+  *far->pos = path_db.node_pos(1, 1, 32);
+  far->nav_path->ni = 32;
+  const double dropped = until(b, 3, [&] { return count_of(b, "oil_mecha") > 0; });
+  ASSERT_GT(dropped, 0);
+  EXPECT_GT(dropped - bought, 10);
+  b.ticks(1);
+  EntityPtr puddle = first_of(b, "oil_mecha");
+  EXPECT_EQ(puddle->aura->level, 1);
+  EXPECT_NEAR(puddle->aura->actual_duration.value_or(0), 4, 1e-9);
+}
+
+TEST_P(ArtilleryInBattle, MissileLevelTwoFiresFourInTwoVolleys) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
+  b.ticks(ticks_for(2));
+  creep(b, 35, "{health = {hp_max = 1000000}}");
+  flier(b, 45);
+  buy(t, "missile");
+  buy(t, "missile");
+  b.ticks(1);
+  ASSERT_GT(until(b, 8, [&] { return count_of(b, "missile_mecha") > 0; }), 0);
+  std::set<int> ids;
+  for (int i = 0; i < ticks_for(1.5); ++i) {
+    b.ticks(1);
+    for (const EntityPtr& m : all_of(b, "missile_mecha")) ids.insert(m->id);
+  }
+  EXPECT_EQ(ids.size(), 4u);
+}
+
 TEST_P(ArtilleryInBattle, ChargedLavaWaitsForNineTenthsOfTheRangeAndLeavesPools) {
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
