@@ -62,11 +62,14 @@ int level_of(Entity* self, const char* name) {
 }
 
 // The power's first purchase starts its cooldown; later levels leave the clock running.
-void take_power(Entity* self, Store* store, const char* name, int attack) {
+// `seen` is the level last taken: purchases made while the unit was busy (walking, blocked)
+// arrive together, and the first of them still starts the cooldown.
+void take_power(Entity* self, Store* store, const char* name, int attack, int& seen) {
   Power* p = power_of(self, name);
   if (!p || !p->changed) return;
   p->changed = false;
-  if (p->level == 1) attack_at(self, attack)->ts = store->tick_ts;
+  if (seen == 0 && p->level >= 1) attack_at(self, attack)->ts = store->tick_ts;
+  seen = p->level;
 }
 
 bool on_water(Point p) {
@@ -324,6 +327,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_return;
   }
   int bomb_side = 1;
+  int seen_oil = 0, seen_missile = 0;
   while (true) {
     // 1. The walk to a new rally point.
     if (self->nav_rally->new_) {
@@ -353,7 +357,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     // 2. Oil.
     Attack* oil = attack_at(self, 3);
     if (level_of(self, "oil") > 0) {
-      take_power(self, store, "oil", 3);
+      take_power(self, store, "oil", 3, seen_oil);
       if (zframe::time_exceeded(store->tick_ts - oil->ts, oil->cooldown.value())) {
         if (EntityPtr target = any_of(predicted_in_range(store, self, *oil))) {
           oil->ts = store->tick_ts;
@@ -382,7 +386,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     // 3. A missile burst.
     Attack* missile = attack_at(self, 2);
     if (level_of(self, "missile") > 0) {
-      take_power(self, store, "missile", 2);
+      take_power(self, store, "missile", 2, seen_missile);
       if (zframe::time_exceeded(store->tick_ts - missile->ts, missile->cooldown.value())) {
         if (EntityPtr target = any_of(in_range(store, self, *missile))) {
           missile->ts = store->tick_ts;
@@ -652,14 +656,15 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   attack_at(self, 1)->ts = store->tick_ts;
   bool pulse_ready = false, lava_ready = false, drill_ready = false;
+  int seen_drill = 0, seen_lava = 0;
   while (true) {
     if (tower_parts::is_blocked(self)) {
       co_await zcore::yield();
       continue;
     }
     // The first purchase starts a power's cooldown; later levels only change its length.
-    take_power(self, store, "drill", 3);
-    take_power(self, store, "lava", 2);
+    take_power(self, store, "drill", 3, seen_drill);
+    take_power(self, store, "lava", 2, seen_lava);
     Attack* drill = attack_at(self, 3);
     const int drill_level = level_of(self, "drill");
     if (drill_level > 0 &&

@@ -354,6 +354,26 @@ TEST_P(ArtilleryInBattle, ADrillLevelShortensTheRunningCooldownAndGoesBeforeTheP
   EXPECT_TRUE(utils::is_dead(e)) << "the drill came up at the end of the 46 frames";
 }
 
+TEST_P(ArtilleryInBattle, LevelsBoughtWhileBlockedStillStartTheCooldown) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
+  creep(b, 31, "{health = {hp_max = 1000000}}");
+  b.ticks(1);
+  t->tower->blocked = true;
+  buy(t, "drill");
+  b.ticks(1);
+  buy(t, "drill");
+  b.ticks(ticks_for(2));
+  t->tower->blocked = false;
+  b.ticks(1);
+  const double taken = b.store->tick_ts;
+  const Sprite& body = t->render->sprites[2];
+  const double drilled = until(b, 30, [&] { return body.name == "drill"; });
+  ASSERT_GT(drilled, 0);
+  // Both levels arrive at once; the first still starts the (now 23 s) cooldown.
+  EXPECT_NEAR(drilled - taken, 23, 2 * tick());
+}
+
 TEST_P(ArtilleryInBattle, OilTenSecondsAfterThePurchaseOnlyForAnEnemyInReach) {
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
