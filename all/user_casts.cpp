@@ -1,5 +1,5 @@
-#include "all/scripts_tower.h"
 #include "all/user_casts.h"
+#include "all/scripts_tower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,6 +323,31 @@ CastResult rally_barrack(const EntityPtr& tower, zcore::Point w) {
   sound_db.queue("GUIPlaceRallyPoint");
   tower->barrack->rally_pos = w;
   tower->barrack->rally_new = true;
+  CastResult r;
+  r.status = Status::done;
+  r.entity = tower;
+  return r;
+}
+
+CastResult start_point(const EntityPtr& tower) {
+  if (!tower || !tower->user_selection) return fail(Status::not_available, "no point to choose");
+  if (!tower->user_selection->allowed) return fail(Status::refused, "not ready");
+  tower->user_selection->in_progress = true;
+  tower->user_selection->new_pos.reset();
+  CastResult r;
+  r.status = Status::done;
+  r.entity = tower;
+  return r;
+}
+
+CastResult choose_point(const EntityPtr& tower, zcore::Point w, Store* store) {
+  if (!tower || !tower->user_selection) return fail(Status::not_available, "no point to choose");
+  UserSelection& us = *tower->user_selection;
+  if (us.can_select_point_fn && !us.can_select_point_fn(tower.get(), w.x, w.y, store)) {
+    return fail(Status::refused, fmt::sprintf("(%g, %g) cannot be chosen", w.x, w.y));
+  }
+  us.in_progress = false;
+  us.new_pos = w;
   CastResult r;
   r.status = Status::done;
   r.entity = tower;

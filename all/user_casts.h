@@ -139,6 +139,12 @@ int bag_count(const std::string& item);
 // queued, `rally_pos` set and `rally_new` raised. Refused: nothing changes.
 CastResult rally_barrack(const EntityPtr& tower, zcore::Point w);
 
+// A tower's point action (its menu's point button, then a tap on the battlefield): the button
+// starts the choice (refused while the tower does not accept a point); the tap gives the point
+// at world point `w`, which the tower's filter may turn down.
+CastResult start_point(const EntityPtr& tower);
+CastResult choose_point(const EntityPtr& tower, zcore::Point w, Store* store);
+
 // A hero's new destination at world point `w`, as a tap in the HUD's hero mode gives it:
 // accepted where a path node valid for NF_RALLY lies near (unless the hero does not need one),
 // the cell has no terrain outside `nav_grid.valid_terrains_dest`, and the hero can get there:

@@ -15,6 +15,7 @@ void register_all() {
   register_mercenaries();
   register_towers_advanced();
   register_towers_mage();
+  register_towers_artillery();
   register_prop_effects();
   register_scenery();
 }

@@ -35,6 +35,7 @@ void register_mercenaries();
 // Towers (vh2/towers/).
 void register_towers_advanced();
 void register_towers_mage();
+void register_towers_artillery();
 // Scenery (vh2/scenery/).
 void register_prop_effects();
 void register_scenery();

@@ -15,6 +15,7 @@ void register_all(EntityDb& E) {
   register_towers(f);
   register_towers_advanced(f);
   register_towers_mage(f);
+  register_towers_artillery(f);
   register_heroes(f);
   register_scenery(f);
   register_stage_towers(f);

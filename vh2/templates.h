@@ -25,6 +25,7 @@ void register_bosses(templates::File& f);          // the story bosses and their
 void register_towers(templates::File& f);          // build spots, the basic lines, reinforcements
 void register_towers_advanced(templates::File& f); // the archer and barracks lines' advanced towers
 void register_towers_mage(templates::File& f);     // the mage line's advanced towers
+void register_towers_artillery(templates::File& f); // the engineer line's advanced towers, neptune
 void register_heroes(templates::File& f);          // the heroes, their summons, bullets, effects
 void register_scenery(templates::File& f);         // decorations, clickable animals, small props
 void register_stage_towers(templates::File& f);    // towers stages place ready-made, the camps

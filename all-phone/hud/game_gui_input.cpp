@@ -123,13 +123,10 @@ void GameGui::select_pos(double x, double y) {
     show_feedback("ok", x, y, w.x, w.y);
     deselect_entity();
   } else if (mode == GUI_MODE_SELECT_POINT && e && e->user_selection) {
-    UserSelection& us = *e->user_selection;
-    if (us.can_select_point_fn && !us.can_select_point_fn(e.get(), w.x, w.y, s)) {
+    if (!user_casts::choose_point(e, w, s)) {
       show_feedback("error", x, y);
       return;
     }
-    us.in_progress = false;
-    us.new_pos = w;
     deselect_entity();
   } else if (mode.rfind("POWER_", 0) == 0 && game->sim) {
     const int n = std::atoi(mode.c_str() + 6);

@@ -19,6 +19,7 @@
 #include "all/stage.h"
 #include "all/store.h"
 #include "all/systems_tower_upgrade.h"
+#include "all/user_casts.h"
 #include "constants.h"
 
 namespace game_gui {
@@ -446,11 +447,12 @@ void TowerMenuButton::confirm() {
     case Action::buy_attack:
       deselect();
       disable();
-      if (e->user_selection) {
+      if (item.action == Action::point) {
+        user_casts::start_point(e);
+      } else if (e->user_selection) {
         e->user_selection->in_progress = true;
         e->user_selection->new_pos.reset();
-        if (item.action == Action::buy_attack && item.attack)
-          e->user_selection->arg = Value(*item.attack);
+        if (item.attack) e->user_selection->arg = Value(*item.attack);
       }
       gui->set_mode(GUI_MODE_SELECT_POINT);
       menu->hide();

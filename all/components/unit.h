@@ -34,6 +34,8 @@
   F(std::optional<double>, fade_time_after_death)          \
   F(std::optional<int>, spawner_id)                        \
   F(double, price, 0)                                      \
+  /* the area a large unit is hit in, around its position */ \
+  F(std::optional<Rect>, hit_rect)                         \
   /* the land values, kept while in water */               \
   F(std::optional<Point>, _orig_hit_offset)                \
   F(std::optional<Point>, _orig_mod_offset)                \

@@ -52,6 +52,8 @@
 //                           argument is ARG: a camp buys that soldier, a power its next level
 //   rally,UNIT,X,Y          a barrack (from its menu's rally button) or a hero gets a new
 //                           rally point, when the HUD would take the point
+//   point,TOWER,X,Y         a tower's point action (the neptune's ray): its menu's point button
+//                           and a tap on the battlefield at X,Y, when the HUD would take them
 //   wave                    the next wave is called now, while its flag waits for the call
 //   power,N,X,Y             power button N is cast at a point (refused while the HUD would
 //                           keep it locked or while it recharges, by the buttons' own rule,
@@ -579,6 +581,8 @@ class Runner {
   std::set<int> carried_off;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
+  // The engineer towers' shot templates already seen (the runner says the first of each).
+  std::set<std::string> first_shots;
   // The entity a plan names: "hN" the newest tower entity on holder N (the holder itself while
   // it is empty), any other name the oldest entity of that template on the field (a hero, a
   // unit). A raw entity id names nothing: ids change with every change of content.
@@ -757,7 +761,11 @@ void Runner::listen() {
   System watch;
   watch.name = "runner_watch";
   watch.on_insert = [this](const EntityPtr& e, Store*) {
-    static const std::set<std::string> shown{"bolt_blast", "twister", "pestilence"};
+    static const std::set<std::string> shown{"bolt_blast", "twister", "pestilence", "ray_neptune",
+                                             "soldier_mecha"};
+    // The engineer towers' shots are many: the first of each kind says the power works.
+    static const std::set<std::string> first_of{"bomb_mecha",         "missile_mecha", "oil_mecha",
+                                                "decal_dwaarp_pulse", "drill",         "lava"};
     if (e->enemy || e->tower || e->hero || e->soldier || shown.count(e->template_name) ||
         watched(e.get())) {
       std::string on_target;
@@ -766,6 +774,8 @@ void Runner::listen() {
         if (it != store->entities.end()) on_target = " on " + named(it->second.get());
       }
       say(fmt::sprintf("inserted %s%s", named(e.get()), on_target));
+    } else if (first_of.count(e->template_name) && first_shots.insert(e->template_name).second) {
+      say(fmt::sprintf("first %s", named(e.get())));
     }
     if (carried_off.erase(e->id)) say(fmt::sprintf("dropped (%d) %s", e->id, e->template_name));
     const BulletOptions* o = e->get<BulletOptions>();
@@ -1043,6 +1053,22 @@ void Runner::act(Action& a) {
       return;
     }
     rally_order(line, w[1], Point{*x, *y});
+  } else if (kind == "point" && w.size() >= 4) {
+    // A tower's point action: its menu's point button, then a tap on the battlefield.
+    std::optional<double> x = number(w[2]), y = number(w[3]);
+    const EntityPtr t = entity(w[1]);
+    if (!x || !y) {
+      say("action " + line + ": not understood");
+    } else if (!t || !t->tower) {
+      say("action " + line + ": no tower " + w[1] + by_id(w[1]));
+    } else if (!tower_menus::ring_item(tower_menus::current(), *t, *store, {Action::point},
+                                       std::nullopt)) {
+      say("action " + line + ": refused: " + t->template_name + " offers no tw_point");
+    } else {
+      user_casts::CastResult r = user_casts::start_point(t);
+      if (r) r = user_casts::choose_point(t, Point{*x, *y}, store);
+      say("action " + line + (r ? std::string() : ": " + user_casts::describe(r)));
+    }
   } else if (kind == "mod" && w.size() >= 3) {
     EntityPtr target = entity(w[2]);
     EntityPtr m = target ? entity_db.create_entity(w[1]) : nullptr;
