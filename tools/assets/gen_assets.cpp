@@ -134,8 +134,7 @@ bool place_on(PageState& pg, int w, int h, int pad, int& ox, int& oy) {
 // with the atlas's pad kept past them (so filtering at a frame's edge samples the same clear
 // pixels as before), in whole blocks of 4 (compressed pages are coded in 4 x 4 blocks). A last,
 // half-filled page of a group otherwise keeps megabytes of clear pixels in memory.
-void cut_pages_to_frames(std::vector<PageSpec>& pages, const std::vector<Placed>& items,
-                         int pad) {
+void cut_pages_to_frames(std::vector<PageSpec>& pages, const std::vector<Placed>& items, int pad) {
   std::vector<std::array<int, 2>> used(pages.size(), {4, 4});  // the bar pixel's block
   for (const auto& p : items) {
     auto& u = used[p.page];
