@@ -78,6 +78,9 @@ struct State {
   std::shared_ptr<const Texture> key_owner;
   unsigned bound_program = 0;
 
+  // The end of the frame last presented, waited for at the next present.
+  GLsync frame_fence = nullptr;
+
   // Statistics.
   uint64_t frame = 0;
   int drawcalls = 0, canvas_switches = 0, shader_switches = 0;
@@ -706,6 +709,8 @@ void on_context_destroyed() {
   s.font.reset();
   s.canvas.reset();
   s.default_shader.reset();
+  if (s.frame_fence) glDeleteSync(s.frame_fence);
+  s.frame_fence = nullptr;
   glDeleteTextures(1, &s.white);
   glDeleteBuffers(1, &s.vbo);
   glDeleteVertexArrays(1, &s.vao);
@@ -1422,6 +1427,14 @@ void present() {
   // every frame's commands, and the vertex storage they read, until the next flush, which
   // never comes. On a window the swap has flushed already, so this costs nothing there.
   glFlush();
+  // At most one frame in flight: the next frame is built while this one is drawn, and waits for
+  // it at its own present. A driver that queues frames without a bound (the software renderer,
+  // when the frames come faster than its threads draw them) holds every queued frame's memory.
+  if (s.frame_fence) {
+    glClientWaitSync(s.frame_fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1000000000));
+    glDeleteSync(s.frame_fence);
+  }
+  s.frame_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   s.last.drawcalls = s.drawcalls;
   s.last.canvas_switches = s.canvas_switches;
   s.last.shader_switches = s.shader_switches;

@@ -115,7 +115,10 @@ void worker_body(platform::ChannelPtr<Job> in, platform::ChannelPtr<Result> out)
         r.key = page_key(job->file);
       }
     }
-    out->push(std::move(r));
+    // Handed over, not queued: a worker holds at most one decoded page that the main loop has
+    // not made an image of, so a main loop slower than its workers never holds every page of
+    // the run decoded at once.
+    out->supply(std::move(r));
   }
   out->supply(Result{});
 }

@@ -130,6 +130,24 @@ bool place_on(PageState& pg, int w, int h, int pad, int& ox, int& oy) {
   }
 }
 
+// A manifest page's size is the most it may hold: the stored page ends where its frames end,
+// with the atlas's pad kept past them (so filtering at a frame's edge samples the same clear
+// pixels as before), in whole blocks of 4 (compressed pages are coded in 4 x 4 blocks). A last,
+// half-filled page of a group otherwise keeps megabytes of clear pixels in memory.
+void cut_pages_to_frames(std::vector<PageSpec>& pages, const std::vector<Placed>& items, int pad) {
+  std::vector<std::array<int, 2>> used(pages.size(), {4, 4});  // the bar pixel's block
+  for (const auto& p : items) {
+    auto& u = used[p.page];
+    u[0] = std::max(u[0], p.x + p.w + pad);
+    u[1] = std::max(u[1], p.y + p.h + pad);
+  }
+  auto blocks = [](int v) { return (v + 3) / 4 * 4; };
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].w = std::min(pages[i].w, blocks(used[i][0]));
+    pages[i].h = std::min(pages[i].h, blocks(used[i][1]));
+  }
+}
+
 std::string page_file(const AtlasSpec& a, int page) {
   return a.name + "-" + std::to_string(page + 1) + (a.etc1 ? ".pkm" : ".png");
 }
@@ -258,6 +276,7 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
         return false;
       }
     }
+    cut_pages_to_frames(pages, items, a.pad);
   }
 
   // Pages.

@@ -2,10 +2,12 @@
 """Runs the headless game for a short and for a long run of frames and fails when the long run's
 resident memory at its end exceeds the short run's by more than a limit: a screen left showing
 must not grow its memory frame after frame. The end of a run is compared, not its peak, which
-loading sets. --max-mb also bounds both the end and the peak.
+loading sets. --max-end-mb bounds the end of both runs, --max-peak-mb their peaks. --plan plays a
+tap plan of tools/headless/plans from the battle's first frame, so the runs hold a battle that
+goes on (towers, waves, creeps, effects), not a page standing.
 
-  memory_flat.py --build DIR [--short N] [--long N] [--limit-mb MB] [--max-mb MB]
-                 [-- game options...]
+  memory_flat.py --build DIR [--short N] [--long N] [--limit-mb MB] [--max-end-mb MB]
+                 [--max-peak-mb MB] [--plan FILE] [-- game options...]
 """
 import argparse
 import os
@@ -20,9 +22,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 END_RE = re.compile(r"headless run: resident memory (-?\d+) KB after \d+ frames")
 
 
-def run_kb(build, frames, game_args):
+def run_kb(build, frames, plan, game_args):
     """(resident memory at the end, peak resident memory) in KB of a run of `frames` frames."""
     cmd = ["bash", os.path.join(HERE, "run.sh"), "--build", build, "--frames", str(frames)]
+    if plan:
+        cmd += ["--after", "game", "--plan", plan]
     if game_args:
         cmd += ["--"] + game_args
     # The output goes to a file: a pipe nobody reads while the run goes on could fill and stall it.
@@ -48,11 +52,13 @@ def main():
     p.add_argument("--short", type=int, default=300)
     p.add_argument("--long", type=int, default=3000)
     p.add_argument("--limit-mb", type=float, default=6)
-    p.add_argument("--max-mb", type=float, default=None)
+    p.add_argument("--max-end-mb", type=float, default=None)
+    p.add_argument("--max-peak-mb", type=float, default=None)
+    p.add_argument("--plan", default=None)
     p.add_argument("game_args", nargs="*")
     a = p.parse_args()
-    short, short_peak = run_kb(a.build, a.short, a.game_args)
-    long, long_peak = run_kb(a.build, a.long, a.game_args)
+    short, short_peak = run_kb(a.build, a.short, a.plan, a.game_args)
+    long, long_peak = run_kb(a.build, a.long, a.plan, a.game_args)
     grown = (long - short) / 1024
     print(f"resident memory: {short / 1024:.1f} MB after {a.short} frames (peak "
           f"{short_peak / 1024:.1f} MB), {long / 1024:.1f} MB after {a.long} frames (peak "
@@ -61,11 +67,11 @@ def main():
     if grown > a.limit_mb:
         print(f"memory grows: {grown * 1024 / (a.long - a.short):.1f} KB a frame")
         failed = True
-    if a.max_mb is not None:
-        for what, kb in (("end", max(short, long)), ("peak", max(short_peak, long_peak))):
-            if kb / 1024 > a.max_mb:
-                print(f"resident memory at the {what}: {kb / 1024:.1f} MB, over {a.max_mb} MB")
-                failed = True
+    for what, kb, bound in (("end", max(short, long), a.max_end_mb),
+                            ("peak", max(short_peak, long_peak), a.max_peak_mb)):
+        if bound is not None and kb / 1024 > bound:
+            print(f"resident memory at the {what}: {kb / 1024:.1f} MB, over {bound} MB")
+            failed = True
     return 1 if failed else 0
 
 

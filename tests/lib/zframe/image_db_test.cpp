@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -277,6 +278,27 @@ TEST_F(ImageDbGlTest, InactiveGraphicsWaitAndMissingPagesAreLogged) {
   EXPECT_TRUE(db.i(std::string("bg-1")));
   EXPECT_TRUE(db.s(std::string("b2"))) << "the frame resolves without its page";
   EXPECT_FALSE(db.i(std::string("bg-2"), true));
+}
+
+TEST_F(ImageDbTest, AWorkerHoldsOneDecodedPageAtATime) {
+  Fixture fx;
+  fx.pages_group("many", 20, "m");
+  db.queue_load_atlas(1, fx.path(), "many");
+  db.queue_load_done();  // graphics inactive: the workers decode, nothing takes their pages
+  ASSERT_EQ(db.threads.size(), 8u);
+  for (int k = 0; k < 8; ++k) ASSERT_GE(db.threads[k]->files.size(), 2u) << k;
+  // Given time, each worker has decoded its first page and waits for it to be taken.
+  for (int wait = 0; wait < 200; ++wait) {
+    bool all = true;
+    for (const auto& w : db.threads) all = all && w->out->get_count() >= 1;
+    if (all) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(db.threads[k]->out->get_count(), 1u) << k;
+  // A run left waiting ends with the database.
+  db.reset();
+  EXPECT_TRUE(db.threads.empty());
 }
 
 TEST_F(ImageDbGlTest, CanvasesCompressedPagesAndLoadAtOnce) {
