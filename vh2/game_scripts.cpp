@@ -17,6 +17,7 @@ void register_all() {
   register_towers_mage();
   register_prop_effects();
   register_scenery();
+  register_pirates();
 }
 
 zcore::Logger& logger() {

@@ -38,6 +38,7 @@ void register_towers_mage();
 // Scenery (vh2/scenery/).
 void register_prop_effects();
 void register_scenery();
+void register_pirates();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();
