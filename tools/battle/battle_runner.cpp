@@ -48,7 +48,9 @@
 //   sell,TOWER              the tower confirms its menu's sale (a tower without one, such as
 //                           the city's archers, cannot be sold)
 //   buy,HOLDER,ARG          the tower on the holder confirms the item of its menu whose
-//                           argument is ARG: a camp buys that soldier, a power its next level
+//                           argument is ARG: a camp buys that soldier, a power its next level,
+//                           the pirate camp volley ARG (1 to 3), whose road point the next
+//                           tap gives (the HUD's point selection; refused without a tap)
 //   rally,UNIT,X,Y          a barrack (from its menu's rally button) or a hero gets a new
 //                           rally point, when the HUD would take the point
 //   wave                    the next wave is called now, while its flag waits for the call
@@ -921,10 +923,21 @@ void Runner::menu_order(const std::string& line, const std::string& name, const 
       *why += fmt::sprintf(": %d < %d", tower_menus::gold_left(*store), int(std::ceil(*price)));
     }
     say("action " + line + ": refused: " + *why);
+  } else if (item.action == tower_menus::Action::buy_attack && !hud()) {
+    // Its point comes from a tap on the road, as the player gives it.
+    say("action " + line + ": refused: a bought attack is aimed by a tap (give one tap action)");
   } else if (!tower_menus::confirm(item, t, *store)) {
     say("action " + line + ": not available here (" +
         std::string(tower_menus::action_word(item.action)) + ")");
   } else {
+    if (item.action == tower_menus::Action::buy_attack) {
+      // The HUD waits for the point with the tower chosen and its menu closed, as after the
+      // button's tap.
+      game_gui::GameGui* h = hud();
+      h->select_entity(t);
+      h->hide_tower_menu();
+      h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
+    }
     say("action " + line);
   }
 }
