@@ -136,6 +136,7 @@
 #include "all/components/all.h"
 #include "all/components/build_site.h"
 #include "all/components/bullet_options.h"
+#include "all/components/stage_phase.h"
 #include "all/director.h"
 #include "all/entity_db.h"
 #include "all/game.h"
@@ -579,6 +580,9 @@ class Runner {
   // Moves the fingers of running drags and pinches, once a frame before the update.
   void move_fingers();
   bool input_action(Action& a, const std::string& line);
+  // Prints each phase a set piece has written since the last look ("phase (ID) NAME VALUE").
+  void say_phases();
+  std::map<int, std::string> phases;
 
   // A scripted finger: from a point to another over a duration, then lifted.
   struct Finger {
@@ -675,6 +679,11 @@ void Runner::listen() {
   on(SGN_HERO_SKILL_USED, [this](Entity* h, const std::string& skill) {
     say(fmt::sprintf("skill %s (%d) %s", skill, h->id, h->template_name));
   });
+  // Set pieces: a boss's death and the achievements granted.
+  on(SGN_BOSS_KILLED, [this](const EntityPtr& e) {
+    say(e ? fmt::sprintf("boss-killed (%d) %s", e->id, e->template_name) : "boss-killed");
+  });
+  on(SGN_GOT_ACHIEVEMENT, [this](const std::string& id) { say("achievement " + id); });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });
@@ -939,6 +948,18 @@ void Runner::menu_order(const std::string& line, const std::string& name, const 
       h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
     }
     say("action " + line);
+  }
+}
+
+void Runner::say_phases() {
+  for (const auto& [id, e] : store->entities) {
+    const SetPiece* sp = e->get<SetPiece>();
+    if (!sp || sp->phase.is_nil()) continue;
+    const std::string now = sp->phase.is_string() ? sp->phase.as_string() : sp->phase.describe();
+    auto it = phases.find(id);
+    if (it != phases.end() && it->second == now) continue;
+    phases[id] = now;
+    say(fmt::sprintf("phase (%d) %s %s", id, e->template_name, now));
   }
 }
 
@@ -1268,6 +1289,7 @@ int Runner::run() {
     const double before = store->tick_ts;
     const double cpu_before = thread_cpu_seconds();
     g->update(dt);
+    say_phases();
     if (opt.draw && window) draw_frame();
     if (opt.stats && store->tick_ts != before) {
       tick_cpu.push_back(thread_cpu_seconds() - cpu_before);
