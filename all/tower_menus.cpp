@@ -292,8 +292,8 @@ const Item* ring_item(const Table& table, const Entity& e, const Store& store,
     const bool kind = actions.empty() ||
                       std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
     // A bought attack is named by its number ("3").
-    const bool same = !arg || b.item->arg == arg ||
-                      (b.item->attack && std::to_string(*b.item->attack) == *arg);
+    const bool same =
+        !arg || b.item->arg == arg || (b.item->attack && std::to_string(*b.item->attack) == *arg);
     if (kind && same) return b.item;
   }
   return nullptr;

@@ -679,11 +679,10 @@ void Runner::listen() {
   on(SGN_HERO_SKILL_USED, [this](Entity* h, const std::string& skill) {
     say(fmt::sprintf("skill %s (%d) %s", skill, h->id, h->template_name));
   });
-  // Set pieces: a boss's death and the achievements granted.
+  // A set piece's boss at the end of its death.
   on(SGN_BOSS_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("boss-killed (%d) %s", e->id, e->template_name) : "boss-killed");
   });
-  on(SGN_GOT_ACHIEVEMENT, [this](const std::string& id) { say("achievement " + id); });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });

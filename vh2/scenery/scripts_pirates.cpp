@@ -233,6 +233,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
         co_await zcore::yield();
         continue;
       }
+      game_scripts::logger().info("(%d) %s: a volley of %d at (%.0f, %.0f)", self->id,
+                                  self->template_name, shots, dest.x, dest.y);
       const std::string bomb = self->attacks->list[0].bullet.value_or("bomb_pirate_camp");
       const double start = store->tick_ts;
       script_utils::insert_sprite(store, "decal_tower_pirate_camp_target", dest);

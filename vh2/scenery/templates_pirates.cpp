@@ -133,7 +133,10 @@ void camp(File& f) {
   animation(f.t("fx_tower_pirate_camp_cannon_smoke", "fx"), "tower_pirate_camp_cannon_smoke");
 
   auto target = f.t("decal_tower_pirate_camp_target", "decal_tween", {"timed"});
+  // Its looping tweens never end: the timed removal alone takes it, after 39 frames.
   target->timed->duration = fts(39);
+  target->timed->runs = 0;
+  target->tween->remove = false;
   for (int i = 1; i <= 3; ++i) {
     Sprite& s = i == 1 ? sprite(target) : nth(f, target, i);
     s.animated = false;

@@ -73,8 +73,18 @@ TEST_P(PirateGunsTest, AVolleyPaysWhenItStartsAndDropsItsBombs30FramesInThenSixA
     const int per_frame = static_cast<int>(std::lround(1.0 / 30 / tick()));
     b->ticks(1);
     EXPECT_EQ(b->store->player_gold, shots == 3 ? 0 : 35);
+    // The target shows on the point at once, for 39 frames.
+    b->ticks(2);
+    EntityPtr target;
+    for (const auto& [id, e] : b->store->entities) {
+      if (e->template_name == "decal_tower_pirate_camp_target") target = e;
+    }
+    ASSERT_TRUE(target);
+    EXPECT_EQ(*target->pos, v(500, 100));
+    EXPECT_FALSE(target->render->sprites[0].hidden);
+    EXPECT_GT(target->render->sprites[0].alpha, 100);
     // The volley started on that tick (frame 0); bombs come in at frames 30, 36 and 42.
-    for (int t = 1; t <= 60 * per_frame; ++t) {
+    for (int t = 3; t <= 60 * per_frame; ++t) {
       b->ticks(1);
       watch_bombs(*b, "bomb_pirate_camp", seen, t);
     }
