@@ -18,6 +18,7 @@ void register_all() {
   register_prop_effects();
   register_scenery();
   register_pirates();
+  register_tusken();
 }
 
 zcore::Logger& logger() {

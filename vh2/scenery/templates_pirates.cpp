@@ -4,6 +4,7 @@
 
 #include "all/templates_parts.h"
 #include "vh2/scenery/scripts_pirates.h"
+#include "vh2/scenery/scripts_tusken.h"
 #include "vh2/templates.h"
 
 namespace vh2_templates {
@@ -169,12 +170,43 @@ void camp(File& f) {
   }
 }
 
+// The desert sniper of stage 03 (scripts_tusken.cpp): the stage sets its zone's centre.
+void tusken(File& f) {
+  auto t = f.t("decal_tusken", "decal_scripted", {"sniper_shot"});
+  Sprite& s = sprite(t);
+  s.prefix = "decal_tusken";
+  s.name = "idle";
+  s.loop = false;
+  t->main_script->update = ScriptUpdateFn::named("scripts.decal_tusken.update");
+  {
+    SniperShot& shot = *t->get<SniperShot>();
+    shot.bullet = "bullet_tusken";
+    shot.max_range = 350;
+    shot.shoot_time = fts(2);
+    shot.cooldown_min = 10;
+    shot.cooldown_max = 20;
+    shot.bullet_start_offset = v(3, 7);
+  }
+  auto bullet = f.t("bullet_tusken", "shotgun");
+  {
+    Bullet& b = *bullet->bullet;
+    b.damage_min = 100;
+    b.damage_max = 200;
+    b.min_speed = 40 * FPS;
+    b.max_speed = 40 * FPS;
+    b.hit_blood_fx = "fx_blood_splat";
+    b.miss_fx = "fx_smoke_bullet";
+  }
+}
+
 }  // namespace
 
 void register_pirates(File& f) {
   vh2_scripts::register_pirate_components(f.E);
+  vh2_scripts::register_tusken_components(f.E);
   cannons(f);
   camp(f);
+  tusken(f);
 }
 
 }  // namespace vh2_templates

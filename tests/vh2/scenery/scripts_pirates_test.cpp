@@ -1,7 +1,9 @@
-// The pirate stage's cannons and camp in battle: this game's real templates and animation table
-// on a small store at both tick lengths, the volley ordered as the HUD leaves it on the camp
+// The pirate stage's cannons and camp, and the desert sniper, in battle: this game's real templates
+// and animation table on a small store at both tick lengths, the volley ordered as the HUD leaves
+// it on the camp
 // (`user_selection.arg` and `new_pos`).
 #include "vh2/scenery/scripts_pirates.h"
+#include "vh2/scenery/scripts_tusken.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +34,9 @@ class PirateGunsTest : public scenery_test::SceneryTest,
     scenery_test::load_animations(
         {"Stage4_ShipCrosshair", "tower_pirate_camp_", "tower_pirate_camp_sign_0001",
          "tower_pirate_camp_sign2_0001", "special_pirate_cannons_crosshair_0001",
-         "special_pirate_cannons_crosshair_0002", "decal_bomb_crater", "pop_0004"});
-    for (const char* id : {"PirateBombShootSound", "BombExplosionSound"}) {
+         "special_pirate_cannons_crosshair_0002", "decal_bomb_crater", "pop_0004", "bullet"});
+    for (const char* id :
+         {"PirateBombShootSound", "BombExplosionSound", "SpecialTusken", "ShotgunSound"}) {
       sound_db.sounds[id] = sound::SoundDefinition{};
     }
     register_template("creep", with_flags(R"({pos = v(0, 0), enemy = {}, unit = {},
@@ -223,6 +226,49 @@ TEST_P(PirateGunsTest, TheCampTakesOnlyRoadPointsAndHidesItsSignWhileChoosing) {
     shown = shown || !sign.hidden;
   }
   EXPECT_FALSE(shown);
+}
+
+// The sniper shoots only into fights of its zone; a soldier whose enemy is dead (still in the
+// store) or gone draws the shot onto itself at once, in the same tick.
+TEST_P(PirateGunsTest, TheTuskenShootsOnlyIntoFightsOfItsZone) {
+  auto b = battle(tick());
+  EntityPtr tusken = at("decal_tusken", v(100, 600));
+  tusken->get<SniperShot>()->target_center = v(400, 100);
+  EntityPtr foe = at("creep", v(420, 100));
+  b->insert(foe);
+  b->ticks(1);
+  EntityPtr idle = at("guard", v(400, 100));
+  idle->soldier->target_id.reset();
+  EntityPtr outside = at("guard", v(900, 100));
+  outside->soldier->target_id = foe->id;
+  for (const EntityPtr& e : {tusken, idle, outside}) b->insert(e);
+  b->ticks(2);
+  EXPECT_FALSE(scripts::decal_tusken::pick_target(b->store.get(), tusken.get()));
+  std::map<int, int> shots;
+  for (int t = 1; t <= 5 / tick(); ++t) {
+    b->ticks(1);
+    watch_bombs(*b, "bullet_tusken", shots, t);
+  }
+  EXPECT_TRUE(shots.empty());
+
+  // A fighting soldier whose enemy is dead: every draw gives the soldier.
+  idle->soldier->target_id = foe->id;
+  foe->health->dead = true;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(scripts::decal_tusken::pick_target(b->store.get(), tusken.get()), idle);
+  }
+  // With its enemy alive, about 7 draws in 10 give the enemy.
+  foe->health->dead = false;
+  int at_foe = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (scripts::decal_tusken::pick_target(b->store.get(), tusken.get()) == foe) ++at_foe;
+  }
+  EXPECT_NEAR(at_foe, 700, 60);
+  for (int t = 1; t <= 2 / tick(); ++t) {
+    b->ticks(1);
+    watch_bombs(*b, "bullet_tusken", shots, t);
+  }
+  EXPECT_EQ(shots.size(), 1u);
 }
 
 }  // namespace
