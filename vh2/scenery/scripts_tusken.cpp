@@ -1,5 +1,6 @@
 #include "vh2/scenery/scripts_tusken.h"
 
+#include "all/achievements.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/script_utils.h"
@@ -88,10 +89,38 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
 }  // namespace scripts::decal_tusken
 
+namespace scripts::decal_mermaid {
+
+zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
+  Sprite* s = self->render && !self->render->sprites.empty() ? &self->render->sprites[0] : nullptr;
+  if (!s || !self->ui) co_return;
+  while (true) {
+    s->hidden = true;
+    co_await utils::y_wait(store, zcore::random(60, 150));
+    s->hidden = false;
+    utils::animation_start(self, "enter", std::nullopt, store->tick_ts, utils::Loop(false), 1);
+    sound::SoundOptions later;
+    later.delay = script_utils::fts(85);
+    sound_db.queue("SpecialMermaid", later);
+    // Taps before she shows count for nothing.
+    self->ui->clicked = false;
+    while (!utils::animation_finished(self)) {
+      if (self->ui->clicked) {
+        self->ui->clicked = false;
+        achievements.got("SPLASH");
+      }
+      co_await zcore::yield();
+    }
+  }
+}
+
+}  // namespace scripts::decal_mermaid
+
 namespace game_scripts {
 
 void register_tusken() {
   family_scripts::add("decal_tusken", {.update = &scripts::decal_tusken::update});
+  family_scripts::add("decal_mermaid", {.update = &scripts::decal_mermaid::update});
 }
 
 }  // namespace game_scripts

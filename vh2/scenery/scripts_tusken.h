@@ -1,5 +1,7 @@
-// The desert sniper: a tusken who, at an interval drawn once for him, fires one shot into a melee
-// fight inside a fixed zone of the battlefield, most often at the enemy a soldier fights.
+// Two desert set pieces that need no stage script. The sniper: a tusken who, at an interval drawn
+// once for him, fires one shot into a melee fight inside a fixed zone of the battlefield, most
+// often at the enemy a soldier fights. The mermaid: she surfaces now and then, and a tap while she
+// shows awards an achievement.
 #pragma once
 
 #include <optional>
@@ -39,3 +41,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 // or gone). Null when no soldier of the zone fights.
 EntityPtr pick_target(const Store* store, const Entity* self);
 }  // namespace scripts::decal_tusken
+
+namespace scripts::decal_mermaid {
+zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
+}

@@ -199,6 +199,18 @@ void tusken(File& f) {
   }
 }
 
+// The mermaid of stage 05: surfaces now and then; a tap while she shows is an achievement.
+void mermaid(File& f) {
+  auto m = f.t("decal_mermaid", "decal_scripted", {"ui"});
+  Sprite& s = sprite(m);
+  s.prefix = "decal_mermaid";
+  s.name = "enter";
+  s.loop = false;
+  m->ui->can_click = true;
+  m->ui->click_rect = r(0, -20, 40, 40);
+  m->main_script->update = ScriptUpdateFn::named("scripts.decal_mermaid.update");
+}
+
 }  // namespace
 
 void register_pirates(File& f) {
@@ -207,6 +219,7 @@ void register_pirates(File& f) {
   cannons(f);
   camp(f);
   tusken(f);
+  mermaid(f);
 }
 
 }  // namespace vh2_templates

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ class PirateGunsTest : public scenery_test::SceneryTest,
         {"Stage4_ShipCrosshair", "tower_pirate_camp_", "tower_pirate_camp_sign_0001",
          "tower_pirate_camp_sign2_0001", "special_pirate_cannons_crosshair_0001",
          "special_pirate_cannons_crosshair_0002", "decal_bomb_crater", "pop_0004", "bullet"});
-    for (const char* id :
-         {"PirateBombShootSound", "BombExplosionSound", "SpecialTusken", "ShotgunSound"}) {
+    for (const char* id : {"PirateBombShootSound", "BombExplosionSound", "SpecialTusken",
+                           "ShotgunSound", "SpecialMermaid"}) {
       sound_db.sounds[id] = sound::SoundDefinition{};
     }
     register_template("creep", with_flags(R"({pos = v(0, 0), enemy = {}, unit = {},
@@ -269,6 +270,27 @@ TEST_P(PirateGunsTest, TheTuskenShootsOnlyIntoFightsOfItsZone) {
     watch_bombs(*b, "bullet_tusken", shots, t);
   }
   EXPECT_EQ(shots.size(), 1u);
+}
+
+// The mermaid surfaces 60 to 150 s after the start; a tap before she shows is nothing, taps
+// while she shows give "SPLASH" (once: the table awards it once).
+TEST_P(PirateGunsTest, TheMermaidAwardsSplashWhenTappedWhileSheShows) {
+  auto b = battle(tick());
+  EntityPtr mermaid = at("decal_mermaid", v(300, 300));
+  b->insert(mermaid);
+  b->ticks(2);
+  const Sprite& s = mermaid->render->sprites[0];
+  ASSERT_TRUE(s.hidden);
+  run_for(*b, 30);
+  mermaid->ui->clicked = true;
+  ASSERT_TRUE(run_until(*b, 125, [&] { return !s.hidden; }));
+  EXPECT_GE(b->store->tick_ts, 60);
+  EXPECT_TRUE(awards.empty());
+  for (int i = 0; i < 2; ++i) {
+    mermaid->ui->clicked = true;
+    b->ticks(2);
+  }
+  EXPECT_EQ(std::count(awards.begin(), awards.end(), "SPLASH"), 1);
 }
 
 }  // namespace
