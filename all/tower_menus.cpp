@@ -291,7 +291,10 @@ const Item* ring_item(const Table& table, const Entity& e, const Store& store,
   for (const Button& b : *buttons) {
     const bool kind = actions.empty() ||
                       std::find(actions.begin(), actions.end(), b.item->action) != actions.end();
-    if (kind && (!arg || b.item->arg == arg)) return b.item;
+    // A bought attack is named by its number ("3").
+    const bool same =
+        !arg || b.item->arg == arg || (b.item->attack && std::to_string(*b.item->attack) == *arg);
+    if (kind && same) return b.item;
   }
   return nullptr;
 }
@@ -389,6 +392,13 @@ bool confirm(const Item& item, const EntityPtr& e, Store& store) {
     case Action::buy_soldier:
       if (!item.arg || !e->barrack) return false;
       e->barrack->unit_bought = *item.arg;
+      break;
+    case Action::buy_attack:
+      // Paid when the tower fires it, through the gold left then.
+      if (!item.attack || !e->user_selection) return false;
+      e->user_selection->in_progress = true;
+      e->user_selection->new_pos.reset();
+      e->user_selection->arg = Value(*item.attack);
       break;
     case Action::upgrade_power: {
       Power& power = *power_of(*e, item);

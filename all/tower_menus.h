@@ -141,9 +141,10 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
 // upgrade_to`: builds, upgrades, repairs; SGN_TOWER_BUILT is sent, before the new tower
 // exists), the sale (`tower.sell`), the soldier a camp buys (`barrack.unit_bought`, paid when
 // the camp creates it), or a power's next level (paid now, added to what the tower cost, the
-// level raised and marked changed; SGN_TOWER_POWER_UPGRADED is sent); the item's sounds are
-// queued. The rally point and the tower's point need a place, and a bought attack its tower's
-// own rules: those are not confirmed here. False when nothing was done (the item is disabled or
+// level raised and marked changed; SGN_TOWER_POWER_UPGRADED is sent), or a bought attack (the
+// tower's point selection starts for it: `user_selection.in_progress`, `arg` the attack's
+// number, no `new_pos`; the tower pays when it fires); the item's sounds are queued. The rally
+// point and the tower's point need a place: those are not confirmed here. False when nothing was done (the item is disabled or
 // not one of these).
 bool confirm(const Item& item, const EntityPtr& e, Store& store);
 

@@ -18,6 +18,8 @@ void register_all() {
   register_towers_artillery();
   register_prop_effects();
   register_scenery();
+  register_pirates();
+  register_tusken();
 }
 
 zcore::Logger& logger() {

@@ -39,6 +39,8 @@ void register_towers_artillery();
 // Scenery (vh2/scenery/).
 void register_prop_effects();
 void register_scenery();
+void register_pirates();
+void register_tusken();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -19,6 +19,7 @@ void register_all(EntityDb& E) {
   register_heroes(f);
   register_scenery(f);
   register_stage_towers(f);
+  register_pirates(f);
   register_mercenaries(f);
 }
 

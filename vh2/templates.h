@@ -28,7 +28,8 @@ void register_towers_mage(templates::File& f);     // the mage line's advanced t
 void register_towers_artillery(templates::File& f); // the engineer line's advanced towers, neptune
 void register_heroes(templates::File& f);          // the heroes, their summons, bullets, effects
 void register_scenery(templates::File& f);         // decorations, clickable animals, small props
-void register_stage_towers(templates::File& f);    // towers stages place ready-made, the camps
+void register_stage_towers(templates::File& f);
+void register_pirates(templates::File& f);         // the pirate stage's cannons and camp    // towers stages place ready-made, the camps
 void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.

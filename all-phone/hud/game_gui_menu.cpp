@@ -443,17 +443,21 @@ void TowerMenuButton::confirm() {
       menu->hide();
       if (e->barrack) gui->show_tower_range("rally", e, e->barrack->rally_range);
       break;
-    case Action::point:
     case Action::buy_attack:
+      // The confirm starts the tower's point selection and queues the item's sounds.
+      if (!tower_menus::confirm(item, e, *s)) {
+        disable();
+        return;
+      }
       deselect();
       disable();
-      if (item.action == Action::point) {
-        user_casts::start_point(e);
-      } else if (e->user_selection) {
-        e->user_selection->in_progress = true;
-        e->user_selection->new_pos.reset();
-        if (item.attack) e->user_selection->arg = Value(*item.attack);
-      }
+      gui->set_mode(GUI_MODE_SELECT_POINT);
+      menu->hide();
+      return;
+    case Action::point:
+      deselect();
+      disable();
+      user_casts::start_point(e);
       gui->set_mode(GUI_MODE_SELECT_POINT);
       menu->hide();
       break;

@@ -256,3 +256,30 @@ TEST_F(TowerMenus, ATranslationWithTheWrongDirectivesStillShowsTheRefund) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camp's volley buttons: enabled while the gold left covers the price (exactly 60 for the
+// three shots), and confirming one only starts the point selection; the camp pays on firing.
+TEST_F(TowerMenus, ACampVolleyStartsThePointSelectionAndIsPaidLater) {
+  EntityPtr camp = insert("tower_pirate_camp");
+  ASSERT_TRUE(camp && camp->user_selection);
+  const tower_menus::Item* three =
+      tower_menus::ring_item(table(), *camp, store, {Action::buy_attack}, std::string("3"));
+  ASSERT_TRUE(three);
+  EXPECT_EQ(tower_menus::item_price(*three, *camp), 60);
+  store.player_gold = 59;
+  EXPECT_EQ(tower_menus::disabled_reason(*three, *camp, store), "not enough gold");
+  EXPECT_FALSE(tower_menus::confirm(*three, camp, store));
+  EXPECT_FALSE(camp->user_selection->in_progress);
+  store.player_gold = 60;
+  camp->user_selection->new_pos = Point{1, 1};
+  EXPECT_FALSE(tower_menus::disabled_reason(*three, *camp, store));
+  EXPECT_TRUE(tower_menus::confirm(*three, camp, store));
+  EXPECT_TRUE(camp->user_selection->in_progress);
+  EXPECT_FALSE(camp->user_selection->new_pos);
+  EXPECT_EQ(camp->user_selection->arg.value.number_or(0), 3);
+  EXPECT_EQ(store.player_gold, 60);
+}
+
+}  // namespace

@@ -49,7 +49,9 @@
 //   sell,TOWER              the tower confirms its menu's sale (a tower without one, such as
 //                           the city's archers, cannot be sold)
 //   buy,HOLDER,ARG          the tower on the holder confirms the item of its menu whose
-//                           argument is ARG: a camp buys that soldier, a power its next level
+//                           argument is ARG: a camp buys that soldier, a power its next level,
+//                           the pirate camp volley ARG (1 to 3), whose road point the next
+//                           tap gives (the HUD's point selection; refused without a tap)
 //   rally,UNIT,X,Y          a barrack (from its menu's rally button) or a hero gets a new
 //                           rally point, when the HUD would take the point
 //   point,TOWER,X,Y         a tower's point action (the neptune's ray): its menu's point button
@@ -144,6 +146,7 @@
 #include "all/components/all.h"
 #include "all/components/build_site.h"
 #include "all/components/bullet_options.h"
+#include "all/components/stage_phase.h"
 #include "all/director.h"
 #include "all/entity_db.h"
 #include "all/game.h"
@@ -603,6 +606,9 @@ class Runner {
   // Moves the fingers of running drags and pinches, once a frame before the update.
   void move_fingers();
   bool input_action(Action& a, const std::string& line);
+  // Prints each phase a set piece has written since the last look ("phase (ID) NAME VALUE").
+  void say_phases();
+  std::map<int, std::string> phases;
 
   // A scripted finger: from a point to another over a duration, then lifted.
   struct Finger {
@@ -698,6 +704,10 @@ void Runner::listen() {
   });
   on(SGN_HERO_SKILL_USED, [this](Entity* h, const std::string& skill) {
     say(fmt::sprintf("skill %s (%d) %s", skill, h->id, h->template_name));
+  });
+  // A set piece's boss at the end of its death.
+  on(SGN_BOSS_KILLED, [this](const EntityPtr& e) {
+    say(e ? fmt::sprintf("boss-killed (%d) %s", e->id, e->template_name) : "boss-killed");
   });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
@@ -984,11 +994,34 @@ void Runner::menu_order(const std::string& line, const std::string& name, const 
       *why += fmt::sprintf(": %d < %d", tower_menus::gold_left(*store), int(std::ceil(*price)));
     }
     say("action " + line + ": refused: " + *why);
+  } else if (item.action == tower_menus::Action::buy_attack && !hud()) {
+    // Its point comes from a tap on the road, as the player gives it.
+    say("action " + line + ": refused: a bought attack is aimed by a tap (give one tap action)");
   } else if (!tower_menus::confirm(item, t, *store)) {
     say("action " + line + ": not available here (" +
         std::string(tower_menus::action_word(item.action)) + ")");
   } else {
+    if (item.action == tower_menus::Action::buy_attack) {
+      // The HUD waits for the point with the tower chosen and its menu closed, as after the
+      // button's tap.
+      game_gui::GameGui* h = hud();
+      h->select_entity(t);
+      h->hide_tower_menu();
+      h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
+    }
     say("action " + line);
+  }
+}
+
+void Runner::say_phases() {
+  for (const auto& [id, e] : store->entities) {
+    const SetPiece* sp = e->get<SetPiece>();
+    if (!sp || sp->phase.is_nil()) continue;
+    const std::string now = sp->phase.is_string() ? sp->phase.as_string() : sp->phase.describe();
+    auto it = phases.find(id);
+    if (it != phases.end() && it->second == now) continue;
+    phases[id] = now;
+    say(fmt::sprintf("phase (%d) %s %s", id, e->template_name, now));
   }
 }
 
@@ -1346,6 +1379,7 @@ int Runner::run() {
     const double before = store->tick_ts;
     const double cpu_before = thread_cpu_seconds();
     g->update(dt);
+    say_phases();
     if (opt.draw && window) draw_frame();
     if (opt.stats && store->tick_ts != before) {
       tick_cpu.push_back(thread_cpu_seconds() - cpu_before);

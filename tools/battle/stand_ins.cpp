@@ -70,6 +70,15 @@ class CampTestStage final : public Stage {
   }
 };
 
+// The pirate camp test stage (tests/data/camps): the same road with the pirate camp on holder 4,
+// placed as the pirate stage places it on its holder; its volleys are bought by taps.
+class PirateCampTestStage final : public Stage {
+  void load(Store* store) override {
+    const std::map<std::string, std::string> towers = {{"4", "tower_pirate_camp"}};
+    level_utils::insert_holders(store, &locations.holders, &towers);
+  }
+};
+
 // The notification test stage: the road of stage 98 with the first campaign stage's tutorial
 // script: the wave and build balloons and the three tutorial pages at the start, the heroes'
 // tip once the second group is out (its page pauses the battle until it closes); then the icons
@@ -91,9 +100,9 @@ class NotificationTestStage final : public Stage {
     while (store->paused) co_await zcore::yield();
     log().info("-- tip closed");
     // Every other page kind waits in the queue for the plan's taps.
-    for (const char* id : {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW",
-                           "TOWER_LEVEL2", "TIP_ARMOR", "TIP_ARMOR_MAGIC", "TIP_RALLY",
-                           "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
+    for (const char* id :
+         {"POWER_FIREBALL", "TOWER_DWAARP", "TOWER_ASSASINS_CROSSBOW", "TOWER_LEVEL2", "TIP_ARMOR",
+          "TIP_ARMOR_MAGIC", "TIP_RALLY", "TIP_STRATEGY", "TIP_SURVIVAL", "TIP_UPGRADES"}) {
       signals::emit(SGN_WAVE_NOTIFICATION, std::string("icon"), std::string(id), false);
     }
     co_await stage_module::y_wait_for_end(store);
@@ -110,6 +119,7 @@ GameModule& game() {
       // The runner's own test stages.
       stage_modules::add("level93", [] { return std::make_shared<NotificationTestStage>(); });
       stage_modules::add("level94", [] { return std::make_shared<CampTestStage>(); });
+      stage_modules::add("level90", [] { return std::make_shared<PirateCampTestStage>(); });
     }
     void register_templates(EntityDb& db) override {
       Vh2Game::register_templates(db);
