@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "all/pending_content.h"
+#include "all/services/platform_services_firebase_rc.h"
+#include "all/services/platform_services_gump.h"
+#include "all/services/platform_services_http.h"
 #include "all/signals.h"
 #include "features_table.h"
 #include "lib/zcore/format.h"
@@ -29,7 +32,9 @@ void Provider::add_name(const std::string& kind) {
 Provider* providers(const std::string& src) {
   // The providers this build has, by module name. Each provider's work adds its entry here and
   // takes its name off the pending list.
-  (void)src;
+  if (src == "platform_services_http") return &http_service();
+  if (src == "platform_services_firebase_rc") return &firebase_remote_config();
+  if (src == "platform_services_gump") return &gump();
   return nullptr;
 }
 
