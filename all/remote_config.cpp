@@ -293,5 +293,6 @@ void RemoteConfigModule::apply_remote_config() {
     }
     set(key, *value);
   }
+  log().info("remote config updated");
   signals::emit(SGN_REMOTE_CONFIG_UPDATED);
 }
