@@ -18,8 +18,7 @@ PrivacyPolicyConsent privacy_policy_consent;
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("privacy_policy_consent");
-  return l;
+  return PrivacyPolicyConsent::logger();
 }
 
 bool required() {
@@ -35,6 +34,11 @@ std::string consent_url() {
 }
 
 }  // namespace
+
+zcore::Logger& PrivacyPolicyConsent::logger() {
+  static zcore::Logger& l = zcore::log::root().child("privacy_policy_consent");
+  return l;
+}
 
 void PrivacyPolicyConsent::reset() {
   token_ = {};

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "all/services/services.h"
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 
 class PrivacyPolicyConsent final : public services::Consent {
@@ -22,6 +23,8 @@ class PrivacyPolicyConsent final : public services::Consent {
   static constexpr int DEFAULT_AGE_OF_CONSENT = 16;
   static constexpr double REQUEST_TIMEOUT = 15;
   static constexpr double YEAR = 31536000;
+  // The module's logger ("privacy_policy_consent").
+  static zcore::Logger& logger();
 
   // services::Consent
   void init() override;

@@ -25,8 +25,7 @@ RemoteConfigModule rc;
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("remote_config");
-  return l;
+  return RemoteConfigModule::logger();
 }
 
 // ---- the literal reader: one value, no names but nil/true/false, no operators, no calls
@@ -156,6 +155,11 @@ platform_services::FirebaseRemoteConfig* remote_service() {
 }
 
 }  // namespace
+
+zcore::Logger& RemoteConfigModule::logger() {
+  static zcore::Logger& l = zcore::log::root().child("remote_config");
+  return l;
+}
 
 std::optional<zcore::Value> read_remote_literal(std::string_view text) {
   return LiteralReader(text).read();

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "all/services/services.h"
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
 
@@ -28,6 +29,8 @@ std::optional<zcore::Value> read_remote_literal(std::string_view text);
 
 class RemoteConfigModule final : public services::RemoteConfig {
  public:
+  // The module's logger ("remote_config").
+  static zcore::Logger& logger();
   void init() override;
   void reload() override;
   zcore::Value challenges() override { return v("challenges"); }

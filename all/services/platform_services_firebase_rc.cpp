@@ -9,8 +9,7 @@ namespace platform_services {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = logger().child("firebase_rc");
-  return l;
+  return logger();
 }
 
 }  // namespace

@@ -8,8 +8,7 @@ namespace platform_services {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = logger().child("gump");
-  return l;
+  return logger();
 }
 
 }  // namespace

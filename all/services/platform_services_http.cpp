@@ -15,8 +15,7 @@ namespace platform_services {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = logger().child("http");
-  return l;
+  return logger();
 }
 
 struct TimeState {
@@ -42,7 +41,9 @@ zcore::Value from_json(const nlohmann::json& j) {
       return zcore::Value(j.get<std::string>());
     case nlohmann::json::value_t::array: {
       zcore::Value t = zcore::Value::table();
-      for (const auto& item : j) t.push(from_json(item));
+      // A null keeps its place: the later items keep their indices.
+      int i = 0;
+      for (const auto& item : j) t.set(zcore::Value(++i), from_json(item));
       return t;
     }
     case nlohmann::json::value_t::object: {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,8 @@ bool make_certificate(SSL_CTX* ctx, std::string& pem) {
 }  // namespace
 
 HttpsFixture::HttpsFixture() {
+  // A client that gives up mid-answer must not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   ctx_ = ctx;
   std::string pem;
