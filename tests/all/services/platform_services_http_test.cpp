@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "all/services/platform_services.h"
@@ -14,7 +12,7 @@
 #include "platform/phone_bridge.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/scoped_time_zone.h"
-#include "tests/support/https_fixture.h"
+#include "tests/all/services/http_test_support.h"
 
 namespace {
 
@@ -114,33 +112,8 @@ TEST(HttpTransport, ReservedHosts) {
 
 // The service over the desktop activity's real transport, against the loopback server. The
 // registry's clock is fake (time-outs); the exchanges take real time, so a poll waits for them.
-class HttpService : public ::testing::Test {
+class HttpService : public HttpServiceTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.ok());
-    platform::https_transport::set_ca_file(server.ca_file());
-    platform_services::set_monotonic_clock([this] { return now; });
-    pb::desktop().reset();
-    ps::registry().init(true);
-    http = ps::running_http();
-    ASSERT_TRUE(http);
-  }
-  void TearDown() override {
-    ps::registry().shutdown();
-    pb::desktop().reset();
-    platform_services::set_monotonic_clock(nullptr);
-    platform::https_transport::set_ca_file("");
-  }
-  // Polls once a (fake) second until `done` or the real time runs out.
-  template <class Done>
-  void poll_until(Done done, double real_seconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(real_seconds);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      now += 1;
-      ps::registry().update(1);
-    }
-  }
   // The request's answer (nullopt when no callback came).
   std::optional<ps::HttpResponse> exchange(bool post, const std::string& path,
                                            const ps::HeaderTable* headers = nullptr,
@@ -153,9 +126,6 @@ class HttpService : public ::testing::Test {
     return got;
   }
 
-  HttpsFixture server;
-  ps::HttpService* http = nullptr;
-  double now = 1000;
   int rid = 0;
 };
 
