@@ -146,8 +146,8 @@ int HttpService::request(const std::string& method, const std::string& url,
         r.url = url;
         if (status == REQ_OK) {
           r.code = jni_android::get_https_response_code(SRV_ID, item.id).value_or(0);
-          r.headers =
-              string_to_header(jni_android::get_https_response_headers(SRV_ID, item.id).value_or(""));
+          r.headers = string_to_header(
+              jni_android::get_https_response_headers(SRV_ID, item.id).value_or(""));
           r.body = jni_android::get_https_response_data(SRV_ID, item.id);
         }
         if (callback) callback(r);

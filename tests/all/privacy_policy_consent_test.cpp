@@ -40,9 +40,8 @@ class Consent : public HttpServiceTest {
     StorageConfig c = StorageConfig::defaults();
     c.now = [this] { return wall; };
     storage.init(std::make_shared<storage_test::FaultyFileSystem>(dir), c);
-    std::ofstream(dir / "settings.tbl")
-        << "return { consent_api_url = \"" << server.url("") << "\", consent_api_key = \""
-        << API_KEY << "\" }";
+    std::ofstream(dir / "settings.tbl") << "return { consent_api_url = \"" << server.url("")
+                                        << "\", consent_api_key = \"" << API_KEY << "\" }";
     build_settings::set_file((dir / "settings.tbl").string());
     ps::set_wall_clock([this] { return wall; });
     privacy_policy_consent.reset();

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <utility>
-#include <vector>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "all/services/platform_services.h"
 #include "all/signals.h"
@@ -186,8 +186,7 @@ TEST_F(RemoteConfigTest, TheTestBundleRewritesTheStoreSkus) {
 }
 
 TEST_F(RemoteConfigTest, AMissingOrBrokenDefaultsFileKeepsTheDefaultsInForce) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("vh_rc_" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() / ("vh_rc_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* text;  // nullptr: no file

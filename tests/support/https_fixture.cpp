@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,10 +83,10 @@ HttpsFixture::HttpsFixture() {
       getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     return;
   port_ = ntohs(addr.sin_port);
-  ca_file_ = (std::filesystem::temp_directory_path() /
-              ("vh_https_fixture_" + std::to_string(getpid()) + "_" + std::to_string(port_) +
-               ".pem"))
-                 .string();
+  ca_file_ =
+      (std::filesystem::temp_directory_path() /
+       ("vh_https_fixture_" + std::to_string(getpid()) + "_" + std::to_string(port_) + ".pem"))
+          .string();
   std::ofstream(ca_file_) << pem;
   ok_ = true;
   acceptor_ = std::thread([this] { serve(); });
@@ -187,8 +187,9 @@ void HttpsFixture::handle(int fd) {
   while (!stop_ && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (r.drop || stop_) return finish();
-  std::string out = "HTTP/1.1 " + std::to_string(r.code) + " Answer\r\nContent-Length: " +
-                    std::to_string(r.body.size()) + "\r\nConnection: close\r\n";
+  std::string out = "HTTP/1.1 " + std::to_string(r.code) +
+                    " Answer\r\nContent-Length: " + std::to_string(r.body.size()) +
+                    "\r\nConnection: close\r\n";
   size_t h = 0;
   while (h < r.headers.size()) {
     size_t e = r.headers.find('\n', h);

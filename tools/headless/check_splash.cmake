@@ -10,7 +10,9 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/later_save)
 file(WRITE ${SHOTS}/later_save/global.tbl
      "local obj1 = {\n\t[\"first_launch_time\"] = 1700000000;\n}\nreturn obj1\n")
-set(next "screen module screen_slots is not available")
+# A fresh save has no consent yet: the consent screen comes first (a save with consent: the
+# save slots).
+set(next "screen module screen_(consent|slots) is not available")
 
 include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
 

@@ -205,7 +205,8 @@ TEST_F(HttpService, FailuresTimeOutsAndCancels) {
   server.route("/slow", {200, "", "late", 60});
   int calls = 0;
   LogCapture log(ps::logger());
-  const int slow = http->get(server.url("/slow"), nullptr, [&](const ps::HttpResponse&) { ++calls; }, 30);
+  const int slow = http->get(
+      server.url("/slow"), nullptr, [&](const ps::HttpResponse&) { ++calls; }, 30);
   for (int i = 0; i < 29; ++i) {
     now += 1;
     ps::registry().update(1);
