@@ -22,20 +22,8 @@ FirebaseRemoteConfig::FirebaseRemoteConfig() {
 }
 
 bool FirebaseRemoteConfig::init(const std::string& kind, const zcore::Value&) {
-  if (inited) {
-    log().debug("service %s already inited", kind);
-    add_name(kind);
-    return true;
-  }
-  if (DEBUG) jni_android::set_service_param("firebase_rc_debug_on", "true");
-  if (jni_android::init_service(SRV_ID).value_or(0) != 1) {
-    log().error("platform_services_firebase_rc init failed");
-    return false;
-  }
-  prq_ = new_prq();
-  inited = true;
-  add_name(kind);
-  return true;
+  if (DEBUG && !inited) jni_android::set_service_param("firebase_rc_debug_on", "true");
+  return start_phone_service(*this, kind, prq_, "platform_services_firebase_rc init failed");
 }
 
 int FirebaseRemoteConfig::get_request_status(int rid) {
@@ -43,9 +31,7 @@ int FirebaseRemoteConfig::get_request_status(int rid) {
 }
 
 void FirebaseRemoteConfig::cancel_request(int rid) {
-  if (!prq_ || !prq_->contains(rid)) return;
-  prq_->remove(rid);
-  jni_android::delete_request(rid);
+  cancel_phone_request(prq_.get(), rid);
 }
 
 std::optional<std::string> FirebaseRemoteConfig::get_string(const std::string& key) {

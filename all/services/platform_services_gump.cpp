@@ -21,23 +21,14 @@ Gump::Gump() {
 }
 
 bool Gump::init(const std::string& kind, const zcore::Value& params) {
-  if (inited) {
-    log().debug("service %s already inited", kind);
-    add_name(kind);
-    return true;
-  }
-  if (jni_android::init_service(SRV_ID).value_or(0) != 1) {
-    log().error("platform_services_gump init failed");
-    return false;
-  }
-  prq_ = new_prq();
-  inited = true;
+  const bool was_started = inited;
+  if (!start_phone_service(*this, kind, prq_, "platform_services_gump init failed")) return false;
+  if (was_started) return true;
   if (params["test_device"].is_string())
     jni_android::add_consent_test_device(SRV_ID, params["test_device"].as_string());
   if (params["test_geography"].is_string())
     jni_android::add_consent_test_geography(SRV_ID, params["test_geography"].as_string());
   if (params["sync_on_init"].truthy()) sync_consent_status();
-  add_name(kind);
   return true;
 }
 
@@ -46,9 +37,7 @@ int Gump::get_request_status(int rid) {
 }
 
 void Gump::cancel_request(int rid) {
-  if (!prq_ || !prq_->contains(rid)) return;
-  prq_->remove(rid);
-  jni_android::delete_request(rid);
+  cancel_phone_request(prq_.get(), rid);
 }
 
 std::optional<int> Gump::get_consent_status() {

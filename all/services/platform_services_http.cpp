@@ -84,19 +84,7 @@ HttpService::HttpService() {
 }
 
 bool HttpService::init(const std::string& kind, const zcore::Value&) {
-  if (inited) {
-    log().debug("service %s already inited", kind);
-    add_name(kind);
-    return true;
-  }
-  if (jni_android::init_service(SRV_ID).value_or(0) != 1) {
-    log().error("platform_services_http init failed");
-    return false;
-  }
-  prq_ = new_prq();
-  inited = true;
-  add_name(kind);
-  return true;
+  return start_phone_service(*this, kind, prq_, "platform_services_http init failed");
 }
 
 void HttpService::shutdown(const std::string&) {
@@ -110,9 +98,8 @@ int HttpService::get_request_status(int rid) {
 
 void HttpService::cancel_request(int rid) {
   if (!prq_ || !prq_->contains(rid)) return;
-  prq_->remove(rid);
   jni_android::delete_https_response(SRV_ID, rid);
-  jni_android::delete_request(rid);
+  cancel_phone_request(prq_.get(), rid);
 }
 
 int HttpService::get(const std::string& url, const HeaderTable* headers, HttpCallback callback,
