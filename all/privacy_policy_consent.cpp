@@ -44,6 +44,7 @@ void PrivacyPolicyConsent::reset() {
   token_ = {};
   remote_token_ = {};
   should_ask_player_ = false;
+  disabled_.clear();
 }
 
 zcore::Value PrivacyPolicyConsent::token_template() const {
@@ -224,7 +225,6 @@ void PrivacyPolicyConsent::do_phase(const std::string& phase) {
     }
     token_ = zcore::deep_copy(remote_token_);
     should_ask_player_ = true;
-    configure_services();
   } else if (phase == "STORE_TOKEN") {
     save_token(token_);
     do_phase("SERVICES");
@@ -235,13 +235,21 @@ void PrivacyPolicyConsent::do_phase(const std::string& phase) {
 }
 
 void PrivacyPolicyConsent::configure_services() {
-  if (!is_underage()) return;
   const zcore::Value& entries = features::get("platform_services");
+  if (!entries.is_table()) return;
+  if (!is_underage()) {
+    // A player found of age after all (the server's age of consent) gets back what an earlier
+    // check of this run turned off.
+    for (const std::string& kind : disabled_) entries[kind].set("enabled", true);
+    disabled_.clear();
+    return;
+  }
   for (const char* kind : {"news", "push_noti"}) {
-    if (entries.is_table() && entries[kind].is_table()) {
-      entries[kind].set("enabled", false);
-      log().info("service %s disabled for an underage player", kind);
-    }
+    const zcore::Value& entry = entries[kind];
+    if (!entry.is_table() || !entry["enabled"].truthy()) continue;
+    entry.set("enabled", false);
+    disabled_.push_back(kind);
+    log().info("service %s disabled for an underage player", kind);
   }
 }
 

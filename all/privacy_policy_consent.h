@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "all/services/services.h"
 #include "lib/zcore/log.h"
@@ -64,6 +65,8 @@ class PrivacyPolicyConsent final : public services::Consent {
   zcore::Value token_;
   zcore::Value remote_token_;
   bool should_ask_player_ = false;
+  // The registry entries this run's underage rule turned off.
+  std::vector<std::string> disabled_;
 };
 
 extern PrivacyPolicyConsent privacy_policy_consent;

@@ -99,6 +99,9 @@ TEST_F(Consent, FirstRunWithTheServerAsksAndKeepsTheServersToken) {
   EXPECT_TRUE(privacy_policy_consent.has_consent());
   EXPECT_FALSE(privacy_policy_consent.is_underage());
   EXPECT_FALSE(privacy_policy_consent.should_ask_consent());
+  // Of age: the news and push messages start with the other services.
+  EXPECT_EQ(features::get("platform_services")["news"]["enabled"], Value(true));
+  EXPECT_EQ(features::get("platform_services")["push_noti"]["enabled"], Value(true));
   for (const LogCapture* l : {&log, &http_log})
     for (const std::string& line : l->lines) {
       EXPECT_EQ(line.find(API_KEY), std::string::npos) << line;
