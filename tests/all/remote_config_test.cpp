@@ -13,6 +13,7 @@
 #include "all/services/platform_services.h"
 #include "all/signals.h"
 #include "features_settings.h"
+#include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/dump.h"
 #include "platform/phone_bridge.h"
@@ -209,6 +210,28 @@ TEST_F(RemoteConfigTest, AMissingOrBrokenDefaultsFileKeepsTheDefaultsInForce) {
     EXPECT_EQ(rc.v("ask_for_rating_level"), Value(4));
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(RemoteConfigTest, ADevelopmentFileOfRemoteTextsIsReadAsData) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vh_rc_debug_" + std::to_string(::getpid()) + ".tbl");
+  struct Case {
+    const char* text;
+    bool read;
+  };
+  for (const Case& c : {Case{R"({ingame_shop = true, ads_prio = {"chartboost"}})", true},
+                        Case{"return os.exit()", false}, Case{"{ingame_shop = 1 + 1}", false}}) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(path) << c.text;
+    setenv("DEBUG_REMOTE_CONFIG_FILE", path.c_str(), 1);
+    LogCapture log(RemoteConfigModule::logger());
+    rc.init();
+    unsetenv("DEBUG_REMOTE_CONFIG_FILE");
+    // Development builds only; a release build never reads it.
+    EXPECT_EQ(rc.v("ingame_shop"), Value(DEBUG && c.read));
+    EXPECT_EQ(log.count("not a table of literal values", "ERROR"), DEBUG && !c.read ? 1u : 0u);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace
