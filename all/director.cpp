@@ -738,6 +738,11 @@ void Director::next_from_table(const std::string& item_name) {
   next_item_args = Value::table();
 }
 
+void Director::consent_given(int birth_month, int birth_year) {
+  services::consent().give_consent_with_age(birth_month, birth_year);
+  start_all_services();
+}
+
 void Director::item_done_callback(const std::string& item_name, const Value& outcome) {
   if (!accept_done(item_name, outcome)) return;
   if (outcome.is_table()) {
@@ -751,11 +756,8 @@ void Director::item_done_callback(const std::string& item_name, const Value& out
       return;
     }
     if (outcome["prevent_loading"].truthy()) next_item_prevent_loading = true;
-    if (outcome["privacy_policy_accepted"].truthy()) {
-      services::consent().give_consent_with_age(outcome["birth_month"].int_or(0),
-                                                outcome["birth_year"].int_or(0));
-      start_all_services();
-    }
+    if (outcome["privacy_policy_accepted"].truthy())
+      consent_given(outcome["birth_month"].int_or(0), outcome["birth_year"].int_or(0));
     if (outcome["simple_privacy_policy_accepted"].truthy())
       services::consent().accept_simple_consent();
     if (outcome["splash_done"].truthy() && services::features().feature("delay_services_init") &&

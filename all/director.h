@@ -237,6 +237,9 @@ class Director : public shell::Handler {
   void quit();
   void reset_screen_params(std::optional<bool> force_scissor = std::nullopt);
   void item_done_callback(const std::string& item_name, const zcore::Value& outcome);
+  // The consent screen's outcome: the player consents with a birth month and year, and the
+  // services that waited for consent start (also the development console's `consent`).
+  void consent_given(int birth_month, int birth_year);
   // What the battle's done callback calls: its outcome's screen comes next.
   void battle_done(const BattleOutcome& outcome);
   void queue_load_item_named(const std::string& name, bool force_reload = false);

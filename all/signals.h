@@ -53,7 +53,9 @@ inline constexpr signals::Signal<> SGN_PS_CONSOLE_NO_JOYSTICK_PRESENT{
 inline constexpr signals::Signal<> SGN_PS_DEEP_LINK_CHANGED{"platform-service-deep-link-changed"};
 inline constexpr signals::Signal<> SGN_PS_DELETE_SLOT_FINISHED{
     "platform-service-delete-slot-finished"};
-inline constexpr signals::Signal<> SGN_PS_HTTP_GET_FINISHED{"platform-service-http-get-finished"};
+// (kind, success, request id)
+inline constexpr signals::Signal<std::string, bool, int> SGN_PS_HTTP_GET_FINISHED{
+    "platform-service-http-get-finished"};
 inline constexpr signals::Signal<> SGN_PS_NEWS_CACHED{"platform-service-news-cached"};
 inline constexpr signals::Signal<> SGN_PS_NEWS_IMAGE_CACHED{"platform-service-news-image-cached"};
 inline constexpr signals::Signal<> SGN_PS_PREMIUM_UNLOCKED{"platform-service-premium-unlocked"};
@@ -68,20 +70,21 @@ inline constexpr signals::Signal<> SGN_PS_PUSH_NOTI_SHOULD_SHOW_RATIONALE{
 inline constexpr signals::Signal<> SGN_PS_PUSH_SETTINGS_FINISHED{
     "platform-service-push-settings-finished"};
 inline constexpr signals::Signal<> SGN_PS_PUSH_SLOT_FINISHED{"platform-service-push-slot-finished"};
-inline constexpr signals::Signal<> SGN_PS_REMOTE_CONFIG_SYNC_FINISHED{
+// (kind, success)
+inline constexpr signals::Signal<std::string, bool> SGN_PS_REMOTE_CONFIG_SYNC_FINISHED{
     "platform-service-remote-config-sync-finished"};
 inline constexpr signals::Signal<> SGN_PS_RESTORE_PURCHASES_FINISHED{
     "platform-service-restore-purchases-finished"};
-inline constexpr signals::Signal<> SGN_PS_SHOW_CONSENT_FORM_FINISHED{
+inline constexpr signals::Signal<std::string, bool> SGN_PS_SHOW_CONSENT_FORM_FINISHED{
     "platform-service-show-consent-form-finished"};
-inline constexpr signals::Signal<> SGN_PS_SHOW_CONSENT_OPTIONS_FINISHED{
+inline constexpr signals::Signal<std::string, bool> SGN_PS_SHOW_CONSENT_OPTIONS_FINISHED{
     "platform-service-show-consent-options-finished"};
 // A platform service's status: the kind it stands under and its status (nil: none).
 inline constexpr signals::Signal<std::string /*kind*/, zcore::Value /*status*/>
     SGN_PS_STATUS_CHANGED{"platform-service-status-changed"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_ACHIEVEMENTS_FINISHED{
     "platform-service-sync-achievements-finished"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_CONSENT_STATUS_FINISHED{
+inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_CONSENT_STATUS_FINISHED{
     "platform-service-sync-consent-status-finished"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_PRODUCTS_FINISHED{
     "platform-service-sync-products-finished"};

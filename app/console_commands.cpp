@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "all/director.h"
 #include "all/i18n.h"
+#include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/shell.h"
 #include "lib/zcore/log.h"
@@ -137,6 +139,28 @@ void register_all() {
                       "the desktop activity: its services and requests, or change them (activity "
                       "help-less: see usage)",
                       activity_command);
+  c::register_command("rc", "rc sync: a remote-configuration sync; rc KEY: the key's value",
+                      [](const Args& a) {
+                        if (a.size() != 1) return std::string("usage: rc sync | rc KEY");
+                        if (a[0] == "sync") {
+                          rc.sync();
+                          return std::string("ok");
+                        }
+                        return rc.v(a[0]).describe();
+                      });
+  c::register_command(
+      "consent",
+      "consent MONTH YEAR: the consent screen's answer (the player consents, born MONTH/YEAR)",
+      [](const Args& a) {
+        int month = 0, year = 0;
+        if (a.size() != 2 || !read_int(a[0], month) || !read_int(a[1], year) || month < 1 ||
+            month > 12)
+          return std::string("usage: consent MONTH YEAR (MONTH 1 to 12)");
+        director::Director* d = director::get();
+        if (!d) return std::string("no director");
+        d->consent_given(month, year);
+        return std::string("ok");
+      });
   c::register_command("stats", "draw calls and texture memory of the last frame", [](const Args&) {
     auto s = platform::graphics::get_stats();
     return fmt::sprintf("drawcalls %d, images %d, canvases %d, fonts %d, texture memory %.1f MB",

@@ -1,6 +1,7 @@
 #include "app/screen_registry.h"
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_bag.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_loading.h"
 #include "all-phone/screens/screen_slots.h"
@@ -9,17 +10,19 @@
 #include "all/battle_request.h"
 #include "all/challenges.h"
 #include "all/director.h"
+#include "all/privacy_policy_consent.h"
+#include "all/remote_config.h"
 #include "all/screen_zui_test.h"
-#include "all/services/features_service.h"
-#include "all/services/platform_services.h"
 #include "all/screens/screen_consent.h"
 #include "all/screens/screen_splash.h"
+#include "all/services/features_service.h"
+#include "all/services/platform_services.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
+#include "app/placeholder_screen.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
-#include "app/placeholder_screen.h"
 #include "platform/event.h"
 
 namespace screen_registry {
@@ -101,7 +104,9 @@ void register_all() {
 
 void GameServices::init_achievements() {
   achievements.init();
-  challenges.init(ChallengeSettings::from_settings(params_));
+  ChallengeSettings settings = ChallengeSettings::from_settings(params_);
+  settings.remote_value = [](std::string_view key) { return rc.v(std::string(key)); };
+  challenges.init(std::move(settings));
 }
 
 void GameServices::import_old_save(const std::string&) {
@@ -125,25 +130,11 @@ std::shared_ptr<Store> GameServices::make_battle_store(const BattleRequest& r) {
   return battle_request::make_store(r);
 }
 
-namespace {
-
-// Consent until its module comes: held and never asked; the simple consent's acceptance is
-// kept in the global record.
-class SavedConsent final : public services::Consent {
- public:
-  void accept_simple_consent() override {
-    zcore::Value g = storage.load_global();
-    if (!g.is_table()) return;
-    g.set("simple_privacy_policy_accepted", true);
-    storage.save_global(g);
-  }
-};
-
-}  // namespace
-
 void install_services() {
-  static SavedConsent consent;
-  services::install(&consent);
+  services::install(&rc);
+  services::install(&privacy_policy_consent);
+  // The backpack's item shop is a remote value.
+  game_gui::bag_services().ingame_shop = [] { return rc.v("ingame_shop").truthy(); };
   static platform_services::TableFeatures features;
   services::install(&features);
   services::install(&platform_services::registry());

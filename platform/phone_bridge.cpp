@@ -261,10 +261,36 @@ int DesktopActivity::create_request(int srvid, const std::string& method) {
   return id;
 }
 
+int DesktopActivity::create_https_request(int srvid, https_transport::Exchange e) {
+  Service* s = service(srvid);
+  const bool scripted = s && s->outcomes.count("createRequestHttps");
+  const int rid = create_request(srvid, "createRequestHttps");
+  if (rid < 0 || scripted) return rid;
+  Request& r = requests_[rid];
+  r.outcome = Outcome{};
+  r.outcome.after = 0;
+  r.job = https_transport::start(std::move(e));
+  return rid;
+}
+
 Request* DesktopActivity::settle(int rid) {
   auto it = requests_.find(rid);
   if (it == requests_.end()) return nullptr;
   Request& r = it->second;
+  if (r.job) {
+    if (r.settled || !r.job->done()) return &r;
+    const https_transport::Result& res = r.job->result();
+    r.settled = true;
+    if (res.finished) {
+      r.outcome.status = 0;
+      r.response = Response{res.code, res.headers, res.body};
+    } else {
+      r.outcome.status = REQ_OFFLINE;
+      r.outcome.error = res.error;
+      log().debug("https request %d failed: %s", rid, res.error);
+    }
+    return &r;
+  }
   if (r.settled || now() - r.created < r.outcome.after) return &r;
   r.settled = true;
   r.response = r.outcome.response;
@@ -543,7 +569,14 @@ void DesktopActivity::define_methods() {
   request("createRequestSyncRemoteConfig", "I");
 
   // HTTPS: the response is kept with its request until deleteHttpsResponse or deleteRequest.
-  request("createRequestHttps", "ISSSS");
+  def("createRequestHttps", "ISSSS", "I", [this](const Args& a) -> Arg {
+    https_transport::Exchange e;
+    e.method = text_or_empty(a, 1);
+    e.url = text_or_empty(a, 2);
+    e.headers = text_or_empty(a, 3);
+    e.body = text_arg(a, 4);
+    return create_https_request(int_arg(a, 0), std::move(e));
+  });
   auto response = [this](const Args& a) -> Response* {
     Request* r = settle(int_arg(a, 1));
     return r && r->response ? &*r->response : nullptr;

@@ -33,6 +33,7 @@
 //       default = {status = 2, after = 0.5, error = "offline"},
 //       createRequestDoSignIn = {status = 0, after = 1, service_status = 1},
 //       createRequestHttps = {status = 0, response = {code = 200, headers = "", body = "{}"}},
+//       -- (without it, HTTPS requests are real exchanges: platform/https_transport)
 //     },
 //   },
 // Cached values are texts under the names the methods read ("products", "purchases",
@@ -45,6 +46,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,7 @@
 #include <vector>
 
 #include "lib/zcore/value.h"
+#include "platform/https_transport.h"
 
 namespace platform::phone_bridge {
 
@@ -145,6 +148,8 @@ struct Request {
   // Cached values a successful end removes (a deleted cloud slot).
   std::vector<std::string> erases;
   std::optional<Response> response;
+  // A real exchange (an HTTPS request the device configuration does not script).
+  std::shared_ptr<https_transport::Job> job;
 };
 
 class DesktopActivity final : public Activity {
@@ -169,6 +174,9 @@ class DesktopActivity final : public Activity {
 
   // Starts a request of the service; its outcome is the one scripted for `method`.
   int create_request(int srvid, const std::string& method);
+  // An HTTPS request: the response scripted for createRequestHttps when the service has one,
+  // else a real exchange over the desktop's HTTPS transport.
+  int create_https_request(int srvid, https_transport::Exchange e);
   // 1 while pending, then its outcome's status; -1 for an unknown request.
   int request_status(int rid);
   // A link arrives (the epoch changes also for the same link again).

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-16 libclang-rt-16-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libepoxy-dev
   libopenal-dev libsndfile1-dev libphysfs-dev libtheora-dev libogg-dev
-  nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libfmt-dev
+  nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libssl-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 mesa-utils xvfb xauth
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "all-phone/jni_android.h"
 #include "all/pending_content.h"
+#include "all/services/platform_services_firebase_rc.h"
+#include "all/services/platform_services_gump.h"
+#include "all/services/platform_services_http.h"
 #include "all/signals.h"
 #include "features_table.h"
 #include "lib/zcore/format.h"
@@ -26,10 +30,35 @@ void Provider::add_name(const std::string& kind) {
   if (std::find(names.begin(), names.end(), kind) == names.end()) names.push_back(kind);
 }
 
+bool start_phone_service(Provider& p, const std::string& kind,
+                         std::unique_ptr<PendingRequests>& prq, const char* failure) {
+  if (p.inited) {
+    log().debug("service %s already inited", kind);
+    p.add_name(kind);
+    return true;
+  }
+  if (jni_android::init_service(p.SRV_ID).value_or(0) != 1) {
+    log().error("%s", failure);
+    return false;
+  }
+  prq = new_prq();
+  p.inited = true;
+  p.add_name(kind);
+  return true;
+}
+
+void cancel_phone_request(PendingRequests* prq, int rid) {
+  if (!prq || !prq->contains(rid)) return;
+  prq->remove(rid);
+  jni_android::delete_request(rid);
+}
+
 Provider* providers(const std::string& src) {
   // The providers this build has, by module name. Each provider's work adds its entry here and
   // takes its name off the pending list.
-  (void)src;
+  if (src == "platform_services_http") return &http_service();
+  if (src == "platform_services_firebase_rc") return &firebase_remote_config();
+  if (src == "platform_services_gump") return &gump();
   return nullptr;
 }
 

@@ -79,6 +79,14 @@ class Provider {
   bool is_paused() const { return can_be_paused && paused; }
 };
 
+// The start that every provider of a phone service shares. Started already: a debug line, and
+// the kind is added. Otherwise the bridge starts the service SRV_ID (an answer other than 1:
+// `failure` logged as an error, false), a fresh queue goes into `prq` and `inited` is set.
+bool start_phone_service(Provider& p, const std::string& kind,
+                         std::unique_ptr<PendingRequests>& prq, const char* failure);
+// Removes a queued request and tells the bridge to forget it (nothing for an absent id).
+void cancel_phone_request(PendingRequests* prq, int rid);
+
 // Turns a provider module name into its one provider object; nullptr when the module is not
 // built.
 using ProviderLookup = std::function<Provider*(const std::string& src)>;

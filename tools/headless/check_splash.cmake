@@ -10,9 +10,10 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/later_save)
 file(WRITE ${SHOTS}/later_save/global.tbl
      "local obj1 = {\n\t[\"first_launch_time\"] = 1700000000;\n}\nreturn obj1\n")
-# The director's switch to the main menu (its groups queued) is the splash's end; the menu
-# shows once its atlases are in.
-set(next "queued music_screen_slots")
+# The director's switch to the next screen (its groups queued) is the splash's end: a fresh
+# save has no consent yet, so the consent screen comes first (a save with consent: the main
+# menu); each shows once its atlases are in.
+set(next "queued music_screen_(consent|slots)")
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 

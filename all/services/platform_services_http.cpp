@@ -1,0 +1,241 @@
+#include "all/services/platform_services_http.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <regex>
+#include <utility>
+
+#include "all-phone/jni_android.h"
+#include "lib/zcore/log.h"
+
+namespace platform_services {
+namespace {
+
+zcore::Logger& log() {
+  return logger();
+}
+
+struct TimeState {
+  bool narrow = false;
+  std::function<double()> clock;
+};
+TimeState& time_state() {
+  static TimeState s;
+  return s;
+}
+
+zcore::Value from_json(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null:
+      return {};
+    case nlohmann::json::value_t::boolean:
+      return zcore::Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return zcore::Value(j.get<double>());
+    case nlohmann::json::value_t::string:
+      return zcore::Value(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      zcore::Value t = zcore::Value::table();
+      // A null keeps its place: the later items keep their indices.
+      int i = 0;
+      for (const auto& item : j) t.set(zcore::Value(++i), from_json(item));
+      return t;
+    }
+    case nlohmann::json::value_t::object: {
+      zcore::Value t = zcore::Value::table();
+      for (auto it = j.begin(); it != j.end(); ++it) t.set(zcore::Value(it.key()), from_json(*it));
+      return t;
+    }
+    default:
+      return {};
+  }
+}
+
+// Local time of the fields, or nullopt when the device's time type cannot hold it.
+std::optional<double> local_time(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  if (t == std::time_t(-1) && !(year == 1969 || year == 1970)) return std::nullopt;
+  if (time_state().narrow && (t > INT32_MAX || t < INT32_MIN)) return std::nullopt;
+  return double(t);
+}
+
+}  // namespace
+
+// ---- the service
+
+HttpService::HttpService() {
+  SRV_ID = ID;
+  SRV_DISPLAY_NAME = "Http client";
+  can_be_paused = true;
+  update_interval = 1;
+}
+
+bool HttpService::init(const std::string& kind, const zcore::Value&) {
+  return start_phone_service(*this, kind, prq_, "platform_services_http init failed");
+}
+
+void HttpService::shutdown(const std::string&) {
+  // Requests still queued stay with the transport; the registry stops polling.
+  inited = false;
+}
+
+int HttpService::get_request_status(int rid) {
+  return jni_android::get_request_status(rid);
+}
+
+void HttpService::cancel_request(int rid) {
+  if (!prq_ || !prq_->contains(rid)) return;
+  jni_android::delete_https_response(SRV_ID, rid);
+  cancel_phone_request(prq_.get(), rid);
+}
+
+int HttpService::get(const std::string& url, const HeaderTable* headers, HttpCallback callback,
+                     std::optional<double> timeout, std::optional<std::string> display_url) {
+  return request("GET", url, headers, std::nullopt, std::move(callback), timeout,
+                 std::move(display_url));
+}
+
+int HttpService::post(const std::string& url, const HeaderTable* headers, const std::string& body,
+                      HttpCallback callback, std::optional<double> timeout,
+                      std::optional<std::string> display_url) {
+  return request("POST", url, headers, body, std::move(callback), timeout, std::move(display_url));
+}
+
+int HttpService::request(const std::string& method, const std::string& url,
+                         const HeaderTable* headers, const std::optional<std::string>& body,
+                         HttpCallback callback, std::optional<double> timeout,
+                         std::optional<std::string> display_url) {
+  if (!prq_) prq_ = new_prq();
+  const std::string shown = display_url ? *display_url : url_for_logs(url);
+  const int rid =
+      jni_android::create_request_https(SRV_ID, method, url, header_to_string(headers), body);
+  const std::string kind = (method == "POST" ? "http_post:" : "http_get:") + shown;
+  prq_->add(
+      rid, kind,
+      [this, url, callback = std::move(callback)](int status, RequestItem& item) {
+        if (!prq_ || !prq_->contains(item.id)) return;
+        HttpResponse r;
+        r.status = status;
+        r.rid = item.id;
+        r.url = url;
+        if (status == REQ_OK) {
+          r.code = jni_android::get_https_response_code(SRV_ID, item.id).value_or(0);
+          r.headers = string_to_header(
+              jni_android::get_https_response_headers(SRV_ID, item.id).value_or(""));
+          r.body = jni_android::get_https_response_data(SRV_ID, item.id);
+        }
+        if (callback) callback(r);
+      },
+      timeout);
+  log().debug("%s %s: request %s", method, shown, rid);
+  return rid;
+}
+
+HttpService& http_service() {
+  static HttpService s;
+  return s;
+}
+
+HttpService* running_http() {
+  Provider* p = registry().service("http");
+  if (p != &http_service() || !p->inited) return nullptr;
+  return &http_service();
+}
+
+// ---- text helpers
+
+HeaderTable string_to_header(const std::string& text) {
+  HeaderTable out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string line = text.substr(at, nl - at);
+    at = nl + 1;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == line.size()) continue;
+    out[line.substr(0, colon)] = line.substr(colon + 1);
+  }
+  return out;
+}
+
+std::string header_to_string(const HeaderTable* headers) {
+  std::string out;
+  if (!headers) return out;
+  for (const auto& [name, value] : *headers) {
+    if (!out.empty()) out += '\n';
+    out += name + ":" + value;
+  }
+  return out;
+}
+
+std::optional<zcore::Value> parse_json(const std::string& text, std::string* error) {
+  try {
+    return from_json(nlohmann::json::parse(text));
+  } catch (const std::exception& e) {
+    log().error("invalid json: %s", e.what());
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+double date_to_time(const std::string& text) {
+  static const std::regex date(R"((\d{4})-(\d{2})-(\d{2})T?(\d{0,2}):?(\d{0,2}))");
+  std::smatch m;
+  if (!std::regex_search(text, m, date)) {
+    log().error("invalid input date:%s. fallback to current date", text);
+    return wall_now();
+  }
+  const int year = std::stoi(m[1]), month = std::stoi(m[2]), day = std::stoi(m[3]);
+  const int hour = m[4].length() ? std::stoi(m[4]) : 12;
+  const int minute = m[5].length() ? std::stoi(m[5]) : 0;
+  if (std::optional<double> t = local_time(year, month, day, hour, minute)) return *t;
+  std::optional<double> t;
+  if (year >= 2038)
+    t = local_time(2038, 1, 1, 0, 0);
+  else if (year <= 1902)
+    t = local_time(1902, 1, 1, 0, 0);
+  return t ? *t : wall_now();
+}
+
+std::string time_to_date(double time) {
+  const std::time_t t = std::time_t(time);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%TZ", &tm);
+  return buf;
+}
+
+void set_narrow_time(bool narrow) {
+  time_state().narrow = narrow;
+}
+
+void set_wall_clock(std::function<double()> clock) {
+  time_state().clock = std::move(clock);
+}
+
+double wall_now() {
+  if (time_state().clock) return time_state().clock();
+  using namespace std::chrono;
+  return double(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+std::string url_for_logs(const std::string& url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
+}  // namespace platform_services

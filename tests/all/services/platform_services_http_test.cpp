@@ -1,0 +1,231 @@
+#include "all/services/platform_services_http.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/services/platform_services.h"
+#include "lib/zcore/dump.h"
+#include "platform/https_transport.h"
+#include "platform/phone_bridge.h"
+#include "tests/all/log_capture.h"
+#include "tests/all/scoped_time_zone.h"
+#include "tests/all/services/http_test_support.h"
+
+namespace {
+
+namespace pb = platform::phone_bridge;
+namespace ps = platform_services;
+using zcore::Value;
+
+TEST(HttpText, HeaderTextAndTables) {
+  struct Case {
+    const char* text;
+    ps::HeaderTable table;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"Content-Type:image/png", {{"Content-Type", "image/png"}}},
+      {"Content-Type: image/png", {{"Content-Type", " image/png"}}},
+      {"A:1\n\n\nB:2\n", {{"A", "1"}, {"B", "2"}}},
+      {"A:1\nA:2", {{"A", "2"}}},
+      {"Location:https://x/y", {{"Location", "https://x/y"}}},
+      {"no colon\n:no name\nno value:\nOk:1", {{"Ok", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ps::string_to_header(c.text), c.table);
+  }
+  EXPECT_EQ(ps::header_to_string(nullptr), "");
+  const ps::HeaderTable empty;
+  EXPECT_EQ(ps::header_to_string(&empty), "");
+  const ps::HeaderTable two = {{"A", "1"}, {"B", " 2"}};
+  EXPECT_EQ(ps::string_to_header(ps::header_to_string(&two)), two);
+  EXPECT_EQ(ps::header_to_string(&two).find('\n'), 3u);
+  EXPECT_EQ(ps::header_to_string(&two).back(), '2');
+}
+
+TEST(HttpText, ParseJson) {
+  LogCapture log(ps::logger());
+  std::string error;
+  EXPECT_FALSE(ps::parse_json("{", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(log.count("invalid json:", "ERROR"), 1u);
+  std::optional<Value> list = ps::parse_json("[]");
+  ASSERT_TRUE(list && list->is_table());
+  EXPECT_EQ(list->length(), 0);
+  std::optional<Value> obj = ps::parse_json(R"({"age": 16, "a": [1, "x", null, true]})");
+  ASSERT_TRUE(obj);
+  EXPECT_EQ((*obj)["age"], Value(16));
+  EXPECT_EQ((*obj)["a"][2], Value("x"));
+  EXPECT_EQ((*obj)["a"][4], Value(true));
+}
+
+TEST(HttpText, DatesInLocalTime) {
+  ScopedTimeZone tz("America/New_York");
+  ps::set_wall_clock([] { return 1234567890.0; });
+  auto local = [](int y, int mo, int d, int h, int mi) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_isdst = -1;
+    return double(std::mktime(&tm));
+  };
+  struct Case {
+    const char* text;
+    double want;
+  };
+  const Case cases[] = {
+      {"2021-12-31", local(2021, 12, 31, 12, 0)},
+      {"2021-12-31T23:59", local(2021, 12, 31, 23, 59)},
+      {"born 2021-07-04T08:30:59.123Z!", local(2021, 7, 4, 8, 30)},
+      {"31/12/2021", 1234567890.0},
+      {"", 1234567890.0},
+  };
+  LogCapture log(ps::logger());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ps::date_to_time(c.text), c.want);
+  }
+  EXPECT_EQ(log.count("invalid input date:31/12/2021. fallback to current date", "ERROR"), 1u);
+  EXPECT_EQ(ps::time_to_date(ps::date_to_time("2021-03-04T17:05")), "2021-03-04T17:05:00Z");
+  // A device whose time type ends in 2038.
+  ps::set_narrow_time(true);
+  EXPECT_EQ(ps::date_to_time("2040-06-01"), local(2038, 1, 1, 0, 0));
+  EXPECT_EQ(ps::date_to_time("1890-06-01"), local(1902, 1, 1, 0, 0));
+  ps::set_narrow_time(false);
+  EXPECT_EQ(ps::date_to_time("2040-06-01"), local(2040, 6, 1, 12, 0));
+  ps::set_wall_clock(nullptr);
+}
+
+TEST(HttpTransport, ReservedHosts) {
+  EXPECT_TRUE(platform::https_transport::is_reserved_host("https://consent.example.invalid/x"));
+  EXPECT_TRUE(platform::https_transport::is_reserved_host("https://u@a.invalid.:443/?q"));
+  EXPECT_FALSE(platform::https_transport::is_reserved_host("https://invalid.example.com/"));
+  EXPECT_FALSE(platform::https_transport::is_reserved_host("https://127.0.0.1:5/a.invalid"));
+}
+
+// The service over the desktop activity's real transport, against the loopback server. The
+// registry's clock is fake (time-outs); the exchanges take real time, so a poll waits for them.
+class HttpService : public HttpServiceTest {
+ protected:
+  // The request's answer (nullopt when no callback came).
+  std::optional<ps::HttpResponse> exchange(bool post, const std::string& path,
+                                           const ps::HeaderTable* headers = nullptr,
+                                           const std::string& body = "") {
+    std::optional<ps::HttpResponse> got;
+    auto cb = [&](const ps::HttpResponse& r) { got = r; };
+    const std::string url = server.url(path) + "?secret=s3cr3t";
+    rid = post ? http->post(url, headers, body, cb) : http->get(url, headers, cb);
+    poll_until([&] { return got.has_value(); });
+    return got;
+  }
+
+  int rid = 0;
+};
+
+TEST_F(HttpService, GetAndPostCarryHeadersAndBodiesBothWays) {
+  LogCapture log(ps::logger());
+  std::string binary("\x89PNG\0\r\n\x1a\0\xff", 10);
+  server.route("/get", {200, "Content-Type:application/json\nX-Answer:  two  ", "{\"ok\":true}"});
+  server.route("/post", {201, "Content-Type:image/png", binary});
+  server.route("/empty", {204, "", ""});
+  const ps::HeaderTable headers = {{"Accept", "application/json"}, {"x-functions-key", "k3y"}};
+
+  std::optional<ps::HttpResponse> r = exchange(false, "/get", &headers);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 0);
+  EXPECT_EQ(r->rid, rid);
+  EXPECT_EQ(r->url, server.url("/get") + "?secret=s3cr3t");
+  EXPECT_EQ(r->code, 200);
+  EXPECT_EQ(r->headers.at("Content-Type"), "application/json");
+  EXPECT_EQ(r->headers.at("X-Answer"), "two  ");
+  EXPECT_EQ(r->body, "{\"ok\":true}");
+  // The response is dropped on the transport once its callback has run.
+  EXPECT_EQ(pb::desktop().requests().count(rid), 0u);
+
+  r = exchange(true, "/post", &headers, binary);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code, 201);
+  EXPECT_EQ(r->headers.at("Content-Type"), "image/png");
+  EXPECT_EQ(r->body, binary);
+
+  r = exchange(false, "/empty");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code, 204);
+  EXPECT_EQ(r->body, std::string());
+
+  // A 404 is a finished exchange with its code.
+  r = exchange(false, "/nowhere");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 0);
+  EXPECT_EQ(r->code, 404);
+
+  const std::vector<HttpsFixture::Seen> seen = server.seen();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].headers.at("x-functions-key"), "k3y");
+  EXPECT_EQ(seen[0].headers.at("accept"), "application/json");
+  EXPECT_EQ(seen[1].method, "POST");
+  EXPECT_EQ(seen[1].body, binary);
+  EXPECT_EQ(seen[1].headers.at("x-functions-key"), "k3y");
+
+  // Logs name the URL without its query; no header value or body.
+  EXPECT_GT(log.count("/get"), 0u);
+  for (const std::string& l : log.lines) {
+    EXPECT_EQ(l.find("s3cr3t"), std::string::npos) << l;
+    EXPECT_EQ(l.find("k3y"), std::string::npos) << l;
+    EXPECT_EQ(l.find("\"ok\""), std::string::npos) << l;
+  }
+}
+
+TEST_F(HttpService, FailuresTimeOutsAndCancels) {
+  // A dropped connection: a failure with no code, headers or body.
+  server.route("/drop", {200, "", "", 0, true});
+  std::optional<ps::HttpResponse> r = exchange(false, "/drop");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->status, 0);
+  EXPECT_FALSE(r->code);
+  EXPECT_TRUE(r->headers.empty());
+  EXPECT_FALSE(r->body);
+
+  // A certificate that the CA file does not vouch for fails too.
+  platform::https_transport::set_ca_file("/nonexistent-ca.pem");
+  r = exchange(false, "/drop");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->status, 0);
+  platform::https_transport::set_ca_file(server.ca_file());
+
+  // A request the transport never finishes is dropped after its time-out, without a callback.
+  server.route("/slow", {200, "", "late", 60});
+  int calls = 0;
+  LogCapture log(ps::logger());
+  const int slow = http->get(
+      server.url("/slow"), nullptr, [&](const ps::HttpResponse&) { ++calls; }, 30);
+  for (int i = 0; i < 29; ++i) {
+    now += 1;
+    ps::registry().update(1);
+  }
+  EXPECT_TRUE(http->get_pending_requests()->contains(slow));
+  now += 2;
+  ps::registry().update(2);
+  EXPECT_FALSE(http->get_pending_requests()->contains(slow));
+  EXPECT_EQ(log.count("timed out", "ERROR"), 1u);
+  EXPECT_EQ(log.count("http_get:" + server.url("/slow") + " timed out"), 1u);
+
+  // A request cancelled before the poll never calls back.
+  server.route("/fast", {200, "", "x"});
+  const int cancelled =
+      http->get(server.url("/fast"), nullptr, [&](const ps::HttpResponse&) { ++calls; });
+  http->cancel_request(cancelled);
+  poll_until([] { return false; }, 0.3);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(pb::desktop().requests().count(cancelled), 0u);
+}
+
+}  // namespace
