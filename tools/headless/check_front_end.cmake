@@ -49,7 +49,9 @@ run_game(consent "consent shown.*screenshot [^\n]*consent_shake.png"
          --shot 30:${SHOTS}/consent_keypad.png --tap 34:${key1}
          --shot 37:${SHOTS}/consent_shake.png --end 40 -- -screen consent -log_level 3)
 
-# The main menu: Start, slot 1's delete tab, the panel's close, escape.
+# The main menu: Start, slot 1's delete tab, the panel's close, escape (a player who gave
+# consent: the menu comes after the splash).
+write_consented_global(${SHOTS}/save/global.tbl)
 file(WRITE ${SHOTS}/save/slot_1.tbl
      "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n\t[\"gems\"] = 0;\n"
      "\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t\t[1] = {\n\t\t\t[\"stars\"] = 3;\n\t\t};\n"

@@ -4,6 +4,9 @@
 #   ERROR line and no error line of a library, but the headless script's banner (logged at
 #   ERROR on purpose). The log is printed once something failed.
 # - check_image(file ARGS...): vh_image_check (IMAGE_CHECK) on SHOTS/file with ARGS.
+# - write_consented_global(file [FIRST_LAUNCH_TIME]): a global record of a player who gave
+#   consent (an offline token, born March 1990), so the consent form is not asked again; with
+#   the time, one who has seen the main menu too.
 include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
 
 function(run_game name expect)
@@ -33,4 +36,17 @@ function(check_image file)
     list(APPEND problems "${file}: ${out}")
   endif()
   set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+function(write_consented_global file)
+  set(first "")
+  if(ARGC GREATER 1)
+    set(first "\t[\"first_launch_time\"] = ${ARGV1};\n")
+  endif()
+  file(WRITE ${file}
+       "local obj1 = {\n${first}"
+       "\t[\"privacy_policy_token\"] = {\n\t\t[\"age\"] = 16;\n\t\t[\"birthdate\"] = \"1990-03-01\";\n"
+       "\t\t[\"bundleId\"] = \"com.vexholdgames.farmarch\";\n"
+       "\t\t[\"dateOfConsent\"] = \"2024-01-01T00:00:00Z\";\n\t\t[\"deviceId\"] = \"NONE\";\n"
+       "\t\t[\"offline\"] = true;\n\t};\n}\nreturn obj1\n")
 endfunction()

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "all/battle_setup.h"
 #include "all/components/all.h"
@@ -22,6 +24,33 @@
 #include "vh2/upgrades.h"
 
 namespace tower_test {
+
+// A template of this game, which must exist.
+inline EntityPtr tpl(const std::string& name) {
+  EntityPtr e = entity_db.get_template(name);
+  EXPECT_TRUE(e) << name;
+  return e;
+}
+
+// This game's templates as a battle loads them, without star upgrades; `patched` loads them
+// again with one upgrade line at a level.
+class GameTemplates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    upgrades.init();
+    entity_db.load();
+  }
+  void TearDown() override {
+    upgrades.init();
+    entity_db.load(std::vector<EntityDb::Module>{});
+  }
+  static void patched(const std::string& line, int level) {
+    upgrades.set_levels(std::map<std::string, int>{{line, level}});
+    entity_db.load();
+    upgrades.patch_templates(5);
+  }
+  game_module_test::InstalledGame installed{vh2_game()};
+};
 
 // A tower of the template at a point, inserted as a stage places it: on the desert's ground
 // (which the stage fills into its picture's name) with its rally point set.

@@ -37,30 +37,9 @@ using battle_test::make;
 using battle_test::register_template;
 using battle_test::with_flags;
 using tower_test::tower;
+using tower_test::tpl;
 
-EntityPtr tpl(const std::string& name) {
-  EntityPtr e = entity_db.get_template(name);
-  EXPECT_TRUE(e) << name;
-  return e;
-}
-
-class AdvancedTowerTemplates : public ::testing::Test {
- protected:
-  void SetUp() override {
-    upgrades.init();
-    entity_db.load();
-  }
-  void TearDown() override {
-    upgrades.init();
-    entity_db.load(std::vector<EntityDb::Module>{});
-  }
-  static void patched(const char* cls, int level) {
-    upgrades.set_levels(std::map<std::string, int>{{cls, level}});
-    entity_db.load();
-    upgrades.patch_templates(5);
-  }
-  game_module_test::InstalledGame installed{vh2_game()};
-};
+class AdvancedTowerTemplates : public tower_test::GameTemplates {};
 
 TEST_F(AdvancedTowerTemplates, RegisterWithoutAnErrorLine) {
   LogCapture log({"entity_db", "templates"});

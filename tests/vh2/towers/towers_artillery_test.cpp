@@ -43,25 +43,9 @@ using battle_test::Battle;
 using battle_test::count_of;
 using battle_test::first_of;
 using tower_test::tower;
+using tower_test::tpl;
 
-EntityPtr tpl(const std::string& name) {
-  EntityPtr e = entity_db.get_template(name);
-  EXPECT_TRUE(e) << name;
-  return e;
-}
-
-class ArtilleryTemplates : public ::testing::Test {
- protected:
-  void SetUp() override {
-    upgrades.init();
-    entity_db.load();
-  }
-  void TearDown() override {
-    upgrades.init();
-    entity_db.load(std::vector<EntityDb::Module>{});
-  }
-  game_module_test::InstalledGame installed{vh2_game()};
-};
+class ArtilleryTemplates : public tower_test::GameTemplates {};
 
 TEST_F(ArtilleryTemplates, RegisterWithoutAnErrorLine) {
   LogCapture log({"entity_db", "templates"});

@@ -32,30 +32,9 @@ using battle_test::count_of;
 using battle_test::first_of;
 using rules_test::Signals;
 using tower_test::tower;
+using tower_test::tpl;
 
-EntityPtr tpl(const std::string& name) {
-  EntityPtr e = entity_db.get_template(name);
-  EXPECT_TRUE(e) << name;
-  return e;
-}
-
-class MageTowerTemplates : public ::testing::Test {
- protected:
-  void SetUp() override {
-    upgrades.init();
-    entity_db.load();
-  }
-  void TearDown() override {
-    upgrades.init();
-    entity_db.load(std::vector<EntityDb::Module>{});
-  }
-  static void patched(int level) {
-    upgrades.set_levels(std::map<std::string, int>{{"mages", level}});
-    entity_db.load();
-    upgrades.patch_templates(5);
-  }
-  game_module_test::InstalledGame installed{vh2_game()};
-};
+class MageTowerTemplates : public tower_test::GameTemplates {};
 
 TEST_F(MageTowerTemplates, RegisterWithoutAnErrorLine) {
   LogCapture log({"entity_db", "templates"});
@@ -161,16 +140,16 @@ TEST_F(MageTowerTemplates, LevelTables) {
 }
 
 TEST_F(MageTowerTemplates, TheStarUpgradesReachTheRealTemplates) {
-  patched(1);
+  patched("mages", 1);
   // 198.4 x 1.1 = 218.24, rounded up.
   EXPECT_EQ(tpl("tower_archmage")->attacks->range, 219);
   EXPECT_EQ(tpl("tower_necromancer")->attacks->range, 219);
-  patched(3);
+  patched("mages", 3);
   EXPECT_EQ(tpl("bolt_archmage")->bullet->damage_min.value(), 66);
   EXPECT_EQ(tpl("bolt_archmage")->bullet->damage_max.value(), 132);
   EXPECT_EQ(tpl("bolt_necromancer")->bullet->damage_min.value(), 22);
   EXPECT_EQ(tpl("bolt_necromancer")->bullet->damage_max.value(), 77);
-  patched(4);
+  patched("mages", 4);
   const auto& a = *tpl("tower_archmage")->powers;
   const auto& n = *tpl("tower_necromancer")->powers;
   // x 0.9, rounded down.
