@@ -72,6 +72,17 @@ Attack* tower_attack(Entity* self) {
   return &self->attacks->list.front();
 }
 
+Attack* attack_at(Entity* self, int i) {
+  if (!self->attacks || i < 1 || i > static_cast<int>(self->attacks->list.size())) return nullptr;
+  return &self->attacks->list[static_cast<size_t>(i - 1)];
+}
+
+Power* power_of(Entity* self, const char* name) {
+  if (!self->powers) return nullptr;
+  auto it = self->powers->find(name);
+  return it == self->powers->end() ? nullptr : &it->second;
+}
+
 bool is_blocked(const Entity* self) {
   return self->tower && self->tower->blocked;
 }

@@ -29,6 +29,10 @@ Point range_centre(const Entity* tower);
 void place(Entity& e, Point p);
 // The tower's first attack, or null.
 Attack* tower_attack(Entity* self);
+// Attack i (1-based) of the tower, or null.
+Attack* attack_at(Entity* self, int i);
+// The tower's power by name, or null.
+Power* power_of(Entity* self, const char* name);
 bool is_blocked(const Entity* self);
 // The enemy nearest its goal inside the tower's range around the range centre that passes the
 // attack's vis flags and bans.

@@ -44,18 +44,6 @@ using script_utils::queue_insert;
 using script_utils::queue_remove;
 using utils::pos_of;
 
-// Attack i (1-based) of the tower, or null.
-Attack* attack_at(Entity* self, int i) {
-  if (!self->attacks || i < 1 || i > static_cast<int>(self->attacks->list.size())) return nullptr;
-  return &self->attacks->list[static_cast<size_t>(i - 1)];
-}
-
-Power* power_of(Entity* self, const char* name) {
-  if (!self->powers) return nullptr;
-  auto it = self->powers->find(name);
-  return it == self->powers->end() ? nullptr : &it->second;
-}
-
 // The foremost enemy in range that passes the attack's vis flags and bans, judged where it is.
 EntityPtr foremost_enemy(const Store* store, Entity* self, const Attack& a) {
   auto found = foremost(store, self, a);

@@ -40,21 +40,12 @@ namespace {
 using script_utils::fts;
 using script_utils::queue_insert;
 using script_utils::queue_remove;
+using tower_parts::attack_at;
 using tower_parts::place;
+using tower_parts::power_of;
 using tower_parts::range_centre;
 using tower_parts::sprite_at;
 using utils::pos_of;
-
-Attack* attack_at(Entity* self, int i) {
-  if (!self->attacks || i < 1 || i > static_cast<int>(self->attacks->list.size())) return nullptr;
-  return &self->attacks->list[static_cast<size_t>(i - 1)];
-}
-
-Power* power_of(Entity* self, const char* name) {
-  if (!self->powers) return nullptr;
-  auto it = self->powers->find(name);
-  return it == self->powers->end() ? nullptr : &it->second;
-}
 
 int level_of(Entity* self, const char* name) {
   const Power* p = power_of(self, name);

@@ -49,26 +49,15 @@ using utils::pos_of;
 
 constexpr int SHOOTER = 3;
 
-Attack* attack_no(Entity* self, int i) {
-  if (!self->attacks || i < 1 || i > static_cast<int>(self->attacks->list.size())) return nullptr;
-  return &self->attacks->list[static_cast<size_t>(i - 1)];
-}
-
-Power* power_named(Entity* self, const char* name) {
-  if (!self->powers) return nullptr;
-  auto it = self->powers->find(name);
-  return it == self->powers->end() ? nullptr : &it->second;
-}
-
 int level_of(Entity* self, const char* name) {
-  const Power* p = power_named(self, name);
+  const Power* p = power_of(self, name);
   return p ? p->level : 0;
 }
 
 // Takes a purchase of the power: true when it is the first (the power's cooldown starts then,
 // even when later levels came in the same tick). `seen` is the level the tower last took.
 bool take_purchase(Entity* self, const char* name, int& seen) {
-  Power* p = power_named(self, name);
+  Power* p = power_of(self, name);
   if (!p || !p->changed) return false;
   p->changed = false;
   const bool first = seen == 0 && p->level >= 1;
@@ -134,7 +123,7 @@ bool twister_target(Entity* e, int nodes_limit) {
 // One try at the whirlwind: nothing without a target; otherwise the cast, the whirlwind in
 // front of the target, and the bolt's cooldown started again when the cast has ended.
 zcore::Co<void> y_twister(Store* store, Entity* self, int level) {
-  Attack* a = attack_no(self, 2);
+  Attack* a = attack_at(self, 2);
   const int limit = self->get<Archmage>()->nodes_limit;
   auto found = utils::find_foremost_enemy(
       store->entities, range_centre(self), 0, self->attacks->range, std::nullopt, a->vis_flags,
@@ -148,7 +137,7 @@ zcore::Co<void> y_twister(Store* store, Entity* self, int level) {
   self->get<Archmage>()->last_t_angle = angle;
   shooter_plays(self, store, "twister", angle, false);
   co_await y_until(store, cast, shoot_time);
-  a = attack_no(self, 2);
+  a = attack_at(self, 2);
   if (EntityPtr tw = entity_db.create_entity(a->bullet.value_or("twister"))) {
     NavPath& n = *target->nav_path;
     if (!tw->nav_path) tw->nav_path.emplace();
@@ -160,13 +149,13 @@ zcore::Co<void> y_twister(Store* store, Entity* self, int level) {
     queue_insert(store, tw);
   }
   co_await utils::y_animation_wait(self, SHOOTER);
-  attack_no(self, 1)->ts = store->tick_ts;
+  attack_at(self, 1)->ts = store->tick_ts;
 }
 
 // One bolt shot: the hovering bolts go to the target when there is one and some hover;
 // otherwise a new bolt, aimed or sent to hover, maybe carrying a blast.
 zcore::Co<void> y_bolt(Store* store, Entity* self) {
-  Attack* a = attack_no(self, 1);
+  Attack* a = attack_at(self, 1);
   Archmage* am = self->get<Archmage>();
   auto found = foremost(store, self, *a);
   const EntityPtr target = found ? found->foremost : nullptr;
@@ -177,7 +166,7 @@ zcore::Co<void> y_bolt(Store* store, Entity* self) {
   const int facing =
       shooter_plays(self, store, a->animation.value_or("shoot"), am->last_t_angle, false);
   co_await y_until(store, shot, a->shoot_time.value_or(0));
-  a = attack_no(self, 1);
+  a = attack_at(self, 1);
   am = self->get<Archmage>();
   const Point aim = pos_of(target) + hit_offset_of(target.get());
   if (target && !am->stored_bullets.empty()) {
@@ -226,31 +215,31 @@ bool remove(Entity* self, Store* store, MainScript*) {
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
-  if (!attack_no(self, 2) || !self->get<Archmage>() || !self->tower) {
+  if (!attack_at(self, 2) || !self->get<Archmage>() || !self->tower) {
     game_scripts::logger().error("(%s) %s lacks its two attacks or settings", self->id,
                                  self->template_name);
     co_return;
   }
   int seen = 0;
-  attack_no(self, 1)->ts = store->tick_ts;
+  attack_at(self, 1)->ts = store->tick_ts;
   while (true) {
     if (is_blocked(self)) {
       drop_stored(store, *self->get<Archmage>());
       co_await zcore::yield();
       continue;
     }
-    if (take_purchase(self, "twister", seen)) attack_no(self, 2)->ts = store->tick_ts;
+    if (take_purchase(self, "twister", seen)) attack_at(self, 2)->ts = store->tick_ts;
     const int twister = level_of(self, "twister");
-    const Attack* tw = attack_no(self, 2);
+    const Attack* tw = attack_at(self, 2);
     if (twister > 0 && zframe::time_exceeded(store->tick_ts - tw->ts, tw->cooldown.value()) &&
         zcore::random() < tw->chance.value_or(0) + tw->chance_inc.value_or(0) * twister) {
       co_await y_twister(store, self, twister);
     }
-    const Attack* bolt = attack_no(self, 1);
+    const Attack* bolt = attack_at(self, 1);
     if (zframe::time_exceeded(store->tick_ts - bolt->ts, bolt->cooldown.value())) {
       co_await y_bolt(store, self);
     }
-    const double last = std::max(attack_no(self, 1)->ts, attack_no(self, 2)->ts);
+    const double last = std::max(attack_at(self, 1)->ts, attack_at(self, 2)->ts);
     idle(self, store, self->get<Archmage>()->last_t_angle, last);
     co_await zcore::yield();
   }
@@ -449,7 +438,7 @@ zcore::Co<void> y_hands(Entity* self, Store* store, bool raise, double angle) {
 // The rider: a purchase strengthens the one in the battle, a missing or long-dead one is
 // called again at the rally point, and a new rally point moves it.
 void rider_step(Store* store, Entity* self) {
-  Power* p = power_named(self, "rider");
+  Power* p = power_of(self, "rider");
   if (!p || p->level < 1) return;
   Barrack& b = *self->barrack;
   if (b.soldiers.empty()) b.soldiers.resize(1);
@@ -501,7 +490,7 @@ void rider_step(Store* store, Entity* self) {
 }
 
 zcore::Co<void> y_cloud(Store* store, Entity* self, int level, double& angle) {
-  Attack* a = attack_no(self, 2);
+  Attack* a = attack_at(self, 2);
   auto found = foremost(store, self, *a);
   if (!found) co_return;
   const EntityPtr enemy = found->foremost;
@@ -510,7 +499,7 @@ zcore::Co<void> y_cloud(Store* store, Entity* self, int level, double& angle) {
   angle = angle_between(pos_of(self), pos_of(enemy));
   shooter_plays(self, store, "pestilence", angle, false);
   co_await y_until(store, thrown, a->shoot_time.value_or(0));
-  a = attack_no(self, 2);
+  a = attack_at(self, 2);
   if (EntityPtr cloud = entity_db.create_entity(a->bullet.value_or("pestilence"))) {
     const NavPath& n = *enemy->nav_path;
     const int ni = std::min(n.ni + 3, path_db.node_count(n.pi, n.spi));
@@ -544,7 +533,7 @@ bool insert(Entity* self, Store* store, MainScript* script) {
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
-  if (!attack_no(self, 2) || !self->barrack || !self->tower) {
+  if (!attack_at(self, 2) || !self->barrack || !self->tower) {
     game_scripts::logger().error("(%s) %s lacks its two attacks or its barrack", self->id,
                                  self->template_name);
     co_return;
@@ -552,7 +541,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   double angle = 3 * M_PI / 2;
   bool raised = false;
   int pestilence_seen = 0;
-  attack_no(self, 1)->ts = store->tick_ts;
+  attack_at(self, 1)->ts = store->tick_ts;
   while (true) {
     if (is_blocked(self)) {
       if (raised) {
@@ -565,15 +554,15 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     }
     rider_step(store, self);
     if (take_purchase(self, "pestilence", pestilence_seen)) {
-      attack_no(self, 2)->ts = store->tick_ts;
+      attack_at(self, 2)->ts = store->tick_ts;
     }
     const int pestilence = level_of(self, "pestilence");
-    const Attack* cloud = attack_no(self, 2);
+    const Attack* cloud = attack_at(self, 2);
     if (pestilence > 0 &&
         zframe::time_exceeded(store->tick_ts - cloud->ts, cloud->cooldown.value())) {
       co_await y_cloud(store, self, pestilence, angle);
     }
-    Attack* bolt = attack_no(self, 1);
+    Attack* bolt = attack_at(self, 1);
     if (zframe::time_exceeded(store->tick_ts - bolt->ts, bolt->cooldown.value())) {
       auto found = foremost(store, self, *bolt);
       if (found) {
@@ -584,10 +573,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
           raised = true;
         }
         const int facing = shooter_plays(self, store, "shoot_loop", angle, true);
-        bolt = attack_no(self, 1);
+        bolt = attack_at(self, 1);
         bolt->ts = store->tick_ts;
         co_await y_until(store, bolt->ts, bolt->shoot_time.value_or(0));
-        bolt = attack_no(self, 1);
+        bolt = attack_at(self, 1);
         if (EntityPtr b = create_shot(self, *bolt, pos_of(self) + start_offset(*bolt, facing))) {
           b->bullet->to = pos_of(enemy);
           b->bullet->target_id = enemy->id;
@@ -599,7 +588,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       }
     }
     if (!raised) {
-      idle(self, store, angle, std::max(attack_no(self, 1)->ts, attack_no(self, 2)->ts));
+      idle(self, store, angle, std::max(attack_at(self, 1)->ts, attack_at(self, 2)->ts));
     }
     co_await zcore::yield();
   }

@@ -17,6 +17,7 @@
 #include "all/script_utils.h"
 #include "all/scripts_tower.h"
 #include "all/utils_unit.h"
+#include "lib/zcore/random.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
@@ -277,6 +278,45 @@ TEST_P(ArtilleryInBattle, ThePulseHitsTheGroundAndNeverFliers) {
   EXPECT_LE(lost, 45);
   EXPECT_EQ(air->health->hp.value_or(1000), 1000);
   EXPECT_EQ(count_of(b, "decal_dwaarp_pulse"), 1);
+}
+
+// The alchemical powder's chance is rolled once a pulse: every enemy hit gets the maximum, or
+// each its own draw. The pulse spans 1 to 100001 here so a draw at the maximum is rare.
+TEST_P(ArtilleryInBattle, ThePowderGivesOnePulseTheMaximumForAllOrNone) {
+  upgrades.set_levels(std::map<std::string, int>{{"engineers", 2}});
+  upgrades.max_level = 5;
+  int pulses = 0, full = 0;
+  // A 10% chance: several seeded battles make a full pulse all but certain.
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    zcore::random_seed(seed);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
+    t->attacks->list[0].damage_min = 1;
+    t->attacks->list[0].damage_max = 100001;
+    std::vector<EntityPtr> enemies;
+    for (int ni = 28; ni <= 34; ++ni) {
+      enemies.push_back(creep(b, ni, "{health = {hp_max = 100000000}}"));
+    }
+    std::vector<double> hp(enemies.size(), 100000000);
+    for (int i = 0; i < ticks_for(40); ++i) {
+      b.ticks(1);
+      int hit = 0, at_max = 0;
+      for (size_t k = 0; k < enemies.size(); ++k) {
+        const double now = enemies[k]->health->hp.value_or(0);
+        if (now < hp[k]) ++hit;
+        if (hp[k] - now == 100001) ++at_max;
+        hp[k] = now;
+      }
+      if (hit == 0) continue;
+      ++pulses;
+      EXPECT_EQ(hit, static_cast<int>(enemies.size())) << "every enemy is in the ring";
+      EXPECT_TRUE(at_max == 0 || at_max == hit) << at_max << " of " << hit << " at the maximum";
+      if (at_max == hit) ++full;
+    }
+  }
+  EXPECT_GE(pulses, 6 * 12);
+  EXPECT_GE(full, 1);
+  EXPECT_LT(full, pulses / 2);
 }
 
 TEST_P(ArtilleryInBattle, TheDrillTakesTheForemostButNeverABoss) {
