@@ -11,6 +11,7 @@
 #include "all/screen_zui_test.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
+#include "all/screens/screen_credits.h"
 #include "all/screens/screen_splash.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
@@ -81,6 +82,8 @@ void register_all() {
   screen_loading::register_screen();
   // The way in: the logo splash.
   screen_splash::register_screen();
+  // The credits, from the save slots (and, in their ending variant, from the end sequence).
+  screen_credits::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();
   screen_widget_gallery::register_screen();
