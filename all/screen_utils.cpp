@@ -8,6 +8,7 @@
 #include "all/services/platform_services_utils.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/zui.h"
 
 namespace screen_utils {
 
@@ -95,6 +96,20 @@ double get_hud_scale(double w, double h, std::optional<double>, std::optional<do
   for (const auto& step : HUD_SCALE_STEPS)
     if (step.min_aspect <= aspect) return step.scale;
   return HUD_SCALE_STEPS.back().scale;
+}
+
+void pass_taps(zframe::zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
+  v.propagate_on_touch_down = v.propagate_on_touch_up = v.propagate_on_touch_move = true;
+  v.propagate_on_enter = true;
+}
+
+std::shared_ptr<zframe::zui::ZImageView> picture(const std::string& name) {
+  auto v = std::make_shared<zframe::zui::ZImageView>();
+  v->initialize({});
+  v->set_image(std::optional<std::string>(name));
+  pass_taps(*v);
+  return v;
 }
 
 }  // namespace screen_utils

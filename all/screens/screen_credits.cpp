@@ -54,18 +54,8 @@ const Style* style_of(const std::string& s) {
   return nullptr;
 }
 
-void pass_taps(zui::ZView& v) {
-  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
-  v.propagate_on_touch_down = v.propagate_on_touch_up = v.propagate_on_touch_move = true;
-}
-
-std::shared_ptr<zui::ZImageView> picture(const std::string& name) {
-  auto v = std::make_shared<zui::ZImageView>();
-  v->initialize({});
-  v->set_image(std::optional<std::string>(name));
-  pass_taps(*v);
-  return v;
-}
+using screen_utils::pass_taps;
+using screen_utils::picture;
 
 std::shared_ptr<gg::GGLabel> make_label() {
   const zui::ClassInfo* c = zui::find_class("GGLabel");
