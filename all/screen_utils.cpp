@@ -8,6 +8,7 @@
 #include "all/services/platform_services_utils.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/zui.h"
 
 namespace screen_utils {
 
@@ -112,6 +113,20 @@ std::vector<Layout> checked_layouts() {
     for (const SafeFrame& safe : {SafeFrame{0, 0, 0, 0}, SafeFrame{6, 10, 14, 14}})
       out.push_back({sw, 320, safe});
   return out;
+}
+
+void pass_taps(zframe::zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
+  v.propagate_on_touch_down = v.propagate_on_touch_up = v.propagate_on_touch_move = true;
+  v.propagate_on_enter = true;
+}
+
+std::shared_ptr<zframe::zui::ZImageView> picture(const std::string& name) {
+  auto v = std::make_shared<zframe::zui::ZImageView>();
+  v->initialize({});
+  v->set_image(std::optional<std::string>(name));
+  pass_taps(*v);
+  return v;
 }
 
 }  // namespace screen_utils

@@ -14,7 +14,17 @@
 #include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
 
+namespace zframe::zui {
+class ZView;
+class ZImageView;
+}  // namespace zframe::zui
+
 namespace screen_utils {
+
+// The view lets presses, releases, clicks and touches reach the views beneath.
+void pass_taps(zframe::zui::ZView& v);
+// An image view of the atlas frame `name`, at the frame's size, letting taps through.
+std::shared_ptr<zframe::zui::ZImageView> picture(const std::string& name);
 
 struct ClampedWindow {
   double sw = 0, sh = 0;  // the logical area in reference units

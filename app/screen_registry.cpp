@@ -14,6 +14,7 @@
 #include "all/remote_config.h"
 #include "all/screen_zui_test.h"
 #include "all/screens/screen_consent.h"
+#include "all/screens/screen_credits.h"
 #include "all/screens/screen_splash.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
@@ -88,6 +89,8 @@ void register_all() {
   screen_splash::register_screen();
   screen_consent::register_screen();
   screen_slots::register_screen();
+  // The credits, from the save slots (and, in their ending variant, from the end sequence).
+  screen_credits::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();
   screen_widget_gallery::register_screen();

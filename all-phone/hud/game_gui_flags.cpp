@@ -12,6 +12,7 @@
 #include "all-phone/hud/game_gui.h"
 #include "all/gg_classes.h"
 #include "all/gui_utils.h"
+#include "all/screen_utils.h"
 #include "all/i18n.h"
 #include "all/path_db.h"
 #include "all/sound_db.h"
@@ -37,20 +38,8 @@ double round_half_up(double v) {
   return std::floor(v + 0.5);
 }
 
-// The view lets presses, releases, clicks and touches reach the views beneath.
-void pass_taps(zui::ZView& v) {
-  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
-  v.propagate_on_touch_down = v.propagate_on_touch_up = v.propagate_on_touch_move = true;
-  v.propagate_on_enter = true;
-}
-
-std::shared_ptr<zui::ZImageView> picture(const std::string& name) {
-  auto v = std::make_shared<zui::ZImageView>();
-  v->initialize({});
-  v->set_image(std::optional<std::string>(name));
-  pass_taps(*v);
-  return v;
-}
+using screen_utils::pass_taps;
+using screen_utils::picture;
 
 std::shared_ptr<gg::GGLabel> label(const std::string& font, double font_size, Point size,
                                    platform::Color color, const std::string& text) {

@@ -866,8 +866,8 @@ PanelLook panel_look(const std::string& name, const std::string& kind) {
   }
   // Light parchment where the game writes in ink, dark wood where it writes in cream.
   bool light = has(name, "balloon") || has(name, "tipBg") || has(name, "notification") ||
-               has(name, "tutorial_slide") || has(name, "tips_slides") || kind == "comic" ||
-               kind == "paper";
+               has(name, "tutorial_slide") || has(name, "tips_slides") || has(name, "credits_tile") ||
+               kind == "comic" || kind == "paper";
   if (light) return {rgb(70, 44, 24), rgb(180, 130, 70), rgb(250, 238, 206)};
   if (kind == "tower") return {kInk, rgb(70, 160, 60), rgb(46, 110, 40)};
   if (kind == "enemy") return {kInk, rgb(190, 60, 40), rgb(130, 36, 28)};
@@ -912,6 +912,12 @@ void slice_cell(Image& img, const std::string& name, const PanelLook& look) {
   bool left = s[0] == 'l', right = s[0] == 'r', top = s[1] == 't', bottom = s[1] == 'b';
   // A strip a panel's whole height: its top and bottom are both edges.
   if (h >= 200) top = bottom = true;
+  // The credits' parchment tiles span its whole width: both sides are edges.
+  if (has(name, "credits_tile")) {
+    left = right = true;
+    top = s[1] == 't';
+    bottom = false;
+  }
   int b = std::clamp(std::min(w, h) / 3, 4, 12);
   int r = std::min(w, h) * 2 / 3;
   for (int y = 0; y < h; ++y)

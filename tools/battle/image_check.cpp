@@ -1,8 +1,9 @@
 // Checks that a screenshot shows something: the picture is not blank nor of one colour, and
 // the colours asked for cover at least their share of it.
 //
-//   vh_image_check FILE.png [--colour RRGGBB:SHARE]... [--tolerance N] [--list N]
+//   vh_image_check FILE.png [--colour RRGGBB:SHARE]... [--tolerance N] [--list N] [--dark]
 //
+// --dark is for screens dark by design (text on black): one colour may then cover up to 0.995.
 // A pixel counts for a colour when each of its channels is within the tolerance (default 16)
 // of it. --list prints the N commonest colours with their shares (to choose what to check).
 // Prints one line per check; exits 1 when one fails, 2 on bad arguments or an unreadable file.
@@ -52,7 +53,7 @@ int usage(const char* msg) {
   std::fprintf(stderr, "vh_image_check: %s\n", msg);
   std::fprintf(stderr,
                "usage: vh_image_check FILE.png [--colour RRGGBB:SHARE]... [--tolerance N] "
-               "[--list N]\n");
+               "[--list N] [--dark]\n");
   return 2;
 }
 
@@ -62,9 +63,12 @@ int main(int argc, char** argv) {
   std::string file;
   std::vector<Wanted> wanted;
   int tolerance = 16, list = 0;
+  double most = 0.95;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--colour" || a == "--tolerance" || a == "--list") && i + 1 < argc) {
+    if (a == "--dark") {
+      most = 0.995;
+    } else if ((a == "--colour" || a == "--tolerance" || a == "--list") && i + 1 < argc) {
       const std::string v = argv[++i];
       if (a == "--colour") {
         std::optional<Wanted> w = parse_wanted(v);
@@ -118,7 +122,7 @@ int main(int argc, char** argv) {
     std::printf("  %06x %.4f\n", by_count[size_t(i)].second, by_count[size_t(i)].first / total);
   }
   // A blank or one-colour picture (a frame that drew nothing, a cleared canvas) shows no stage.
-  if (counts.size() < 8 || commonest > 0.95) {
+  if (counts.size() < 8 || commonest > most) {
     std::printf("FAILED: the picture is blank or of one colour\n");
     ok = false;
   }
