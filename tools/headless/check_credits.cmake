@@ -8,42 +8,14 @@ set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS})
 
-include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
-function(run_game name expect)
-  execute_process(COMMAND bash ${RUN} --build ${BUILD} --dt 0.0333333 ${ARGN}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(REPLACE ";" "," log "${out}${err}")
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${name}: the game exited with ${rc}")
-  endif()
-  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
-  foreach(line IN LISTS errors)
-    list(APPEND problems "${name}: an error line: ${line}")
-  endforeach()
-  if(NOT log MATCHES "${expect}")
-    list(APPEND problems "${name}: the log does not match ${expect}")
-  endif()
-  if(problems)
-    message("${log}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
-
-function(check_image file)
-  execute_process(COMMAND ${IMAGE_CHECK} ${SHOTS}/${file} ${ARGN}
-                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${file}: ${out}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
-
-# Escape at 8 s after the credits show; the slots follow the 1 s fade.
 run_game(normal "credits shown.*screenshot [^\n]*normal_1.png.*screenshot [^\n]*normal_2.png.*slots shown"
+         --dt 0.0333333
          --after credits --shot 20:${SHOTS}/normal_1.png --shot 260:${SHOTS}/normal_2.png
          --key 270:escape --frames 520 --after slots -- -screen credits -log_level 3)
 run_game(ending "credits shown.*screenshot [^\n]*ending_1.png.*screenshot [^\n]*ending_2.png"
+         --dt 0.0333333
          --after credits --shot 60:${SHOTS}/ending_1.png --shot 200:${SHOTS}/ending_2.png
          --frames 420 -- -screen credits -custom ending -log_level 3)
 # Parchment, black text and the back button's wood; later, other names in the same place.
