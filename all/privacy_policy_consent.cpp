@@ -289,7 +289,7 @@ bool PrivacyPolicyConsent::store_test_token(const char* name, int age, bool offl
   zcore::Value t = token_template();
   t.set("age", age);
   t.set("offline", offline ? zcore::Value(true) : zcore::Value());
-  // Born 20 years ago, in the month the consent screen would have been given.
+  // Born 20 years ago, kept as the consent screen keeps a birth month.
   const std::string born = platform_services::time_to_date(now() - 20 * YEAR);
   int year = 0, month = 0;
   if (std::sscanf(born.c_str(), "%d-%d", &year, &month) != 2) {
@@ -299,6 +299,8 @@ bool PrivacyPolicyConsent::store_test_token(const char* name, int age, bool offl
   t.set("birthdate", birthdate(year, month));
   t.set("dateOfConsent", platform_services::time_to_date(now() - consented_years_ago * YEAR));
   save_token(t);
+  // Without a global record nothing was saved (save_token said why).
+  if (!is_token_valid(load_token())) return false;
   log().info("%s: test token stored; restart the game to see the check", name);
   return true;
 }
