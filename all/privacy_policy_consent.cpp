@@ -8,6 +8,7 @@
 #include "all/storage.h"
 #include "features_settings.h"
 #include "features_table.h"
+#include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/tables.h"
 #include "platform/signal.h"
@@ -31,6 +32,13 @@ double now() {
 
 std::string consent_url() {
   return build_settings::get("consent_api_url") + "/api/v1/privacy/consent";
+}
+
+// The consent screen's month and year as the token keeps them: the first of that month.
+std::string birthdate(int year, int month) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04i-%02i-%02i", year, month, 1);
+  return text;
 }
 
 }  // namespace
@@ -259,11 +267,42 @@ void PrivacyPolicyConsent::give_consent_with_age(int month, int year) {
     return;
   }
   if (!token_.is_table()) token_ = token_template();
-  char birth[32];
-  std::snprintf(birth, sizeof birth, "%04i-%02i-%02i", year, month, 1);
-  token_.set("birthdate", std::string(birth));
+  token_.set("birthdate", birthdate(year, month));
   token_.set("dateOfConsent", platform_services::time_to_date(now()));
   do_phase("STORE_TOKEN");
+}
+
+bool PrivacyPolicyConsent::test_overage_now() {
+  return store_test_token("test_overage_now", DEFAULT_AGE_OF_CONSENT, false, 10);
+}
+
+bool PrivacyPolicyConsent::test_was_overage_with_new_age_of_consent() {
+  return store_test_token("test_was_overage_with_new_age_of_consent", 99, true, 1);
+}
+
+bool PrivacyPolicyConsent::store_test_token(const char* name, int age, bool offline,
+                                            double consented_years_ago) {
+  if (!DEBUG) {
+    log().error("%s is for development builds only", name);
+    return false;
+  }
+  zcore::Value t = token_template();
+  t.set("age", age);
+  t.set("offline", offline ? zcore::Value(true) : zcore::Value());
+  // Born 20 years ago, kept as the consent screen keeps a birth month.
+  const std::string born = platform_services::time_to_date(now() - 20 * YEAR);
+  int year = 0, month = 0;
+  if (std::sscanf(born.c_str(), "%d-%d", &year, &month) != 2) {
+    log().error("%s: no date for the birth time", name);
+    return false;
+  }
+  t.set("birthdate", birthdate(year, month));
+  t.set("dateOfConsent", platform_services::time_to_date(now() - consented_years_ago * YEAR));
+  save_token(t);
+  // Without a global record nothing was saved (save_token said why).
+  if (!is_token_valid(load_token())) return false;
+  log().info("%s: test token stored; restart the game to see the check", name);
+  return true;
 }
 
 void PrivacyPolicyConsent::accept_simple_consent() {

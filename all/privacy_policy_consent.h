@@ -52,6 +52,13 @@ class PrivacyPolicyConsent final : public services::Consent {
   void do_phase(const std::string& phase);
   void configure_services();
 
+  // Development builds: store a crafted token and ask for a restart, so that the next run shows
+  // a check. Born 20 years ago and consented 10 years ago: the next run asks again.
+  bool test_overage_now();
+  // Age of consent 99, offline, born 20 years ago, consented a year ago: the next run turns the
+  // token silently into an of-age one when the server's age of consent allows it.
+  bool test_was_overage_with_new_age_of_consent();
+
   zcore::Value token_template() const;
   const zcore::Value& token() const { return token_; }
   const zcore::Value& remote_token() const { return remote_token_; }
@@ -61,6 +68,7 @@ class PrivacyPolicyConsent final : public services::Consent {
  private:
   void on_token_answer(int status, int rid, std::optional<int> code,
                        const std::optional<std::string>& body);
+  bool store_test_token(const char* name, int age, bool offline, double consented_years_ago);
 
   zcore::Value token_;
   zcore::Value remote_token_;

@@ -4,6 +4,7 @@
 
 #include "all/director.h"
 #include "all/i18n.h"
+#include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/shell.h"
@@ -150,12 +151,25 @@ void register_all() {
                       });
   c::register_command(
       "consent",
-      "consent MONTH YEAR: the consent screen's answer (the player consents, born MONTH/YEAR)",
+      "consent MONTH YEAR: the consent screen's answer (the player consents, born MONTH/YEAR); "
+      "consent test_overage_now | test_was_overage_with_new_age_of_consent: a test token for the "
+      "next run",
       [](const Args& a) {
+        const char* usage =
+            "usage: consent MONTH YEAR (MONTH 1 to 12) | consent test_overage_now | consent "
+            "test_was_overage_with_new_age_of_consent";
+        if (a.size() == 1 &&
+            (a[0] == "test_overage_now" || a[0] == "test_was_overage_with_new_age_of_consent")) {
+          const bool stored =
+              a[0] == "test_overage_now"
+                  ? privacy_policy_consent.test_overage_now()
+                  : privacy_policy_consent.test_was_overage_with_new_age_of_consent();
+          return std::string(stored ? "ok, restart the game" : "not stored (see the log)");
+        }
         int month = 0, year = 0;
         if (a.size() != 2 || !read_int(a[0], month) || !read_int(a[1], year) || month < 1 ||
             month > 12)
-          return std::string("usage: consent MONTH YEAR (MONTH 1 to 12)");
+          return std::string(usage);
         director::Director* d = director::get();
         if (!d) return std::string("no director");
         d->consent_given(month, year);

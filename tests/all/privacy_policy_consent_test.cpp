@@ -199,4 +199,62 @@ TEST_F(Consent, AnUnderagePlayersNewsAndPushAreOffBeforeTheFullStart) {
   EXPECT_EQ(entries["cmp"]["enabled"], Value(true));
 }
 
+TEST_F(Consent, TheTestTokensShowTheirCheckOnTheNextRun) {
+  using Op = bool (PrivacyPolicyConsent::*)();
+  const Op overage_now = &PrivacyPolicyConsent::test_overage_now;
+  const Op new_age = &PrivacyPolicyConsent::test_was_overage_with_new_age_of_consent;
+  struct Case {
+    Op op;
+    int code;
+    const char* body;
+    // The token stored by the operation.
+    int age;
+    bool offline;
+    const char* consented;
+    // The next run.
+    bool asks;
+    bool underage;
+    int stored_age;
+    bool stored_offline;
+  };
+  // Now is 2026-06-15T10:00Z: 20 years of 365 days back is 2006-06-20.
+  const Case cases[] = {
+      // Consented at 10, of age now: asked again, the stored token kept until then.
+      {overage_now, 200, R"({"deviceId":"D4","age":16})", 16, false, "2016-06-17T10:00:00Z", true,
+       true, 16, false},
+      // Of age at consent by the server's 16: confirmed silently.
+      {new_age, 200, R"({"deviceId":"D5","age":16})", 99, true, "2025-06-15T10:00:00Z", false,
+       false, 16, false},
+      // Not by the server's 21: the server's token, and the player is asked.
+      {new_age, 200, R"({"deviceId":"D6","age":21})", 99, true, "2025-06-15T10:00:00Z", true, true,
+       99, true},
+      // No server: the offline token keeps working, underage by its own 99.
+      {new_age, 500, "{}", 99, true, "2025-06-15T10:00:00Z", false, true, 99, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    privacy_policy_consent.delete_token();
+    answer(c.code, c.body);
+    LogCapture log(PrivacyPolicyConsent::logger());
+    ASSERT_TRUE((privacy_policy_consent.*c.op)());
+    EXPECT_EQ(log.count("restart the game", "INFO"), 1u);
+    Value t = stored();
+    EXPECT_EQ(t["deviceId"], Value("NONE"));
+    EXPECT_EQ(t["age"], Value(c.age));
+    EXPECT_EQ(t["offline"].truthy(), c.offline);
+    EXPECT_EQ(t["birthdate"], Value("2006-06-01"));
+    EXPECT_EQ(t["dateOfConsent"], Value(c.consented));
+
+    start_run();
+    EXPECT_EQ(privacy_policy_consent.should_ask_consent(), c.asks);
+    EXPECT_EQ(privacy_policy_consent.is_underage(), c.underage);
+    t = stored();
+    EXPECT_EQ(t["age"], Value(c.stored_age));
+    EXPECT_EQ(t["offline"].truthy(), c.stored_offline);
+    EXPECT_EQ(t["dateOfConsent"], Value(c.consented));
+    // The level tag (a phase is named REMOTE_TOKEN_ERROR).
+    EXPECT_EQ(log.count(".ERROR "), 0u);
+  }
+}
+
 }  // namespace
