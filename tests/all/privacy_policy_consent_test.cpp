@@ -236,6 +236,13 @@ TEST_F(Consent, TheTestTokensShowTheirCheckOnTheNextRun) {
     privacy_policy_consent.delete_token();
     answer(c.code, c.body);
     LogCapture log(PrivacyPolicyConsent::logger());
+    if (!DEBUG) {
+      // A release build refuses them and leaves the player's consent as it is.
+      EXPECT_FALSE((privacy_policy_consent.*c.op)());
+      EXPECT_EQ(log.count("for development builds only", "ERROR"), 1u);
+      EXPECT_FALSE(stored().is_table() && stored()["birthdate"].is_string());
+      continue;
+    }
     ASSERT_TRUE((privacy_policy_consent.*c.op)());
     EXPECT_EQ(log.count("restart the game", "INFO"), 1u);
     Value t = stored();
