@@ -184,6 +184,10 @@
 
 namespace {
 
+// The engineer towers' shots are many: the first of each kind says the power works.
+const std::set<std::string> ENGINEER_SHOTS{"bomb_mecha",         "missile_mecha", "oil_mecha",
+                                           "decal_dwaarp_pulse", "drill",         "lava"};
+
 double thread_cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -584,8 +588,10 @@ class Runner {
   std::set<int> carried_off;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
-  // The engineer towers' shot templates already seen (the runner says the first of each).
+  // The engineer towers' shot templates already seen, and those that have killed outright
+  // (the runner says the first of each).
   std::set<std::string> first_shots;
+  std::set<std::string> first_kills;
   // The entity a plan names: "hN" the newest tower entity on holder N (the holder itself while
   // it is empty), any other name the oldest entity of that template on the field (a hero, a
   // unit). A raw entity id names nothing: ids change with every change of content.
@@ -757,7 +763,13 @@ void Runner::listen() {
     if (!d || !(d->damage_type & DAMAGE_INSTAKILL) || !d->source_id) return;
     auto it = store->entities.find(*d->source_id);
     const Entity* source = it == store->entities.end() ? nullptr : it->second.get();
-    if (watched(source)) say(fmt::sprintf("instakill %s: %s", named(source), named(e.get())));
+    if (watched(source)) {
+      say(fmt::sprintf("instakill %s: %s", named(source), named(e.get())));
+    } else if (source && ENGINEER_SHOTS.count(source->template_name) &&
+               first_kills.insert(source->template_name).second) {
+      // The earthquake tower's drill kills outright: its first kill says it came up under one.
+      say(fmt::sprintf("first instakill %s: %s", named(source), named(e.get())));
+    }
   });
   for (const std::string& name : opt.achievements) {
     on(SGN_GOT_ACHIEVEMENT, [this, name](const std::string& id) {
@@ -773,9 +785,6 @@ void Runner::listen() {
   watch.on_insert = [this](const EntityPtr& e, Store*) {
     static const std::set<std::string> shown{"bolt_blast", "twister", "pestilence", "ray_neptune",
                                              "soldier_mecha"};
-    // The engineer towers' shots are many: the first of each kind says the power works.
-    static const std::set<std::string> first_of{"bomb_mecha",         "missile_mecha", "oil_mecha",
-                                                "decal_dwaarp_pulse", "drill",         "lava"};
     if (e->enemy || e->tower || e->hero || e->soldier || shown.count(e->template_name) ||
         watched(e.get())) {
       std::string on_target;
@@ -784,7 +793,8 @@ void Runner::listen() {
         if (it != store->entities.end()) on_target = " on " + named(it->second.get());
       }
       say(fmt::sprintf("inserted %s%s", named(e.get()), on_target));
-    } else if (first_of.count(e->template_name) && first_shots.insert(e->template_name).second) {
+    } else if (ENGINEER_SHOTS.count(e->template_name) &&
+               first_shots.insert(e->template_name).second) {
       say(fmt::sprintf("first %s", named(e.get())));
     }
     if (carried_off.erase(e->id)) say(fmt::sprintf("dropped (%d) %s", e->id, e->template_name));

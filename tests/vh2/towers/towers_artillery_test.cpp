@@ -16,6 +16,8 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/scripts_tower.h"
+#include "all/sound_db.h"
+#include "all/tower_menus.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 #include "tests/all/battle_test_support.h"
@@ -244,18 +246,87 @@ TEST_P(ArtilleryInBattle, MissileBurstsOfTwoThenFourSixSecondsAfterThePurchase) 
   EXPECT_EQ(launch.y, v->y);
 }
 
+// Sold while its mech walks: the mech goes, its looping walk and steam are stopped and no new
+// walking sound is asked for afterwards.
 TEST_P(ArtilleryInBattle, SellingTheTowerRemovesTheMechAndItsWalkingSounds) {
+  for (const char* id : {"MechWalk", "MechSteam"}) {
+    sound_db.sounds[id] = sound::SoundDefinition{};
+    sound_db.sounds[id].loop = true;
+  }
+  const auto asked = [](const std::string& id) {
+    int n = 0;
+    for (const auto& r : sound_db.request_queue) n += r.id == id;
+    return n;
+  };
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {500, 100});
   until(b, 2, [&] { return count_of(b, "soldier_mecha") > 0; });
   b.ticks(3);
   EntityPtr mech = first_of(b, "soldier_mecha");
   ASSERT_TRUE(mech && b.has(mech));
+  // Far enough into the walk that the steam has puffed.
+  ASSERT_GT(until(b, 3, [&] { return asked("MechSteam") > 0; }), 0);
+  EXPECT_EQ(asked("MechWalk"), 1);
+  EXPECT_FALSE(mech->motion->arrived);
   LogCapture log({"scripts"});
+  sound_db.request_queue.clear();
+  sound_db.stop_queue.clear();
   simulation.queue_remove_entity(t);
   b.ticks(2);
   EXPECT_FALSE(b.has(mech));
+  std::set<std::string> stopped;
+  for (const auto& r : sound_db.stop_queue) {
+    if (r.id) stopped.insert(*r.id);
+  }
+  EXPECT_EQ(stopped, (std::set<std::string>{"MechWalk", "MechSteam"}));
+  b.ticks(ticks_for(3));
+  EXPECT_EQ(asked("MechWalk"), 0);
+  EXPECT_EQ(asked("MechSteam"), 0);
   EXPECT_FALSE(log.has("ERROR"));
+  sound_db.request_queue.clear();
+  sound_db.stop_queue.clear();
+  for (const char* id : {"MechWalk", "MechSteam"}) sound_db.sounds.erase(id);
+}
+
+// A new rally point during a release wait ends the burst at once: the end animation plays, the
+// mech walks, and the cooldown counts from the burst's end.
+TEST_P(ArtilleryInBattle, ANewRallyPointCutsAMissileBurstShort) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
+  b.ticks(ticks_for(2));
+  creep(b, 35, "{health = {hp_max = 1000000}}");
+  buy(t, "missile");
+  buy(t, "missile");
+  b.ticks(1);
+  EntityPtr mech = first_of(b, "soldier_mecha");
+  ASSERT_TRUE(mech);
+  ASSERT_GT(until(b, 8, [&] { return count_of(b, "missile_mecha") > 0; }), 0);
+  t->barrack->rally_pos = Point{360, 100};
+  t->barrack->rally_new = true;
+  const double moved = b.store->tick_ts;
+  const Sprite& body = mech->render->sprites[0];
+  const double ended = until(b, 1, [&] { return body.name == "missileend"; });
+  ASSERT_GT(ended, 0);
+  EXPECT_LE(ended - moved, 2 * tick() + 1e-9) << "at once, not after the volley's end";
+  std::set<int> ids;
+  const double walking = until(b, 2, [&] {
+    for (const EntityPtr& m : all_of(b, "missile_mecha")) ids.insert(m->id);
+    return body.name == "running";
+  });
+  ASSERT_GT(walking, 0);
+  EXPECT_EQ(ids.size(), 1u) << "the second release of the volley never comes";
+  // It arrives (60 away) and fights on: the next burst is 6 s after the cut one's end.
+  bool arrived = false;
+  const double next = until(b, 8, [&] {
+    arrived = arrived || *mech->pos == Point{360, 100};
+    for (const EntityPtr& m : all_of(b, "missile_mecha")) {
+      if (!ids.count(m->id)) return true;
+    }
+    return false;
+  });
+  ASSERT_GT(next, 0);
+  EXPECT_TRUE(arrived);
+  EXPECT_GT(next - walking, 6 - 1e-9);
 }
 
 TEST_P(ArtilleryInBattle, ABlockedMechTowersMechKeepsFighting) {
@@ -420,6 +491,77 @@ TEST_P(ArtilleryInBattle, OilTenSecondsAfterThePurchaseOnlyForAnEnemyInReach) {
   EntityPtr puddle = first_of(b, "oil_mecha");
   EXPECT_EQ(puddle->aura->level, 1);
   EXPECT_NEAR(puddle->aura->actual_duration.value_or(0), 4, 1e-9);
+}
+
+// A level-3 puddle: 8 s, grown to full size in its first 0.3 s, opaque until its last 0.6 s,
+// then fading out to nothing as it ends.
+TEST_P(ArtilleryInBattle, AnOilPuddleOfLevelThreeFadesInItsLastSixTenths) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr puddle = entity_db.create_entity("oil_mecha");
+  ASSERT_TRUE(puddle && puddle->aura);
+  *puddle->pos = Point{300, 100};
+  puddle->aura->level = 3;
+  b.ticks(1);
+  puddle->aura->ts = b.store->tick_ts;
+  puddle->render->sprites[0].ts = b.store->tick_ts;
+  const double start = b.store->tick_ts;
+  b.insert(puddle);
+  b.ticks(1);
+  ASSERT_TRUE(b.has(puddle));
+  const Sprite& s = puddle->render->sprites[0];
+  double last_alpha = 255;
+  bool grown = false, faded = false;
+  while (b.has(puddle) && b.store->tick_ts - start < 9) {
+    b.ticks(1);
+    if (!b.has(puddle)) break;
+    const double at = b.store->tick_ts - start;
+    if (at >= 0.3 + 2 * tick()) grown = grown || (s.scale && std::abs(s.scale->x - 1) < 1e-9);
+    if (at < 7.4 - 1e-9) {
+      EXPECT_EQ(s.alpha, 255) << at;
+    } else {
+      EXPECT_LE(s.alpha, last_alpha) << at;
+      faded = faded || (s.alpha > 0 && s.alpha < 255);
+    }
+    last_alpha = s.alpha;
+  }
+  EXPECT_NEAR(puddle->aura->actual_duration.value_or(0), 8, 1e-9);
+  EXPECT_TRUE(grown);
+  EXPECT_TRUE(faded);
+  EXPECT_LE(last_alpha, 255.0 * 2 * tick() / 0.6 + 1e-6) << "all but gone at its end";
+  EXPECT_FALSE(b.has(puddle));
+  // Gone once its 8 s have passed: the queued insertion and removal take a tick each.
+  EXPECT_GE(b.store->tick_ts - start, 8 - 1e-9);
+  EXPECT_LE(b.store->tick_ts - start, 8 + 3 * tick() + 1e-9);
+}
+
+// The neptune stays for the battle: no sale in its ring, and the one tower modifier built so
+// far that looks for towers (the crossbow's eagle) passes over it.
+TEST_P(ArtilleryInBattle, TheNeptuneHasNoSaleAndNoTowerModifierPicksIt) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_neptune", {300, 20});
+  EntityPtr mech = tower(b, "tower_mech", {400, 20});
+  EntityPtr crossbow = tower(b, "tower_crossbow", {350, 20});
+  b.ticks(1);
+  const tower_menus::Table& menus = tower_menus::reload();
+  const auto actions = [&](const EntityPtr& e) {
+    std::set<tower_menus::Action> out;
+    const auto buttons = tower_menus::ring(menus, *e, *b.store);
+    EXPECT_TRUE(buttons) << e->template_name;
+    for (const tower_menus::Button& button : buttons.value_or(std::vector<tower_menus::Button>{})) {
+      out.insert(button.item->action);
+    }
+    return out;
+  };
+  EXPECT_EQ(actions(t), (std::set<tower_menus::Action>{tower_menus::Action::upgrade_power,
+                                                       tower_menus::Action::point}));
+  EXPECT_TRUE(actions(mech).count(tower_menus::Action::sell)) << "the mech tower's ring sells";
+  crossbow->powers->at("eagle").level = 3;
+  crossbow->powers->at("eagle").changed = true;
+  b.ticks(ticks_for(1));
+  std::set<int> buffed;
+  for (const EntityPtr& m : all_of(b, "mod_crossbow_eagle")) buffed.insert(*m->modifier->target_id);
+  EXPECT_TRUE(buffed.count(mech->id));
+  EXPECT_FALSE(buffed.count(t->id));
 }
 
 TEST_P(ArtilleryInBattle, MissileLevelTwoFiresFourInTwoVolleys) {
