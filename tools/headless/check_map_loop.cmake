@@ -5,30 +5,16 @@
 # them at once. A stage that cannot start returns to the map with the slot unchanged.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR -DSAVE=DIR -DSHOTS=DIR -DPLAN=FILE -P this file
 # Window 1440 x 720: flag 1's button, the normal choice and the stage panel's start in pixels.
-include(${CMAKE_CURRENT_LIST_DIR}/error_lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 set(problems "")
 file(REMOVE_RECURSE ${SAVE})
 file(MAKE_DIRECTORY ${SAVE} ${SHOTS})
 
-# Runs the game with the plan; the log must match EXPECT and hold no error line (the headless
-# script's start-up banner is logged at ERROR by that script's rule).
-function(play name expect)
-  execute_process(COMMAND bash ${RUN} --build ${BUILD} --save ${SAVE} ${ARGN}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(REPLACE ";" "," log "${out}${err}")
-  if(NOT rc EQUAL 0)
-    list(APPEND problems "${name}: the game exited with ${rc}")
-  endif()
-  error_lines("${log}" "---- LOADING CUSTOM SCRIPT " errors)
-  foreach(line IN LISTS errors)
-    list(APPEND problems "${name}: an error line: ${line}")
-  endforeach()
-  if(NOT log MATCHES "${expect}")
-    list(APPEND problems "${name}: the log does not match ${expect}")
-    message("${log}")
-  endif()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
+# Runs the game with the plan on the loop's own save (run_game: the log must match EXPECT and
+# hold no error line but the headless script's start-up banner).
+macro(play name expect)
+  run_game(${name} "${expect}" --save ${SAVE} ${ARGN})
+endmacro()
 
 function(slot_must name)
   file(READ ${SAVE}/slot_1.tbl slot)
