@@ -28,8 +28,8 @@ inline constexpr signals::Signal<int /*joystick*/> SGN_JOYSTICK_ADDED{"joystick-
 inline constexpr signals::Signal<int /*joystick*/> SGN_JOYSTICK_REMOVED{"joystick-removed"};
 inline constexpr signals::Signal<bool /*focused*/> SGN_FOCUS_CHANGED{"focus-changed"};
 
-// The shop, adverts, offers and platform services. No sender of these carries arguments yet;
-// a sender that needs some declares them here.
+// The shop, adverts, offers and platform services; a sender that needs arguments declares them
+// here.
 inline constexpr signals::Signal<> SGN_FULLADS_REWARDS_HIDDEN{"fullads-rewards-hidden"};
 inline constexpr signals::Signal<> SGN_FULLADS_REWARDS_SHOWN{"fullads-rewards-shown"};
 inline constexpr signals::Signal<> SGN_FULLADS_WORKFLOW_ICON_TOUCHED{
@@ -37,10 +37,13 @@ inline constexpr signals::Signal<> SGN_FULLADS_WORKFLOW_ICON_TOUCHED{
 inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_HIDE{"game-gui-pause-hide"};
 inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_SHOW{"game-gui-pause-show"};
 inline constexpr signals::Signal<> SGN_MARKETING_OFFER_ICON_TOUCHED{"marketing-offer-icon-touched"};
-inline constexpr signals::Signal<> SGN_MARKETING_OFFER_SHOWN{"marketing-offer-shown"};
-inline constexpr signals::Signal<> SGN_PS_AD_SHOW_VIDEO_FINISHED{
+// The world map's offer panel opened: the offer id.
+inline constexpr signals::Signal<std::string> SGN_MARKETING_OFFER_SHOWN{"marketing-offer-shown"};
+// An advert show ended: ("ads", success, the show data, the network's status).
+inline constexpr signals::Signal<std::string, bool, zcore::Value, int> SGN_PS_AD_SHOW_VIDEO_FINISHED{
     "platform-service-ad-show-video-finished"};
-inline constexpr signals::Signal<> SGN_PS_AD_SHOW_VIDEO_STARTED{
+// ("ads")
+inline constexpr signals::Signal<std::string> SGN_PS_AD_SHOW_VIDEO_STARTED{
     "platform-service-ad-show-video-started"};
 inline constexpr signals::Signal<> SGN_PS_AUTH_FINISHED{"platform-service-auth-finished"};
 inline constexpr signals::Signal<> SGN_PS_AUTH_STARTED{"platform-service-auth-started"};
@@ -58,10 +61,13 @@ inline constexpr signals::Signal<std::string, bool, int> SGN_PS_HTTP_GET_FINISHE
     "platform-service-http-get-finished"};
 inline constexpr signals::Signal<> SGN_PS_NEWS_CACHED{"platform-service-news-cached"};
 inline constexpr signals::Signal<> SGN_PS_NEWS_IMAGE_CACHED{"platform-service-news-image-cached"};
-inline constexpr signals::Signal<> SGN_PS_PREMIUM_UNLOCKED{"platform-service-premium-unlocked"};
-inline constexpr signals::Signal<> SGN_PS_PURCHASE_PRODUCT_FINISHED{
+// (kind, the pass: "google_pass")
+inline constexpr signals::Signal<std::string, std::string> SGN_PS_PREMIUM_UNLOCKED{"platform-service-premium-unlocked"};
+// A purchase ended: (kind, success, the catalogue id).
+inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE_PRODUCT_FINISHED{
     "platform-service-purchase-product-finished"};
-inline constexpr signals::Signal<> SGN_PS_PURCHASE_PRODUCT_PENDING{
+// A purchase waits for its payment: (kind, false, the catalogue id).
+inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE_PRODUCT_PENDING{
     "platform-service-purchase-product-pending"};
 inline constexpr signals::Signal<> SGN_PS_PUSH_NOTI_PERMISSION_FINISHED{
     "platform-service-push-noti-permission-finished"};
@@ -86,11 +92,14 @@ inline constexpr signals::Signal<> SGN_PS_SYNC_ACHIEVEMENTS_FINISHED{
     "platform-service-sync-achievements-finished"};
 inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_CONSENT_STATUS_FINISHED{
     "platform-service-sync-consent-status-finished"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_PRODUCTS_FINISHED{
+// (kind, success)
+inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_PRODUCTS_FINISHED{
     "platform-service-sync-products-finished"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_PURCHASES_FINISHED{
+// (kind, success)
+inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_PURCHASES_FINISHED{
     "platform-service-sync-purchases-finished"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{
+// (kind, success, the purchase records {sku, token, ackd, id})
+inline constexpr signals::Signal<std::string, bool, zcore::Value> SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{
     "platform-service-sync-purchase-history-finished"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_SETTINGS_FINISHED{
     "platform-service-sync-settings-finished"};

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_gpiab.h"
 #include "all/director.h"
 #include "all/i18n.h"
 #include "all/privacy_policy_consent.h"
@@ -15,6 +17,8 @@
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
 #include "platform/phone_bridge.h"
+#include "platform/phone_bridge_ads.h"
+#include "platform/phone_bridge_store.h"
 
 namespace console_commands {
 
@@ -34,7 +38,7 @@ std::string activity_command(const std::vector<std::string>& a) {
   namespace pb = platform::phone_bridge;
   pb::DesktopActivity& act = pb::desktop();
   const std::string usage =
-      "usage: activity [reset | link URL | refuse NAME | start NAME | status NAME N | value NAME "
+      "usage: activity [reset | store ... | ads ... | link URL | refuse NAME | start NAME | status NAME N | value NAME "
       "KEY [TEXT] | outcome NAME METHOD|default STATUS [SECONDS [ERROR...]]]";
   if (a.empty()) {
     std::string out;
@@ -46,6 +50,9 @@ std::string activity_command(const std::vector<std::string>& a) {
     act.reset();
     return "ok";
   }
+  // The store's account and answers, and the advert networks' videos.
+  if (verb == "store") return act.store().command({a.begin() + 1, a.end()});
+  if (verb == "ads") return act.adverts().command({a.begin() + 1, a.end()});
   if (verb == "link" && a.size() == 2) {
     act.open_deep_link(90, a[1]);
     return "ok";
@@ -87,6 +94,69 @@ std::string activity_command(const std::vector<std::string>& a) {
       for (size_t i = 5; i < a.size(); ++i) o.error += (i > 5 ? " " : "") + a[i];
     }
     return "ok";
+  }
+  return usage;
+}
+
+// The store's operations as the shops call them.
+std::string iap_command(const std::vector<std::string>& a) {
+  namespace ps = platform_services;
+  const std::string usage = "usage: iap [sync | products | restore | history | buy ID]";
+  ps::IapStore* iap = ps::running_iap();
+  if (!iap) return "no store started";
+  auto started = [](std::optional<int> rid) {
+    return rid ? "request " + std::to_string(*rid) : std::string("not started (see the log)");
+  };
+  if (a.empty()) {
+    const ps::SyncTimes& t = iap->get_sync_status();
+    auto stamp = [](const ps::SyncStamp& s) {
+      return s.state == ps::SyncStamp::State::never    ? std::string("never")
+             : s.state == ps::SyncStamp::State::failed ? std::string("failed")
+                                                       : fmt::sprintf("%.0f", s.time);
+    };
+    return fmt::sprintf("store %s: premium %s, products %s, purchases %s", iap->SRV_DISPLAY_NAME,
+                        iap->is_premium_valid() ? (iap->is_premium() ? "yes" : "no") : "unknown",
+                        stamp(t.products), stamp(t.purchases));
+  }
+  if (a[0] == "sync" && a.size() == 1) {
+    const std::optional<int> purchases = iap->sync_purchases(false);
+    const std::optional<int> products = iap->sync_products();
+    return "purchases " + started(purchases) + ", products " + started(products);
+  }
+  if (a[0] == "products" && a.size() == 1) return started(iap->sync_products());
+  if (a[0] == "history" && a.size() == 1) return started(iap->sync_purchase_history());
+  if (a[0] == "restore" && a.size() == 1) {
+    iap->restore_purchases();
+    return "ok";
+  }
+  if (a[0] == "buy" && a.size() == 2) return started(iap->purchase_product(a[1]));
+  return usage;
+}
+
+// The advert service's operations as the gem store and the free-gems button call them: a show
+// pays the gem store's video pack.
+std::string ads_command(const std::vector<std::string>& a) {
+  namespace ps = platform_services;
+  const std::string usage = "usage: ads [cache [PROVIDER] | show [PROVIDER]]";
+  ps::Ads* ads = ps::running_ads();
+  if (!ads) return "no advert service started";
+  if (a.empty()) {
+    const std::optional<std::string> ready = ads->get_provider_with_video_ad();
+    return "video ready: " + ready.value_or("none");
+  }
+  if (a[0] == "cache" && a.size() <= 2) {
+    ads->cache_video_ad(a.size() == 2 ? std::optional<std::string>(a[1]) : std::nullopt);
+    return "ok";
+  }
+  if (a[0] == "show" && a.size() <= 2) {
+    const std::optional<std::string> key =
+        a.size() == 2 ? std::optional<std::string>(a[1]) : ads->get_provider_with_video_ad();
+    if (!key) return "no video ready";
+    const zcore::Value pack = rc.v("product_gem_pack_handful");
+    const zcore::Value data = zcore::Value::map(
+        {{"rewards", zcore::Value::map({{"gems", pack["reward"].number_or(0)}})}});
+    const std::optional<int> rid = ads->show_video_ad(*key, data);
+    return rid ? *key + " request " + std::to_string(*rid) : std::string("not started (see the log)");
   }
   return usage;
 }
@@ -140,6 +210,10 @@ void register_all() {
                       "the desktop activity: its services and requests, or change them (activity "
                       "help-less: see usage)",
                       activity_command);
+  c::register_command("iap", "the store: iap sync | products | restore | history | buy ID",
+                      iap_command);
+  c::register_command("ads", "rewarded adverts: ads cache [PROVIDER] | show [PROVIDER]",
+                      ads_command);
   c::register_command("rc", "rc sync: a remote-configuration sync; rc KEY: the key's value",
                       [](const Args& a) {
                         if (a.size() != 1) return std::string("usage: rc sync | rc KEY");

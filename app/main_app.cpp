@@ -189,6 +189,8 @@ void dispatch(const platform::Event& e) {
     M().params.set("width", e.w);
     M().params.set("height", e.h);
   }
+  // What the phone shows over the game (an advert) takes the taps first.
+  if (platform::phone_bridge::overlay_input(e)) return;
   if (st().script && st().script->on_input(e)) return;
   if (M().handler) M().handler->on_input(e);
 }
@@ -396,6 +398,7 @@ bool frame() {
     g::clear();
     g::origin();
     draw();
+    platform::phone_bridge::draw_overlay();
     if (st().script) st().script->after_draw();
     g::present();
     if (M().handler) M().handler->limit_fps(start, st().sleep);

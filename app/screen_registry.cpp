@@ -9,6 +9,7 @@
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/challenges.h"
+#include "all/commerce/marketing.h"
 #include "all/director.h"
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
@@ -136,6 +137,8 @@ std::shared_ptr<Store> GameServices::make_battle_store(const BattleRequest& r) {
 void install_services() {
   services::install(&rc);
   services::install(&privacy_policy_consent);
+  // Marketing counts a session at each start once consent is held.
+  services::install(&marketing);
   // The backpack's item shop is a remote value.
   game_gui::bag_services().ingame_shop = [] { return rc.v("ingame_shop").truthy(); };
   static platform_services::TableFeatures features;

@@ -13,6 +13,8 @@
 #include "lib/zcore/log.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
+#include "platform/phone_bridge_ads.h"
+#include "platform/phone_bridge_store.h"
 
 namespace platform::phone_bridge {
 
@@ -204,9 +206,13 @@ const std::map<int, std::string>& service_names() {
 // ---------------------------------------------------------------------------------------------
 // The desktop activity
 
-DesktopActivity::DesktopActivity() {
+DesktopActivity::DesktopActivity()
+    : store_(std::make_unique<StoreStandIn>(*this)),
+      adverts_(std::make_unique<AdvertStandIn>(*this)) {
   reset();
 }
+
+DesktopActivity::~DesktopActivity() = default;
 
 void DesktopActivity::reset() {
   services_.clear();
@@ -222,8 +228,12 @@ void DesktopActivity::reset() {
   params_.clear();
   events_.clear();
   market_launches_ = 0;
+  store_->reset();
+  adverts_->reset();
   methods_.clear();
   define_methods();
+  define_store_methods();
+  define_advert_methods();
   for (const auto& [name, section] : st().sections) configure(name, section);
 }
 
@@ -236,6 +246,16 @@ Service* DesktopActivity::service(std::string_view name) {
   for (auto& [id, s] : services_)
     if (s.name == name) return &s;
   return nullptr;
+}
+
+bool DesktopActivity::scripted(int srvid, const std::string& method) {
+  Service* s = service(srvid);
+  return s && s->outcomes.count(method) > 0;
+}
+
+Request* DesktopActivity::find_request(int rid) {
+  auto it = requests_.find(rid);
+  return it == requests_.end() ? nullptr : &it->second;
 }
 
 double DesktopActivity::now() const {
@@ -293,6 +313,11 @@ Request* DesktopActivity::settle(int rid) {
   }
   if (r.settled || now() - r.created < r.outcome.after) return &r;
   r.settled = true;
+  if (r.on_settle) r.on_settle(r);
+  if (r.forgotten) {
+    requests_.erase(it);
+    return nullptr;
+  }
   r.response = r.outcome.response;
   if (r.outcome.status != 0) return &r;
   Service& s = services_[r.srvid];
@@ -342,6 +367,8 @@ bool DesktopActivity::configure(const std::string& name, const zcore::Value& sec
     return o;
   };
   if (section["init"].is_bool()) s->refuses_init = !section["init"].as_bool();
+  if (s->srvid == StoreStandIn::SRVID) store_->configure(section);
+  if (section["advert"].is_table()) adverts_->configure(s->srvid, section["advert"]);
   if (section["status"].is_number()) s->status = int(section["status"].as_number());
   if (section["values"].is_table())
     section["values"].as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {

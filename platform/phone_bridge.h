@@ -41,6 +41,10 @@
 // "dynamic_link", "consent_status", "messaging_token", "messaging_ids", "quit_status",
 // "channel_url.pp", "video_ad.rewarded", "more_games", ...; a flag is "true").
 //
+// The store (service 2) and the advert networks (10, 12) have stand-ins of their own
+// (platform/phone_bridge_store.h, platform/phone_bridge_ads.h): a catalogue and an account, and
+// videos that preload and show over the game.
+//
 // Main thread only.
 #pragma once
 
@@ -56,6 +60,10 @@
 
 #include "lib/zcore/value.h"
 #include "platform/https_transport.h"
+
+namespace platform {
+struct Event;
+}
 
 namespace platform::phone_bridge {
 
@@ -150,11 +158,24 @@ struct Request {
   std::optional<Response> response;
   // A real exchange (an HTTPS request the device configuration does not script).
   std::shared_ptr<https_transport::Job> job;
+  // The stand-in's own end of the request (a store payment, an advert shown): called once when
+  // the request settles, before its values apply; it may change the outcome.
+  std::function<void(Request&)> on_settle;
+  // The device forgets the request when it settles: it then reads as unknown (-1).
+  bool forgotten = false;
 };
+
+class DesktopActivity;
+
+// The desktop's store and advert networks (platform/phone_bridge_store.h,
+// platform/phone_bridge_ads.h).
+class StoreStandIn;
+class AdvertStandIn;
 
 class DesktopActivity final : public Activity {
  public:
   DesktopActivity();
+  ~DesktopActivity() override;
 
   // Back to a fresh device: services (with the device configuration's sections), requests,
   // parameters and its own methods.
@@ -174,6 +195,12 @@ class DesktopActivity final : public Activity {
 
   // Starts a request of the service; its outcome is the one scripted for `method`.
   int create_request(int srvid, const std::string& method);
+  // Whether the device configuration or a test scripted the end of `method` of the service.
+  bool scripted(int srvid, const std::string& method);
+  Request* find_request(int rid);
+  // The billing stand-in (service 2) and the advert networks' stand-in (services 10 and 12).
+  StoreStandIn& store() { return *store_; }
+  AdvertStandIn& adverts() { return *adverts_; }
   // An HTTPS request: the response scripted for createRequestHttps when the service has one,
   // else a real exchange over the desktop's HTTPS transport.
   int create_https_request(int srvid, https_transport::Exchange e);
@@ -195,7 +222,12 @@ class DesktopActivity final : public Activity {
 
  private:
   void define_methods();
+  void define_store_methods();
+  void define_advert_methods();
   Request* settle(int rid);
+
+  std::unique_ptr<StoreStandIn> store_;
+  std::unique_ptr<AdvertStandIn> adverts_;
 
   std::map<int, Service> services_;
   std::map<int, Request> requests_;
@@ -208,6 +240,11 @@ class DesktopActivity final : public Activity {
 
 // The one desktop activity.
 DesktopActivity& desktop();
+
+// What the phone draws over the game (an advert while it shows), after the game's frame.
+void draw_overlay();
+// Whether the overlay took the event (it takes every pointer and key while it shows).
+bool overlay_input(const platform::Event& e);
 
 // ---- system properties, configuration, crash reports
 

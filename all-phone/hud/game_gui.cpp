@@ -9,6 +9,8 @@
 #include "all-phone/phone_widgets.h"
 #include "all/scripts_tower.h"
 #include "all/achievements.h"
+#include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_gpiab.h"
 #include "all/components/core.h"
 #include "all/components/range_circle.h"
 #include "all/components/render.h"
@@ -741,21 +743,33 @@ void GameGui::register_handlers() {
        [this] {
          if (auto* p = dynamic_cast<zui::Showable*>(view("message_view"))) p->show();
        }},
+      // The store's and the adverts' ends. The message box shows their kinds once it has them.
       {SGN_PS_PURCHASE_PRODUCT_PENDING,
-       [this] {
-         logger().debug("purchase pending");
+       [this](const std::string& kind, bool, const std::string& id) {
+         logger().debug("purchase pending: %s %s", kind, id);
          if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
          if (auto* p = dynamic_cast<zui::Showable*>(view("message_view"))) p->show();
        }},
       {SGN_PS_PURCHASE_PRODUCT_FINISHED,
-       [this] {
-         logger().debug("purchase finished");
+       [this](const std::string& kind, bool success, const std::string& id) {
+         logger().debug("purchase finished: %s %s %s", kind, success ? "true" : "false", id);
          if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
+         if (!success) return;
+         platform_services::IapStore* iap = platform_services::running_iap();
+         if (iap && iap->get_product(id, true)["gems"].truthy()) sound_db.queue("InAppEarnGems");
+         show_shop_gems();
        }},
       {SGN_PS_AD_SHOW_VIDEO_FINISHED,
-       [this] {
-         logger().debug("advert video finished");
+       [this](const std::string& kind, bool success, const Value& data, int status) {
+         logger().debug("advert video finished: %s %s %s", kind, success ? "true" : "false",
+                        status);
          if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
+         // The advert service has paid the gems already: the HUD only shows them.
+         if (success && data["rewards"]["gems"].truthy()) {
+           sound_db.queue("InAppEarnGems");
+           signals::emit(SGN_SHOP_GEMS_CHANGED);
+         }
+         if (platform_services::Ads* ads = platform_services::running_ads()) ads->cache_video_ad();
        }},
       {SGN_FULLADS_REWARDS_SHOWN,
        [this] {

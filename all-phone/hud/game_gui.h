@@ -268,6 +268,8 @@ class GameGui : public GameHud {
   void unlock_bag();
   void deselect_bag();
   void refresh_bag_items();
+  // The shop's gem label shows the active slot's gems.
+  void show_shop_gems();
   // What the backpack shows once the tap handling has fired an item at HUD point (x, y): the
   // count, the tap mark, the coins' gnome or the hearts' flight.
   void bag_item_fired(const std::string& item, double x, double y, const EntityPtr& entity);

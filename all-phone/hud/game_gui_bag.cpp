@@ -480,12 +480,16 @@ void GameGui::update_bag(double) {
 
 void GameGui::register_bag_handlers() {
   handlers_.set(SGN_SHOP_GEMS_CHANGED, [this] {
-    if (auto* l = view_as<zui::ZLabel>("shop_gems")) {
-      const Value slot = storage.active_slot_idx ? storage.load_slot() : Value();
-      l->text = std::to_string(static_cast<long long>(slot["gems"].number_or(0)));
-    }
+    show_shop_gems();
     refresh_bag_items();
   });
+}
+
+void GameGui::show_shop_gems() {
+  if (auto* l = view_as<zui::ZLabel>("shop_gems")) {
+    const Value slot = storage.active_slot_idx ? storage.load_slot() : Value();
+    l->text = std::to_string(static_cast<long long>(slot["gems"].number_or(0)));
+  }
 }
 
 void GameGui::unlock_bag_at_first_wave() {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "all-phone/jni_android.h"
+#include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_gpiab.h"
 #include "all/pending_content.h"
 #include "all/services/platform_services_firebase_rc.h"
 #include "all/services/platform_services_gump.h"
@@ -56,6 +58,8 @@ void cancel_phone_request(PendingRequests* prq, int rid) {
 Provider* providers(const std::string& src) {
   // The providers this build has, by module name. Each provider's work adds its entry here and
   // takes its name off the pending list.
+  if (src == "platform_services_ads") return &ads();
+  if (src == "platform_services_gpiab") return &gpiab();
   if (src == "platform_services_http") return &http_service();
   if (src == "platform_services_firebase_rc") return &firebase_remote_config();
   if (src == "platform_services_gump") return &gump();

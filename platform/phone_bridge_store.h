@@ -1,0 +1,133 @@
+// The desktop's billing service (service 2, "gpiab"): a store with a catalogue and a player's
+// account, standing in for the phone's store behind the desktop activity.
+//
+// The catalogue comes from the device configuration (or a test): each item's sku, title,
+// description, price text, price in micros and currency code. The account lives in the save
+// directory ("store_account.tbl"): the owned purchases with their tokens and acknowledged flags
+// (so purchases survive a restart; consumed ones leave it), the payments still pending, and the
+// purchase history. Without a catalogue the store is the offline service every other stand-in
+// is (its requests fail).
+//
+//   gpiab = {
+//     status = 1,
+//     catalogue = {
+//       { sku = "com.example.vh2.gem_pack_bag", title = "Bag of gems", description = "...",
+//         price = "$1.99", micros = 1990000, currency = "USD" },
+//     },
+//     purchase = { all = "success", ["com.example.vh2.hero_pirate"] = "pending" },
+//     pending_after = 8,       -- seconds until a pending payment completes (0: only by console)
+//     after = 0.5,             -- seconds every store request takes
+//     account = "store_account.tbl",
+//     requests = { createRequestConsumeProduct = { status = 2 } },   -- scripted as elsewhere
+//   },
+//
+// A purchase answers, per sku or for all: "success"; "pending" (status 22, the payment completes
+// later, by itself after `pending_after` or by the console); "cancelled"; "failed"; or "silent"
+// (never answered). The texts the bridge caches: "purchases" (owned purchases, one line each,
+// "sku;token;time;ackd"; after a purchase the purchase just made first; it changes by itself
+// when a payment completes or a purchase is made outside the game), "purchase_history" (the
+// same form, every purchase made) and "products" ("sku;title;description;price;micros;code").
+// Main thread only.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/zcore/value.h"
+
+namespace platform::phone_bridge {
+
+class DesktopActivity;
+
+// The price text of an amount in micros of a currency ("$1.99", "€0.99", "¥120", "1.99 CHF").
+std::string format_currency(double micros, const std::string& code);
+
+class StoreStandIn {
+ public:
+  static constexpr int SRVID = 2;
+  // The statuses of its requests besides 0 (done) and 22 (payment pending).
+  static constexpr int FAILED = 20;       // the payment was refused
+  static constexpr int CANCELLED = 21;    // the player left the payment flow
+  static constexpr int UNKNOWN_SKU = 24;  // no such item in the catalogue
+  static constexpr int NOT_OWNED = 25;    // consume or acknowledge of a token not in the account
+
+  enum class Answer { success, pending, cancelled, failed, silent };
+
+  struct Item {
+    std::string sku, title, description, price;
+    double micros = 0;
+    std::string currency;
+  };
+  struct Purchase {
+    std::string sku, token;
+    double time = 0;
+    bool ackd = false;
+    bool pending = false;
+    // When a pending payment completes by itself (device clock); infinity: only by console.
+    double completes_at = std::numeric_limits<double>::infinity();
+  };
+
+  explicit StoreStandIn(DesktopActivity& activity) : act_(activity) {}
+
+  // Forgets the configuration; the account is read again from its file at the next use.
+  void reset();
+  // Takes `catalogue`, `purchase`, `pending_after`, `after` and `account` of a service section.
+  void configure(const zcore::Value& section);
+  bool active() const { return !catalogue_.empty(); }
+  void add_item(Item item);
+  void set_answer(const std::string& sku_or_all, Answer a);
+  void set_pending_after(double seconds) { pending_after_ = seconds; }
+  void set_request_time(double seconds) { after_ = seconds; }
+
+  // ---- the bridge's store methods (request ids; -1 when the store cannot take the request)
+  int sync_products(const std::string& skus);
+  int query_purchases();
+  int query_purchase_history();
+  int purchase(const std::string& sku);
+  int consume(const std::string& token);
+  int acknowledge(const std::string& token);
+  // The cached texts; nullopt when never filled.
+  std::optional<std::string> cached(const std::string& key);
+
+  // ---- the device's side
+  // A purchase made outside the game (another device, the store's page): owned at once, not
+  // acknowledged; the purchase text changes.
+  void buy_outside(const std::string& sku);
+  // Completes the pending payments (of one sku, or all with an empty one); how many.
+  int complete_pending(const std::string& sku = "");
+  // Completes the payments that are due by the device clock.
+  void tick();
+  const std::vector<Purchase>& account();
+  const std::vector<Item>& catalogue() const { return catalogue_; }
+  // The console's "activity store ..." (catalogue, account, outcome, complete, outside).
+  std::string command(const std::vector<std::string>& args);
+
+ private:
+  const Item* item(const std::string& sku) const;
+  Answer answer_for(const std::string& sku) const;
+  void load_account();
+  void save_account();
+  std::string owned_text(const std::string& first_token = "") const;
+  std::string history_text() const;
+  void set_value(const std::string& key, const std::string& text);
+  // A store request that ends after the request time with `settle` deciding its status.
+  int request(const std::string& method, std::function<int()> settle);
+  std::string new_token();
+
+  DesktopActivity& act_;
+  std::vector<Item> catalogue_;
+  std::vector<std::pair<std::string, Answer>> answers_;
+  Answer default_answer_ = Answer::success;
+  double pending_after_ = 0;
+  double after_ = 0.5;
+  std::string account_file_ = "store_account.tbl";
+  bool loaded_ = false;
+  std::vector<Purchase> owned_;
+  std::vector<Purchase> pending_;
+  std::vector<Purchase> history_;
+  int next_token_ = 1;
+};
+
+}  // namespace platform::phone_bridge
