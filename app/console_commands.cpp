@@ -10,6 +10,7 @@
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/shell.h"
+#include "all/storage.h"
 #include "lib/zcore/log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -114,9 +115,12 @@ std::string iap_command(const std::vector<std::string>& a) {
              : s.state == ps::SyncStamp::State::failed ? std::string("failed")
                                                        : fmt::sprintf("%.0f", s.time);
     };
-    return fmt::sprintf("store %s: premium %s, products %s, purchases %s", iap->SRV_DISPLAY_NAME,
-                        iap->is_premium_valid() ? (iap->is_premium() ? "yes" : "no") : "unknown",
-                        stamp(t.products), stamp(t.purchases));
+    const zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
+    return fmt::sprintf(
+        "store %s: premium %s, products %s, purchases %s, slot gems %s", iap->SRV_DISPLAY_NAME,
+        iap->is_premium_valid() ? (iap->is_premium() ? "yes" : "no") : "unknown",
+        stamp(t.products), stamp(t.purchases),
+        slot.is_table() ? slot["gems"].describe() : std::string("(no slot)"));
   }
   if (a[0] == "sync" && a.size() == 1) {
     const std::optional<int> purchases = iap->sync_purchases(false);

@@ -756,7 +756,10 @@ void GameGui::register_handlers() {
          if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
          if (!success) return;
          platform_services::IapStore* iap = platform_services::running_iap();
-         if (iap && iap->get_product(id, true)["gems"].truthy()) sound_db.queue("InAppEarnGems");
+         if (iap && iap->get_product(id, true)["gems"].truthy()) {
+           logger().info("gems of %s earned", id);
+           sound_db.queue("InAppEarnGems");
+         }
          show_shop_gems();
        }},
       {SGN_PS_AD_SHOW_VIDEO_FINISHED,
@@ -766,6 +769,7 @@ void GameGui::register_handlers() {
          if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
          // The advert service has paid the gems already: the HUD only shows them.
          if (success && data["rewards"]["gems"].truthy()) {
+           logger().info("advert reward: %s gems", data["rewards"]["gems"].describe());
            sound_db.queue("InAppEarnGems");
            signals::emit(SGN_SHOP_GEMS_CHANGED);
          }

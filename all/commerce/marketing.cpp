@@ -15,8 +15,7 @@ MarketingModule marketing;
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("marketing");
-  return l;
+  return MarketingModule::logger();
 }
 
 using platform_services::IapStore;
@@ -40,6 +39,11 @@ bool matches(bool fact, const Value& value) {
 }
 
 }  // namespace
+
+zcore::Logger& MarketingModule::logger() {
+  static zcore::Logger& l = zcore::log::root().child("marketing");
+  return l;
+}
 
 MarketingModule::MarketingModule() : store(platform_services::running_iap) {}
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "all/services/services.h"
+#include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
 
@@ -31,6 +32,8 @@ class MarketingModule final : public services::Marketing {
   using Check = std::function<bool(MarketingModule&, const zcore::Value& offer,
                                    const zcore::Value& value)>;
   static const std::map<std::string, Check>& offer_condition_checks();
+  // The module's logger ("marketing").
+  static zcore::Logger& logger();
 
   // Registers the purchase and offer-shown handlers and counts a session.
   void init() override;

@@ -14,13 +14,17 @@ namespace platform_services {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("platform_services_ads");
-  return l;
+  return Ads::logger();
 }
 
 const std::string ADS = "ads";
 
 }  // namespace
+
+zcore::Logger& Ads::logger() {
+  static zcore::Logger& l = zcore::log::root().child("platform_services_ads");
+  return l;
+}
 
 Ads::Ads() {
   update_interval = 3;
@@ -127,6 +131,7 @@ std::optional<std::string> Ads::get_provider_with_video_ad() {
 }
 
 void Ads::end_show(bool ok, const zcore::Value& data, int status) {
+  log().info("advert show ended: %s, status %s", ok ? "watched" : "not watched", status);
   sound_db.resume();
   signals::emit(SGN_PS_AD_SHOW_VIDEO_FINISHED, ADS, ok, data, status);
 }
@@ -158,6 +163,7 @@ std::optional<int> Ads::show_video_ad(const std::string& provider, const zcore::
     log().warning("advert request %d was lost by the network", it.id);
     end_show(false, data, REQ_NONE);
   };
+  log().info("advert from %s shows (request %s); sounds paused", provider, rid);
   sound_db.pause();
   signals::emit(SGN_PS_AD_SHOW_VIDEO_STARTED, ADS);
   return rid;

@@ -32,6 +32,8 @@ class Ads final : public Provider {
     std::map<std::string, std::string> srvparams;
   };
 
+  // The service's logger ("platform_services_ads").
+  static zcore::Logger& logger();
   Ads();
 
   bool init(const std::string& kind, const zcore::Value& params) override;

@@ -16,8 +16,7 @@ namespace platform_services {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("platform_services_gpiab");
-  return l;
+  return Gpiab::logger();
 }
 
 const std::string IAP = "iap";
@@ -90,6 +89,11 @@ std::vector<std::pair<std::string, ProductData>> parse_product_lines(
 }
 
 // ---------------------------------------------------------------------------------------------
+
+zcore::Logger& Gpiab::logger() {
+  static zcore::Logger& l = zcore::log::root().child("platform_services_gpiab");
+  return l;
+}
 
 Gpiab::Gpiab() {
   SRV_ID = ID;

@@ -92,6 +92,8 @@ class Gpiab final : public IapStore {
  public:
   static constexpr int ID = 2;
   static constexpr double LATE_UPDATE_DELAY = 5;
+  // The store's logger ("platform_services_gpiab").
+  static zcore::Logger& logger();
   Gpiab();
 
   bool init(const std::string& kind, const zcore::Value& params) override;

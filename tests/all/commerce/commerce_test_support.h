@@ -1,0 +1,153 @@
+// The store and advert tests' world: a fresh save folder with slot 1 active, the build's remote
+// defaults, the desktop activity's store with the whole catalogue, and a registry running the
+// store and the advert service on one fake clock (the device, the request queues and the wall
+// clock all read it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_gpiab.h"
+#include "all/remote_config.h"
+#include "all/services/platform_services.h"
+#include "all/services/platform_services_http.h"
+#include "all/signals.h"
+#include "all/storage.h"
+#include "platform/phone_bridge.h"
+#include "platform/phone_bridge_ads.h"
+#include "platform/phone_bridge_store.h"
+#include "tests/all/storage_test_support.h"
+
+namespace commerce_test {
+
+namespace pb = platform::phone_bridge;
+using zcore::Value;
+
+// Records the store's and the adverts' signals as text lines ("purchase-finished true gem_pack_bag").
+class CommerceSignals {
+ public:
+  CommerceSignals() {
+    listen(SGN_PS_SYNC_PRODUCTS_FINISHED, "products");
+    listen(SGN_PS_SYNC_PURCHASES_FINISHED, "purchases");
+    listen(SGN_PS_PREMIUM_UNLOCKED, "premium");
+    listen(SGN_PS_PURCHASE_PRODUCT_FINISHED, "finished");
+    listen(SGN_PS_PURCHASE_PRODUCT_PENDING, "pending");
+    listen(SGN_PS_AD_SHOW_VIDEO_STARTED, "ad-started");
+    listen(SGN_PS_AD_SHOW_VIDEO_FINISHED, "ad-finished");
+  }
+  ~CommerceSignals() {
+    for (auto h : handles_) signals::remove(h);
+  }
+  int count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  template <typename... A>
+  void listen(const signals::Signal<A...>& sig, std::string tag) {
+    handles_.push_back(signals::register_handler(sig, [this, tag](const A&... a) {
+      std::string line = tag;
+      // The kind ("iap", "ads") is left out; every other argument follows.
+      bool first = true;
+      ((first ? void(first = false) : void(line += " " + Value(a).describe())), ...);
+      lines.push_back(line);
+    }));
+  }
+  std::vector<signals::Handle> handles_;
+};
+
+class CommerceTest : public storage_test::StorageTest {
+ protected:
+  void SetUp() override {
+    storage_test::StorageTest::SetUp();
+    platform_services::set_monotonic_clock([this] { return now; });
+    platform_services::set_wall_clock([this] { return now; });
+    pb::desktop().set_clock([this] { return now; });
+    pb::desktop().reset();
+    rc.init();
+    platform_services::gpiab().reset();
+    platform_services::ads().reset();
+    pb::Service* s = pb::desktop().service(pb::StoreStandIn::SRVID);
+    s->status = 1;
+    for (const Value& id : list("products_gpiab")) {
+      const Value sku = rc.v("product_" + id.as_string())["skus"]["gpiab"];
+      if (sku.is_string())
+        store().add_item({sku.as_string(), id.as_string() + " title", id.as_string() + " text",
+                          "$1.99", 1990000, "USD"});
+    }
+    storage.create_slot(1);
+    storage.set_active_slot(1);
+    storage.save_global(Value::table());
+    reg.init(false);
+  }
+  void TearDown() override {
+    reg.shutdown();
+    platform_services::gpiab().reset();
+    platform_services::ads().reset();
+    pb::desktop().set_clock(nullptr);
+    pb::desktop().reset();
+    platform_services::set_monotonic_clock(nullptr);
+    platform_services::set_wall_clock(nullptr);
+    rc.clear();
+    storage_test::StorageTest::TearDown();
+  }
+
+  static std::vector<Value> list(const std::string& key) {
+    std::vector<Value> out;
+    const Value v = rc.v(key);
+    for (int i = 1; v.is_table() && i <= v.length(); ++i) out.push_back(v[i]);
+    return out;
+  }
+  static std::string sku(const std::string& id) {
+    return rc.v("product_" + id)["skus"]["gpiab"].string_or("");
+  }
+  pb::StoreStandIn& store() { return pb::desktop().store(); }
+  platform_services::Gpiab& iap() { return platform_services::gpiab(); }
+  platform_services::Ads& ads() { return platform_services::ads(); }
+  double gems() { return storage.load_slot(1, true)["gems"].number_or(0); }
+  double gems_purchased() { return storage.load_slot(1, true)["gems_purchased"].number_or(0); }
+
+  // Frames of `dt` seconds for `seconds`, the registry polling as the director does.
+  void run(double seconds, double dt = 0.25) {
+    for (double t = 0; t < seconds - 1e-9; t += dt) {
+      now += dt;
+      reg.update(dt);
+    }
+  }
+
+  double now = 1700000000;
+  platform_services::Registry reg{
+      [](const std::string& src) -> platform_services::Provider* {
+        if (src == "platform_services_gpiab") return &platform_services::gpiab();
+        if (src == "platform_services_ads") return &platform_services::ads();
+        return nullptr;
+      },
+      [] {
+        zcore::Value ads_params = zcore::Value::map(
+            {{"prio", zcore::Value::list({"admob", "adcolony", "chartboost"})},
+             {"providers",
+              zcore::Value::map(
+                  {{"admob", zcore::Value::map({{"enabled", true},
+                                                {"srvid", 12},
+                                                {"srvparams", zcore::Value::map({{"appid", "a1"}})}})},
+                   {"chartboost", zcore::Value::map({{"enabled", true}, {"srvid", 10}})},
+                   {"adcolony", zcore::Value::map({{"enabled", false}, {"srvid", 11}})}})}});
+        return zcore::Value::map(
+            {{"iap", zcore::Value::map({{"enabled", true},
+                                        {"name", "gpiab"},
+                                        {"src", "platform_services_gpiab"}})},
+             {"ads", zcore::Value::map({{"enabled", true},
+                                        {"name", "ads"},
+                                        {"src", "platform_services_ads"},
+                                        {"params", ads_params}})}});
+      }};
+  CommerceSignals sig;
+};
+
+}  // namespace commerce_test
