@@ -75,7 +75,11 @@ void AdvertStandIn::cache(int srvid, const std::string& type) {
 
 bool AdvertStandIn::has_video(int srvid, const std::string& type) {
   Network* n = network(srvid);
-  if (Service* s = act_.service(srvid); s && s->values["video_ad." + type] == "true") return true;
+  // A video scripted as ready (the cached value "video_ad.TYPE") is ready at once.
+  if (Service* s = act_.service(srvid)) {
+    auto it = s->values.find("video_ad." + type);
+    if (it != s->values.end() && it->second == "true") return true;
+  }
   return n && act_.now() >= n->ready_at;
 }
 

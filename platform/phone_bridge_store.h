@@ -30,6 +30,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>

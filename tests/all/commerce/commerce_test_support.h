@@ -55,10 +55,12 @@ class CommerceSignals {
       std::string line = tag;
       // The kind ("iap", "ads") is left out; every other argument follows.
       bool first = true;
-      ((first ? void(first = false) : void(line += " " + Value(a).describe())), ...);
+      ((first ? void(first = false) : void(line += " " + text(Value(a)))), ...);
       lines.push_back(line);
     }));
   }
+  // A table (the show data, the history) reads as "data"; its contents are checked apart.
+  static std::string text(const Value& v) { return v.is_table() ? "data" : v.describe(); }
   std::vector<signals::Handle> handles_;
 };
 

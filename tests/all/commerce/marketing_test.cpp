@@ -12,12 +12,16 @@ using zcore::Value;
 namespace pb = platform::phone_bridge;
 
 class Marketing : public CommerceTest {
- protected:
+ public:
+  using CommerceTest::iap;
+
   void SetUp() override {
     CommerceTest::SetUp();
     marketing.store = [this]() -> platform_services::IapStore* { return &iap(); };
     marketing.now = [this] { return now; };
     rc.set("offers_gpiab", Value::list({"offer1", "offerall"}));
+    // The offers' own conditions alone, unless a test sets defaults.
+    rc.set("default_offer_conditions", Value::table());
     // Prices known: the offers may be offered.
     ASSERT_TRUE(iap().sync_products());
     run(4);
@@ -30,7 +34,6 @@ class Marketing : public CommerceTest {
   }
   // offer1 with only the given conditions, none from the defaults.
   void only(const Value& conditions) {
-    rc.set("default_offer_conditions", Value::table());
     Value o = zcore::deep_copy(rc.v("product_offer1"));
     o.set("conditions", conditions);
     o.set("persistent", false);
@@ -154,7 +157,6 @@ TEST_F(Marketing, EveryConditionAtItsBoundary) {
 }
 
 TEST_F(Marketing, OffersNeedAPriceAndMatchTheirPersistence) {
-  rc.set("default_offer_conditions", Value::table());
   struct Row {
     Value persistent;
     bool lasting, one_time;
@@ -185,7 +187,6 @@ TEST_F(Marketing, OffersNeedAPriceAndMatchTheirPersistence) {
 }
 
 TEST_F(Marketing, PricesOfAnOfferAreTheSumOfItsHeroesAndItsOwn) {
-  rc.set("default_offer_conditions", Value::table());
   only(Value::table());
   Value offer = marketing.get_one_time_offer(false);
   ASSERT_TRUE(offer.is_table());

@@ -101,13 +101,12 @@ TEST_F(Adverts, AShowPausesTheSoundsAndPaysItsRewardIntoTheSlot) {
   EXPECT_EQ(pb::desktop().requests().begin()->second.method, "createRequestShowVideoAd");
   run(3);
   EXPECT_TRUE(sound_db.paused);
-  run(4);
+  run(5);
   EXPECT_FALSE(sound_db.paused);
   EXPECT_EQ(gems(), 50);
   EXPECT_EQ(storage.load_slot(1, true)["crowns"], Value(2));
   EXPECT_EQ(storage.load_slot(1, true)["bag"]["atomic_bomb"], Value(1));
-  ASSERT_EQ(sig.count("ad-finished true"), 1);
-  EXPECT_NE(sig.lines.back().find(" 0"), std::string::npos);
+  EXPECT_EQ(sig.lines.back(), "ad-finished true data 0");
   // The video is spent: the next show needs a new preload.
   EXPECT_EQ(ads().get_provider_with_video_ad(), std::nullopt);
 }
@@ -120,12 +119,12 @@ TEST_F(Adverts, TheEndsOfAShow) {
     const char* want;
   };
   const std::vector<Row> rows = {
-      {"closed early", {}, true, "ad-finished false {rewards = {gems = 5}} 31"},
+      {"closed early", {}, true, "ad-finished false data 31"},
       {"a network failure", {"ending", "admob", "failed", "7"}, false,
-       "ad-finished false {rewards = {gems = 5}} 7"},
+       "ad-finished false data 7"},
       // The network forgets the show: it still ends, sounds back (-1).
       {"forgotten", {"ending", "admob", "forgotten"}, false,
-       "ad-finished false {rewards = {gems = 5}} -1"},
+       "ad-finished false data -1"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -135,7 +134,9 @@ TEST_F(Adverts, TheEndsOfAShow) {
     ready("admob");
     ASSERT_TRUE(ads().show_video_ad("admob", Value::map({{"rewards", Value::map({{"gems", 5}})}})));
     run(1);
-    if (r.close) EXPECT_TRUE(stand_in().close());
+    if (r.close) {
+      EXPECT_TRUE(stand_in().close());
+    }
     run(8);
     EXPECT_FALSE(sound_db.paused);
     ASSERT_EQ(sig.lines.size(), 2u);

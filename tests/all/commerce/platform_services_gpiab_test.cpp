@@ -71,9 +71,10 @@ TEST(StoreLines, SplitKeepsEmptyFields) {
 class Gpiab : public CommerceTest {
  protected:
   // A purchase sync that ended, so the watch runs.
+  // Seven seconds: the sync and what it chains (each polled 3 s apart) have ended.
   void synced() {
     ASSERT_TRUE(iap().sync_purchases());
-    run(4);
+    run(7);
     ASSERT_TRUE(iap().get_sync_status().purchases.done());
   }
   bool queued(const std::string& kind) {
@@ -169,7 +170,8 @@ TEST_F(Gpiab, AnOwnedPassSuppressesDeliveryOffersAndHeroSales) {
   rc.set("offers_gpiab", Value::list({"offer1", "offerall"}));
   rc.set("hero_sales_gpiab", Value::list({"hero_pirate"}));
   store().buy_outside(sku("hero_pirate"));
-  synced();
+  synced();  // acknowledges the hero
+  synced();  // finds it acknowledged: into purchased_heroes
   EXPECT_TRUE(iap().owned("hero_pirate"));
   EXPECT_EQ(iap().get_offers().size(), 2u);
   EXPECT_FALSE(iap().is_premium());
