@@ -60,8 +60,7 @@ void AdvertStandIn::configure(int srvid, const zcore::Value& advert) {
     else if (e == "forgotten")
       n->ending = Ending::forgotten;
     else
-      log().error("device configuration: advert ending %s is not watched, failed or forgotten",
-                  e);
+      log().error("device configuration: advert ending %s is not watched, failed or forgotten", e);
   }
 }
 

@@ -79,17 +79,18 @@ void StoreStandIn::configure(const zcore::Value& section) {
     }
     add_item({row["sku"].as_string(), row["title"].string_or(row["sku"].as_string()),
               row["description"].string_or(""),
-              row["price"].string_or(format_currency(row["micros"].number_or(0),
-                                                     row["currency"].string_or("USD"))),
+              row["price"].string_or(
+                  format_currency(row["micros"].number_or(0), row["currency"].string_or("USD"))),
               row["micros"].number_or(0), row["currency"].string_or("USD")});
   }
   if (const zcore::Value& answers = section["purchase"]; answers.is_table()) {
     answers.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
       std::optional<Answer> a = v.is_string() ? answer_named(v.as_string()) : std::nullopt;
       if (!k.is_string() || !a) {
-        log().error("device configuration: purchase answer %s = %s is not one of success, "
-                    "pending, cancelled, failed, silent",
-                    k.describe(), v.describe());
+        log().error(
+            "device configuration: purchase answer %s = %s is not one of success, "
+            "pending, cancelled, failed, silent",
+            k.describe(), v.describe());
         return;
       }
       set_answer(k.as_string(), *a);
@@ -181,10 +182,8 @@ void StoreStandIn::save_account() {
   auto list = [](const std::vector<Purchase>& ps) {
     zcore::Value out = zcore::Value::table();
     for (const Purchase& p : ps)
-      out.push(zcore::Value::map({{"sku", p.sku},
-                                  {"token", p.token},
-                                  {"time", p.time},
-                                  {"ackd", p.ackd}}));
+      out.push(zcore::Value::map(
+          {{"sku", p.sku}, {"token", p.token}, {"time", p.time}, {"ackd", p.ackd}}));
     return out;
   };
   zcore::Value acc = zcore::Value::map({{"owned", list(owned_)},
@@ -256,10 +255,10 @@ int StoreStandIn::sync_products(const std::string& skus) {
       size_t comma = skus.find(',', at);
       if (comma == std::string::npos) comma = skus.size();
       if (const Item* it = item(skus.substr(at, comma - at)))
-        out += (out.empty() ? "" : "\n") +
-               fmt::sprintf("%s;%s;%s;%s;%.0f;%s", it->sku, field(it->title),
-                            field(it->description), field(it->price), it->micros,
-                            field(it->currency));
+        out += (out.empty() ? "" : "\n") + fmt::sprintf("%s;%s;%s;%s;%.0f;%s", it->sku,
+                                                        field(it->title), field(it->description),
+                                                        field(it->price), it->micros,
+                                                        field(it->currency));
       at = comma + 1;
     }
     set_value("products", out);
@@ -294,8 +293,8 @@ int StoreStandIn::purchase(const std::string& sku) {
       case Answer::silent:
         return 1;  // never settles (see below)
       case Answer::pending: {
-        Purchase p{sku, new_token(), double(std::time(nullptr)), false, true,
-                   pending_after_ > 0 ? act_.now() + pending_after_ : NEVER};
+        Purchase p{sku,   new_token(), double(std::time(nullptr)),
+                   false, true,        pending_after_ > 0 ? act_.now() + pending_after_ : NEVER};
         pending_.push_back(p);
         save_account();
         return 22;

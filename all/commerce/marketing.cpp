@@ -57,7 +57,8 @@ const std::map<std::string, MarketingModule::Check>& MarketingModule::offer_cond
       {"offer_includes_hero_on_sale",
        [](M& m, const Value& offer, const Value& value) {
          IapStore* iap = m.store ? m.store() : nullptr;
-         const std::vector<std::string> sales = iap ? iap->get_hero_sales() : std::vector<std::string>{};
+         const std::vector<std::string> sales =
+             iap ? iap->get_hero_sales() : std::vector<std::string>{};
          bool on_sale = false;
          for (const std::string& id : includes_of(offer)) on_sale = on_sale || contains(sales, id);
          return matches(on_sale, value);
@@ -227,9 +228,8 @@ bool MarketingModule::passes(const Value& offer, const Value& conditions) {
   bool ok = true;
   // In name order, so the first failure logged is the same at every run.
   std::vector<Value> keys = conditions.as_table()->keys();
-  std::sort(keys.begin(), keys.end(), [](const Value& a, const Value& b) {
-    return a.describe() < b.describe();
-  });
+  std::sort(keys.begin(), keys.end(),
+            [](const Value& a, const Value& b) { return a.describe() < b.describe(); });
   for (const Value& k : keys) {
     const Value& value = conditions[k];
     if (!k.is_string() || k.as_string() == "debug_skip_conditions") continue;
@@ -294,9 +294,10 @@ void MarketingModule::patch_offer_prices(const Value& offer) {
   for (const std::string& id : includes_of(offer))
     sum += iap->get_product(id)["price_micros"].number_or(0);
   const Value& code = offer["price_currency_code"];
-  offer.set("old_price_str",
-            iap->get_formatted_currency(
-                sum, code.is_string() ? std::optional<std::string>(code.as_string()) : std::nullopt));
+  offer.set(
+      "old_price_str",
+      iap->get_formatted_currency(
+          sum, code.is_string() ? std::optional<std::string>(code.as_string()) : std::nullopt));
   offer.set("new_price_str", offer["price"]);
 }
 

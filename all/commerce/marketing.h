@@ -29,8 +29,8 @@ class IapStore;
 class MarketingModule final : public services::Marketing {
  public:
   // A condition check: whether the offer passes with the configured value.
-  using Check = std::function<bool(MarketingModule&, const zcore::Value& offer,
-                                   const zcore::Value& value)>;
+  using Check =
+      std::function<bool(MarketingModule&, const zcore::Value& offer, const zcore::Value& value)>;
   static const std::map<std::string, Check>& offer_condition_checks();
   // The module's logger ("marketing").
   static zcore::Logger& logger();

@@ -124,7 +124,8 @@ bool Gpiab::init(const std::string& kind, const zcore::Value&) {
     log().error("products_%s not defined in remote_config", rc_suffix);
     return false;
   }
-  if (!start_phone_service(*this, kind, prq_, "platform_services_gpiab: the phone's store failed to start"))
+  if (!start_phone_service(*this, kind, prq_,
+                           "platform_services_gpiab: the phone's store failed to start"))
     return false;
   build_sku_index();
   return true;
@@ -224,8 +225,8 @@ std::optional<int> Gpiab::sync_products() {
   prq_->add(rid, "sync_products", [this](int status, RequestItem& item) {
     if (!prq_ || !prq_->contains(item.id)) return;
     if (status == REQ_OK) {
-      for (auto& [id, data] : parse_product_lines(jni_android::get_cached_products(ID),
-                                                  sku_index_)) {
+      for (auto& [id, data] :
+           parse_product_lines(jni_android::get_cached_products(ID), sku_index_)) {
         if (!rc.v("product_" + id).is_table()) {
           log().error("iap product %s not found in remote config", id);
           continue;
@@ -267,7 +268,8 @@ bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
   purchases_cache_.try_emplace(id, false);
   if (const zcore::Value& inc = record["includes"]; inc.is_table() && inc.length() > 0) {
     for (int i = 1; i <= inc.length(); ++i)
-      if (inc[i].is_string() && inc[i].as_string() != id) deliver_purchase(inc[i].as_string(), credit);
+      if (inc[i].is_string() && inc[i].as_string() != id)
+        deliver_purchase(inc[i].as_string(), credit);
     purchases_cache_[id] = true;
   } else if (record["gems"].truthy()) {
     if (!credit) return true;
@@ -307,10 +309,9 @@ std::optional<int> Gpiab::sync_purchases(bool silent) {
     return std::nullopt;
   }
   if (!prq_) prq_ = new_prq();
-  RequestItem& item =
-      prq_->add(rid, "sync_purchases", [this, silent](int status, RequestItem& it) {
-        on_sync_purchases(status, it, silent);
-      });
+  RequestItem& item = prq_->add(rid, "sync_purchases", [this, silent](int status, RequestItem& it) {
+    on_sync_purchases(status, it, silent);
+  });
   // A sync the bridge forgot or that timed out leaves the watch free again.
   item.on_drop = [this](DropReason, RequestItem&) { sync_in_progress_ = false; };
   sync_in_progress_ = true;
@@ -380,19 +381,20 @@ void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
     end(false);
     return;
   }
-  RequestItem& item = prq_->add(
-      rid, consume ? "consume" : "ack", [this, id, end, from_purchase](int status, RequestItem& it) {
-        if (!prq_ || !prq_->contains(it.id)) {
-          if (from_purchase) purchase_in_progress_ = false;
-          return;
-        }
-        // Only a consume or acknowledge that succeeded delivers: a failed one leaves the
-        // purchase for a later sync, which then credits it once.
-        if (status != REQ_OK)
-          log().warning("%s of %s ended with status %s; left for a later sync", it.kind, id,
-                        status);
-        end(status == REQ_OK && deliver_purchase(id));
-      });
+  RequestItem& item =
+      prq_->add(rid, consume ? "consume" : "ack",
+                [this, id, end, from_purchase](int status, RequestItem& it) {
+                  if (!prq_ || !prq_->contains(it.id)) {
+                    if (from_purchase) purchase_in_progress_ = false;
+                    return;
+                  }
+                  // Only a consume or acknowledge that succeeded delivers: a failed one leaves the
+                  // purchase for a later sync, which then credits it once.
+                  if (status != REQ_OK)
+                    log().warning("%s of %s ended with status %s; left for a later sync", it.kind,
+                                  id, status);
+                  end(status == REQ_OK && deliver_purchase(id));
+                });
   item.fields.set("id", id);
   item.fields.set("sku", sku);
   item.on_drop = [end](DropReason, RequestItem&) { end(false); };
@@ -424,9 +426,8 @@ std::optional<int> Gpiab::purchase_product(const std::string& id) {
     return std::nullopt;
   }
   if (!prq_) prq_ = new_prq();
-  RequestItem& item = prq_->add(rid, "purchase", [this](int status, RequestItem& it) {
-    on_purchase(status, it);
-  });
+  RequestItem& item =
+      prq_->add(rid, "purchase", [this](int status, RequestItem& it) { on_purchase(status, it); });
   item.fields.set("id", id);
   item.fields.set("sku", *sku);
   item.fields.set("consumable", consumable);
@@ -500,8 +501,8 @@ std::optional<int> Gpiab::sync_purchase_history() {
     }
     zcore::Value list = zcore::Value::table();
     for (const PurchaseRecord& p : history_)
-      list.push(zcore::Value::map(
-          {{"sku", p.sku}, {"token", p.token}, {"ackd", p.ackd}, {"id", p.id}}));
+      list.push(
+          zcore::Value::map({{"sku", p.sku}, {"token", p.token}, {"ackd", p.ackd}, {"id", p.id}}));
     signals::emit(SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED, IAP, status == REQ_OK, list);
   });
   return rid;

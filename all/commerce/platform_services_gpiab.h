@@ -144,8 +144,8 @@ class Gpiab final : public IapStore {
   void write_purchased_heroes();
   // Chains a consume or acknowledge of the purchase; `from_purchase` when a purchase request
   // chained it (its end clears `purchase_in_progress`).
-  void chain(bool consume, const std::string& id, const std::string& sku,
-             const std::string& token, bool from_purchase);
+  void chain(bool consume, const std::string& id, const std::string& sku, const std::string& token,
+             bool from_purchase);
   void on_sync_purchases(int status, RequestItem& item, bool silent);
   void on_purchase(int status, RequestItem& item);
   double now() const;

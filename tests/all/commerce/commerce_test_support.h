@@ -26,7 +26,8 @@ namespace commerce_test {
 namespace pb = platform::phone_bridge;
 using zcore::Value;
 
-// Records the store's and the adverts' signals as text lines ("purchase-finished true gem_pack_bag").
+// Records the store's and the adverts' signals as text lines ("purchase-finished true
+// gem_pack_bag").
 class CommerceSignals {
  public:
   CommerceSignals() {
@@ -135,19 +136,19 @@ class CommerceTest : public storage_test::StorageTest {
             {{"prio", zcore::Value::list({"admob", "adcolony", "chartboost"})},
              {"providers",
               zcore::Value::map(
-                  {{"admob", zcore::Value::map({{"enabled", true},
-                                                {"srvid", 12},
-                                                {"srvparams", zcore::Value::map({{"appid", "a1"}})}})},
+                  {{"admob",
+                    zcore::Value::map({{"enabled", true},
+                                       {"srvid", 12},
+                                       {"srvparams", zcore::Value::map({{"appid", "a1"}})}})},
                    {"chartboost", zcore::Value::map({{"enabled", true}, {"srvid", 10}})},
                    {"adcolony", zcore::Value::map({{"enabled", false}, {"srvid", 11}})}})}});
-        return zcore::Value::map(
-            {{"iap", zcore::Value::map({{"enabled", true},
-                                        {"name", "gpiab"},
-                                        {"src", "platform_services_gpiab"}})},
-             {"ads", zcore::Value::map({{"enabled", true},
-                                        {"name", "ads"},
-                                        {"src", "platform_services_ads"},
-                                        {"params", ads_params}})}});
+        return zcore::Value::map({{"iap", zcore::Value::map({{"enabled", true},
+                                                             {"name", "gpiab"},
+                                                             {"src", "platform_services_gpiab"}})},
+                                  {"ads", zcore::Value::map({{"enabled", true},
+                                                             {"name", "ads"},
+                                                             {"src", "platform_services_ads"},
+                                                             {"params", ads_params}})}});
       }};
   CommerceSignals sig;
 };

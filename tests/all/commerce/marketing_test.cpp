@@ -105,8 +105,8 @@ TEST_F(Marketing, EveryConditionAtItsBoundary) {
        Value::map({{"player_made_purchases", false}}), false},
       {"made purchases true, bought", md("purchases_count", 1),
        Value::map({{"player_made_purchases", true}}), true},
-      {"level reached", [](Marketing& m) { m.level(4); },
-       Value::map({{"player_reached_level", 4}}), true},
+      {"level reached", [](Marketing& m) { m.level(4); }, Value::map({{"player_reached_level", 4}}),
+       true},
       {"level not reached", [](Marketing& m) { m.level(3); },
        Value::map({{"player_reached_level", 4}}), false},
       {"stars: at least", [](Marketing& m) { m.level(1); },
@@ -114,21 +114,21 @@ TEST_F(Marketing, EveryConditionAtItsBoundary) {
       {"stars: short", [](Marketing& m) { m.level(1); }, Value::map({{"player_reached_stars", 4}}),
        false},
       {"shown: false and never shown", none, Value::map({{"offer_was_shown", false}}), true},
-      {"shown: false and shown", [](Marketing&) { marketing.md_set_table("offers_shown", "offer1", 5); },
+      {"shown: false and shown",
+       [](Marketing&) { marketing.md_set_table("offers_shown", "offer1", 5); },
        Value::map({{"offer_was_shown", false}}), false},
       {"hero on sale: true without sales", none,
        Value::map({{"offer_includes_hero_on_sale", true}}), false},
-      {"hero on sale: true with a sale", [](Marketing&) {
-         rc.set("hero_sales_gpiab", Value::list({"hero_wizard"}));
-       },
+      {"hero on sale: true with a sale",
+       [](Marketing&) { rc.set("hero_sales_gpiab", Value::list({"hero_wizard"})); },
        Value::map({{"offer_includes_hero_on_sale", true}}), true},
-      {"hero on sale: false with a sale", [](Marketing&) {
-         rc.set("hero_sales_gpiab", Value::list({"hero_wizard"}));
-       },
+      {"hero on sale: false with a sale",
+       [](Marketing&) { rc.set("hero_sales_gpiab", Value::list({"hero_wizard"})); },
        Value::map({{"offer_includes_hero_on_sale", false}}), false},
       {"unpurchased count: both", none,
        Value::map({{"offer_includes_unpurchased_products_count", 2}}), true},
-      {"unpurchased count: one owned", [](Marketing& m) { m.iap().deliver_purchase("hero_pirate"); },
+      {"unpurchased count: one owned",
+       [](Marketing& m) { m.iap().deliver_purchase("hero_pirate"); },
        Value::map({{"offer_includes_unpurchased_products_count", 2}}), false},
       {"purchased product: true when one is owned",
        [](Marketing& m) { m.iap().deliver_purchase("hero_pirate"); },
@@ -161,8 +161,10 @@ TEST_F(Marketing, OffersNeedAPriceAndMatchTheirPersistence) {
     Value persistent;
     bool lasting, one_time;
   };
-  for (const Row& r : std::vector<Row>{{true, true, false}, {false, false, true},
-                                       {Value(), false, true}, {"any", true, true}}) {
+  for (const Row& r : std::vector<Row>{{true, true, false},
+                                       {false, false, true},
+                                       {Value(), false, true},
+                                       {"any", true, true}}) {
     SCOPED_TRACE(r.persistent.describe());
     Value o = zcore::deep_copy(rc.v("product_offer1"));
     o.set("persistent", r.persistent);

@@ -93,7 +93,8 @@ TEST_F(Adverts, PreloadsByProviderKeyOnly) {
 TEST_F(Adverts, AShowPausesTheSoundsAndPaysItsRewardIntoTheSlot) {
   ready("admob");
   const Value data = Value::map(
-      {{"rewards", Value::map({{"gems", 50}, {"crowns", 2}, {"items", Value::list({"atomic_bomb"})}})}});
+      {{"rewards",
+        Value::map({{"gems", 50}, {"crowns", 2}, {"items", Value::list({"atomic_bomb"})}})}});
   ASSERT_TRUE(ads().show_video_ad("admob", data, "interstitial"));
   EXPECT_TRUE(sound_db.paused);
   EXPECT_EQ(sig.lines, (std::vector<std::string>{"ad-started"}));
@@ -120,11 +121,9 @@ TEST_F(Adverts, TheEndsOfAShow) {
   };
   const std::vector<Row> rows = {
       {"closed early", {}, true, "ad-finished false data 31"},
-      {"a network failure", {"ending", "admob", "failed", "7"}, false,
-       "ad-finished false data 7"},
+      {"a network failure", {"ending", "admob", "failed", "7"}, false, "ad-finished false data 7"},
       // The network forgets the show: it still ends, sounds back (-1).
-      {"forgotten", {"ending", "admob", "forgotten"}, false,
-       "ad-finished false data -1"},
+      {"forgotten", {"ending", "admob", "forgotten"}, false, "ad-finished false data -1"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
