@@ -39,8 +39,9 @@ std::string activity_command(const std::vector<std::string>& a) {
   namespace pb = platform::phone_bridge;
   pb::DesktopActivity& act = pb::desktop();
   const std::string usage =
-      "usage: activity [reset | store ... | ads ... | link URL | refuse NAME | start NAME | status NAME N | value NAME "
-      "KEY [TEXT] | outcome NAME METHOD|default STATUS [SECONDS [ERROR...]]]";
+      "usage: activity [reset | store ... | ads ... | link URL | refuse NAME | start NAME | "
+      "status NAME N | value NAME KEY [TEXT] | outcome NAME METHOD|default STATUS [SECONDS "
+      "[ERROR...]]]";
   if (a.empty()) {
     std::string out;
     for (const std::string& l : act.describe()) out += (out.empty() ? "" : "; ") + l;
@@ -118,9 +119,8 @@ std::string iap_command(const std::vector<std::string>& a) {
     const zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
     return fmt::sprintf(
         "store %s: premium %s, products %s, purchases %s, slot gems %s", iap->SRV_DISPLAY_NAME,
-        iap->is_premium_valid() ? (iap->is_premium() ? "yes" : "no") : "unknown",
-        stamp(t.products), stamp(t.purchases),
-        slot.is_table() ? slot["gems"].describe() : std::string("(no slot)"));
+        iap->is_premium_valid() ? (iap->is_premium() ? "yes" : "no") : "unknown", stamp(t.products),
+        stamp(t.purchases), slot.is_table() ? slot["gems"].describe() : std::string("(no slot)"));
   }
   if (a[0] == "sync" && a.size() == 1) {
     const std::optional<int> purchases = iap->sync_purchases(false);
@@ -160,7 +160,8 @@ std::string ads_command(const std::vector<std::string>& a) {
     const zcore::Value data = zcore::Value::map(
         {{"rewards", zcore::Value::map({{"gems", pack["reward"].number_or(0)}})}});
     const std::optional<int> rid = ads->show_video_ad(*key, data);
-    return rid ? *key + " request " + std::to_string(*rid) : std::string("not started (see the log)");
+    return rid ? *key + " request " + std::to_string(*rid)
+               : std::string("not started (see the log)");
   }
   return usage;
 }
