@@ -56,7 +56,7 @@ const std::map<std::string, MarketingModule::Check>& MarketingModule::offer_cond
   static const std::map<std::string, Check> checks = {
       {"offer_includes_hero_on_sale",
        [](M& m, const Value& offer, const Value& value) {
-         IapStore* iap = m.store ? m.store() : nullptr;
+         IapStore* iap = m.current_store();
          const std::vector<std::string> sales =
              iap ? iap->get_hero_sales() : std::vector<std::string>{};
          bool on_sale = false;
@@ -65,7 +65,7 @@ const std::map<std::string, MarketingModule::Check>& MarketingModule::offer_cond
        }},
       {"offer_includes_purchased_product",
        [](M& m, const Value& offer, const Value& value) {
-         IapStore* iap = m.store ? m.store() : nullptr;
+         IapStore* iap = m.current_store();
          bool owned = false;
          for (const std::string& id : includes_of(offer))
            owned = owned || (iap && iap->get_product(id)["owned"].truthy());
@@ -73,7 +73,7 @@ const std::map<std::string, MarketingModule::Check>& MarketingModule::offer_cond
        }},
       {"offer_includes_unpurchased_products_count",
        [](M& m, const Value& offer, const Value& value) {
-         IapStore* iap = m.store ? m.store() : nullptr;
+         IapStore* iap = m.current_store();
          int count = 0;
          for (const std::string& id : includes_of(offer)) {
            const Value p = iap ? iap->get_product(id) : Value();
@@ -143,7 +143,7 @@ void MarketingModule::init() {
        [this](const std::string&, bool success, const std::string& id) {
          if (!success) return;
          md_inc("purchases_count");
-         IapStore* iap = store ? store() : nullptr;
+         IapStore* iap = current_store();
          if (!iap || !iap->get_product(id, true).is_table()) return;
          const double t = time_now();
          md_set_table("offers_purchased", id, t);
@@ -249,14 +249,26 @@ bool MarketingModule::passes(const Value& offer, const Value& conditions) {
   return ok;
 }
 
-std::optional<std::vector<Value>> MarketingModule::get_candidate_offers(bool persistent) {
-  IapStore* iap = store ? store() : nullptr;
+IapStore* MarketingModule::current_store() const {
+  return store ? store() : nullptr;
+}
+
+std::optional<MarketingModule::Offers> MarketingModule::store_offers() {
+  IapStore* iap = current_store();
   if (!iap) {
     log().info("IAP not available");
     return std::nullopt;
   }
-  const std::vector<std::string> ids = iap->get_offers();
+  std::vector<std::string> ids = iap->get_offers();
   if (ids.empty()) return std::nullopt;
+  return Offers{iap, std::move(ids)};
+}
+
+std::optional<std::vector<Value>> MarketingModule::get_candidate_offers(bool persistent) {
+  const std::optional<Offers> offers = store_offers();
+  if (!offers) return std::nullopt;
+  IapStore* iap = offers->iap;
+  const std::vector<std::string>& ids = offers->ids;
   std::vector<Value> out;
   for (const std::string& id : ids) {
     const Value offer = iap->get_product(id);
@@ -288,7 +300,7 @@ std::optional<std::vector<Value>> MarketingModule::get_candidate_offers(bool per
 }
 
 void MarketingModule::patch_offer_prices(const Value& offer) {
-  IapStore* iap = store ? store() : nullptr;
+  IapStore* iap = current_store();
   if (!iap || !offer.is_table()) return;
   double sum = 0;
   for (const std::string& id : includes_of(offer))
@@ -310,13 +322,10 @@ Value MarketingModule::get_one_time_offer(bool persistent) {
 }
 
 std::optional<MarketingModule::ActiveOffer> MarketingModule::get_active_offer() {
-  IapStore* iap = store ? store() : nullptr;
-  if (!iap) {
-    log().info("IAP not available");
-    return std::nullopt;
-  }
-  const std::vector<std::string> ids = iap->get_offers();
-  if (ids.empty()) return std::nullopt;
+  const std::optional<Offers> offers = store_offers();
+  if (!offers) return std::nullopt;
+  IapStore* iap = offers->iap;
+  const std::vector<std::string>& ids = offers->ids;
   const Value id = md_get("active_offer");
   const Value expiration = md_get("active_offer_expiration");
   if (!id.is_string() || !expiration.is_number()) return std::nullopt;

@@ -67,6 +67,13 @@ class MarketingModule final : public services::Marketing {
   MarketingModule();
 
  private:
+  // The store and its offer list; nullopt without a store (logged) or without offers.
+  struct Offers {
+    platform_services::IapStore* iap;
+    std::vector<std::string> ids;
+  };
+  std::optional<Offers> store_offers();
+  platform_services::IapStore* current_store() const;
   bool passes(const zcore::Value& offer, const zcore::Value& conditions);
   double time_now() const;
 
