@@ -122,7 +122,7 @@ std::vector<Case> cases() {
       {"createRequestDeleteSlot", "(II)I",
        [] { return run([] { return create_request_delete_slot(1, 3); }); }, "1", "-1"},
       {"getFormattedCurrency", "(DLjava/lang/String;)Ljava/lang/String;",
-       [] { return run([] { return get_formatted_currency(990000); }); }, "'0.99 USD'", "'?'"},
+       [] { return run([] { return get_formatted_currency(990000); }); }, "'$0.99'", "'?'"},
       {"getCachedProducts", "(I)Ljava/lang/String;",
        [] { return run([] { return get_cached_products(1); }); }, "'p1'", "nil"},
       // An empty text stays an empty text outside the six operations.
