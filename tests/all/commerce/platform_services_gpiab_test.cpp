@@ -14,6 +14,14 @@ using zcore::Value;
 namespace pb = platform::phone_bridge;
 using Answer = pb::StoreStandIn::Answer;
 
+// The texts of a list value.
+std::vector<std::string> texts(const Value& list) {
+  std::vector<std::string> out;
+  for (int i = 1; list.is_table() && i <= list.length(); ++i) out.push_back(list[i].string_or("?"));
+  return out;
+}
+using Texts = std::vector<std::string>;
+
 // ---- the texts of the bridge
 
 TEST(StoreLines, FieldsAreReadByTheirPlace) {
@@ -166,7 +174,7 @@ TEST_F(Gpiab, ASilentSyncNeitherConsumesNorAcknowledges) {
   EXPECT_EQ(sig.count("finished true"), 2);
   // The hero's ownership reaches the global record at the next sync.
   synced();
-  EXPECT_EQ(storage.load_global()["purchased_heroes"], Value::list({"hero_monk"}));
+  EXPECT_EQ(texts(storage.load_global()["purchased_heroes"]), Texts{"hero_monk"});
 }
 
 TEST_F(Gpiab, AnOwnedPassSuppressesDeliveryOffersAndHeroSales) {
@@ -179,8 +187,8 @@ TEST_F(Gpiab, AnOwnedPassSuppressesDeliveryOffersAndHeroSales) {
   EXPECT_EQ(iap().get_offers().size(), 2u);
   EXPECT_FALSE(iap().is_premium());
   EXPECT_TRUE(iap().is_premium_valid());
-  const Value heroes = storage.load_global()["purchased_heroes"];
-  ASSERT_EQ(heroes, Value::list({"hero_pirate"}));
+  const Texts heroes = texts(storage.load_global()["purchased_heroes"]);
+  ASSERT_EQ(heroes, Texts{"hero_pirate"});
 
   // Two records that are the pass: two signals on the change, none after.
   Value second = zcore::deep_copy(rc.v("product_offer7"));
@@ -195,14 +203,14 @@ TEST_F(Gpiab, AnOwnedPassSuppressesDeliveryOffersAndHeroSales) {
   EXPECT_TRUE(iap().get_offers().empty());
   EXPECT_TRUE(iap().get_hero_sales().empty());
   EXPECT_EQ(gems(), 0);  // nothing delivered while the pass is owned
-  EXPECT_EQ(storage.load_global()["purchased_heroes"], heroes);
+  EXPECT_EQ(texts(storage.load_global()["purchased_heroes"]), heroes);
   synced();
   EXPECT_EQ(sig.count("premium"), 2);
 }
 
 TEST_F(Gpiab, AnOfferBundleDeliversItsHeroesAndGemsOnceAndIsOwned) {
   const Value offer = rc.v("product_offer2");
-  ASSERT_EQ(offer["includes"], Value::list({"hero_priest", "hero_giant", "gem_pack_bag"}));
+  ASSERT_EQ(texts(offer["includes"]), (Texts{"hero_priest", "hero_giant", "gem_pack_bag"}));
   ASSERT_TRUE(iap().purchase_product("offer2"));
   run(8);
   EXPECT_EQ(sig.count("finished true \"offer2\""), 1);
@@ -272,7 +280,7 @@ TEST_F(Gpiab, AConsumableWithoutTokenIsLeftAlone) {
 
 // Without an active slot the gems of a purchase wait (unconsumed) for a sync with a slot.
 TEST_F(Gpiab, AGemPackWaitsForAnActiveSlot) {
-  storage.set_active_slot(std::nullopt);
+  storage.active_slot_idx.reset();
   LogCapture log(platform_services::Gpiab::logger());
   EXPECT_FALSE(iap().purchase_product("gem_pack_bag"));
   store().buy_outside(sku("gem_pack_bag"));
