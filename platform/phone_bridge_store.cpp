@@ -78,9 +78,7 @@ void StoreStandIn::configure(const zcore::Value& section) {
       continue;
     }
     add_item({row["sku"].as_string(), row["title"].string_or(row["sku"].as_string()),
-              row["description"].string_or(""),
-              row["price"].string_or(
-                  format_currency(row["micros"].number_or(0), row["currency"].string_or("USD"))),
+              row["description"].string_or(""), row["price"].string_or(""),
               row["micros"].number_or(0), row["currency"].string_or("USD")});
   }
   if (const zcore::Value& answers = section["purchase"]; answers.is_table()) {
@@ -104,6 +102,7 @@ void StoreStandIn::configure(const zcore::Value& section) {
 
 void StoreStandIn::add_item(Item it) {
   it.sku = field(it.sku);
+  if (it.price.empty()) it.price = format_currency(it.micros, it.currency);
   for (Item& have : catalogue_)
     if (have.sku == it.sku) {
       have = std::move(it);
@@ -148,9 +147,11 @@ const std::vector<StoreStandIn::Purchase>& StoreStandIn::account() {
 void StoreStandIn::load_account() {
   if (loaded_) return;
   loaded_ = true;
-  if (fs::get_save_directory().empty() || !fs::exists(account_file_)) return;
+  // The file of the save directory itself, never one of the same name among the game's files.
+  const std::string real = fs::get_save_directory().empty() ? "" : fs::save_path(account_file_);
+  if (real.empty() || !fs::get_info(real)) return;
   std::string err;
-  const std::optional<std::string> text = fs::read(account_file_, &err);
+  const std::optional<std::string> text = fs::read(real, &err);
   zcore::PersistenceReadResult r =
       text ? zcore::read_persistence_text(*text, nullptr) : zcore::PersistenceReadResult{};
   if (!r.ok || r.values.empty() || !r.values[0].is_table()) {
