@@ -20,8 +20,6 @@ namespace screen_registry {
 
 // Registers every screen module (again: a test may have changed the registry).
 void register_all();
-// Whether a registered screen only stands in for a module not built yet (the comic player).
-bool stands_in(std::string_view name);
 
 // The game's own modules as the director asks them: the achievements with the challenge
 // settings of the parameters, the save storage, and the battle's store made with its stage
