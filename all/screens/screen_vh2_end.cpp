@@ -25,7 +25,7 @@ ScreenVh2End::ScreenVh2End() {
   ref_res = texture_size_alias("iphone");
   read_file = [](const std::string& path) { return zframe::asset_files::read(path); };
   play_sound = [](const std::string& id, bool once) {
-    SoundOptions o;
+    sound::SoundOptions o;
     if (once) o.loop = false;
     sound_db.queue(id, o);
   };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "globals.h"
 #include "lib/zframe/input_state_machine.h"
 #include "tests/all/gg_test_support.h"
 
@@ -84,7 +85,7 @@ class EndSequence : public gg_test::Widgets {
 
 TEST_F(EndSequence, ComicFiveTheEndingCreditsComicSixThenTheMap) {
   EXPECT_EQ(e->active_screen, e->comics.get());
-  EXPECT_EQ(files, std::vector<std::string>{"vh2-phone/data/comics/05.csv"});
+  EXPECT_EQ(files, std::vector<std::string>{VH_PATH_GAME_TARGET + "/data/comics/05.csv"});
   EXPECT_EQ(e->comics->fade_in->start, (platform::Color{255, 255, 255, 255})) << "from white";
   run(15);
   EXPECT_NEAR(e->comics->fade_in->start.g, 127.5, 1e-6);
@@ -99,7 +100,7 @@ TEST_F(EndSequence, ComicFiveTheEndingCreditsComicSixThenTheMap) {
   run(61);
   ASSERT_EQ(e->active_screen, e->comics.get());
   EXPECT_TRUE(outcomes.empty());
-  EXPECT_EQ(files.back(), "vh2-phone/data/comics/06.csv");
+  EXPECT_EQ(files.back(), VH_PATH_GAME_TARGET + "/data/comics/06.csv");
   EXPECT_EQ(e->comics->fade_in->start, (platform::Color{0, 0, 0, 255}))
       << "comic 6 keeps the fade-in, black to black";
   run(29);
