@@ -629,6 +629,8 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   }
   load_texture_groups(c->required_textures, texture_size(), c->ref_res, true,
                       before_battle ? "comic" : "", c.get());
+  // Its own sounds (the page turn), which a comic started on its own finds nowhere else.
+  load_sound_groups(c->required_sounds, c.get());
   return c;
 }
 

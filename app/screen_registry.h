@@ -3,9 +3,7 @@
 //
 // Screens register here as their modules arrive. Until a module named by the screen table
 // exists, the director logs it and shows the "placeholder" screen in its place, so the game
-// always shows something and the headless tools keep working. The comic player is not built
-// yet: a comic without pages stands in for it, so the battle behind a stage's comic still
-// follows.
+// always shows something and the headless tools keep working.
 #pragma once
 
 #include <memory>

@@ -273,6 +273,7 @@ SpriteState sprite_state(const std::vector<Keyframe>& keys, double clock) {
 }
 
 ScreenComics::ScreenComics() {
+  required_sounds = {"common"};  // the page turn
   ref_res = texture_size_alias("iphone");
   play_sound = [](const std::string& id) { sound_db.queue(id); };
 }

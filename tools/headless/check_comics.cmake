@@ -28,21 +28,21 @@ endfunction()
 page_keys(stage01_keys 20 3)
 run_game(stage01 "comics shown.*screenshot [^\n]*comic1_motion.png.*screenshot [^\n]*comic1_end.png.*game shown.*screenshot [^\n]*battle.png"
          --dt 0.0333333 --frames 1200
-         --after comics --shot 10:${SHOTS}/comic1_motion.png --shot 22:${SHOTS}/comic1_end.png
+         --after comics --shot 5:${SHOTS}/comic1_motion.png --shot 22:${SHOTS}/comic1_end.png
          ${stage01_keys}
          --after game --shot 30:${SHOTS}/battle.png --end 32 -- -level 1 -log_level 3)
 
 page_keys(comic5_keys 20 2)
 run_game(comic5 "comics shown.*screenshot [^\n]*comic5.png.*map shown"
          --dt 0.0333333 --frames 1200
-         --after comics --shot 40:${SHOTS}/comic5.png ${comic5_keys}
+         --after comics --shot 30:${SHOTS}/comic5.png ${comic5_keys}
          --after map --end 20 -- -screen comic -custom 5 -log_level 3)
 
 page_keys(end_comic5_keys 40 2)
 page_keys(end_comic6_keys 290 2)
 run_game(vh2_end "vh2_end shown.*screenshot [^\n]*end_white.png.*screenshot [^\n]*end_comic5.png.*screenshot [^\n]*end_credits.png.*screenshot [^\n]*end_comic6.png.*map shown"
          --dt 0.0333333 --frames 1500
-         --after vh2_end --shot 2:${SHOTS}/end_white.png --shot 36:${SHOTS}/end_comic5.png
+         --after vh2_end --shot 2:${SHOTS}/end_white.png --shot 45:${SHOTS}/end_comic5.png
          ${end_comic5_keys} --shot 160:${SHOTS}/end_credits.png --key 180:escape
          --shot 300:${SHOTS}/end_comic6.png ${end_comic6_keys}
          --after map --end 20 -- -screen vh2_end -log_level 3)
