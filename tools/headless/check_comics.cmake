@@ -49,7 +49,7 @@ run_game(vh2_end "vh2_end shown.*screenshot [^\n]*end_white.png.*screenshot [^\n
 
 # The panels' sky and the caption boxes' parchment; the battle's own picture after the comic.
 check_image(comic1_motion.png)
-check_image(comic1_end.png --colour faeece:0.05)
+check_image(comic1_end.png --colour faeece:0.02)
 check_image(battle.png)
 check_image(comic5.png --colour faeece:0.02)
 # The end sequence's panels on black, the dark credits, then comic 6. (Its opening, white

@@ -97,7 +97,12 @@ TEST_F(EndSequence, ComicFiveTheEndingCreditsComicSixThenTheMap) {
   EXPECT_TRUE(e->credits->ending_version);
   // The credits end: their outcome (the save slots) is not the sequence's.
   e->credits->on_end_credits();
-  run(61);
+  int waited = 0;
+  while (e->active_screen == e->credits.get() && waited < 100) {
+    run(1);
+    ++waited;
+  }
+  EXPECT_EQ(waited, 60) << "the credits' 1 s fade and 1 s wait";
   ASSERT_EQ(e->active_screen, e->comics.get());
   EXPECT_TRUE(outcomes.empty());
   EXPECT_EQ(files.back(), VH_PATH_GAME_TARGET + "/data/comics/06.csv");
