@@ -19,7 +19,8 @@
 //   ORDER,id,id,...                    draw order (later ids above); more ORDER rows append
 //   TEXT,key,id,x,y,w,h,rot,r,g,b[,n]  a caption on sprite id: centre (x, y) from its anchor,
 //                                      turned rot degrees clockwise, fitted to n lines (or to
-//                                      its box); its text is the key's translation + "_VH2"
+//                                      its box); its text is the translation of the key
+//                                      followed by "_VH2"
 //   id,frame,image,x,y,sx,sy,alpha,ease,ax,ay
 //                                      a keyframe: the first row of an id makes the sprite (on
 //                                      the open page, invisible, anchored at ax of its width
