@@ -619,14 +619,8 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   if (!before_battle) c->required_textures.insert(c->required_textures.begin(), "loading_common");
   std::string path = VH_PATH_GAME_TARGET + fmt::sprintf("/data/comics/%02i.csv", number);
   std::optional<std::string> text = framework->read_file(path);
-  if (!text) {
-    // Until the comics are built their scripts are content still to come: said once.
-    static bool said = false;
-    if (!pending_content::has("screen", "screen_comics"))
-      log().error("the comic script %s is missing", path);
-    else if (!std::exchange(said, true))
-      log().warning("the comics are not built yet: %s is left out", path);
-  }
+  // Without its script the comic has no page and ends as soon as it shows.
+  if (!text) log().error("the comic script %s is missing", path);
   c->args = Value::table();
   c->args.set("comic_data", text ? Value(*text) : Value());
   if (before_battle) {
@@ -635,6 +629,8 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   }
   load_texture_groups(c->required_textures, texture_size(), c->ref_res, true,
                       before_battle ? "comic" : "", c.get());
+  // Its own sounds (the page turn), which a comic started on its own finds nowhere else.
+  load_sound_groups(c->required_sounds, c.get());
   return c;
 }
 

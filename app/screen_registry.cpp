@@ -14,13 +14,14 @@
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/screen_zui_test.h"
+#include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
 #include "all/screens/screen_credits.h"
 #include "all/screens/screen_splash.h"
+#include "all/screens/screen_vh2_end.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
 #include "all/services/services.h"
-#include "all/sound_db.h"
 #include "all/storage.h"
 #include "app/placeholder_screen.h"
 #include "constants.h"
@@ -33,7 +34,7 @@ namespace {
 
 // The placeholder screen as a director item: it draws and takes input as it does in front of
 // the director, and it never leaves by itself.
-class PlaceholderItem : public director::Item {
+class PlaceholderItem final : public director::Item {
  public:
   explicit PlaceholderItem(const zcore::Value& params)
       : screen_(placeholder_screen::create(params)) {
@@ -47,42 +48,7 @@ class PlaceholderItem : public director::Item {
   std::shared_ptr<shell::Handler> screen_;
 };
 
-// The comic player until it is built: a comic without pages. It starts the stage's music as
-// the player does before a battle, shows the placeholder beneath the loading doors and leaves
-// on its first update as the shown screen, so the battle prepared behind it follows.
-class ComicStandIn final : public PlaceholderItem {
- public:
-  explicit ComicStandIn(const zcore::Value& params) : PlaceholderItem(params) {
-    ref_res = texture_size_alias("iphone");
-  }
-  void init(double, double, DoneCallback done) override {
-    done_ = std::move(done);
-    if (args["level_idx"].is_number())
-      sound_db.queue(fmt::sprintf("MusicBattlePrep_%02d", args["level_idx"].int_or(0)));
-  }
-  void update(double dt) override {
-    PlaceholderItem::update(dt);
-    // The warm-up update comes while the doors still cover it: only the shown comic can end.
-    director::Director* d = director::get();
-    if (!done_ || !d || d->active_item.get() != this) return;
-    DoneCallback done = std::move(done_);
-    done_ = nullptr;
-    done(zcore::Value());
-  }
-  void destroy() override { done_ = nullptr; }
-
- private:
-  DoneCallback done_;
-};
-
-// The screen the comic stand-in registers under.
-constexpr char COMICS[] = "screen_comics";
-
 }  // namespace
-
-bool stands_in(std::string_view name) {
-  return name == COMICS;
-}
 
 void register_all() {
   screen_loading::register_screen();
@@ -92,13 +58,14 @@ void register_all() {
   screen_slots::register_screen();
   // The credits, from the save slots (and, in their ending variant, from the end sequence).
   screen_credits::register_screen();
+  // The comics (before a campaign battle whose stage names one) and the end sequence.
+  screen_comics::register_screen();
+  screen_vh2_end::register_screen();
   // The toolkit's and the widgets' test screens (start-up option -screen).
   screen_zui_test::register_screen();
   screen_widget_gallery::register_screen();
   director::register_screen("placeholder",
                             [] { return std::make_shared<PlaceholderItem>(shell::main.params); });
-  director::register_screen(COMICS,
-                            [] { return std::make_shared<ComicStandIn>(shell::main.params); });
   // The world map: one object kept between visits.
   director::register_screen("screen_map", [] { return screen_map_item(); });
   // The battle with the phone's HUD.

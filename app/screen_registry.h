@@ -3,9 +3,7 @@
 //
 // Screens register here as their modules arrive. Until a module named by the screen table
 // exists, the director logs it and shows the "placeholder" screen in its place, so the game
-// always shows something and the headless tools keep working. The comic player is not built
-// yet: a comic without pages stands in for it, so the battle behind a stage's comic still
-// follows.
+// always shows something and the headless tools keep working.
 #pragma once
 
 #include <memory>
@@ -20,8 +18,6 @@ namespace screen_registry {
 
 // Registers every screen module (again: a test may have changed the registry).
 void register_all();
-// Whether a registered screen only stands in for a module not built yet (the comic player).
-bool stands_in(std::string_view name);
 
 // The game's own modules as the director asks them: the achievements with the challenge
 // settings of the parameters, the save storage, and the battle's store made with its stage

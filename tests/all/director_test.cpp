@@ -147,6 +147,8 @@ const char* kTable = R"(return {
     plain = {type = "screen", src = "test_a"},
     game = {type = "game", next = "second", show_loading = true},
     game_editor = {type = "screen", src = "test_a", scissor = false},
+    comic = {type = "comic", next = "second"},
+    comics = {type = "comic", next = "second"},
   },
 })";
 
@@ -995,6 +997,22 @@ TEST_F(BattleSetUpTest, TheComicOnlyComesBeforeACampaignBattleOutsideChallenges)
   }
 }
 
+// A comic started on its own (start-up options -screen comic -custom N) has no battle behind
+// it: its end, which carries no outcome, goes on by the row of its item name.
+TEST_F(DirectorTest, AComicWithoutABattleGoesOnByItsRow) {
+  files = {{{VH_PATH_GAME_TARGET + "/data/comics/05.csv", "comic five"}}};
+  Value p = Value::table();
+  p.set("screen", "comic");
+  p.set("custom", 5);
+  start(p);
+  ASSERT_GT(run_until([&] { return d->active_item == comic; }), 0);
+  EXPECT_EQ(comic->item_name, "comics");
+  EXPECT_EQ(comic->args["comic_data"], Value("comic five"));
+  EXPECT_EQ(comic->required_textures, (std::vector<std::string>{"loading_common", "comic_5"}));
+  comic->done(Value());
+  ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
+}
+
 // A battle whose stage fails to load is never shown: the director releases it and goes back
 // to the screen after the battle, or raises the failure (the error screen) without one.
 TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
@@ -1200,6 +1218,8 @@ TEST(ScreenTable, PhoneBuildRows) {
   EXPECT_EQ(rows["game"]["type"], Value("game"));
   EXPECT_EQ(rows["game_editor"]["scissor"], Value(false));
   EXPECT_EQ(rows["comic"]["show_loading"], Value(false));
+  // Comic items are named "comics": a comic with no battle behind it goes on by this row.
+  EXPECT_EQ(rows["comics"]["next"], Value("map"));
   const Value& img = (*t)["loading_image_name"];
   EXPECT_EQ(img["default"], Value("loading_desert"));
   // Stage 22 belongs to the underground row.

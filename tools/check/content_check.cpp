@@ -24,7 +24,9 @@
 #include "all/i18n.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
+#include "all/screens/screen_credits.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/tower_menus.h"
@@ -860,11 +862,9 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
 }
 
 void read_screens(Checker& c, const std::string& screen_table, const Sources& src) {
-  // The game's list of screens; a stand-in for a screen not built yet defines nothing.
+  // The game's list of screens.
   screen_registry::register_all();
-  for (const std::string& m : director::screen_names()) {
-    if (!screen_registry::stands_in(m)) c.define(Kind::screen, m);
-  }
+  for (const std::string& m : director::screen_names()) c.define(Kind::screen, m);
   const std::string file = shown(screen_table, src);
   std::optional<Value> t = zcore::read_data_file(screen_table);
   if (!t || !t->get("item_props").is_table()) {
@@ -887,6 +887,47 @@ void read_screens(Checker& c, const std::string& screen_table, const Sources& sr
       c.use(Kind::screen, next, at(row, file, "item_props." + name + ".next"));
     }
   });
+}
+
+void read_comics(Checker& c, const Sources& src) {
+  const std::string dir = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/comics";
+  const std::string suffix = "_" + upper(std::string(VH_GAME));
+  std::set<int> scripts;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string stem = entry.path().stem().string();
+    if (entry.path().extension() != ".csv" || stem.empty() ||
+        stem.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const int number = std::stoi(stem);
+    scripts.insert(number);
+    const std::string file = shown(entry.path().string(), src);
+    std::ifstream in(entry.path(), std::ios::binary);
+    const screen_comics::Script s =
+        screen_comics::read_script(std::string(std::istreambuf_iterator<char>(in), {}));
+    // A row the player skips is reported as a script that cannot be read whole.
+    for (const std::string& p : s.problems)
+      c.use(Kind::stage_file, "comic script " + stem + " (" + p + ")", file);
+    if (s.page_ends.empty()) c.use(Kind::stage_file, "comic script " + stem + " (no page)", file);
+    c.use(Kind::atlas, "comic_" + std::to_string(number), file);
+    for (const screen_comics::SpriteScript& sp : s.sprites) {
+      c.use(Kind::frame, sp.image, fmt::sprintf("%s:%d", file, sp.line));
+      for (const screen_comics::Caption& cap : sp.captions)
+        c.use(Kind::translation_key, cap.key + suffix, fmt::sprintf("%s:%d", file, cap.line));
+    }
+  }
+  // Every comic atlas has its script ("comic_N": comic N).
+  for (const std::string& a : c.names(Kind::atlas)) {
+    if (a.rfind("comic_", 0) != 0 || a.size() == 6 ||
+        a.find_first_not_of("0123456789", 6) != std::string::npos)
+      continue;
+    const int number = std::stoi(a.substr(6));
+    if (!scripts.count(number))
+      c.use(Kind::stage_file, fmt::sprintf("comic script %02d", number), "the atlas " + a);
+  }
+  for (const screen_credits::CreditsRow& row : screen_credits::credits_data()) {
+    if (row.style == "image") c.use(Kind::frame, row.text, "the credits rows");
+  }
 }
 
 void read_game_names(Checker& c) {
@@ -1082,6 +1123,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   read_front_end_views(c, src);
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
+  read_comics(c, src);
   read_game_names(c);
   const std::string menu_file = src.source_dir + "/" + game + "/data/tower_menus_data.tbl";
   std::optional<Value> menu_data = zcore::read_data_file(menu_file);

@@ -114,6 +114,10 @@ void read_front_end_views(Checker& c, const Sources& src);
 // sounds, atlases and pictures they name.
 void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src);
 void read_screens(Checker& c, const std::string& screen_table, const Sources& src);
+// The comic scripts of the phone data: rows the player would skip, the frames their sprites
+// show and the texts of their captions; a script for every comic atlas, and the atlas of every
+// script. The credits rows' pictures.
+void read_comics(Checker& c, const Sources& src);
 // Names the game's code builds from the stages and its settings (the battle music of each
 // stage, the default hero, the window title).
 void read_game_names(Checker& c);

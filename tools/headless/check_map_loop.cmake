@@ -26,16 +26,19 @@ function(slot_must name)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
-# 1. A fresh save: the difficulty choice, flag 1, its panel, the start; stage 01 won by the taps
+# 1. A fresh save: the difficulty choice, flag 1, its panel, the start, the stage's comic (two
+# keys a page); stage 01 won by the taps
 # of the committed plan (the battle runner's form: the runner plays them to the same victory),
 # timed from the battle's arrival (it ends near battle time 405 s, frame 12400 of the battle, so
 # the victory panel's continue waits until frame 12700 for a battle whose random draws differ);
 # the map merges the victory,
 # lights flag 1's stars and draws the road to flag 2.
-play(fresh "map shown.*frame [0-9]+: game shown.*frame [0-9]+: map shown"
+play(fresh "map shown.*frame [0-9]+: comics shown.*frame [0-9]+: game shown.*frame [0-9]+: map shown"
      --frames 13400 --after map --shot 20:${SHOTS}/loop_difficulty.png --tap 30:720,270
      --shot 100:${SHOTS}/loop_flag1.png --tap 100:135,502 --shot 110:${SHOTS}/loop_panel.png
      --tap 120:1156,616
+     --after comics --key 20:space --key 40:space --key 60:space --key 80:space --key 100:space
+     --key 120:space
      --after game --shot 60:${SHOTS}/loop_battle.png --plan ${PLAN}
      --shot 3000:${SHOTS}/loop_battle_100s.png --shot 12500:${SHOTS}/loop_victory.png
      --tap 12700:720,494

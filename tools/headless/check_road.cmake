@@ -2,8 +2,8 @@
 # only (each timed from a screen's arrival): the splash (a first launch plays whole), the
 # consent form (a fresh save has no consent: the year field, 1990 on the keypad, its OK,
 # Continue), the main menu, Start, slot 1
-# (a new game), the map's difficulty choice, stage 1 from its flag and the stage panel, the
-# battle's first page turned, the pause panel's Quit, the map again, the back key, the menu.
+# (a new game), the map's difficulty choice, stage 1 from its flag and the stage panel, its
+# comic's three pages (two keys a page), the battle's first page turned, the pause panel's Quit, the map again, the back key, the menu.
 # A second run on the same folder skips the splash with a tap and its slots panel shows slot
 # 1's record. Every shot is checked with vh_image_check (screenshots in the build folder,
 # road/); no ERROR line. The log level is set, so the release build shows the same lines.
@@ -21,13 +21,15 @@ file(MAKE_DIRECTORY ${SAVE})
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 run_game(fresh
-         "consent shown.*slots shown.*the slots: 1: new game, 2: new game, 3: new game.*map shown.*game shown.*map shown.*slots shown"
+         "consent shown.*slots shown.*the slots: 1: new game, 2: new game, 3: new game.*map shown.*comics shown.*game shown.*map shown.*slots shown"
          --save ${SAVE} --frames 2600
          --after consent --shot 20:${SHOTS}/consent.png --tap 25:803,306 --tap 30:596,236
          --tap 35:844,461 --tap 40:844,461 --tap 45:720,574 --tap 50:844,574 --tap 60:720,626
          --after slots --shot 25:${SHOTS}/menu.png --tap 35:720,432 --shot 60:${SHOTS}/panel.png
          --tap 65:720,162
          --after map --tap 30:720,270 --tap 100:135,502 --tap 120:1156,616
+         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
+         --key 100:space --key 120:space
          --after game --tap 15:548,640 --shot 30:${SHOTS}/battle.png --tap 45:1400,57
          --tap 75:877,467
          --after map --shot 30:${SHOTS}/map.png --key 40:escape

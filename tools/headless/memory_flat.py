@@ -4,10 +4,11 @@ resident memory at its end exceeds the short run's by more than a limit: a scree
 must not grow its memory frame after frame. The end of a run is compared, not its peak, which
 loading sets. --max-end-mb bounds the end of both runs, --max-peak-mb their peaks. --plan plays a
 tap plan of tools/headless/plans from the battle's first frame, so the runs hold a battle that
-goes on (towers, waves, creeps, effects), not a page standing.
+goes on (towers, waves, creeps, effects), not a page standing; --comic-pages N takes a comic of N
+pages shown before that battle through its pages first (two keys a page).
 
   memory_flat.py --build DIR [--short N] [--long N] [--limit-mb MB] [--max-end-mb MB]
-                 [--max-peak-mb MB] [--plan FILE] [-- game options...]
+                 [--max-peak-mb MB] [--plan FILE] [--comic-pages N] [-- game options...]
 """
 import argparse
 import os
@@ -22,9 +23,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 END_RE = re.compile(r"headless run: resident memory (-?\d+) KB after \d+ frames")
 
 
-def run_kb(build, frames, plan, game_args):
+def run_kb(build, frames, plan, comic_pages, game_args):
     """(resident memory at the end, peak resident memory) in KB of a run of `frames` frames."""
     cmd = ["bash", os.path.join(HERE, "run.sh"), "--build", build, "--frames", str(frames)]
+    if comic_pages:
+        cmd += ["--after", "comics"]
+        for i in range(2 * comic_pages):
+            cmd += ["--key", f"{20 * (i + 1)}:space"]
     if plan:
         cmd += ["--after", "game", "--plan", plan]
     if game_args:
@@ -55,10 +60,11 @@ def main():
     p.add_argument("--max-end-mb", type=float, default=None)
     p.add_argument("--max-peak-mb", type=float, default=None)
     p.add_argument("--plan", default=None)
+    p.add_argument("--comic-pages", type=int, default=0)
     p.add_argument("game_args", nargs="*")
     a = p.parse_args()
-    short, short_peak = run_kb(a.build, a.short, a.plan, a.game_args)
-    long, long_peak = run_kb(a.build, a.long, a.plan, a.game_args)
+    short, short_peak = run_kb(a.build, a.short, a.plan, a.comic_pages, a.game_args)
+    long, long_peak = run_kb(a.build, a.long, a.plan, a.comic_pages, a.game_args)
     grown = (long - short) / 1024
     print(f"resident memory: {short / 1024:.1f} MB after {a.short} frames (peak "
           f"{short_peak / 1024:.1f} MB), {long / 1024:.1f} MB after {a.long} frames (peak "

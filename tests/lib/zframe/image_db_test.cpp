@@ -68,7 +68,7 @@ class ImageDbTest : public ::testing::Test {
 
 TEST_F(ImageDbTest, GeneratedCataloguesHoldTheirFrames) {
   ASSERT_TRUE(db.preload_atlas(0.5, kImages, "comic_2"));
-  EXPECT_EQ(db.db_atlas.size(), 3u);
+  EXPECT_EQ(db.db_atlas.size(), 4u);  // three panels and the caption box
   for (const char* n : {"2_1", "2_2", "2_3"}) {
     ASSERT_TRUE(db.s(std::string(n))) << n;
     EXPECT_EQ(db.s(std::string(n))->atlas, "comic_2-1");
