@@ -7,6 +7,8 @@
 // of their own.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "all/components/kind.h"
@@ -46,6 +48,11 @@ void register_tusken();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();
+
+// Queues the sounds of one of the entity's own sound events (`sound_events.more[key]`), after a
+// delay when given; nothing when it names none.
+void queue_sound_event(const Entity* e, const std::string& key,
+                       std::optional<double> delay = std::nullopt);
 
 // Registers a component the game's scripts own, at every template load: the kind once (a
 // repeat is no change), and its defaults in `db`, which loaded its components before the game's

@@ -69,14 +69,8 @@ zcore::Co<void> y_wait_for_phase(Entity* self, const char* phase) {
   while (!phase_is(self, phase)) co_await zcore::yield();
 }
 
-// Queues the sounds of one of the boss's named sound events, after a delay when given.
 void queue_event(const Entity* self, const char* key, std::optional<double> delay = {}) {
-  if (!self->sound_events) return;
-  auto it = self->sound_events->more.find(key);
-  if (it == self->sound_events->more.end()) return;
-  sound::SoundOptions options;
-  options.delay = delay;
-  for (const std::string& id : it->second) sound_db.queue(id, options);
+  game_scripts::queue_sound_event(self, key, delay);
 }
 
 // A one-shot effect or a lasting decal showing `animation` at the point, from `ts` on.
@@ -225,16 +219,30 @@ zcore::Co<void> y_laugh(Store* store, Entity* self) {
   co_await y_body_wait(self, LAUGHS);
 }
 
-// Each power says whether it ran to its end; a stun or death at its hit moment stops it first.
-zcore::Co<bool> y_sand(Store* store, Entity* self, const Attack& a) {
-  queue_event(self, "sand");
-  start_power(store, self, a);
-  bool waited = co_await utils::y_wait(store, a.shoot_time.value_or(0));
+// The first `n` of the candidates (in the entity table's order).
+std::vector<EntityPtr> capped(std::vector<EntityPtr> list, int n) {
+  if (list.size() > static_cast<size_t>(std::max(n, 0))) list.resize(static_cast<size_t>(n));
+  return list;
+}
+
+// The start of a power or the snap: its sound, its animation and the wait for its moment. False
+// when a stun or its death at that moment stops it.
+zcore::Co<bool> y_wind_up(Store* store, Entity* self, Power p, const char* sound,
+                          std::optional<double> sound_delay, double moment) {
+  queue_event(self, sound, sound_delay);
+  if (const Attack* a = attack(self, p)) start_power(store, self, *a);
+  bool waited = co_await utils::y_wait(store, moment);
   (void)waited;
-  if (cut_short(self)) co_return false;
-  std::vector<EntityPtr> towers = sand_targets(store, self, a);
-  if (towers.size() > static_cast<size_t>(max_count(a))) towers.resize(max_count(a));
-  for (const EntityPtr& t : towers) {
+  co_return !cut_short(self);
+}
+
+// Each power says whether it ran to its end.
+zcore::Co<bool> y_sand(Store* store, Entity* self) {
+  const Attack a = *attack(self, SAND);
+  bool hit_moment = co_await y_wind_up(store, self, SAND, "sand", std::nullopt,
+                                       a.shoot_time.value_or(0));
+  if (!hit_moment) co_return false;
+  for (const EntityPtr& t : capped(sand_targets(store, self, a), max_count(a))) {
     EntityPtr mod = entity_db.create_entity(a.mod.value_or("mod_efreeti"));
     if (!mod) break;
     if (!mod->modifier) mod->modifier.emplace();
@@ -249,15 +257,12 @@ zcore::Co<bool> y_sand(Store* store, Entity* self, const Attack& a) {
   co_return true;
 }
 
-zcore::Co<bool> y_polymorph(Store* store, Entity* self, const Attack& a) {
-  queue_event(self, "polymorph", SOUND_DELAY);
-  start_power(store, self, a);
-  bool waited = co_await utils::y_wait(store, a.hit_time.value_or(0));
-  (void)waited;
-  if (cut_short(self)) co_return false;
-  std::vector<EntityPtr> soldiers = polymorph_targets(store, self, a);
-  if (soldiers.size() > static_cast<size_t>(max_count(a))) soldiers.resize(max_count(a));
-  for (const EntityPtr& s : soldiers) {
+zcore::Co<bool> y_polymorph(Store* store, Entity* self) {
+  const Attack a = *attack(self, POLYMORPH);
+  bool hit_moment = co_await y_wind_up(store, self, POLYMORPH, "polymorph", SOUND_DELAY,
+                                       a.hit_time.value_or(0));
+  if (!hit_moment) co_return false;
+  for (const EntityPtr& s : capped(polymorph_targets(store, self, a), max_count(a))) {
     hit(store, self, s, DAMAGE_EAT);
     raise_small(store, pos_of(s.get()));
   }
@@ -265,13 +270,14 @@ zcore::Co<bool> y_polymorph(Store* store, Entity* self, const Attack& a) {
   co_return true;
 }
 
-zcore::Co<bool> y_raise(Store* store, Entity* self, const Attack& a) {
+zcore::Co<bool> y_raise(Store* store, Entity* self) {
   const EfreetiBoss* cfg = self->get<EfreetiBoss>();
   if (!cfg) co_return true;
+  const double spawn_time = attack(self, RAISE)->spawn_time.value_or(0);
   queue_event(self, "spawn", SOUND_DELAY);
-  start_power(store, self, a);
+  start_power(store, self, *attack(self, RAISE));
   for (int i = 1; i <= cfg->spawn_batches; ++i) {
-    bool waited = co_await utils::y_wait(store, a.spawn_time.value_or(0));
+    bool waited = co_await utils::y_wait(store, spawn_time);
     (void)waited;
     if (cut_short(self)) co_return false;
     const bool weak = self->health && self->health->hp.value_or(0) < cfg->spawn_hp_threshold;
@@ -288,18 +294,18 @@ zcore::Co<bool> y_raise(Store* store, Entity* self, const Attack& a) {
 zcore::Co<bool> y_power(Store* store, Entity* self) {
   const Attack* polymorph = attack(self, POLYMORPH);
   const Attack* sand = attack(self, SAND);
-  const Attack* raise = attack(self, RAISE);
-  if (!polymorph || !sand || !raise) co_return true;
+  if (!polymorph || !sand || !attack(self, RAISE)) co_return true;
+  bool done = false;
   if (chance(*sand)) {
     if (!sand_targets(store, self, *sand).empty()) {
-      bool done = co_await y_sand(store, self, *sand);
+      done = co_await y_sand(store, self);
       co_return done;
     }
   } else if (chance(*polymorph) && !polymorph_targets(store, self, *polymorph).empty()) {
-    bool done = co_await y_polymorph(store, self, *polymorph);
+    done = co_await y_polymorph(store, self);
     co_return done;
   }
-  bool done = co_await y_raise(store, self, *raise);
+  done = co_await y_raise(store, self);
   co_return done;
 }
 
@@ -307,14 +313,12 @@ zcore::Co<bool> y_power(Store* store, Entity* self) {
 zcore::Co<bool> y_snap(Store* store, Entity* self) {
   const Attack* a = attack(self, SNAP);
   if (!a) co_return true;
-  queue_event(self, "desintegrate", SOUND_DELAY);
-  start_power(store, self, *a);
-  bool waited = co_await utils::y_wait(store, a->hit_time.value_or(0));
-  (void)waited;
-  if (cut_short(self)) co_return false;
-  std::vector<EntityPtr> soldiers = snap_targets(store, self, *a);
-  if (soldiers.size() > static_cast<size_t>(max_count(*a))) soldiers.resize(max_count(*a));
-  for (const EntityPtr& s : soldiers) {
+  const double moment = a->hit_time.value_or(0);
+  bool hit_moment =
+      co_await y_wind_up(store, self, SNAP, "desintegrate", SOUND_DELAY, moment);
+  if (!hit_moment) co_return false;
+  a = attack(self, SNAP);
+  for (const EntityPtr& s : capped(snap_targets(store, self, *a), max_count(*a))) {
     hit(store, self, s, DAMAGE_DISINTEGRATE_BOSS | DAMAGE_INSTAKILL);
   }
   co_await y_body_wait(self);

@@ -101,6 +101,15 @@ class EfreetiTest : public scenery_test::SceneryTest, public ::testing::WithPara
   Attack& power(const EntityPtr& e, int i) { return e->attacks->list.at(i); }
   // Powers now only when the test says so.
   static void no_powers(const EntityPtr& e) { e->attacks->cooldown = 1e6; }
+  // A new battle with the boss past its entrance on node 30, using no power by itself.
+  EntityPtr fighting_boss() {
+    fresh();
+    EntityPtr e = boss(30);
+    b->ticks(1);
+    enter(e);
+    no_powers(e);
+    return e;
+  }
 
   std::unique_ptr<Battle> b;
   std::vector<EntityPtr> killed;
@@ -194,11 +203,7 @@ TEST_P(EfreetiTest, SandWithNoTowerInReachRaisesAndNeverTurnsSoldiers) {
 TEST_P(EfreetiTest, BuriesTurnsAndSnapsAtMostItsCountInTableOrder) {
   // Sand: six towers in reach, one already held, one holder; three buried, the first three.
   {
-    fresh();
-    EntityPtr e = boss(30);
-    b->ticks(1);
-    enter(e);
-    no_powers(e);
+    EntityPtr e = fighting_boss();
     const Point c = utils::pos_of(e.get());
     std::vector<EntityPtr> towers;
     for (int k = 0; k < 6; ++k) towers.push_back(at("built", c + Point{-100 + 30.0 * k, 60}));
@@ -218,11 +223,7 @@ TEST_P(EfreetiTest, BuriesTurnsAndSnapsAtMostItsCountInTableOrder) {
   }
   // Turning: five soldiers in the ring, a hero and one inside the inner ring are spared.
   {
-    fresh();
-    EntityPtr e = boss(30);
-    b->ticks(1);
-    enter(e);
-    no_powers(e);
+    EntityPtr e = fighting_boss();
     const Point c = utils::pos_of(e.get());
     EntityPtr hero = at("guard", c + Point{100, 0});
     hero->vis->bans |= F_POLYMORPH;
@@ -243,11 +244,7 @@ TEST_P(EfreetiTest, BuriesTurnsAndSnapsAtMostItsCountInTableOrder) {
   }
   // The snap: twelve soldiers within its reach (a hero among them), one outside; ten go.
   {
-    fresh();
-    EntityPtr e = boss(30);
-    b->ticks(1);
-    enter(e);
-    no_powers(e);
+    EntityPtr e = fighting_boss();
     const Point c = utils::pos_of(e.get());
     std::vector<EntityPtr> near;
     for (int k = 0; k < 12; ++k) near.push_back(at("guard", c + Point{-55 + 10.0 * k, 10}));
@@ -265,11 +262,7 @@ TEST_P(EfreetiTest, BuriesTurnsAndSnapsAtMostItsCountInTableOrder) {
 }
 
 TEST_P(EfreetiTest, SnapsOnEveryPassWhileBlocked) {
-  fresh();
-  EntityPtr e = boss(30);
-  b->ticks(1);
-  enter(e);
-  no_powers(e);
+  EntityPtr e = fighting_boss();
   EntityPtr guard = at("guard", utils::pos_of(e.get()) + Point{20, 0});
   guard->health->ignore_damage = true;  // it survives every snap and keeps blocking
   b->ticks(1);
@@ -292,11 +285,7 @@ TEST_P(EfreetiTest, SnapsOnEveryPassWhileBlocked) {
 TEST_P(EfreetiTest, RaisesTwoPerCycleOnTheNextSubPathAndThreeOrFourWhenWeak) {
   for (bool weak : {false, true}) {
     SCOPED_TRACE(weak);
-    fresh();
-    EntityPtr e = boss(30);
-    b->ticks(1);
-    enter(e);
-    no_powers(e);
+    EntityPtr e = fighting_boss();
     if (weak) e->health->hp = e->get<EfreetiBoss>()->spawn_hp_threshold - 1;
     power(e, 2).chance = 0;
     power(e, 0).chance = 0;
