@@ -1,5 +1,7 @@
 #include "vh2/game_scripts.h"
 
+#include "all/components/all.h"
+#include "all/sound_db.h"
 #include "lib/zcore/log.h"
 
 namespace game_scripts {
@@ -9,6 +11,7 @@ void register_all() {
   register_enemies_desert();
   register_enemies_jungle();
   register_volcano_cannibal();
+  register_efreeti();
   register_heroes_alric();
   register_heroes_mirage();
   register_heroes_stage();
@@ -25,6 +28,15 @@ void register_all() {
 zcore::Logger& logger() {
   static zcore::Logger& l = zcore::log::root().child("game_scripts");
   return l;
+}
+
+void queue_sound_event(const Entity* e, const std::string& key, std::optional<double> delay) {
+  if (!e || !e->sound_events) return;
+  auto it = e->sound_events->more.find(key);
+  if (it == e->sound_events->more.end()) return;
+  sound::SoundOptions options;
+  options.delay = delay;
+  for (const std::string& id : it->second) sound_db.queue(id, options);
 }
 
 }  // namespace game_scripts

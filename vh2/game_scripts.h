@@ -7,6 +7,8 @@
 // of their own.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "all/components/kind.h"
@@ -27,6 +29,8 @@ void register_enemy_effects();
 void register_enemies_desert();
 void register_enemies_jungle();
 void register_volcano_cannibal();
+// Bosses and their set pieces (vh2/bosses/).
+void register_efreeti();
 // Heroes and mercenaries (vh2/heroes/).
 void register_heroes_alric();
 void register_heroes_mirage();
@@ -44,6 +48,11 @@ void register_tusken();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();
+
+// Queues the sounds of one of the entity's own sound events (`sound_events.more[key]`), after a
+// delay when given; nothing when it names none.
+void queue_sound_event(const Entity* e, const std::string& key,
+                       std::optional<double> delay = std::nullopt);
 
 // Registers a component the game's scripts own, at every template load: the kind once (a
 // repeat is no change), and its defaults in `db`, which loaded its components before the game's

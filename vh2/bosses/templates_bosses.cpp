@@ -6,6 +6,7 @@
 #include "all/components/bullet_options.h"
 #include "all/templates_parts.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/enemies/templates_enemy_parts.h"
 #include "vh2/templates.h"
 
@@ -54,13 +55,61 @@ Sprite& walking(File& f, const EntityPtr& e, const char* prefix, int i) {
   return s;
 }
 
+// The sealed door of the genie's stage, then the broken one and the genie's remains that the
+// other modes show. The door's positions are absolute: the stage places it at (587, 686).
+void register_efreeti_door(File& f) {
+  vh2_scripts::register_efreeti_components(f.E);
+  using namespace efreeti_door;
+  auto door = f.t("decal_efreeti_door", "decal_scripted", {"efreeti_door"});
+  door->main_script->update = ScriptUpdateFn::named("scripts.decal_efreeti_door.update");
+  {
+    Sprite& floor = sprite(door, FLOOR);
+    floor.prefix = "efreeti_door_floor";
+    floor.name = "idle";
+    floor.loop = false;
+    Sprite& gate = templates::animated_at(f, door, DOOR, "efreeti_door", "idle", v(0, 0));
+    gate.loop = false;
+    // The stage moves it to the middle of the field.
+    still_at(f, door, BACKGROUND, "Stage06_0003", v(0, 0));
+    for (auto [idx, offset] : {std::pair{STATUE_LEFT, v(-139, -66)},
+                               std::pair{STATUE_RIGHT, v(72, -120)}}) {
+      Sprite& statue = templates::animated_at(f, door, idx, "efreeti_statue", "idle", offset);
+      statue.anchor.y = 0.08;
+    }
+    for (auto [idx, name] : {std::pair{EYES, "efreeti_door_eyes"},
+                             std::pair{EYES_EFFECT, "efreeti_door_eyes_effect"}}) {
+      Sprite& eyes = templates::nth(f, door, idx);
+      eyes.prefix.reset();
+      eyes.name = name;
+      eyes.offset = v(-51, -55);
+      eyes.hidden = true;
+      eyes.loop = false;
+    }
+  }
+  {
+    EfreetiDoor& d = *door->get<EfreetiDoor>();
+    d.smoke_positions = {v(521, 674), v(618, 642)};
+    d.stone_positions = {{v(599, 664), 1, false}, {v(688, 592), 0.8, false},
+                         {v(479, 647), 0.8, false}, {v(519, 682), 1, true},
+                         {v(625, 608), 0.8, true},  {v(416, 663), 0.8, true}};
+  }
+
+  auto broken = f.t("decal_efreeti_door_broken", "decal");
+  still(broken, "efreeti_statue_left").offset = v(-139, -66);
+  sprite(broken).anchor.y = 0.08;
+  still_at(f, broken, 2, "efreeti_statue_right", v(72, -120)).anchor.y = 0.08;
+
+  still(f.t("decal_efreeti_tent", "decal"), "boss_corps_efreeti");
+}
+
 void register_efreeti(File& f) {
   auto e = boss(f, "eb_efreeti", PerDifficulty::of({7000, 8000, 8000}), 13.44, 50, fts(200),
                 "portraits_sc_0040", 14);
   f.add(e, {"attacks", "tween", "efreeti_boss"});
-  walking(f, e, "eb_efreeti_legs", 1).loop = true;
-  walking(f, e, "eb_efreeti_belt", 2).loop = true;
-  walking(f, e, "eb_efreeti", 3);
+  // Legs, body and belt, drawn in that order; the body times its powers and its death.
+  walking(f, e, "eb_efreeti_legs", efreeti_boss::LEGS).loop = true;
+  walking(f, e, "eb_efreeti", efreeti_boss::BODY);
+  walking(f, e, "eb_efreeti_belt", efreeti_boss::BELT).loop = true;
   // Fades in over 1.5 s at its entrance, every sprite; the tween stays afterwards.
   e->tween->remove = false;
   prop(e).keys = {key(0, 0), key(1.5, 255)};
@@ -121,6 +170,8 @@ void register_efreeti(File& f) {
   }
   sandblock->sound_events->finish = {"BossEfreetiTowerReleased"};
   sandblock->main_script->update = ScriptUpdateFn::named("scripts.mod_tower_block.update");
+
+  register_efreeti_door(f);
 }
 
 void register_gorilla(File& f) {

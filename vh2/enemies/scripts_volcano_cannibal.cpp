@@ -13,7 +13,6 @@
 #include "all/script_utils_enemy.h"
 #include "all/script_utils_enemy_attack.h"
 #include "all/scripts.h"
-#include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "vh2/game_scripts.h"
@@ -68,12 +67,7 @@ void set_phase(Entity* self, const char* phase) {
 }
 
 void queue_sound(const Entity* self, const char* key, std::optional<double> delay = {}) {
-  if (!self->sound_events) return;
-  auto it = self->sound_events->more.find(key);
-  if (it == self->sound_events->more.end()) return;
-  sound::SoundOptions options;
-  options.delay = delay;
-  for (const std::string& id : it->second) sound_db.queue(id, options);
+  game_scripts::queue_sound_event(self, key, delay);
 }
 
 // A one-shot effect showing the animation `name` at the point.

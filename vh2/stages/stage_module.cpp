@@ -4,6 +4,7 @@
 #include <set>
 
 #include "all/components/all.h"
+#include "all/components/stage_phase.h"
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
@@ -23,7 +24,7 @@ zcore::Logger& logger(const std::string& module_name) {
 namespace {
 
 zcore::Logger& log() {
-  static zcore::Logger& l = zcore::log::root().child("stage_module");
+  static zcore::Logger& l = logger("stage_module");
   return l;
 }
 
@@ -100,6 +101,43 @@ zcore::Co<void> y_wait_for_end(Store* store) {
   while (!store->waves_finished || level_utils::has_alive_enemies(store).alive) {
     co_await zcore::yield();
   }
+}
+
+void set_phase(const EntityPtr& e, const std::string& phase) {
+  if (e) e->ensure<SetPiece>().phase = zcore::Value(phase);
+}
+
+namespace {
+
+bool phase_is(const Entity& e, const std::string& phase) {
+  const SetPiece* s = e.get<SetPiece>();
+  return s && s->phase.is_string() && s->phase.as_string() == phase;
+}
+
+// In the store under its id, or queued to enter it.
+bool in_battle(const Store* store, const EntityPtr& e) {
+  auto it = store->entities.find(e->id);
+  if (it != store->entities.end() && it->second == e) return true;
+  return std::find(store->pending_inserts.begin(), store->pending_inserts.end(), e) !=
+         store->pending_inserts.end();
+}
+
+}  // namespace
+
+zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase) {
+  if (!e) {
+    log().error("no set piece to wait for phase %s; the stage goes on", phase);
+    co_return false;
+  }
+  while (!phase_is(*e, phase)) {
+    if (!in_battle(store, e)) {
+      log().error("(%s) %s left the battle before its phase %s; the stage goes on", e->id,
+                  e->template_name, phase);
+      co_return false;
+    }
+    co_await zcore::yield();
+  }
+  co_return true;
 }
 
 zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,

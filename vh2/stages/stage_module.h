@@ -58,6 +58,13 @@ EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point
 zcore::Co<void> y_wait_for_group(Store* store, int n);
 // The end wait: yields until every wave group is out and no enemy is left.
 zcore::Co<void> y_wait_for_end(Store* store);
+// The phase handshake with a set piece (a boss, a door): `set_phase` writes the stage's request
+// into its `phase`; `y_wait_for_phase` yields until the set piece has written `phase` there
+// (true, at once when it has). A set piece that leaves the battle first (removed, or refused at
+// its insertion) never answers: the wait logs an error naming it and returns false, so the
+// stage goes on and the battle can still be won.
+void set_phase(const EntityPtr& e, const std::string& phase);
+zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase);
 // Moves an entity to `to` over `duration` seconds of battle time with an easing, one step a
 // tick; the last step puts it exactly on the target and yields once more.
 zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,
