@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "all/components/all.h"
-#include "all/utils_unit.h"
 #include "all/signals.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "platform/signal.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
@@ -26,7 +26,8 @@ using battle_test::register_template;
 using battle_test::with_flags;
 using zcore::Point;
 
-class SandWormTest : public scenery_test::SceneryTest, public ::testing::WithParamInterface<double> {
+class SandWormTest : public scenery_test::SceneryTest,
+                     public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
     SceneryTest::SetUp();
@@ -53,7 +54,9 @@ class SandWormTest : public scenery_test::SceneryTest, public ::testing::WithPar
     b.insert(e);
     return e;
   }
-  static Attack bite() { return entity_db.create_entity("sand_worm")->get<SandWorm>()->area_attack; }
+  static Attack bite() {
+    return entity_db.create_entity("sand_worm")->get<SandWorm>()->area_attack;
+  }
   static EntityPtr first_of(const Battle& b, const std::string& tpl) {
     for (const auto& [id, e] : b.store->entities) {
       if (e->template_name == tpl) return e;
@@ -82,7 +85,9 @@ TEST_P(SandWormTest, ItAimsAtTheMostCrowdedFightNearARoad) {
       {"three together beat one alone found first",
        {{{500, 100}}, {{200, 100}}, {{220, 105}}, {{210, 90}}},
        1},
-      {"a tie goes to the first found", {{{200, 100}}, {{220, 100}}, {{400, 100}}, {{420, 100}}}, 0},
+      {"a tie goes to the first found",
+       {{{200, 100}}, {{220, 100}}, {{400, 100}}, {{420, 100}}},
+       0},
       {"a crowd off the road draws nothing",
        {{{300, 400}}, {{310, 400}}, {{320, 400}}, {{500, 100}}},
        3},
@@ -93,7 +98,9 @@ TEST_P(SandWormTest, ItAimsAtTheMostCrowdedFightNearARoad) {
         {{400, 100}},
         {{410, 100}}},
        3},
-      {"a mercenary in a fight is aimed at", {{{200, 100}, true, F_FRIEND, 0, "soldier_djinn"}, {{300, 100}, false}}, 0},
+      {"a mercenary in a fight is aimed at",
+       {{{200, 100}, true, F_FRIEND, 0, "soldier_djinn"}, {{300, 100}, false}},
+       0},
       {"with no fight, anyone idle near the road but a mercenary",
        {{{200, 100}, false, F_FRIEND, 0, "soldier_djinn"},
         {{250, 100}, false, F_FRIEND, 0, "soldier_legionnaire"},
@@ -101,7 +108,10 @@ TEST_P(SandWormTest, ItAimsAtTheMostCrowdedFightNearARoad) {
         {{300, 100}, false}},
        3},
       {"nobody near the road", {{{300, 400}}, {{300, 420}, false}}, -1},
-      {"the dead are no target", {{{300, 100}, true, F_FRIEND, 0, "guard", true}, {{320, 100}, false, F_FRIEND, 0, "guard", true}}, -1},
+      {"the dead are no target",
+       {{{300, 100}, true, F_FRIEND, 0, "guard", true},
+        {{320, 100}, false, F_FRIEND, 0, "guard", true}},
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,7 +172,8 @@ TEST_P(SandWormTest, ItWarnsBitesAndSwallowsTheSpotThenComesBackACycleLater) {
   // Who is killed, by whose damage: the achievement triggers count the worm's kills by it.
   std::map<int, std::optional<int>> killed_by;
   signals::Handle killed_h = signals::register_handler(
-      SGN_ENTITY_KILLED, [&](EntityPtr e, EntityPtr d) { killed_by[e->id] = d->damage->source_id; });
+      SGN_ENTITY_KILLED,
+      [&](EntityPtr e, EntityPtr d) { killed_by[e->id] = d->damage->source_id; });
   b->ticks(1);
   ASSERT_TRUE(b->has(worm));
   const double t0 = b->store->tick_ts;
