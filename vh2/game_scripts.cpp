@@ -23,6 +23,7 @@ void register_all() {
   register_scenery();
   register_pirates();
   register_tusken();
+  register_sand_worm();
 }
 
 zcore::Logger& logger() {

@@ -45,6 +45,7 @@ void register_prop_effects();
 void register_scenery();
 void register_pirates();
 void register_tusken();
+void register_sand_worm();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

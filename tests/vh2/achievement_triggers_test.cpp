@@ -1067,7 +1067,6 @@ class GameWithTriggerUnits : public Vh2Game {
     const std::pair<const char*, const char*> units[] = {
         {"soldier_skeleton", "{count_group = {name = 'skeletons'}, health = {hp_max = 30}}"},
         {"soldier_test", "{pos = v(10, 10), soldier = {}, health = {hp_max = 30}}"},
-        {"sand_worm", "{pos = v(20, 10)}"},
     };
     for (const auto& [name, text] : units) {
       if (EntityPtr t = db.register_t(name)) battle_test::write(*t, text);

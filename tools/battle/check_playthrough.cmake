@@ -3,10 +3,15 @@
 # sound, sound group or translation key, and every action of the plan was played: none
 # refused (the runner refuses a power still recharging, an order the gold cannot pay for, an
 # upgrade of an empty holder or a construction site, as the HUD would not offer them).
+# OUTCOME is a regular expression over the outcome line's words; the seed is 1 unless SEED
+# gives another.
 #   cmake -DRUNNER=... -DSTAGE=level01 -DMODE=1 -DPLAN=plans/level01_campaign.txt
-#         -DOUTCOME=victory [-DARGS="--difficulty 2"] -P this file
+#         -DOUTCOME=victory [-DSEED=2] [-DARGS="--difficulty 2"] -P this file
 separate_arguments(extra UNIX_COMMAND "${ARGS}")
-execute_process(COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --plan ${PLAN} --seed 1
+if(NOT DEFINED SEED)
+  set(SEED 1)
+endif()
+execute_process(COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --plan ${PLAN} --seed ${SEED}
                         --until 1500 ${extra}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(problems "")
@@ -26,6 +31,6 @@ foreach(bad "ERROR" "not found" "NOT FOUND" "missing" "not available" "not under
 endforeach()
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "${STAGE} mode ${MODE} with ${PLAN}:\n  ${text}")
+  message(FATAL_ERROR "${STAGE} mode ${MODE} seed ${SEED} with ${PLAN}:\n  ${text}")
 endif()
-message("${STAGE} mode ${MODE}: ${outcome}")
+message("${STAGE} mode ${MODE} seed ${SEED}: ${outcome}")

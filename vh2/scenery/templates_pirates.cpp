@@ -1,9 +1,12 @@
-// The pirate stage's cannon set pieces (scripts in scripts_pirates.cpp): the ship's cannons with
-// their crosshair and bomb, and the pirate camp tower with its volleys' bomb, target and smoke.
+// The set pieces of the desert and coast stages: the pirate stage's ship cannons with their
+// crosshair and bomb and the pirate camp tower with its volleys' bomb, target and smoke
+// (scripts_pirates.cpp); the sniper and the mermaid (scripts_tusken.cpp); the sand worm with
+// its warning and its hole (scripts_sand_worm.cpp).
 #include <string>
 
 #include "all/templates_parts.h"
 #include "vh2/scenery/scripts_pirates.h"
+#include "vh2/scenery/scripts_sand_worm.h"
 #include "vh2/scenery/scripts_tusken.h"
 #include "vh2/templates.h"
 
@@ -211,15 +214,53 @@ void mermaid(File& f) {
   m->main_script->update = ScriptUpdateFn::named("scripts.decal_mermaid.update");
 }
 
+// The sand worm of stage 04: hidden but while it bites; it places itself where it strikes.
+void sand_worm(File& f) {
+  auto w = f.t("sand_worm", "decal_scripted", {"sand_worm"});
+  Sprite& s = sprite(w);
+  s.prefix = "sand_worm";
+  s.name = "attack";
+  s.loop = false;
+  s.hidden = true;
+  s.anchor.y = 0.24;
+  s.draw_order = 2;
+  w->main_script->update = ScriptUpdateFn::named("scripts.sand_worm.update");
+  {
+    Attack a = f.attack("area_attack");
+    a.animation = "attack";
+    a.cooldown = 90;
+    a.max_range = 64;
+    a.hit_time = 6;
+    a.damage_type = DAMAGE_EAT;
+    a.vis_flags = F_EAT;
+    a.vis_bans = F_FLYING;
+    w->get<SandWorm>()->area_attack = a;
+  }
+
+  // The dirt that moves while the worm comes; the worm takes it away when it bites.
+  auto incoming = f.t("fx_sand_worm_incoming", "decal_tween");
+  Sprite& dirt = animation(incoming, "sand_worm_incoming");
+  dirt.anchor.y = 0.44;
+  dirt.z = Z_DECALS;
+  incoming->tween->remove = false;
+  prop(incoming).keys = {key(0, 0), key(0.6, 255)};
+
+  auto out = f.t("fx_sand_worm_out", "decal_tween");
+  still(out, "sandworm_decal_out").z = Z_DECALS;
+  prop(out).keys = {key(1, 255), key(3.5, 0)};
+}
+
 }  // namespace
 
 void register_pirates(File& f) {
   vh2_scripts::register_pirate_components(f.E);
   vh2_scripts::register_tusken_components(f.E);
+  vh2_scripts::register_sand_worm_components(f.E);
   cannons(f);
   camp(f);
   tusken(f);
   mermaid(f);
+  sand_worm(f);
 }
 
 }  // namespace vh2_templates

@@ -13,6 +13,7 @@ void register_all();
 // The stages, each in its own file.
 StagePtr make_level01();  // the first campaign stage
 StagePtr make_level02();  // the second campaign stage
+StagePtr make_level04();  // the desert stage of the mercenary camps and the sand worm
 StagePtr make_level06();  // the last desert stage, with the genie
 
 }  // namespace vh2_stages
