@@ -9,6 +9,7 @@ void register_all() {
   register_enemies_desert();
   register_enemies_jungle();
   register_volcano_cannibal();
+  register_gorilla();
   register_heroes_alric();
   register_heroes_mirage();
   register_heroes_stage();

@@ -27,6 +27,8 @@ void register_enemy_effects();
 void register_enemies_desert();
 void register_enemies_jungle();
 void register_volcano_cannibal();
+// Bosses (vh2/bosses/).
+void register_gorilla();
 // Heroes and mercenaries (vh2/heroes/).
 void register_heroes_alric();
 void register_heroes_mirage();
