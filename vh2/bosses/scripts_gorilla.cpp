@@ -178,9 +178,9 @@ zcore::Co<void> y_leap_to_tower(Store* store, Entity* self, Point perch) {
 }
 
 // The jump down onto the path of its side; from the right-hand side further along.
-zcore::Co<void> y_jump_down(Store* store, Entity* self, const GorillaBoss& b) {
+zcore::Co<void> y_jump_down(Store* store, Entity* self) {
   const bool right = on_right(self);
-  if (right) self->nav_path->ni += b.jump_down_advance_nodes;
+  if (right) self->nav_path->ni += self->get<GorillaBoss>()->jump_down_advance_nodes;
   self->vis->bans |= F_FREEZE;
   co_await y_play(store, self, "jump_down_start");
   loop_fly(store, self, !right);
@@ -193,7 +193,8 @@ zcore::Co<void> y_jump_down(Store* store, Entity* self, const GorillaBoss& b) {
 }
 
 // The hop to the totem's other side, switching the path side with it.
-zcore::Co<void> y_hop(Store* store, Entity* self, const GorillaBoss& b) {
+zcore::Co<void> y_hop(Store* store, Entity* self) {
+  const GorillaBoss b = *self->get<GorillaBoss>();
   const bool from_left = !on_right(self);
   self->vis->bans |= F_FREEZE;
   co_await y_play(store, self, "tower_flip_start");
@@ -294,14 +295,14 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
     if (on_tower) {
       if (time_exceeded(now - tower_ts, b.on_tower_time)) {
-        co_await y_jump_down(store, self, b);
+        co_await y_jump_down(store, self);
         on_tower = false;
         call.ts = store->tick_ts;
         continue;
       }
       if (time_exceeded(now - self->idle_flip->ts, self->idle_flip->cooldown)) {
         self->idle_flip->ts = now;
-        co_await y_hop(store, self, b);
+        co_await y_hop(store, self);
       }
       if (time_exceeded(store->tick_ts - barrel.ts, barrel.cooldown.value_or(0))) {
         if (EntityPtr target = barrel_target(store, self, barrel)) {
@@ -329,8 +330,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       co_await zcore::yield();
       if (is_stunned(self) || is_dead(self)) continue;
       if (b.tower_pos_left && b.tower_pos_right && far_from_end(self, b)) {
-        co_await y_leap_to_tower(store, self,
-                                 on_right(self) ? *b.tower_pos_right : *b.tower_pos_left);
+        const Point perch = on_right(self) ? *b.tower_pos_right : *b.tower_pos_left;
+        co_await y_leap_to_tower(store, self, perch);
         on_tower = true;
         tower_ts = store->tick_ts;
         self->idle_flip->ts = tower_ts;
