@@ -12,6 +12,7 @@ void register_all() {
   register_enemies_jungle();
   register_volcano_cannibal();
   register_efreeti();
+  register_gorilla();
   register_heroes_alric();
   register_heroes_mirage();
   register_heroes_stage();

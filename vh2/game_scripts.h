@@ -31,6 +31,7 @@ void register_enemies_jungle();
 void register_volcano_cannibal();
 // Bosses and their set pieces (vh2/bosses/).
 void register_efreeti();
+void register_gorilla();
 // Heroes and mercenaries (vh2/heroes/).
 void register_heroes_alric();
 void register_heroes_mirage();

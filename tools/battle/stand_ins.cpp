@@ -12,13 +12,17 @@
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/path_db.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/store.h"
+#include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zframe/font_db.h"
+#include "vh2/bosses/boss_components.h"
 #include "vh2/game_module.h"
 #include "vh2/stages/stage_module.h"
 
@@ -79,6 +83,59 @@ class PirateCampTestStage final : public Stage {
   }
 };
 
+// The set-piece test stage 89 (tests/data/levels): the tusken, the mermaid, the cannons and the
+// pirate camp stand in its data file; this script adds what the stage scripts of the desert and
+// the jungle do: once the waves are over and the field is clear, the great ape drops from the
+// sky onto path 2 beside its totem, as the last jungle stage drops it.
+class SetPieceTestStage final : public Stage {
+  static constexpr zcore::Point TOTEM{507, 340};
+
+  void load(Store* store) override {
+    // A stand-in picture for the totem the ape leaps onto, between its two perches.
+    if (EntityPtr t = stage_module::insert_still(store, "TotemTower", TOTEM)) {
+      if (Sprite* s = utils::first_sprite(t.get())) s->scale = zcore::Point{1.4, 1.8};
+    }
+  }
+  zcore::Co<void> update(Store* store) override {
+    co_await stage_module::y_wait_for_end(store);
+    bool waited = co_await utils::y_wait(store, 2);
+    (void)waited;
+    EntityPtr ape = drop_gorilla(store);
+    log().info("-- the great ape drops");
+    co_await y_wait_for_boss(store, ape);
+  }
+  static EntityPtr drop_gorilla(Store* store) {
+    EntityPtr g = entity_db.create_entity("eb_gorilla");
+    if (!g || !g->nav_path || !g->pos) return nullptr;
+    GorillaBoss& b = g->ensure<GorillaBoss>();
+    b.tower_pos_left = zcore::Point{465, 370};
+    b.tower_pos_right = zcore::Point{549, 370};
+    g->nav_path->pi = 2;
+    g->nav_path->spi = 1;
+    g->nav_path->ni = 104;
+    *g->pos = path_db.node_pos(2, 1, 104) + zcore::Point{0, 300};
+    simulation.queue_insert_entity(g);
+    return g;
+  }
+  // The battle is won only once the script has ended: it waits until the boss has played its
+  // death and said so, or has left the field through the exit.
+  static zcore::Co<void> y_wait_for_boss(Store* store, EntityPtr boss) {
+    if (!boss) co_return;
+    // The handler goes with the routine, also when the battle ends while it waits.
+    struct Hook {
+      signals::Handle h;
+      ~Hook() { signals::remove(h); }
+    };
+    auto told = std::make_shared<bool>(false);
+    const Hook hook{signals::register_handler(SGN_BOSS_KILLED, [told, id = boss->id](EntityPtr e) {
+      *told = *told || (e && e->id == id);
+    })};
+    co_await zcore::yield();
+    while (!*told && utils::in_store(store, boss)) co_await zcore::yield();
+  }
+  static zcore::Logger& log() { return stage_module::logger("level89"); }
+};
+
 // The notification test stage: the road of stage 98 with the first campaign stage's tutorial
 // script: the wave and build balloons and the three tutorial pages at the start, the heroes'
 // tip once the second group is out (its page pauses the battle until it closes); then the icons
@@ -120,6 +177,7 @@ GameModule& game() {
       stage_modules::add("level93", [] { return std::make_shared<NotificationTestStage>(); });
       stage_modules::add("level94", [] { return std::make_shared<CampTestStage>(); });
       stage_modules::add("level90", [] { return std::make_shared<PirateCampTestStage>(); });
+      stage_modules::add("level89", [] { return std::make_shared<SetPieceTestStage>(); });
     }
     void register_templates(EntityDb& db) override {
       Vh2Game::register_templates(db);
