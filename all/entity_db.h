@@ -165,11 +165,32 @@ class EntityDb {
 // The filter iteration the systems use every tick: walks a table in place, without building
 // a list, over the (key, entity) pairs whose entity has each given component (up to three).
 // The table must not gain or lose keys while it is walked.
+// A component kind found by its name at the first use and kept (a kind never moves), for the
+// walks that run every tick.
+class KindByName {
+ public:
+  constexpr explicit KindByName(std::string_view name) : name_(name) {}
+  const ComponentKind* get() const {
+    if (!kind_) kind_ = find_component_kind(name_);
+    return kind_;
+  }
+
+ private:
+  std::string_view name_;
+  mutable const ComponentKind* kind_ = nullptr;
+};
+
 template <class Map>
 class FilterRange {
  public:
   using It = typename Map::const_iterator;
   FilterRange(const Map& m, std::initializer_list<std::string_view> names);
+  FilterRange(const Map& m, std::initializer_list<const KindByName*> kinds) : map_(&m) {
+    for (const KindByName* k : kinds) {
+      if (n_ == 3) break;
+      kinds_[n_++] = k->get();
+    }
+  }
   class iterator {
    public:
     iterator(It it, It end, const FilterRange* r) : it_(it), end_(end), r_(r) { skip(); }
@@ -217,6 +238,10 @@ FilterRange<Map>::FilterRange(const Map& m, std::initializer_list<std::string_vi
 template <class Map>
 FilterRange<Map> filter_iter(const Map& table, std::initializer_list<std::string_view> names) {
   return FilterRange<Map>(table, names);
+}
+template <class Map>
+FilterRange<Map> filter_iter(const Map& table, std::initializer_list<const KindByName*> kinds) {
+  return FilterRange<Map>(table, kinds);
 }
 
 template <class Map>

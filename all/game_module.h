@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ class GameModule {
   virtual void set_upgrade_levels(const zcore::Value& levels) {}
   virtual void patch_upgrades(std::optional<int> max_level) {}
   virtual const UpgradeRecord* get_upgrade(std::string_view name) const { return nullptr; }
+  // A number that changes whenever an answer of get_upgrade may change, so that a script may
+  // keep the answer while it stays the same; 0: keep none (ask every time).
+  virtual uint64_t upgrades_stamp() const { return 0; }
 
   // Heroes: the template placed when the player chose none (empty: no hero), and the level of
   // an amount of experience (nothing: the template's level stands).

@@ -279,8 +279,29 @@ void soldier_regen(Store* store, Entity* soldier) {
   }
 }
 
+namespace {
+
+// The courage record, asked of the game only when its upgrades changed (every soldier asks
+// every tick).
+const UpgradeRecord* courage_upgrade() {
+  struct Kept {
+    const GameModule* game = nullptr;
+    uint64_t stamp = 0;
+    const UpgradeRecord* record = nullptr;
+  };
+  thread_local Kept kept;
+  const GameModule& game = game_module();
+  const uint64_t stamp = game.upgrades_stamp();
+  if (stamp == 0 || kept.game != &game || kept.stamp != stamp) {
+    kept = Kept{&game, stamp, game.get_upgrade("barrack_courage")};
+  }
+  return kept.record;
+}
+
+}  // namespace
+
 void soldier_courage_upgrade(Store* store, Entity* soldier) {
-  const UpgradeRecord* u = game_module().get_upgrade("barrack_courage");
+  const UpgradeRecord* u = courage_upgrade();
   if (!u) return;
   if (!soldier->soldier || !soldier->health) return;
   if (!u->regen_cooldown || !u->regen_factor) {

@@ -12,7 +12,8 @@
 namespace {
 
 void check_goal(Store* store) {
-  for (const auto& [id, e] : filter_iter(entity_list(store), {"nav_path", "enemy"})) {
+  static const KindByName nav_path_kind("nav_path"), enemy_kind("enemy");
+  for (const auto& [id, e] : filter_iter(entity_list(store), {&nav_path_kind, &enemy_kind})) {
     const NavPath& n = *e->nav_path;
     if (n.ni < path_db.get_end_node(n.pi)) continue;
     if (path_db.path_connections.count(n.pi)) continue;

@@ -178,7 +178,8 @@ bool update_particles(ParticleSystem& s, double now) {
 
 void update_emitters(Store* store, double now) {
   bool swept = false;
-  for (const auto& [id, e] : filter_iter(entity_list(store), {"particle_system", "pos"})) {
+  static const KindByName particle_system_kind("particle_system"), pos_kind("pos");
+  for (const auto& [id, e] : filter_iter(entity_list(store), {&particle_system_kind, &pos_kind})) {
     ParticleSystem& s = *e->particle_system;
 
     bool tracking = false;

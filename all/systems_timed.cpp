@@ -9,7 +9,8 @@ System timed_system() {
   System s;
   s.name = "timed";
   s.on_update = [](double, double ts, Store* store) {
-    for (const auto& [id, e] : filter_iter(entity_list(store), {"timed", "render"})) {
+    static const KindByName timed_kind("timed"), render_kind("render");
+    for (const auto& [id, e] : filter_iter(entity_list(store), {&timed_kind, &render_kind})) {
       const Timed& t = *e->timed;
       if (t.disabled) continue;
       const auto& sprites = e->render->sprites;

@@ -159,7 +159,8 @@ bool run_prop(Sprite& s, const TweenProp& t, const Tween& tw, double now) {
 }
 
 void tween_update(double, double ts, Store* store) {
-  for (const auto& [id, e] : filter_iter(entity_list(store), {"tween", "render"})) {
+  static const KindByName tween_kind("tween"), render_kind("render");
+  for (const auto& [id, e] : filter_iter(entity_list(store), {&tween_kind, &render_kind})) {
     Tween& tw = *e->tween;
     if (tw.disabled) continue;
     auto& sprites = e->render->sprites;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <physfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -296,6 +297,27 @@ std::string get_real_directory(const std::string& path) {
   if (!clean || !is_initialized()) return "";
   const char* d = PHYSFS_getRealDir(clean->c_str());
   return d ? d : "";
+}
+
+std::string get_real_file(const std::string& path) {
+  auto regular = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  auto clean = normalize(path);
+  if (clean && is_initialized()) {
+    if (const char* dir = PHYSFS_getRealDir(clean->c_str())) {
+      // The tree path is the mount point followed by the path inside the mounted folder.
+      std::string mount = PHYSFS_getMountPoint(dir) ? PHYSFS_getMountPoint(dir) : "";
+      while (!mount.empty() && mount.front() == '/') mount.erase(0, 1);
+      if (clean->compare(0, mount.size(), mount) == 0) {
+        const std::string file = std::string(dir) + "/" + clean->substr(mount.size());
+        if (regular(file)) return file;
+      }
+      return "";
+    }
+  }
+  return regular(path) ? path : "";
 }
 
 namespace {

@@ -60,6 +60,9 @@ bool is_directory(const std::string& path);
 std::vector<std::string> get_directory_items(const std::string& path);
 // The real folder or archive that holds `path`, or "".
 std::string get_real_directory(const std::string& path);
+// The file on disk that `path` of the tree is (or `path` itself, a real file outside the tree);
+// "" when it lies in an archive or nowhere.
+std::string get_real_file(const std::string& path);
 
 // Writing (save directory only). `write` replaces the file whole: the new content goes to a
 // temporary file made afresh that is renamed over the old one, so a crash never leaves half a

@@ -359,8 +359,10 @@ ShaderPtr new_shader(std::string_view pixel_code, std::string_view vertex_code =
 // A vector font (TrueType / OpenType, SDL2_ttf) at a size in pixels.
 FontPtr new_font(const std::string& path, double size, Hinting hinting = Hinting::normal,
                  std::string* error = nullptr);
-// The same from file data already in memory (shared by every size made from it).
+// The same from file data already in memory or mapped (shared by every size made from it).
 FontPtr new_font(std::shared_ptr<const std::string> file_data, double size,
+                 Hinting hinting = Hinting::normal, std::string* error = nullptr);
+FontPtr new_font(std::shared_ptr<const std::string_view> file_data, double size,
                  Hinting hinting = Hinting::normal, std::string* error = nullptr);
 // An image font: glyphs laid side by side in a strip, separated by columns of the colour of the
 // top-left pixel; `glyphs` (UTF-8) names them left to right.

@@ -74,7 +74,8 @@ struct LineTexture {
 
 class TtfFont final : public Font {
  public:
-  TtfFont(TTF_Font* f, std::shared_ptr<const std::string> data) : font_(f), data_(std::move(data)) {
+  TtfFont(TTF_Font* f, std::shared_ptr<const std::string_view> data)
+      : font_(f), data_(std::move(data)) {
     graphics::detail::count_font(+1);
     graphics::detail::register_font_cache_trim(this, &TtfFont::trim_cb);
   }
@@ -199,7 +200,7 @@ class TtfFont final : public Font {
   }
 
   TTF_Font* font_;
-  std::shared_ptr<const std::string> data_;  // SDL_ttf reads the file data lazily
+  std::shared_ptr<const std::string_view> data_;  // SDL_ttf reads the file data lazily
   mutable std::unordered_map<std::string, LineTexture> lines_;
   mutable std::unordered_map<std::string, double> widths_;
 };
@@ -261,7 +262,7 @@ class ImageFont final : public Font {
   double spacing_;
 };
 
-FontPtr open_ttf(std::shared_ptr<const std::string> data, double size, Hinting hinting,
+FontPtr open_ttf(std::shared_ptr<const std::string_view> data, double size, Hinting hinting,
                  std::string* error) {
   if (!ttf_ready()) {
     if (error) *error = "SDL_ttf not available";
@@ -479,6 +480,18 @@ FontPtr new_font(const std::string& path, double size, Hinting hinting, std::str
 
 FontPtr new_font(std::shared_ptr<const std::string> data, double size, Hinting hinting,
                  std::string* error) {
+  if (!data) return open_ttf(nullptr, size, hinting, error);
+  // A view of the text that keeps the text alive.
+  struct Owned {
+    std::shared_ptr<const std::string> text;
+    std::string_view bytes;
+  };
+  auto o = std::make_shared<Owned>(Owned{data, *data});
+  return open_ttf(std::shared_ptr<const std::string_view>(o, &o->bytes), size, hinting, error);
+}
+
+FontPtr new_font(std::shared_ptr<const std::string_view> data, double size, Hinting hinting,
+                 std::string* error) {
   return open_ttf(std::move(data), size, hinting, error);
 }
 
@@ -535,7 +548,7 @@ FontPtr new_default_font(double size) {
     return nullptr;
   }();
   if (!data) return nullptr;
-  return open_ttf(data, size, Hinting::normal, nullptr);
+  return new_font(data, size, Hinting::normal, nullptr);
 }
 
 void print(std::string_view text, double x, double y, double r, double sx, double sy, double ox,

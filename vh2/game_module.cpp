@@ -28,6 +28,10 @@ const UpgradeRecord* Vh2Game::get_upgrade(std::string_view name) const {
   return upgrades.get_upgrade(name);
 }
 
+uint64_t Vh2Game::upgrades_stamp() const {
+  return upgrades.stamp();
+}
+
 std::string Vh2Game::default_hero() const {
   return GS().default_hero;
 }

@@ -20,6 +20,7 @@ class Vh2Game : public GameModule {
   void set_upgrade_levels(const zcore::Value& levels) override;
   void patch_upgrades(std::optional<int> max_level) override;
   const UpgradeRecord* get_upgrade(std::string_view name) const override;
+  uint64_t upgrades_stamp() const override;
 
   std::string default_hero() const override;
   std::optional<int> hero_level_for_xp(double xp) const override;

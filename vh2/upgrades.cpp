@@ -192,9 +192,24 @@ const char* const BOMBS[] = {"bomb", "bomb_dynamite", "bomb_black", "bomb_mecha"
 // ---------------------------------------------------------------------------------------------
 
 void Upgrades::init() {
-  levels.clear();
-  for (std::string_view c : display_order) levels.emplace(std::string(c), 0);
-  max_level.reset();
+  levels_.clear();
+  for (std::string_view c : display_order) levels_.emplace(std::string(c), 0);
+  max_level_.reset();
+  changed();
+}
+
+void Upgrades::changed() {
+  ++stamp_;
+}
+
+int Upgrades::level(std::string_view class_name) const {
+  auto it = levels_.find(class_name);
+  return it == levels_.end() ? 0 : it->second;
+}
+
+void Upgrades::set_max_level(std::optional<int> cap) {
+  max_level_ = cap;
+  changed();
 }
 
 const std::map<std::string, UpgradeRecord, std::less<>>& Upgrades::list() {
@@ -203,7 +218,8 @@ const std::map<std::string, UpgradeRecord, std::less<>>& Upgrades::list() {
 }
 
 void Upgrades::set_levels(const zcore::Value& table) {
-  for (auto& [c, n] : levels) n = 0;
+  changed();
+  for (auto& [c, n] : levels_) n = 0;
   if (!table.is_table()) {
     log_.error("upgrade levels are not a table: %s", table.describe());
     return;
@@ -213,18 +229,19 @@ void Upgrades::set_levels(const zcore::Value& table) {
       log_.error("upgrade level %s = %s ignored", k.describe(), v.describe());
       return;
     }
-    levels[k.as_string()] = v.int_or(0);
+    levels_[k.as_string()] = v.int_or(0);
   });
 }
 
 void Upgrades::set_levels(const std::map<std::string, int>& l) {
-  for (auto& [c, n] : levels) n = 0;
+  changed();
+  for (auto& [c, n] : levels_) n = 0;
   for (const auto& [c, n] : l) {
     if (!known_class(c)) {
       log_.error("upgrade class %s unknown", c);
       continue;
     }
-    levels[c] = n;
+    levels_[c] = n;
   }
 }
 
@@ -232,18 +249,18 @@ bool Upgrades::has_upgrade(std::string_view name) const {
   auto it = list().find(name);
   if (it == list().end()) return false;
   const UpgradeRecord& r = it->second;
-  auto l = levels.find(r.class_name);
-  if (l == levels.end() || r.level > l->second) return false;
-  return !max_level || r.level <= *max_level;
+  auto l = levels_.find(r.class_name);
+  if (l == levels_.end() || r.level > l->second) return false;
+  return !max_level_ || r.level <= *max_level_;
 }
 
 const UpgradeRecord* Upgrades::get_upgrade(std::string_view name) const {
   // The shared scripts also ask for upgrades of the family's other games: nothing here.
   auto it = list().find(name);
-  if (it == list().end() || !max_level) return nullptr;
+  if (it == list().end() || !max_level_) return nullptr;
   const UpgradeRecord& r = it->second;
-  auto l = levels.find(r.class_name);
-  if (l == levels.end() || r.level > l->second || r.level > *max_level) return nullptr;
+  auto l = levels_.find(r.class_name);
+  if (l == levels_.end() || r.level > l->second || r.level > *max_level_) return nullptr;
   return &r;
 }
 
@@ -259,9 +276,9 @@ void Upgrades::patch_templates(std::optional<int> cap) {
 
 void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
   // Every battle start sets its own cap: one battle's limit never carries into the next.
-  max_level = cap;
+  set_max_level(cap);
   log_.debug("patching templates with upgrade cap %s",
-             max_level ? std::to_string(*max_level) : std::string("none"));
+             max_level_ ? std::to_string(*max_level_) : std::string("none"));
   const UpgradeRecord* u = nullptr;
 
   if ((u = get_upgrade("archer_improved_aim"))) {
@@ -369,7 +386,7 @@ void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
   {
     // The rain power's level is the bought level, whatever the cap.
     Patcher p(db, "rain");
-    p.put("power_fireball_control", "user_power.level", levels["rain"]);
+    p.put("power_fireball_control", "user_power.level", level("rain"));
   }
   if ((u = get_upgrade("rain_burning_skies"))) {
     Patcher p(db, u->name);
@@ -405,9 +422,9 @@ void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
   }
 
   // The reinforcements: the aliases re_current_1..3 point at the soldiers of the level's record.
-  const int bought = levels["reinforcements"];
-  if (bought > 0 && max_level) {
-    const int n = std::min(bought, *max_level);
+  const int bought = level("reinforcements");
+  if (bought > 0 && max_level_) {
+    const int n = std::min(bought, *max_level_);
     if ((u = get_upgrade("reinforcement_level_" + std::to_string(n)))) {
       for (int i = 1; i <= 3; ++i) {
         EntityPtr target = db.get_template(*u->template_name + "_" + std::to_string(i));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,9 +49,22 @@ class Upgrades {
   // templates in the fixed order.
   void patch_templates(std::optional<int> max_level, EntityDb& db);
   void patch_templates(std::optional<int> max_level);
+  // Sets the cap alone (the battle start sets it with patch_templates).
+  void set_max_level(std::optional<int> cap);
 
-  std::map<std::string, int, std::less<>> levels;
-  std::optional<int> max_level;
+  const std::map<std::string, int, std::less<>>& levels() const { return levels_; }
+  int level(std::string_view class_name) const;
+  std::optional<int> max_level() const { return max_level_; }
+  // A number that changes with every change of the levels or the cap (never 0), so that a
+  // script may keep an answer of get_upgrade while it stays the same.
+  uint64_t stamp() const { return stamp_; }
+
+ private:
+  void changed();
+
+  std::map<std::string, int, std::less<>> levels_;
+  std::optional<int> max_level_;
+  uint64_t stamp_ = 1;
 };
 
 extern Upgrades upgrades;

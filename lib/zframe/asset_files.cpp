@@ -1,6 +1,9 @@
 #include "lib/zframe/asset_files.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +37,41 @@ std::optional<std::string> read(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::shared_ptr<const std::string_view> map(const std::string& path) {
+  if (const std::string file = platform::fs::get_real_file(path); !file.empty()) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+      const auto size = static_cast<size_t>(st.st_size);
+      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      ::close(fd);
+      if (p != MAP_FAILED) {
+        struct Mapped {
+          std::string_view bytes;
+          Mapped(const Mapped&) = delete;
+          Mapped& operator=(const Mapped&) = delete;
+          explicit Mapped(std::string_view b) : bytes(b) {}
+          ~Mapped() { ::munmap(const_cast<char*>(bytes.data()), bytes.size()); }
+        };
+        auto m = std::make_shared<Mapped>(std::string_view(static_cast<const char*>(p), size));
+        return std::shared_ptr<const std::string_view>(m, &m->bytes);
+      }
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  auto text = read(path);
+  if (!text) return nullptr;
+  struct Owned {
+    std::string text;
+    std::string_view bytes;
+  };
+  auto o = std::make_shared<Owned>();
+  o->text = std::move(*text);
+  o->bytes = o->text;
+  return std::shared_ptr<const std::string_view>(o, &o->bytes);
 }
 
 std::vector<std::string> list(const std::string& folder) {

@@ -89,9 +89,9 @@ void FontDb::load() {
       }
     } else if (std::string face = strip(n, {".TTF", ".ttf", ".otf"}); !face.empty()) {
       if (cached(face)) {
-        if (auto bytes = asset_files::read(file)) {
+        if (auto bytes = asset_files::map(file)) {
           log().debug("preloading font file data %s", file);
-          font_files[face] = std::make_shared<const std::string>(std::move(*bytes));
+          font_files[face] = std::move(bytes);
           continue;
         }
       }
@@ -135,12 +135,13 @@ std::optional<FontRef> FontDb::f(const std::string& alias, double size) {
     log().error("Font %s not found", face);
     return std::nullopt;
   }
-  // The file is read once, whole, and kept: every later size of the face opens from memory,
-  // never reading the file again mid-battle.
+  // The file is mapped once and kept: every later size of the face opens from the same bytes,
+  // never opening the file again mid-battle. Only the pages its glyphs touch become resident
+  // (a CJK face of 16 MB costs a few megabytes for a Latin text).
   if (std::holds_alternative<std::string>(file->second)) {
     std::string p = std::get<std::string>(file->second);
-    if (auto bytes = asset_files::read(p)) {
-      file->second = std::make_shared<const std::string>(std::move(*bytes));
+    if (auto bytes = asset_files::map(p)) {
+      file->second = std::move(bytes);
       log().debug("caching font file data for %s", p);
     }
   }
@@ -151,8 +152,9 @@ std::optional<FontRef> FontDb::f(const std::string& alias, double size) {
     font = platform::graphics::new_font(*p, real, platform::Hinting::light, &err);
   } else {
     log().debug("creating font %s-%s (orig size:%s) from file %s ", face, real, size, "data");
-    font = platform::graphics::new_font(std::get<std::shared_ptr<const std::string>>(file->second),
-                                        real, platform::Hinting::light, &err);
+    font = platform::graphics::new_font(
+        std::get<std::shared_ptr<const std::string_view>>(file->second), real,
+        platform::Hinting::light, &err);
   }
   if (!font) {
     log().error("Font %s could not be made: %s", face, err);

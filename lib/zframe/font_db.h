@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "lib/zcore/value.h"
@@ -55,8 +56,9 @@ class FontDb {
   std::optional<zcore::Value> settings;
   std::map<std::string, platform::FontPtr> fonts;
   std::map<std::string, double> ascents;
-  // Face name to its file path, or to the file's data once read.
-  std::map<std::string, std::variant<std::string, std::shared_ptr<const std::string>>> font_files;
+  // Face name to its file path, or to the file's bytes once mapped (or read, from an archive).
+  std::map<std::string, std::variant<std::string, std::shared_ptr<const std::string_view>>>
+      font_files;
   std::map<std::string, std::string> font_subst;
   std::map<std::string, FontAdjust> font_adj;
 };

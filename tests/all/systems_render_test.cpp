@@ -74,6 +74,32 @@ TEST(RenderFrames, SortedByLayerDepthDrawOrderAndX) {
   }
 }
 
+// A crowd of frames with many ties, shuffled a little (the insertion pass) and a lot (past its
+// limit: the merge), ends in the order of a stable sort by draws_before every time.
+TEST(RenderFrames, ACrowdOnTheMoveEndsInTheStableOrder) {
+  for (const int swaps : {3, 40, 5000}) {
+    std::vector<RenderFramePtr> l;
+    for (int i = 0; i < 600; ++i) {
+      l.push_back(frame("", 3000 + 300 * (i % 2), (i * 7) % 50, (i * 13) % 4, (i * 3) % 5));
+      l.back()->bar_width = i;  // tells the frames apart
+    }
+    render::sort_frames(l);
+    uint32_t r = 12345;
+    for (int k = 0; k < swaps; ++k) {
+      r = r * 1103515245u + 12345u;
+      const size_t a = (r >> 8) % l.size();
+      l[a]->pos.y = static_cast<double>((r >> 4) % 50);
+      if (k % 2) std::swap(l[a], l[(a + 1) % l.size()]);
+    }
+    std::vector<RenderFramePtr> want = l;
+    std::stable_sort(want.begin(), want.end(), [](const RenderFramePtr& a, const RenderFramePtr& b) {
+      return render::draws_before(*a, *b);
+    });
+    render::sort_frames(l);
+    EXPECT_EQ(l, want) << swaps << " moves";
+  }
+}
+
 TEST(RenderFrames, TheQuadOfATrimmedFrameIsPlacedByItsAnchor) {
   // A 188 x 128 picture whose stored rectangle (53 x 61) was cut 67, 45, 68, 22 pixels from
   // its sides: drawn with anchor (0.5, 0) its quad's corner lies 27 pixels left of and 83

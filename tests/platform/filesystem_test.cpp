@@ -51,6 +51,20 @@ TEST_F(FileSystemTest, ReadsMountedContentAndTheSaveDirectoryNeverHidesIt) {
   EXPECT_EQ(s, "content a");
 }
 
+TEST_F(FileSystemTest, TheRealFileBehindATreePathIsFoundWhereverItIsMounted) {
+  std::string err;
+  std::filesystem::create_directories(dir_ / "fonts");
+  std::ofstream(dir_ / "fonts/face.otf") << "face";
+  ASSERT_TRUE(fs::mount((dir_ / "fonts").string(), "_assets/fonts", true, &err)) << err;
+  EXPECT_EQ(fs::get_real_file("data/a.txt"), (dir_ / "content/data/a.txt").string());
+  EXPECT_EQ(fs::get_real_file("_assets/fonts/face.otf"), (dir_ / "fonts/face.otf").string());
+  EXPECT_EQ(fs::get_real_file((dir_ / "fonts/face.otf").string()),
+            (dir_ / "fonts/face.otf").string())
+      << "a real path outside the tree";
+  EXPECT_EQ(fs::get_real_file("data/missing.txt"), "");
+  EXPECT_EQ(fs::get_real_file("data"), "") << "a folder is no file";
+}
+
 TEST_F(FileSystemTest, AbsolutePathsOutsideTheTreeFallBackToTheDisk) {
   // A folder that is mounted nowhere: its files read, and it lists, from the disk.
   std::filesystem::create_directories(dir_ / "loose/inner");

@@ -66,19 +66,19 @@ TEST_F(Vh2GameModule, TheUpgradeTreeAnswersWithTypedRecords) {
   GameModule& g = game_module();
   EXPECT_FALSE(g.get_upgrade("mage_brilliance"));
   g.set_upgrade_levels(zcore::Value::map({{"mages", 5}}));
-  EXPECT_EQ(upgrades.levels["mages"], 5);
+  EXPECT_EQ(upgrades.level("mages"), 5);
   // Nothing counts until the battle's cap is set.
   EXPECT_FALSE(g.get_upgrade("mage_brilliance"));
-  upgrades.max_level = 5;
+  upgrades.set_max_level(5);
   const UpgradeRecord* u = g.get_upgrade("mage_brilliance");
   ASSERT_TRUE(u);
   EXPECT_EQ(u->class_name, "mages");
   ASSERT_EQ(u->damage_factors.size(), 9u);
   EXPECT_EQ(u->damage_factors[1], 1.05);
-  upgrades.max_level = 4;
+  upgrades.set_max_level(4);
   EXPECT_FALSE(g.get_upgrade("mage_brilliance"));
   // Another game's upgrade is never granted here.
-  upgrades.max_level = 5;
+  upgrades.set_max_level(5);
   EXPECT_FALSE(g.get_upgrade("no_such_upgrade"));
 }
 

@@ -226,33 +226,33 @@ TEST_F(UpgradesTest, TreeOfThirtyRecords) {
 }
 
 TEST_F(UpgradesTest, LevelsAndCap) {
-  for (std::string_view c : Upgrades::display_order) EXPECT_EQ(upgrades.levels[std::string(c)], 0);
+  for (std::string_view c : Upgrades::display_order) EXPECT_EQ(upgrades.level(c), 0);
   upgrades.set_levels(Value::map({{"archers", 3}, {"mages", 1}}));
-  EXPECT_EQ(upgrades.levels["archers"], 3);
+  EXPECT_EQ(upgrades.level("archers"), 3);
   // The levels given are the levels now: a class the table lacks (a slot from an older save)
   // has nothing bought, whatever the previous battle's slot had.
   upgrades.set_levels(
       Value::map({{"mages", 2}, {"wizards", 4}, {"rain", "lots"}, {"barracks", 1.5}}));
-  EXPECT_EQ(upgrades.levels["archers"], 0);
-  EXPECT_EQ(upgrades.levels["mages"], 2);
-  EXPECT_EQ(upgrades.levels["rain"], 0);
-  EXPECT_EQ(upgrades.levels["barracks"], 0);
-  EXPECT_EQ(upgrades.levels.size(), 6u);
+  EXPECT_EQ(upgrades.level("archers"), 0);
+  EXPECT_EQ(upgrades.level("mages"), 2);
+  EXPECT_EQ(upgrades.level("rain"), 0);
+  EXPECT_EQ(upgrades.level("barracks"), 0);
+  EXPECT_EQ(upgrades.levels().size(), 6u);
   EXPECT_EQ(logs.count("ignored", "ERROR"), 3u);
   // The same through the typed form, and for a value that is no table at all.
   upgrades.set_levels(std::map<std::string, int>{{"rain", 4}});
-  EXPECT_EQ(upgrades.levels["mages"], 0);
-  EXPECT_EQ(upgrades.levels["rain"], 4);
+  EXPECT_EQ(upgrades.level("mages"), 0);
+  EXPECT_EQ(upgrades.level("rain"), 4);
   upgrades.set_levels(Value("lots"));
-  EXPECT_EQ(upgrades.levels["rain"], 0);
-  EXPECT_EQ(upgrades.levels.size(), 6u);
+  EXPECT_EQ(upgrades.level("rain"), 0);
+  EXPECT_EQ(upgrades.levels().size(), 6u);
 
   upgrades.set_levels(Value::map({{"archers", 3}, {"mages", 2}}));
   // No cap yet: nothing applies in battle, though the records are bought.
   EXPECT_FALSE(upgrades.get_upgrade("archer_improved_aim"));
   EXPECT_TRUE(upgrades.has_upgrade("archer_focused_aim"));
   EXPECT_FALSE(upgrades.has_upgrade("archer_master_marksmanship"));
-  upgrades.max_level = 2;
+  upgrades.set_max_level(2);
   EXPECT_TRUE(upgrades.get_upgrade("archer_lumbermill"));
   EXPECT_FALSE(upgrades.get_upgrade("archer_focused_aim"));  // above the cap
   EXPECT_FALSE(upgrades.has_upgrade("archer_focused_aim"));
@@ -480,7 +480,7 @@ TEST_F(UpgradesTest, NoCapYetChangesOnlyTheRainLevel) {
   EXPECT_EQ(get("tower_archer_1", "attacks.range"), Value(176));
   reload();
   upgrades.patch_templates(std::nullopt);
-  EXPECT_FALSE(upgrades.max_level);
+  EXPECT_FALSE(upgrades.max_level());
   EXPECT_EQ(get("tower_archer_1", "attacks.range"), Value(160));
   EXPECT_FALSE(upgrades.get_upgrade("archer_improved_aim"));
 }

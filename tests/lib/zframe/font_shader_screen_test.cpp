@@ -39,7 +39,8 @@ class GlTest : public test_support::WithGlWindow<> {
 TEST_F(GlTest, FontKeysSizesAndSubstitutions) {
   EXPECT_EQ(zframe::font_key("YIKES", 20), "YIKES-20");
   EXPECT_EQ(zframe::font_key("NotoSansCJKkr-Regular", 5.5), "NotoSansCJKkr-Regular-5.5");
-  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const std::string>>(fonts.font_files["YIKES"]))
+  EXPECT_TRUE(
+      std::holds_alternative<std::shared_ptr<const std::string_view>>(fonts.font_files["YIKES"]))
       << "listed in the settings' cache";
   fonts.set_font_subst("h", "ObelixPro");
   auto h = fonts.f("h", 22);
