@@ -40,8 +40,8 @@ inline constexpr signals::Signal<> SGN_MARKETING_OFFER_ICON_TOUCHED{"marketing-o
 // The world map's offer panel opened: the offer id.
 inline constexpr signals::Signal<std::string> SGN_MARKETING_OFFER_SHOWN{"marketing-offer-shown"};
 // An advert show ended: ("ads", success, the show data, the network's status).
-inline constexpr signals::Signal<std::string, bool, zcore::Value, int> SGN_PS_AD_SHOW_VIDEO_FINISHED{
-    "platform-service-ad-show-video-finished"};
+inline constexpr signals::Signal<std::string, bool, zcore::Value, int>
+    SGN_PS_AD_SHOW_VIDEO_FINISHED{"platform-service-ad-show-video-finished"};
 // ("ads")
 inline constexpr signals::Signal<std::string> SGN_PS_AD_SHOW_VIDEO_STARTED{
     "platform-service-ad-show-video-started"};
@@ -62,7 +62,8 @@ inline constexpr signals::Signal<std::string, bool, int> SGN_PS_HTTP_GET_FINISHE
 inline constexpr signals::Signal<> SGN_PS_NEWS_CACHED{"platform-service-news-cached"};
 inline constexpr signals::Signal<> SGN_PS_NEWS_IMAGE_CACHED{"platform-service-news-image-cached"};
 // (kind, the pass: "google_pass")
-inline constexpr signals::Signal<std::string, std::string> SGN_PS_PREMIUM_UNLOCKED{"platform-service-premium-unlocked"};
+inline constexpr signals::Signal<std::string, std::string> SGN_PS_PREMIUM_UNLOCKED{
+    "platform-service-premium-unlocked"};
 // A purchase ended: (kind, success, the catalogue id).
 inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE_PRODUCT_FINISHED{
     "platform-service-purchase-product-finished"};
@@ -99,8 +100,8 @@ inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_PRODUCTS_FINISHE
 inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_PURCHASES_FINISHED{
     "platform-service-sync-purchases-finished"};
 // (kind, success, the purchase records {sku, token, ackd, id})
-inline constexpr signals::Signal<std::string, bool, zcore::Value> SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{
-    "platform-service-sync-purchase-history-finished"};
+inline constexpr signals::Signal<std::string, bool, zcore::Value>
+    SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{"platform-service-sync-purchase-history-finished"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_SETTINGS_FINISHED{
     "platform-service-sync-settings-finished"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_SLOTS_FINISHED{
