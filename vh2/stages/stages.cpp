@@ -5,6 +5,8 @@ namespace vh2_stages {
 void register_all() {
   stage_modules::add("level01", &make_level01);
   stage_modules::add("level02", &make_level02);
+  stage_modules::add("level03", &make_level03);
+  stage_modules::add("level05", &make_level05);
 }
 
 }  // namespace vh2_stages

@@ -13,5 +13,7 @@ void register_all();
 // The stages, each in its own file.
 StagePtr make_level01();  // the first campaign stage
 StagePtr make_level02();  // the second campaign stage
+StagePtr make_level03();  // the oasis with the cliff rifleman
+StagePtr make_level05();  // the coast with the ship and the grove
 
 }  // namespace vh2_stages
