@@ -4,13 +4,9 @@
 # refused (the runner refuses a power still recharging, an order the gold cannot pay for, an
 # upgrade of an empty holder or a construction site, as the HUD would not offer them).
 #   cmake -DRUNNER=... -DSTAGE=level01 -DMODE=1 -DPLAN=plans/level01_campaign.txt
-#         -DOUTCOME=victory [-DARGS="--difficulty 2"] [-DSEED=2] -P this file
-# OUTCOME is a pattern of the outcome line's words (seed 1 unless SEED says another).
+#         -DOUTCOME=victory [-DARGS="--difficulty 2"] -P this file
 separate_arguments(extra UNIX_COMMAND "${ARGS}")
-if(NOT DEFINED SEED)
-  set(SEED 1)
-endif()
-execute_process(COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --plan ${PLAN} --seed ${SEED}
+execute_process(COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --plan ${PLAN} --seed 1
                         --until 1500 ${extra}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(problems "")
