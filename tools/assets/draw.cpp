@@ -1410,8 +1410,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     for (int y = y0; y < y1; ++y)
       for (int x = tr[0]; x < x1; ++x) {
         bool joint = (y - y0) % 16 < 2 || (x + ((y - y0) / 16 % 2) * 12) % 24 < 2;
-        img.at(x, y) =
-            joint ? joints : ((x * 7 + y * 3) % 11 < 5 ? face : darker(face, 0.93));
+        img.at(x, y) = joint ? joints : ((x * 7 + y * 3) % 11 < 5 ? face : darker(face, 0.93));
       }
     return img;
   }

@@ -23,9 +23,9 @@ using zcore::Point;
 
 // No advanced tower may be chosen; iron leaves the engineer out instead of its two advanced
 // towers.
-const std::vector<std::string> ADVANCED = {
-    "tower_totem", "tower_crossbow", "tower_assassin", "tower_templar",
-    "tower_dwaarp", "tower_mech",    "tower_archmage", "tower_necromancer"};
+const std::vector<std::string> ADVANCED = {"tower_totem",    "tower_crossbow",   "tower_assassin",
+                                           "tower_templar",  "tower_dwaarp",     "tower_mech",
+                                           "tower_archmage", "tower_necromancer"};
 const std::vector<std::string> IRON_LOCKED = {
     "tower_totem",          "tower_crossbow", "tower_assassin",   "tower_templar",
     "tower_build_engineer", "tower_archmage", "tower_necromancer"};

@@ -46,12 +46,23 @@ constexpr int SHIP_NODES_OPEN = 10;
 constexpr int GROVE_PATH = 3;
 constexpr int GROVE_GROUP = 8;
 
-// Sparks on the water, the first ones in the wide screens' margins either side of the field.
-const std::vector<Point> SPARKS = {
-    {90 - REF_OX, 422},   {15 - REF_OX, 390},   {123 - REF_OX, 497}, {103 - REF_OX, 572},
-    {74 - REF_OX, 646},   {40 - REF_OX, 710},   {1240 - REF_OX, 620}, {1325 - REF_OX, 685},
-    {286, 729},           {364, 760},           {1001, 713},         {973, 613},
-    {5, 460},             {29, 737},            {38, 516},           {447, 745}};
+// Sparks on the water, the last ones in the wide screens' margins either side of the field.
+const std::vector<Point> SPARKS = {{286, 729},
+                                   {364, 760},
+                                   {1001, 713},
+                                   {973, 613},
+                                   {5, 460},
+                                   {29, 737},
+                                   {38, 516},
+                                   {447, 745},
+                                   {90 - REF_OX, 422},
+                                   {15 - REF_OX, 390},
+                                   {123 - REF_OX, 497},
+                                   {103 - REF_OX, 572},
+                                   {74 - REF_OX, 646},
+                                   {40 - REF_OX, 710},
+                                   {1240 - REF_OX, 620},
+                                   {1325 - REF_OX, 685}};
 
 // The parrots: sprite prefix, where they start (in the right margin) and their delays.
 struct Parrot {
@@ -75,7 +86,8 @@ std::vector<stage_module::GroveGroup> grove_groups() {
   std::vector<stage_module::GroveGroup> groups;
   for (size_t k = 0; k < trees.size(); ++k) {
     const int i = static_cast<int>(k) + 3;
-    groups.push_back({"Stage05_000" + std::to_string(i), double(Z_BACKGROUND_COVERS - i), trees[k]});
+    groups.push_back(
+        {"Stage05_000" + std::to_string(i), double(Z_BACKGROUND_COVERS - i), trees[k]});
   }
   return groups;
 }

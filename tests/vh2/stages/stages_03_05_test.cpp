@@ -41,7 +41,8 @@ class OasisAndCoast : public stage_tests::DesertStages {
   const tower_menus::Item* item(const EntityPtr& e, tower_menus::Action action,
                                 const std::string& arg = "") const {
     const int level = e->tower->level.value_or(1);
-    const tower_menus::Entry* entry = tower_menus::current().find(e->tower->type.value_or(""), level);
+    const tower_menus::Entry* entry =
+        tower_menus::current().find(e->tower->type.value_or(""), level);
     if (!entry) return nullptr;
     for (const tower_menus::Item& i : *entry) {
       if (i.action == action && (arg.empty() || i.arg == arg)) return &i;
@@ -56,9 +57,9 @@ TEST_P(OasisAndCoast, EachModeSetsItsRules) {
     int mode;
     int cap;
     bool hero_locked;
-    bool powers_set;           // locked_powers given (05: an empty list)
-    const char* locked;        // one of the locked towers
-    const char* not_locked;    // one tower left free
+    bool powers_set;         // locked_powers given (05: an empty list)
+    const char* locked;      // one of the locked towers
+    const char* not_locked;  // one tower left free
   } cases[] = {
       {"level03", GAME_MODE_CAMPAIGN, 5, false, false, "tower_dwaarp", "tower_build_engineer"},
       {"level03", GAME_MODE_HEROIC, 2, true, false, "tower_necromancer", "tower_build_engineer"},
@@ -275,10 +276,10 @@ TEST_P(OasisAndCoast, Stage05GroveFallsGroupByGroupAndTheExecutionerTakesTheRoad
   bool woodcutter_seen_at_icon = true;
   signals::Handle h =
       signals::register_handler(SGN_WAVE_NOTIFICATION, [&](std::string kind, std::string id, bool) {
-    if (kind != "icon") return;
-    icons.push_back(id);
-    woodcutter_seen_at_icon = !of("decal_lumberjack").empty();
-  });
+        if (kind != "icon") return;
+        icons.push_back(id);
+        woodcutter_seen_at_icon = !of("decal_lumberjack").empty();
+      });
   s.wave_group_number = 8;
   s.waves_finished = true;
   const double start_ts = s.tick_ts;
