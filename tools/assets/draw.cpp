@@ -987,7 +987,7 @@ void digit(Image& img, int number) {
 
 Rgba fx_colour(const std::string& n) {
   if (has(n, "poison") || has(n, "green") || has(n, "heal")) return rgb(110, 220, 70);
-  if (has(n, "freeze") || has(n, "ice") || has(n, "water") || has(n, "splash"))
+  if (has(n, "freeze") || has(n, "ice") || has(n, "water") || has(n, "splash") || has(n, "waves"))
     return rgb(150, 210, 255);
   if (has(n, "Pestilence") || has(n, "pestilence")) return rgb(130, 200, 80);  // poison green
   if (has(n, "smoke") || has(n, "dust") || has(n, "desintegrate")) return rgb(200, 190, 170);
@@ -1401,15 +1401,29 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     fill_triangle(img, t, 4, 0, w - 4, 0, w / 2.0, h - 6, look.fill);
     return img;
   }
-  if (shape == "wall") {  // a stone wall across the field's left edge
+  if (shape == "wall") {  // a stone wall over the trimmed area (a ship's planks: "Stage05")
     Image img(w, h);
     auto tr = f.trim.value_or(std::array<int, 4>{0, 0, 0, 0});
+    const bool planks = has(n, "Stage05");
+    const Rgba face = planks ? kWood : kStone, joints = planks ? kWoodDark : kStoneDark;
     int x1 = w - tr[2], y0 = tr[1], y1 = h - tr[3];
     for (int y = y0; y < y1; ++y)
       for (int x = tr[0]; x < x1; ++x) {
         bool joint = (y - y0) % 16 < 2 || (x + ((y - y0) / 16 % 2) * 12) % 24 < 2;
-        img.at(x, y) =
-            joint ? kStoneDark : ((x * 7 + y * 3) % 11 < 5 ? kStone : darker(kStone, 0.93));
+        img.at(x, y) = joint ? joints : ((x * 7 + y * 3) % 11 < 5 ? face : darker(face, 0.93));
+      }
+    return img;
+  }
+  if (shape == "grove") {  // the undergrowth of a grove: a leafy patch filling the trimmed area
+    Image img(w, h);
+    auto tr = f.trim.value_or(std::array<int, 4>{0, 0, 0, 0});
+    const double rx = (w - tr[2] - tr[0]) / 2.0, ry = (h - tr[3] - tr[1]) / 2.0;
+    const double cx = tr[0] + rx, cy = tr[1] + ry;
+    for (int y = tr[1]; y < h - tr[3]; ++y)
+      for (int x = tr[0]; x < w - tr[2]; ++x) {
+        const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+        if (dx * dx + dy * dy > 1) continue;
+        img.at(x, y) = (x * 7 + y * 13) % 17 < 6 ? rgb(46, 104, 38) : rgb(78, 138, 54);
       }
     return img;
   }
@@ -1551,6 +1565,13 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     }
     if (has(n, "price_tag")) {
       panel(img, {kInk, kGoldDark, rgb(60, 44, 30)}, false, true);
+      return img;
+    }
+    if (has(n, "FrogStone")) {  // a boulder, lit from above
+      Xform t = Xform::make(w / 2.0, h * 0.55, 1, 0);
+      fill_ellipse(img, t, 0, 0, w * 0.46, h * 0.4, kStoneDark);
+      fill_ellipse(img, t, -w * 0.05, -h * 0.08, w * 0.36, h * 0.27, kStone);
+      outline(img, kInk, 1);
       return img;
     }
     if (small_thing(img, n)) return img;

@@ -1,6 +1,7 @@
 #include "vh2/stages/stage_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "all/components/all.h"
@@ -8,6 +9,7 @@
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
+#include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -151,6 +153,58 @@ zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double durati
     e->pos->x = utils::ease_value(from.x, to.x, phase, easing);
     e->pos->y = utils::ease_value(from.y, to.y, phase, easing);
     co_await zcore::yield();
+  }
+}
+
+Grove insert_grove(Store* store, const std::vector<GroveGroup>& groups) {
+  Grove grove;
+  for (const GroveGroup& g : groups) {
+    EntityPtr cover = entity_db.create_entity("decal_palm_land");
+    if (Sprite* s = cover ? utils::first_sprite(*cover) : nullptr) {
+      s->name = g.cover;
+      s->z = g.cover_z;
+    }
+    if (cover) level_utils::queue_insert(store, cover);
+    grove.covers.push_back(cover);
+    std::vector<EntityPtr>& trees = grove.trees.emplace_back();
+    for (const zcore::Point& p : g.trees) {
+      if (EntityPtr tree = insert_at(store, "decal_palm_tree", p)) trees.push_back(tree);
+    }
+  }
+  return grove;
+}
+
+void cut_grove_group(Store* store, const Grove& grove, int i) {
+  if (i < 1 || i > static_cast<int>(grove.trees.size())) return;
+  const size_t k = static_cast<size_t>(i - 1);
+  for (const EntityPtr& tree : grove.trees[k]) {
+    if (tree->timed) tree->timed->disabled = false;
+    utils::animation_start(tree.get(), "cut", std::nullopt, store->tick_ts, false);
+  }
+  sound_db.queue("SpecialCutTrees");
+  if (const EntityPtr& cover = grove.covers[k]) {
+    if (cover->tween) cover->tween->disabled = false;
+    if (Sprite* s = utils::first_sprite(*cover)) s->ts = store->tick_ts;
+  }
+}
+
+zcore::Co<void> y_walk(Store* store, EntityPtr e, zcore::Point to, double speed) {
+  if (!e || !e->pos || !(speed > 0)) co_return;
+  const double distance = std::hypot(to.x - e->pos->x, to.y - e->pos->y);
+  co_await y_move(store, e, to, distance / speed, "linear");
+}
+
+zcore::Co<void> y_fell_grove(Store* store, Grove grove, EntityPtr woodcutter,
+                             std::vector<zcore::Point> targets) {
+  constexpr double speed = 1.024 / frames(1);
+  for (size_t k = 0; k < targets.size(); ++k) {
+    utils::animation_start(woodcutter.get(), "cut", std::nullopt, store->tick_ts, false);
+    bool broken = co_await utils::y_wait(store, 0.5);
+    cut_grove_group(store, grove, static_cast<int>(k + 1));
+    broken = co_await utils::y_wait(store, 0.4);
+    (void)broken;
+    utils::animation_start(woodcutter.get(), "walk", std::nullopt, store->tick_ts, true);
+    co_await y_walk(store, woodcutter, targets[k], speed);
   }
 }
 

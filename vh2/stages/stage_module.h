@@ -75,6 +75,37 @@ constexpr double frames(int n) {
   return n / 30.0;
 }
 
+// ---- a grove a woodcutter fells (stage 05's palms; stage 07 has one on each side) ----------
+
+// One cut group as the stage lays it: the picture of the ground cover under it (a still on the
+// whole field, "decal_palm_land"), the cover's layer, and where its trees ("decal_palm_tree")
+// stand.
+struct GroveGroup {
+  std::string cover;
+  double cover_z = 0;
+  std::vector<zcore::Point> trees;
+};
+// The queued grove, by cut group (index 0 is cut group 1): each group's cover and its trees.
+struct Grove {
+  std::vector<EntityPtr> covers;
+  std::vector<std::vector<EntityPtr>> trees;
+};
+// Queues every group's cover and trees, standing until they are felled.
+Grove insert_grove(Store* store, const std::vector<GroveGroup>& groups);
+// Fells cut group `i` (1-based): its trees play "cut" once and their timed removal takes them
+// after it, "SpecialCutTrees" is heard once, and its cover fades out from this tick (its tween,
+// 0.4 s) and goes.
+void cut_grove_group(Store* store, const Grove& grove, int i);
+// Walks an entity in a straight line to `to` at `speed` px a second of battle time, from a copy
+// of where it stands, one step a tick; the step that reaches the target yields once more.
+zcore::Co<void> y_walk(Store* store, EntityPtr e, zcore::Point to, double speed);
+// The woodcutter's scene in battle time: for cut group i in order, where he stands, he plays
+// "cut" once, fells the group 0.5 s in, rests 0.4 s and walks ("walk", looping) to `targets[i]`
+// at 1.024 px a frame; he is left standing at the last target. With the palms of stage 05 (five
+// groups and walks of 403 px in all) it takes about 17.6 s.
+zcore::Co<void> y_fell_grove(Store* store, Grove grove, EntityPtr woodcutter,
+                             std::vector<zcore::Point> targets);
+
 }  // namespace stage_module
 
 // The base of this game's campaign stages: the stage's rules by mode and its terrain style.

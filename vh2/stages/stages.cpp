@@ -5,7 +5,9 @@ namespace vh2_stages {
 void register_all() {
   stage_modules::add("level01", &make_level01);
   stage_modules::add("level02", &make_level02);
+  stage_modules::add("level03", &make_level03);
   stage_modules::add("level04", &make_level04);
+  stage_modules::add("level05", &make_level05);
   stage_modules::add("level06", &make_level06);
 }
 

@@ -13,7 +13,9 @@ void register_all();
 // The stages, each in its own file.
 StagePtr make_level01();  // the first campaign stage
 StagePtr make_level02();  // the second campaign stage
+StagePtr make_level03();  // the oasis with the cliff rifleman
 StagePtr make_level04();  // the desert stage of the mercenary camps and the sand worm
+StagePtr make_level05();  // the coast with the ship and the grove
 StagePtr make_level06();  // the last desert stage, with the genie
 
 }  // namespace vh2_stages
