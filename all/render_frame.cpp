@@ -17,8 +17,8 @@ bool draws_before(const RenderFrame& a, const RenderFrame& b) {
 
 namespace {
 
-// A frame's sort keys side by side, so that the comparisons walk one dense array instead of
-// following a pointer to each frame.
+// A frame's sort keys side by side, for the merge of a list that many frames moved in: its
+// comparisons walk one dense array instead of following a pointer to each frame.
 struct SortKey {
   double z, depth, draw_order, x;
   uint32_t at;  // position in the list before the sort
@@ -31,48 +31,48 @@ bool key_before(const SortKey& a, const SortKey& b) {
   return a.x < b.x;
 }
 
+void merge_sort_frames(std::vector<RenderFramePtr>& frames) {
+  const size_t n = frames.size();
+  // Kept between ticks: no allocation once the list has reached its size.
+  thread_local std::vector<SortKey> keys;
+  thread_local std::vector<RenderFramePtr> sorted;
+  keys.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const RenderFrame& f = *frames[i];
+    keys[i] = SortKey{f.z, f.depth(), f.draw_order, f.pos.x, static_cast<uint32_t>(i)};
+  }
+  std::stable_sort(keys.begin(), keys.end(), key_before);
+  sorted.resize(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = std::move(frames[keys[i].at]);
+  frames.swap(sorted);
+  sorted.clear();
+}
+
 }  // namespace
 
 void sort_frames(std::vector<RenderFramePtr>& frames) {
   const size_t n = frames.size();
-  if (n < 2) return;
-  // Kept between ticks: no allocation once the list has reached its size.
-  thread_local std::vector<SortKey> keys;
-  thread_local std::vector<RenderFramePtr> moved;
-  keys.resize(n);
-  size_t first_out = 0;  // the first position out of order, 0 when none
-  for (size_t i = 0; i < n; ++i) {
-    const RenderFrame& f = *frames[i];
-    keys[i] = SortKey{f.z, f.depth(), f.draw_order, f.pos.x, static_cast<uint32_t>(i)};
-    if (!first_out && i > 0 && key_before(keys[i], keys[i - 1])) first_out = i;
-  }
-  if (!first_out) return;
-  // An insertion sort (stable, and cheap for the few frames that move between ticks) from the
-  // first frame out of order.
-  // Many frames on the move (a crowd walking up the screen) would make it quadratic: past a
-  // few shifts a frame the rest is merged instead. The sorted part keeps equal frames in their
-  // old order, so the stable sort of the whole gives the same order the insertion sort would.
-  const size_t most_shifts = 8 * n + 64;
+  // An insertion sort: one pass when nothing moved since the previous tick, a few shifts when
+  // a few frames did. A crowd on the move (hundreds of creeps walking up the screen) would make
+  // it quadratic: past a few shifts a frame the rest is merged. The part sorted so far keeps
+  // equal frames in their old order, so the merge gives the order the insertion sort would.
+  const size_t most_shifts = 4 * n + 64;
   size_t shifts = 0;
-  for (size_t i = first_out; i < n; ++i) {
-    if (!key_before(keys[i], keys[i - 1])) continue;
+  for (size_t i = 1; i < n; ++i) {
+    if (!draws_before(*frames[i], *frames[i - 1])) continue;
     if (shifts > most_shifts) {
-      std::stable_sort(keys.begin(), keys.end(), key_before);
-      break;
+      merge_sort_frames(frames);
+      return;
     }
-    const SortKey moving = keys[i];
+    RenderFramePtr moving = std::move(frames[i]);
     size_t j = i;
-    while (j > 0 && key_before(moving, keys[j - 1])) {
-      keys[j] = keys[j - 1];
+    while (j > 0 && draws_before(*moving, *frames[j - 1])) {
+      frames[j] = std::move(frames[j - 1]);
       --j;
     }
-    keys[j] = moving;
+    frames[j] = std::move(moving);
     shifts += i - j;
   }
-  moved.resize(n);
-  for (size_t i = 0; i < n; ++i) moved[i] = std::move(frames[keys[i].at]);
-  frames.swap(moved);
-  moved.clear();
 }
 
 void sweep_removed(std::vector<RenderFramePtr>& frames) {

@@ -87,9 +87,9 @@ namespace render {
 // then the lower x.
 bool draws_before(const RenderFrame& a, const RenderFrame& b);
 
-// Sorts the list in place, stably by draws_before: an insertion sort over the frames' keys, one
-// pass when nothing moved since the previous tick (positions change little between ticks), a
-// merge sort when many frames moved.
+// Sorts the list in place, stably by draws_before: an insertion sort, one pass when nothing
+// moved since the previous tick (positions change little between ticks), a merge sort over the
+// frames' keys when many frames moved.
 void sort_frames(std::vector<RenderFramePtr>& frames);
 
 // Takes the frames marked `removed` out of the list, keeping the order of the others.

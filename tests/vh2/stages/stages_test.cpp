@@ -41,7 +41,7 @@ TEST_P(DesertStages, EachModeSetsItsRulesBeforeTheTemplatesArePatched) {
     Store& s = start(c.stage, c.mode);
     const Stage& st = *s.level;
     // The patch ran with the stage's cap.
-    EXPECT_EQ(upgrades.max_level, c.cap);
+    EXPECT_EQ(upgrades.max_level(), c.cap);
     EXPECT_EQ(st.locked_hero.value_or(false), c.hero_locked);
     ASSERT_TRUE(st.locked_towers);
     EXPECT_NE(std::find(st.locked_towers->begin(), st.locked_towers->end(), c.locked),

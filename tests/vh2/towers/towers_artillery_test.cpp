@@ -355,7 +355,7 @@ TEST_P(ArtilleryInBattle, ThePulseHitsTheGroundAndNeverFliers) {
 // each its own draw. The pulse spans 1 to 100001 here so a draw at the maximum is rare.
 TEST_P(ArtilleryInBattle, ThePowderGivesOnePulseTheMaximumForAllOrNone) {
   upgrades.set_levels(std::map<std::string, int>{{"engineers", 2}});
-  upgrades.max_level = 5;
+  upgrades.set_max_level(5);
   int pulses = 0, full = 0;
   // A 10% chance: several seeded battles make a full pulse all but certain.
   for (uint64_t seed = 1; seed <= 6; ++seed) {
