@@ -84,6 +84,8 @@ class Provider {
 // `failure` logged as an error, false), a fresh queue goes into `prq` and `inited` is set.
 bool start_phone_service(Provider& p, const std::string& kind,
                          std::unique_ptr<PendingRequests>& prq, const char* failure);
+// The failure line of a phone service that did not start: "<kind> native init failed".
+std::string native_init_failure(const std::string& kind);
 // Removes a queued request and tells the bridge to forget it (nothing for an absent id).
 void cancel_phone_request(PendingRequests* prq, int rid);
 
