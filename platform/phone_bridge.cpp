@@ -270,8 +270,8 @@ Request* DesktopActivity::settle(int rid) {
   for (const std::string& k : r.erases) s.values.erase(k);
   for (const auto& [file, text] : r.files) {
     std::string err;
-    const bool ok =
-        text ? fs::write(file, *text, &err) : fs::remove(file, &err) || !fs::exists(file);
+    // A file that is not there is as good as removed.
+    const bool ok = text ? fs::write(file, *text, &err) : fs::remove(file, &err);
     if (!ok) log().debug("%s request %d: %s", s.name, rid, err);
   }
   if (r.outcome.service_status) s.status = *r.outcome.service_status;

@@ -44,8 +44,10 @@ std::optional<std::string> DesktopActivity::cached(int srvid, const std::string&
 std::optional<std::string> DesktopActivity::cloud_slot(int srvid, int idx0) {
   if (!service(srvid)) return std::nullopt;
   if (auto v = cached(srvid, "slot_" + std::to_string(idx0))) return v;
-  if (!fs::is_file(cloud_slot_file(idx0))) return std::nullopt;
-  return fs::read(cloud_slot_file(idx0));
+  // The phone's own file, read where it was written (not through the game's search path).
+  const std::string real = fs::save_path(cloud_slot_file(idx0));
+  if (real.empty()) return std::nullopt;
+  return fs::read(real);
 }
 
 void DesktopActivity::script_signin(int srvid, int status, double after) {

@@ -42,7 +42,7 @@ class Gps : public storage_test::StorageTest {
     listen(SGN_PS_SYNC_SLOTS_FINISHED);
     listen(SGN_PS_PUSH_SLOT_FINISHED);
     listen(SGN_PS_DELETE_SLOT_FINISHED);
-    listen(SGN_PS_STATUS_CHANGED);
+    run(1);  // the first full update tells every kind its status
   }
   void TearDown() override {
     for (signals::Handle h : handles) signals::remove(h);
@@ -114,6 +114,7 @@ TEST_F(Gps, ASyncKeepsTheSlotWithMoreProgressAndNeverRunsACloudText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     storage.delete_slot(2);
+    run(3);  // the cloud's delete of slot 2 ends
     for (const std::string& f : files())
       if (f.find("replaced") != std::string::npos) std::filesystem::remove(dir / f);
     if (c.local >= 0) storage.save_slot(slot_with(c.local, 2), 2);
@@ -192,6 +193,7 @@ TEST_F(Gps, OnlyASlotSavedWithTheSyncFlagIsPushedAndADeletedOneGoesFromTheCloud)
 }
 
 TEST_F(Gps, ASignInTellsEveryKindItsStatusAtTheNextUpdate) {
+  listen(SGN_PS_STATUS_CHANGED);
   run(4);
   heard.clear();
   run(1);

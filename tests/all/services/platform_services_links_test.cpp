@@ -144,6 +144,7 @@ TEST_F(Links, DynamicLinksGiveThePhonesLastLink) {
 
 TEST_F(Links, ThePushPermissionFlow) {
   registry.init(false);
+  run(1);  // the deep-link service's first watch
   ps::PushMessages& push = ps::push_messages();
   LogCapture log(ps::logger());
   struct Case {
