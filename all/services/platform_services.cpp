@@ -52,6 +52,14 @@ bool start_phone_service(Provider& p, const std::string& kind,
   return true;
 }
 
+int QueuedPhoneProvider::get_request_status(int rid) {
+  return jni_android::get_request_status(rid);
+}
+
+void QueuedPhoneProvider::cancel_request(int rid) {
+  cancel_phone_request(prq_.get(), rid);
+}
+
 std::string native_init_failure(const std::string& kind) {
   return zcore::format_values("%s native init failed", {zcore::Value(kind)});
 }

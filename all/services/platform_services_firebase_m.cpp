@@ -23,14 +23,6 @@ bool PushMessages::init(const std::string& kind, const zcore::Value&) {
   return start_phone_service(*this, kind, prq_, native_init_failure(kind).c_str());
 }
 
-int PushMessages::get_request_status(int rid) {
-  return jni_android::get_request_status(rid);
-}
-
-void PushMessages::cancel_request(int rid) {
-  cancel_phone_request(prq_.get(), rid);
-}
-
 std::optional<std::string> PushMessages::get_token() {
   return jni_android::get_messaging_token(SRV_ID);
 }

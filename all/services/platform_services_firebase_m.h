@@ -18,7 +18,7 @@
 
 namespace platform_services {
 
-class PushMessages final : public Provider {
+class PushMessages final : public QueuedPhoneProvider {
  public:
   static constexpr int ID = 52;
   PushMessages();
@@ -26,9 +26,6 @@ class PushMessages final : public Provider {
   bool init(const std::string& kind, const zcore::Value& params) override;
   void shutdown(const std::string& kind) override { inited = false; }
   zcore::Value get_status() override { return {}; }
-  PendingRequests* get_pending_requests() override { return prq_.get(); }
-  int get_request_status(int rid) override;
-  void cancel_request(int rid) override;
 
   std::optional<std::string> get_token();
   std::optional<std::string> get_ids();
@@ -36,9 +33,6 @@ class PushMessages final : public Provider {
   void check_permission();
   // The phone's permission dialog; its request id (negative: none was made, nothing follows).
   int request_permission();
-
- private:
-  std::unique_ptr<PendingRequests> prq_;
 };
 
 PushMessages& push_messages();

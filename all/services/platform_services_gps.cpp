@@ -84,14 +84,6 @@ zcore::Value GameServices::get_status() {
   return {};
 }
 
-int GameServices::get_request_status(int rid) {
-  return jni_android::get_request_status(rid);
-}
-
-void GameServices::cancel_request(int rid) {
-  cancel_phone_request(prq_.get(), rid);
-}
-
 void GameServices::do_signin() {
   // The next update polls at once and tells every kind its status, changed or not.
   last_ts.reset();

@@ -25,7 +25,7 @@
 
 namespace platform_services {
 
-class GameServices final : public Provider {
+class GameServices final : public QueuedPhoneProvider {
  public:
   static constexpr int ID = 1;
   GameServices();
@@ -38,9 +38,6 @@ class GameServices final : public Provider {
   void shutdown(const std::string& kind) override;
   // True while the player is signed in; nil otherwise.
   zcore::Value get_status() override;
-  PendingRequests* get_pending_requests() override { return prq_.get(); }
-  int get_request_status(int rid) override;
-  void cancel_request(int rid) override;
 
   bool no_signin() const { return false; }
   void do_signin();
@@ -66,7 +63,6 @@ class GameServices final : public Provider {
 
   zcore::Value ids_;
   zcore::Value sync_times_ = zcore::Value::table();
-  std::unique_ptr<PendingRequests> prq_;
   std::map<std::string, std::vector<signals::Handle>> signal_handlers_;
   std::function<double()> clock_;
 };
