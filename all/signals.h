@@ -53,14 +53,21 @@ inline constexpr signals::Signal<> SGN_PS_CONSOLE_JOYSTICK_PRESENT{
     "platform-service-console-joystick-present"};
 inline constexpr signals::Signal<> SGN_PS_CONSOLE_NO_JOYSTICK_PRESENT{
     "platform-service-console-no-joystick-present"};
-inline constexpr signals::Signal<> SGN_PS_DEEP_LINK_CHANGED{"platform-service-deep-link-changed"};
-inline constexpr signals::Signal<> SGN_PS_DELETE_SLOT_FINISHED{
+// (entry name, link: nil when the phone holds none)
+inline constexpr signals::Signal<std::string, zcore::Value> SGN_PS_DEEP_LINK_CHANGED{
+    "platform-service-deep-link-changed"};
+// (kind, success, request id, slot index)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_DELETE_SLOT_FINISHED{
     "platform-service-delete-slot-finished"};
 // (kind, success, request id)
 inline constexpr signals::Signal<std::string, bool, int> SGN_PS_HTTP_GET_FINISHED{
     "platform-service-http-get-finished"};
-inline constexpr signals::Signal<> SGN_PS_NEWS_CACHED{"platform-service-news-cached"};
-inline constexpr signals::Signal<> SGN_PS_NEWS_IMAGE_CACHED{"platform-service-news-image-cached"};
+// ("news", success, request id)
+inline constexpr signals::Signal<std::string, bool, int> SGN_PS_NEWS_CACHED{
+    "platform-service-news-cached"};
+// ("image", success, request id, request status)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_NEWS_IMAGE_CACHED{
+    "platform-service-news-image-cached"};
 // (kind, the pass: "google_pass")
 inline constexpr signals::Signal<std::string, std::string> SGN_PS_PREMIUM_UNLOCKED{
     "platform-service-premium-unlocked"};
@@ -70,13 +77,17 @@ inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE
 // A purchase waits for its payment: (kind, false, the catalogue id).
 inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE_PRODUCT_PENDING{
     "platform-service-purchase-product-pending"};
-inline constexpr signals::Signal<> SGN_PS_PUSH_NOTI_PERMISSION_FINISHED{
+// ("push_noti", success, request id)
+inline constexpr signals::Signal<std::string, bool, int> SGN_PS_PUSH_NOTI_PERMISSION_FINISHED{
     "platform-service-push-noti-permission-finished"};
-inline constexpr signals::Signal<> SGN_PS_PUSH_NOTI_SHOULD_SHOW_RATIONALE{
+// (entry name)
+inline constexpr signals::Signal<std::string> SGN_PS_PUSH_NOTI_SHOULD_SHOW_RATIONALE{
     "platform-service-push-noti-should-show-rationale"};
 inline constexpr signals::Signal<> SGN_PS_PUSH_SETTINGS_FINISHED{
     "platform-service-push-settings-finished"};
-inline constexpr signals::Signal<> SGN_PS_PUSH_SLOT_FINISHED{"platform-service-push-slot-finished"};
+// (kind, success, request id, slot index)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_PUSH_SLOT_FINISHED{
+    "platform-service-push-slot-finished"};
 // (kind, success)
 inline constexpr signals::Signal<std::string, bool> SGN_PS_REMOTE_CONFIG_SYNC_FINISHED{
     "platform-service-remote-config-sync-finished"};
@@ -104,7 +115,8 @@ inline constexpr signals::Signal<std::string, bool, zcore::Value>
     SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{"platform-service-sync-purchase-history-finished"};
 inline constexpr signals::Signal<> SGN_PS_SYNC_SETTINGS_FINISHED{
     "platform-service-sync-settings-finished"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_SLOTS_FINISHED{
+// (kind, success, request id, request status)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_SYNC_SLOTS_FINISHED{
     "platform-service-sync-slots-finished"};
 inline constexpr signals::Signal<> SGN_REMOTE_CONFIG_UPDATED{"remote-config-updated"};
 inline constexpr signals::Signal<> SGN_SHOP_GEMS_CHANGED{"shop-gems-changed"};

@@ -241,13 +241,22 @@ bool Storage::remove(const std::string& name, bool commit) {
 
 void Storage::keep_damaged(const std::string& name, const char* what) {
   if (!ready()) return;
-  if (auto kept = layer_->keep_damaged(name)) {
+  if (auto kept = layer_->keep_aside(name, "damaged")) {
     log_.error("damaged %s file %s kept as %s", what, name, *kept);
   } else {
     protected_files().insert(name);
     log_.error("damaged %s file %s could not be moved aside; it will not be overwritten", what,
                name);
   }
+}
+
+std::optional<std::string> Storage::keep_slot_aside(int idx, const std::string& why) {
+  if (!ready()) return std::nullopt;
+  const std::string name = slot_file(idx);
+  if (!files_->exists(name)) return std::nullopt;
+  std::optional<std::string> kept = layer_->keep_aside(name, why);
+  if (kept) log_.info("slot file %s kept as %s", name, *kept);
+  return kept;
 }
 
 std::string Storage::serialize_slot_text(const Value& table) const {

@@ -125,6 +125,10 @@ class Storage {
   zcore::Value load_record_file(const std::string& name, bool force_load = false);
   bool write_record_file(const std::string& name, const zcore::Value& table, bool commit = false);
   bool remove(const std::string& name, bool commit = false);
+  // Moves slot idx's file aside under a numbered name beside it that says why
+  // ("slot_1.replaced-1.tbl"), as a damaged slot is kept, and logs it; the new name, or nullopt
+  // when there is no such file or it could not be moved.
+  std::optional<std::string> keep_slot_aside(int idx, const std::string& why);
   std::string serialize_slot_text(const zcore::Value& table) const;
   // The value a save text describes, or nil; nothing is cached. nullopt stands for no text.
   zcore::Value deserialize_slot_text(std::optional<std::string_view> text) const;

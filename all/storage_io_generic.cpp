@@ -271,7 +271,8 @@ bool StorageIoGeneric::remove_file(const std::string& name) {
   return true;
 }
 
-std::optional<std::string> StorageIoGeneric::keep_damaged(const std::string& name) {
+std::optional<std::string> StorageIoGeneric::keep_aside(const std::string& name,
+                                                        const std::string& why) {
   cache_str.erase(name);
   cache_data.erase(name);
   size_t dot = name.rfind('.');
@@ -279,14 +280,14 @@ std::optional<std::string> StorageIoGeneric::keep_damaged(const std::string& nam
   std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   std::string message;
   for (int n = 1; n <= 999; ++n) {
-    std::string kept = stem + ".damaged-" + std::to_string(n) + ext;
+    std::string kept = stem + "." + why + "-" + std::to_string(n) + ext;
     if (files_->exists(kept)) continue;
     if (files_->rename(name, kept, false, message)) return kept;
     if (files_->exists(kept)) continue;  // taken in between: try the next number
-    log_.error("could not keep damaged file %s as %s: %s", name, kept, message);
+    log_.error("could not keep %s file %s as %s: %s", why, name, kept, message);
     return std::nullopt;
   }
-  log_.error("could not keep damaged file %s: every numbered name is taken", name);
+  log_.error("could not keep %s file %s: every numbered name is taken", why, name);
   return std::nullopt;
 }
 

@@ -94,10 +94,11 @@ class FileLayer {
   virtual LoadResult load_file(const std::string& name, bool force_load) = 0;
   virtual bool write_file(const std::string& name, const zcore::Value& table) = 0;
   virtual bool remove_file(const std::string& name) = 0;
-  // Moves a damaged file out of the way under a numbered name beside it ("slot_1.tbl" becomes
-  // "slot_1.damaged-1.tbl", then -2 ...), never replacing a file; drops its cache entries.
-  // The new name, or nullopt when the file could not be moved.
-  virtual std::optional<std::string> keep_damaged(const std::string& name) = 0;
+  // Moves a file out of the way under a numbered name beside it that says why ("slot_1.tbl"
+  // kept as "damaged" becomes "slot_1.damaged-1.tbl", then -2 ...), never replacing a file;
+  // drops its cache entries. The new name, or nullopt when the file could not be moved.
+  virtual std::optional<std::string> keep_aside(const std::string& name,
+                                                const std::string& why) = 0;
   virtual bool commit() = 0;
   virtual void update(double dt) {}
   virtual bool is_busy() const = 0;
@@ -112,7 +113,7 @@ class StorageIoGeneric : public FileLayer {
   LoadResult load_file(const std::string& name, bool force_load) override;
   bool write_file(const std::string& name, const zcore::Value& table) override;
   bool remove_file(const std::string& name) override;
-  std::optional<std::string> keep_damaged(const std::string& name) override;
+  std::optional<std::string> keep_aside(const std::string& name, const std::string& why) override;
   bool commit() override { return true; }
   bool is_busy() const override { return false; }
   bool is_pending() const override { return false; }

@@ -5,10 +5,13 @@
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/director.h"
+#include "all/game.h"
+#include "all/game_debug.h"
 #include "all/i18n.h"
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
+#include "all/services/platform_services_news_qn_https.h"
 #include "all/shell.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
@@ -41,7 +44,7 @@ std::string activity_command(const std::vector<std::string>& a) {
   const std::string usage =
       "usage: activity [reset | store ... | ads ... | link URL | refuse NAME | start NAME | "
       "status NAME N | value NAME KEY [TEXT] | outcome NAME METHOD|default STATUS [SECONDS "
-      "[ERROR...]]]";
+      "[ERROR...]] | signin NAME STATUS [SECONDS]]";
   if (a.empty()) {
     std::string out;
     for (const std::string& l : act.describe()) out += (out.empty() ? "" : "; ") + l;
@@ -72,6 +75,16 @@ std::string activity_command(const std::vector<std::string>& a) {
   }
   if (verb == "status" && a.size() == 3 && read_int(a[2], n)) {
     s->status = n;
+    return "ok";
+  }
+  if (verb == "signin" && (a.size() == 3 || a.size() == 4) && read_int(a[2], n)) {
+    double secs = 0.5;
+    if (a.size() == 4) {
+      char* end = nullptr;
+      secs = std::strtod(a[3].c_str(), &end);
+      if (*end || !(secs >= 0)) return usage;
+    }
+    act.script_signin(s->srvid, n, secs);
     return "ok";
   }
   if (verb == "value" && (a.size() == 3 || a.size() == 4)) {
@@ -219,6 +232,20 @@ void register_all() {
                       iap_command);
   c::register_command("ads", "rewarded adverts: ads cache [PROVIDER] | show [PROVIDER]",
                       ads_command);
+  c::register_command(
+      "news", "news fetch: fetch the news feed; news: the feed's state", [](const Args& a) {
+        platform_services::NewsQnHttps* news = platform_services::running_news();
+        if (!news) return std::string("no news service running");
+        if (a.size() == 1 && a[0] == "fetch") {
+          std::optional<int> rid = news->cache_news();
+          return rid ? "request " + std::to_string(*rid) : std::string("no news url");
+        }
+        if (!a.empty()) return std::string("usage: news [fetch]");
+        const std::optional<zcore::Value> items = news->get_news();
+        return fmt::sprintf("%d items, unseen %s, force show %s", items ? items->length() : 0,
+                            news->has_unseen() ? "yes" : "no",
+                            news->has_force_show() ? "yes" : "no");
+      });
   c::register_command("rc", "rc sync: a remote-configuration sync; rc KEY: the key's value",
                       [](const Args& a) {
                         if (a.size() != 1) return std::string("usage: rc sync | rc KEY");
@@ -270,6 +297,15 @@ void register_all() {
     platform::event::push(r);
     return std::string("ok");
   });
+  if (DEBUG) {
+    c::register_command(
+        "debug_keys", "debug_keys KEY...: the battle's debug keys, as \"l\" or \"ctrl+l\"",
+        [](const Args& a) {
+          if (a.empty()) return std::string("usage: debug_keys KEY...");
+          if (!game) return std::string("no battle");
+          return fmt::sprintf("%d of %d used", game_debug::press_keys(*game, a), int(a.size()));
+        });
+  }
   c::register_command("quit", "quit the game", [](const Args&) {
     platform::event::push_quit();
     return std::string("bye");

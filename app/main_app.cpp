@@ -165,6 +165,9 @@ void load_director() {
     st().graphics_block_pending = false;
     log_graphics_block();
   }
+  // A link that opened the app: the phone holds it before the game starts.
+  if (p["deep_link"].is_string())
+    platform::phone_bridge::desktop().open_deep_link(90, p["deep_link"].as_string());
   M().handler = M().director_factory ? M().director_factory(p) : placeholder_screen::create(p);
 }
 

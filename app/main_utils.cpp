@@ -81,6 +81,7 @@ const std::vector<Option>& options() {
       {"-colorspace", "colorspace", K::text},
       {"-custom", "custom", K::text},
       {"-debug", "debug", K::set_true},
+      {"-deep_link", "deep_link", K::text},
       {"-diff", "diff", K::text},
       {"-draw-stats", "draw_stats", K::set_true},
       {"-features", "features", K::text},

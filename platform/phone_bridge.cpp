@@ -15,6 +15,7 @@
 #include "platform/filesystem.h"
 #include "platform/phone_bridge_ads.h"
 #include "platform/phone_bridge_store.h"
+#include "platform/phone_bridge_args.h"
 
 namespace platform::phone_bridge {
 
@@ -112,37 +113,6 @@ std::string timestamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
   return buf;
-}
-
-// ---- argument readers: a wrong or missing argument reads as Java's zero value
-
-int int_arg(const Args& a, size_t i) {
-  if (i < a.size())
-    if (const int* v = std::get_if<int>(&a[i])) return *v;
-  return 0;
-}
-double double_arg(const Args& a, size_t i) {
-  if (i < a.size())
-    if (const double* v = std::get_if<double>(&a[i])) return *v;
-  return 0;
-}
-bool bool_arg(const Args& a, size_t i) {
-  if (i < a.size())
-    if (const bool* v = std::get_if<bool>(&a[i])) return *v;
-  return false;
-}
-std::optional<std::string> text_arg(const Args& a, size_t i) {
-  if (i < a.size())
-    if (const std::string* v = std::get_if<std::string>(&a[i])) return *v;
-  return std::nullopt;
-}
-std::string text_or_empty(const Args& a, size_t i) {
-  return text_arg(a, i).value_or("");
-}
-
-Arg text_or_null(const std::optional<std::string>& s) {
-  if (!s) return Null{};
-  return *s;
 }
 
 std::string config_text(const zcore::Value& v) {
@@ -323,6 +293,12 @@ Request* DesktopActivity::settle(int rid) {
   Service& s = services_[r.srvid];
   for (const auto& [k, v] : r.outcome.values) s.values[k] = v;
   for (const std::string& k : r.erases) s.values.erase(k);
+  for (const auto& [file, text] : r.files) {
+    std::string err;
+    // A file that is not there is as good as removed.
+    const bool ok = text ? fs::write(file, *text, &err) : fs::remove(file, &err);
+    if (!ok) log().debug("%s request %d: %s", s.name, rid, err);
+  }
   if (r.outcome.service_status) s.status = *r.outcome.service_status;
   return &r;
 }
@@ -370,10 +346,17 @@ bool DesktopActivity::configure(const std::string& name, const zcore::Value& sec
   if (s->srvid == StoreStandIn::SRVID) store_->configure(section);
   if (section["advert"].is_table()) adverts_->configure(s->srvid, section["advert"]);
   if (section["status"].is_number()) s->status = int(section["status"].as_number());
-  if (section["values"].is_table())
-    section["values"].as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
+  if (const zcore::Value& values = section["values"]; values.is_table()) {
+    values.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
       if (k.is_string()) s->values[k.as_string()] = config_text(v);
     });
+    // A link the device holds at start arrives as links do: with an epoch of its own.
+    if (values["deep_link"].is_string() && values["deep_link_epoch"].is_nil())
+      open_deep_link(s->srvid, values["deep_link"].as_string());
+  }
+  if (const zcore::Value& signin = section["signin"]; signin.is_table())
+    script_signin(s->srvid, signin["status"].int_or(1),
+                  std::max(0.0, signin["after"].number_or(0.5)));
   if (const zcore::Value& reqs = section["requests"]; reqs.is_table()) {
     s->fallback = read_outcome(reqs["default"], s->fallback);
     reqs.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
@@ -486,48 +469,6 @@ void DesktopActivity::define_methods() {
     s->started = true;
     return true;
   });
-  def("getServiceStatus", "I", "I", [this](const Args& a) -> Arg {
-    Service* s = service(int_arg(a, 0));
-    return s && s->started ? s->status : 0;
-  });
-
-  // Sign-in, achievements, leaderboards.
-  def("doServiceSignIn", "I", "V", nothing);
-  def("doServiceSignOut", "I", "V", [this](const Args& a) -> Arg {
-    if (Service* s = service(int_arg(a, 0))) s->status = 0;
-    return Null{};
-  });
-  request("createRequestDoSignIn", "I");
-  def("unlockAchievement", "IS", "V", [this](const Args& a) -> Arg {
-    if (Service* s = service(int_arg(a, 0)))
-      s->values["achievement." + text_or_empty(a, 1)] = "true";
-    return Null{};
-  });
-  def("showAchievements", "I", "V", nothing);
-  def("showLeaderboard", "IS", "V", nothing);
-  def("submitScore", "ISI", "V", [this](const Args& a) -> Arg {
-    if (Service* s = service(int_arg(a, 0)))
-      s->values["score." + text_or_empty(a, 1)] = std::to_string(int_arg(a, 2));
-    return Null{};
-  });
-
-  // Cloud slots: the activity counts them from 0.
-  def("getCachedSlot", "II", "S", [value](const Args& a) -> Arg {
-    return text_or_null(value(a, "slot_" + std::to_string(int_arg(a, 1))));
-  });
-  request("createRequestSyncSlots", "I[I");
-  def("createRequestPushSlot", "IISISZ", "I", [this](const Args& a) -> Arg {
-    int rid = create_request(int_arg(a, 0), "createRequestPushSlot");
-    if (rid >= 0)
-      requests_[rid].outcome.values["slot_" + std::to_string(int_arg(a, 1))] = text_or_empty(a, 4);
-    return rid;
-  });
-  def("createRequestDeleteSlot", "II", "I", [this](const Args& a) -> Arg {
-    int rid = create_request(int_arg(a, 0), "createRequestDeleteSlot");
-    if (rid >= 0) requests_[rid].erases.push_back("slot_" + std::to_string(int_arg(a, 1)));
-    return rid;
-  });
-
   // Store.
   def("getFormattedCurrency", "DS", "S", [](const Args& a) -> Arg {
     std::string code = text_arg(a, 1).value_or("USD");
@@ -554,16 +495,6 @@ void DesktopActivity::define_methods() {
   request("createRequestShowVideoAd", "IS");
   def("launchMediationTest", "I", "V", nothing);
 
-  // Analytics.
-  def("logAnalyticsEvent", "ISSS", "V", [this](const Args& a) -> Arg {
-    std::string e = text_or_empty(a, 1);
-    if (!text_or_empty(a, 2).empty()) e += " " + text_or_empty(a, 2) + "=" + text_or_empty(a, 3);
-    log().debug("analytics event %s", e);
-    events_.push_back(std::move(e));
-    if (events_.size() > EVENTS_KEPT) events_.erase(events_.begin());
-    return Null{};
-  });
-
   // Push messages.
   def("getMessagingToken", "I", "S", cached("messaging_token"));
   def("getMessagingIds", "I", "S", cached("messaging_ids"));
@@ -573,10 +504,6 @@ void DesktopActivity::define_methods() {
   request("createRequestMessagingAskPermission", "I");
 
   // Links.
-  def("getDeepLink", "I", "S", cached("deep_link"));
-  def("getDeepLinkEpoch", "I", "I", [value](const Args& a) -> Arg {
-    return std::atoi(value(a, "deep_link_epoch").value_or("0").c_str());
-  });
   def("getDynamicLink", "I", "S", cached("dynamic_link"));
 
   // Remote configuration.
@@ -664,6 +591,7 @@ void DesktopActivity::define_methods() {
     log().info("the store page would open here");
     return Null{};
   });
+  define_service_methods();
 }
 
 DesktopActivity& desktop() {

@@ -28,7 +28,8 @@
 //   gps = {
 //     init = false,                  -- initService refuses (default: starts)
 //     status = 1,                    -- what getServiceStatus reports once started (default 0)
-//     values = {slot_0 = "...", deep_link = "vh2://x", deep_link_epoch = "1"},
+//     values = {slot_0 = "...", deep_link = "vh2://x"},   -- a link without an epoch gets one
+//     signin = {status = 1, after = 2},  -- how doServiceSignIn ends (default: signed out)
 //     requests = {                   -- how requests end, by method ("default" for the rest)
 //       default = {status = 2, after = 0.5, error = "offline"},
 //       createRequestDoSignIn = {status = 0, after = 1, service_status = 1},
@@ -39,7 +40,9 @@
 // Cached values are texts under the names the methods read ("products", "purchases",
 // "purchase_history", "slot_0".."slot_2", "remote_config.KEY", "deep_link", "deep_link_epoch",
 // "dynamic_link", "consent_status", "messaging_token", "messaging_ids", "quit_status",
-// "channel_url.pp", "video_ad.rewarded", "more_games", ...; a flag is "true").
+// "channel_url.pp", "video_ad.rewarded", "more_games", "permission_granted",
+// "should_show_rationale", "should_request_permission", ...; a flag is "true"). A cloud slot
+// that no value holds is read from the cloud folder of the save directory (CLOUD_SLOTS).
 //
 // The store (service 2) and the advert networks (10, 12) have stand-ins of their own
 // (platform/phone_bridge_store.h, platform/phone_bridge_ads.h): a catalogue and an account, and
@@ -95,6 +98,10 @@ class Activity {
   const Method* method(std::string_view name, std::string_view signature) const;
   // Defines (or replaces) a method; an empty function removes it.
   void define(const std::string& name, const std::string& signature, Method m);
+  // The same with the signature in its short form (see signature()).
+  void define(const std::string& name, std::string_view args, std::string_view ret, Method m) {
+    define(name, signature(args, ret), std::move(m));
+  }
 
  protected:
   std::map<std::pair<std::string, std::string>, Method, std::less<>> methods_;
@@ -131,6 +138,14 @@ struct Outcome {
   // What getServiceStatus reports after a successful end (a sign-in).
   std::optional<int> service_status;
   std::optional<Response> response;
+
+  // An outcome with that status after that many seconds.
+  static Outcome ending(int status, double after) {
+    Outcome o;
+    o.status = status;
+    o.after = after;
+    return o;
+  }
 };
 
 struct Service {
@@ -155,6 +170,9 @@ struct Request {
   bool settled = false;  // its end applied (values, slot texts)
   // Cached values a successful end removes (a deleted cloud slot).
   std::vector<std::string> erases;
+  // Save-directory files a successful end writes (a text) or removes (nullopt): the phone side's
+  // own storage, such as the cloud slots.
+  std::map<std::string, std::optional<std::string>> files;
   std::optional<Response> response;
   // A real exchange (an HTTPS request the device configuration does not script).
   std::shared_ptr<https_transport::Job> job;
@@ -209,6 +227,22 @@ class DesktopActivity final : public Activity {
   // A link arrives (the epoch changes also for the same link again).
   void open_deep_link(int srvid, const std::string& link);
 
+  // What the stand-in phone keeps in the save directory, beside the game's own files: the game
+  // services' unlocks and scores (one line each, "achievement ID", "score BOARD N"), its cloud
+  // slots (one file per slot, counted from 0 as the activity counts them) and every analytics
+  // event (one JSON object a line: name, key, value).
+  static constexpr const char* GPS_RECORDS = "device/gps_records.txt";
+  static constexpr const char* CLOUD_SLOTS = "device/gps_cloud";
+  static constexpr const char* ANALYTICS_EVENTS = "device/analytics_events.jsonl";
+  // A cached value of the service, or nullopt.
+  std::optional<std::string> cached(int srvid, const std::string& key);
+  // The cloud's text of a slot (counted from 0): the cached value, else the cloud file.
+  std::optional<std::string> cloud_slot(int srvid, int idx0);
+  static std::string cloud_slot_file(int idx0);
+  // How the next sign-in of the service ends: after `after` seconds the service reports
+  // `status` (1: signed in; 0: the player is not signed in).
+  void script_signin(int srvid, int status, double after);
+
   // Applies a device-configuration section to the service `name`; false (logged) when the
   // section or the name is wrong.
   bool configure(const std::string& name, const zcore::Value& section);
@@ -224,7 +258,11 @@ class DesktopActivity final : public Activity {
   void define_methods();
   void define_store_methods();
   void define_advert_methods();
+  // The game services, analytics and links (phone_bridge_services.cpp).
+  void define_service_methods();
   Request* settle(int rid);
+  // Applies the sign-ins of the service that have ended.
+  void settle_signins(int srvid);
 
   std::unique_ptr<StoreStandIn> store_;
   std::unique_ptr<AdvertStandIn> adverts_;

@@ -9,13 +9,13 @@
 #include "all/challenges.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_deep_links.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils_progress.h"
-#include "lib/zframe/zui_db.h"
-#include "all-phone/jni_android.h"
 #include "features_table.h"
+#include "lib/zframe/zui_db.h"
 
 namespace game_gui {
 
@@ -502,45 +502,14 @@ void TutorialBalloon::remove(bool animated) {
 // ---------------------------------------------------------------------------------------------
 // Deep links
 
-namespace deep_links {
-
 namespace {
 
-struct State {
-  std::optional<std::string> accepted_link;
-  std::optional<int> accepted_epoch;
-};
-State& state() {
-  static State s;
-  return s;
+// The deep-link service while it runs.
+platform_services::DeepLinks* links() {
+  return platform_services::running_deep_links();
 }
-
-// The deep-links service of the activity.
-constexpr int SERVICE = 90;
 
 }  // namespace
-
-std::optional<std::string> get_link() {
-  std::optional<std::string> link = jni_android::get_deep_link(SERVICE);
-  if (!link) return std::nullopt;
-  const std::optional<int> epoch = jni_android::get_deep_link_epoch(SERVICE);
-  const State& s = state();
-  if (s.accepted_link == link && s.accepted_epoch == epoch) return std::nullopt;
-  return link;
-}
-
-void accept_link(const std::string& link) {
-  std::optional<std::string> current = jni_android::get_deep_link(SERVICE);
-  if (current != link) return;
-  state().accepted_link = link;
-  state().accepted_epoch = jni_android::get_deep_link_epoch(SERVICE);
-}
-
-void reset() {
-  state() = State{};
-}
-
-}  // namespace deep_links
 
 // ---------------------------------------------------------------------------------------------
 // The HUD's operations
@@ -551,7 +520,8 @@ void GameGui::wire_notifications() {
   // A challenge link that came while no screen took it is offered once the HUD stands (after
   // the build's first slide in).
   view_timer_->after(0, [this] {
-    if (std::optional<std::string> link = deep_links::get_link()) process_deep_link(*link);
+    if (platform_services::DeepLinks* l = links())
+      if (std::optional<std::string> link = l->get_link()) process_deep_link(*link);
   });
 }
 
@@ -572,9 +542,9 @@ void GameGui::register_notification_handlers() {
           queue_notification(id, force);
       });
   handlers_.set(SGN_SHOW_BALLOON, [this](const std::string& id) { show_balloon(id); });
-  handlers_.set(SGN_PS_DEEP_LINK_CHANGED, [this] {
-    // The service holds the new link; a change without one is nothing to offer.
-    if (std::optional<std::string> link = deep_links::get_link()) process_deep_link(*link);
+  handlers_.set(SGN_PS_DEEP_LINK_CHANGED, [this](const std::string&, const Value& link) {
+    // A change without a link is nothing to offer.
+    if (link.is_string()) process_deep_link(link.as_string());
   });
   handlers_.set(SGN_PS_CHANNEL_QUIT_REQUESTED, [] {
     logger().info("channel quit requested: this build has no publisher channel service");
@@ -704,7 +674,7 @@ void GameGui::process_deep_link(const std::string& link) {
     sound_db.pause();
     if (Store* s = store()) s->paused = true;
   }
-  deep_links::accept_link(link);
+  if (platform_services::DeepLinks* l = links()) l->accept_link(link);
   // Either answer resumes the battle and slides the HUD in, unless the pause panel is open
   // (then it stays paused under the panel).
   auto resume = [this] {

@@ -141,14 +141,4 @@ class QuestionAsker {
                           std::function<void()> no) = 0;
 };
 
-// The phone's deep-link service as the HUD reads it: the link the phone holds (the bridge's
-// "get_deep_link" and "get_deep_link_epoch" of the deep-link service 90) while it has not been
-// accepted since it last changed.
-namespace deep_links {
-std::optional<std::string> get_link();
-void accept_link(const std::string& link);
-// Forgets what was accepted (tests).
-void reset();
-}  // namespace deep_links
-
 }  // namespace game_gui

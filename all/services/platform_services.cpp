@@ -7,9 +7,14 @@
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/pending_content.h"
+#include "all/services/platform_services_deep_links.h"
+#include "all/services/platform_services_firebase_a.h"
+#include "all/services/platform_services_firebase_m.h"
 #include "all/services/platform_services_firebase_rc.h"
+#include "all/services/platform_services_gps.h"
 #include "all/services/platform_services_gump.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/platform_services_news_qn_https.h"
 #include "all/signals.h"
 #include "features_table.h"
 #include "lib/zcore/format.h"
@@ -49,6 +54,18 @@ bool start_phone_service(Provider& p, const std::string& kind,
   return true;
 }
 
+int QueuedPhoneProvider::get_request_status(int rid) {
+  return jni_android::get_request_status(rid);
+}
+
+void QueuedPhoneProvider::cancel_request(int rid) {
+  cancel_phone_request(prq_.get(), rid);
+}
+
+std::string native_init_failure(const std::string& kind) {
+  return zcore::format_values("%s native init failed", {zcore::Value(kind)});
+}
+
 void cancel_phone_request(PendingRequests* prq, int rid) {
   if (!prq || !prq->contains(rid)) return;
   prq->remove(rid);
@@ -59,10 +76,16 @@ Provider* providers(const std::string& src) {
   // The providers this build has, by module name. Each provider's work adds its entry here and
   // takes its name off the pending list.
   if (src == "platform_services_ads") return &ads();
+  if (src == "platform_services_deep_links") return &deep_links();
+  if (src == "platform_services_firebase_a") return &analytics();
+  if (src == "platform_services_firebase_dl") return &dynamic_links();
+  if (src == "platform_services_firebase_m") return &push_messages();
   if (src == "platform_services_gpiab") return &gpiab();
-  if (src == "platform_services_http") return &http_service();
   if (src == "platform_services_firebase_rc") return &firebase_remote_config();
+  if (src == "platform_services_gps") return &game_services();
   if (src == "platform_services_gump") return &gump();
+  if (src == "platform_services_http") return &http_service();
+  if (src == "platform_services_news_qn_https") return &news_qn();
   return nullptr;
 }
 

@@ -79,11 +79,26 @@ class Provider {
   bool is_paused() const { return can_be_paused && paused; }
 };
 
+// A provider of a phone service with a queue of the bridge's requests: the queue the registry
+// polls (made by start_phone_service), the requests' statuses from the bridge, and a cancel that
+// tells the bridge to forget the request.
+class QueuedPhoneProvider : public Provider {
+ public:
+  PendingRequests* get_pending_requests() override { return prq_.get(); }
+  int get_request_status(int rid) override;
+  void cancel_request(int rid) override;
+
+ protected:
+  std::unique_ptr<PendingRequests> prq_;
+};
+
 // The start that every provider of a phone service shares. Started already: a debug line, and
 // the kind is added. Otherwise the bridge starts the service SRV_ID (an answer other than 1:
 // `failure` logged as an error, false), a fresh queue goes into `prq` and `inited` is set.
 bool start_phone_service(Provider& p, const std::string& kind,
                          std::unique_ptr<PendingRequests>& prq, const char* failure);
+// The failure line of a phone service that did not start: "<kind> native init failed".
+std::string native_init_failure(const std::string& kind);
 // Removes a queued request and tells the bridge to forget it (nothing for an absent id).
 void cancel_phone_request(PendingRequests* prq, int rid);
 

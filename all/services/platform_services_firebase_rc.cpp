@@ -26,14 +26,6 @@ bool FirebaseRemoteConfig::init(const std::string& kind, const zcore::Value&) {
   return start_phone_service(*this, kind, prq_, "platform_services_firebase_rc init failed");
 }
 
-int FirebaseRemoteConfig::get_request_status(int rid) {
-  return jni_android::get_request_status(rid);
-}
-
-void FirebaseRemoteConfig::cancel_request(int rid) {
-  cancel_phone_request(prq_.get(), rid);
-}
-
 std::optional<std::string> FirebaseRemoteConfig::get_string(const std::string& key) {
   std::optional<std::string> s = jni_android::get_remote_config_string(SRV_ID, key);
   if (s && s->empty()) return std::nullopt;

@@ -13,7 +13,7 @@
 
 namespace platform_services {
 
-class FirebaseRemoteConfig final : public Provider {
+class FirebaseRemoteConfig final : public QueuedPhoneProvider {
  public:
   static constexpr int ID = 50;
   FirebaseRemoteConfig();
@@ -21,9 +21,6 @@ class FirebaseRemoteConfig final : public Provider {
   bool init(const std::string& kind, const zcore::Value& params) override;
   void shutdown(const std::string& kind) override { inited = false; }
   zcore::Value get_status() override { return {}; }
-  PendingRequests* get_pending_requests() override { return prq_.get(); }
-  int get_request_status(int rid) override;
-  void cancel_request(int rid) override;
 
   // The phone's text for the key; nullopt when it has none or an empty one.
   std::optional<std::string> get_string(const std::string& key);
@@ -31,9 +28,6 @@ class FirebaseRemoteConfig final : public Provider {
   std::vector<std::string> get_keys();
   // Asks for a sync; nullopt when no request was made (logged).
   std::optional<int> sync();
-
- private:
-  std::unique_ptr<PendingRequests> prq_;
 };
 
 FirebaseRemoteConfig& firebase_remote_config();

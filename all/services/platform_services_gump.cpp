@@ -32,14 +32,6 @@ bool Gump::init(const std::string& kind, const zcore::Value& params) {
   return true;
 }
 
-int Gump::get_request_status(int rid) {
-  return jni_android::get_request_status(rid);
-}
-
-void Gump::cancel_request(int rid) {
-  cancel_phone_request(prq_.get(), rid);
-}
-
 std::optional<int> Gump::get_consent_status() {
   return jni_android::get_consent_status(SRV_ID);
 }

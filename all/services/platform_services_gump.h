@@ -13,7 +13,7 @@
 
 namespace platform_services {
 
-class Gump final : public Provider {
+class Gump final : public QueuedPhoneProvider {
  public:
   static constexpr int ID = 4;
   static constexpr double LONG_TIMEOUT = 900;
@@ -21,9 +21,6 @@ class Gump final : public Provider {
 
   bool init(const std::string& kind, const zcore::Value& params) override;
   void shutdown(const std::string& kind) override { inited = false; }
-  PendingRequests* get_pending_requests() override { return prq_.get(); }
-  int get_request_status(int rid) override;
-  void cancel_request(int rid) override;
 
   std::optional<int> get_consent_status();
   std::optional<int> sync_consent_status();
@@ -32,7 +29,6 @@ class Gump final : public Provider {
 
  private:
   std::optional<int> start(int rid, const std::string& kind, std::optional<double> timeout);
-  std::unique_ptr<PendingRequests> prq_;
 };
 
 Gump& gump();

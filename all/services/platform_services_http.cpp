@@ -56,7 +56,8 @@ zcore::Value from_json(const nlohmann::json& j) {
   }
 }
 
-// Local time of the fields, or nullopt when the device's time type cannot hold it.
+}  // namespace
+
 std::optional<double> local_time(int year, int month, int day, int hour, int minute) {
   std::tm tm{};
   tm.tm_year = year - 1900;
@@ -71,8 +72,6 @@ std::optional<double> local_time(int year, int month, int day, int hour, int min
   if (time_state().narrow && (t > INT32_MAX || t < INT32_MIN)) return std::nullopt;
   return double(t);
 }
-
-}  // namespace
 
 // ---- the service
 

@@ -82,6 +82,9 @@ std::optional<zcore::Value> parse_json(const std::string& text, std::string* err
 // The first "YYYY-MM-DD[T][HH][:][MM]" in the text as local time (12:00 without an hour); the
 // current time (logged) when there is none.
 double date_to_time(const std::string& text);
+// The local time of the fields (seconds 0), or nullopt when the device's time type cannot hold
+// it (see set_narrow_time).
+std::optional<double> local_time(int year, int month, int day, int hour, int minute);
 // Local time as "%Y-%m-%dT%TZ" (the Z is literal: the text is local time).
 std::string time_to_date(double time);
 // Whether the device's time type is 32 bits wide (years 1901 to 2038 only), as on older

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "all-phone/jni_android.h"
+#include "globals.h"
 #include "platform/console.h"
 #include "platform/phone_bridge.h"
 
@@ -52,6 +53,23 @@ TEST_F(ActivityCommand, ChangesTheDevicesServicesAndPsListsThem) {
   EXPECT_EQ(jni_android::get_service_status(1), 1);
   EXPECT_EQ(run("activity reset"), "ok");
   EXPECT_EQ(jni_android::get_deep_link(90), std::nullopt);
+}
+
+// A scripted sign-in ends after its delay; the services' own commands answer without a service
+// or a battle.
+TEST_F(ActivityCommand, SignInNewsAndDebugKeysWithoutTheirServices) {
+  double now = 10;
+  pb::desktop().set_clock([&] { return now; });
+  EXPECT_EQ(jni_android::init_service(1), 1);
+  EXPECT_EQ(run("activity signin gps 1 2"), "ok");
+  jni_android::do_signin(1);
+  EXPECT_EQ(jni_android::get_service_status(1), 0);
+  now += 2;
+  EXPECT_EQ(jni_android::get_service_status(1), 1);
+  EXPECT_EQ(run("activity signin gps 1 -2").rfind("usage: activity", 0), 0u);
+  pb::desktop().set_clock(nullptr);
+  EXPECT_EQ(run("news fetch"), "no news service running");
+  if (DEBUG) EXPECT_EQ(run("debug_keys ctrl+l"), "no battle");
 }
 
 }  // namespace

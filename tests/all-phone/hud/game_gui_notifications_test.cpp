@@ -13,6 +13,8 @@
 #include "all-phone/hud/game_gui_powers.h"
 #include "all/challenges.h"
 #include "all/i18n.h"
+#include "all/services/platform_services.h"
+#include "all/services/platform_services_deep_links.h"
 #include "all/signals.h"
 #include "all/utils_progress.h"
 #include "platform/phone_bridge.h"
@@ -51,12 +53,12 @@ class FakeMessageBox : public zui::ZView, public game_gui::QuestionAsker {
 
 class HudNotifications : public hud_fixture::HudBattle {
  protected:
-  void prepare(Store&) override { game_gui::deep_links::reset(); }
   void TearDown() override {
     destroy_battle();
+    if (links_started_) platform_services::registry().shutdown();
+    platform_services::deep_links().reset();
     platform::phone_bridge::clear_scripted();
     challenges.init();
-    game_gui::deep_links::reset();
     for (const std::string& id : added_records_) {
       game_gui::data().notifications.set(id, Value());
       game_gui::data().tutorial_balloons.set(id, Value());
@@ -107,18 +109,31 @@ class HudNotifications : public hud_fixture::HudBattle {
     hud->view("layer_gui_top")->add_child(box);
     return box.get();
   }
-  // A deep link the phone holds, challenges switched on.
-  void phone_link(const std::string& link, const std::string& epoch = "1") {
-    platform::phone_bridge::Service* links = platform::phone_bridge::desktop().service(90);
-    links->values["deep_link"] = link;
-    links->values["deep_link_epoch"] = epoch;
+  // The game's services started (the deep-link service among them), challenges switched on.
+  void start_links() {
+    platform_services::deep_links().reset();
+    // As the game starts them: the essential ones first, the rest after the consent.
+    platform_services::registry().init(true);
+    platform_services::registry().init(false);
+    links_started_ = true;
+    ASSERT_TRUE(platform_services::running_deep_links());
+    watch();  // the first watch: no link yet
     ChallengeSettings s = ChallengeSettings::defaults();
     s.remote_value = [](std::string_view key) {
       return key == "challenges_enabled" ? Value(true) : Value();
     };
     challenges.init(s);
   }
+  // The service's next watch of the phone's link.
+  void watch() { platform_services::registry().update(3); }
+  // A link reaches the phone; the service sees it at its next watch.
+  void receive_link(const std::string& link) {
+    platform::phone_bridge::desktop().open_deep_link(90, link);
+    watch();
+  }
+  std::optional<std::string> pending_link() { return platform_services::deep_links().get_link(); }
 
+  bool links_started_ = false;
   std::vector<std::string> added_records_;
 };
 
@@ -663,17 +678,15 @@ std::string share_link() {
 }
 
 TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
-  phone_link("");
+  start_links();
   const std::string link = share_link();
-  phone_link(link);
   FakeMessageBox* box = install_message_box();
-  ASSERT_TRUE(game_gui::deep_links::get_link());
-  signals::emit(SGN_PS_DEEP_LINK_CHANGED);
+  receive_link(link);
   EXPECT_TRUE(store().paused);
   EXPECT_TRUE(hud->gui_hud_hidden);
   ASSERT_EQ(box->asked.size(), 1u);
   EXPECT_EQ(box->asked[0], i18n::_("CHALLENGE_ACCEPT_LINK_QUESTION"));
-  EXPECT_FALSE(game_gui::deep_links::get_link()) << "accepted";
+  EXPECT_FALSE(pending_link()) << "accepted";
 
   box->answer(true);
   EXPECT_FALSE(store().paused);
@@ -683,26 +696,38 @@ TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
   ASSERT_EQ(received.rows.size(), 1u);
   EXPECT_EQ(received.rows[0].acid, code);
 
-  // Not offered again at the next HUD build; a new link (or epoch) is.
+  // Not offered again at the next HUD build; the same link received again is.
   hud->init(1136, 640, *game);
   box = install_message_box();
   frames(0.1);
   EXPECT_TRUE(box->asked.empty());
-  phone_link(link, "2");
-  signals::emit(SGN_PS_DEEP_LINK_CHANGED);
+  receive_link(link);
   EXPECT_EQ(box->asked.size(), 1u);
 }
 
+TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
+  start_links();
+  const std::string link = share_link();
+  LogCapture logs(game_gui::logger(), zcore::log::WARNING_LEVEL);
+  receive_link(link);  // the HUD has no message box to ask with
+  EXPECT_TRUE(logs.has("no message box to offer the challenge link", "WARNING"));
+  EXPECT_EQ(pending_link(), link);
+  hud->init(1136, 640, *game);
+  FakeMessageBox* box = install_message_box();
+  frames(0.1);
+  EXPECT_EQ(box->asked.size(), 1u);
+  EXPECT_FALSE(pending_link());
+}
+
 TEST_F(HudNotifications, EitherAnswerLeavesABattlePausedUnderThePausePanel) {
-  phone_link("");
+  start_links();
   const std::string link = share_link();
   for (bool yes : {true, false}) {
-    phone_link(link, yes ? "1" : "2");
     FakeMessageBox* box = install_message_box();
     hud->pause_show();
     frames(0.5);
     ASSERT_TRUE(store().paused);
-    hud->process_deep_link(link);
+    receive_link(link);
     ASSERT_EQ(box->asked.size(), 1u);
     box->answer(yes);
     EXPECT_TRUE(store().paused) << yes;
@@ -713,10 +738,10 @@ TEST_F(HudNotifications, EitherAnswerLeavesABattlePausedUnderThePausePanel) {
 }
 
 TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
-  phone_link("https://vh2.example.com/other?x=1");
+  start_links();
   FakeMessageBox* box = install_message_box();
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
-  hud->process_deep_link("https://vh2.example.com/other?x=1");
+  receive_link("https://vh2.example.com/other?x=1");
   EXPECT_TRUE(
       logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=1. "
                "skipping deep link change.",
@@ -724,19 +749,18 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
   EXPECT_TRUE(box->asked.empty());
   EXPECT_FALSE(store().paused);
   EXPECT_FALSE(hud->gui_hud_hidden);
-  EXPECT_TRUE(game_gui::deep_links::get_link()) << "left for others";
+  EXPECT_TRUE(pending_link()) << "left for others";
 }
 
 TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
-  phone_link("");
+  start_links();
   const std::string link = share_link();
-  phone_link(link);
   LogCapture logs(game_gui::logger(), zcore::log::WARNING_LEVEL);
-  hud->process_deep_link(link);
+  receive_link(link);
   EXPECT_TRUE(logs.has("no message box to offer the challenge link", "WARNING"));
   EXPECT_FALSE(store().paused);
   EXPECT_FALSE(hud->gui_hud_hidden);
-  EXPECT_TRUE(game_gui::deep_links::get_link());
+  EXPECT_TRUE(pending_link());
 }
 
 }  // namespace

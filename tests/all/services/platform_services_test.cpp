@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "all/pending_content.h"
 #include "all/services/platform_services_utils.h"
 #include "all/signals.h"
 #include "lib/zcore/format.h"
@@ -174,12 +179,18 @@ const std::vector<Case>& cases() {
        }},
       {"a provider not built yet is one warning over every pass",
        [](Fixture& f) {
-         f.entries.set("news", Fixture::entry("news_qn", "platform_services_news_qn_https"));
+         // A pending list of the test's own, whatever the build has built.
+         const auto pending = std::filesystem::temp_directory_path() /
+                              ("vh_pending_services_" + std::to_string(getpid()) + ".tbl");
+         std::ofstream(pending) << "return {service = {\"platform_services_later\"}}\n";
+         pending_content::set_file(pending.string());
+         f.entries.set("news", Fixture::entry("news_qn", "platform_services_later"));
          f.reg.init(true);
          f.reg.init(false);
          f.reg.init(false);
-         EXPECT_EQ(f.log.count("service news (src=platform_services_news_qn_https) is not built "
-                               "yet",
+         pending_content::set_file("");
+         std::filesystem::remove(pending);
+         EXPECT_EQ(f.log.count("service news (src=platform_services_later) is not built yet",
                                "WARNING"),
                    1u);
          EXPECT_EQ(f.log.count("ERROR"), 0u);

@@ -1,0 +1,274 @@
+#include "all/services/platform_services_news_qn_https.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <regex>
+
+#include "all/i18n.h"
+#include "all/remote_config.h"
+#include "all/signals.h"
+#include "all/storage.h"
+#include "globals.h"
+#include "lib/zframe/image_db.h"
+#include "platform/graphics.h"
+#include "version.h"
+
+namespace platform_services {
+namespace {
+
+zcore::Logger& log() {
+  return logger();
+}
+
+// The framework's short name, as the news server knows the engine.
+constexpr const char* ENGINE = "zframe";
+
+// A response header's value by name, whatever the letter case of the name (HTTP/2 sends names
+// in lower case).
+std::optional<std::string> header_value(const HeaderTable& h, const std::string& name) {
+  auto same = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  for (const auto& [k, v] : h)
+    if (same(k, name)) return v;
+  return std::nullopt;
+}
+
+bool is_2xx(const std::optional<int>& code) {
+  return code && *code >= 200 && *code < 300;
+}
+
+}  // namespace
+
+std::string news_image_name(const std::string& path) {
+  // No frame of the game's atlases starts with this.
+  return "news_image:" + path;
+}
+
+NewsQnHttps::NewsQnHttps() {
+  SRV_DISPLAY_NAME = "News (HTTPS)";
+  update_interval = 1;
+  can_be_paused = true;
+}
+
+bool NewsQnHttps::init(const std::string& kind, const zcore::Value& params) {
+  if (inited) {
+    log().debug("service %s already inited", kind);
+    add_name(kind);
+    return true;
+  }
+  if (!running_http()) {
+    log().error("platform_services_news_qn requires platform_services_http inited");
+    return false;
+  }
+  if (!params["news_id"].is_string() || !params["news_store"].is_string()) {
+    log().error("platform_services_news_qn requires news_id and news_store params");
+    return false;
+  }
+  news_id_ = params["news_id"].as_string();
+  news_store_ = params["news_store"].as_string();
+  inited = true;
+  add_name(kind);
+  return true;
+}
+
+std::optional<std::string> NewsQnHttps::get_url(const std::optional<std::string>& path) const {
+  std::optional<std::string> base;
+  if (const zcore::Value u = rc.v("news_url"); u.is_string() && !u.as_string().empty())
+    base = u.as_string();
+  if (DEBUG) {
+    if (const char* d = std::getenv("DEBUG_NEWS_URL"); d && *d) {
+      static std::string told;
+      if (told != d) log().error("overriding news url with debug value %s", std::string(d));
+      told = d;
+      base = d;
+    }
+  }
+  if (!path) return base;
+  if (path->rfind("http", 0) == 0) return *path;
+  if (!base) return std::nullopt;
+  if (!path->empty() && (*path)[0] == '/') {
+    // scheme: // host path
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while (at < base->size()) {
+      size_t slash = base->find('/', at);
+      if (slash == std::string::npos) slash = base->size();
+      if (slash > at) pieces.push_back(base->substr(at, slash - at));
+      at = slash + 1;
+    }
+    if (pieces.size() < 2) return std::nullopt;
+    return pieces[0] + "//" + pieces[1] + *path;
+  }
+  return *base + "/" + *path;
+}
+
+HeaderTable NewsQnHttps::get_headers(const std::string&) const {
+  return {
+      {"accept", "application/json, image/jpeg, image/png"},
+      {"qn_engine", ENGINE},
+      {"accept-language", i18n::current_locale()},
+      {"qn_appid", news_id_},
+      {"qn_appversion", std::string(version.string_short)},
+      {"qn_bundle", std::string(version.bundle_id)},
+      {"qn_store", news_store_},
+      {"qn_platform", std::string(VH_PLATFORM)},
+      {"qn_game", std::string(VH_GAME)},
+      {"qn_target", std::string(VH_TARGET)},
+      {"qn_appversion_long", std::string(version.string)},
+      {"qn_localtime", time_to_date(wall_now())},
+  };
+}
+
+void NewsQnHttps::store_response(int rid, std::string url, const HttpResponse& r) {
+  cache_[rid] = Response{std::move(url), wall_now(), r.code.value_or(0), r.headers, r.body};
+}
+
+const NewsQnHttps::Response* NewsQnHttps::get_cached_request(int rid) const {
+  auto it = cache_.find(rid);
+  return it == cache_.end() ? nullptr : &it->second;
+}
+
+std::optional<int> NewsQnHttps::cache_news() {
+  const std::optional<std::string> url = get_url();
+  HttpService* http = running_http();
+  if (!url || !http) {
+    log().debug("no news url: the news are not fetched");
+    return std::nullopt;
+  }
+  const HeaderTable headers = get_headers(*url);
+  return http->get(*url, &headers, [this, url = *url](const HttpResponse& r) {
+    bool ok = false;
+    if (r.status == REQ_OK) {
+      store_response(r.rid, url, r);
+      if (!is_2xx(r.code)) {
+        // An error page is no feed, whatever its body: the last feed stays.
+        log().info("news answered %s: the last feed stays", r.code.value_or(0));
+      } else if (!r.body) {
+        ok = true;
+      } else if (std::optional<zcore::Value> feed = parse_json(*r.body)) {
+        cached_data = *feed;
+        ok = true;
+      } else {
+        cached_data = zcore::Value();
+      }
+    }
+    signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, r.rid);
+  });
+}
+
+bool NewsQnHttps::add_picture(const std::string& path, const std::string& bytes) {
+  std::string error;
+  platform::ImageDataPtr data = platform::ImageData::from_memory(bytes, &error);
+  platform::ImagePtr image = data ? platform::graphics::new_image(*data, &error) : nullptr;
+  if (!image) {
+    log().error("Image could not be created from suffix: %s. error:%s", path,
+                error.empty() ? std::string("unknown") : error);
+    return false;
+  }
+  zframe::image_db.add_image(news_image_name(path), image, texture_group, texture_scale);
+  return true;
+}
+
+std::optional<int> NewsQnHttps::cache_image(const std::string& path) {
+  const std::optional<std::string> url = get_url(path);
+  HttpService* http = running_http();
+  if (!url || !http) return std::nullopt;
+  const HeaderTable headers = get_headers(*url);
+  return http->get(*url, &headers, [this, path](const HttpResponse& r) {
+    bool ok = false;
+    if (r.status == REQ_OK) {
+      store_response(r.rid, path, r);
+      const std::string type = header_value(r.headers, "Content-Type").value_or("");
+      if (type == "image/png" || type == "image/jpeg")
+        ok = add_picture(path, r.body.value_or(""));
+      else
+        ok = true;
+    }
+    signals::emit(SGN_PS_NEWS_IMAGE_CACHED, std::string("image"), ok, r.rid, r.status);
+  });
+}
+
+std::optional<zcore::Value> NewsQnHttps::get_news() const {
+  const zcore::Value& items = cached_data["items"];
+  if (!items.is_table() || items.length() == 0) return std::nullopt;
+  return items;
+}
+
+bool NewsQnHttps::has_unseen() const {
+  if (!get_news()) return false;
+  const zcore::Value& updated = cached_data["lastUpdated"];
+  if (!updated.is_string()) return false;
+  const std::optional<double> t = date_to_time(updated.as_string());
+  if (!t) return false;
+  const zcore::Value seen = load_news_data();
+  const zcore::Value& seen_time = seen["last_seen_time"];
+  if (!seen_time.is_number() || seen_time.as_number() < *t) return true;
+  return seen["last_refresh_id"] != cached_data["refreshId"];
+}
+
+bool NewsQnHttps::has_force_show() const {
+  const zcore::Value& force = cached_data["forceShow"];
+  return force.is_bool() && force.as_bool() && has_unseen();
+}
+
+void NewsQnHttps::mark_seen() {
+  zcore::Value news = load_news_data();
+  std::optional<double> t;
+  if (const zcore::Value& updated = cached_data["lastUpdated"]; updated.is_string())
+    t = date_to_time(updated.as_string());
+  news.set("last_seen_time", t ? *t : wall_now());
+  news.set("last_refresh_id", cached_data["refreshId"]);
+  save_news_data(news);
+}
+
+zcore::Value NewsQnHttps::load_news_data() const {
+  const zcore::Value& news = storage.load_global()["news"];
+  return news.is_table() ? news : zcore::Value::table();
+}
+
+void NewsQnHttps::save_news_data(const zcore::Value& news) {
+  zcore::Value global = storage.load_global();
+  zcore::Value kept = global["news"];
+  if (!kept.is_table()) {
+    kept = zcore::Value::table();
+    global.set("news", kept);
+  }
+  for (const char* field : {"last_seen_time", "last_refresh_id"}) kept.set(field, news[field]);
+  storage.save_global(global);
+}
+
+std::optional<double> NewsQnHttps::date_to_time(const std::string& text) {
+  static const std::regex full(R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}))");
+  static const std::regex day(R"((\d{4})-(\d{2})-(\d{2}))");
+  std::smatch m;
+  int hour = 12, minute = 0;
+  if (std::regex_search(text, m, full)) {
+    hour = std::stoi(m[4]);
+    minute = std::stoi(m[5]);
+  } else if (!std::regex_search(text, m, day)) {
+    return wall_now();
+  }
+  return local_time(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), hour, minute);
+}
+
+std::string NewsQnHttps::time_to_date(double time) {
+  return platform_services::time_to_date(time);
+}
+
+NewsQnHttps& news_qn() {
+  static NewsQnHttps n;
+  return n;
+}
+
+NewsQnHttps* running_news() {
+  Provider* p = registry().service("news");
+  if (p != &news_qn() || !p->inited) return nullptr;
+  return &news_qn();
+}
+
+}  // namespace platform_services
