@@ -23,6 +23,7 @@
 #include "globals.h"
 #include "lib/zframe/font_db.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/game_module.h"
 #include "vh2/stages/stage_module.h"
 
@@ -89,16 +90,53 @@ class PirateCampTestStage final : public Stage {
 // sky onto path 2 beside its totem, as the last jungle stage drops it.
 class SetPieceTestStage final : public Stage {
   static constexpr zcore::Point TOTEM{507, 340};
+  static constexpr zcore::Point DOOR{587, 686};
+  // The door, set afresh by every load.
+  EntityPtr door;
 
   void load(Store* store) override {
     // A stand-in picture for the totem the ape leaps onto, between its two perches.
     if (EntityPtr t = stage_module::insert_still(store, "TotemTower", TOTEM)) {
       if (Sprite* s = utils::first_sprite(t.get())) s->scale = zcore::Point{1.4, 1.8};
     }
+    // The genie's sealed door at the top, its piece of the background over the field's middle.
+    door = stage_module::insert_at(store, "decal_efreeti_door", DOOR);
+    if (door && door->render &&
+        door->render->sprites.size() >= static_cast<size_t>(efreeti_door::BACKGROUND)) {
+      door->render->sprites[efreeti_door::BACKGROUND - 1].offset =
+          zcore::Point{-DOOR.x + REF_W / 2.0, -DOOR.y + REF_H / 2.0};
+    }
   }
   zcore::Co<void> update(Store* store) override {
+    // The sand worm comes with the first group, as in the desert's fourth stage.
+    co_await stage_module::y_wait_for_group(store, 1);
+    if (EntityPtr worm = entity_db.create_entity("sand_worm")) {
+      simulation.queue_insert_entity(worm);
+      log().info("-- the sand worm is out");
+    }
+    // The door's scene of the desert's last stage: eyes, the genie out on path 4, the door's
+    // fall once he is beaten.
     co_await stage_module::y_wait_for_end(store);
     bool waited = co_await utils::y_wait(store, 2);
+    stage_module::set_phase(door, "eyes");
+    bool answered = co_await stage_module::y_wait_for_phase(store, door, "show_boss");
+    if (answered) {
+      EntityPtr genie = entity_db.create_entity("eb_efreeti");
+      if (genie && genie->nav_path) {
+        genie->nav_path->pi = 4;
+        genie->nav_path->spi = 1;
+        genie->nav_path->ni = 9;
+        simulation.queue_insert_entity(genie);
+        answered = co_await stage_module::y_wait_for_phase(store, genie, "loop");
+      }
+    }
+    co_await stage_module::y_wait_for_end(store);
+    waited = co_await utils::y_wait(store, 5);
+    stage_module::set_phase(door, "destruction");
+    answered = co_await stage_module::y_wait_for_phase(store, door, "finished");
+    (void)answered;
+    // Then the jungle's: the great ape from the sky.
+    waited = co_await utils::y_wait(store, 2);
     (void)waited;
     EntityPtr ape = drop_gorilla(store);
     log().info("-- the great ape drops");
