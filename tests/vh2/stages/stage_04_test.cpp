@@ -145,7 +145,7 @@ TEST_P(Stage04, EachModeHasItsRulesCampsAndWorm) {
     ticks(2);
     const Stage& st = *s.level;
     EXPECT_EQ(s.level_terrain_type, TERRAIN_STYLE_DESERT);
-    EXPECT_EQ(upgrades.max_level, c.cap);
+    EXPECT_EQ(upgrades.max_level(), c.cap);
     EXPECT_EQ(st.locked_hero.value_or(false), c.hero_locked);
     // No power waits for anything but the first wave group.
     ASSERT_TRUE(st.locked_powers);

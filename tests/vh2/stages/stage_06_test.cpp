@@ -148,7 +148,7 @@ TEST_P(Stage06, EachModeSetsItsRulesAndLocksNoPower) {
     SCOPED_TRACE(c.mode);
     Store& s = start(c.mode);
     const Stage& st = *s.level;
-    EXPECT_EQ(upgrades.max_level, c.cap);
+    EXPECT_EQ(upgrades.max_level(), c.cap);
     ASSERT_TRUE(st.locked_towers);
     EXPECT_NE(std::find(st.locked_towers->begin(), st.locked_towers->end(), c.locked),
               st.locked_towers->end());

@@ -72,7 +72,7 @@ TEST_P(OasisAndCoast, EachModeSetsItsRules) {
     SCOPED_TRACE(std::string(c.stage) + " mode " + std::to_string(c.mode));
     Store& s = start(c.stage, c.mode);
     const Stage& st = *s.level;
-    EXPECT_EQ(upgrades.max_level, c.cap);
+    EXPECT_EQ(upgrades.max_level(), c.cap);
     EXPECT_EQ(st.max_upgrade_level, c.cap);
     EXPECT_EQ(st.locked_hero.value_or(false), c.hero_locked);
     EXPECT_EQ(st.locked_powers.has_value(), c.powers_set);
