@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -938,8 +939,11 @@ void Director::limit_fps(double start_ts, double sleep_delay) {
   if (!active_item || !active_item->limit_fps || *active_item->limit_fps <= 0) return;
   // Frames on a fixed step (the headless driver) stand for no wall-clock time: once nothing
   // loads they go as fast as they can. While a screen loads they keep the game's pace, so a
-  // load lasts about as many frames as it would in the game.
-  if (platform::clock::get_fixed_step() && !queued_item) return;
+  // load lasts about as many frames as it would in the game. VH_HEADLESS_REAL_TIME keeps the
+  // pace throughout, for runs whose services count wall-clock seconds (store and advert
+  // stand-ins).
+  static const bool real_time = std::getenv("VH_HEADLESS_REAL_TIME") != nullptr;
+  if (platform::clock::get_fixed_step() && !queued_item && !real_time) return;
   double interval = 1.0 / *active_item->limit_fps;
   double due = start_ts + interval - sleep_delay;
   double now = framework->now();
