@@ -731,6 +731,7 @@ TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
   phone_link("");
   const std::string link = share_link();
   phone_link(link);
+  if (zui::ZView* box = hud->view("message_view")) box->destroy();
   LogCapture logs(game_gui::logger(), zcore::log::WARNING_LEVEL);
   hud->process_deep_link(link);
   EXPECT_TRUE(logs.has("no message box to offer the challenge link", "WARNING"));
