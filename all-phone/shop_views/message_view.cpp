@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_effects.h"
 #include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_gpiab.h"
@@ -35,6 +36,17 @@ void register_classes() {
   (void)once;
 }
 
+namespace {
+
+// A pop-up's veil takes every press and drag: nothing below reacts while it shows.
+void take_every_press(zui::ZView& v) {
+  game_gui::keep_pointer_events(v);
+  v.propagate_drag = false;
+  v.on_click = [](int, double, double, bool, bool) { return false; };
+}
+
+}  // namespace
+
 // --- MessageView ------------------------------------------------------------------------------
 
 const std::vector<std::string>& MessageView::kinds() {
@@ -46,11 +58,7 @@ const std::vector<std::string>& MessageView::kinds() {
 
 void MessageView::initialize(const zui::InitArgs& args) {
   ZView::initialize(args);
-  // The box's background takes every press and drag: nothing below reacts while it shows.
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
-  propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;
-  propagate_drag = false;
-  on_click = [](int, double, double, bool, bool) { return false; };
+  take_every_press(*this);
   label_ = get_child_by_id("message_view_label");
   close_button_ = get_child_by_id("message_view_close_button");
   yes_button_ = get_child_by_id("button_yes");
@@ -172,10 +180,7 @@ void MessageView::ask_yes_no(const std::string& text, std::function<void()> yes,
 
 void IapProgressView::initialize(const zui::InitArgs& args) {
   ZView::initialize(args);
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
-  propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;
-  propagate_drag = false;
-  on_click = [](int, double, double, bool, bool) { return false; };
+  take_every_press(*this);
   spinner = get_child_by_id("iap_progress_spinner");
   if (!spinner) logger().error("the progress overlay has no iap_progress_spinner");
 }
