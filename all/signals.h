@@ -123,8 +123,11 @@ inline constexpr signals::Signal<> SGN_SHOP_GEMS_CHANGED{"shop-gems-changed"};
 inline constexpr signals::Signal<> SGN_SHOP_HIDDEN{"shop-hidden"};
 inline constexpr signals::Signal<> SGN_SHOP_SHOWN{"shop-shown"};
 inline constexpr signals::Signal<> SGN_SHOP_SHOW_IAP_PROGRESS{"shop-show-iap-progress"};
-inline constexpr signals::Signal<> SGN_SHOP_SHOW_MESSAGE{"shop-show-message"};
-inline constexpr signals::Signal<> SGN_SHOW_GEMS_STORE{"show-gems-store"};
+// (kind, arg): a message kind of the host's message box and its argument.
+inline constexpr signals::Signal<std::string, zcore::Value> SGN_SHOP_SHOW_MESSAGE{
+    "shop-show-message"};
+// (no_title): the gem store opens without its title.
+inline constexpr signals::Signal<bool> SGN_SHOW_GEMS_STORE{"show-gems-store"};
 
 // ---- storage (slots numbered from 1)
 

@@ -7,6 +7,7 @@
 #include "all-phone/hud/game_gui_camera.h"
 #include "all-phone/hud/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
+#include "all-phone/shop_views/message_view.h"
 #include "all/scripts_tower.h"
 #include "all/achievements.h"
 #include "all/commerce/platform_services_ads.h"
@@ -732,28 +733,24 @@ void GameGui::register_handlers() {
          if (Store* s = store()) s->paused = false;
        }},
       {SGN_SHOW_GEMS_STORE,
-       [this] {
+       [this](bool) {
          if (auto* p = dynamic_cast<zui::Showable*>(view("gems_store_view"))) p->show();
        }},
-      {SGN_SHOP_SHOW_IAP_PROGRESS,
-       [this] {
-         if (zui::ZView* v = view("iap_progress_view")) v->hidden = false;
-       }},
+      {SGN_SHOP_SHOW_IAP_PROGRESS, [this] { show_iap_progress(true); }},
       {SGN_SHOP_SHOW_MESSAGE,
-       [this] {
-         if (auto* p = dynamic_cast<zui::Showable*>(view("message_view"))) p->show();
-       }},
-      // The store's and the adverts' ends. The message box shows their kinds once it has them.
+       [this](const std::string& kind, const Value& arg) { show_message(kind, arg); }},
+      // The store's and the adverts' ends (a dropped purchase ends as a failed one, so the
+      // overlay never stays up for good).
       {SGN_PS_PURCHASE_PRODUCT_PENDING,
        [this](const std::string& kind, bool, const std::string& id) {
          logger().debug("purchase pending: %s %s", kind, id);
-         if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
-         if (auto* p = dynamic_cast<zui::Showable*>(view("message_view"))) p->show();
+         show_iap_progress(false);
+         show_message("purchase_pending", Value(id));
        }},
       {SGN_PS_PURCHASE_PRODUCT_FINISHED,
        [this](const std::string& kind, bool success, const std::string& id) {
          logger().debug("purchase finished: %s %s %s", kind, success ? "true" : "false", id);
-         if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
+         show_iap_progress(false);
          if (!success) return;
          platform_services::IapStore* iap = platform_services::running_iap();
          if (iap && iap->get_product(id, true)["gems"].truthy()) {
@@ -766,12 +763,18 @@ void GameGui::register_handlers() {
        [this](const std::string& kind, bool success, const Value& data, int status) {
          logger().debug("advert video finished: %s %s %s", kind, success ? "true" : "false",
                         status);
-         if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
+         show_iap_progress(false);
          // The advert service has paid the gems already: the HUD only shows them.
-         if (success && data["rewards"]["gems"].truthy()) {
-           logger().info("advert reward: %s gems", data["rewards"]["gems"].describe());
-           sound_db.queue("InAppEarnGems");
-           signals::emit(SGN_SHOP_GEMS_CHANGED);
+         const Value& gems = data["rewards"]["gems"];
+         if (success) {
+           if (gems.truthy()) {
+             logger().info("advert reward: %s gems", gems.describe());
+             sound_db.queue("InAppEarnGems");
+             signals::emit(SGN_SHOP_GEMS_CHANGED);
+           }
+           show_message("reward", gems.truthy() ? gems : Value(0));
+         } else if (status != platform_services::REQ_ERR_VIDEO_CLOSED_EARLY) {
+           show_message("reward_error");
          }
          if (platform_services::Ads* ads = platform_services::running_ads()) ads->cache_video_ad();
        }},

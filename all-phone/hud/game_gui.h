@@ -270,6 +270,10 @@ class GameGui : public GameHud {
   void refresh_bag_items();
   // The shop's gem label shows the active slot's gems.
   void show_shop_gems();
+  // The message box ("message_view") shows a message kind with its argument.
+  void show_message(const std::string& kind, const zcore::Value& arg = {});
+  // Shows or hides the purchase-progress overlay.
+  void show_iap_progress(bool shown);
   // What the backpack shows once the tap handling has fired an item at HUD point (x, y): the
   // count, the tap mark, the coins' gnome or the hearts' flight.
   void bag_item_fired(const std::string& item, double x, double y, const EntityPtr& entity);

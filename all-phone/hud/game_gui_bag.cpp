@@ -9,6 +9,7 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_effects.h"
+#include "all-phone/shop_views/message_view.h"
 #include "all/components/shop_item.h"
 #include "all/entity.h"
 #include "all/gg_button.h"
@@ -483,6 +484,18 @@ void GameGui::register_bag_handlers() {
     show_shop_gems();
     refresh_bag_items();
   });
+}
+
+void GameGui::show_message(const std::string& kind, const Value& arg) {
+  if (auto* box = view_as<shop_views::MessageView>("message_view")) {
+    box->show(kind, arg);
+  } else {
+    logger().warning("no message box for the message %s", kind);
+  }
+}
+
+void GameGui::show_iap_progress(bool shown) {
+  if (zui::ZView* v = view("iap_progress_view")) v->hidden = !shown;
 }
 
 void GameGui::show_shop_gems() {

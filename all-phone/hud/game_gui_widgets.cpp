@@ -10,6 +10,7 @@
 #include "all-phone/hud/game_gui_menu.h"
 #include "all-phone/hud/game_gui_portraits.h"
 #include "all-phone/hud/game_gui_powers.h"
+#include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
 
 namespace game_gui {
@@ -24,8 +25,9 @@ void register_widget_classes() {
     register_power_classes();
     register_bag_classes();
     register_alert_classes();
-    // The shop's pop-ups, which come with the shop.
-    for (const char* shop : {"ShopView", "GemsStoreView", "IapProgressView", "MessageView"})
+    shop_views::register_classes();
+    // The item shop and the gem store, which come with the shop.
+    for (const char* shop : {"ShopView", "GemsStoreView"})
       gg::register_like<zui::ZView>(shop, "ZView");
     return true;
   }();

@@ -6,6 +6,7 @@
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_panels.h"
 #include "all-phone/phone_widgets.h"
+#include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
 #include "constants.h"
 #include "lib/zcore/co.h"
@@ -497,8 +498,9 @@ void register_classes() {
     for (const char* later :
          {"AchievementsView", "ChallengesView", "ChallengeEditorView", "UpgradesView",
           "EncyclopediaView", "HeroRoomView", "ShopView", "GemsStoreView", "OneTimeOfferView",
-          "AskForRatingView", "IapProgressView", "MessageView"})
+          "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
+    shop_views::register_classes();
     return true;
   }();
   (void)once;

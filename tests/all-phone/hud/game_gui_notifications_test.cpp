@@ -755,6 +755,7 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
 TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
   start_links();
   const std::string link = share_link();
+  if (zui::ZView* box = hud->view("message_view")) box->destroy();
   LogCapture logs(game_gui::logger(), zcore::log::WARNING_LEVEL);
   receive_link(link);
   EXPECT_TRUE(logs.has("no message box to offer the challenge link", "WARNING"));
