@@ -5,6 +5,7 @@ namespace vh2_stages {
 void register_all() {
   stage_modules::add("level01", &make_level01);
   stage_modules::add("level02", &make_level02);
+  stage_modules::add("level09", &make_level09);
 }
 
 }  // namespace vh2_stages

@@ -13,5 +13,6 @@ void register_all();
 // The stages, each in its own file.
 StagePtr make_level01();  // the first campaign stage
 StagePtr make_level02();  // the second campaign stage
+StagePtr make_level09();  // the jungle stage of the alien nest
 
 }  // namespace vh2_stages

@@ -1,0 +1,96 @@
+// The fixture of the campaign stage tests: a battle of a shipped stage started as the battle
+// screen starts it, with the game's own templates and stage files, at the tick length the test
+// is instantiated with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "all/battle_setup.h"
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/storage.h"
+#include "constants.h"
+#include "platform/frame_rate.h"
+#include "vh2/game_module.h"
+#include "vh2/upgrades.h"
+
+namespace stage_tests {
+
+using zcore::Point;
+
+// The game, with a flying hero for the custom spawn point until the flying heroes exist.
+class WithFlyer final : public Vh2Game {
+  void register_templates(EntityDb& db) override {
+    Vh2Game::register_templates(db);
+    if (!db.entities.count("hero_dragon") && db.entities.count("hero_alric")) {
+      db.register_t("hero_dragon", "hero_alric")->hero->use_custom_spawn_point = true;
+    }
+  }
+};
+
+class DesertStages : public ::testing::TestWithParam<double> {
+ protected:
+  void SetUp() override {
+    saved_tick_ = TICK_LENGTH;
+    TICK_LENGTH = GetParam();
+    level_files::set_dirs("", "");
+  }
+  void TearDown() override {
+    if (game_) game_->destroy();
+    game_.reset();
+    store_.reset();
+    save_.reset();
+    upgrades.init();
+    TICK_LENGTH = saved_tick_;
+  }
+
+  // Starts a battle of the stage in the mode with the selected hero (the slot's when empty).
+  Store& start(const std::string& stage, int mode, const std::string& hero = "") {
+    save_ = std::make_unique<battle_setup::ScratchSave>("vh_stages_test", game_module_);
+    if (!hero.empty()) {
+      zcore::Value slot = storage.load_slot();
+      slot["heroes"].set("selected", hero);
+      storage.save_slot(slot);
+    }
+    battle_setup::Options o;
+    o.request = battle_request::for_stage(stage, mode, DIFFICULTY_NORMAL);
+    std::string error;
+    store_ = battle_setup::load_stage(o, &error);
+    EXPECT_TRUE(store_) << error;
+    game_ = battle_setup::make_game(store_, o);
+    battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
+    battle_setup::load_sounds(battle_setup::battle_sound_groups(*game_));
+    game_->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
+    EXPECT_TRUE(game_->start_failures.empty());
+    return *store_;
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) game_->update(TICK_LENGTH * 1.0001);
+  }
+  std::vector<EntityPtr> of(const std::string& tpl) const {
+    return level_utils::list_entities(store_->entities, tpl);
+  }
+  // Every entity on a holder, by holder id.
+  std::map<std::string, EntityPtr> by_holder() const {
+    std::map<std::string, EntityPtr> out;
+    for (const auto& [id, e] : store_->entities) {
+      if (e->tower && e->tower->holder_id.is_string()) out[e->tower->holder_id.as_string()] = e;
+    }
+    return out;
+  }
+
+  WithFlyer game_module_;
+  std::unique_ptr<battle_setup::ScratchSave> save_;
+  std::shared_ptr<Store> store_;
+  std::shared_ptr<Game> game_;
+  double saved_tick_ = 0;
+};
+
+}  // namespace stage_tests
