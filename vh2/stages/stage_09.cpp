@@ -62,12 +62,12 @@ class Level09 final : public CampaignStage {
   std::map<int, AlienWave> alien_waves;
 
   void init(Store* store) override {
-    init_common(store, TERRAIN_STYLE_JUNGLE,
-                {.campaign = {NO_MECH, std::vector<bool>{}, false, 5},
-                 .heroic = {NO_MECH, std::vector<bool>{}, false, 4},
-                 .iron = {std::vector<std::string>{"tower_build_barrack", "tower_build_mage",
-                                                   "tower_mech"},
-                          std::vector<bool>{}, false, 4}});
+    init_common(
+        store, TERRAIN_STYLE_JUNGLE,
+        {.campaign = {NO_MECH, std::vector<bool>{}, false, 5},
+         .heroic = {NO_MECH, std::vector<bool>{}, false, 4},
+         .iron = {std::vector<std::string>{"tower_build_barrack", "tower_build_mage", "tower_mech"},
+                  std::vector<bool>{}, false, 4}});
   }
 
   void load(Store* store) override {

@@ -84,8 +84,8 @@ class Stage09 : public stage_tests::DesertStages {
 };
 
 TEST_P(Stage09, EachModeSetsItsRulesAndBuildSites) {
-  const std::vector<std::string> every = {"1",  "2",  "3",  "4",  "5",  "6",  "8",
-                                          "9",  "10", "11", "12", "13", "14", "15"};
+  const std::vector<std::string> every = {"1", "2",  "3",  "4",  "5",  "6",  "8",
+                                          "9", "10", "11", "12", "13", "14", "15"};
   struct Case {
     int mode;
     int cap;
@@ -93,13 +93,17 @@ TEST_P(Stage09, EachModeSetsItsRulesAndBuildSites) {
     std::map<std::string, std::string> special;  // the rest: `rest`
     std::string rest;
   } cases[] = {
-      {GAME_MODE_CAMPAIGN, 5, {"tower_mech"},
+      {GAME_MODE_CAMPAIGN,
+       5,
+       {"tower_mech"},
        {{"3", "tower_holder_blocked_jungle"},
         {"10", "tower_holder_blocked_jungle"},
         {"15", "tower_holder_blocked_jungle"}},
        "tower_holder"},
       {GAME_MODE_HEROIC, 4, {"tower_mech"}, {}, "tower_holder"},
-      {GAME_MODE_IRON, 4, {"tower_build_barrack", "tower_build_mage", "tower_mech"},
+      {GAME_MODE_IRON,
+       4,
+       {"tower_build_barrack", "tower_build_mage", "tower_mech"},
        {{"2", "tower_barrack_1"},
         {"9", "tower_barrack_1"},
         {"10", "tower_barrack_1"},
