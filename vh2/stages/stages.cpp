@@ -9,6 +9,7 @@ void register_all() {
   stage_modules::add("level04", &make_level04);
   stage_modules::add("level05", &make_level05);
   stage_modules::add("level06", &make_level06);
+  stage_modules::add("level09", &make_level09);
 }
 
 }  // namespace vh2_stages

@@ -17,5 +17,6 @@ StagePtr make_level03();  // the oasis with the cliff rifleman
 StagePtr make_level04();  // the desert stage of the mercenary camps and the sand worm
 StagePtr make_level05();  // the coast with the ship and the grove
 StagePtr make_level06();  // the last desert stage, with the genie
+StagePtr make_level09();  // the jungle stage of the alien nest
 
 }  // namespace vh2_stages
