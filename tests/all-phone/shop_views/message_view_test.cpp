@@ -12,6 +12,7 @@
 #include "all-phone/hud/game_gui.h"
 #include "all/challenges.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_utils.h"
 #include "all/signals.h"
 #include "platform/phone_bridge.h"
@@ -62,7 +63,7 @@ class ShopMessages : public hud_fixture::HudBattle {
     destroy_battle();
     platform::phone_bridge::clear_scripted();
     challenges.init();
-    game_gui::deep_links::reset();
+    platform_services::deep_links().reset();
     HudBattle::TearDown();
   }
   MessageView* box() { return hud->view_as<MessageView>("message_view"); }
@@ -241,7 +242,7 @@ TEST_F(ShopMessages, TheHudReportsStoreAndAdvertEnds) {
 // The challenge link's question through the real box.
 TEST_F(ShopMessages, TheChallengeQuestionPausesAndEitherAnswerResumes) {
   for (bool yes : {false, true}) {
-    game_gui::deep_links::reset();
+    platform_services::deep_links().reset();
     challenges.init();
     platform::phone_bridge::Service* links = platform::phone_bridge::desktop().service(90);
     ChallengeSettings s = ChallengeSettings::defaults();
