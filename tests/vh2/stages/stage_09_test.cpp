@@ -115,7 +115,7 @@ TEST_P(Stage09, EachModeSetsItsRulesAndBuildSites) {
     Store& s = start("level09", c.mode);
     ticks(1);
     EXPECT_EQ(s.level_terrain_type, TERRAIN_STYLE_JUNGLE);
-    EXPECT_EQ(upgrades.max_level, c.cap);
+    EXPECT_EQ(upgrades.max_level(), c.cap);
     EXPECT_EQ(s.level->locked_towers, c.locked);
     EXPECT_EQ(s.level->locked_hero, false);
     EXPECT_EQ(s.level->locked_powers, std::vector<bool>{});
