@@ -17,7 +17,7 @@ set(ENV{VH_DEVICE_CONFIG} ${DEVICE})
 set(code O706728fcbfb18de0075f90d1016e4f60fb7e208332827d0a)
 set(link "https://vh2.example.com/challenge?acid=${code}")
 run_game(battle
-         "Service analytics .*Service deep_links .*frame 30: console news fetch: request [0-9]+.*frame [0-9]+: console activity link [^\n]*: ok.*no message box to offer the challenge link https://vh2.example.com/challenge.acid=${code}: left for later.*frame [0-9]+: console debug_keys ctrl\\+l: 1 of 1 used"
+         "Service analytics .*Service deep_links .*frame 30: console news fetch: request [0-9]+.*frame [0-9]+: console activity link [^\n]*: ok.*frame [0-9]+: console debug_keys ctrl\\+l: 1 of 1 used"
          --save ${OUT}/save --frames 900 --console "20:rc sync" --console "30:news fetch"
          # Stage 01's comic comes first: two keys a page through its three pages.
          --after comics --key 20:space --key 40:space --key 60:space --key 80:space

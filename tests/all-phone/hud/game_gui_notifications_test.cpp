@@ -708,6 +708,7 @@ TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
 TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
   start_links();
   const std::string link = share_link();
+  if (zui::ZView* real = hud->view("message_view")) real->destroy();
   LogCapture logs(game_gui::logger(), zcore::log::WARNING_LEVEL);
   receive_link(link);  // the HUD has no message box to ask with
   EXPECT_TRUE(logs.has("no message box to offer the challenge link", "WARNING"));

@@ -20,6 +20,7 @@
 #include "constants.h"
 #include "platform/frame_rate.h"
 #include "tests/all/log_capture.h"
+#include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/game_module.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/upgrades.h"
@@ -28,70 +29,18 @@ namespace {
 
 using zcore::Point;
 
-// The game, with a flying hero for the custom spawn point until the flying heroes exist.
-class WithFlyer final : public Vh2Game {
-  void register_templates(EntityDb& db) override {
-    Vh2Game::register_templates(db);
-    if (!db.entities.count("hero_dragon") && db.entities.count("hero_alric")) {
-      db.register_t("hero_dragon", "hero_alric")->hero->use_custom_spawn_point = true;
-    }
-  }
-};
-
 const char* const CAMP = "tower_barrack_mercenaries";
 
-class Stage04 : public ::testing::TestWithParam<double> {
+class Stage04 : public stage_tests::DesertStages {
  protected:
-  void SetUp() override {
-    saved_tick_ = TICK_LENGTH;
-    TICK_LENGTH = GetParam();
-    level_files::set_dirs("", "");
-  }
-  void TearDown() override {
-    if (game_) game_->destroy();
-    game_.reset();
-    store_.reset();
-    save_.reset();
-    upgrades.init();
-    TICK_LENGTH = saved_tick_;
-  }
-
   // Starts a battle of stage 04 in the mode with the selected hero (the slot's when empty).
   Store& start(int mode, const std::string& hero = "") {
-    save_ = std::make_unique<battle_setup::ScratchSave>("vh_stage04_test", game_module_);
-    if (!hero.empty()) {
-      zcore::Value slot = storage.load_slot();
-      slot["heroes"].set("selected", hero);
-      storage.save_slot(slot);
-    }
-    battle_setup::Options o;
-    o.request = battle_request::for_stage("level04", mode, DIFFICULTY_NORMAL);
-    std::string error;
-    store_ = battle_setup::load_stage(o, &error);
-    EXPECT_TRUE(store_) << error;
-    game_ = battle_setup::make_game(store_, o);
-    battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
-    game_->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
-    EXPECT_TRUE(game_->start_failures.empty());
-    return *store_;
-  }
-  void ticks(int n) {
-    for (int i = 0; i < n; ++i) game_->update(TICK_LENGTH * 1.0001);
+    return DesertStages::start("level04", mode, hero);
   }
   // Ticks for `seconds` of battle time.
   void run_for(double seconds) {
     const double end = store_->tick_ts + seconds;
     while (store_->tick_ts < end) ticks(1);
-  }
-  std::vector<EntityPtr> of(const std::string& tpl) const {
-    return level_utils::list_entities(store_->entities, tpl);
-  }
-  std::map<std::string, EntityPtr> by_holder() const {
-    std::map<std::string, EntityPtr> out;
-    for (const auto& [id, e] : store_->entities) {
-      if (e->tower && e->tower->holder_id.is_string()) out[e->tower->holder_id.as_string()] = e;
-    }
-    return out;
   }
   // The decals showing the still worm.
   std::vector<EntityPtr> still_worms() const {
@@ -102,12 +51,6 @@ class Stage04 : public ::testing::TestWithParam<double> {
     }
     return out;
   }
-
-  WithFlyer game_module_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Store> store_;
-  std::shared_ptr<Game> game_;
-  double saved_tick_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(TickLengths, Stage04, ::testing::Values(1.0 / 30, 1.0 / 60));

@@ -24,6 +24,7 @@
 #include "platform/frame_rate.h"
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
+#include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/game_module.h"
 #include "vh2/stages/stage_module.h"
@@ -40,12 +41,10 @@ std::string phase_of(const EntityPtr& e) {
   return s && s->phase.is_string() ? s->phase.as_string() : std::string();
 }
 
-class Stage06 : public ::testing::TestWithParam<double> {
+class Stage06 : public stage_tests::DesertStages {
  protected:
   void SetUp() override {
-    saved_tick_ = TICK_LENGTH;
-    TICK_LENGTH = GetParam();
-    level_files::set_dirs("", "");
+    DesertStages::SetUp();
     auto stamp = [this](const char* what) { events.push_back({what, now()}); };
     hooks = {signals::register_handler(SGN_SHOW_CURTAINS, [=] { stamp("curtains in"); }),
              signals::register_handler(SGN_HIDE_CURTAINS, [=] { stamp("curtains out"); }),
@@ -60,36 +59,17 @@ class Stage06 : public ::testing::TestWithParam<double> {
   void TearDown() override {
     stop();
     for (signals::Handle h : hooks) signals::remove(h);
-    TICK_LENGTH = saved_tick_;
+    DesertStages::TearDown();
   }
   // Ends the battle, to start another in the same test.
   void stop() {
-    if (game_) game_->destroy();
-    game_.reset();
-    store_.reset();
-    save_.reset();
-    upgrades.init();
+    DesertStages::stop();
     events.clear();
     cameras.clear();
   }
 
-  Store& start(int mode) {
-    save_ = std::make_unique<battle_setup::ScratchSave>("vh_stage06_test", game_module_);
-    battle_setup::Options o;
-    o.request = battle_request::for_stage("level06", mode, DIFFICULTY_NORMAL);
-    std::string error;
-    store_ = battle_setup::load_stage(o, &error);
-    EXPECT_TRUE(store_) << error;
-    game_ = battle_setup::make_game(store_, o);
-    battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
-    game_->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
-    EXPECT_TRUE(game_->start_failures.empty());
-    return *store_;
-  }
+  Store& start(int mode) { return DesertStages::start("level06", mode); }
   double now() const { return store_ ? store_->tick_ts : 0; }
-  void ticks(int n) {
-    for (int i = 0; i < n; ++i) game_->update(TICK_LENGTH * 1.0001);
-  }
   // Ticks until `done` holds, at most `seconds`; true when it held.
   bool run_until(double seconds, const std::function<bool()>& done) {
     const double end = now() + seconds;
@@ -105,9 +85,6 @@ class Stage06 : public ::testing::TestWithParam<double> {
     store_->waves_active.clear();
     store_->waves_finished = true;
     level_utils::kill_all_enemies(store_.get(), true);
-  }
-  std::vector<EntityPtr> of(const std::string& tpl) const {
-    return level_utils::list_entities(store_->entities, tpl);
   }
   EntityPtr one(const std::string& tpl) const {
     std::vector<EntityPtr> l = of(tpl);
@@ -126,11 +103,6 @@ class Stage06 : public ::testing::TestWithParam<double> {
     double zoom;
     double at;
   };
-  Vh2Game game_module_;
-  std::unique_ptr<battle_setup::ScratchSave> save_;
-  std::shared_ptr<Store> store_;
-  std::shared_ptr<Game> game_;
-  double saved_tick_ = 0;
   std::vector<std::pair<std::string, double>> events;
   std::vector<Camera> cameras;
   std::vector<signals::Handle> hooks;

@@ -43,12 +43,16 @@ class DesertStages : public ::testing::TestWithParam<double> {
     level_files::set_dirs("", "");
   }
   void TearDown() override {
+    stop();
+    TICK_LENGTH = saved_tick_;
+  }
+  // Ends the battle, to start another in the same test.
+  void stop() {
     if (game_) game_->destroy();
     game_.reset();
     store_.reset();
     save_.reset();
     upgrades.init();
-    TICK_LENGTH = saved_tick_;
   }
 
   // Starts a battle of the stage in the mode with the selected hero (the slot's when empty).
