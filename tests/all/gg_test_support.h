@@ -50,6 +50,7 @@ class Widgets : public test_support::WithGlWindow<> {
       }
       zframe::font_db.set_font_subst(alias, face, a);
     };
+    i18n::reset();  // a table cached by an earlier test (perhaps from another folder) goes
     use_locale("en");
     gg::GGLabel::font_scale = 2;
     gg::GGLabel::ref_h = 320;
