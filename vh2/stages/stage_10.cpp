@@ -266,14 +266,14 @@ class Level10 final : public CampaignStage {
       return s->waves_finished && !level_utils::has_alive_enemies(s).alive;
     };
     int bombs = 0;
-    while (!zframe::time_exceeded(store->tick_ts - start, BOMB_BLOCK)) {
+    while (!zframe::time_reached(store->tick_ts - start, BOMB_BLOCK)) {
       if (co_await utils::y_wait(store, volcano_bomb_delay, won)) co_return true;
-      const std::optional<EntityList> soldiers = utils::find_soldiers_in_range(
+      const std::optional<utils::EntityList> soldiers = utils::find_soldiers_in_range(
           store->entities, Point{0, 0}, 0, 1e9, F_RANGED, F_FLYING);
       if (!soldiers || soldiers->empty()) continue;
       const EntityPtr& target = (*soldiers)[zcore::random(static_cast<int>(soldiers->size())) - 1];
       ++bombs;
-      const Point from = LAUNCH_POINTS[zcore::zmod(bombs, 3) - 1];
+      const Point from = LAUNCH_POINTS[km::zmod(bombs, 3) - 1];
       throw_bomb(store, from, utils::pos_of(target.get()));
     }
     co_return false;

@@ -23,6 +23,7 @@
 #include "constants.h"
 #include "platform/signal.h"
 #include "tests/vh2/stages/stage_fixture.h"
+#include "vh2/achievements_data.h"
 #include "vh2/upgrades.h"
 
 namespace {
@@ -37,10 +38,19 @@ class Stage10 : public stage_tests::DesertStages {
   void SetUp() override {
     DesertStages::SetUp();
     hook_ = signals::register_handler(SGN_GAME_VICTORY, [this](Store*) { won_at_ = now(); });
+    // The game's achievements, and those awarded.
+    achievements.init(achievements_data::load());
+    got_ = signals::register_handler(SGN_GOT_ACHIEVEMENT,
+                                     [this](std::string name) { awards_.push_back(name); });
   }
   void TearDown() override {
     signals::remove(hook_);
+    signals::remove(got_);
     DesertStages::TearDown();
+    achievements.init({});
+  }
+  bool awarded(const std::string& name) const {
+    return std::count(awards_.begin(), awards_.end(), name) > 0;
   }
 
   // One bomb seen: when it left and from where.
@@ -144,6 +154,8 @@ class Stage10 : public stage_tests::DesertStages {
   std::vector<Bomb> bombs_;
   double won_at_ = -1;
   signals::Handle hook_;
+  signals::Handle got_;
+  std::vector<std::string> awards_;
 };
 
 TEST_P(Stage10, EachModeSetsItsRulesBuildSitesAndNarrowPaths) {
@@ -181,11 +193,11 @@ TEST_P(Stage10, EachModeSetsItsRulesBuildSitesAndNarrowPaths) {
     for (int pi : {3, 4}) {
       SCOPED_TRACE(pi);
       EXPECT_EQ(path_db.path_width(pi), 10);
-      for (int ni : {1, 30, path_db.node_count(pi)}) {
+      for (int ni : {10, 30, 60, path_db.node_count(pi) - 1}) {
         EXPECT_FALSE(path_db.is_node_valid(pi, ni, NF_NO_EXIT)) << ni;
         EXPECT_TRUE(path_db.is_node_valid(pi, ni)) << ni;
       }
-      const Point near = path_db.node_pos(pi, 1, 30);
+      const Point near = path_db.node_pos(pi, 1, 60);
       EXPECT_TRUE(path_db.valid_node_nearby(near.x + 8, near.y));
       EXPECT_FALSE(path_db.valid_node_nearby(near.x + 8, near.y, 1, NF_NO_EXIT));
     }
@@ -197,7 +209,7 @@ TEST_P(Stage10, EachModeSetsItsRulesBuildSitesAndNarrowPaths) {
     EXPECT_EQ(bubble_delays(), std::vector<double>(7, 5));
     EXPECT_EQ(of("decal_volcano_smoke").size(), 3u);
     EXPECT_FALSE(smokes_on());
-    TearDown();
+    stop();
   }
 }
 
@@ -240,9 +252,9 @@ TEST_P(Stage10, HeroicSacrificesEveryGroupAndALateOneDelaysTheNext) {
   run(2);
   ASSERT_EQ(carriers_.size(), 1u);
   kill(carriers_[0].e);
-  run(1, [&] { return !phase_of(carriers_[0].e).empty(); });
-  run(1.5, [&] { return !utils::in_store(store_.get(), carriers_[0].e); });
-  const double reported = now();
+  ASSERT_TRUE(run(2, [&] { return !phase_of(carriers_[0].e).empty(); }));
+  // The stage reads the report on the next tick.
+  const double reported = now() + TICK_LENGTH;
   run(12, [&] { return carriers_.size() > 1; });
   ASSERT_EQ(carriers_.size(), 2u);
   EXPECT_NEAR(carriers_[1].at - reported, 10, 2 * TICK_LENGTH + EPS);
@@ -283,6 +295,8 @@ TEST_P(Stage10, AThrownCaptiveMakesOneEruptionOfTenBombsFromTheCratersInTurn) {
   run(31, [&] { return !erupting(); });
   EXPECT_FALSE(erupting());
   EXPECT_NEAR(now() - began, 30, 2 * TICK_LENGTH + EPS);
+  // The last bomb, thrown as the eruption ends, is in on the next tick.
+  run(2 * TICK_LENGTH);
   ASSERT_EQ(bombs_.size(), 10u);
   for (size_t i = 0; i < bombs_.size(); ++i) {
     SCOPED_TRACE(i);
@@ -306,8 +320,9 @@ TEST_P(Stage10, AKilledCarrierSavesTheCaptiveAndCausesNoEruption) {
   run(2, [&] { return !phase_of(carriers_[0].e).empty(); });
   EXPECT_EQ(phase_of(carriers_[0].e), "princess_saved");
   // The captive walks off and the achievement follows.
+  run(2 * TICK_LENGTH);
   ASSERT_EQ(of("decal_volcano_virgin").size(), 1u);
-  EXPECT_TRUE(run(30, [] { return achievements.have("SAVETHEPRINCESS"); }));
+  EXPECT_TRUE(run(30, [this] { return awarded("SAVETHEPRINCESS"); }));
   EXPECT_FALSE(erupting());
   EXPECT_TRUE(bombs_.empty());
 }

@@ -25,6 +25,7 @@
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/enemies/scripts_enemies_jungle.h"
+#include "vh2/achievements_data.h"
 #include "vh2/upgrades.h"
 
 namespace {
@@ -45,11 +46,19 @@ class Stage11 : public stage_tests::DesertStages {
               signals::register_handler(
                   SGN_PAN_ZOOM_CAMERA, [this](double seconds, const Point& p, double zoom) {
                     cameras_.push_back({seconds, p, zoom});
-                  })};
+                  }),
+              // The game's achievements, and those awarded.
+              signals::register_handler(SGN_GOT_ACHIEVEMENT,
+                                        [this](std::string name) { awards_.push_back(name); })};
+    achievements.init(achievements_data::load());
   }
   void TearDown() override {
     for (signals::Handle h : hooks_) signals::remove(h);
     DesertStages::TearDown();
+    achievements.init({});
+  }
+  bool awarded(const std::string& name) const {
+    return std::count(awards_.begin(), awards_.end(), name) > 0;
   }
 
   struct Camera {
@@ -135,6 +144,7 @@ class Stage11 : public stage_tests::DesertStages {
   std::map<std::string, double> events_;
   std::vector<Camera> cameras_;
   std::vector<signals::Handle> hooks_;
+  std::vector<std::string> awards_;
 };
 
 TEST_P(Stage11, EachModeSetsItsRulesBuildSitesAndPieces) {
@@ -145,9 +155,10 @@ TEST_P(Stage11, EachModeSetsItsRulesBuildSitesAndPieces) {
     const bool iron = mode == GAME_MODE_IRON;
     EXPECT_EQ(s.level_terrain_type, TERRAIN_STYLE_JUNGLE);
     EXPECT_EQ(upgrades.max_level(), mode == GAME_MODE_CAMPAIGN ? 5 : 4);
-    EXPECT_EQ(s.level->locked_towers,
-              iron ? std::vector<std::string>{"tower_build_archer", "tower_build_barrack"}
-                   : std::vector<std::string>{});
+    const std::vector<std::string> locked =
+        iron ? std::vector<std::string>{"tower_build_archer", "tower_build_barrack"}
+             : std::vector<std::string>{};
+    EXPECT_EQ(s.level->locked_towers, locked);
     EXPECT_EQ(s.level->locked_hero, false);
     EXPECT_EQ(s.level->locked_powers, std::vector<bool>{});
     std::map<std::string, EntityPtr> holders = by_holder();
@@ -195,9 +206,9 @@ TEST_P(Stage11, EachModeSetsItsRulesBuildSitesAndPieces) {
       press({C});
       run(3);
       EXPECT_EQ(opened_, std::vector<int>(4, 0));
-      EXPECT_FALSE(achievements.have("INDIANAJONES"));
+      EXPECT_FALSE(awarded("INDIANAJONES"));
     }
-    TearDown();
+    stop();
   }
 }
 
@@ -216,7 +227,7 @@ TEST_P(Stage11, OnlyBACSolvesThePuzzle) {
   const EntityPtr boulder = of("decal_indiana_boulder").front();
   EXPECT_EQ(boulder->motion->dest, (Point{1101, 580}));
   EXPECT_EQ(sprite_of("decal_indiana_side_door")->name, "open");
-  ASSERT_TRUE(run(4, [] { return achievements.have("INDIANAJONES"); }));
+  ASSERT_TRUE(run(4, [this] { return awarded("INDIANAJONES"); }));
   for (const EntityPtr& egg : eggs_) EXPECT_TRUE(egg->get<AlienEggRequests>()->do_destroy);
   // No more presses are taken.
   press({A});
@@ -243,10 +254,10 @@ TEST_P(Stage11, TheNthWrongSequenceOpensEggsOneToNAtMostFour) {
     run(4);
     EXPECT_EQ(opened_, want);
   }
-  EXPECT_FALSE(achievements.have("INDIANAJONES"));
+  EXPECT_FALSE(awarded("INDIANAJONES"));
   // Still solvable.
   presses({B, A, C});
-  EXPECT_TRUE(run(12, [] { return achievements.have("INDIANAJONES"); }));
+  EXPECT_TRUE(run(12, [this] { return awarded("INDIANAJONES"); }));
 }
 
 TEST_P(Stage11, PressesBeyondTheThirdCountForTheNextAttempt) {
@@ -267,8 +278,9 @@ TEST_P(Stage11, PressesBeyondTheThirdCountForTheNextAttempt) {
   // that judges a wrong a, a, a.
   presses({A, A, A});
   press({B});
+  run(TICK_LENGTH);
   presses({A, C});
-  EXPECT_TRUE(run(12, [] { return achievements.have("INDIANAJONES"); }));
+  EXPECT_TRUE(run(12, [this] { return awarded("INDIANAJONES"); }));
   EXPECT_EQ(opened_, (std::vector<int>{3, 2, 1, 0}));
 }
 
@@ -285,14 +297,14 @@ TEST_P(Stage11, WavesEndingUnsolvedFadeTheExplorerOut) {
   presses({C});
   run(3);
   EXPECT_EQ(opened_, std::vector<int>(4, 0));
-  EXPECT_FALSE(achievements.have("INDIANAJONES"));
+  EXPECT_FALSE(awarded("INDIANAJONES"));
 }
 
 TEST_P(Stage11, CampaignBossDropsBesideTheTotemAndTheStageEnds3SecondsAfterItsDeath) {
   Store& s = start_temple(GAME_MODE_CAMPAIGN);
   open_puzzle();
   presses({B, A, C});
-  ASSERT_TRUE(run(12, [] { return achievements.have("INDIANAJONES"); }));
+  ASSERT_TRUE(run(12, [this] { return awarded("INDIANAJONES"); }));
   end_waves();
   const double end = now();
   ASSERT_TRUE(run(4, [&] { return when("curtains in") >= 0; }));
@@ -367,7 +379,7 @@ TEST_P(Stage11, ARestartSetsThePuzzleAfresh) {
   run(4);
   EXPECT_EQ(opened_, (std::vector<int>{1, 0, 0, 0}));
   presses({B, A, C});
-  EXPECT_TRUE(run(12, [] { return achievements.have("INDIANAJONES"); }));
+  EXPECT_TRUE(run(12, [this] { return awarded("INDIANAJONES"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(TickLengths, Stage11, ::testing::Values(1.0 / 30, 1.0 / 60));
