@@ -190,8 +190,8 @@ class Level11 final : public CampaignStage {
     }
     co_await stage_module::y_wait_for_end(store);
     if (campaign) {
-      co_await stage_module::y_wait_for_boss(store, boss);
-      if (boss) log().info("-- boss killed");
+      const bool killed = co_await stage_module::y_wait_for_boss(store, boss);
+      if (boss) log().info(killed ? "-- boss killed" : "-- the great ape got away");
       const bool cut = co_await utils::y_wait(store, 3);
       (void)cut;
     }

@@ -162,8 +162,8 @@ zcore::Co<std::optional<std::string>> y_wait_for_report(Store* store, EntityPtr 
   }
 }
 
-zcore::Co<void> y_wait_for_boss(Store* store, EntityPtr boss) {
-  if (!boss) co_return;
+zcore::Co<bool> y_wait_for_boss(Store* store, EntityPtr boss) {
+  if (!boss) co_return false;
   // The handler goes with the routine, also when the battle ends while it waits.
   struct Hook {
     signals::Handle h;
@@ -175,6 +175,7 @@ zcore::Co<void> y_wait_for_boss(Store* store, EntityPtr boss) {
   })};
   co_await zcore::yield();
   while (!*told && in_battle(store, boss)) co_await zcore::yield();
+  co_return *told;
 }
 
 zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,
