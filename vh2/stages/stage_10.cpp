@@ -73,12 +73,11 @@ class Level10 final : public CampaignStage {
   bool erupting = false;
 
   void init(Store* store) override {
-    init_common(
-        store, TERRAIN_STYLE_JUNGLE,
-        {.campaign = {std::vector<std::string>{}, std::vector<bool>{}, false, 5},
-         .heroic = {std::vector<std::string>{}, std::vector<bool>{}, false, 4},
-         .iron = {std::vector<std::string>{"tower_build_mage", "tower_build_engineer"},
-                  std::vector<bool>{}, false, 4}});
+    init_common(store, TERRAIN_STYLE_JUNGLE,
+                {.campaign = {std::vector<std::string>{}, std::vector<bool>{}, false, 5},
+                 .heroic = {std::vector<std::string>{}, std::vector<bool>{}, false, 4},
+                 .iron = {std::vector<std::string>{"tower_build_mage", "tower_build_engineer"},
+                          std::vector<bool>{}, false, 4}});
   }
 
   void load(Store* store) override {
@@ -236,7 +235,8 @@ class Level10 final : public CampaignStage {
     for (const EntityPtr& b : volcano_bubbles) {
       DelayedPlay& d = *b->delayed_play;
       d.delay = d.delay.value_or(d.max_delay) * factor;
-      if (Sprite* s = utils::first_sprite(*b)) s->ts = store->tick_ts + (s->ts - store->tick_ts) * factor;
+      if (Sprite* s = utils::first_sprite(*b))
+        s->ts = store->tick_ts + (s->ts - store->tick_ts) * factor;
     }
   }
 
@@ -268,8 +268,8 @@ class Level10 final : public CampaignStage {
     int bombs = 0;
     while (!zframe::time_reached(store->tick_ts - start, BOMB_BLOCK)) {
       if (co_await utils::y_wait(store, volcano_bomb_delay, won)) co_return true;
-      const std::optional<utils::EntityList> soldiers = utils::find_soldiers_in_range(
-          store->entities, Point{0, 0}, 0, 1e9, F_RANGED, F_FLYING);
+      const std::optional<utils::EntityList> soldiers =
+          utils::find_soldiers_in_range(store->entities, Point{0, 0}, 0, 1e9, F_RANGED, F_FLYING);
       if (!soldiers || soldiers->empty()) continue;
       const EntityPtr& target = (*soldiers)[zcore::random(static_cast<int>(soldiers->size())) - 1];
       ++bombs;

@@ -216,8 +216,7 @@ class Level11 final : public CampaignStage {
     bool cut = co_await utils::y_wait(store, 2);
     sound_db.queue("SpecialIndianaSelect");
     if (decal_side_door) {
-      co_await utils::y_animation_play(decal_side_door.get(), "open", std::nullopt,
-                                       store->tick_ts);
+      co_await utils::y_animation_play(decal_side_door.get(), "open", std::nullopt, store->tick_ts);
     }
     cut = co_await utils::y_wait(store, 1);
     sound_db.queue("SpecialIndianaRuns");
@@ -303,8 +302,7 @@ class Level11 final : public CampaignStage {
     sound_db.queue("SpecialIndianaRuns");
     if (decal_indiana) {
       if (Sprite* s = utils::first_sprite(*decal_indiana)) s->hidden = false;
-      co_await utils::y_animation_play(decal_indiana.get(), "enter", std::nullopt,
-                                       store->tick_ts);
+      co_await utils::y_animation_play(decal_indiana.get(), "enter", std::nullopt, store->tick_ts);
       figure_play(store, "idle");
     }
     last_idle_change = store->tick_ts;

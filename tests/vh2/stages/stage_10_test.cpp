@@ -167,7 +167,10 @@ TEST_P(Stage10, EachModeSetsItsRulesBuildSitesAndNarrowPaths) {
   } cases[] = {
       {GAME_MODE_CAMPAIGN, 5, {}, {"2", "9", "10", "14", "16"}},
       {GAME_MODE_HEROIC, 4, {}, {"2", "4", "9", "10", "13", "15"}},
-      {GAME_MODE_IRON, 4, {"tower_build_mage", "tower_build_engineer"}, {"2", "9", "10", "14", "16"}},
+      {GAME_MODE_IRON,
+       4,
+       {"tower_build_mage", "tower_build_engineer"},
+       {"2", "9", "10", "14", "16"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -396,7 +399,8 @@ TEST_P(Stage10, ARestartSetsTheVolcanoAndTheTimetableAfresh) {
   const std::vector<EntityPtr> bubbles = of("decal_volcano_bubble");
   ASSERT_EQ(bubbles.size(), 7u);
   for (const EntityPtr& b : bubbles) {
-    EXPECT_EQ(std::count(old_bubbles.begin(), old_bubbles.end(), b), 0) << "a bubble of the last run";
+    EXPECT_EQ(std::count(old_bubbles.begin(), old_bubbles.end(), b), 0)
+        << "a bubble of the last run";
   }
   EXPECT_EQ(bubble_delays(), std::vector<double>(7, 5));
   EXPECT_FALSE(smokes_on());

@@ -23,9 +23,9 @@
 #include "constants.h"
 #include "platform/signal.h"
 #include "tests/vh2/stages/stage_fixture.h"
+#include "vh2/achievements_data.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/enemies/scripts_enemies_jungle.h"
-#include "vh2/achievements_data.h"
 #include "vh2/upgrades.h"
 
 namespace {
@@ -43,10 +43,10 @@ class Stage11 : public stage_tests::DesertStages {
     hooks_ = {signals::register_handler(SGN_GAME_VICTORY, [=](Store*) { stamp("victory"); }),
               signals::register_handler(SGN_SHOW_CURTAINS, [=] { stamp("curtains in"); }),
               signals::register_handler(SGN_SHOW_GUI, [=] { stamp("hud shown"); }),
-              signals::register_handler(
-                  SGN_PAN_ZOOM_CAMERA, [this](double seconds, const Point& p, double zoom) {
-                    cameras_.push_back({seconds, p, zoom});
-                  }),
+              signals::register_handler(SGN_PAN_ZOOM_CAMERA,
+                                        [this](double seconds, const Point& p, double zoom) {
+                                          cameras_.push_back({seconds, p, zoom});
+                                        }),
               // The game's achievements, and those awarded.
               signals::register_handler(SGN_GOT_ACHIEVEMENT,
                                         [this](std::string name) { awards_.push_back(name); })};
@@ -361,7 +361,8 @@ TEST_P(Stage11, ARestartSetsThePuzzleAfresh) {
   s.lives = 10000;
   fresh();
   ASSERT_EQ(eggs_.size(), 4u);
-  for (const EntityPtr& egg : eggs_) EXPECT_EQ(std::count(old_eggs.begin(), old_eggs.end(), egg), 0);
+  for (const EntityPtr& egg : eggs_)
+    EXPECT_EQ(std::count(old_eggs.begin(), old_eggs.end(), egg), 0);
   for (const EntityPtr& b : buttons_) {
     ASSERT_TRUE(b);
     EXPECT_EQ(std::count(old_buttons.begin(), old_buttons.end(), b), 0);
