@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "all/components/all.h"
@@ -9,12 +10,14 @@
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zframe/battle_time.h"
+#include "platform/signal.h"
 
 namespace stage_module {
 
@@ -140,6 +143,39 @@ zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase) {
     co_await zcore::yield();
   }
   co_return true;
+}
+
+zcore::Co<std::optional<std::string>> y_wait_for_report(Store* store, EntityPtr e) {
+  if (!e) {
+    log().error("no set piece to wait for a report; the stage goes on");
+    co_return std::nullopt;
+  }
+  while (true) {
+    const SetPiece* s = e->get<SetPiece>();
+    if (s && s->phase.is_string()) co_return s->phase.as_string();
+    if (!in_battle(store, e)) {
+      log().error("(%s) %s left the battle before it reported; the stage goes on", e->id,
+                  e->template_name);
+      co_return std::nullopt;
+    }
+    co_await zcore::yield();
+  }
+}
+
+zcore::Co<bool> y_wait_for_boss(Store* store, EntityPtr boss) {
+  if (!boss) co_return false;
+  // The handler goes with the routine, also when the battle ends while it waits.
+  struct Hook {
+    signals::Handle h;
+    ~Hook() { signals::remove(h); }
+  };
+  auto told = std::make_shared<bool>(false);
+  const Hook hook{signals::register_handler(SGN_BOSS_KILLED, [told, id = boss->id](EntityPtr e) {
+    *told = *told || (e && e->id == id);
+  })};
+  co_await zcore::yield();
+  while (!*told && in_battle(store, boss)) co_await zcore::yield();
+  co_return *told;
 }
 
 zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,

@@ -65,6 +65,12 @@ zcore::Co<void> y_wait_for_end(Store* store);
 // stage goes on and the battle can still be won.
 void set_phase(const EntityPtr& e, const std::string& phase);
 zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase);
+// The same handshake without a request: yields until the set piece has written any `phase`
+// and gives what it wrote; nothing (logged as above) when it left the battle first.
+zcore::Co<std::optional<std::string>> y_wait_for_report(Store* store, EntityPtr e);
+// Yields until a boss has said "boss-killed" (its death played: true) or has left the battle
+// some other way (through the exit: false); at once for none.
+zcore::Co<bool> y_wait_for_boss(Store* store, EntityPtr boss);
 // Moves an entity to `to` over `duration` seconds of battle time with an easing, one step a
 // tick; the last step puts it exactly on the target and yields once more.
 zcore::Co<void> y_move(Store* store, EntityPtr e, zcore::Point to, double duration,

@@ -18,5 +18,7 @@ StagePtr make_level04();  // the desert stage of the mercenary camps and the san
 StagePtr make_level05();  // the coast with the ship and the grove
 StagePtr make_level06();  // the last desert stage, with the genie
 StagePtr make_level09();  // the jungle stage of the alien nest
+StagePtr make_level10();  // the jungle volcano and its sacrifices
+StagePtr make_level11();  // the jungle temple, its puzzle and the great ape
 
 }  // namespace vh2_stages
