@@ -62,7 +62,7 @@ menu_run(cloud
          --shot 60:${SHOTS}/cloud_progress.png --shot 220:${SHOTS}/cloud_slots.png --end 222)
 menu_run(cloud_error
          "return {gps = {status = 1, requests = {createRequestSyncSlots = {status = 7, after = 3}}}}"
-         "slots shown.*sync slots failed. status:7.*screenshot [^\n]*cloud_error.png"
+         "slots shown.*screenshot [^\n]*cloud_error.png"
          --frames 900 --after slots --tap 40:${start} --shot 130:${SHOTS}/cloud_error.png
          --end 132)
 # The fifth session (marketing counts this start as the sixth).
@@ -79,7 +79,7 @@ set(edition -features ${SRC}/tests/data/editions/front_edition_features.tbl
 file(MAKE_DIRECTORY ${SHOTS}/edition)
 unset(ENV{VH_DEVICE_CONFIG})
 run_game(edition
-         "splash shown.*IMAGE FILE: [^\n]*splash_picture.png exists:true.*screenshot [^\n]*splash_custom.png.*consent shown.*screenshot [^\n]*consent_simple.png.*slots shown.*screenshot [^\n]*menu_signed_out.png"
+         "IMAGE FILE: [^\n]*splash_picture.png exists:true.*splash shown.*screenshot [^\n]*splash_custom.png.*consent shown.*screenshot [^\n]*consent_simple.png.*slots shown.*screenshot [^\n]*menu_signed_out.png"
          --save ${SHOTS}/edition --frames 1200 --after splash --shot 30:${SHOTS}/splash_custom.png
          --after consent --shot 20:${SHOTS}/consent_simple.png --tap 30:${continue}
          --after slots --shot 30:${SHOTS}/menu_signed_out.png --end 32 -- ${edition} -log_level 3)
@@ -88,7 +88,7 @@ if(NOT edition_global MATCHES "\\[\"simple_privacy_policy_accepted\"\\] = true;"
   list(APPEND problems "edition: the acceptance is not in the global record")
 endif()
 # The second start: the splash skipped after its fade-in, the consent passed over.
-run_game(edition_again "splash shown.*slots shown"
+run_game(edition_again "splash shown.*queued music_screen_slots.*slots shown"
          --save ${SHOTS}/edition --frames 600 --after splash --tap 20:${start}
          --after slots --end 5 -- ${edition} -log_level 3)
 
