@@ -53,6 +53,7 @@ ScreenConsentSimple::ScreenConsentSimple() {
   required_textures = {"screen_slots", "gui_slices"};
   ref_res = texture_size_alias("iphone");
   settings = [] { return features::get("show_consent_simple"); };
+  channel = [] { return platform_services::running_channel(); };
 }
 
 void ScreenConsentSimple::init(double ww, double hh, DoneCallback cb) {
@@ -110,7 +111,7 @@ void ScreenConsentSimple::init(double ww, double hh, DoneCallback cb) {
 
 void ScreenConsentSimple::open_link(const std::string& which) {
   const bool pp = which == "pp";
-  if (platform_services::ChannelApi* ch = platform_services::running_channel()) {
+  if (platform_services::ChannelApi* ch = channel ? channel() : nullptr) {
     ch->open_url(pp ? ch->get_pp_url() : ch->get_tos_url());
     return;
   }

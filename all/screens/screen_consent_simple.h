@@ -18,6 +18,10 @@
 #include "platform/event.h"
 #include "platform/timer.h"
 
+namespace platform_services {
+class ChannelApi;
+}
+
 namespace screen_consent_simple {
 
 // What the content checker reads: this build's template at the checked layouts.
@@ -35,8 +39,9 @@ class ScreenConsentSimple final : public screen_utils::WindowScreen {
   void open_link(const std::string& which);  // "pp" or "tos"
   void confirm();
 
-  // Seam: the features record (tests replace it).
+  // Seams: the features record and the publisher channel (tests replace them).
   std::function<zcore::Value()> settings;
+  std::function<platform_services::ChannelApi*()> channel;
 
   // State, read by tests.
   double w = 0, h = 0, sw = 0, sh = 0;

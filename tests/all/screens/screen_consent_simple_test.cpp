@@ -10,6 +10,7 @@
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/remote_config.h"
+#include "all/services/publisher_sdk_api.h"
 #include "all/services/remote_links.h"
 #include "all/sound_db.h"
 #include "lib/zframe/zui_window.h"
@@ -105,6 +106,35 @@ TEST_F(ConsentSimple, TheLinksOpenRemoteAddressesOnTheWebOnly) {
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/pp"});
   EXPECT_TRUE(log.has("url_terms_of_service link is not an http or https address"));
   EXPECT_TRUE(outcomes.empty());
+}
+
+// A publisher channel with addresses of its own.
+class Channel final : public platform_services::ChannelApi {
+ public:
+  bool has_more_games() override { return false; }
+  std::string get_more_games_i18n_key() override { return {}; }
+  void show_more_games() override {}
+  void quit_game() override {}
+  bool should_hide_quit_prompt() override { return false; }
+  std::string get_pp_url() override { return "https://publisher.example.com/pp"; }
+  std::string get_tos_url() override { return "https://publisher.example.com/tos"; }
+  void open_url(const std::string& url) override { opened.push_back(url); }
+  std::vector<std::string> opened;
+};
+
+TEST_F(ConsentSimple, WithAChannelTheLinksAreTheChannels) {
+  rc.set("url_privacy_policy", Value::map({{"default", "https://example.com/pp"}}));
+  Channel ch;
+  if (screen) screen->destroy();
+  screen = std::make_unique<ScreenConsentSimple>();
+  screen->settings = [] { return Value::table(); };
+  screen->channel = [&ch]() -> platform_services::ChannelApi* { return &ch; };
+  screen->init(1136, 640, [this](const Value& o) { outcomes.push_back(o); });
+  tap("pp_link_button");
+  tap("tos_link_button");
+  EXPECT_EQ(ch.opened, (std::vector<std::string>{"https://publisher.example.com/pp",
+                                                 "https://publisher.example.com/tos"}));
+  EXPECT_TRUE(opened.empty()) << "nothing through the framework";
 }
 
 // The director stores the acceptance and the skip check then passes the screen over (the

@@ -21,7 +21,10 @@ class SplashCustom : public ::testing::TestWithParam<double> {
  protected:
   double dt() const { return GetParam(); }
   // The screen's logger exists before a test listens to it.
-  void SetUp() override { ScreenSplashCustom probe; }
+  void SetUp() override {
+    ScreenSplashCustom probe;
+    i18n::load_locale("en");
+  }
   void start(bool first_launch, Value record) {
     s = std::make_shared<ScreenSplashCustom>();
     const Value global =
