@@ -87,10 +87,14 @@ file(READ ${SHOTS}/edition/global.tbl edition_global)
 if(NOT edition_global MATCHES "\\[\"simple_privacy_policy_accepted\"\\] = true;")
   list(APPEND problems "edition: the acceptance is not in the global record")
 endif()
-# The second start: the splash skipped after its fade-in, the consent passed over.
-run_game(edition_again "splash shown.*queued music_screen_slots.*slots shown"
-         --save ${SHOTS}/edition --frames 600 --after splash --tap 20:${start}
-         --after slots --end 5 -- ${edition} -log_level 3)
+# The second start: the splash skipped after its fade-in, the consent passed over (a shot
+# asked for its arrival is never taken).
+run_game(edition_again "splash shown.*slots shown"
+         --save ${SHOTS}/edition --frames 400 --after splash --tap 20:${start}
+         --after consent --shot 1:${SHOTS}/consent_again.png --end 2 -- ${edition} -log_level 3)
+if(EXISTS ${SHOTS}/consent_again.png)
+  list(APPEND problems "edition_again: the simple consent was asked again")
+endif()
 
 foreach(shot menu_signed_in cloud_progress cloud_slots cloud_error rationale splash_custom
              consent_simple menu_signed_out)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numbers>
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/screens/screen_slots.h"
@@ -791,6 +792,30 @@ TEST_F(Online, AnAgeRatingRecordBringsItsButtonAndPopUp) {
   tap("button_start");
   frames(0.5);
   EXPECT_NEAR(v("button_age_rating")->pos.y, 35, 1e-6);
+}
+
+TEST_F(Online, TheMoreGamesButtonWobblesThenRestsAndShines) {
+  start_services();
+  seen_before();
+  open();
+  zui::ZView* b = v("button_moregames");
+  ASSERT_TRUE(b);
+  const double rest_y = b->pos.y;
+  frames(0.6 + 0.1);  // the first step turns it to 2.8 degrees over 3 frames
+  EXPECT_NEAR(b->r, 2.8 * std::numbers::pi / 180, 1e-6);
+  double lowest = rest_y, highest = rest_y;
+  for (double t = 0; t < 0.8; t += dt) {  // the pass's five steps end 0.73 s in
+    frames(dt);
+    lowest = std::max(lowest, b->pos.y);
+    highest = std::min(highest, b->pos.y);
+  }
+  EXPECT_NEAR(highest, rest_y - 4, 1e-6) << "up 4 units at the third step";
+  EXPECT_NEAR(lowest, rest_y + 2, 1e-6);
+  EXPECT_NEAR(b->r, 0, 1e-9) << "upright at the end of the pass";
+  EXPECT_NEAR(b->pos.y, rest_y, 1e-9);
+  v("button_moregames_shine")->ts = 5;
+  frames(0.5);
+  EXPECT_LT(v("button_moregames_shine")->ts, 1) << "the shine restarts after the pass";
 }
 
 TEST(SlotsOnline, TheAuthErrorTextSplitsTitleAndContent) {
