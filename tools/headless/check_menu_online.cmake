@@ -59,7 +59,7 @@ menu_run(cloud
          "return {gps = {status = 1, requests = {createRequestSyncSlots = {status = 0, after = 5}}}}"
          "slots shown.*screenshot [^\n]*menu_signed_in.png.*screenshot [^\n]*cloud_progress.png.*the slots: .*screenshot [^\n]*cloud_slots.png"
          --frames 900 --after slots --shot 30:${SHOTS}/menu_signed_in.png --tap 40:${start}
-         --shot 60:${SHOTS}/cloud_progress.png --shot 220:${SHOTS}/cloud_slots.png --end 222)
+         --shot 60:${SHOTS}/cloud_progress.png --shot 330:${SHOTS}/cloud_slots.png --end 332)
 menu_run(cloud_error
          "return {gps = {status = 1, requests = {createRequestSyncSlots = {status = 7, after = 3}}}}"
          "slots shown.*screenshot [^\n]*cloud_error.png"
@@ -87,14 +87,11 @@ file(READ ${SHOTS}/edition/global.tbl edition_global)
 if(NOT edition_global MATCHES "\\[\"simple_privacy_policy_accepted\"\\] = true;")
   list(APPEND problems "edition: the acceptance is not in the global record")
 endif()
-# The second start: the splash skipped after its fade-in, the consent passed over (a shot
-# asked for its arrival is never taken).
+# The second start: the splash skipped after its fade-in, the consent passed over (the menu
+# comes without a tap on Continue).
 run_game(edition_again "splash shown.*slots shown"
          --save ${SHOTS}/edition --frames 400 --after splash --tap 20:${start}
-         --after consent --shot 1:${SHOTS}/consent_again.png --end 2 -- ${edition} -log_level 3)
-if(EXISTS ${SHOTS}/consent_again.png)
-  list(APPEND problems "edition_again: the simple consent was asked again")
-endif()
+         --after slots --end 2 -- ${edition} -log_level 3)
 
 foreach(shot menu_signed_in cloud_progress cloud_slots cloud_error rationale splash_custom
              consent_simple menu_signed_out)
