@@ -227,6 +227,7 @@ void Online::wire() {
 }
 
 void Online::register_handlers() {
+  restore_missing_said_ = false;
   handlers_ = {
       {SGN_PS_STATUS_CHANGED,
        [this](const std::string& kind, const Value& status) {
@@ -524,7 +525,8 @@ void Online::process_deep_link(const std::string& link) {
   auto* panel = dynamic_cast<RestorePanel*>(find("restore_view"));
   if (!features::flag("has_restore_savegame") || !panel) {
     // The restore panel is a later piece of the menu: said once a visit, as a warning.
-    log().warning("restore_view is missing. skipping restore");
+    if (!restore_missing_said_) log().warning("restore_view is missing. skipping restore");
+    restore_missing_said_ = true;
     return;
   }
   const Value pattern = rc.v("restore_extract_token_regex");

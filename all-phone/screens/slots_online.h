@@ -146,6 +146,7 @@ class Online {
   Menu& menu_;
   signals::HandlerTable handlers_;
   std::optional<double> wobble_rest_y_;
+  bool restore_missing_said_ = false;
 };
 
 }  // namespace slots_online

@@ -661,7 +661,8 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
     LogCapture log({"slots_online"});
     open();
     screen->online.process_deep_link(restore);
-    EXPECT_TRUE(log.has("restore_view is missing. skipping restore"));
+    screen->online.process_deep_link(restore);
+    EXPECT_EQ(log.count("restore_view is missing. skipping restore"), 1u) << "once a visit";
   }
   // With one: a restore link closes the open slots panel, brings the buttons back and opens
   // the panel; the link is taken.
