@@ -135,7 +135,9 @@ Online::Online(Menu& menu) : menu_(menu) {
   channel = [] { return ps::running_channel(); };
 }
 
-Online::~Online() = default;
+Online::~Online() {
+  for (signals::Handle h : by_position_) signals::remove(h);
+}
 
 void Online::set_hidden(const std::string& id, bool hidden) {
   if (zui::ZView* v = find(id)) v->hidden = hidden;
@@ -247,6 +249,16 @@ void Online::register_handlers() {
        [this] { set_hidden("push_noti_rationale_view", true); }},
   };
   handlers_.register_all();
+  // The publisher SDK's sign-in end (kind, success, status, error_msg) and its channel's quit
+  // request (kind, error_msg), read by position: their senders come with the SDK's service.
+  by_position_.push_back(signals::register_by_name(
+      SGN_PS_AUTH_FINISHED.name, [this](const signals::Args& a) {
+        on_auth_finished(a.value(1).truthy(), int(a.value(2).number_or(0)),
+                         a.value(3).string_or(""));
+      }));
+  by_position_.push_back(signals::register_by_name(
+      SGN_PS_CHANNEL_QUIT_REQUESTED.name,
+      [this](const signals::Args& a) { on_channel_quit_requested(a.value(1).string_or("")); }));
 }
 
 void Online::startup_syncs() {
@@ -282,6 +294,8 @@ void Online::after_entry() {
 
 void Online::destroy() {
   handlers_.remove_all();
+  for (signals::Handle h : by_position_) signals::remove(h);
+  by_position_.clear();
   cloudsave_req_id.reset();
   auth_req_id.reset();
   cloudsave_view_request.reset();

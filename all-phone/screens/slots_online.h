@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/zcore/value.h"
 #include "platform/signal.h"
@@ -145,6 +146,7 @@ class Online {
 
   Menu& menu_;
   signals::HandlerTable handlers_;
+  std::vector<signals::Handle> by_position_;
   std::optional<double> wobble_rest_y_;
   bool restore_missing_said_ = false;
 };

@@ -735,9 +735,13 @@ TEST_F(Online, APublishersSignInGuardsStartAndItsChannelQuits) {
   // The channel's own quit request shows its message.
   screen->online.on_channel_quit_requested("x|Bye|Maintenance");
   EXPECT_EQ(text("auth_error_content"), "Bye\nMaintenance");
-  // A successful sign-in opens the slots.
+  // The SDK's signals, as its service sends them: a quit request, then a sign-in that passed
+  // and opens the slots.
+  signals::emit_by_name(SGN_PS_CHANNEL_QUIT_REQUESTED.name, std::string("channel"),
+                        std::string("x|Closed|Try later"));
+  EXPECT_EQ(text("auth_error_content"), "Closed\nTry later");
   screen->online.show_auth_progress(77);
-  screen->online.on_auth_finished(true, 0, "");
+  signals::emit_by_name(SGN_PS_AUTH_FINISHED.name, std::string("auth"), true, 0, std::string());
   EXPECT_FALSE(shown("auth_progress_view"));
   frames(0.5);
   EXPECT_TRUE(shown("slots_panel"));
