@@ -299,6 +299,13 @@ void Director::init(const Value& p, const Value& props) {
     item_props = props;
   } else {
     std::string path = VH_PATH_GAME_TARGET + "/data/screens.tbl";
+    // Development builds: another edition's screen table (start-up option -screen_table).
+    if (p["screen_table"].is_string()) {
+      if (DEBUG)
+        path = p["screen_table"].as_string();
+      else
+        log().warning("-screen_table is a development option; the build's table stays");
+    }
     std::optional<std::string> text = framework->read_file(path);
     std::optional<Value> t = text ? zcore::read_data_text(*text, path) : std::nullopt;
     if (t && t->is_table() && (*t)["item_props"].is_table())

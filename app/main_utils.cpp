@@ -95,6 +95,7 @@ const std::vector<Option>& options() {
       {"-repl", "repl", K::text},
       {"-challenge", "challenge", K::text},
       {"-screen", "screen", K::text},
+      {"-screen_table", "screen_table", K::text},
       {"-wpos", "wpos", K::list},
   };
   return table;

@@ -16,8 +16,10 @@
 #include "all/screen_zui_test.h"
 #include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
+#include "all/screens/screen_consent_simple.h"
 #include "all/screens/screen_credits.h"
 #include "all/screens/screen_splash.h"
+#include "all/screens/screen_splash_custom.h"
 #include "all/screens/screen_vh2_end.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
@@ -56,6 +58,9 @@ void register_all() {
   screen_splash::register_screen();
   screen_consent::register_screen();
   screen_slots::register_screen();
+  // Other editions' way in: their own splash picture and the consent without a birth date.
+  screen_splash_custom::register_screen();
+  screen_consent_simple::register_screen();
   // The credits, from the save slots (and, in their ending variant, from the end sequence).
   screen_credits::register_screen();
   // The comics (before a campaign battle whose stage names one) and the end sequence.

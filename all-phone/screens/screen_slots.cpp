@@ -50,27 +50,19 @@ constexpr const char* HIDDEN_AT_START[] = {"slots_panel",
                                            "auth_progress_view",
                                            "restore_view"};
 
-// Controls whose services or panels this build does not have: hidden, so nothing visible does
-// nothing (each comes with its service's or panel's work).
-constexpr const char* NOT_IN_THIS_BUILD[] = {
-    "button_options",       "button_news",       "moregames",
-    "button_ps_signin",     "button_ps_signout", "button_ps_achievements",
-    "button_privacy_policy"};
+// Controls whose panels this build does not have yet: hidden, so nothing visible does nothing
+// (each comes with its panel's work).
+constexpr const char* NOT_IN_THIS_BUILD[] = {"button_options", "button_news"};
 
 }  // namespace
 
-Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale) {
+Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale,
+                       bool underage) {
   services::Features& f = services::features();
-  // No consent module yet: nobody is known to be underage.
-  const bool underage = false;
   Value ctx = screen_utils::layout_context(sw, sh, safe, hud_scale);
-  ctx.set("is_underage", underage);
-  ctx.set("hide_external_links", underage || f.feature("hide_external_links"));
   ctx.set("simple_priv", f.feature("simple_privacy_button"));
   ctx.set("more_games_with_label", f.feature("more_games_with_label"));
-  ctx.set("hide_privacy_policy", f.feature("hide_privacy_policy"));
-  // The age-rating record's icon and text are not read in this build.
-  ctx.set("show_age_rating_popup", false);
+  slots_online::add_context(ctx, underage);
   return ctx;
 }
 
@@ -90,6 +82,7 @@ ScreenSlots::ScreenSlots() {
   required_textures = {"screen_slots", "screens_common_LOCALE", "gui_slices"};
   ref_res = texture_size_alias(VH_TARGET == "phone" ? "iphone" : "ipad");
   now = [] { return double(std::time(nullptr)); };
+  online.now = [this] { return now(); };
   quit = [] {
     if (director::Director* d = director::get())
       d->framework->post_quit();
@@ -101,6 +94,7 @@ ScreenSlots::ScreenSlots() {
 void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   timer_.clear();
   done_ = std::move(cb);
+  online.purchase_sync();
   w = ww;
   h = hh;
   const auto area = fit_layout(w, h);
@@ -109,7 +103,8 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   scale = area.scale;
   slot_card::register_classes();
   context = template_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
-                             screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H));
+                             screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H),
+                             online.is_underage());
   if (!build_window("screen_slots", context, area)) {
     log().error("the main menu could not be built from the template screen_slots");
     return;
@@ -126,6 +121,7 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
     if (zui::ZView* b = find_view(id)) b->hidden = true;
   credits_available = director::has_screen("screen_credits");
   wire_controls();
+  online.wire();
   services::platform_services().paused = false;
   for (const char* id : HIDDEN_AT_START)
     if (zui::ZView* v = find_view(id)) v->hidden = true;
@@ -160,6 +156,8 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
       tab->host = this;
   }
 
+  online.register_handlers();
+  online.startup_syncs();
   start_animation();
   Value global = storage.load_global();
   first_visit = global.is_table() && global["first_launch_time"].is_nil();
@@ -168,35 +166,24 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
     if (!storage.save_global(global))
       log().warning("the first launch time could not be saved; the next splash plays whole");
   }
+  online.first_launch(first_visit);
   if (!sound_db.sound_is_playing("MusicMainMenu")) sound_db.queue("MusicMainMenu");
+  online.launch_events();
 }
 
 void ScreenSlots::wire_controls() {
   on_tap("button_start", [this] {
     hide_buttons();
-    // No sign-in or cloud-save service in this build: the local slots at once.
-    timer_.after(0.1, [this] { show_slots(); });
+    online.start_flow();
   });
   on_tap("button_credits", [this] { done(Value::map({{"next_item_name", "credits"}})); });
   on_tap("slots_close", [this] {
     hide_slots();
     timer_.after(0.4, [this] { show_buttons(); });
   });
-  on_tap("quit_confirm_yes_button", [this] {
-    if (quit) quit();
-  });
   for (const char* id : {"quit_confirm_no_button", "quit_confirm_close_button"})
     on_tap(id, [this] {
       if (zui::ZView* q = find_view("quit_confirm_view")) q->hidden = true;
-    });
-  for (const char* id : {"cloud_disable_confirm_no_button", "cloud_disable_confirm_yes_button"})
-    on_tap(id, [this] {
-      if (zui::ZView* q = find_view("cloud_disable_confirm_view")) q->hidden = true;
-    });
-  for (const char* id :
-       {"push_noti_rationale_confirm_no_button", "push_noti_rationale_confirm_yes_button"})
-    on_tap(id, [this] {
-      if (zui::ZView* q = find_view("push_noti_rationale_view")) q->hidden = true;
     });
 }
 
@@ -237,6 +224,7 @@ void ScreenSlots::start_animation() {
   timer_.after(0.6, [this] {
     shine_loop();
     show_buttons();
+    online.after_entry();
   });
 }
 
@@ -340,6 +328,7 @@ void ScreenSlots::escape() {
       return;
     }
   }
+  if (online.escape_quits()) return;
   if (zui::ZView* q = find_view("quit_confirm_view")) q->hidden = false;
 }
 
@@ -366,6 +355,7 @@ void ScreenSlots::done(const Value& outcome) {
 }
 
 void ScreenSlots::destroy() {
+  online.destroy();
   timer_.clear();
   WindowScreen::destroy();
 }

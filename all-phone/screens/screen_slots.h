@@ -3,10 +3,11 @@
 // a card's tap hands {next_item_name = "map", slot_idx}. Escape closes the slots panel, else
 // closes the quit question, else asks it; "yes" quits.
 //
-// This build has no cloud save, sign-in, store, news or channel service, so Start opens the
-// slots at once; the controls whose services or panels come later (options, news, privacy,
-// sign-in, more games) stay hidden, and Credits until its screen is registered. The first
-// visit ever writes the global record's first_launch_time, so the next splash can be skipped.
+// The online side (slots_online.h: the syncs, the sign-in and cloud views, the corner buttons,
+// the push rationale, deep links and a publisher SDK's channel) rides on the screen's steps;
+// Start goes through it. The options and news buttons stay hidden until their panels exist, and
+// Credits until its screen is registered. The first visit ever writes the global record's
+// first_launch_time, so the next splash can be skipped.
 //
 // Main loop only; timers run on frame time.
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "all-phone/screens/slot_card.h"
+#include "all-phone/screens/slots_online.h"
 #include "all/screen_utils.h"
 #include "all/window_screen.h"
 #include "constants.h"
@@ -28,14 +30,17 @@
 namespace screen_slots {
 
 // The template context of "screen_slots" for a layout of sw x sh units with its safe frame, as
-// this build's features and consent give it.
-zcore::Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale);
+// this build's features and the player's age give it.
+zcore::Value template_context(double sw, double sh, const SafeFrame& safe, double hud_scale,
+                              bool underage = false);
 
 // What the content checker reads: the templates at the checked layouts and the names the
 // screen's code uses.
 screen_utils::ScreenNames built_names();
 
-class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::SlotHost {
+class ScreenSlots final : public screen_utils::WindowScreen,
+                          public slot_card::SlotHost,
+                          public slots_online::Menu {
  public:
   ScreenSlots();
 
@@ -60,6 +65,10 @@ class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::S
   zframe::zui::ZView* find_view(const std::string& id) override;
   void queue_sound(const std::string& id) override;
   platform::Timer& timer() override { return timer_; }
+  // slots_online::Menu.
+  void post_quit() override {
+    if (quit) quit();
+  }
 
   // Seams: the wall clock (seconds since the epoch) and the quit; tests replace them.
   std::function<double()> now;
@@ -70,6 +79,8 @@ class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::S
   zcore::Value context;
   bool first_visit = false;
   bool credits_available = false;
+  // The online side, driven at the screen's steps.
+  slots_online::Online online{*this};
 
  private:
   void wire_controls();

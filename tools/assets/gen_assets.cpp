@@ -715,6 +715,16 @@ int main(int argc, char** argv) {
     if (!keep.count(e.path().filename().string())) fs::remove(e.path());
   }
 
+  for (const PictureSpec& p : manifest->pictures) {
+    const fs::path file = out / p.file;
+    fs::create_directories(file.parent_path());
+    DrawOptions options;
+    options.labels = setup.labels;
+    if (!write_png(file.string(), draw_frame(p.frame, options))) {
+      std::fprintf(stderr, "vh_gen_assets: cannot write %s\n", file.string().c_str());
+      ok = false;
+    }
+  }
   if (!write_text(out / "vh2" / "data" / "game_animations.tbl", animations_text(*manifest)))
     ok = false;
   if (!generate_sounds(*manifest, src / "vh2-phone" / "sounds", out / "vh2-phone" / "sounds"))

@@ -199,7 +199,9 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       if (at.kv.count("page") && !parse_int(at.kv.at("page"), f.page)) ctx.error("bad page");
       if (at.kv.count("shape")) f.pose.shape = at.kv.at("shape");
       if (at.kv.count("kind")) f.pose.kind = at.kv.at("kind");
-      f.pose.region = at.kv.count("region") ? at.kv.at("region") : region_of(atlas->name);
+      f.pose.region = at.kv.count("region") ? at.kv.at("region")
+                      : atlas                 ? region_of(atlas->name)
+                                              : std::string();
       if (at.kv.count("stage")) f.pose.stage = at.kv.at("stage");
     };
 
@@ -258,6 +260,21 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       f.pose.action = a.kv.count("action") ? a.kv["action"] : "idle";
       frame_opts(f, a);
       add_frame(f);
+    } else if (cmd == "picture") {
+      // picture FILE WxH [options]: drawn like a frame, written as FILE.
+      PictureSpec p;
+      if (a.words.size() != 2 || !parse_size(a.words[1], p.frame.w, p.frame.h) ||
+          a.words[0].find("..") != std::string::npos || a.words[0].front() == '/') {
+        ctx.error("picture FILE WxH [options] (FILE relative, without ..)");
+        continue;
+      }
+      p.file = a.words[0];
+      const size_t slash = p.file.rfind('/');
+      p.frame.name = p.file.substr(slash == std::string::npos ? 0 : slash + 1);
+      p.frame.pose.family = p.frame.name;
+      p.frame.pose.action = "idle";
+      frame_opts(p.frame, a);
+      m.pictures.push_back(std::move(p));
     } else if (cmd == "sprite" || cmd == "layers") {
       // sprite PREFIX WxH [options] action=NUMBERS...
       // layers BASE PREFIX_FORMAT FIRST-LAST WxH [options] action=NUMBERS...

@@ -76,6 +76,12 @@ struct FontSpec {
   std::string file;
 };
 
+// A picture of its own, outside every atlas (a screen's still image read as a plain file).
+struct PictureSpec {
+  std::string file;  // relative to the output folder
+  FrameSpec frame;
+};
+
 struct Manifest {
   std::string texture_size = "iphonehd";
   std::vector<AtlasSpec> atlases;
@@ -83,6 +89,7 @@ struct Manifest {
   std::vector<SoundSpec> sounds;
   std::vector<SoundGroupSpec> sound_groups;
   std::vector<FontSpec> fonts;
+  std::vector<PictureSpec> pictures;
 };
 
 // Reads the manifest; on error prints "file:line: message" and returns nullopt.

@@ -26,6 +26,7 @@
 #include "all/level_utils.h"
 #include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
+#include "all/screens/screen_consent_simple.h"
 #include "all/screens/screen_credits.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -745,6 +746,8 @@ void read_front_end_views(Checker& c, const Sources& src) {
                     screen_slots::built_names());
   read_screen_views(c, src, "screen_consent", screen_consent::ScreenConsent(),
                     screen_consent::built_names());
+  read_screen_views(c, src, "screen_consent_simple", screen_consent_simple::ScreenConsentSimple(),
+                    screen_consent_simple::built_names());
 }
 
 void read_wave_table(Checker& c, const Value& table, const std::string& file) {
