@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "all-phone/screens/language_view.h"
+#include "all-phone/screens/news_view.h"
+#include "all-phone/screens/options_view.h"
+#include "all-phone/screens/restore_view.h"
 #include "all-phone/screens/slot_card.h"
 #include "all/screen_utils.h"
 #include "all/window_screen.h"
@@ -67,12 +71,23 @@ class ScreenSlots final : public screen_utils::WindowScreen, public slot_card::S
 
   // State, read by tests.
   double w = 0, h = 0, sw = 0, sh = 0, scale = 1;
+  // The panels over the menu: options, the language chooser, the news list, the restore panel.
+  options_view::OptionsPanel options;
+  language_view::LanguagePanel languages;
+  news_view::NewsPanel news;
+  restore_views::RestoreView* restore_view();
   zcore::Value context;
   bool first_visit = false;
   bool credits_available = false;
 
  private:
   void wire_controls();
+  // The options and news buttons and the panels behind them.
+  void wire_panels();
+  // Escape on the panels, top one first; false when none was open.
+  bool escape_panels();
+  // A restore link that the deep-link service holds when the menu opens opens the restore panel.
+  void open_restore_link_at_start();
   void on_tap(const std::string& id, std::function<void()> action);
   void slide(zframe::zui::ZView* v, const char* to, double duration, const char* ease,
              std::function<void()> after = {});

@@ -164,9 +164,11 @@ TEST_F(Slots, TheTemplateHoldsThisBuildsControlsOnce) {
   }
   EXPECT_TRUE(all("button_age_rating").empty());
   EXPECT_TRUE(all("age_rating_popup").empty());
-  // No visible control that does nothing: their services and panels come later.
+  // No visible control that does nothing: their services and panels come later (and news
+  // only with a news service).
   frames(1.5);
-  for (const char* id : {"button_options", "button_news", "moregames", "button_privacy_policy",
+  EXPECT_TRUE(shown("button_options"));
+  for (const char* id : {"button_news", "moregames", "button_privacy_policy",
                          "button_ps_signin", "button_credits", "overlay_view", "quit_confirm_view",
                          "cloud_disable_confirm_view", "push_noti_rationale_view"})
     EXPECT_FALSE(shown(id)) << id;
