@@ -45,6 +45,9 @@ void LanguagePanel::init(slot_card::SlotHost& host, std::function<void(const Val
     };
   }
   selected_locale = i18n::current_locale();
+  // The highlight lies over an entry: taps go through it to the entry.
+  if (zui::ZView* sel = host.find_view("language_selector"))
+    sel->propagate_on_down = sel->propagate_on_up = sel->propagate_on_click = true;
   populate_languages();
   menu_panels::on_tap(host, "button_language_done", [this] { language_done(); });
   menu_panels::on_tap(host, "locale_change_confirm_yes_button", [this] { confirm_change(); });

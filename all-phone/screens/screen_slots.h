@@ -20,7 +20,7 @@
 #include "all-phone/screens/language_view.h"
 #include "all-phone/screens/news_view.h"
 #include "all-phone/screens/options_view.h"
-#include "all-phone/screens/restore_view.h"
+#include "all-phone/screens/restore_views.h"
 #include "all-phone/screens/slot_card.h"
 #include "all/screen_utils.h"
 #include "all/window_screen.h"

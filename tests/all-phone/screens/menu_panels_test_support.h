@@ -53,8 +53,12 @@ class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
     platform::https_transport::set_ca_file(server.ca_file());
     platform_services::set_monotonic_clock([this] { return clock; });
     platform::phone_bridge::desktop().reset();
+    platform::phone_bridge::desktop().set_clock([this] { return clock; });
     platform_services::deep_links().reset();
     platform_services::news_qn().cached_data = Value();
+    // The build's remote defaults (links, the store's catalogue), as at start-up.
+    rc_had_defaults_ = rc.v("products_gpiab").truthy();
+    rc.init();
     rc.set("news_url", server.url("/news/feed.json"));
     rc.set("restore_url_fmt", server.url("/restore/%s"));
   }
@@ -69,11 +73,13 @@ class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
     close();
     if (services_started_) platform_services::registry().shutdown();
     platform::phone_bridge::desktop().reset();
+    platform::phone_bridge::desktop().set_clock(nullptr);
     platform_services::set_monotonic_clock(nullptr);
     platform::https_transport::set_ca_file("");
-    for (const char* key : {"news_url", "restore_url_fmt", "restore_extract_token_regex",
-                            "premium_show_news"})
-      rc.set(key, Value());
+    if (rc_had_defaults_)
+      rc.init();
+    else
+      rc.clear();
     platform_services::news_qn().cached_data = Value();
     sound_db.reset();
     save_.reset();
@@ -151,6 +157,7 @@ class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
   std::vector<Value> outcomes;
   int quits = 0;
   bool services_started_ = false;
+  bool rc_had_defaults_ = false;
   game_module_test::FakeGame fake_;
   std::unique_ptr<battle_setup::ScratchSave> save_;
   platform_services::TableFeatures features_;

@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace zui = zframe::zui;
+
 namespace ps = platform_services;
 using menu_test::MenuPanels;
 using zcore::Value;
@@ -29,7 +31,7 @@ std::string png(int w, int h) {
   return img.encode_png().value_or("");
 }
 
-class News : public MenuPanels {
+class NewsList : public MenuPanels {
  protected:
   void TearDown() override {
     if (!IsSkipped()) {
@@ -52,9 +54,22 @@ class News : public MenuPanels {
     if (link) i.set("link", *link);
     return i;
   }
+  // The phone's store online, selling the premium pass.
+  void store_online() {
+    ps::gpiab().reset();
+    platform::phone_bridge::desktop().service(platform::phone_bridge::StoreStandIn::SRVID)->status = 1;
+    const std::string id = "premium_unlock";
+    platform::phone_bridge::desktop().store().add_item(
+        {rc.v("product_" + id)["skus"]["gpiab"].as_string(), "Premium", "The pass", "$4.99", 4990000,
+         "USD"});
+  }
+  void start_store_and_services() {
+    store_online();
+    start_services();
+  }
   // The services started and the purchases synced once, as before a visit of the menu.
   void start_synced(bool premium = false) {
-    start_services();
+    start_store_and_services();
     ps::IapStore* store = ps::running_iap();
     ASSERT_TRUE(store);
     if (premium)
@@ -73,7 +88,7 @@ class News : public MenuPanels {
   std::vector<std::string> opened;
 };
 
-TEST_F(News, TheButtonWaitsForTheServiceThePurchaseSyncAndThePremiumRule) {
+TEST_F(NewsList, TheButtonWaitsForTheServiceThePurchaseSyncAndThePremiumRule) {
   ps::news_qn().cached_data = feed(Value::list({item(std::nullopt, "hello")}));
   // No news service (an underage player's is switched off): never.
   open();
@@ -81,7 +96,7 @@ TEST_F(News, TheButtonWaitsForTheServiceThePurchaseSyncAndThePremiumRule) {
   EXPECT_FALSE(shown("button_news"));
 
   // The services run but the purchases are not synced yet: still hidden, until the sync.
-  start_services();
+  start_store_and_services();
   ps::news_qn().cached_data = feed(Value::list({item(std::nullopt, "hello")}));
   open();
   frames(1);
@@ -107,7 +122,7 @@ TEST_F(News, TheButtonWaitsForTheServiceThePurchaseSyncAndThePremiumRule) {
   }
 }
 
-TEST_F(News, AnUnseenFeedPulsesUntilTheListIsSeenAndThePulseEndsWithItsBeat) {
+TEST_F(NewsList, AnUnseenFeedPulsesUntilTheListIsSeenAndThePulseEndsWithItsBeat) {
   start_synced();
   ps::news_qn().cached_data = feed(Value::list({item(std::nullopt, "hello")}));
   open();
@@ -139,7 +154,7 @@ TEST_F(News, AnUnseenFeedPulsesUntilTheListIsSeenAndThePulseEndsWithItsBeat) {
   EXPECT_FALSE(shown("overlay_view"));
 }
 
-TEST_F(News, AForcedFeedOpensTheListByItselfOnce) {
+TEST_F(NewsList, AForcedFeedOpensTheListByItselfOnce) {
   start_synced();
   ps::news_qn().cached_data = feed(Value::list({item(std::nullopt, "read me")}), true);
   open();
@@ -157,7 +172,7 @@ TEST_F(News, AForcedFeedOpensTheListByItselfOnce) {
   EXPECT_TRUE(shown("button_news"));
 }
 
-TEST_F(News, TheLayoutStepStacksTheEntriesByTheirPictureAndText) {
+TEST_F(NewsList, TheLayoutStepStacksTheEntriesByTheirPictureAndText) {
   start_synced();
   server.route("/pics/wide.png", {.code = 200, .headers = "Content-Type:image/png",
                                   .body = png(800, 400)});
@@ -206,7 +221,7 @@ TEST_F(News, TheLayoutStepStacksTheEntriesByTheirPictureAndText) {
             events.end());
 }
 
-TEST_F(News, APictureThatArrivesWhileTheListIsClosedIsUsedAtTheNextOpening) {
+TEST_F(NewsList, APictureThatArrivesWhileTheListIsClosedIsUsedAtTheNextOpening) {
   start_synced();
   server.route("/pics/late.png", {.code = 200, .headers = "Content-Type:image/png",
                                   .body = png(400, 300), .delay = 0.5});

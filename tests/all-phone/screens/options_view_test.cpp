@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "all-phone/screens/language_view.h"
+#include "all/services/platform_services_gump.h"
 #include "all/gg_button.h"
 #include "all/i18n.h"
 #include "all/shell.h"
 #include "tests/all-phone/screens/menu_panels_test_support.h"
 
 namespace {
+
+namespace zui = zframe::zui;
 
 using menu_test::MenuPanels;
 using zcore::Point;

@@ -1,4 +1,4 @@
-#include "all-phone/screens/restore_view.h"
+#include "all-phone/screens/restore_views.h"
 
 #include <fmt/printf.h>
 

@@ -3,7 +3,7 @@
 // codes, the answer that never comes, a newer link overruling an older one, and the slot choice
 // on real slot files (a used slot replaced with its old file kept, an empty one saved, both
 // with the sync flag; the delete question's buttons inert).
-#include "all-phone/screens/restore_view.h"
+#include "all-phone/screens/restore_views.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include "version.h"
 
 namespace {
+
+namespace zui = zframe::zui;
 
 namespace ps = platform_services;
 using menu_test::MenuPanels;
@@ -40,7 +42,7 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-class Restore : public MenuPanels {
+class RestorePanel : public MenuPanels {
  protected:
   void SetUp() override {
     MenuPanels::SetUp();
@@ -78,8 +80,9 @@ class Restore : public MenuPanels {
   signals::Handle saved_handle{};
 };
 
-TEST_F(Restore, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
+TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
   ASSERT_TRUE(storage.save_slot(storage.create_slot(2), 2));
+  const std::string slot1 = read_file(file("slot_1.tbl"));
   const std::string slot2 = read_file(file("slot_2.tbl"));
   saved.clear();
   struct Case {
@@ -123,7 +126,8 @@ TEST_F(Restore, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
     EXPECT_EQ(panel->error_code_text(), "ERROR CODE:" + std::to_string(c.code));
     if (c.code == restore_views::ERROR_RESTORE_INVALID_LINK)
       EXPECT_EQ(server.seen().size(), requests_before) << "no request without a token";
-    EXPECT_FALSE(std::filesystem::exists(file("slot_1.tbl")));
+    EXPECT_EQ(read_file(file("slot_1.tbl")), slot1);
+    EXPECT_FALSE(std::filesystem::exists(file("slot_3.tbl")));
     EXPECT_EQ(read_file(file("slot_2.tbl")), slot2);
     EXPECT_TRUE(saved.empty());
   }
@@ -135,7 +139,7 @@ TEST_F(Restore, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
   EXPECT_EQ(sounds("GUIButtonCommon"), 1);
 }
 
-TEST_F(Restore, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) {
+TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) {
   serve("last", {.code = 500, .body = GOOD});
   restore("https://links.example.com/restore?token=first/restore?token=last");
   const std::vector<HttpsFixture::Seen> seen = server.seen();
@@ -165,13 +169,13 @@ TEST_F(Restore, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) {
   }
 }
 
-TEST_F(Restore, NoLogLineHoldsTheToken) {
+TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
   LogCapture logs({"restore_views", "platform_services", "phone_bridge", "storage"});
   serve(TOKEN, {.code = 200, .body = "not json"});
   restore(link_with(TOKEN));
   ASSERT_EQ(panel->error_code_text(), "ERROR CODE:3");
   // An answer that never comes: dropped after 30 s without a callback, the progress stays.
-  serve("slow", {.code = 200, .body = GOOD, .delay = 4});
+  serve(std::string(TOKEN) + "slow", {.code = 200, .body = GOOD, .delay = 4});
   panel->show(link_with(std::string(TOKEN) + "slow"));
   for (const std::string& line : ps::registry().describe()) logs.lines.push_back(line);
   poll_until([] { return false; }, 1.5);
@@ -184,7 +188,7 @@ TEST_F(Restore, NoLogLineHoldsTheToken) {
   EXPECT_FALSE(shown("restore_view"));
 }
 
-TEST_F(Restore, ANewerLinkOverrulesTheRequestUnderWay) {
+TEST_F(RestorePanel, ANewerLinkOverrulesTheRequestUnderWay) {
   serve("older", {.code = 200, .body = R"({"game": "vh2", "restore_gems": 1})", .delay = 0.6});
   serve("newer", {.code = 200, .body = GOOD});
   panel->show(link_with("older"));
@@ -203,7 +207,7 @@ TEST_F(Restore, ANewerLinkOverrulesTheRequestUnderWay) {
   EXPECT_TRUE(shown("restore_slots"));
 }
 
-TEST_F(Restore, TheChoiceReplacesAUsedSlotKeepingItsFileOrFillsAnEmptyOne) {
+TEST_F(RestorePanel, TheChoiceReplacesAUsedSlotKeepingItsFileOrFillsAnEmptyOne) {
   Value old = storage.create_slot(1);
   old.set("gems", 7);
   ASSERT_TRUE(storage.save_slot(old, 1));
@@ -261,7 +265,7 @@ class FailingWrites : public storage_io::DirectoryFileSystem {
   }
 };
 
-TEST_F(Restore, AFailedSaveLosesNothingAndKeepsThePanelOpen) {
+TEST_F(RestorePanel, AFailedSaveLosesNothingAndKeepsThePanelOpen) {
   Value old = storage.create_slot(1);
   old.set("gems", 7);
   ASSERT_TRUE(storage.save_slot(old, 1));
