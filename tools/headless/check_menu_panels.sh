@@ -3,12 +3,12 @@
 # server of our own (the tool server, serving a feed with two pictures and restore answers):
 # - the options panel, the language chooser with Russian picked and its question, the menu
 #   reloaded in Russian, then in Japanese the same way;
-# - the news list that the forced feed opens, with its pictures;
+# - the news list that the forced feed opens, with its pictures, and dragged up to its end;
 # - a restore link given to the deep-link stand-in at start: the panel's progress, then its
 #   error (a body that is not JSON: the error lines of that failure are the run's only ones);
 # - a restore link whose answer is good: the slot choice, slot 1 chosen, then played from the
 #   map.
-# Each screenshot is checked with vh_image_check (screenshots in SHOTS).
+# Each screenshot is checked with vh_image_check (screenshots and the runs' logs in SHOTS).
 #   check_menu_panels.sh SERVER RUN BUILD IMAGE_CHECK SHOTS W H SAFE_T SAFE_L
 set -u
 server=$1 run=$2 build=$3 image_check=$4 shots=$5 W=$6 H=$7 safe_t=$8 safe_l=$9
@@ -28,7 +28,8 @@ return {
     body = '{"lastUpdated": "2026-12-01T10:00", "refreshId": 7, "forceShow": true, "items": [{"image": "/pics/banner.png", "text": "The Coral Coast opens this winter: new towers, new foes.", "link": "https://vh2.example.com/news/1"}, {"image": "/pics/card.png", "link": "https://vh2.example.com/news/2"}, {"text": "Patch notes: the sand worm now hungers less."}]}' },
   ["/pics/banner.png"] = { code = 200, headers = "Content-Type:image/png", body_file = "banner.png" },
   ["/pics/card.png"] = { code = 200, headers = "Content-Type:image/png", body_file = "card.png" },
-  ["/restore/SLOWTOKEN"] = { code = 200, body = "<html>maintenance</html>", delay = 6 },
+  ["/restore/SLOWTOKEN"] = { code = 200, body = "<html>maintenance</html>", delay = 60 },
+  ["/restore/BADTOKEN"] = { code = 200, body = "<html>maintenance</html>" },
   ["/restore/GOODTOKEN"] = { code = 200, headers = "Content-Type:application/json", body = '$good' },
 }
 ROUTES
@@ -90,6 +91,7 @@ run() {
     problems+=("$name: the log does not match $expect"); bad=1
   fi
   [ "$bad" = 0 ] || cat "$work/$name.log"
+  cp "$work/$name.log" "$shots/"
 }
 check() {
   local out
@@ -107,19 +109,40 @@ run languages "switching the locale to ru.*screenshot [^ ]*menu_ru.png.*switchin
   --tap 110:"$done_btn" --tap 120:"$yes" \
   --after slots --shot 40:"$shots/menu_ja.png" --end 45 -- -log_level 3
 
-# The forced feed opens the list with its pictures.
+# The forced feed opens the list with its pictures, on a phone whose store answers (news wait
+# for the first successful purchase sync, which the console asks for here).
+cat > "$work/device.tbl" <<'DEVICE'
+return {
+  gpiab = {
+    status = 1,
+    after = 0.2,
+    catalogue = {
+      { sku = "com.example.vh2.premium_unlock", title = "Premium", description = "The pass",
+        price = "$4.99", micros = 4990000, currency = "USD" },
+    },
+  },
+}
+DEVICE
 save_with
-run news "console news fetch: request [0-9]+.*screenshot [^ ]*news.png" "" \
+VH_DEVICE_CONFIG="$work/device.tbl" run news "console news fetch: request [0-9]+.*screenshot [^ ]*news.png" "" \
   --frames 900 --after splash --tap 10:$((W / 2)),$((H / 2)) \
-  --after slots --console "5:news fetch" --shot 150:"$shots/news.png" --end 155 -- -log_level 3
+  --after slots --console "5:iap sync" --console "10:news fetch" --shot 150:"$shots/news.png" \
+  --drag 160:$((W / 2)),$((H * 9 / 10)),$((W / 2)),$((H / 10)),12 --shot 200:"$shots/news_scrolled.png" --end 205 \
+  -- -log_level 3
 
-# The restore link at start: the progress, then the error of a body that is not JSON.
+# The restore link at start: the progress while the answer is awaited, then (another run) the
+# error of a body that is not JSON.
 save_with
-run restore_error "restore request [0-9]+ sent.*screenshot [^ ]*restore_progress.png.*showing error code 3.*screenshot [^ ]*restore_error.png" \
-  "restore_views.*(http error: failed parsing json|showing error code 3 : )" \
-  --frames 1200 --after splash --tap 10:$((W / 2)),$((H / 2)) \
-  --after slots --shot 30:"$shots/restore_progress.png" --shot 330:"$shots/restore_error.png" \
-  --end 335 -- -log_level 3 -deep_link "https://vh2.example.com/restore?token=SLOWTOKEN"
+run restore_progress "restore request [0-9]+ sent.*screenshot [^ ]*restore_progress.png" "" \
+  --frames 600 --after splash --tap 10:$((W / 2)),$((H / 2)) \
+  --after slots --shot 30:"$shots/restore_progress.png" --end 35 \
+  -- -log_level 3 -deep_link "https://vh2.example.com/restore?token=SLOWTOKEN"
+save_with
+run restore_error "restore request [0-9]+ sent.*showing error code 3.*screenshot [^ ]*restore_error.png" \
+  "restore_views.*(http error: failed parsing json|showing error code 3 : )|storage.ERROR.*restore answer is not JSON" \
+  --frames 600 --after splash --tap 10:$((W / 2)),$((H / 2)) \
+  --after slots --shot 90:"$shots/restore_error.png" --end 95 \
+  -- -log_level 3 -deep_link "https://vh2.example.com/restore?token=BADTOKEN"
 
 # A good answer: the slot choice, slot 1 chosen, then played from the map.
 save_with
@@ -131,7 +154,7 @@ run restore_choice "restore request [0-9]+ sent.*screenshot [^ ]*restore_choice.
 grep -q '"gems"\] = 250' "$work/save/slot_1.tbl" 2>/dev/null ||
   problems+=("slot 1 does not hold the restored progress")
 
-for shot in menu options chooser chooser_confirm menu_ru menu_ja news restore_progress \
+for shot in menu options chooser chooser_confirm menu_ru menu_ja news news_scrolled restore_progress \
             restore_error restore_choice restore_map; do
   check "$shot.png"
 done
