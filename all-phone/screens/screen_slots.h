@@ -1,12 +1,15 @@
 // The main menu (the save-slot screen, director item "slots"): the logo grows in, Start and
 // the corner buttons slide in, Start opens the slots panel with the three save-slot cards, and
 // a card's tap hands {next_item_name = "map", slot_idx}. Escape closes the slots panel, else
-// closes the quit question, else asks it; "yes" quits.
+// the top panel (restore, language question, chooser, news, options), else closes the quit
+// question, else asks it; "yes" quits.
 //
-// This build has no cloud save, sign-in, store, news or channel service, so Start opens the
-// slots at once; the controls whose services or panels come later (options, news, privacy,
-// sign-in, more games) stay hidden, and Credits until its screen is registered. The first
-// visit ever writes the global record's first_launch_time, so the next splash can be skipped.
+// Start opens the slots at once (no cloud save or sign-in here); the options button opens the
+// options panel (and from it the language chooser), the news button shows with the news
+// service's feed, and a restore link opens the restore panel (the panels' own files hold their
+// work). The controls whose services come later (privacy, sign-in, more games) stay hidden,
+// and Credits until its screen is registered. The first visit ever writes the global record's
+// first_launch_time, so the next splash can be skipped.
 //
 // Main loop only; timers run on frame time.
 #pragma once
