@@ -129,7 +129,8 @@ void LanguagePanel::confirm_change() {
     settings.set("locale", selected_locale);
     stored = storage.save_settings(settings);
   }
-  if (!stored) log().error("the locale %s could not be stored in the settings record", selected_locale);
+  if (!stored)
+    log().error("the locale %s could not be stored in the settings record", selected_locale);
   log().info("switching the locale to %s", selected_locale);
   set_locale(selected_locale);
   if (done_) done_(Value::map({{"force_reload", true}, {"next_item_name", "slots"}}));

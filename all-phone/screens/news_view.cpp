@@ -72,8 +72,8 @@ void NewsPanel::init(slot_card::SlotHost& host, double screen_scale) {
         const ps::NewsQnHttps::Response* r = news ? news->get_cached_request(rid) : nullptr;
         if (r && r->body) refresh_news();
       }));
-  handlers_.push_back(signals::register_handler(
-      SGN_PS_SYNC_PURCHASES_FINISHED, [this](const std::string&, bool) {
+  handlers_.push_back(
+      signals::register_handler(SGN_PS_SYNC_PURCHASES_FINISHED, [this](const std::string&, bool) {
         ps::IapStore* store = ps::running_iap();
         if (!store || !store->is_premium()) check_news();
       }));

@@ -16,8 +16,8 @@
 
 #include "all-phone/screens/slot_card.h"
 #include "lib/zcore/value.h"
-#include "platform/signal.h"
 #include "lib/zframe/zui.h"
+#include "platform/signal.h"
 #include "platform/timer.h"
 
 namespace news_view {

@@ -48,7 +48,8 @@ std::function<bool()> is_underage = [] { return privacy_policy_consent.is_undera
 void OptionsPanel::init(slot_card::SlotHost& host, std::function<void()> show_languages) {
   host_ = &host;
   if (!open_url) open_url = [](const std::string& url) { platform::system::open_url(url); };
-  menu_panels::on_tap(host, "options_close", [this] { hide_options(); }, false);
+  menu_panels::on_tap(
+      host, "options_close", [this] { hide_options(); }, false);
   menu_panels::on_tap(host, "button_locale", std::move(show_languages));
   menu_panels::on_tap(host, "button_facebook", [this] { open_link("url_facebook"); });
   menu_panels::on_tap(host, "button_twitter", [this] { open_link("url_twitter"); });

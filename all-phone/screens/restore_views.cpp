@@ -130,8 +130,7 @@ void RestoreView::show(const std::string& link) {
         // The screen (and the panel with it) may be gone when the answer comes.
         auto view = std::dynamic_pointer_cast<RestoreView>(self.lock());
         if (!view || view->is_destroyed()) return;
-        view->on_answer(r.rid ? r.rid : *pending, r.status,
-                        r.status == 0 ? r.body : std::nullopt);
+        view->on_answer(r.rid ? r.rid : *pending, r.status, r.status == 0 ? r.body : std::nullopt);
       },
       REQUEST_TIMEOUT, display_url());
   *pending = rid;
@@ -145,8 +144,8 @@ void RestoreView::on_answer(int rid, int status, const std::optional<std::string
     return;
   }
   if (status != 0) {
-    const std::string msg = fmt::sprintf("http error: the restore request failed with status %d",
-                                         status);
+    const std::string msg =
+        fmt::sprintf("http error: the restore request failed with status %d", status);
     logger().error("%s", msg);
     show_error(ERROR_RESTORE_REQUEST_FAILED, msg);
     return;

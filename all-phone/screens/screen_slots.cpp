@@ -75,8 +75,8 @@ Value template_context(double sw, double sh, const SafeFrame& safe, double hud_s
 
 screen_utils::ScreenNames built_names() {
   screen_utils::ScreenNames n;
-  n.templates = {"screen_slots", "slot_view", "slot_tab_view", "news_view", "news_item_view",
-                 "restore_view"};
+  n.templates = {"screen_slots", "slot_view",      "slot_tab_view",
+                 "news_view",    "news_item_view", "restore_view"};
   for (const screen_utils::Layout& l : screen_utils::checked_layouts())
     n.template_contexts.push_back(template_context(l.sw, l.sh, l.safe, 1));
   n.sounds = {"GUIButtonCommon", "MusicMainMenu"};

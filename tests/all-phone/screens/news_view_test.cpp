@@ -27,7 +27,7 @@ std::string png(int w, int h) {
   platform::ImageData img(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      img.set_pixel(x, y, platform::Color{uint8_t(40 + x % 200), 120, uint8_t(60 + y % 150), 255});
+      img.set_pixel(x, y, platform::Color{double(40 + x % 200), 120, double(60 + y % 150), 255});
   return img.encode_png().value_or("");
 }
 
@@ -43,8 +43,8 @@ class NewsList : public MenuPanels {
   }
   // A feed as the news service keeps it, updated at the given day.
   static Value feed(Value items, bool force = false, const char* updated = "2026-12-01T10:00") {
-    return Value::map({{"items", items}, {"lastUpdated", updated}, {"refreshId", 1},
-                       {"forceShow", force}});
+    return Value::map(
+        {{"items", items}, {"lastUpdated", updated}, {"refreshId", 1}, {"forceShow", force}});
   }
   static Value item(std::optional<std::string> image, std::optional<std::string> text,
                     std::optional<std::string> link = std::nullopt) {
@@ -57,11 +57,12 @@ class NewsList : public MenuPanels {
   // The phone's store online, selling the premium pass.
   void store_online() {
     ps::gpiab().reset();
-    platform::phone_bridge::desktop().service(platform::phone_bridge::StoreStandIn::SRVID)->status = 1;
+    platform::phone_bridge::desktop().service(platform::phone_bridge::StoreStandIn::SRVID)->status =
+        1;
     const std::string id = "premium_unlock";
     platform::phone_bridge::desktop().store().add_item(
-        {rc.v("product_" + id)["skus"]["gpiab"].as_string(), "Premium", "The pass", "$4.99", 4990000,
-         "USD"});
+        {rc.v("product_" + id)["skus"]["gpiab"].as_string(), "Premium", "The pass", "$4.99",
+         4990000, "USD"});
   }
   void start_store_and_services() {
     store_online();
@@ -174,14 +175,14 @@ TEST_F(NewsList, AForcedFeedOpensTheListByItselfOnce) {
 
 TEST_F(NewsList, TheLayoutStepStacksTheEntriesByTheirPictureAndText) {
   start_synced();
-  server.route("/pics/wide.png", {.code = 200, .headers = "Content-Type:image/png",
-                                  .body = png(800, 400)});
+  server.route("/pics/wide.png",
+               {.code = 200, .headers = "Content-Type:image/png", .body = png(800, 400)});
   // Never answers in the test's time: its entry keeps the spinner's area.
-  server.route("/pics/slow.png", {.code = 200, .body = png(8, 8), .delay = 30});
-  ps::news_qn().cached_data = feed(Value::list(
-      {item("/pics/wide.png", std::nullopt, "https://news.example.com/a"),
-       item(std::nullopt, std::nullopt), item(std::nullopt, "Just a few words"),
-       item("/pics/slow.png", "Soon")}));
+  server.route("/pics/slow.png", {.code = 200, .headers = "", .body = png(8, 8), .delay = 30});
+  ps::news_qn().cached_data =
+      feed(Value::list({item("/pics/wide.png", std::nullopt, "https://news.example.com/a"),
+                        item(std::nullopt, std::nullopt), item(std::nullopt, "Just a few words"),
+                        item("/pics/slow.png", "Soon")}));
   open();
   frames(0.7);
   screen->news.open_url = [this](const std::string& url) { opened.push_back(url); };
@@ -217,14 +218,16 @@ TEST_F(NewsList, TheLayoutStepStacksTheEntriesByTheirPictureAndText) {
   tap(entries[0]->ci("news_item_image"));
   EXPECT_EQ(opened, std::vector<std::string>{"https://news.example.com/a"});
   const auto& events = platform::phone_bridge::desktop().events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "vh_news_clicked url=https://news.example.com/a"),
-            events.end());
+  EXPECT_NE(
+      std::find(events.begin(), events.end(), "vh_news_clicked url=https://news.example.com/a"),
+      events.end());
 }
 
 TEST_F(NewsList, APictureThatArrivesWhileTheListIsClosedIsUsedAtTheNextOpening) {
   start_synced();
-  server.route("/pics/late.png", {.code = 200, .headers = "Content-Type:image/png",
-                                  .body = png(400, 300), .delay = 0.5});
+  server.route(
+      "/pics/late.png",
+      {.code = 200, .headers = "Content-Type:image/png", .body = png(400, 300), .delay = 0.5});
   ps::news_qn().cached_data = feed(Value::list({item("/pics/late.png", std::nullopt)}));
   open();
   frames(0.7);

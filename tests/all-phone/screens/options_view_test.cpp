@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "all-phone/screens/language_view.h"
-#include "all/services/platform_services_gump.h"
 #include "all/gg_button.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_gump.h"
 #include "all/shell.h"
 #include "tests/all-phone/screens/menu_panels_test_support.h"
 
@@ -23,8 +23,13 @@ using zcore::Value;
 
 class Options : public MenuPanels {
  protected:
-  void TearDown() override {
+  void SetUp() override {
+    MenuPanels::SetUp();
+    saved_underage_ = options_view::is_underage;
     options_view::is_underage = [] { return false; };
+  }
+  void TearDown() override {
+    if (saved_underage_) options_view::is_underage = saved_underage_;
     MenuPanels::TearDown();
     shell::main.set_locale("en");
   }
@@ -37,10 +42,9 @@ class Options : public MenuPanels {
     frames(0.5);
     ASSERT_TRUE(shown("options_view"));
   }
-  gg::GGToggleButton* toggle(const char* id) {
-    return dynamic_cast<gg::GGToggleButton*>(v(id));
-  }
+  gg::GGToggleButton* toggle(const char* id) { return dynamic_cast<gg::GGToggleButton*>(v(id)); }
   std::vector<std::string> opened;
+  std::function<bool()> saved_underage_;
 };
 
 TEST_F(Options, TheTogglesReadTheSettingsRecordAndWriteOnOrOffBack) {
@@ -60,7 +64,9 @@ TEST_F(Options, TheTogglesReadTheSettingsRecordAndWriteOnOrOffBack) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(save_->path() / "settings.tbl");
     storage.init(std::make_shared<storage_io::DirectoryFileSystem>(save_->path()));
-    if (c.settings.is_table()) ASSERT_TRUE(storage.save_settings(c.settings));
+    if (c.settings.is_table()) {
+      ASSERT_TRUE(storage.save_settings(c.settings));
+    }
     open();
     EXPECT_EQ(toggle("button_music")->value, c.music);
     EXPECT_EQ(toggle("button_sounds")->value, c.fx);
@@ -204,7 +210,8 @@ TEST_F(Options, EscapeClosesTheQuestionThenTheChooserThenTheOptionsThenAsksToQui
 }
 
 TEST_F(Options, DecliningTheQuestionClosesTheChooserButKeepsTheOptions) {
-  for (const char* button : {"locale_change_confirm_no_button", "locale_change_confirm_close_button"}) {
+  for (const char* button :
+       {"locale_change_confirm_no_button", "locale_change_confirm_close_button"}) {
     SCOPED_TRACE(button);
     open_options();
     tap("button_locale");

@@ -31,6 +31,21 @@ constexpr const char* GOOD = R"({"game": "vh2", "restore_gems": 120,
   "restore_levels": {"last_unlocked_index": 4, "difficulty": 2, "stars": 3},
   "restore_hero_levels": {"hero_alric": 3}, "restore_achievements": ["FIRST_BLOOD"]})";
 
+// The server's answer for a path: a code, a body, after a delay.
+HttpsFixture::Route answer(int code, std::string body, double delay = 0) {
+  HttpsFixture::Route r;
+  r.code = code;
+  r.body = std::move(body);
+  r.delay = delay;
+  return r;
+}
+
+HttpsFixture::Route dropped() {
+  HttpsFixture::Route r;
+  r.drop = true;
+  return r;
+}
+
 std::string link_with(const std::string& token) {
   return "https://links.example.com/restore?token=" + token;
 }
@@ -95,19 +110,17 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
   const Case cases[] = {
       {"no token in the link", "https://links.example.com/challenge?acid=1", std::nullopt, false,
        restore_views::ERROR_RESTORE_INVALID_LINK},
-      {"the request failed", link_with("drop"), HttpsFixture::Route{.drop = true}, false,
+      {"the request failed", link_with("drop"), dropped(), false,
        restore_views::ERROR_RESTORE_REQUEST_FAILED},
       {"no body", link_with("empty"), std::nullopt, true,
        restore_views::ERROR_RESTORE_REQUEST_DATA_EMPTY},
-      {"not JSON", link_with("text"), HttpsFixture::Route{.code = 200, .body = "<html>oops"}, false,
+      {"not JSON", link_with("text"), answer(200, "<html>oops"), false,
        restore_views::ERROR_RESTORE_JSON_PARSE_FAILED},
-      {"JSON but not a record", link_with("list"), HttpsFixture::Route{.code = 200, .body = "[1, 2]"},
-       false, restore_views::ERROR_RESTORE_DATA_STRUCTURE_INVALID},
-      {"another game's record", link_with("other"),
-       HttpsFixture::Route{.code = 200, .body = R"({"game": "vh1"})"}, false,
+      {"JSON but not a record", link_with("list"), answer(200, "[1, 2]"), false,
        restore_views::ERROR_RESTORE_DATA_STRUCTURE_INVALID},
-      {"no game at all", link_with("nogame"),
-       HttpsFixture::Route{.code = 404, .body = R"({"error": "unknown token"})"}, false,
+      {"another game's record", link_with("other"), answer(200, R"({"game": "vh1"})"), false,
+       restore_views::ERROR_RESTORE_DATA_STRUCTURE_INVALID},
+      {"no game at all", link_with("nogame"), answer(404, R"({"error": "unknown token"})"), false,
        restore_views::ERROR_RESTORE_DATA_STRUCTURE_INVALID},
   };
   for (const Case& c : cases) {
@@ -124,8 +137,9 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
     EXPECT_TRUE(error_state());
     EXPECT_TRUE(shown("restore_view")) << "the error stays until the player closes it";
     EXPECT_EQ(panel->error_code_text(), "ERROR CODE:" + std::to_string(c.code));
-    if (c.code == restore_views::ERROR_RESTORE_INVALID_LINK)
+    if (c.code == restore_views::ERROR_RESTORE_INVALID_LINK) {
       EXPECT_EQ(server.seen().size(), requests_before) << "no request without a token";
+    }
     EXPECT_EQ(read_file(file("slot_1.tbl")), slot1);
     EXPECT_FALSE(std::filesystem::exists(file("slot_3.tbl")));
     EXPECT_EQ(read_file(file("slot_2.tbl")), slot2);
@@ -140,7 +154,7 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
 }
 
 TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) {
-  serve("last", {.code = 500, .body = GOOD});
+  serve("last", answer(500, GOOD));
   restore("https://links.example.com/restore?token=first/restore?token=last");
   const std::vector<HttpsFixture::Seen> seen = server.seen();
   ASSERT_EQ(seen.size(), 1u);
@@ -160,8 +174,8 @@ TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) 
             std::optional<std::string>(""));
   EXPECT_EQ(restore_views::request_url(""), server.url("/restore/"));
   // A format that format_url refuses falls back to the default one.
-  const std::string fallback = *zcore::format_url(
-      rc.v_defaults()["restore_url_fmt"].as_string(), "abc");
+  const std::string fallback =
+      *zcore::format_url(rc.v_defaults()["restore_url_fmt"].as_string(), "abc");
   for (const char* bad : {"https://evil.example.com/%s/%s", "https://evil.example.com/", "%d"}) {
     SCOPED_TRACE(bad);
     rc.set("restore_url_fmt", bad);
@@ -171,11 +185,11 @@ TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) 
 
 TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
   LogCapture logs({"restore_views", "platform_services", "phone_bridge", "storage"});
-  serve(TOKEN, {.code = 200, .body = "not json"});
+  serve(TOKEN, answer(200, "not json"));
   restore(link_with(TOKEN));
   ASSERT_EQ(panel->error_code_text(), "ERROR CODE:3");
   // An answer that never comes: dropped after 30 s without a callback, the progress stays.
-  serve(std::string(TOKEN) + "slow", {.code = 200, .body = GOOD, .delay = 4});
+  serve(std::string(TOKEN) + "slow", answer(200, GOOD, 4));
   panel->show(link_with(std::string(TOKEN) + "slow"));
   for (const std::string& line : ps::registry().describe()) logs.lines.push_back(line);
   poll_until([] { return false; }, 1.5);
@@ -189,8 +203,8 @@ TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
 }
 
 TEST_F(RestorePanel, ANewerLinkOverrulesTheRequestUnderWay) {
-  serve("older", {.code = 200, .body = R"({"game": "vh2", "restore_gems": 1})", .delay = 0.6});
-  serve("newer", {.code = 200, .body = GOOD});
+  serve("older", answer(200, R"({"game": "vh2", "restore_gems": 1})", 0.6));
+  serve("newer", answer(200, GOOD));
   panel->show(link_with("older"));
   const int older = panel->current_request();
   // Closed while it runs; a new link later.
@@ -212,7 +226,7 @@ TEST_F(RestorePanel, TheChoiceReplacesAUsedSlotKeepingItsFileOrFillsAnEmptyOne) 
   old.set("gems", 7);
   ASSERT_TRUE(storage.save_slot(old, 1));
   const std::string old_text = read_file(file("slot_1.tbl"));
-  serve("good", {.code = 200, .body = GOOD});
+  serve("good", answer(200, GOOD));
   restore(link_with("good"));
   ASSERT_TRUE(shown("restore_slots"));
   EXPECT_TRUE(shown("restore_pick_slot_label"));
@@ -270,7 +284,7 @@ TEST_F(RestorePanel, AFailedSaveLosesNothingAndKeepsThePanelOpen) {
   old.set("gems", 7);
   ASSERT_TRUE(storage.save_slot(old, 1));
   const std::string old_text = read_file(file("slot_1.tbl"));
-  serve("good", {.code = 200, .body = GOOD});
+  serve("good", answer(200, GOOD));
   restore(link_with("good"));
   ASSERT_TRUE(shown("restore_slots"));
   storage.init(std::make_shared<FailingWrites>(save_->path()));
