@@ -54,6 +54,10 @@ NewsPanel::~NewsPanel() {
 }
 
 void NewsPanel::init(slot_card::SlotHost& host, double screen_scale) {
+  // A screen started again listens once.
+  for (signals::Handle h : handlers_) signals::remove(h);
+  handlers_.clear();
+  pulse_running = stop_animation = false;
   host_ = &host;
   screen_scale_ = screen_scale;
   if (!open_url) open_url = [](const std::string& url) { platform::system::open_url(url); };
