@@ -259,6 +259,35 @@ std::optional<std::string> Storage::keep_slot_aside(int idx, const std::string& 
   return kept;
 }
 
+bool Storage::replace_slot(const Value& record, int idx, bool should_sync) {
+  if (!ready()) return false;
+  const std::string name = slot_file(idx);
+  if (files_->exists(name)) {
+    storage_io::FileRead old = files_->read(name);
+    if (old.status != storage_io::FileRead::Status::ok) {
+      log_.error("slot %d is not replaced: its file %s could not be read: %s", idx, name,
+                 old.message);
+      return false;
+    }
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    std::optional<std::string> kept;
+    for (int n = 1; n <= 999 && !kept; ++n) {
+      std::string candidate = stem + ".replaced-" + std::to_string(n) + ext;
+      if (!files_->exists(candidate)) kept = std::move(candidate);
+    }
+    std::string message;
+    if (!kept || !files_->write(*kept, old.text, message)) {
+      log_.error("slot %d is not replaced: its file %s could not be kept: %s", idx, name,
+                 kept ? message : std::string("every numbered name is taken"));
+      return false;
+    }
+    log_.info("slot file %s kept as %s", name, *kept);
+  }
+  return save_slot(record, idx, should_sync);
+}
+
 std::string Storage::serialize_slot_text(const Value& table) const {
   return zcore::persistence::serialize_to_string(table);
 }

@@ -129,6 +129,11 @@ class Storage {
   // ("slot_1.replaced-1.tbl"), as a damaged slot is kept, and logs it; the new name, or nullopt
   // when there is no such file or it could not be moved.
   std::optional<std::string> keep_slot_aside(int idx, const std::string& why);
+  // Writes `record` as slot idx in one atomic write (as save_slot). A slot file already there is
+  // first copied beside it under a numbered name ("slot_1.replaced-1.tbl"), so the replaced
+  // progress is kept. False (logged) when the copy or the write fails: the slot file then holds
+  // what it held.
+  bool replace_slot(const zcore::Value& record, int idx, bool should_sync = false);
   std::string serialize_slot_text(const zcore::Value& table) const;
   // The value a save text describes, or nil; nothing is cached. nullopt stands for no text.
   zcore::Value deserialize_slot_text(std::optional<std::string_view> text) const;

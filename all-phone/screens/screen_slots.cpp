@@ -6,11 +6,13 @@
 #include <ctime>
 #include <numbers>
 
+#include "all-phone/screens/menu_panels.h"
 #include "all/director.h"
 #include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/services/platform_services_deep_links.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -50,9 +52,6 @@ constexpr const char* HIDDEN_AT_START[] = {"slots_panel",
                                            "auth_progress_view",
                                            "restore_view"};
 
-// Controls whose panels this build does not have yet: hidden, so nothing visible does nothing
-// (each comes with its panel's work).
-constexpr const char* NOT_IN_THIS_BUILD[] = {"button_options", "button_news"};
 
 }  // namespace
 
@@ -68,7 +67,8 @@ Value template_context(double sw, double sh, const SafeFrame& safe, double hud_s
 
 screen_utils::ScreenNames built_names() {
   screen_utils::ScreenNames n;
-  n.templates = {"screen_slots", "slot_view", "slot_tab_view"};
+  n.templates = {"screen_slots", "slot_view",      "slot_tab_view",
+                 "news_view",    "news_item_view", "restore_view"};
   for (const screen_utils::Layout& l : screen_utils::checked_layouts())
     n.template_contexts.push_back(template_context(l.sw, l.sh, l.safe, 1));
   n.sounds = {"GUIButtonCommon", "MusicMainMenu"};
@@ -102,6 +102,7 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   sh = area.sh;
   scale = area.scale;
   slot_card::register_classes();
+  restore_views::register_classes();
   context = template_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
                              screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H),
                              online.is_underage());
@@ -124,8 +125,6 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   online.wire();
   services::platform_services().paused = false;
   for (const char* id : HIDDEN_AT_START)
-    if (zui::ZView* v = find_view(id)) v->hidden = true;
-  for (const char* id : NOT_IN_THIS_BUILD)
     if (zui::ZView* v = find_view(id)) v->hidden = true;
   if (zui::ZView* o = find_view("overlay_view")) {
     o->alpha = 0;
@@ -158,6 +157,7 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
 
   online.register_handlers();
   online.startup_syncs();
+  wire_panels();
   start_animation();
   Value global = storage.load_global();
   first_visit = global.is_table() && global["first_launch_time"].is_nil();
@@ -169,6 +169,23 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   online.first_launch(first_visit);
   if (!sound_db.sound_is_playing("MusicMainMenu")) sound_db.queue("MusicMainMenu");
   online.launch_events();
+}
+
+void ScreenSlots::wire_panels() {
+  on_tap("button_options", [this] { options.show_options(); });
+  options.init(*this, [this] { languages.show_language_selection(); });
+  languages.init(*this, [this](const Value& outcome) { done(outcome); });
+  news.init(*this, scale);
+  if (restore_views::RestoreView* r = restore_view())
+    r->on_restored = [this](int) {
+      for (int i = 1; i <= 3; ++i)
+        if (auto* card = dynamic_cast<slot_card::SlotView*>(find_view(fmt::sprintf("slot_%d", i))))
+          card->show();
+    };
+}
+
+restore_views::RestoreView* ScreenSlots::restore_view() {
+  return dynamic_cast<restore_views::RestoreView*>(find_view("restore_view"));
 }
 
 void ScreenSlots::wire_controls() {
@@ -320,16 +337,39 @@ void ScreenSlots::escape() {
     timer_.after(0.4, [this] { show_buttons(); });
     return;
   }
-  // The panels of the options, language and news work close first, top one first.
-  for (const char* id : {"locale_change_confirm_view", "locale_view", "news_view", "options_view",
-                         "quit_confirm_view"}) {
-    if (zui::ZView* v = shown(id)) {
-      v->hidden = true;
-      return;
-    }
+  if (escape_panels()) return;
+  if (zui::ZView* q = shown("quit_confirm_view")) {
+    q->hidden = true;
+    return;
   }
   if (online.escape_quits()) return;
   if (zui::ZView* q = find_view("quit_confirm_view")) q->hidden = false;
+}
+
+bool ScreenSlots::escape_panels() {
+  auto shown = [this](const char* id) { return menu_panels::shown(find_view(id)); };
+  if (shown("restore_view")) {
+    if (restore_views::RestoreView* r = restore_view()) r->hide();
+    return true;
+  }
+  // The question leaves the chooser open; the chooser leaves the options panel open.
+  if (shown("locale_change_confirm_view")) {
+    find_view("locale_change_confirm_view")->hidden = true;
+    return true;
+  }
+  if (shown("locale_view")) {
+    languages.hide_language_selection();
+    return true;
+  }
+  if (shown("news_view")) {
+    news.hide_news();
+    return true;
+  }
+  if (shown("options_view")) {
+    options.hide_options();
+    return true;
+  }
+  return false;
 }
 
 void ScreenSlots::update(double dt) {
@@ -356,6 +396,7 @@ void ScreenSlots::done(const Value& outcome) {
 
 void ScreenSlots::destroy() {
   online.destroy();
+  news.destroy();
   timer_.clear();
   WindowScreen::destroy();
 }

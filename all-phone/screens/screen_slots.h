@@ -1,12 +1,15 @@
 // The main menu (the save-slot screen, director item "slots"): the logo grows in, Start and
 // the corner buttons slide in, Start opens the slots panel with the three save-slot cards, and
 // a card's tap hands {next_item_name = "map", slot_idx}. Escape closes the slots panel, else
-// closes the quit question, else asks it; "yes" quits.
+// the top panel (restore, language question, chooser, news, options), else closes the quit
+// question, else asks it; "yes" quits.
 //
 // The online side (slots_online.h: the syncs, the sign-in and cloud views, the corner buttons,
 // the push rationale, deep links and a publisher SDK's channel) rides on the screen's steps;
-// Start goes through it. The options and news buttons stay hidden until their panels exist, and
-// Credits until its screen is registered. The first visit ever writes the global record's
+// Start goes through it. The options button opens the options panel (and from it the language
+// chooser), the news button shows with the news service's feed, and a restore link opens the
+// restore panel (the panels' own files hold their work). Credits stays hidden until its screen
+// is registered. The first visit ever writes the global record's
 // first_launch_time, so the next splash can be skipped.
 //
 // Main loop only; timers run on frame time.
@@ -18,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "all-phone/screens/language_view.h"
+#include "all-phone/screens/news_view.h"
+#include "all-phone/screens/options_view.h"
+#include "all-phone/screens/restore_views.h"
 #include "all-phone/screens/slot_card.h"
 #include "all-phone/screens/slots_online.h"
 #include "all/screen_utils.h"
@@ -76,6 +83,11 @@ class ScreenSlots final : public screen_utils::WindowScreen,
 
   // State, read by tests.
   double w = 0, h = 0, sw = 0, sh = 0, scale = 1;
+  // The panels over the menu: options, the language chooser, the news list, the restore panel.
+  options_view::OptionsPanel options;
+  language_view::LanguagePanel languages;
+  news_view::NewsPanel news;
+  restore_views::RestoreView* restore_view();
   zcore::Value context;
   bool first_visit = false;
   bool credits_available = false;
@@ -84,6 +96,10 @@ class ScreenSlots final : public screen_utils::WindowScreen,
 
  private:
   void wire_controls();
+  // The options and news buttons and the panels behind them.
+  void wire_panels();
+  // Escape on the panels, top one first; false when none was open.
+  bool escape_panels();
   void on_tap(const std::string& id, std::function<void()> action);
   void slide(zframe::zui::ZView* v, const char* to, double duration, const char* ease,
              std::function<void()> after = {});

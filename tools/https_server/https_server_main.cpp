@@ -5,10 +5,14 @@
 // is a table of paths:
 //   return { ["/api/v1/privacy/consent"] = { code = 200, headers = "Content-Type:application/json",
 //                                             body = '{"age":16}', delay = 0, drop = false } }
+// (`body_file = "picture.png"` serves a file's bytes instead of `body`).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,12 +50,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error: the server could not start\n");
     return 1;
   }
+  // A `body_file` (beside the routes file unless absolute) gives a body that is no text, such
+  // as a picture.
+  const std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path();
+  bool files_ok = true;
   routes->as_table()->for_each([&](const zcore::Value& path, const zcore::Value& r) {
     if (!path.is_string() || !r.is_table()) return;
-    server.route(path.as_string(),
-                 {r["code"].int_or(200), r["headers"].string_or(""), r["body"].string_or(""),
-                  r["delay"].number_or(0), r["drop"].truthy()});
+    std::string body = r["body"].string_or("");
+    if (r["body_file"].is_string()) {
+      std::filesystem::path f(r["body_file"].as_string());
+      if (f.is_relative()) f = folder / f;
+      std::ifstream in(f, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      if (!in) {
+        std::fprintf(stderr, "error: the body file %s of %s cannot be read\n", f.c_str(),
+                     path.as_string().c_str());
+        files_ok = false;
+        return;
+      }
+      body = bytes.str();
+    }
+    server.route(path.as_string(), {r["code"].int_or(200), r["headers"].string_or(""), body,
+                                    r["delay"].number_or(0), r["drop"].truthy()});
   });
+  if (!files_ok) return 1;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
   std::printf("serving %s ca-file %s\n", server.url("").c_str(), server.ca_file().c_str());

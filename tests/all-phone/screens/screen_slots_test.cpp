@@ -164,11 +164,12 @@ TEST_F(Slots, TheTemplateHoldsThisBuildsControlsOnce) {
   }
   EXPECT_TRUE(all("button_age_rating").empty());
   EXPECT_TRUE(all("age_rating_popup").empty());
-  // No visible control that does nothing: the options and news panels come later, and
-  // without game services there is no sign-in.
+  // No visible control that does nothing: news only with a news service, and without game
+  // services there is no sign-in.
   frames(1.5);
-  for (const char* id : {"button_options", "button_news", "button_ps_signin", "button_credits",
-                         "overlay_view", "quit_confirm_view", "cloud_disable_confirm_view",
+  EXPECT_TRUE(shown("button_options"));
+  for (const char* id : {"button_news", "button_ps_signin", "button_credits", "overlay_view",
+                         "quit_confirm_view", "cloud_disable_confirm_view",
                          "push_noti_rationale_view"})
     EXPECT_FALSE(shown(id)) << id;
   EXPECT_TRUE(shown("button_start"));
