@@ -23,6 +23,7 @@ Fn* fn(const std::unique_ptr<NativeLibrary>& lib, const char* name) {
 }  // namespace
 
 GameCenter::GameCenter() {
+  log();  // the logger exists from the start, so its level can be set before its first line
   SRV_DISPLAY_NAME = "Game Center";
   update_interval = 2;
   can_be_paused = false;

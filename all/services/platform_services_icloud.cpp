@@ -30,6 +30,7 @@ Fn* fn(const std::unique_ptr<NativeLibrary>& lib, const char* name) {
 }  // namespace
 
 ICloud::ICloud() {
+  log();  // the logger exists from the start, so its level can be set before its first line
   SRV_DISPLAY_NAME = "iCloud";
   update_interval = 2;
   can_be_paused = false;
@@ -143,7 +144,10 @@ void ICloud::sync_finished(int status, int rid) {
   for (int idx = 1; idx <= SLOTS; ++idx) {
     const zcore::Value local = storage.load_slot(idx);
     // Data only: a text that is not a table literal reads as nothing.
-    zcore::Value candidate = storage.deserialize_slot_text(cached(storage.get_slot_name(idx)));
+    // An absent or empty document is no cloud slot (and nothing to complain about).
+    const std::optional<std::string> doc = cached(storage.get_slot_name(idx));
+    zcore::Value candidate =
+        doc && !doc->empty() ? storage.deserialize_slot_text(*doc) : zcore::Value();
     if (!candidate.is_table() || !candidate["levels"].is_table()) candidate = zcore::Value();
     if (importing) {
       if (std::optional<std::string> old = cached(legacy_name(idx))) {

@@ -4,6 +4,7 @@
 //
 //   news.cache_news();       // then SGN_PS_NEWS_CACHED("news", ok, rid)
 //   news.cache_image(url);   // then SGN_PS_NEWS_IMAGE_CACHED("image", ok, rid, status)
+//   zframe::image_db.i(news_image_name(url))   // the picture, once cached
 //
 // The registry's poll (once a second) starts missing workers, hands the oldest waiting URL to
 // each idle one and collects results as it asks for the requests' statuses (1 pending, 0 done,
@@ -25,6 +26,7 @@
 
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/platform_services_news_qn_https.h"  // news_image_name
 #include "platform/thread.h"
 
 namespace platform_services {

@@ -38,6 +38,7 @@ zcore::Value error_text(int rid) {
 }  // namespace
 
 OndalSdk::OndalSdk() {
+  log();  // the logger exists from the start, so its level can be set before its first line
   SRV_ID = ID;
   SRV_DISPLAY_NAME = "Ondal SDK";
   update_interval = 3;

@@ -27,6 +27,12 @@ bool excluded(const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+// A cloud document as data (never run); nil when absent or empty.
+zcore::Value read_document(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return {};
+  return storage.deserialize_slot_text(*text);
+}
+
 }  // namespace
 
 const std::vector<std::string>& Xbox::excluded_settings_keys() {
@@ -37,6 +43,7 @@ const std::vector<std::string>& Xbox::excluded_settings_keys() {
 }
 
 Xbox::Xbox() {
+  log();  // the logger exists from the start, so its level can be set before its first line
   SRV_DISPLAY_NAME = "Xbox Live";
   update_interval = 10;
   can_be_paused = false;
@@ -367,8 +374,7 @@ void Xbox::sync_finished(int status, int rid) {
     sync_times_.set("slots", now());
     for (int idx = 1; idx <= SLOTS; ++idx) {
       // Data only: a text that is not a table literal reads as nothing.
-      const zcore::Value cloud =
-          storage.deserialize_slot_text(cloud_cached(storage.get_slot_name(idx)));
+      const zcore::Value cloud = read_document(cloud_cached(storage.get_slot_name(idx)));
       if (!cloud.is_table() || !cloud["levels"].is_table()) continue;
       const zcore::Value local = storage.load_slot(idx);
       if (local.is_table() && storage.get_best_slot(local, cloud) == local) continue;
@@ -377,8 +383,7 @@ void Xbox::sync_finished(int status, int rid) {
       if (local.is_table()) storage.keep_slot_aside(idx, "replaced");
       storage.save_slot(cloud, idx);
     }
-    const zcore::Value cloud_settings =
-        storage.deserialize_slot_text(cloud_cached(storage.get_settings_name()));
+    const zcore::Value cloud_settings = read_document(cloud_cached(storage.get_settings_name()));
     if (cloud_settings.is_table()) {
       zcore::Value local = storage.load_settings();
       if (!local.is_table()) local = zcore::Value::table();

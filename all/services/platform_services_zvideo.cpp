@@ -11,6 +11,7 @@ zcore::Logger& log() {
 }  // namespace
 
 ZVideo::ZVideo() {
+  log();  // the logger exists from the start, so its level can be set before its first line
   SRV_DISPLAY_NAME = "Native video";
   update_interval = 1;
   can_be_paused = false;

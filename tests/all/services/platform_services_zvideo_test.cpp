@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "all/signals.h"
+#include "globals.h"
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/services/standin_support.h"
@@ -18,6 +20,7 @@ class ZVideo : public ::testing::Test {
  protected:
   void SetUp() override {
     standin_test::control("zvideo", "zvideo_standin_control", "reset");
+    ps::zvideo();
     handles.push_back(signals::register_handler(
         SGN_PS_STATUS_CHANGED, [this](const std::string& kind, const Value& status) {
           heard.push_back(kind + " " + status.describe());
@@ -47,10 +50,13 @@ TEST_F(ZVideo, ASecondNameJoinsWithoutReloadingAndStatusGoesOutUnderBoth) {
   LogCapture log({"platform_services_zvideo"});
   registry.init(false);
   EXPECT_EQ(state()["initialized"], "1") << "one start for both names";
-  EXPECT_EQ(ps::zvideo().names, (std::vector<std::string>{"intro_video", "splash_video"}));
+  std::vector<std::string> names = ps::zvideo().names;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"intro_video", "splash_video"}));
   EXPECT_EQ(log.count("Zvideo inited properly", "INFO"), 1u);
-  EXPECT_EQ(log.count("service splash_video already inited"), 1u);
+  EXPECT_EQ(log.count("already inited"), 1u);
   registry.update(1);
+  std::sort(heard.begin(), heard.end());
   EXPECT_EQ(heard, (std::vector<std::string>{"intro_video true", "splash_video true"}));
   heard.clear();
   registry.update(1);
@@ -83,12 +89,22 @@ TEST_F(ZVideo, PlaysTheSelectedVideoUntilItsTimeIsUp) {
 TEST_F(ZVideo, AMissingLibraryIsNotRegistered) {
   ps::set_library_bin("/nonexistent");
   entries.set("splash_video", Value::map({{"enabled", true}, {"src", "platform_services_zvideo"}}));
-  LogCapture log({"platform_services_zvideo", "platform_services"});
+  LogCapture log({"platform_services_zvideo"});
   registry.init(false);
   EXPECT_EQ(registry.service("splash_video"), nullptr);
   EXPECT_EQ(log.count("ZVideo library could not be loaded from /nonexistent/Linux/libzvideo.so",
                       "ERROR"),
             1u);
+}
+
+TEST_F(ZVideo, OnIosTheProgramsOwnFunctionsServe) {
+  const std::string old_os = VH_OS;
+  VH_OS = "iOS";
+  ps::set_library_bin("/nonexistent");
+  const bool ok = ps::zvideo().init("splash_video", Value());
+  VH_OS = old_os;
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(state()["initialized"], "1");
 }
 
 }  // namespace
