@@ -308,6 +308,7 @@ void ScreenSplash::play_video_hw() {
   if (video_settings.file_url) {
     std::string root = VH_PATH_ASSETS_ROOT;
     if (root.empty() || root[0] != '/') root = VH_FULLPATH_BASE + "/" + root;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     path = "file://" + root + "/" + path;
     absolute = true;
   }
