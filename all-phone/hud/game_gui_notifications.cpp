@@ -549,9 +549,8 @@ void GameGui::register_notification_handlers() {
   });
   // The publisher's channel asked the game to quit: its message box, now and at every later
   // battle of the run.
-  handlers_.set(SGN_PS_CHANNEL_QUIT_REQUESTED, [this](const std::string&, const std::string& text) {
-    show_channel_quit(text);
-  });
+  handlers_.set(SGN_PS_CHANNEL_QUIT_REQUESTED,
+                [this](const std::string&, const std::string& text) { show_channel_quit(text); });
   if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk())
     if (sdk->quit_requested) show_channel_quit(sdk->quit_message.value_or(""));
 }

@@ -1,7 +1,7 @@
 #include "all/services/platform_services_gamecenter.h"
 
-#include "all/services/platform_services_ids.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/platform_services_ids.h"
 #include "all/signals.h"
 #include "all/store.h"
 #include "constants.h"
@@ -45,7 +45,8 @@ bool GameCenter::init(const std::string& kind, const zcore::Value& params) {
     }
     const zcore::Value& all_ids = service_ids();
     bool any = false;
-    if (all_ids.is_table()) all_ids.as_table()->for_each([&](const auto&, const auto&) { any = true; });
+    if (all_ids.is_table())
+      all_ids.as_table()->for_each([&](const auto&, const auto&) { any = true; });
     if (!any) {
       log().error("data.platform_services_ids missing");
       return false;

@@ -26,8 +26,9 @@ std::string level_of(const Store* s) {
 
 // A dump of a request record for the error lines.
 std::string dump(const RequestItem& item) {
-  return zcore::format_values("{id=%s, kind=%s, ts=%s}",
-                              {zcore::Value(item.id), zcore::Value(item.kind), zcore::Value(item.ts)});
+  return zcore::format_values(
+      "{id=%s, kind=%s, ts=%s}",
+      {zcore::Value(item.id), zcore::Value(item.kind), zcore::Value(item.ts)});
 }
 
 zcore::Value error_text(int rid) {
@@ -106,8 +107,8 @@ void OndalSdk::register_handlers() {
       return;
     }
     const std::string currency = a[3].string_or("");
-    log_event(currency.empty() ? std::string("vh_purchase") : "vh_purchase_" + currency,
-              "prod_id", a[2]);
+    log_event(currency.empty() ? std::string("vh_purchase") : "vh_purchase_" + currency, "prod_id",
+              a[2]);
   });
   add_by_position(SGN_PS_PREMIUM_UNLOCKED, [this](const signals::Args& a) {
     // No key and no value: the unlock is the event.

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "all/services/platform_services_ids.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/platform_services_ids.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"
@@ -420,9 +420,8 @@ std::optional<int> Xbox::push_slot(int idx) {
   const zcore::Value slot = storage.load_slot(idx);
   if (!slot.is_table()) return std::nullopt;
   const std::string failure = "error creating request to push slot " + std::to_string(idx);
-  std::optional<int> rid = push_document(storage.get_slot_name(idx),
-                                         storage.serialize_slot_text(slot), "push_slot",
-                                         failure.c_str());
+  std::optional<int> rid = push_document(
+      storage.get_slot_name(idx), storage.serialize_slot_text(slot), "push_slot", failure.c_str());
   if (!rid) return std::nullopt;
   RequestItem* item = prq_->find(*rid);
   item->fields.set("idx", idx);
@@ -446,8 +445,7 @@ std::optional<int> Xbox::push_settings() {
                     "push_settings", "error creating request to push settings");
   if (!rid) return std::nullopt;
   prq_->find(*rid)->callback = [](int status, RequestItem& it) {
-    signals::emit(SGN_PS_PUSH_SETTINGS_FINISHED, std::string("cloudsave"), status == REQ_OK,
-                  it.id);
+    signals::emit(SGN_PS_PUSH_SETTINGS_FINISHED, std::string("cloudsave"), status == REQ_OK, it.id);
   };
   return rid;
 }

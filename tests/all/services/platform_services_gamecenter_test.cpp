@@ -80,8 +80,7 @@ TEST_F(GameCenter, TwoKindsStartTheLibraryOnceAndBothListen) {
   Store campaign;
   campaign.level_idx = 1;
   signals::emit(SGN_GAME_DEFEAT, &campaign);
-  const std::string board =
-      ps::service_ids()["gamecenter"]["leaderboards"][81][1].string_or("");
+  const std::string board = ps::service_ids()["gamecenter"]["leaderboards"][81][1].string_or("");
   ASSERT_FALSE(board.empty());
   EXPECT_EQ(control()["scores"], board + ":4200");
 }
@@ -92,8 +91,7 @@ TEST_F(GameCenter, FetchListsTheUnlockedIdsWithoutEmptyOnes) {
   control("unlocked=a.one,b.two,");
   std::vector<std::string> heard;
   handles.push_back(signals::register_handler(
-      SGN_PS_SYNC_ACHIEVEMENTS_FINISHED,
-      [&](const std::string& kind, bool ok, int rid) {
+      SGN_PS_SYNC_ACHIEVEMENTS_FINISHED, [&](const std::string& kind, bool ok, int rid) {
         heard.push_back(kind + (ok ? " ok " : " failed ") + std::to_string(rid));
       }));
   const std::optional<int> rid = gc().sync_achievements();

@@ -118,8 +118,9 @@ class NewsWorkers : public test_support::WithGlWindow<HttpServiceTest> {
 
 TEST_F(NewsWorkers, TwoWorkersTakeTheFirstTwoAndTheThirdWaitsForAnIdleOne) {
   server.route("/1.png", {.code = 200, .headers = "Content-Type:image/png", .body = png_bytes()});
-  server.route("/2.png",
-               {.code = 200, .headers = "Content-Type:image/png", .body = png_bytes(), .delay = 0.5});
+  server.route(
+      "/2.png",
+      {.code = 200, .headers = "Content-Type:image/png", .body = png_bytes(), .delay = 0.5});
   server.route("/3.png", {.code = 200, .headers = "Content-Type:image/png", .body = png_bytes()});
   const int a = *news().cache_image(server.url("/1.png"));
   const int b = *news().cache_image(server.url("/2.png"));

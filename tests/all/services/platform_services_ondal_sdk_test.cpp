@@ -33,11 +33,12 @@ class OndalSdk : public storage_test::StorageTest {
     sdk().quit_fn = [this] { ++quits; };
     sound_db.paused = false;
     for (const char* kind : {"auth", "channel", "ads", "analytics"})
-      entries.set(kind, Value::map({{"enabled", true},
-                                    {"name", "ondal_sdk"},
-                                    {"src", "platform_services_ondal_sdk"},
-                                    {"params", Value::map({{"ondal_appkey", "key-1"},
-                                                           {"channel_id", 7}})}}));
+      entries.set(
+          kind,
+          Value::map({{"enabled", true},
+                      {"name", "ondal_sdk"},
+                      {"src", "platform_services_ondal_sdk"},
+                      {"params", Value::map({{"ondal_appkey", "key-1"}, {"channel_id", 7}})}}));
   }
   void start() {
     registry.init(false);
@@ -154,8 +155,9 @@ TEST_F(OndalSdk, TheQuitTextIsToldOncePerRun) {
   EXPECT_TRUE(heard.empty());
   phone().values["quit_status"] = "q1|Leaving|See you";
   run(5);
-  EXPECT_EQ(heard, (std::vector<std::string>{
-                       "platform-service-channel-quit-requested \"channel\" \"q1|Leaving|See you\""}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{
+                "platform-service-channel-quit-requested \"channel\" \"q1|Leaving|See you\""}));
   EXPECT_TRUE(sdk().quit_requested);
   EXPECT_EQ(sdk().quit_message, "q1|Leaving|See you");
 }
@@ -182,9 +184,9 @@ TEST_F(OndalSdk, TheSignInAndItsErrorReachTheFinishedSignal) {
   const std::optional<int> rid = sdk().auth();
   ASSERT_TRUE(rid);
   run(2);
-  EXPECT_EQ(heard,
-            (std::vector<std::string>{"platform-service-auth-started \"auth\"",
-                                      "platform-service-auth-finished \"auth\" false 5 \"no account\""}));
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       "platform-service-auth-started \"auth\"",
+                       "platform-service-auth-finished \"auth\" false 5 \"no account\""}));
   EXPECT_FALSE(sdk().is_auth());
 }
 

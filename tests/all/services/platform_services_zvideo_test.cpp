@@ -92,9 +92,9 @@ TEST_F(ZVideo, AMissingLibraryIsNotRegistered) {
   LogCapture log({"platform_services_zvideo"});
   registry.init(false);
   EXPECT_EQ(registry.service("splash_video"), nullptr);
-  EXPECT_EQ(log.count("ZVideo library could not be loaded from /nonexistent/Linux/libzvideo.so",
-                      "ERROR"),
-            1u);
+  EXPECT_EQ(
+      log.count("ZVideo library could not be loaded from /nonexistent/Linux/libzvideo.so", "ERROR"),
+      1u);
 }
 
 TEST_F(ZVideo, OnIosTheProgramsOwnFunctionsServe) {
