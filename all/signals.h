@@ -69,8 +69,8 @@ inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_DELETE_SLOT
 // (kind, success, request id)
 inline constexpr signals::Signal<std::string, bool, int> SGN_PS_HTTP_GET_FINISHED{
     "platform-service-http-get-finished"};
-// ("news", success, request id)
-inline constexpr signals::Signal<std::string, bool, int> SGN_PS_NEWS_CACHED{
+// ("news", success, request id, request status)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_NEWS_CACHED{
     "platform-service-news-cached"};
 // ("image", success, request id, request status)
 inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_NEWS_IMAGE_CACHED{

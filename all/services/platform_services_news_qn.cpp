@@ -323,7 +323,7 @@ std::optional<int> NewsQnWorkers::cache_news() {
         }
       }
     }
-    signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, item.id);
+    signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, item.id, status);
   });
   return rid;
 }

@@ -2,7 +2,7 @@
 // and signals as the news over the HTTPS service, fetched by at most two worker threads of its
 // own (`http_download_thread`) that talk to the main loop only through their two channels:
 //
-//   news.cache_news();       // then SGN_PS_NEWS_CACHED("news", ok, rid)
+//   news.cache_news();       // then SGN_PS_NEWS_CACHED("news", ok, rid, status)
 //   news.cache_image(url);   // then SGN_PS_NEWS_IMAGE_CACHED("image", ok, rid, status)
 //   zframe::image_db.i(news_image_name(url))   // the picture, once cached
 //

@@ -62,8 +62,9 @@ class NewsWorkers : public test_support::WithGlWindow<HttpServiceTest> {
     news_registry.init(false);
     ASSERT_TRUE(news().inited);
     handles.push_back(signals::register_handler(
-        SGN_PS_NEWS_CACHED, [this](const std::string& k, bool ok, int rid) {
-          heard.push_back(k + (ok ? " ok " : " failed ") + std::to_string(rid));
+        SGN_PS_NEWS_CACHED, [this](const std::string& k, bool ok, int rid, int status) {
+          heard.push_back(k + (ok ? " ok " : " failed ") + std::to_string(rid) + " " +
+                          std::to_string(status));
         }));
     handles.push_back(signals::register_handler(
         SGN_PS_NEWS_IMAGE_CACHED, [this](const std::string& k, bool ok, int rid, int status) {
@@ -159,7 +160,7 @@ TEST_F(NewsWorkers, AFeedThatIsNotThereFailsWithMinusTwenty) {
   ASSERT_TRUE(rid);
   LogCapture log({"platform_services"});
   poll_news([&] { return !heard.empty(); });
-  EXPECT_EQ(heard, (std::vector<std::string>{"news failed " + std::to_string(*rid)}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"news failed " + std::to_string(*rid) + " -20"}));
   EXPECT_EQ(log.count("HTTP code: 404", "WARNING"), 1u);
 
   // A feed that is there replaces the decode; a picture at a path fails too.
@@ -170,7 +171,7 @@ TEST_F(NewsWorkers, AFeedThatIsNotThereFailsWithMinusTwenty) {
   heard.clear();
   const int feed = *news().cache_news();
   poll_news([&] { return !heard.empty(); });
-  EXPECT_EQ(heard, (std::vector<std::string>{"news ok " + std::to_string(feed)}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"news ok " + std::to_string(feed) + " 0"}));
   ASSERT_TRUE(news().get_news());
   heard.clear();
   const int path = *news().cache_image("/x.png");
