@@ -45,13 +45,20 @@ inline constexpr signals::Signal<std::string, bool, zcore::Value, int>
 // ("ads")
 inline constexpr signals::Signal<std::string> SGN_PS_AD_SHOW_VIDEO_STARTED{
     "platform-service-ad-show-video-started"};
-inline constexpr signals::Signal<> SGN_PS_AUTH_FINISHED{"platform-service-auth-finished"};
-inline constexpr signals::Signal<> SGN_PS_AUTH_STARTED{"platform-service-auth-started"};
-inline constexpr signals::Signal<> SGN_PS_CHANNEL_QUIT_REQUESTED{
+// A sign-in ended: ("auth", success, request status, the error text or the player's name; nil
+// when there is none).
+inline constexpr signals::Signal<std::string, bool, int, zcore::Value> SGN_PS_AUTH_FINISHED{
+    "platform-service-auth-finished"};
+// ("auth")
+inline constexpr signals::Signal<std::string> SGN_PS_AUTH_STARTED{"platform-service-auth-started"};
+// The publisher's channel asks the game to quit: ("channel", its quit text "code|title|text").
+inline constexpr signals::Signal<std::string, std::string> SGN_PS_CHANNEL_QUIT_REQUESTED{
     "platform-service-channel-quit-requested"};
-inline constexpr signals::Signal<> SGN_PS_CONSOLE_JOYSTICK_PRESENT{
+// ("joystick")
+inline constexpr signals::Signal<std::string> SGN_PS_CONSOLE_JOYSTICK_PRESENT{
     "platform-service-console-joystick-present"};
-inline constexpr signals::Signal<> SGN_PS_CONSOLE_NO_JOYSTICK_PRESENT{
+// ("joystick")
+inline constexpr signals::Signal<std::string> SGN_PS_CONSOLE_NO_JOYSTICK_PRESENT{
     "platform-service-console-no-joystick-present"};
 // (entry name, link: nil when the phone holds none)
 inline constexpr signals::Signal<std::string, zcore::Value> SGN_PS_DEEP_LINK_CHANGED{
@@ -62,8 +69,8 @@ inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_DELETE_SLOT
 // (kind, success, request id)
 inline constexpr signals::Signal<std::string, bool, int> SGN_PS_HTTP_GET_FINISHED{
     "platform-service-http-get-finished"};
-// ("news", success, request id)
-inline constexpr signals::Signal<std::string, bool, int> SGN_PS_NEWS_CACHED{
+// ("news", success, request id, request status)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_NEWS_CACHED{
     "platform-service-news-cached"};
 // ("image", success, request id, request status)
 inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_NEWS_IMAGE_CACHED{
@@ -83,7 +90,8 @@ inline constexpr signals::Signal<std::string, bool, int> SGN_PS_PUSH_NOTI_PERMIS
 // (entry name)
 inline constexpr signals::Signal<std::string> SGN_PS_PUSH_NOTI_SHOULD_SHOW_RATIONALE{
     "platform-service-push-noti-should-show-rationale"};
-inline constexpr signals::Signal<> SGN_PS_PUSH_SETTINGS_FINISHED{
+// (kind, success, request id)
+inline constexpr signals::Signal<std::string, bool, int> SGN_PS_PUSH_SETTINGS_FINISHED{
     "platform-service-push-settings-finished"};
 // (kind, success, request id, slot index)
 inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_PUSH_SLOT_FINISHED{
@@ -100,7 +108,8 @@ inline constexpr signals::Signal<std::string, bool> SGN_PS_SHOW_CONSENT_OPTIONS_
 // A platform service's status: the kind it stands under and its status (nil: none).
 inline constexpr signals::Signal<std::string /*kind*/, zcore::Value /*status*/>
     SGN_PS_STATUS_CHANGED{"platform-service-status-changed"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_ACHIEVEMENTS_FINISHED{
+// (kind, success, request id)
+inline constexpr signals::Signal<std::string, bool, int> SGN_PS_SYNC_ACHIEVEMENTS_FINISHED{
     "platform-service-sync-achievements-finished"};
 inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_CONSENT_STATUS_FINISHED{
     "platform-service-sync-consent-status-finished"};
@@ -113,7 +122,8 @@ inline constexpr signals::Signal<std::string, bool> SGN_PS_SYNC_PURCHASES_FINISH
 // (kind, success, the purchase records {sku, token, ackd, id})
 inline constexpr signals::Signal<std::string, bool, zcore::Value>
     SGN_PS_SYNC_PURCHASE_HISTORY_FINISHED{"platform-service-sync-purchase-history-finished"};
-inline constexpr signals::Signal<> SGN_PS_SYNC_SETTINGS_FINISHED{
+// (kind, success, request id, request status)
+inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_SYNC_SETTINGS_FINISHED{
     "platform-service-sync-settings-finished"};
 // (kind, success, request id, request status)
 inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_SYNC_SLOTS_FINISHED{

@@ -272,6 +272,8 @@ class GameGui : public GameHud {
   void show_shop_gems();
   // The message box ("message_view") shows a message kind with its argument.
   void show_message(const std::string& kind, const zcore::Value& arg = {});
+  // The publisher channel's quit message ("code|title|text") in the message box.
+  void show_channel_quit(const std::string& text);
   // Shows or hides the purchase-progress overlay.
   void show_iap_progress(bool shown);
   // What the backpack shows once the tap handling has fired an item at HUD point (x, y): the

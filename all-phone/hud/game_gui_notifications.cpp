@@ -10,6 +10,7 @@
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/services/platform_services_deep_links.h"
+#include "all/services/platform_services_ondal_sdk.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/store.h"
@@ -546,9 +547,17 @@ void GameGui::register_notification_handlers() {
     // A change without a link is nothing to offer.
     if (link.is_string()) process_deep_link(link.as_string());
   });
-  handlers_.set(SGN_PS_CHANNEL_QUIT_REQUESTED, [] {
-    logger().info("channel quit requested: this build has no publisher channel service");
-  });
+  // The publisher's channel asked the game to quit: its message box, now and at every later
+  // battle of the run.
+  handlers_.set(SGN_PS_CHANNEL_QUIT_REQUESTED,
+                [this](const std::string&, const std::string& text) { show_channel_quit(text); });
+  if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk())
+    if (sdk->quit_requested) show_channel_quit(sdk->quit_message.value_or(""));
+}
+
+void GameGui::show_channel_quit(const std::string& text) {
+  logger().info("channel quit requested: %s", text);
+  show_message("channel_quit_game", Value(text));
 }
 
 void GameGui::queue_notification(const std::string& id, bool force) {

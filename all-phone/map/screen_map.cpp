@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
+#include "all-phone/shop_views/message_view.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
 #include "all/gg_button.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/services/platform_services_ondal_sdk.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "all/utils_progress.h"
@@ -99,7 +102,9 @@ ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
   ref_res = texture_size_alias("iphone");
 }
 
-ScreenMap::~ScreenMap() = default;
+ScreenMap::~ScreenMap() {
+  for (signals::Handle h : channel_handles_) signals::remove(h);
+}
 
 // --- life cycle ------------------------------------------------------------------------------
 
@@ -136,6 +141,12 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   centre_overlays();
   wire_level_panel();
   wire_endless_panel();
+  // The publisher channel asked the game to quit: its message box, now or when it asks.
+  channel_handles_.push_back(signals::register_handler(
+      SGN_PS_CHANNEL_QUIT_REQUESTED,
+      [this](const std::string&, const std::string& text) { show_channel_quit(text); }));
+  if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk())
+    if (sdk->quit_requested) show_channel_quit(sdk->quit_message.value_or(""));
   sound_db.queue("MusicMap");
   // The start-up prompt: a slot without a (valid) difficulty chooses it first; closing the
   // choice shows the flags, the badges and the bars.
@@ -244,7 +255,17 @@ void ScreenMap::draw() {
   if (window) window->draw();
 }
 
+void ScreenMap::show_channel_quit(const std::string& text) {
+  log().info("channel quit requested: %s", text);
+  if (auto* box = dynamic_cast<shop_views::MessageView*>(view("message_view")))
+    box->show("channel_quit_game", Value(text));
+  else
+    log().warning("no message box for the channel's quit message");
+}
+
 void ScreenMap::destroy() {
+  for (signals::Handle h : channel_handles_) signals::remove(h);
+  channel_handles_.clear();
   timer_->clear();
   if (window) window->destroy();
   window.reset();

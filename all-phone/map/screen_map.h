@@ -28,6 +28,7 @@
 #include "all/game_module.h"
 #include "lib/zcore/value.h"
 #include "lib/zframe/zui_window.h"
+#include "platform/signal.h"
 #include "platform/timer.h"
 
 namespace zframe::zui {
@@ -122,8 +123,11 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void open_stage_panel(const char* panel, const char* thumb_view, const std::string& thumb);
   void centre_overlays();
   void leave(const zcore::Value& outcome);
+  // The publisher channel's quit message ("code|title|text") in the message box.
+  void show_channel_quit(const std::string& text);
 
   std::unique_ptr<platform::Timer> timer_;
+  std::vector<signals::Handle> channel_handles_;
 };
 
 // The names the map's code builds beyond its template (the content checker lists them): the

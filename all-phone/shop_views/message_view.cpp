@@ -10,6 +10,7 @@
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/services/platform_services.h"
+#include "all/services/platform_services_ondal_sdk.h"
 #include "all/sound_db.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/strings.h"
@@ -135,7 +136,14 @@ bool MessageView::show(const std::string& kind, const Value& arg, MessageActions
   } else if (kind == "channel_quit_game") {
     if (arg.is_string())
       if (std::optional<std::string> text = channel_quit_text(arg.as_string())) set_label(*text);
-    if (platform_services::Provider* channel = platform_services::registry().service("channel")) {
+    if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk()) {
+      // The SDK's quit flow: the game quits when the SDK agrees.
+      close_action_ = [sdk] {
+        sound_db.queue("GUIButtonCommon");
+        sdk->quit_game();
+      };
+    } else if (platform_services::Provider* channel =
+                   platform_services::registry().service("channel")) {
       const int srvid = channel->SRV_ID;
       // The channel ends the game itself: the box stays up until it does.
       close_action_ = [srvid] {

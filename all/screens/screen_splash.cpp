@@ -6,9 +6,11 @@
 
 #include "all/director.h"
 #include "all/screen_utils.h"
+#include "all/services/platform_services_zvideo.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
+#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/image_db.h"
@@ -113,6 +115,38 @@ std::shared_ptr<zui::ZView> logo_view(const std::string& name, zcore::Point fall
 
 }  // namespace
 
+namespace {
+
+// The registry's native video player, as the splash drives it.
+class NativeVideo final : public VideoService {
+ public:
+  explicit NativeVideo(platform_services::ZVideo& p) : p_(p) {}
+  void set_video_name(const std::string& name, bool absolute) override {
+    p_.set_video_name(name, absolute);
+  }
+  void play() override { p_.play(); }
+  bool is_finished() override { return p_.is_finished(); }
+  void stop() override { p_.stop(); }
+
+ private:
+  platform_services::ZVideo& p_;
+};
+
+}  // namespace
+
+VideoSettings features_video_settings() {
+  VideoSettings v;
+  const Value& service = features::get("splash_video_service");
+  if (!service.is_string()) return v;
+  v.service = service.as_string();
+  const Value& items = features::get("splash_video_service_items");
+  for (int i = 1; items.is_table() && i <= items.length(); ++i)
+    if (items[i].is_string()) v.service_items.push_back(items[i].as_string());
+  v.service_path = features::get("splash_video_service_path").string_or("");
+  v.file_url = !platform::fs::is_fused();
+  return v;
+}
+
 std::optional<std::string> choose_native_video(const std::vector<std::string>& items, double sw,
                                                double sh, double w) {
   std::vector<std::pair<double, std::string>> pairs;
@@ -154,9 +188,14 @@ ScreenSplash::ScreenSplash() {
     shimmer_ = src;
   };
   find_video_service = [](const std::string& name) -> std::shared_ptr<VideoService> {
-    log().warning("no video service %s in this build", name);
-    return nullptr;
+    auto* p = dynamic_cast<platform_services::ZVideo*>(platform_services::registry().service(name));
+    if (!p || !p->inited) {
+      log().warning("no video service %s in this build", name);
+      return nullptr;
+    }
+    return std::make_shared<NativeVideo>(*p);
   };
+  video_settings = features_video_settings();
   list_folder = [](const std::string& folder) { return platform::fs::get_directory_items(folder); };
 }
 
@@ -265,13 +304,22 @@ void ScreenSplash::play_video_hw() {
   }
   std::string path =
       video_settings.service_path.empty() ? *name : video_settings.service_path + "/" + *name;
+  bool absolute = false;
+  if (video_settings.file_url) {
+    std::string root = VH_PATH_ASSETS_ROOT;
+    if (root.empty() || root[0] != '/') root = VH_FULLPATH_BASE + "/" + root;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    path = "file://" + root + "/" + path;
+    absolute = true;
+  }
   video_service = find_video_service ? find_video_service(video_settings.service) : nullptr;
   if (!video_service) {
     start_animation();
     return;
   }
-  video_service->set_video_name(path, false);
+  video_service->set_video_name(path, absolute);
   video_service->play();
+  log().info("the splash video %s plays", path);
   video_start_ts_ = clock_;
 }
 
@@ -322,6 +370,8 @@ void ScreenSplash::update(double dt) {
       if (!finished)
         log().warning("the splash video did not end after %.0f s; stopped",
                       video_settings.video_timeout);
+      else
+        log().info("the splash video ended");
       video_service->stop();
       video_service.reset();
       after_video();

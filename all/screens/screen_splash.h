@@ -37,17 +37,25 @@ class VideoService {
   virtual void stop() = 0;
 };
 
-// The splash's video settings, one record. Empty in this build: the logo alone.
+// The splash's video settings, one record. Empty in this build (the logo alone) unless the
+// features table names a video service (`splash_video_service`, `splash_video_service_items`,
+// `splash_video_service_path`).
 struct VideoSettings {
   std::string service;                     // native video service name ("" for none)
   std::vector<std::string> service_items;  // native video file names to choose from
   std::string service_path;                // folder put before the chosen native file
+  // The native player gets a full "file://" URL of the file under the assets (an unpackaged
+  // game) instead of the path under `service_path`.
+  bool file_url = false;
   std::string video_path;  // file video under the assets root; ending in "*" names a folder
   double fade_out_duration = 0.8;
   // A video that has not ended after this long is stopped and the logo follows (longer than
   // any splash video, so only a video that never reports its end meets it).
   double video_timeout = 30;
 };
+
+// The settings the features table gives.
+VideoSettings features_video_settings();
 
 // The native video for a design size sw x sh (already capped) and a window w pixels wide:
 // the aspect nearest the design aspect (the smaller ratio among equals), "Landscape" only, an

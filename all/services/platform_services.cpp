@@ -11,10 +11,16 @@
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_firebase_m.h"
 #include "all/services/platform_services_firebase_rc.h"
+#include "all/services/platform_services_gamecenter.h"
 #include "all/services/platform_services_gps.h"
 #include "all/services/platform_services_gump.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/platform_services_icloud.h"
+#include "all/services/platform_services_news_qn.h"
 #include "all/services/platform_services_news_qn_https.h"
+#include "all/services/platform_services_ondal_sdk.h"
+#include "all/services/platform_services_xbox.h"
+#include "all/services/platform_services_zvideo.h"
 #include "all/signals.h"
 #include "features_table.h"
 #include "lib/zcore/format.h"
@@ -86,6 +92,13 @@ Provider* providers(const std::string& src) {
   if (src == "platform_services_gump") return &gump();
   if (src == "platform_services_http") return &http_service();
   if (src == "platform_services_news_qn_https") return &news_qn();
+  // The providers of the family's other platforms (started by development features files here).
+  if (src == "platform_services_gamecenter") return &gamecenter();
+  if (src == "platform_services_icloud") return &icloud();
+  if (src == "platform_services_news_qn") return &news_qn_workers();
+  if (src == "platform_services_ondal_sdk") return &ondal_sdk();
+  if (src == "platform_services_xbox") return &xbox();
+  if (src == "platform_services_zvideo") return &zvideo();
   return nullptr;
 }
 

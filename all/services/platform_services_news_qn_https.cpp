@@ -157,7 +157,7 @@ std::optional<int> NewsQnHttps::cache_news() {
         cached_data = zcore::Value();
       }
     }
-    signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, r.rid);
+    signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, r.rid, r.status);
   });
 }
 

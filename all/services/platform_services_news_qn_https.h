@@ -3,7 +3,7 @@
 // database, and whether the player has news he has not seen yet (the seen marks live in the
 // global record's `news`: `last_seen_time`, `last_refresh_id`).
 //
-//   news.cache_news();        // then SGN_PS_NEWS_CACHED("news", ok, rid)
+//   news.cache_news();        // then SGN_PS_NEWS_CACHED("news", ok, rid, status)
 //   news.cache_image(path);   // then SGN_PS_NEWS_IMAGE_CACHED("image", ok, rid, status)
 //   zframe::image_db.i(news_image_name(path))   // the picture, once cached
 //

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "all/storage.h"
 #include "globals.h"
@@ -129,8 +130,12 @@ LibrarySituation library_situation() {
 #else
   s.arch = "x86";
 #endif
+  // A development run may name another folder (the build tree's stand-in libraries).
+  const char* env_bin = DEBUG ? std::getenv("VH_NATIVE_BIN") : nullptr;
   if (!bin_setting().empty()) {
     s.bin = bin_setting();
+  } else if (env_bin && *env_bin) {
+    s.bin = env_bin;
   } else {
     std::string base = VH_FULLPATH_BASE;
     while (base.size() > 1 && base.back() == '/') base.pop_back();

@@ -765,4 +765,16 @@ TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
   EXPECT_TRUE(pending_link());
 }
 
+// The publisher channel's quit request opens the message box over the battle.
+TEST_F(HudNotifications, TheChannelsQuitTextOpensTheMessageBox) {
+  zui::ZView* box = hud->view("message_view");
+  ASSERT_TRUE(box);
+  box->hidden = true;
+  LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
+  signals::emit(SGN_PS_CHANNEL_QUIT_REQUESTED, std::string("channel"),
+                std::string("q1|Leaving|See you"));
+  EXPECT_FALSE(box->hidden);
+  EXPECT_TRUE(logs.has("channel quit requested: q1|Leaving|See you", "INFO"));
+}
+
 }  // namespace

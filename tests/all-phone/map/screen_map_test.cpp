@@ -582,6 +582,20 @@ TEST_F(Map, AScaledMapCentresOnTheFocusFlag) {
   EXPECT_EQ(m->pos, want);
 }
 
+// The publisher channel's quit request opens the message box over the map; a map closed since
+// no longer listens.
+TEST_F(Map, TheChannelsQuitTextOpensTheMessageBox) {
+  write_slot("{difficulty = 2, levels = {[1] = {}}}");
+  open();
+  ASSERT_TRUE(map->view("message_view"));
+  EXPECT_FALSE(shown("message_view"));
+  signals::emit(SGN_PS_CHANNEL_QUIT_REQUESTED, std::string("channel"),
+                std::string("q1|Leaving|See you"));
+  EXPECT_TRUE(shown("message_view"));
+  close();
+  signals::emit(SGN_PS_CHANNEL_QUIT_REQUESTED, std::string("channel"), std::string("q2|x|y"));
+}
+
 }  // namespace
 
 // The slot is written at the entry's save points only (the victory merged, or stage 1 made for a

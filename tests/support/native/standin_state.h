@@ -1,0 +1,126 @@
+// What the stand-ins of the native service libraries share: a control text of "key=value"
+// settings separated by ";" (one exported control function per library reads it and answers its
+// state the same way), and a clock of their own that a control can hold still.
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+inline std::map<std::string, std::string> parse_control(const char* text) {
+  std::map<std::string, std::string> out;
+  std::string s = text ? text : "";
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t end = s.find(';', at);
+    if (end == std::string::npos) end = s.size();
+    const std::string piece = s.substr(at, end - at);
+    const size_t eq = piece.find('=');
+    if (!piece.empty()) {
+      if (eq == std::string::npos)
+        out[piece] = "";
+      else
+        out[piece.substr(0, eq)] = piece.substr(eq + 1);
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+inline std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t end = s.find(sep, at);
+    if (end == std::string::npos) end = s.size();
+    out.push_back(s.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+inline std::string join(const std::vector<std::string>& v, char sep) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) out += (i ? std::string(1, sep) : "") + v[i];
+  return out;
+}
+
+// Seconds of the monotonic clock.
+inline double monotonic() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+inline bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+inline bool write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << text;
+  return bool(out);
+}
+
+// The folder a development run keeps a stand-in's state in (VH_STANDIN_STATE), or "".
+inline std::string state_folder() {
+  const char* d = std::getenv("VH_STANDIN_STATE");
+  return d ? std::string(d) : std::string();
+}
+
+}  // namespace standin
+
+namespace standin {
+
+// Requests of a stand-in: each ends with the status set when it was made, after answering
+// "pending" (1) to as many status queries as the control's `pending` said.
+struct Requests {
+  struct Item {
+    int status = 0;
+    int pending = 0;
+    std::string payload;
+    bool has_payload = false;
+  };
+  std::map<int, Item> items;
+  int next_id = 1;
+  int status = 0;   // how new requests end
+  int pending = 0;  // status queries that answer 1 first
+
+  int add(std::string payload = std::string(), bool has_payload = false) {
+    const int id = next_id++;
+    items[id] = Item{status, pending, std::move(payload), has_payload};
+    return id;
+  }
+  int query(int id) {
+    auto it = items.find(id);
+    if (it == items.end()) return -1;
+    if (it->second.pending > 0) {
+      --it->second.pending;
+      return 1;
+    }
+    return it->second.status;
+  }
+  void control(std::map<std::string, std::string>& c) {
+    if (c.count("status")) status = std::atoi(c["status"].c_str());
+    if (c.count("pending")) pending = std::atoi(c["pending"].c_str());
+  }
+};
+
+// A document name is a plain file name: nothing that leaves the folder.
+inline bool plain_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace standin
