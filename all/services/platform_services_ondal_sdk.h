@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "all/services/platform_services.h"
+#include "all/services/publisher_sdk_api.h"
 #include "platform/signal.h"
 
 namespace platform_services {
 
-class OndalSdk final : public Provider {
+class OndalSdk final : public Provider, public AuthApi, public ChannelApi {
  public:
   static constexpr int ID = 71;
   static constexpr double TIMEOUT = 999;
@@ -41,19 +42,19 @@ class OndalSdk final : public Provider {
   void late_update(double dt) override;
 
   // ---- auth
-  bool is_auth();
-  std::optional<int> auth();
+  bool is_auth() override;
+  std::optional<int> auth() override;
   void deauth();
 
   // ---- channel
-  bool has_more_games();
-  void show_more_games();
-  std::string get_more_games_i18n_key() const { return "ONDAL_SDK_MORE_GAMES"; }
-  bool should_hide_quit_prompt();
-  std::optional<int> quit_game();
-  void open_url(const std::optional<std::string>& url);
-  std::optional<std::string> get_pp_url();
-  std::optional<std::string> get_tos_url();
+  bool has_more_games() override;
+  void show_more_games() override;
+  std::string get_more_games_i18n_key() override { return "ONDAL_SDK_MORE_GAMES"; }
+  bool should_hide_quit_prompt() override;
+  std::optional<int> quit_game() override;
+  void open_url(const std::optional<std::string>& url) override;
+  std::optional<std::string> get_pp_url() override;
+  std::optional<std::string> get_tos_url() override;
   void debug_set_quit_game_status(const std::string& msg);
   bool quit_requested = false;
   std::optional<std::string> quit_message;

@@ -31,13 +31,15 @@ class ChannelApi {
   // The translation key of the more-games caption; empty for the game's own.
   virtual std::string get_more_games_i18n_key() = 0;
   virtual void show_more_games() = 0;
-  virtual void quit_game() = 0;
+  // Starts the channel's quit flow; its request id (nullopt when none could be made).
+  virtual std::optional<int> quit_game() = 0;
   // Whether escape on the main menu quits at once, without the quit question.
   virtual bool should_hide_quit_prompt() = 0;
-  // The channel's own privacy-policy and terms-of-service addresses, and its opener.
-  virtual std::string get_pp_url() = 0;
-  virtual std::string get_tos_url() = 0;
-  virtual void open_url(const std::string& url) = 0;
+  // The channel's own privacy-policy and terms-of-service addresses (nullopt: none given), and
+  // its opener.
+  virtual std::optional<std::string> get_pp_url() = 0;
+  virtual std::optional<std::string> get_tos_url() = 0;
+  virtual void open_url(const std::optional<std::string>& url) = 0;
 };
 
 // The registry's started provider under "auth" / "channel" when it offers the interface, or

@@ -85,11 +85,16 @@ class PublisherDouble final : public ps::AuthApi, public ps::ChannelApi {
   bool has_more_games() override { return more_games; }
   std::string get_more_games_i18n_key() override { return more_games_key; }
   void show_more_games() override { ++more_games_shown; }
-  void quit_game() override { ++quits; }
+  std::optional<int> quit_game() override {
+    ++quits;
+    return 1;
+  }
   bool should_hide_quit_prompt() override { return hide_quit_prompt; }
-  std::string get_pp_url() override { return "https://publisher.example.com/pp"; }
-  std::string get_tos_url() override { return "https://publisher.example.com/tos"; }
-  void open_url(const std::string& url) override { opened.push_back(url); }
+  std::optional<std::string> get_pp_url() override { return "https://publisher.example.com/pp"; }
+  std::optional<std::string> get_tos_url() override { return "https://publisher.example.com/tos"; }
+  void open_url(const std::optional<std::string>& url) override {
+    opened.push_back(url.value_or(""));
+  }
 
   bool signed_in = false, more_games = true, hide_quit_prompt = false;
   std::string more_games_key;

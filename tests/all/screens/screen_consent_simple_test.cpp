@@ -114,11 +114,13 @@ class Channel final : public platform_services::ChannelApi {
   bool has_more_games() override { return false; }
   std::string get_more_games_i18n_key() override { return {}; }
   void show_more_games() override {}
-  void quit_game() override {}
+  std::optional<int> quit_game() override { return std::nullopt; }
   bool should_hide_quit_prompt() override { return false; }
-  std::string get_pp_url() override { return "https://publisher.example.com/pp"; }
-  std::string get_tos_url() override { return "https://publisher.example.com/tos"; }
-  void open_url(const std::string& url) override { opened.push_back(url); }
+  std::optional<std::string> get_pp_url() override { return "https://publisher.example.com/pp"; }
+  std::optional<std::string> get_tos_url() override { return "https://publisher.example.com/tos"; }
+  void open_url(const std::optional<std::string>& url) override {
+    opened.push_back(url.value_or(""));
+  }
   std::vector<std::string> opened;
 };
 
