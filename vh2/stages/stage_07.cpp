@@ -98,7 +98,9 @@ class Level07 final : public CampaignStage {
   Level07() {
     required_sounds = {"music_stage07", "FarmarchJungleAmbienceSounds", "AmazonSounds",
                        "SpecialCutTreeSounds"};
-    required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage07", "go_stage07_bg"};
+    // The palms are the desert stages' pictures (stage 05 has a grove too).
+    required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage07", "go_stage07_bg",
+                         "go_stages_desert"};
     show_comic_idx = 2;
   }
 

@@ -64,8 +64,9 @@ class Level08 final : public CampaignStage {
   Level08() {
     required_sounds = {"music_stage08", "FarmarchJungleAmbienceSounds", "PiratesSounds",
                        "SpecialCarnivorePlantSounds", "SpecialMermaid"};
+    // The sparks on the water are the desert stages' pictures (stages 03 and 05).
     required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage08", "go_stage08_bg",
-                         "go_barrack_pirates"};
+                         "go_barrack_pirates", "go_stages_desert"};
   }
 
   void init(Store* store) override {
