@@ -162,7 +162,10 @@ std::optional<StageData> read_stage(const std::vector<std::string>& dirs, const 
     if (!pv) return std::nullopt;
     const zcore::Value& curves = (*pv)["curves"];
     const zcore::Value& all = (*pv)["paths"];
+    const zcore::Value& active = (*pv)["active"];
     for (int i = 1; i <= all.length(); ++i) {
+      // A path the file switches off is no road (stage 08's river, which a bottle drifts down).
+      if (active[i].is_bool() && !active[i].as_bool()) continue;
       StagePath p;
       const zcore::Value& widths = curves[i]["widths"];
       double sum = 0;

@@ -9,6 +9,8 @@ void register_all() {
   stage_modules::add("level04", &make_level04);
   stage_modules::add("level05", &make_level05);
   stage_modules::add("level06", &make_level06);
+  stage_modules::add("level07", &make_level07);
+  stage_modules::add("level08", &make_level08);
   stage_modules::add("level09", &make_level09);
   stage_modules::add("level10", &make_level10);
   stage_modules::add("level11", &make_level11);

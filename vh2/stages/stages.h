@@ -17,6 +17,8 @@ StagePtr make_level03();  // the oasis with the cliff rifleman
 StagePtr make_level04();  // the desert stage of the mercenary camps and the sand worm
 StagePtr make_level05();  // the coast with the ship and the grove
 StagePtr make_level06();  // the last desert stage, with the genie
+StagePtr make_level07();  // the first jungle stage, with its two groves
+StagePtr make_level08();  // the jungle river with its carnivorous plants
 StagePtr make_level09();  // the jungle stage of the alien nest
 StagePtr make_level10();  // the jungle volcano and its sacrifices
 StagePtr make_level11();  // the jungle temple, its puzzle and the great ape
