@@ -408,13 +408,18 @@ TEST_F(Shop, ThePlusOfAnEmptyItemOpensTheShopAndTheBoughtItemFires) {
   }
   ASSERT_TRUE(item);
   ASSERT_TRUE(item->plus && !item->plus->hidden);
-  click(item->plus);
+  // Taps of a finger on the HUD: the bar opened, the "+".
+  tap_view("bag_button");
+  frames(0.5);
+  tap_view(*item->plus);
   EXPECT_FALSE(shop()->hidden);
   EXPECT_EQ(selected()->item_name, "freeze");
   EXPECT_TRUE(store().paused);
-  click("shop_buy_button");
+  tap_view("shop_help_view");
+  EXPECT_TRUE(v("shop_help_view")->hidden);
+  tap_view("shop_buy_button");
   EXPECT_EQ(bag("freeze"), 1);
-  click("shop_done_button");
+  tap_view("shop_done_button");
   EXPECT_FALSE(store().paused);
   EXPECT_EQ(item->count, 1);
   EXPECT_TRUE(item->plus->hidden);
