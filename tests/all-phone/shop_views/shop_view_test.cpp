@@ -76,6 +76,9 @@ class Shop : public hud_fixture::HudBattle {
     HudBattle::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(storage.active_slot_idx);
+    // Built from their templates with their own classes (no plain stand-in registered first).
+    ASSERT_TRUE(hud->view_as<ShopView>("shop_view"));
+    ASSERT_TRUE(hud->view_as<GemsStoreView>("gems_store_view"));
     shop_views::DBG_SHOW_BALLOONS = false;
     platform_services::set_monotonic_clock([this] { return now; });
     platform_services::set_wall_clock([this] { return now; });
