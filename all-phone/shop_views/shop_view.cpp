@@ -38,10 +38,18 @@ std::shared_ptr<zui::ZView> make_image(const std::string& name) {
   return std::dynamic_pointer_cast<zui::ZView>(o);
 }
 
+// The gem store opened over the shop: the host's veil lies under the shop in the battle HUD,
+// so the shop's uncovered parts must not react (a closed shop would resume the battle beneath
+// the open gem store).
+bool under_gem_store(zui::ZView& v) {
+  zui::ZView* store = in_window(v, "gems_store_view");
+  return store && !store->hidden;
+}
+
 void on_tap(zui::ZView* v, std::function<void()> fn) {
   if (!v) return;
-  v->on_click = [fn = std::move(fn)](int, double, double, bool, bool) {
-    fn();
+  v->on_click = [v, fn = std::move(fn)](int, double, double, bool, bool) {
+    if (!under_gem_store(*v)) fn();
     return false;
   };
 }
@@ -230,6 +238,7 @@ void ShopItemView::initialize(const zui::InitArgs& args) {
   };
   on_exit = [this](zui::ZView*) { scale = {1, 1}; };
   on_click = [this](int, double, double, bool, bool) {
+    if (under_gem_store(*this)) return false;
     sound_db.queue("GUIButtonCommon");
     select();
     return false;

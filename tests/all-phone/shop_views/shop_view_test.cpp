@@ -358,6 +358,8 @@ TEST_F(Shop, TooFewGemsAskForTheGemStoreWhileThePremiumStateIsKnownAndNoPass) {
   iap->sync_purchases();
   run(2);
   ASSERT_TRUE(iap->is_premium());
+  gem_store()->hide();
+  run(0.5);
   shop()->hide();
   shop()->show();
   EXPECT_TRUE(v("shop_more_gems_button")->hidden);
@@ -375,6 +377,27 @@ TEST_F(Shop, TheMoreGemsButtonOpensTheGemStoreWithoutTitle) {
   click("shop_more_gems_button");
   EXPECT_EQ(sig.lines, (std::vector<std::string>{"gem-store no-title"}));
   EXPECT_FALSE(gem_store()->hidden);
+}
+
+// The HUD's veil lies under the shop: while the gem store is open over it, the shop's buttons
+// do nothing (closing the shop would resume the battle beneath the open gem store).
+TEST_F(Shop, TheShopDoesNotReactUnderTheOpenGemStore) {
+  set_slot(50);
+  shop()->show();
+  click("shop_help_view");
+  gem_store()->show();
+  sig.lines.clear();
+  for (const char* id : {"shop_done_button", "shop_buy_button", "shop_item_hearts"}) click(id);
+  EXPECT_TRUE(sig.lines.empty());
+  EXPECT_FALSE(shop()->hidden);
+  EXPECT_TRUE(store().paused);
+  EXPECT_EQ(gems(), 50);
+  EXPECT_EQ(selected()->item_name, "dynamite");
+  gem_store()->hide();
+  frames(0.5);
+  click("shop_done_button");
+  EXPECT_TRUE(shop()->hidden);
+  EXPECT_FALSE(store().paused);
 }
 
 TEST_F(Shop, TheHelpBalloonShowsUntilTappedOncePerSlot) {
