@@ -13,6 +13,7 @@
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_news_qn_https.h"
 #include "all/shell.h"
+#include "all/signals.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
 #include "platform/clock.h"
@@ -232,6 +233,21 @@ void register_all() {
                       iap_command);
   c::register_command("ads", "rewarded adverts: ads cache [PROVIDER] | show [PROVIDER]",
                       ads_command);
+  c::register_command(
+      "message",
+      "message KIND [ARG...]: the shop's message box of the screen shows KIND with ARG (a number "
+      "or a text)",
+      [](const Args& a) {
+        if (a.empty()) return std::string("usage: message KIND [ARG...]");
+        std::string text;
+        for (size_t i = 1; i < a.size(); ++i) text += (i > 1 ? " " : "") + a[i];
+        zcore::Value arg;
+        char* end = nullptr;
+        const double n = std::strtod(text.c_str(), &end);
+        if (!text.empty()) arg = end && *end == '\0' ? zcore::Value(n) : zcore::Value(text);
+        signals::emit(SGN_SHOP_SHOW_MESSAGE, a[0], arg);
+        return std::string("ok");
+      });
   c::register_command(
       "news", "news fetch: fetch the news feed; news: the feed's state", [](const Args& a) {
         platform_services::NewsQnHttps* news = platform_services::running_news();

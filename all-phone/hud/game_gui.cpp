@@ -7,6 +7,7 @@
 #include "all-phone/hud/game_gui_camera.h"
 #include "all-phone/hud/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
+#include "all-phone/shop_views/gems_store_view.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/scripts_tower.h"
 #include "all/achievements.h"
@@ -734,7 +735,7 @@ void GameGui::register_handlers() {
        }},
       {SGN_SHOW_GEMS_STORE,
        [this](bool) {
-         if (auto* p = dynamic_cast<zui::Showable*>(view("gems_store_view"))) p->show();
+         if (auto* p = view_as<shop_views::GemsStoreView>("gems_store_view")) p->show();
        }},
       {SGN_SHOP_SHOW_IAP_PROGRESS, [this] { show_iap_progress(true); }},
       {SGN_SHOP_SHOW_MESSAGE,

@@ -9,7 +9,9 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_effects.h"
+#include "all-phone/shop_views/gems_store_view.h"
 #include "all-phone/shop_views/message_view.h"
+#include "all-phone/shop_views/shop_view.h"
 #include "all/components/shop_item.h"
 #include "all/entity.h"
 #include "all/gg_button.h"
@@ -484,6 +486,20 @@ void GameGui::register_bag_handlers() {
     show_shop_gems();
     refresh_bag_items();
   });
+  // The shop's fades and the gem store's drop run on the window's timer.
+  if (auto* shop = view_as<shop_views::ShopView>("shop_view")) shop->fades.timer = view_timer_.get();
+  if (auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view"))
+    gems->fades.timer = view_timer_.get();
+  // The "+" of an empty item opens the running HUD's shop on that item.
+  bag_services().open_shop = [](const std::string& item) {
+    GameGui* gui = current();
+    auto* shop = gui ? gui->view_as<shop_views::ShopView>("shop_view") : nullptr;
+    if (!shop) {
+      logger().warning("no item shop to open on %s", item);
+      return;
+    }
+    shop->show(item);
+  };
 }
 
 void GameGui::show_message(const std::string& kind, const Value& arg) {

@@ -32,13 +32,12 @@ class GameGui;
 inline const std::vector<std::string> BAG_ITEMS = {"coins",    "hearts",        "freeze",
                                                    "dynamite", "atomic_freeze", "atomic_bomb"};
 
-// What the backpack asks outside the HUD. This build has neither remote configuration nor an
-// item shop yet, so by default the shop is off and cannot be opened; whoever brings them sets
-// these (tests and tools too).
+// What the backpack asks outside the HUD: start-up answers `ingame_shop` from remote
+// configuration (tests and tools set their own), and each HUD sets `open_shop` to its item shop.
 struct BagServices {
   // The remote value `ingame_shop`: items can be bought during the battle.
   std::function<bool()> ingame_shop;
-  // Opens the item shop on an item; unset: the shop is not in this build.
+  // Opens the item shop on an item; unset: no HUD has built a shop yet.
   std::function<void(const std::string& item)> open_shop;
 };
 BagServices& bag_services();

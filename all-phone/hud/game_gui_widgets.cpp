@@ -1,7 +1,6 @@
 // The view classes the HUD template names, registered once: the styled widgets, the gesture
-// surface and each area's own widgets (every area registers its classes from its own file), and
-// the shop's pop-ups, still to come, as their plain base class so the window keeps its whole
-// tree: every id, place and size the HUD reads is there.
+// surface, each area's own widgets (every area registers its classes from its own file) and the
+// shop's pop-ups.
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_alerts.h"
 #include "all-phone/hud/game_gui_bag.h"
@@ -26,9 +25,6 @@ void register_widget_classes() {
     register_bag_classes();
     register_alert_classes();
     shop_views::register_classes();
-    // The item shop and the gem store, which come with the shop.
-    for (const char* shop : {"ShopView", "GemsStoreView"})
-      gg::register_like<zui::ZView>(shop, "ZView");
     return true;
   }();
   (void)once;

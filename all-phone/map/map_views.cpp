@@ -497,8 +497,7 @@ void register_classes() {
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
          {"AchievementsView", "ChallengesView", "ChallengeEditorView", "UpgradesView",
-          "EncyclopediaView", "HeroRoomView", "ShopView", "GemsStoreView", "OneTimeOfferView",
-          "AskForRatingView"})
+          "EncyclopediaView", "HeroRoomView", "OneTimeOfferView", "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
     return true;

@@ -5,6 +5,8 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_effects.h"
+#include "all-phone/shop_views/gems_store_view.h"
+#include "all-phone/shop_views/shop_view.h"
 #include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_classes.h"
@@ -32,21 +34,23 @@ void register_classes() {
     gg::register_classes();
     gg::register_like<MessageView>("MessageView", "ZView");
     gg::register_like<IapProgressView>("IapProgressView", "ZView");
+    gg::register_like<ShopView>("ShopView", "ZView");
+    gg::register_like<ShopItemView>("ShopItemView", "ZView", {}, {"item_name", "size"});
+    gg::register_like<ShopBagItemView>("ShopBagItemView", "ZImageView", {},
+                                       {"image_name", "size", "item_name"});
+    gg::register_like<GemsStoreView>("GemsStoreView", "ZView");
+    gg::register_like<GemsStoreItemView>("GemsStoreItemView", "ZImageView", {},
+                                         {"size", "item_name", "item_image"});
     return true;
   }();
   (void)once;
 }
 
-namespace {
-
-// A pop-up's veil takes every press and drag: nothing below reacts while it shows.
 void take_every_press(zui::ZView& v) {
   game_gui::keep_pointer_events(v);
   v.propagate_drag = false;
   v.on_click = [](int, double, double, bool, bool) { return false; };
 }
-
-}  // namespace
 
 // --- MessageView ------------------------------------------------------------------------------
 

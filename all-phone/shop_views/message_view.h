@@ -29,8 +29,12 @@ namespace zui = zframe::zui;
 // The shop views' logger ("shop_views").
 zcore::Logger& logger();
 
-// Registers the classes of the shop's pop-ups (once; each host's build calls it).
+// Registers the classes of the shop's pop-ups (once; each host's build calls it): the item
+// shop, the gem store, the message box and the progress overlay.
 void register_classes();
+
+// A pop-up (or its veil) takes every press and drag: nothing below reacts while it shows.
+void take_every_press(zui::ZView& v);
 
 // What a message leaves behind it: the functions its buttons run. `callback` runs after the box
 // was closed ("reward_error"); `yes_fn` and `no_fn` answer a "yes_no_question".

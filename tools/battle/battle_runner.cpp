@@ -3,7 +3,7 @@
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--hero-xp N]
 //             [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--seed N] [--until SECONDS]
 //             [--tick 30|60] [--size WxH]
-//             [--bag ITEM=COUNT]...
+//             [--bag ITEM=COUNT]... [--gems N] [--ingame-shop]
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //             [--wave-table NAME] [--lives N] [--gold N] [--holder ID=TEMPLATE]...
@@ -26,7 +26,8 @@
 // one, the frames at the asked times are drawn and saved. A screenshot asked past the outcome
 // is taken as the battle screen goes on drawing (its victory or defeat panel coming in), up to
 // 30 s after it. --skills names skills the selected hero has and --bag items of the backpack;
-// any other name is refused.
+// any other name is refused. --gems puts that many gems in the slot and --ingame-shop lets the
+// backpack's "+" open the HUD's item shop (the remote value `ingame_shop`).
 // The battle plays in a save folder of its own, removed at the end, so the player's saves are
 // never touched; --bag puts items in its slot's backpack for the item actions, --upgrade buys
 // the levels of an upgrade class ("rain=5") in its slot, and --hero-xp and --skills give the
@@ -233,6 +234,8 @@ struct Options {
   bool levels_given = false;
   bool play = false;   // a window in real time for a person, the mouse as the finger
   bool pages = false;  // the HUD's notification pages wait for taps (else they close at once)
+  std::optional<int> gems;   // the slot's gems
+  bool ingame_shop = false;  // the backpack's "+" opens the item shop
   bool stats = false;  // the run's cost at the end: tick CPU times, peak entities and memory
   bool draw = false;   // every frame drawn, as on screen (else only the screenshots)
   bool size_given = false;
@@ -304,7 +307,7 @@ int usage(const char* msg) {
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] [--gold N] "
                "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages] "
-               "[--stats] [--draw]\n"
+               "[--stats] [--draw] [--gems N] [--ingame-shop]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -376,6 +379,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     }
     if (a == "--pages") {
       o.pages = true;
+      continue;
+    }
+    if (a == "--ingame-shop") {
+      o.ingame_shop = true;
       continue;
     }
     if (a == "--stats") {
@@ -481,6 +488,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.waves_given = true;
     } else if (a == "--wave-table") {
       o.wave_table = *v;
+    } else if (a == "--gems") {
+      std::optional<long long> n = whole(*v, 0, 1e9);
+      if (!n) {
+        error = "--gems must be a whole number from 0 to 1000000000, not " + *v;
+        return std::nullopt;
+      }
+      o.gems = static_cast<int>(*n);
     } else if (a == "--lives" || a == "--gold") {
       const bool lives = a == "--lives";
       std::optional<long long> n = whole(*v, lives ? 1 : 0, 1e9);
@@ -1282,8 +1296,11 @@ int Runner::run() {
   // earned achievements and lifetime counts, without which lifetime counts never move.
   achievements.init();
   storage.set_active_slot(1);
-  if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp || !opt.skills.empty()) {
+  if (opt.ingame_shop) game_gui::bag_services().ingame_shop = [] { return true; };
+  if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp || !opt.skills.empty() ||
+      opt.gems) {
     zcore::Value slot = storage.load_slot();
+    if (opt.gems) slot.set("gems", *opt.gems);
     if (opt.hero && slot["heroes"].is_table()) slot["heroes"].set("selected", *opt.hero);
     if (!slot["bag"].is_table()) slot.set("bag", zcore::Value::table());
     for (const auto& [item, count] : opt.bag) slot["bag"].set(item, count);

@@ -14,6 +14,7 @@
 #include "all/components/script.h"
 #include "all/entity_db.h"
 #include "all/game_debug.h"
+#include "all/i18n.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
@@ -248,9 +249,7 @@ TEST_F(HudBag, TheDebugFillKeyFillsTheBackpackAndTheSlot) {
 }
 
 TEST_F(HudBag, TheLastCoinsLeaveZeroAndPayWithTheGnome) {
-  std::string opened;
   ui::bag_services().ingame_shop = [] { return true; };
-  ui::bag_services().open_shop = [&](const std::string& i) { opened = i; };
   start({{"coins", 1}});
   hud->unlock_bag();
   tap_view("bag_button");
@@ -277,10 +276,12 @@ TEST_F(HudBag, TheLastCoinsLeaveZeroAndPayWithTheGnome) {
   EXPECT_TRUE(gnome->hidden) << "gone after its fade";
   EXPECT_EQ(gnome->pos.x, 112);
 
-  // The "+" opens the shop on the item.
+  // The "+" opens the HUD's item shop on the item.
   tap_view("bag_button");
   tap_view(*item("coins").plus);
-  EXPECT_EQ(opened, "coins");
+  ASSERT_TRUE(hud->view("shop_view"));
+  EXPECT_FALSE(hud->view("shop_view")->hidden);
+  EXPECT_EQ(text(hud->view("shop_view"), "shop_board_title"), i18n::_("INAPP_NAME_0006"));
 }
 
 TEST_F(HudBag, FiveHeartsFlyToTheTopBarAndCountOneByOne) {
