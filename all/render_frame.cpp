@@ -6,15 +6,6 @@
 
 namespace render {
 
-bool draws_before(const RenderFrame& a, const RenderFrame& b) {
-  if (a.z != b.z) return a.z < b.z;
-  const double da = a.depth();
-  const double db = b.depth();
-  if (da != db) return da > db;
-  if (a.draw_order != b.draw_order) return a.draw_order < b.draw_order;
-  return a.pos.x < b.pos.x;
-}
-
 namespace {
 
 // A frame's sort keys side by side, for the merge of a list that many frames moved in: its
@@ -24,7 +15,7 @@ struct SortKey {
   uint32_t at;  // position in the list before the sort
 };
 
-bool key_before(const SortKey& a, const SortKey& b) {
+inline bool key_before(const SortKey& a, const SortKey& b) {
   if (a.z != b.z) return a.z < b.z;
   if (a.depth != b.depth) return a.depth > b.depth;
   if (a.draw_order != b.draw_order) return a.draw_order < b.draw_order;
@@ -52,24 +43,35 @@ void merge_sort_frames(std::vector<RenderFramePtr>& frames) {
 
 void sort_frames(std::vector<RenderFramePtr>& frames) {
   const size_t n = frames.size();
-  // An insertion sort: one pass when nothing moved since the previous tick, a few shifts when
-  // a few frames did. A crowd on the move (hundreds of creeps walking up the screen) would make
-  // it quadratic: past a few shifts a frame the rest is merged. The part sorted so far keeps
-  // equal frames in their old order, so the merge gives the order the insertion sort would.
+  // The keys side by side first (one visit of each frame), then an insertion sort over them
+  // that moves the frames along: one pass when nothing moved since the previous tick, a few
+  // shifts when a few frames did. A crowd on the move (hundreds of creeps walking up the
+  // screen) would make it quadratic: past a few shifts a frame the rest is merged. The part
+  // sorted so far keeps equal frames in their old order, so the merge gives the order the
+  // insertion sort would.
+  thread_local std::vector<SortKey> keys;
+  keys.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const RenderFrame& f = *frames[i];
+    keys[i] = SortKey{f.z, f.depth(), f.draw_order, f.pos.x, static_cast<uint32_t>(i)};
+  }
   const size_t most_shifts = 4 * n + 64;
   size_t shifts = 0;
   for (size_t i = 1; i < n; ++i) {
-    if (!draws_before(*frames[i], *frames[i - 1])) continue;
+    if (!key_before(keys[i], keys[i - 1])) continue;
     if (shifts > most_shifts) {
       merge_sort_frames(frames);
       return;
     }
+    const SortKey moving_key = keys[i];
     RenderFramePtr moving = std::move(frames[i]);
     size_t j = i;
-    while (j > 0 && draws_before(*moving, *frames[j - 1])) {
+    while (j > 0 && key_before(moving_key, keys[j - 1])) {
+      keys[j] = keys[j - 1];
       frames[j] = std::move(frames[j - 1]);
       --j;
     }
+    keys[j] = moving_key;
     frames[j] = std::move(moving);
     shifts += i - j;
   }

@@ -114,6 +114,13 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
   return true;
 }
 
+// Whether the frame already shows position `index` of the animation: most ticks of most
+// sprites, which then change nothing.
+inline bool still_shown(const RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
+                        int index) {
+  return f.anim_shown == def && index == f.anim_index && f.ss;
+}
+
 // Points the frame at position `index` of an animation. Each position's atlas frame is looked up
 // once per render frame and kept; a tick that stays on the same position changes nothing.
 void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
@@ -160,7 +167,7 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     const zframe::AnimationStep a = zframe::animation_db.step(*f.anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    show_step(s, f, f.anim, a.index);
+    if (!still_shown(f, f.anim, a.index)) show_step(s, f, f.anim, a.index);
     return;
   }
   if (s.animated) {
@@ -185,7 +192,7 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    show_step(s, f, f.named_anim, a.index);
+    if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
     return;
   }
   s.runs = 0;
