@@ -15,6 +15,10 @@ struct SortKey {
   uint32_t at;  // position in the list before the sort
 };
 
+SortKey key_of(const RenderFrame& f, uint32_t at = 0) {
+  return SortKey{f.z, f.depth(), f.draw_order, f.pos.x, at};
+}
+
 inline bool key_before(const SortKey& a, const SortKey& b) {
   if (a.z != b.z) return a.z < b.z;
   if (a.depth != b.depth) return a.depth > b.depth;
@@ -43,37 +47,35 @@ void merge_sort_frames(std::vector<RenderFramePtr>& frames) {
 
 void sort_frames(std::vector<RenderFramePtr>& frames) {
   const size_t n = frames.size();
-  // The keys side by side first (one visit of each frame), then an insertion sort over them
-  // that moves the frames along: one pass when nothing moved since the previous tick, a few
-  // shifts when a few frames did. A crowd on the move (hundreds of creeps walking up the
-  // screen) would make it quadratic: past a few shifts a frame the rest is merged. The part
-  // sorted so far keeps equal frames in their old order, so the merge gives the order the
-  // insertion sort would.
-  thread_local std::vector<SortKey> keys;
-  keys.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const RenderFrame& f = *frames[i];
-    keys[i] = SortKey{f.z, f.depth(), f.draw_order, f.pos.x, static_cast<uint32_t>(i)};
-  }
+  // An insertion sort: one pass when nothing moved since the previous tick, a few shifts when
+  // a few frames did. A crowd on the move (hundreds of creeps walking up the screen) would make
+  // it quadratic: past a few shifts a frame the rest is merged. The part sorted so far keeps
+  // equal frames in their old order, so the merge gives the order the insertion sort would.
+  // The keys of the last frame of the part sorted so far are carried to the next comparison,
+  // so a pass that moves nothing reads each frame once.
+  if (n < 2) return;
   const size_t most_shifts = 4 * n + 64;
   size_t shifts = 0;
+  SortKey last = key_of(*frames[0]);
   for (size_t i = 1; i < n; ++i) {
-    if (!key_before(keys[i], keys[i - 1])) continue;
+    const SortKey here = key_of(*frames[i]);
+    if (!key_before(here, last)) {
+      last = here;
+      continue;
+    }
     if (shifts > most_shifts) {
       merge_sort_frames(frames);
       return;
     }
-    const SortKey moving_key = keys[i];
     RenderFramePtr moving = std::move(frames[i]);
     size_t j = i;
-    while (j > 0 && key_before(moving_key, keys[j - 1])) {
-      keys[j] = keys[j - 1];
+    while (j > 0 && draws_before(*moving, *frames[j - 1])) {
       frames[j] = std::move(frames[j - 1]);
       --j;
     }
-    keys[j] = moving_key;
     frames[j] = std::move(moving);
     shifts += i - j;
+    last = key_of(*frames[i]);  // what was last before, moved up by one
   }
 }
 

@@ -155,7 +155,7 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
 // Sets the sprite's atlas frame at the battle clock and updates its run counters. An animation
 // is found once (again only when the sprite's prefix or name changes); a tick computes only the
 // position in its sequence.
-void resolve_frame(Sprite& s, RenderFrame& f, double now) {
+void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
   const double t = now - s.ts + s.time_offset;
   if (!s.animation.is_nil()) {
     const zcore::Value& v = s.animation.value;
@@ -202,6 +202,30 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     f.ss = zframe::image_db.s(s.name.str());
     f.ss_stamp = s.name.stamp();
   }
+}
+
+// resolve_frame_fully's two common cases taken inline: a named animation found by the present
+// name and prefix, and a still sprite whose frame is the present name's.
+inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
+  if (s.animation.is_nil()) {
+    if (s.animated) {
+      if (f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
+          f.anim_prefix_stamp == (s.prefix ? s.prefix->stamp() : 0)) {
+        const double t = now - s.ts + s.time_offset;
+        const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+        s.runs = a.runs;
+        s.frame_idx = a.index;
+        if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
+        return;
+      }
+    } else if (f.ss && f.ss_stamp == s.name.stamp()) {
+      s.runs = 0;
+      s.frame_idx = 1;
+      f.anim_index = 0;
+      return;
+    }
+  }
+  resolve_frame_fully(s, f, now);
 }
 
 void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order, double now) {

@@ -7,6 +7,7 @@
 
 #include "all/components/core.h"
 #include "all/components/render.h"
+#include "all/render_frame.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -321,9 +322,23 @@ void animation_start(Entity* e, std::optional<std::string_view> name, std::optio
   for (Sprite& s : e->render->sprites) start_sprite(s, name, flip, ts, loop, force_ts);
 }
 
+namespace {
+// Whether the render frame of sprite idx has found the sprite's named animation by its present
+// name and prefix (their stamps), so the table has it: what animation_unplayable would look up
+// again by the name built anew. Without the table's own lookup only (tests set another).
+bool found_by_frame(const Entity* e, int idx, const Sprite& s) {
+  if (lookup_slot() || !s.animated || !s.animation.is_nil()) return false;
+  const auto& frames = e->render->frames;
+  if (idx > static_cast<int>(frames.size()) || !frames[static_cast<size_t>(idx - 1)]) return false;
+  const RenderFrame& f = *frames[static_cast<size_t>(idx - 1)];
+  return f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
+         f.anim_prefix_stamp == (s.prefix ? s.prefix->stamp() : 0);
+}
+}  // namespace
+
 bool animation_finished(const Entity* e, int idx, int times) {
   const Sprite* s = sprite_at(e, idx);
-  if (!s || animation_unplayable(*s)) return true;
+  if (!s || (!found_by_frame(e, idx, *s) && animation_unplayable(*s))) return true;
   if (s->loop) {
     if (times == 1) log().debug("waiting for looping animation for entity %s - ", e->id);
     return s->runs >= times;
@@ -405,7 +420,10 @@ template <class Map>
 const typename Map::mapped_type* group_entry(const std::optional<Map>& m, std::string_view key) {
   if (!m) return nullptr;
   for (const auto& [k, v] : *m) {
-    if (k.size() == key.size() && std::equal(k.begin(), k.end(), key.begin())) return &v;
+    if (k.size() != key.size()) continue;
+    size_t i = 0;
+    while (i < key.size() && k[i] == key[i]) ++i;  // short names: no call to memcmp
+    if (i == key.size()) return &v;
   }
   return nullptr;
 }
