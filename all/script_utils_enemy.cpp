@@ -190,8 +190,8 @@ StepDone walk_step_now(Store* store, Entity* e, std::string_view animation,
     queue_sound(e->sound_events->new_node, &e->sound_events->new_node_args);
   }
   utils::animation_start(e, facing ? facing->name : animation,
-                         facing ? std::optional<bool>(facing->flip) : std::nullopt,
-                         store->tick_ts, utils::Loop(true), sprite_idx);
+                         facing ? std::optional<bool>(facing->flip) : std::nullopt, store->tick_ts,
+                         utils::Loop(true), sprite_idx);
 
   utils::walk(e, dt);
   return StepDone{true, true};

@@ -177,5 +177,20 @@ void for_each_entity_if(Store* store, Has&& has, Fn&& fn) {
 // Walks the inserted entities in id order, calling fn(entity) for each, as above.
 template <class Fn>
 void for_each_entity(Store* store, Fn&& fn) {
-  for_each_entity_if(store, [](const Entity&) { return true; }, fn);
+  const auto& l = entity_list(store);
+  size_t i = 0;
+  while (i < l.size()) {
+    const int id = l[i].first;
+    EntityPtr e = l[i].second;  // held while fn runs
+    fn(e);
+    entity_list(store);
+    if (i < l.size() && l[i].first == id) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(
+          std::upper_bound(l.begin(), l.end(), id,
+                           [](int key, const auto& p) { return key < p.first; }) -
+          l.begin());
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include "all/components/render.h"
 #include "all/render_frame.h"
 #include "all/utils.h"
+#include "lib/zcore/rounding.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/battle_time.h"
 #include "lib/zframe/image_db.h"
@@ -267,7 +268,8 @@ void refresh_bar(const Entity& e, HealthBar& b) {
     for (const auto& f : b.frames) f->hidden = true;
     return;
   }
-  const Point pos = e.pos ? Point{std::floor(e.pos->x), std::ceil(e.pos->y)} : Point{};
+  const Point pos =
+      e.pos ? Point{zcore::quick_floor(e.pos->x), zcore::quick_ceil(e.pos->y)} : Point{};
   const int parts[3] = {1, 2, 0};  // frames 1, 2, 3 are background, foreground, black
   for (size_t i = 0; i < b.frames.size(); ++i) {
     RenderFrame& f = *b.frames[i];

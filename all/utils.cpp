@@ -456,8 +456,8 @@ double rough_heading(Point d) {
 
 // The directional animation of a group for a heading. With `rough` the heading is rough_heading
 // of that direction and is taken again exactly when it lies near a bound.
-std::optional<FacingView> choose_facing(Entity* e, std::string_view group, double angle,
-                                        int idx, const Point* rough) {
+std::optional<FacingView> choose_facing(Entity* e, std::string_view group, double angle, int idx,
+                                        const Point* rough) {
   // The bounds every choice compares with: the wrap at 0, and left between pi/2 and 3 pi/2.
   auto clear_of = [&](double bound) { return std::abs(angle - bound) > kRoughMargin; };
   auto settle = [&](bool clear) {

@@ -449,7 +449,10 @@ TEST_F(AnimationTest, FacingAPointChoosesAsTheExactHeading) {
   };
   const Setup setups[] = {
       {"no set", [](Sprite& sp) { sp.angles.reset(); }},
-      {"one name", [](Sprite& sp) { sp.angles = AngleSets{{"walk", {"run"}}}; }},
+      {"one name",
+       [](Sprite& sp) {
+         sp.angles = AngleSets{{"walk", {"run"}}};
+       }},
       {"two names mirrored",
        [](Sprite& sp) {
          sp.angles = AngleSets{{"walk", {"up", "down"}}};
@@ -473,8 +476,8 @@ TEST_F(AnimationTest, FacingAPointChoosesAsTheExactHeading) {
     const double a = deg * kPi / 180 + 0.3;
     dirs.push_back(Point{100 * std::cos(a), 100 * std::sin(a)});
   }
-  for (double bound : {0., 35., 45., 55., 60., 90., 120., 125., 135., 145., 180., 215., 225.,
-                       235., 240., 270., 300., 305., 315., 325.}) {
+  for (double bound : {0.,   35.,  45.,  55.,  60.,  90.,  120., 125., 135., 145.,
+                       180., 215., 225., 235., 240., 270., 300., 305., 315., 325.}) {
     for (double hair : {-1e-3, -1e-5, -1e-9, 0., 1e-9, 1e-5, 1e-3}) {
       const double a = (bound + hair) * kPi / 180;
       dirs.push_back(Point{100 * std::cos(a), 100 * std::sin(a)});
