@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
+#include "lib/zcore/rounding.h"
 
 GridDb grid_db;
 
@@ -238,8 +239,8 @@ int GridDb::row_of(double y) const {
 }
 
 std::pair<int, int> GridDb::get_coords(double x, double y) const {
-  const double ci = std::ceil((x - ox) / cell_size);
-  const double cj = std::ceil((y - oy) / cell_size);
+  const double ci = zcore::quick_ceil((x - ox) / cell_size);
+  const double cj = zcore::quick_ceil((y - oy) / cell_size);
   // Clamped in double first: a point far away (or not a number) must not overflow an int.
   const int i =
       std::isnan(ci) ? 1 : static_cast<int>(std::clamp(ci, 1.0, std::max(1.0, 1.0 * grid_w)));

@@ -501,10 +501,18 @@ void PathDb::remove_invalid_range(int pi, std::optional<int> from, std::optional
 }
 
 bool PathDb::is_node_valid(int pi, int ni, uint32_t flags) const {
-  if (!known(pi) || ni < 1 || ni > node_count(pi)) return false;
+  // node_count, get_visible_start_node and get_visible_end_node read once each, as the path is
+  // known: every walking enemy asks at every step.
+  if (!known(pi)) return false;
+  const size_t p = static_cast<size_t>(pi - 1);
+  const int nodes = paths[p].empty() ? 0 : static_cast<int>(paths[p].front().size());
+  if (ni < 1 || ni > nodes) return false;
   if (!is_path_active(pi)) return false;
-  if (ni < get_visible_start_node(pi) || ni > get_visible_end_node(pi)) return false;
-  for (const InvalidRange& r : invalid_ranges[static_cast<size_t>(pi - 1)]) {
+  if (ni < visible_path_start_node[p].value_or(1) ||
+      ni > visible_path_end_node[p].value_or(nodes)) {
+    return false;
+  }
+  for (const InvalidRange& r : invalid_ranges[p]) {
     if (r.from <= ni && ni <= r.to && (flags & ~r.flags) == 0) return false;
   }
   return true;

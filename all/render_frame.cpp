@@ -6,15 +6,6 @@
 
 namespace render {
 
-bool draws_before(const RenderFrame& a, const RenderFrame& b) {
-  if (a.z != b.z) return a.z < b.z;
-  const double da = a.depth();
-  const double db = b.depth();
-  if (da != db) return da > db;
-  if (a.draw_order != b.draw_order) return a.draw_order < b.draw_order;
-  return a.pos.x < b.pos.x;
-}
-
 namespace {
 
 // A frame's sort keys side by side, for the merge of a list that many frames moved in: its
@@ -24,7 +15,11 @@ struct SortKey {
   uint32_t at;  // position in the list before the sort
 };
 
-bool key_before(const SortKey& a, const SortKey& b) {
+SortKey key_of(const RenderFrame& f, uint32_t at = 0) {
+  return SortKey{f.z, f.depth(), f.draw_order, f.pos.x, at};
+}
+
+inline bool key_before(const SortKey& a, const SortKey& b) {
   if (a.z != b.z) return a.z < b.z;
   if (a.depth != b.depth) return a.depth > b.depth;
   if (a.draw_order != b.draw_order) return a.draw_order < b.draw_order;
@@ -56,10 +51,18 @@ void sort_frames(std::vector<RenderFramePtr>& frames) {
   // a few frames did. A crowd on the move (hundreds of creeps walking up the screen) would make
   // it quadratic: past a few shifts a frame the rest is merged. The part sorted so far keeps
   // equal frames in their old order, so the merge gives the order the insertion sort would.
+  // The keys of the last frame of the part sorted so far are carried to the next comparison,
+  // so a pass that moves nothing reads each frame once.
+  if (n < 2) return;
   const size_t most_shifts = 4 * n + 64;
   size_t shifts = 0;
+  SortKey last = key_of(*frames[0]);
   for (size_t i = 1; i < n; ++i) {
-    if (!draws_before(*frames[i], *frames[i - 1])) continue;
+    const SortKey here = key_of(*frames[i]);
+    if (!key_before(here, last)) {
+      last = here;
+      continue;
+    }
     if (shifts > most_shifts) {
       merge_sort_frames(frames);
       return;
@@ -72,6 +75,7 @@ void sort_frames(std::vector<RenderFramePtr>& frames) {
     }
     frames[j] = std::move(moving);
     shifts += i - j;
+    last = key_of(*frames[i]);  // what was last before, moved up by one
   }
 }
 

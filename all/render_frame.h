@@ -85,7 +85,15 @@ namespace render {
 // Whether frame a is drawn before frame b: lower layer; at equal layers the higher depth key
 // (frames higher up are covered by lower ones); at exactly equal keys the lower draw order;
 // then the lower x.
-bool draws_before(const RenderFrame& a, const RenderFrame& b);
+// Inline: the sort asks it for every neighbouring pair every tick.
+inline bool draws_before(const RenderFrame& a, const RenderFrame& b) {
+  if (a.z != b.z) return a.z < b.z;
+  const double da = a.depth();
+  const double db = b.depth();
+  if (da != db) return da > db;
+  if (a.draw_order != b.draw_order) return a.draw_order < b.draw_order;
+  return a.pos.x < b.pos.x;
+}
 
 // Sorts the list in place, stably by draws_before: an insertion sort, one pass when nothing
 // moved since the previous tick (positions change little between ticks), a merge sort over the

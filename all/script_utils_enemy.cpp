@@ -138,12 +138,23 @@ zcore::Co<bool> y_enemy_animation_wait(Entity* e) {
 
 // ---- walking --------------------------------------------------------------------------------
 
-zcore::Co<bool> y_enemy_walk_step(Store* store, Entity* e, std::string animation,
-                                  std::optional<int> sprite_idx) {
+namespace {
+
+// What the part of a walk step before its yield did: whether it moved the enemy, and whether
+// the step yields (all but the arrival on a forced waypoint do).
+struct StepDone {
+  bool moved = false;
+  bool yields = true;
+};
+
+// A walk step up to its yield (see y_enemy_walk_step); after the yield a step that moved sets
+// the speed back to 0. A plain function, so that the walk's loop takes a step without a
+// coroutine of its own each tick.
+StepDone walk_step_now(Store* store, Entity* e, std::string_view animation,
+                       std::optional<int> sprite_idx) {
   if (!e->pos || !e->motion) {
     logger().error("enemy %s cannot walk: it has no position or motion", e->id);
-    co_await zcore::yield();
-    co_return false;
+    return StepDone{false, true};
   }
   const double dt = store->tick_length;
   const double reach = 2 * e->motion->max_speed.value() * dt;
@@ -155,15 +166,14 @@ zcore::Co<bool> y_enemy_walk_step(Store* store, Entity* e, std::string animation
     if (zcore::V::dist(w.x, w.y, e->pos->x, e->pos->y) < reach) {
       *e->pos = w;
       e->motion->forced_waypoint.reset();
-      co_return false;
+      return StepDone{false, false};
     }
     target = w;
   } else {
     const PathDb::NodeStep step = path_db.next_entity_node(*e, dt);
     if (!step.node) {
       logger().debug("enemy %s ran out of nodes to walk", e->id);
-      co_await zcore::yield();
-      co_return false;
+      return StepDone{false, true};
     }
     target = *step.node;
     new_node = step.new_node;
@@ -174,19 +184,32 @@ zcore::Co<bool> y_enemy_walk_step(Store* store, Entity* e, std::string animation
   utils::set_destination(e, target);
   std::optional<Point> offset;
   if (facing_from) offset = Point{facing_from->x - e->pos->x, facing_from->y - e->pos->y};
-  const std::optional<utils::FacingAnimation> facing =
-      utils::animation_name_facing_point(e, animation, target, sprite_idx.value_or(1), offset);
+  const std::optional<utils::FacingView> facing =
+      utils::facing_point(e, animation, target, sprite_idx.value_or(1), offset);
   if (new_node && e->sound_events) {
     queue_sound(e->sound_events->new_node, &e->sound_events->new_node_args);
   }
-  const std::string name = facing ? facing->name : animation;
-  utils::animation_start(e, name, facing ? std::optional<bool>(facing->flip) : std::nullopt,
-                         store->tick_ts, utils::Loop(true), sprite_idx);
+  utils::animation_start(e, facing ? facing->name : animation,
+                         facing ? std::optional<bool>(facing->flip) : std::nullopt, store->tick_ts,
+                         utils::Loop(true), sprite_idx);
 
   utils::walk(e, dt);
+  return StepDone{true, true};
+}
+
+void after_step(Entity* e, const StepDone& done) {
+  if (done.moved && e->motion) e->motion->speed = Point{0, 0};
+}
+
+}  // namespace
+
+zcore::Co<bool> y_enemy_walk_step(Store* store, Entity* e, std::string animation,
+                                  std::optional<int> sprite_idx) {
+  const StepDone done = walk_step_now(store, e, animation, sprite_idx);
+  if (!done.yields) co_return false;
   co_await zcore::yield();
-  if (e->motion) e->motion->speed = Point{0, 0};
-  co_return true;
+  after_step(e, done);
+  co_return done.moved;
 }
 
 zcore::Co<WalkResult> y_enemy_walk_until_blocked(Store* store, Entity* e, bool ignore_soldiers,
@@ -207,8 +230,12 @@ zcore::Co<WalkResult> y_enemy_walk_until_blocked(Store* store, Entity* e, bool i
     }
 
     if (ignore_soldiers || (!blocker && !ranged_target)) {
-      bool stepped = co_await y_enemy_walk_step(store, e);
-      (void)stepped;
+      // y_enemy_walk_step, taken here without a coroutine per step.
+      const StepDone done = walk_step_now(store, e, "walk", std::nullopt);
+      if (done.yields) {
+        co_await zcore::yield();
+        after_step(e, done);
+      }
     } else {
       // It stops where it stands; the caller fights or shoots in this same tick.
       utils::animation_start(e, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
@@ -224,9 +251,8 @@ zcore::Co<bool> y_wait_for_blocker(Store* store, Entity* e, EntityPtr blocker) {
   if (!blocker) co_return false;
   const bool arrived = !blocker->motion || blocker->motion->arrived;
   const Point face = arrived ? pos_of(blocker.get()) : blocker->motion->dest;
-  const std::optional<utils::FacingAnimation> facing =
-      utils::animation_name_facing_point(e, "idle", face);
-  utils::animation_start(e, facing ? std::string_view(facing->name) : std::string_view("idle"),
+  const std::optional<utils::FacingView> facing = utils::facing_point(e, "idle", face);
+  utils::animation_start(e, facing ? facing->name : std::string_view("idle"),
                          facing ? std::optional<bool>(facing->flip) : std::nullopt, store->tick_ts,
                          utils::Loop(true));
   while (blocker->motion && !blocker->motion->arrived) {

@@ -55,9 +55,8 @@ double hp_of(const Health& h) {
 
 // Starts the looping directional walk toward the point on every sprite.
 void start_walk_facing(Store* store, Entity* e, Point to) {
-  const std::optional<utils::FacingAnimation> facing =
-      utils::animation_name_facing_point(e, "walk", to);
-  utils::animation_start(e, facing ? std::string_view(facing->name) : std::string_view("walk"),
+  const std::optional<utils::FacingView> facing = utils::facing_point(e, "walk", to);
+  utils::animation_start(e, facing ? facing->name : std::string_view("walk"),
                          facing ? std::optional<bool>(facing->flip) : std::nullopt, now(store),
                          utils::Loop(true));
 }

@@ -124,7 +124,7 @@ EntityPtr create_shot(Entity* self, const Attack& a, Point from) {
 // The shooter sprite starts the looping "idle" facing the point, from its launch offset.
 void idle_facing(Entity* self, int sid, Point toward, std::optional<Point> offset, double now,
                  bool keep_flip) {
-  auto f = utils::animation_name_facing_point(self, "idle", toward, sid, offset);
+  const std::optional<utils::FacingView> f = utils::facing_point(self, "idle", toward, sid, offset);
   if (!f) return;
   utils::animation_start(self, f->name, keep_flip ? std::nullopt : std::optional<bool>(f->flip),
                          now, utils::Loop(true), sid);
@@ -279,7 +279,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
         const Point offset = start_offset(*a, j);
         const std::string anim = a->animation.value_or("shoot");
         last_target = pos_of(found->foremost);
-        if (auto f = utils::animation_name_facing_point(self, anim, last_target, sid, offset)) {
+        if (auto f = utils::facing_point(self, anim, last_target, sid, offset)) {
           utils::animation_start(self, f->name, f->flip, store->tick_ts, utils::Loop(false), sid);
         }
         const double shoot_time = a->shoot_time.value_or(0);
@@ -289,7 +289,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
         if (auto now_found = foremost(store, self, *a)) {
           const EntityPtr enemy = now_found->foremost;
           last_target = pos_of(enemy);
-          auto f = utils::animation_name_facing_point(self, anim, last_target, sid, offset);
+          auto f = utils::facing_point(self, anim, last_target, sid, offset);
           if (Sprite* s = sprite_at(self, sid); s && f) s->flip_x = f->flip;
           shoot_arrow(store, self, *a, pos_of(self) + offset, enemy);
         }

@@ -146,9 +146,35 @@ inline const std::vector<std::pair<int, EntityPtr>>& entity_list(Store* store) {
   return l;
 }
 
-// Walks the inserted entities in id order, calling fn(entity) for each. Robust against the
-// table changing during the walk (an entity removed mid-walk is skipped, one inserted later
-// in id order is visited), so scripts resumed from it cannot invalidate it.
+// Walks the inserted entities in id order, calling fn(entity) for each one has(entity) picks
+// (asked as the walk reaches it); the others are passed over without being held. Robust
+// against the table changing during the walk (an entity removed mid-walk is skipped, one
+// inserted later in id order is visited), so scripts resumed from it cannot invalidate it.
+template <class Has, class Fn>
+void for_each_entity_if(Store* store, Has&& has, Fn&& fn) {
+  const auto& l = entity_list(store);
+  size_t i = 0;
+  while (i < l.size()) {
+    if (!has(*l[i].second)) {
+      ++i;
+      continue;
+    }
+    const int id = l[i].first;
+    EntityPtr e = l[i].second;  // held while fn runs
+    fn(e);
+    entity_list(store);
+    if (i < l.size() && l[i].first == id) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(
+          std::upper_bound(l.begin(), l.end(), id,
+                           [](int key, const auto& p) { return key < p.first; }) -
+          l.begin());
+    }
+  }
+}
+
+// Walks the inserted entities in id order, calling fn(entity) for each, as above.
 template <class Fn>
 void for_each_entity(Store* store, Fn&& fn) {
   const auto& l = entity_list(store);

@@ -12,8 +12,9 @@
 namespace {
 
 void check_goal(Store* store) {
-  static const KindByName nav_path_kind("nav_path"), enemy_kind("enemy");
-  for (const auto& [id, e] : filter_iter(entity_list(store), {&nav_path_kind, &enemy_kind})) {
+  // The slots tested directly: the walk passes over every entity every tick.
+  for (const auto& [id, e] : entity_list(store)) {
+    if (!e->nav_path || !e->enemy) continue;
     const NavPath& n = *e->nav_path;
     if (n.ni < path_db.get_end_node(n.pi)) continue;
     if (path_db.path_connections.count(n.pi)) continue;

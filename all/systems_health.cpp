@@ -202,9 +202,11 @@ System health_system() {
   };
   s.on_update = [](double, double, Store* store) {
     apply_queue(store);
-    for_each_entity(store, [&](const EntityPtr& e) {
-      if (e->health) settle(store, e);
-    });
+    for_each_entity_if(
+        store, [](const Entity& e) { return static_cast<bool>(e.health); },
+        [&](const EntityPtr& e) {
+          if (e->health) settle(store, e);
+        });
   };
   return s;
 }

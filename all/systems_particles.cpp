@@ -178,8 +178,9 @@ bool update_particles(ParticleSystem& s, double now) {
 
 void update_emitters(Store* store, double now) {
   bool swept = false;
-  static const KindByName particle_system_kind("particle_system"), pos_kind("pos");
-  for (const auto& [id, e] : filter_iter(entity_list(store), {&particle_system_kind, &pos_kind})) {
+  // The slots tested directly: the walk passes over every entity every tick.
+  for (const auto& [id, e] : entity_list(store)) {
+    if (!e->particle_system || !e->pos) continue;
     ParticleSystem& s = *e->particle_system;
 
     bool tracking = false;

@@ -9,6 +9,7 @@
 #include "all/components/render.h"
 #include "all/render_frame.h"
 #include "all/utils.h"
+#include "lib/zcore/rounding.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/battle_time.h"
 #include "lib/zframe/image_db.h"
@@ -114,6 +115,13 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
   return true;
 }
 
+// Whether the frame already shows position `index` of the animation: most ticks of most
+// sprites, which then change nothing.
+inline bool still_shown(const RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
+                        int index) {
+  return f.anim_shown == def && index == f.anim_index && f.ss;
+}
+
 // Points the frame at position `index` of an animation. Each position's atlas frame is looked up
 // once per render frame and kept; a tick that stays on the same position changes nothing.
 void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
@@ -148,7 +156,7 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
 // Sets the sprite's atlas frame at the battle clock and updates its run counters. An animation
 // is found once (again only when the sprite's prefix or name changes); a tick computes only the
 // position in its sequence.
-void resolve_frame(Sprite& s, RenderFrame& f, double now) {
+void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
   const double t = now - s.ts + s.time_offset;
   if (!s.animation.is_nil()) {
     const zcore::Value& v = s.animation.value;
@@ -160,7 +168,7 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     const zframe::AnimationStep a = zframe::animation_db.step(*f.anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    show_step(s, f, f.anim, a.index);
+    if (!still_shown(f, f.anim, a.index)) show_step(s, f, f.anim, a.index);
     return;
   }
   if (s.animated) {
@@ -185,7 +193,7 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    show_step(s, f, f.named_anim, a.index);
+    if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
     return;
   }
   s.runs = 0;
@@ -195,6 +203,30 @@ void resolve_frame(Sprite& s, RenderFrame& f, double now) {
     f.ss = zframe::image_db.s(s.name.str());
     f.ss_stamp = s.name.stamp();
   }
+}
+
+// resolve_frame_fully's two common cases taken inline: a named animation found by the present
+// name and prefix, and a still sprite whose frame is the present name's.
+inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
+  if (s.animation.is_nil()) {
+    if (s.animated) {
+      if (f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
+          f.anim_prefix_stamp == (s.prefix ? s.prefix->stamp() : 0)) {
+        const double t = now - s.ts + s.time_offset;
+        const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+        s.runs = a.runs;
+        s.frame_idx = a.index;
+        if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
+        return;
+      }
+    } else if (f.ss && f.ss_stamp == s.name.stamp()) {
+      s.runs = 0;
+      s.frame_idx = 1;
+      f.anim_index = 0;
+      return;
+    }
+  }
+  resolve_frame_fully(s, f, now);
 }
 
 void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order, double now) {
@@ -236,7 +268,8 @@ void refresh_bar(const Entity& e, HealthBar& b) {
     for (const auto& f : b.frames) f->hidden = true;
     return;
   }
-  const Point pos = e.pos ? Point{std::floor(e.pos->x), std::ceil(e.pos->y)} : Point{};
+  const Point pos =
+      e.pos ? Point{zcore::quick_floor(e.pos->x), zcore::quick_ceil(e.pos->y)} : Point{};
   const int parts[3] = {1, 2, 0};  // frames 1, 2, 3 are background, foreground, black
   for (size_t i = 0; i < b.frames.size(); ++i) {
     RenderFrame& f = *b.frames[i];

@@ -14,7 +14,12 @@ using Slot = Box<MainScript> Entity::*;
 
 // Resumes every entity's update coroutine once, creating it while `runs` is not 0.
 void run_scripts(Store* store, Slot slot, const char* error_format) {
-  for_each_entity(store, [&](const EntityPtr& e) {
+  // Only entities with an update script in the slot are held and visited.
+  const auto has_update = [slot](const Entity& e) {
+    const Box<MainScript>& box = e.*slot;
+    return box && box->update;
+  };
+  for_each_entity_if(store, has_update, [&](const EntityPtr& e) {
     // Held for the resume: a script may replace its own component.
     std::shared_ptr<MainScript> ms = ((*e).*slot).shared();
     if (!ms || !ms->update) return;

@@ -9,8 +9,9 @@ System timed_system() {
   System s;
   s.name = "timed";
   s.on_update = [](double, double ts, Store* store) {
-    static const KindByName timed_kind("timed"), render_kind("render");
-    for (const auto& [id, e] : filter_iter(entity_list(store), {&timed_kind, &render_kind})) {
+    // The slots tested directly: the walk passes over every entity every tick.
+    for (const auto& [id, e] : entity_list(store)) {
+      if (!e->timed || !e->render) continue;
       const Timed& t = *e->timed;
       if (t.disabled) continue;
       const auto& sprites = e->render->sprites;

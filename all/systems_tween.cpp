@@ -4,6 +4,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "all/components/render.h"
 #include "all/entity_db.h"
@@ -51,9 +52,26 @@ Point times(Point p, const TweenValue& v) {
   return p * v.number();
 }
 
+// The sprite field of a name, remembered for the few names tweens use (alpha, scale, r,
+// offset...): every prop of every tween writes one every tick.
+const refl::FieldDesc* sprite_field(const std::string& name) {
+  struct Known {
+    std::string name;
+    const refl::FieldDesc* field;
+  };
+  static std::vector<Known> known;
+  for (const Known& k : known) {
+    if (k.name == name) return k.field;
+  }
+  const refl::FieldDesc* f = Sprite::reflection().find(name);
+  constexpr size_t KEPT = 16;
+  if (known.size() < KEPT) known.push_back(Known{name, f});
+  return f;
+}
+
 // Writes (or multiplies in) the value into the sprite field named `name`.
 void apply(Sprite& s, const std::string& name, const TweenValue& v, bool multiply) {
-  const refl::FieldDesc* f = Sprite::reflection().find(name);
+  const refl::FieldDesc* f = sprite_field(name);
   if (!f) return report_once(name, "no such field");
   const refl::Cursor c = f->at(&s);
   if (double* d = c.as<double>()) {
@@ -159,8 +177,9 @@ bool run_prop(Sprite& s, const TweenProp& t, const Tween& tw, double now) {
 }
 
 void tween_update(double, double ts, Store* store) {
-  static const KindByName tween_kind("tween"), render_kind("render");
-  for (const auto& [id, e] : filter_iter(entity_list(store), {&tween_kind, &render_kind})) {
+  // The slots tested directly: the walk passes over every entity every tick.
+  for (const auto& [id, e] : entity_list(store)) {
+    if (!e->tween || !e->render) continue;
     Tween& tw = *e->tween;
     if (tw.disabled) continue;
     auto& sprites = e->render->sprites;

@@ -7,6 +7,7 @@
 
 #include "all/components/core.h"
 #include "all/components/render.h"
+#include "all/render_frame.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -321,9 +322,23 @@ void animation_start(Entity* e, std::optional<std::string_view> name, std::optio
   for (Sprite& s : e->render->sprites) start_sprite(s, name, flip, ts, loop, force_ts);
 }
 
+namespace {
+// Whether the render frame of sprite idx has found the sprite's named animation by its present
+// name and prefix (their stamps), so the table has it: what animation_unplayable would look up
+// again by the name built anew. Without the table's own lookup only (tests set another).
+bool found_by_frame(const Entity* e, int idx, const Sprite& s) {
+  if (lookup_slot() || !s.animated || !s.animation.is_nil()) return false;
+  const auto& frames = e->render->frames;
+  if (idx > static_cast<int>(frames.size()) || !frames[static_cast<size_t>(idx - 1)]) return false;
+  const RenderFrame& f = *frames[static_cast<size_t>(idx - 1)];
+  return f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
+         f.anim_prefix_stamp == (s.prefix ? s.prefix->stamp() : 0);
+}
+}  // namespace
+
 bool animation_finished(const Entity* e, int idx, int times) {
   const Sprite* s = sprite_at(e, idx);
-  if (!s || animation_unplayable(*s)) return true;
+  if (!s || (!found_by_frame(e, idx, *s) && animation_unplayable(*s))) return true;
   if (s->loop) {
     if (times == 1) log().debug("waiting for looping animation for entity %s - ", e->id);
     return s->runs >= times;
@@ -397,20 +412,70 @@ std::optional<double> get_animation_ts(const Entity* e, std::optional<std::strin
   return s->ts;
 }
 
-std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_view group,
-                                                        double angle, int idx) {
-  const bool facing_left = angle > kPi / 2 && angle < 3 * kPi / 2;
-  Sprite* s = sprite_at(e, idx);
-  const std::vector<std::string>* names = nullptr;
-  if (s && s->angles) {
-    auto it = s->angles->find(group);
-    if (it != s->angles->end()) names = &it->second;
+namespace {
+
+// The angle sets are a few entries keyed by group: a plain walk finds one sooner than the
+// map's ordered search, and names the same entry (the keys are unique).
+template <class Map>
+const typename Map::mapped_type* group_entry(const std::optional<Map>& m, std::string_view key) {
+  if (!m) return nullptr;
+  for (const auto& [k, v] : *m) {
+    if (k.size() != key.size()) continue;
+    size_t i = 0;
+    while (i < key.size() && k[i] == key[i]) ++i;  // short names: no call to memcmp
+    if (i == key.size()) return &v;
   }
-  if (!names) return FacingAnimation{std::string(group), facing_left, 1};
+  return nullptr;
+}
+
+// The exact heading of a direction, in [0, 2 pi), as the facing choices take it.
+double exact_heading(Point d) {
+  // atan2 lies in [-pi, pi], where fmod by 2 pi gives back its argument exactly: no call.
+  double angle = std::atan2(d.y, d.x);
+  if (angle < 0) angle += 2 * kPi;
+  if (angle >= 2 * kPi) angle = 0;
+  return angle;
+}
+
+// The heading of a direction to within 1.1e-5 rad (the arctangent polynomial of Abramowitz and
+// Stegun, 4.4.49), in [0, 2 pi]; it stands in for the exact one wherever every bound a choice
+// compares it with lies farther than kRoughMargin away, so the choice comes out the same.
+constexpr double kRoughMargin = 1e-4;
+double rough_heading(Point d) {
+  const double ax = std::abs(d.x), ay = std::abs(d.y);
+  const double big = std::max(ax, ay), small = std::min(ax, ay);
+  const double z = small / big;
+  const double z2 = z * z;
+  double a =
+      z * (0.9998660 + z2 * (-0.3302995 + z2 * (0.1801410 + z2 * (-0.0851330 + z2 * 0.0208351))));
+  if (ay > ax) a = kPi / 2 - a;
+  if (d.x < 0) a = kPi - a;
+  if (d.y < 0) a = 2 * kPi - a;
+  return a;
+}
+
+// The directional animation of a group for a heading. With `rough` the heading is rough_heading
+// of that direction and is taken again exactly when it lies near a bound.
+std::optional<FacingView> choose_facing(Entity* e, std::string_view group, double angle, int idx,
+                                        const Point* rough) {
+  // The bounds every choice compares with: the wrap at 0, and left between pi/2 and 3 pi/2.
+  auto clear_of = [&](double bound) { return std::abs(angle - bound) > kRoughMargin; };
+  auto settle = [&](bool clear) {
+    if (rough && !clear) {
+      angle = exact_heading(*rough);
+      rough = nullptr;
+    }
+  };
+  settle(clear_of(0) && clear_of(2 * kPi) && clear_of(kPi / 2) && clear_of(3 * kPi / 2));
+  Sprite* s = sprite_at(e, idx);
+  const std::vector<std::string>* names = s ? group_entry(s->angles, group) : nullptr;
+  if (names && names->size() == 2) settle(clear_of(kPi));
+  const bool facing_left = angle > kPi / 2 && angle < 3 * kPi / 2;
+  if (!names) return FacingView{group, facing_left, 1};
   const std::string_view key = group;
   switch (names->size()) {
     case 1:
-      return FacingAnimation{(*names)[0], facing_left, 1};
+      return FacingView{(*names)[0], facing_left, 1};
     case 2: {
       const int index = (angle > 0 && angle < kPi) ? 1 : 2;
       bool flip = facing_left;
@@ -418,21 +483,15 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
         auto f = s->angles_flip_horizontal->find(index);
         if (f != s->angles_flip_horizontal->end() && f->second) flip = !flip;
       }
-      return FacingAnimation{(*names)[index - 1], flip, index};
+      return FacingView{(*names)[index - 1], flip, index};
     }
     case 3: {
       double b[4] = {45, 135, 225, 315};
-      if (s->angles_custom) {
-        auto c = s->angles_custom->find(key);
-        if (c != s->angles_custom->end() && c->second.size() >= 4) {
-          for (int i = 0; i < 4; ++i) b[i] = c->second[i];
-        }
+      if (const std::vector<double>* c = group_entry(s->angles_custom, key); c && c->size() >= 4) {
+        for (int i = 0; i < 4; ++i) b[i] = (*c)[i];
       }
       std::optional<double> stickiness;
-      if (s->angles_stickiness) {
-        auto st = s->angles_stickiness->find(key);
-        if (st != s->angles_stickiness->end()) stickiness = st->second;
-      }
+      if (const double* st = group_entry(s->angles_stickiness, key)) stickiness = *st;
       if (stickiness && s->_last_quadrant) {
         // After an up or down choice those sectors grow; after a side choice the sides do.
         const int last = *s->_last_quadrant;
@@ -442,8 +501,13 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
         b[1] += skew;
         b[3] += skew;
       }
+      if (rough) {
+        bool clear = true;
+        for (double bound : b) clear = clear && clear_of(bound * kPi / 180);
+        settle(clear);
+      }
       const double deg = angle * 180 / kPi;
-      FacingAnimation out;
+      FacingView out;
       int sector;
       if (deg >= b[0] && deg < b[1]) {
         out = {(*names)[1], false, 2};
@@ -459,9 +523,8 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
         sector = 4;
       }
       if (stickiness) s->_last_quadrant = sector;
-      if (s->angles_flip_vertical) {
-        auto fv = s->angles_flip_vertical->find(key);
-        if (fv != s->angles_flip_vertical->end() && fv->second) out.flip = facing_left;
+      if (const bool* fv = group_entry(s->angles_flip_vertical, key); fv && *fv) {
+        out.flip = facing_left;
       }
       return out;
     }
@@ -470,10 +533,15 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
   }
 }
 
-std::optional<FacingAnimation> animation_name_facing_point(Entity* e, std::string_view group,
-                                                           Point p, int idx,
-                                                           std::optional<Point> offset,
-                                                           bool use_path) {
+}  // namespace
+
+std::optional<FacingView> facing_for_angle(Entity* e, std::string_view group, double angle,
+                                           int idx) {
+  return choose_facing(e, group, angle, idx, nullptr);
+}
+
+std::optional<FacingView> facing_point(Entity* e, std::string_view group, Point p, int idx,
+                                       std::optional<Point> offset, bool use_path) {
   if (!e) return std::nullopt;
   Point from = pos_of(e);
   if (use_path && e->nav_path && path_node_pos_slot()) {
@@ -483,11 +551,32 @@ std::optional<FacingAnimation> animation_name_facing_point(Entity* e, std::strin
     from.x += offset->x;
     from.y += offset->y;
   }
-  double angle = std::atan2(p.y - from.y, p.x - from.x);
-  angle = std::fmod(angle, 2 * kPi);
-  if (angle < 0) angle += 2 * kPi;
-  if (angle >= 2 * kPi) angle = 0;
-  return animation_name_for_angle(e, group, angle, idx);
+  const Point d{p.x - from.x, p.y - from.y};
+  // Most headings lie well inside their sector: the rough one decides without the library's
+  // arctangent. A zero or non-finite part goes the exact way.
+  if (d.x != 0 && d.y != 0 && std::isfinite(d.x) && std::isfinite(d.y)) {
+    return choose_facing(e, group, rough_heading(d), idx, &d);
+  }
+  return choose_facing(e, group, exact_heading(d), idx, nullptr);
+}
+
+namespace {
+std::optional<FacingAnimation> owned(const std::optional<FacingView>& v) {
+  if (!v) return std::nullopt;
+  return FacingAnimation{std::string(v->name), v->flip, v->index};
+}
+}  // namespace
+
+std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_view group,
+                                                        double angle, int idx) {
+  return owned(facing_for_angle(e, group, angle, idx));
+}
+
+std::optional<FacingAnimation> animation_name_facing_point(Entity* e, std::string_view group,
+                                                           Point p, int idx,
+                                                           std::optional<Point> offset,
+                                                           bool use_path) {
+  return owned(facing_point(e, group, p, idx, offset, use_path));
 }
 
 void sprites_hide(Entity* e, std::optional<int> from, std::optional<int> to, bool keep) {

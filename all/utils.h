@@ -190,6 +190,19 @@ std::optional<FacingAnimation> animation_name_for_angle(Entity* e, std::string_v
 std::optional<FacingAnimation> animation_name_facing_point(
     Entity* e, std::string_view group, Point p, int idx = 1,
     std::optional<Point> offset = std::nullopt, bool use_path = false);
+// The same two choices with the name viewed, not copied: it points into the sprite's angle
+// sets or at `group` itself, so it is used at once (before the sprite's angles change or the
+// group's string goes). What a unit asks at every step of a walk.
+struct FacingView {
+  std::string_view name;
+  bool flip = false;
+  int index = 1;
+};
+std::optional<FacingView> facing_for_angle(Entity* e, std::string_view group, double angle,
+                                           int idx = 1);
+std::optional<FacingView> facing_point(Entity* e, std::string_view group, Point p, int idx = 1,
+                                       std::optional<Point> offset = std::nullopt,
+                                       bool use_path = false);
 // Where a path node pointer lies (installed by the path database).
 using PathNodePosFn = std::function<std::optional<Point>(const NavPath& node)>;
 void set_path_node_pos(PathNodePosFn fn);

@@ -53,7 +53,7 @@ template <class Keep, class Take>
 void scan_foremost(const EntityTable& entities, Point origin, double min_range, double max_range,
                    std::optional<double> prediction_time, uint32_t flags, uint32_t bans,
                    uint32_t min_override_flags, Keep&& keep, Take&& take) {
-  each_enemy(entities, [&](const EntityPtr& e) {
+  auto consider = [&](const EntityPtr& e) {
     const Entity& c = *e;
     if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) return;
     // Without a prediction the range is judged where the enemy is: most fail it, so first.
@@ -83,7 +83,22 @@ void scan_foremost(const EntityTable& entities, Point origin, double min_range, 
     }
     if (!keep(e.get(), origin)) return;
     take(e, predicted, path_db.nodes_to_goal(n.pi, n.ni).first);
-  });
+  };
+  const std::vector<EntityPtr>* list = battle_enemies(entities);
+  if (!list) {
+    each_of(list, entities, consider);
+    return;
+  }
+  // The tests most candidates fail, taken in the loop itself (the same tests, in the same
+  // order, as consider's first ones): only those left pay for the whole test.
+  for (const EntityPtr& e : *list) {
+    const Entity& c = *e;
+    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) continue;
+    if (!prediction_time && !is_inside_ellipse(Point{c.pos->x, c.pos->y}, origin, max_range)) {
+      continue;
+    }
+    consider(e);
+  }
 }
 
 // find_foremost_enemy with a predicate of the caller's: the first met of the fewest nodes to
@@ -118,7 +133,7 @@ EntityPtr find_nearest_enemy_if(const EntityTable& entities, Point origin, doubl
                                 double max_range, uint32_t flags, uint32_t bans, Keep&& keep) {
   const EntityPtr* best = nullptr;
   double best_d2 = 0;
-  each_enemy(entities, [&](const EntityPtr& e) {
+  auto consider = [&](const EntityPtr& e) {
     const Entity& c = *e;
     if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos || !c.health) return;
     const Point p{c.pos->x, c.pos->y};
@@ -132,7 +147,19 @@ EntityPtr find_nearest_enemy_if(const EntityTable& entities, Point origin, doubl
     if (best && d2 >= best_d2) return;
     best = &e;
     best_d2 = d2;
-  });
+  };
+  const std::vector<EntityPtr>* list = battle_enemies(entities);
+  if (!list) {
+    each_of(list, entities, consider);
+    return best ? *best : nullptr;
+  }
+  // As in scan_foremost: the first tests in the loop itself.
+  for (const EntityPtr& e : *list) {
+    const Entity& c = *e;
+    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos || !c.health) continue;
+    if (!is_inside_ellipse(Point{c.pos->x, c.pos->y}, origin, max_range)) continue;
+    consider(e);
+  }
   return best ? *best : nullptr;
 }
 

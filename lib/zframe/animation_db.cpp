@@ -19,8 +19,6 @@ zcore::Logger& log() {
   return l;
 }
 
-constexpr double kEpsilon = 1e-9;
-
 std::vector<int> int_list(const zcore::Value& v) {
   std::vector<int> out;
   if (!v.is_table()) return out;
@@ -74,12 +72,6 @@ std::map<std::string, std::shared_ptr<AnimationDef>> records_of(const zcore::Val
   return out;
 }
 
-int floor_mod(long long a, long long n) {
-  long long m = a % n;
-  if (m < 0) m += n;
-  return static_cast<int>(m);
-}
-
 }  // namespace
 
 std::string game_table_file(const std::string& assets_root, const std::string& game) {
@@ -97,8 +89,7 @@ std::string frame_name(const std::string& prefix, int number) {
   return s;
 }
 
-const std::vector<int>& AnimationDef::sequence() {
-  if (frames) return *frames;
+const std::vector<int>& AnimationDef::build_sequence() {
   auto seq = std::make_shared<std::vector<int>>();
   if (ranges) {
     for (const auto& r : *ranges) {
@@ -219,25 +210,6 @@ std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name,
     return std::nullopt;
   }
   return fni(*it->second, time_offset, loop, rate, std::nullopt);
-}
-
-AnimationStep AnimationDb::step(AnimationDef& a, double t, bool loop, std::optional<double> rate,
-                                std::optional<double> tick) const {
-  double r = rate.value_or(fps);
-  double d = tick ? *tick : look_ahead();
-  const std::vector<int>& seq = a.sequence();
-  long long n = static_cast<long long>(seq.size());
-  long long elapsed = static_cast<long long>(std::ceil(t * r + kEpsilon));
-  long long next = static_cast<long long>(std::ceil((t + d) * r + kEpsilon));
-  long long runs = std::max(0LL, static_cast<long long>(std::floor(static_cast<double>(next - 1) /
-                                                                   static_cast<double>(n))));
-  int index;
-  if (loop) {
-    index = floor_mod(static_cast<long long>(std::floor(t * r + kEpsilon)), n) + 1;
-  } else {
-    index = static_cast<int>(std::clamp<long long>(elapsed, 1, n));
-  }
-  return AnimationStep{static_cast<int>(runs), index};
 }
 
 AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optional<double> rate,

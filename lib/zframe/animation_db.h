@@ -9,6 +9,7 @@
 // only.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,7 +37,7 @@ struct AnimationDef {
   std::optional<std::string> layer_prefix;
 
   // The sequence, built when absent. Never empty: a record with no frames plays frame 1.
-  const std::vector<int>& sequence();
+  const std::vector<int>& sequence() { return frames ? *frames : build_sequence(); }
   // The frame name at a 1-based position of the sequence, built once per record.
   const std::string& frame_name_at(int index);
 
@@ -44,6 +45,9 @@ struct AnimationDef {
   std::vector<std::string> names;
 
   static AnimationDef from_value(const zcore::Value& v);
+
+ private:
+  const std::vector<int>& build_sequence();
 };
 
 struct AnimationFrame {
@@ -60,6 +64,18 @@ struct AnimationStep {
 
 class AnimationDb {
  public:
+  // std::ceil and std::floor of a clock's frame count as integers, exact for any |x| < 2^63
+  // (the truncation is exact, and so is its conversion back wherever x has a fraction), with
+  // no call into the maths library.
+  static long long ceil_ll(double x) {
+    const long long i = static_cast<long long>(x);
+    return static_cast<double>(i) < x ? i + 1 : i;
+  }
+  static long long floor_ll(double x) {
+    const long long i = static_cast<long long>(x);
+    return static_cast<double>(i) > x ? i - 1 : i;
+  }
+
   // (Re)builds `db` from the game animation table file (`table_path`, a path of the
   // framework's file system or a real one). In development builds the file is read again on
   // every load, so an edited table shows at the next battle; otherwise the first reading is
@@ -76,10 +92,28 @@ class AnimationDb {
   AnimationFrame fni(AnimationDef& animation, double time_offset, bool loop = false,
                      std::optional<double> fps = std::nullopt,
                      std::optional<double> tick_length = std::nullopt);
-  // The position alone, with no name built: what a sprite needs each tick.
+  // The position alone, with no name built: what a sprite needs each tick (inline: every
+  // animated sprite asks every tick).
   AnimationStep step(AnimationDef& animation, double time_offset, bool loop = false,
                      std::optional<double> fps = std::nullopt,
-                     std::optional<double> tick_length = std::nullopt) const;
+                     std::optional<double> tick_length = std::nullopt) const {
+    const double r = fps.value_or(this->fps);
+    const double d = tick_length ? *tick_length : look_ahead();
+    const long long n = static_cast<long long>(animation.sequence().size());
+    constexpr double kEpsilon = 1e-9;
+    const long long next = ceil_ll((time_offset + d) * r + kEpsilon);
+    const long long runs =
+        std::max(0LL, floor_ll(static_cast<double>(next - 1) / static_cast<double>(n)));
+    int index;
+    if (loop) {
+      long long m = floor_ll(time_offset * r + kEpsilon) % n;
+      if (m < 0) m += n;
+      index = static_cast<int>(m) + 1;
+    } else {
+      index = static_cast<int>(std::clamp<long long>(ceil_ll(time_offset * r + kEpsilon), 1, n));
+    }
+    return AnimationStep{static_cast<int>(runs), index};
+  }
   // The record under a name, shared; nothing (logged once per name) when the name is unknown.
   std::shared_ptr<AnimationDef> find(const std::string& animation_name);
   bool has_animation(const std::string& animation_name) const;

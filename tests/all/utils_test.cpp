@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -426,6 +427,81 @@ TEST_F(AnimationTest, FacingAPoint) {
   // The offset moves the point of view.
   auto got = utils::animation_name_facing_point(e.get(), "walk", {100, 120}, 1, Point{0, 40});
   EXPECT_EQ(got->name, "down");
+}
+
+// Facing a point takes a quick heading where it lies well inside its sector: over directions
+// all round and right beside every bound, it chooses what the exact heading chooses (name,
+// mirroring, index and the sector remembered), for each kind of angle set (each setup adds to
+// the one before).
+TEST_F(AnimationTest, FacingAPointChoosesAsTheExactHeading) {
+  e->pos->x = 0;
+  e->pos->y = 0;
+  Sprite& s = sprite(1);
+  auto exact = [](Point d) {
+    double a = std::atan2(d.y, d.x);
+    if (a < 0) a += 2 * kPi;
+    if (a >= 2 * kPi) a = 0;
+    return a;
+  };
+  struct Setup {
+    const char* what;
+    std::function<void(Sprite&)> set;
+  };
+  const Setup setups[] = {
+      {"no set", [](Sprite& sp) { sp.angles.reset(); }},
+      {"one name",
+       [](Sprite& sp) {
+         sp.angles = AngleSets{{"walk", {"run"}}};
+       }},
+      {"two names mirrored",
+       [](Sprite& sp) {
+         sp.angles = AngleSets{{"walk", {"up", "down"}}};
+         sp.angles_flip_horizontal = IndexFlags{{2, true}};
+       }},
+      {"three names, sticky, mirrored by height",
+       [](Sprite& sp) {
+         sp.angles = AngleSets{{"walk", {"side", "up", "down"}}};
+         sp.angles_stickiness = GroupDegrees{{"walk", 10}};
+         sp.angles_flip_vertical = GroupFlags{{"walk", true}};
+       }},
+      {"three names, own bounds",
+       [](Sprite& sp) {
+         sp.angles = AngleSets{{"walk", {"side", "up", "down"}}};
+         sp.angles_custom = GroupBounds{{"walk", {60, 120, 240, 300}}};
+       }},
+  };
+  // Directions at every degree, and a hair either side of each bound the choices use.
+  std::vector<Point> dirs;
+  for (int deg = 0; deg < 360; ++deg) {
+    const double a = deg * kPi / 180 + 0.3;
+    dirs.push_back(Point{100 * std::cos(a), 100 * std::sin(a)});
+  }
+  for (double bound : {0.,   35.,  45.,  55.,  60.,  90.,  120., 125., 135., 145.,
+                       180., 215., 225., 235., 240., 270., 300., 305., 315., 325.}) {
+    for (double hair : {-1e-3, -1e-5, -1e-9, 0., 1e-9, 1e-5, 1e-3}) {
+      const double a = (bound + hair) * kPi / 180;
+      dirs.push_back(Point{100 * std::cos(a), 100 * std::sin(a)});
+    }
+  }
+  dirs.push_back(Point{0, 5});
+  dirs.push_back(Point{-5, 0});
+  dirs.push_back(Point{0, 0});
+  for (const Setup& setup : setups) {
+    setup.set(s);
+    for (const Point& d : dirs) {
+      const std::optional<int> before = s._last_quadrant;
+      const auto want = utils::facing_for_angle(e.get(), "walk", exact(d));
+      const std::optional<int> want_quadrant = s._last_quadrant;
+      s._last_quadrant = before;
+      const auto got = utils::facing_point(e.get(), "walk", d);
+      ASSERT_EQ(got.has_value(), want.has_value()) << setup.what;
+      if (!got) continue;
+      EXPECT_EQ(got->name, want->name) << setup.what << " " << d.x << "," << d.y;
+      EXPECT_EQ(got->flip, want->flip) << setup.what << " " << d.x << "," << d.y;
+      EXPECT_EQ(got->index, want->index) << setup.what << " " << d.x << "," << d.y;
+      EXPECT_EQ(s._last_quadrant, want_quadrant) << setup.what << " " << d.x << "," << d.y;
+    }
+  }
 }
 
 TEST_F(AnimationTest, HidingNests) {
