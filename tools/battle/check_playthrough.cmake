@@ -4,7 +4,8 @@
 # refused (the runner refuses a power still recharging, an order the gold cannot pay for, an
 # upgrade of an empty holder or a construction site, as the HUD would not offer them).
 # OUTCOME is a regular expression over the outcome line's words; the seed is 1 unless SEED
-# gives another.
+# gives another. The bound of battle time is long enough for the longest stages (stage 09's
+# campaign, fifteen groups and its egg clutches, plays about 26 minutes).
 #   cmake -DRUNNER=... -DSTAGE=level01 -DMODE=1 -DPLAN=plans/level01_campaign.txt
 #         -DOUTCOME=victory [-DSEED=2] [-DARGS="--difficulty 2"] -P this file
 separate_arguments(extra UNIX_COMMAND "${ARGS}")
@@ -12,7 +13,7 @@ if(NOT DEFINED SEED)
   set(SEED 1)
 endif()
 execute_process(COMMAND ${RUNNER} --stage ${STAGE} --mode ${MODE} --plan ${PLAN} --seed ${SEED}
-                        --until 1500 ${extra}
+                        --until 2400 ${extra}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(problems "")
 if(NOT rc EQUAL 0)
