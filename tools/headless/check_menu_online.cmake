@@ -19,6 +19,9 @@ if(NOT DEFINED SAFE_AREA)
 endif()
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_PROP_SAFE_AREA} "${SAFE_AREA}")
+# The desktop's stand-ins answer after seconds of wall time (the cloud sync's "after"): the
+# frames keep the game's pace, so a fast machine does not outrun them.
+set(ENV{VH_HEADLESS_REAL_TIME} 1)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
@@ -52,7 +55,7 @@ macro(menu_run name device expect)
   endif()
   file(WRITE ${SHOTS}/${name}/device.tbl "${device}")
   set(ENV{VH_DEVICE_CONFIG} ${SHOTS}/${name}/device.tbl)
-  run_game(${name} "${expect}" --save ${SHOTS}/${name} ${ARGN} -- -log_level 3)
+  run_game(${name} "${expect}" --save ${SHOTS}/${name} ${ARGN} -- -log_level 3 ${menu_game_args})
 endmacro()
 
 menu_run(cloud
@@ -72,6 +75,19 @@ menu_run(rationale
          "slots shown.*screenshot [^\n]*rationale.png"
          --frames 900 --after slots --shot 40:${SHOTS}/rationale.png --end 42)
 set(extra_global "")
+# The publisher SDK as the sign-in ("auth", tests/data/features_publisher.tbl): Start while
+# signed out shows the sign-in progress, then the SDK's error text "code|title|content" as the
+# error view's title and content. The failed request's two lines (the SDK's and the menu's
+# "title:%s content:%s") are the ERROR lines allowed.
+set(RUN_GAME_ALLOW "ondal_sdk request error|auth_error_text\\(\\) - title:")
+set(menu_game_args -features ${SRC}/tests/data/features_publisher.tbl)
+menu_run(auth_error
+         "return {ondal_sdk = {requests = {createRequestDoSignIn = {status = 7, after = 2, error = \"a1|Sign-in failed|The publisher's servers are resting.\"}}}}"
+         "slots shown.*screenshot [^\n]*auth_progress.png.*screenshot [^\n]*auth_error.png"
+         --frames 900 --after slots --tap 40:${start} --shot 60:${SHOTS}/auth_progress.png
+         --shot 200:${SHOTS}/auth_error.png --end 202)
+unset(RUN_GAME_ALLOW)
+unset(menu_game_args)
 
 # The test edition on a first launch: no consent token is needed, the simple consent is.
 set(edition -features ${SRC}/tests/data/editions/front_edition_features.tbl
@@ -93,7 +109,8 @@ run_game(edition_again "splash shown.*slots shown"
          --save ${SHOTS}/edition --frames 400 --after splash --tap 20:${start}
          --after slots --end 2 -- ${edition} -log_level 3)
 
-foreach(shot menu_signed_in cloud_progress cloud_slots cloud_error rationale splash_custom
+foreach(shot menu_signed_in cloud_progress cloud_slots cloud_error rationale auth_progress
+             auth_error splash_custom
              consent_simple menu_signed_out)
   check_image(${shot}.png)
 endforeach()
