@@ -8,6 +8,7 @@
 #include <ctime>
 #include <numbers>
 
+#include "all-phone/screens/options_view.h"
 #include "all-phone/screens/slot_card.h"
 #include "all/commerce/marketing.h"
 #include "all/commerce/platform_services_gpiab.h"
@@ -129,7 +130,7 @@ std::optional<std::string> auth_error_text(const std::string& error_msg) {
 Online::Online(Menu& menu) : menu_(menu) {
   log();  // the logger exists from the start (tests capture it)
   now = [] { return double(std::time(nullptr)); };
-  is_underage = [] { return privacy_policy_consent.is_underage(); };
+  is_underage = [] { return options_view::is_underage(); };
   can_show = [](const std::string& name) { return privacy_policy_consent.can_show(name); };
   auth = [] { return ps::running_auth(); };
   channel = [] { return ps::running_channel(); };

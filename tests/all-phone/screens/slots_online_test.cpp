@@ -662,9 +662,10 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
   const std::string restore = "https://links.example.com/restore?token=abc123";
   const std::string challenge = "https://links.example.com/challenge?acid=ch_01";
   {
-    // The menu's template has no restore panel yet.
+    // A menu without its restore panel.
     LogCapture log({"slots_online"});
     open();
+    v("restore_view")->remove_from_parent();
     screen->online.process_deep_link(restore);
     screen->online.process_deep_link(restore);
     EXPECT_EQ(log.count("restore_view is missing. skipping restore"), 1u) << "once a visit";
@@ -673,7 +674,6 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
   // the panel; the link is taken.
   auto panel = std::make_shared<RestoreDouble>();
   panel->id = "restore_view";
-  v("restore_view")->remove_from_parent();
   v("bg_view")->get_window()->add_child(panel);
   frames(1.1);
   tap("button_start");
