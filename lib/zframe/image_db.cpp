@@ -337,6 +337,9 @@ void ImageDb::make_page_image(Result& r) {
     img = image_from_compressed(*r.compressed, r.key);
   } else if (r.pixels) {
     img = platform::graphics::new_image(*r.pixels);
+    // Uploaded: the decoded page goes before its canvas copy is made, so a page is held twice
+    // at most (its texture and its canvas), not three times.
+    r.pixels.reset();
   }
   if (!img) {
     log().error("Image could not be created: %s", r.key);
