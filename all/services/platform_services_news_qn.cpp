@@ -345,62 +345,13 @@ const NewsQnWorkers::Response* NewsQnWorkers::get_cached_request(int rid) const 
   return it == cache_.end() ? nullptr : &it->second;
 }
 
-std::optional<zcore::Value> NewsQnWorkers::get_news() const {
-  const zcore::Value& items = cached_data["items"];
-  if (!items.is_table() || items.length() == 0) return std::nullopt;
-  return items;
-}
 
-bool NewsQnWorkers::has_unseen() const {
-  if (!get_news()) return false;
-  const zcore::Value& updated = cached_data["lastUpdated"];
-  if (!updated.is_string()) return false;
-  const std::optional<double> t = date_to_time(updated.as_string());
-  if (!t) return false;
-  const zcore::Value seen = load_news_data();
-  const zcore::Value& seen_time = seen["last_seen_time"];
-  if (!seen_time.is_number() || seen_time.as_number() < *t) return true;
-  return seen["last_refresh_id"] != cached_data["refreshId"];
-}
 
-bool NewsQnWorkers::has_force_show() const {
-  const zcore::Value& force = cached_data["forceShow"];
-  return force.is_bool() && force.as_bool() && has_unseen();
-}
 
-void NewsQnWorkers::mark_seen() {
-  zcore::Value news = load_news_data();
-  std::optional<double> t;
-  if (const zcore::Value& updated = cached_data["lastUpdated"]; updated.is_string())
-    t = date_to_time(updated.as_string());
-  news.set("last_seen_time", t ? *t : wall_now());
-  news.set("last_refresh_id", cached_data["refreshId"]);
-  save_news_data(news);
-}
 
-zcore::Value NewsQnWorkers::load_news_data() const {
-  const zcore::Value& news = storage.load_global()["news"];
-  return news.is_table() ? news : zcore::Value::table();
-}
 
-void NewsQnWorkers::save_news_data(const zcore::Value& news) {
-  zcore::Value global = storage.load_global();
-  zcore::Value kept = global["news"];
-  if (!kept.is_table()) {
-    kept = zcore::Value::table();
-    global.set("news", kept);
-  }
-  for (const char* field : {"last_seen_time", "last_refresh_id"}) kept.set(field, news[field]);
-  storage.save_global(global);
-}
 
-std::optional<double> NewsQnWorkers::date_to_time(const std::string& text) {
-  return NewsQnHttps::date_to_time(text);
-}
 
-std::string NewsQnWorkers::time_to_date(double time) {
-  return platform_services::time_to_date(time);
-}
 
 NewsQnWorkers& news_qn_workers() {
   static NewsQnWorkers n;

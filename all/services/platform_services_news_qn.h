@@ -73,7 +73,7 @@ void run(platform::ChannelPtr<Command> commands, platform::ChannelPtr<Result> re
 
 }  // namespace http_download_thread
 
-class NewsQnWorkers final : public Provider {
+class NewsQnWorkers final : public Provider, public NewsFeed {
  public:
   static constexpr int MAX_THREADS = 2;
   static constexpr int REQ_THREAD_STOPPED = -10;
@@ -103,18 +103,9 @@ class NewsQnWorkers final : public Provider {
     std::string body;
   };
   const Response* get_cached_request(int rid) const;
-  std::optional<zcore::Value> get_news() const;
-  bool has_force_show() const;
-  bool has_unseen() const;
-  void mark_seen();
-  zcore::Value load_news_data() const;
-  void save_news_data(const zcore::Value& news);
-  static std::optional<double> date_to_time(const std::string& text);
-  static std::string time_to_date(double time);
   HeaderTable get_headers() const;
 
-  // The feed's last decode (nil before one came) and the pictures' group and scale.
-  zcore::Value cached_data;
+  // The pictures' group and scale.
   std::string texture_group = "cached_news_images";
   double texture_scale = 1;
 

@@ -193,13 +193,13 @@ std::optional<int> NewsQnHttps::cache_image(const std::string& path) {
   });
 }
 
-std::optional<zcore::Value> NewsQnHttps::get_news() const {
+std::optional<zcore::Value> NewsFeed::get_news() const {
   const zcore::Value& items = cached_data["items"];
   if (!items.is_table() || items.length() == 0) return std::nullopt;
   return items;
 }
 
-bool NewsQnHttps::has_unseen() const {
+bool NewsFeed::has_unseen() const {
   if (!get_news()) return false;
   const zcore::Value& updated = cached_data["lastUpdated"];
   if (!updated.is_string()) return false;
@@ -211,12 +211,12 @@ bool NewsQnHttps::has_unseen() const {
   return seen["last_refresh_id"] != cached_data["refreshId"];
 }
 
-bool NewsQnHttps::has_force_show() const {
+bool NewsFeed::has_force_show() const {
   const zcore::Value& force = cached_data["forceShow"];
   return force.is_bool() && force.as_bool() && has_unseen();
 }
 
-void NewsQnHttps::mark_seen() {
+void NewsFeed::mark_seen() {
   zcore::Value news = load_news_data();
   std::optional<double> t;
   if (const zcore::Value& updated = cached_data["lastUpdated"]; updated.is_string())
@@ -226,12 +226,12 @@ void NewsQnHttps::mark_seen() {
   save_news_data(news);
 }
 
-zcore::Value NewsQnHttps::load_news_data() const {
+zcore::Value NewsFeed::load_news_data() const {
   const zcore::Value& news = storage.load_global()["news"];
   return news.is_table() ? news : zcore::Value::table();
 }
 
-void NewsQnHttps::save_news_data(const zcore::Value& news) {
+void NewsFeed::save_news_data(const zcore::Value& news) {
   zcore::Value global = storage.load_global();
   zcore::Value kept = global["news"];
   if (!kept.is_table()) {
@@ -242,7 +242,7 @@ void NewsQnHttps::save_news_data(const zcore::Value& news) {
   storage.save_global(global);
 }
 
-std::optional<double> NewsQnHttps::date_to_time(const std::string& text) {
+std::optional<double> NewsFeed::date_to_time(const std::string& text) {
   static const std::regex full(R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}))");
   static const std::regex day(R"((\d{4})-(\d{2})-(\d{2}))");
   std::smatch m;
@@ -256,7 +256,7 @@ std::optional<double> NewsQnHttps::date_to_time(const std::string& text) {
   return local_time(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), hour, minute);
 }
 
-std::string NewsQnHttps::time_to_date(double time) {
+std::string NewsFeed::time_to_date(double time) {
   return platform_services::time_to_date(time);
 }
 

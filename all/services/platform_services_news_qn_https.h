@@ -25,7 +25,28 @@ namespace platform_services {
 // The image database's name of a news picture.
 std::string news_image_name(const std::string& path);
 
-class NewsQnHttps final : public Provider {
+// The feed's state both news providers keep: the last feed, whether the player has seen it
+// (the global record's "news"), and the feed's dates.
+class NewsFeed {
+ public:
+  // The feed's items when it has at least one.
+  std::optional<zcore::Value> get_news() const;
+  bool has_force_show() const;
+  bool has_unseen() const;
+  void mark_seen();
+  zcore::Value load_news_data() const;
+  void save_news_data(const zcore::Value& news);
+
+  // The first "YYYY-MM-DDThh:mm" in the text as local time; a bare day reads as 12:00; a text
+  // with neither gives now; nullopt for a date the device's time type cannot hold.
+  static std::optional<double> date_to_time(const std::string& text);
+  static std::string time_to_date(double time);
+
+  // The last feed (nil before one came).
+  zcore::Value cached_data;
+};
+
+class NewsQnHttps final : public Provider, public NewsFeed {
  public:
   static constexpr const char* TEXTURE_GROUP = "cached_news_images";
   NewsQnHttps();
@@ -46,25 +67,12 @@ class NewsQnHttps final : public Provider {
     std::optional<std::string> body;
   };
   const Response* get_cached_request(int rid) const;
-  // The feed's items when it has at least one.
-  std::optional<zcore::Value> get_news() const;
-  bool has_force_show() const;
-  bool has_unseen() const;
-  void mark_seen();
 
   // The feed's URL (no path) or a picture's; nullopt without a news URL.
   std::optional<std::string> get_url(const std::optional<std::string>& path = std::nullopt) const;
   HeaderTable get_headers(const std::string& url) const;
-  zcore::Value load_news_data() const;
-  void save_news_data(const zcore::Value& news);
 
-  // The first "YYYY-MM-DDThh:mm" in the text as local time; a bare day reads as 12:00; a text
-  // with neither gives now; nullopt for a date the device's time type cannot hold.
-  static std::optional<double> date_to_time(const std::string& text);
-  static std::string time_to_date(double time);
-
-  // The last feed (nil before one came), and the pictures' reference scale.
-  zcore::Value cached_data;
+  // The pictures' reference scale.
   double texture_scale = 1;
   std::string texture_group = TEXTURE_GROUP;
 
