@@ -199,12 +199,7 @@ std::optional<int> GameServices::delete_slot(int idx) {
     return std::nullopt;
   }
   if (!prq_) prq_ = new_prq();
-  RequestItem& item = prq_->add(rid, "delete_slot", [](int status, RequestItem& it) {
-    signals::emit(SGN_PS_DELETE_SLOT_FINISHED, std::string("cloudsave"), status == REQ_OK, it.id,
-                  it.fields["idx"].int_or(0));
-  });
-  item.fields.set("idx", idx);
-  return rid;
+  return queue_delete_slot(*prq_, rid, idx);
 }
 
 GameServices& game_services() {

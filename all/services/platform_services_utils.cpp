@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
@@ -91,6 +92,15 @@ std::vector<int> PendingRequests::ids() const {
 
 std::unique_ptr<PendingRequests> new_prq() {
   return std::make_unique<PendingRequests>();
+}
+
+int queue_delete_slot(PendingRequests& prq, int rid, int idx) {
+  RequestItem& item = prq.add(rid, "delete_slot", [](int status, RequestItem& it) {
+    signals::emit(SGN_PS_DELETE_SLOT_FINISHED, std::string("cloudsave"), status == REQ_OK, it.id,
+                  it.fields["idx"].int_or(0));
+  });
+  item.fields.set("idx", idx);
+  return rid;
 }
 
 // ---- native libraries

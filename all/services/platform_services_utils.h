@@ -86,6 +86,10 @@ class PendingRequests {
 
 std::unique_ptr<PendingRequests> new_prq();
 
+// Queues the cloud's deletion of slot `idx` as request `rid`; its end sends
+// SGN_PS_DELETE_SLOT_FINISHED ("cloudsave", success, request id, idx). Gives `rid`.
+int queue_delete_slot(PendingRequests& prq, int rid, int idx);
+
 // ---- the platform the providers run on
 
 // The run-time platform: the build's VH_PLATFORM unless set. On "android" the providers and the

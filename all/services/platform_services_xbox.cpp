@@ -458,12 +458,7 @@ std::optional<int> Xbox::delete_slot(int idx) {
     log().error("error creating request to delete slot %s", idx);
     return std::nullopt;
   }
-  RequestItem& item = prq_->add(rid, "delete_slot", [](int status, RequestItem& it) {
-    signals::emit(SGN_PS_DELETE_SLOT_FINISHED, std::string("cloudsave"), status == REQ_OK, it.id,
-                  it.fields["idx"].int_or(0));
-  });
-  item.fields.set("idx", idx);
-  return rid;
+  return queue_delete_slot(*prq_, rid, idx);
 }
 
 Xbox& xbox() {
