@@ -110,6 +110,7 @@ void ScreenMap::wire_gems() {
     });
   }
   if (zui::ZView* shop_button = view("map_shop_button")) {
+    shop_button->hidden = false;
     shop_button->on_click = [this](int, double, double, bool, bool) {
       queue_sound("GUIButtonCommon");
       show_shop();

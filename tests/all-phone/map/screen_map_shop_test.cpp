@@ -133,6 +133,7 @@ TEST_F(MapShop, TheGemMarkShowsFromTheCheapestItemsPrice) {
 TEST_F(MapShop, APurchaseInTheShopUpdatesBothGemLabels) {
   write_slot("{difficulty = 2, gems = 400}");
   open();
+  frames(2);  // the bars are in
   tap("map_shop_button");
   ASSERT_TRUE(shown("shop_view"));
   auto* shop = dynamic_cast<shop_views::ShopView*>(v("shop_view"));
