@@ -16,6 +16,7 @@
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
+#include "all/services/platform_services_gps.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
 #include "all/signals.h"
@@ -24,6 +25,7 @@
 #include "platform/phone_bridge_ads.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
+#include "all-phone/jni_android.h"
 #include "version.h"
 
 namespace {
@@ -473,6 +475,35 @@ TEST_F(MapShop, TheRankingsButtonFollowsTheLeaderboardsStatus) {
   // Without the service a tap does nothing more than its sound.
   map->rankings_tapped();
   EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(MapShop, ARankingsTapShowsTheBoardWhenSignedInElseAsksASignIn) {
+  write_slot("{difficulty = 3, levels = {[1] = {}, [81] = {}}}");
+  start_services();
+  platform_services::GameServices* gps = platform_services::running_gps("leaderboards");
+  ASSERT_TRUE(gps);
+  pb::Service* s = pb::desktop().service("gps");
+  ASSERT_TRUE(s);
+  open();
+  map->show_endless_level(81);
+  for (int status : {0, 1}) {
+    SCOPED_TRACE(status);
+    s->status = status;
+    run(1);
+    const int signins = requests("doServiceSignIn");
+    // The bridge's calls, recorded on their way to the desktop activity.
+    int boards = 0;
+    jni_android::set_backend([&boards](std::string_view name, std::string_view sig,
+                                       const jni_android::Args& args) {
+      boards += name == "showLeaderboard";
+      return jni_android::desktop_call(name, sig, args);
+    });
+    tap("endless_level_rankings_button");
+    jni_android::set_backend({});
+    EXPECT_DOUBLE_EQ(v("endless_level_rankings_button")->alpha, status ? 1 : 0.5);
+    EXPECT_EQ(boards, status ? 1 : 0);
+    EXPECT_EQ(requests("doServiceSignIn") - signins, status ? 0 : 1);
+  }
 }
 
 TEST_F(MapShop, AnUnderagePlayerGetsNoRankingsButton) {
