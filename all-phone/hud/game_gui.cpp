@@ -9,6 +9,7 @@
 #include "all-phone/phone_widgets.h"
 #include "all-phone/shop_views/gems_store_view.h"
 #include "all-phone/shop_views/message_view.h"
+#include "all-phone/shop_views/shop_signals.h"
 #include "all/scripts_tower.h"
 #include "all/achievements.h"
 #include "all/commerce/platform_services_ads.h"
@@ -737,48 +738,6 @@ void GameGui::register_handlers() {
        [this](bool) {
          if (auto* p = view_as<shop_views::GemsStoreView>("gems_store_view")) p->show();
        }},
-      {SGN_SHOP_SHOW_IAP_PROGRESS, [this] { show_iap_progress(true); }},
-      {SGN_SHOP_SHOW_MESSAGE,
-       [this](const std::string& kind, const Value& arg) { show_message(kind, arg); }},
-      // The store's and the adverts' ends (a dropped purchase ends as a failed one, so the
-      // overlay never stays up for good).
-      {SGN_PS_PURCHASE_PRODUCT_PENDING,
-       [this](const std::string& kind, bool, const std::string& id) {
-         logger().debug("purchase pending: %s %s", kind, id);
-         show_iap_progress(false);
-         show_message("purchase_pending", Value(id));
-       }},
-      {SGN_PS_PURCHASE_PRODUCT_FINISHED,
-       [this](const std::string& kind, bool success, const std::string& id) {
-         logger().debug("purchase finished: %s %s %s", kind, success ? "true" : "false", id);
-         show_iap_progress(false);
-         if (!success) return;
-         platform_services::IapStore* iap = platform_services::running_iap();
-         if (iap && iap->get_product(id, true)["gems"].truthy()) {
-           logger().info("gems of %s earned", id);
-           sound_db.queue("InAppEarnGems");
-         }
-         show_shop_gems();
-       }},
-      {SGN_PS_AD_SHOW_VIDEO_FINISHED,
-       [this](const std::string& kind, bool success, const Value& data, int status) {
-         logger().debug("advert video finished: %s %s %s", kind, success ? "true" : "false",
-                        status);
-         show_iap_progress(false);
-         // The advert service has paid the gems already: the HUD only shows them.
-         const Value& gems = data["rewards"]["gems"];
-         if (success) {
-           if (gems.truthy()) {
-             logger().info("advert reward: %s gems", gems.describe());
-             sound_db.queue("InAppEarnGems");
-             signals::emit(SGN_SHOP_GEMS_CHANGED);
-           }
-           show_message("reward", gems.truthy() ? gems : Value(0));
-         } else if (status != platform_services::REQ_ERR_VIDEO_CLOSED_EARLY) {
-           show_message("reward_error");
-         }
-         if (platform_services::Ads* ads = platform_services::running_ads()) ads->cache_video_ad();
-       }},
       {SGN_FULLADS_REWARDS_SHOWN,
        [this] {
          sound_db.pause();
@@ -790,6 +749,14 @@ void GameGui::register_handlers() {
          if (Store* s = store()) s->paused = false;
        }},
   };
+  // The shop's requests and the store's and the adverts' ends, as the map handles them; a
+  // video without gems still says so here.
+  shop_views::set_shop_handlers(
+      handlers_, {.show_message = [this](const std::string& kind,
+                                         const Value& arg) { show_message(kind, arg); },
+                  .show_iap_progress = [this](bool shown) { show_iap_progress(shown); },
+                  .purchase_succeeded = [this](const std::string&) { show_shop_gems(); },
+                  .reward_message_without_gems = true});
   register_tower_menu_handlers();
   register_wave_flag_handlers();
   register_power_handlers();

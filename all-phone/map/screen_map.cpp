@@ -11,7 +11,11 @@
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/commerce/platform_services_gpiab.h"
+#include "all/privacy_policy_consent.h"
+#include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_ondal_sdk.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -76,7 +80,7 @@ MapNames built_names(const CampaignRules& rules) {
     n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_TITLE", e));
     n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_HISTORY", e));
   }
-  n.sounds = {"GUIButtonCommon", "GUIWinStars", "GUIMapNewFlah", "MusicMap"};
+  n.sounds = {"GUIButtonCommon", "GUIWinStars", "GUIMapNewFlah", "MusicMap", "InAppEarnGems"};
   // The visible widths of the narrowest, a 16:9 and the widest phone.
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
@@ -102,9 +106,7 @@ ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
   ref_res = texture_size_alias("iphone");
 }
 
-ScreenMap::~ScreenMap() {
-  for (signals::Handle h : channel_handles_) signals::remove(h);
-}
+ScreenMap::~ScreenMap() = default;
 
 // --- life cycle ------------------------------------------------------------------------------
 
@@ -114,6 +116,8 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   tracking_touch_id.reset();
   top_left_bar = {};
   rules = game_module().campaign_rules();
+  // The services run again (a battle's advert may have paused them).
+  services::platform_services().paused = false;
   if (!read_progress()) {
     leave_for_slots = true;
     return;
@@ -137,26 +141,32 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   }
   window->origin = area.origin;
   wire_controls();
+  wire_gems();
+  start_badge_pulse();
   wire_difficulty();
   centre_overlays();
   wire_level_panel();
   wire_endless_panel();
-  // The publisher channel asked the game to quit: its message box, now or when it asks.
-  channel_handles_.push_back(signals::register_handler(
-      SGN_PS_CHANNEL_QUIT_REQUESTED,
-      [this](const std::string&, const std::string& text) { show_channel_quit(text); }));
-  if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk())
-    if (sdk->quit_requested) show_channel_quit(sdk->quit_message.value_or(""));
+  wire_rankings_button();
+  wire_rating_panel();
   sound_db.queue("MusicMap");
+  register_signal_handlers();
+  start_services();
   // The start-up prompt: a slot without a (valid) difficulty chooses it first; closing the
   // choice shows the flags, the badges and the bars.
-  if (!map_progress::slot_difficulty(active_slot())) {
-    show_difficulty();
-  } else {
+  start_prompt();
+  if (map_progress::slot_difficulty(active_slot())) {
     update_badges();
     timer_->after(0.5, [this] { show_bars(); });
     if (map_view) map_view->show_flags();
   }
+  // The defeat panel's get-gems button comes back with the shop open.
+  if (args["show"].is_string() && args["show"].as_string() == "shop") show_shop();
+  if (platform_services::Analytics* a = platform_services::running_analytics())
+    a->log_event("vh_screen_init", "file", "screen_map");
+  // The publisher channel asked the game to quit: its message box, now or when it asks.
+  if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk())
+    if (sdk->quit_requested) show_channel_quit(sdk->quit_message.value_or(""));
 }
 
 bool ScreenMap::read_progress() {
@@ -176,14 +186,22 @@ bool ScreenMap::read_progress() {
   if (map_progress::repair_unlocks(slot, rules, unlock_data_)) storage.save_slot(slot);
   spent_stars = 0;
   total_stars = utils::count_stars(slot).total;
+  // A store that delivers only when asked gets a silent purchase sync.
+  if (platform_services::IapStore* iap = platform_services::running_iap();
+      iap && iap->get_status().truthy() && !iap->async_purchases)
+    iap->sync_purchases(true);
   return true;
 }
 
 bool ScreenMap::build_window() {
   map_views::register_classes();
   timer_ = std::make_unique<platform::Timer>();
-  // No leaderboards service and no challenges in this build yet.
-  const Value ctx = template_context(sw, sh, false, true, false, i18n::current_locale());
+  // The encyclopedia's guide and the leaderboards follow consent; no challenges in this build.
+  const bool hide_guide = !privacy_policy_consent.can_show("strategy") ||
+                          services::features().feature("hide_strategy_guide");
+  const bool hide_boards = !privacy_policy_consent.can_show("leaderboards");
+  const Value ctx = template_context(sw, sh, hide_guide, hide_boards, false,
+                                     i18n::current_locale());
   const Value node = zframe::zui_db.get_table("screen_map", ctx);
   window = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
   if (!window) {
@@ -264,8 +282,8 @@ void ScreenMap::show_channel_quit(const std::string& text) {
 }
 
 void ScreenMap::destroy() {
-  for (signals::Handle h : channel_handles_) signals::remove(h);
-  channel_handles_.clear();
+  // First: a signal after leaving reaches nothing of this screen.
+  signal_handlers.remove_all();
   timer_->clear();
   if (window) window->destroy();
   window.reset();
@@ -418,8 +436,8 @@ void ScreenMap::back_key() {
     };
   };
   const Entry order[] = {
-      {"gems_store_view", hide("gems_store_view")},
-      {"shop_view", hide("shop_view")},
+      {"gems_store_view", [this] { hide_gems_store(); }},
+      {"shop_view", [this] { hide_shop(); }},
       {"endless_level_view", [this] { hide_endless_level(); }},
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", hide("hero_room_view")},

@@ -92,6 +92,36 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // The back key: closes the first open panel of its list, else leaves for the save slots.
   void back_key();
 
+  // --- gems, shop and prompts (screen_map_shop.cpp)
+  // The gem labels: `amount`, else the slot's gems; the shop button's gem mark follows the
+  // slot's gems (the cheapest item's price or more).
+  void update_gems(std::optional<int> amount = std::nullopt);
+  void show_map_free_gems();
+  void hide_map_free_gems();
+  void show_shop();
+  void hide_shop();
+  void show_gems_store(bool no_title = false);
+  void hide_gems_store();
+  void show_iap_progress();
+  void hide_iap_progress();
+  void show_message(const std::string& kind, const zcore::Value& arg = {});
+  void hide_message();
+  void show_ask_for_rating();
+  void hide_ask_for_rating();
+  // The 3 s test of the free-gems icon: whether it pops in now.
+  bool free_gems_due();
+  // Whether the start-up prompt asks for a rating on this entry.
+  bool rating_due();
+  // The rankings button's tap.
+  void rankings_tapped();
+
+  static constexpr double FREE_GEMS_CHECK = 3, FREE_GEMS_POP = 0.5, SPINNER_TURN = 30;
+  static constexpr double BADGE_PULSE_HALF = 0.2;
+  // The map's signal table, registered while the map is shown.
+  signals::HandlerTable signal_handlers;
+  // The badge pulse loop on the map's timer.
+  platform::Timer::Handle badge_pulse;
+
   // --- state
   DoneCallback done_callback;
   CampaignRules rules;
@@ -125,9 +155,16 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void leave(const zcore::Value& outcome);
   // The publisher channel's quit message ("code|title|text") in the message box.
   void show_channel_quit(const std::string& text);
+  // Start-up steps of the shop and the services (screen_map_shop.cpp).
+  void wire_gems();
+  void wire_rating_panel();
+  void wire_rankings_button();
+  void start_badge_pulse();
+  void register_signal_handlers();
+  void start_services();
+  void start_prompt();
 
   std::unique_ptr<platform::Timer> timer_;
-  std::vector<signals::Handle> channel_handles_;
 };
 
 // The names the map's code builds beyond its template (the content checker lists them): the
@@ -143,6 +180,10 @@ MapNames built_names(const CampaignRules& rules);
 zcore::Value template_context(double sw, double sh, bool hide_strategy_guide,
                               bool hide_leaderboards, bool has_challenges,
                               const std::string& locale);
+
+// The rating question: the translation's "%@" filled with the title through the checked
+// formatter; a translation without exactly one directive gives the English text (logged).
+std::string rating_text(const std::string& translation, const std::string& title);
 
 // The one screen object, kept between visits, and the director's handle on it.
 ScreenMap& screen_map();
