@@ -52,14 +52,7 @@ bool remote_flag(const char* key, bool def) {
 }  // namespace
 
 std::string rating_text(const std::string& translation, const std::string& title) {
-  auto fill = [&](const std::string& text) -> std::optional<std::string> {
-    std::string fmt = text;
-    for (size_t at = fmt.find("%@"); at != std::string::npos; at = fmt.find("%@", at + 2))
-      fmt[at + 1] = 's';
-    // Exactly one directive takes the title: with no argument it must fail, with one succeed.
-    if (zcore::try_format_values(fmt, {})) return std::nullopt;
-    return zcore::try_format_values(fmt, {Value(title)});
-  };
+  auto fill = [&](const std::string& text) { return shop_views::fill_placeholder(text, title); };
   if (std::optional<std::string> text = fill(translation)) return *text;
   log().warning("the rating question's translation does not hold one placeholder: %s",
                 translation);

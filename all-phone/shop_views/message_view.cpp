@@ -108,10 +108,19 @@ std::optional<std::string> channel_quit_text(const std::string& text) {
   return pieces[1] + "\n" + pieces[2];
 }
 
-std::string iap_error_text(const std::string& translation, const std::string& store_name) {
+std::optional<std::string> fill_placeholder(const std::string& translation,
+                                            const std::string& value) {
   std::string fmt = translation;
-  std::replace(fmt.begin(), fmt.end(), '@', 's');
-  return zcore::format_values(fmt, {Value(store_name)});
+  for (size_t at = fmt.find("%@"); at != std::string::npos; at = fmt.find("%@", at + 2))
+    fmt[at + 1] = 's';
+  // Exactly one directive takes the value: with no argument it must fail, with one succeed.
+  if (zcore::try_format_values(fmt, {})) return std::nullopt;
+  return zcore::try_format_values(fmt, {Value(value)});
+}
+
+std::string iap_error_text(const std::string& translation, const std::string& store_name) {
+  if (std::optional<std::string> text = fill_placeholder(translation, store_name)) return *text;
+  return translation;
 }
 
 bool MessageView::show(const std::string& kind, const Value& arg, MessageActions actions) {

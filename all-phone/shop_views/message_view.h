@@ -85,8 +85,14 @@ class MessageView : public zui::ZView, public game_gui::QuestionAsker {
 // or the only piece); nullopt for an empty text (the label keeps what it had).
 std::optional<std::string> channel_quit_text(const std::string& text);
 
-// The "IAP_CONNECTION_ERROR" text naming the store: the translation's "%@" placeholders read as
-// "%s" and filled through the checked formatter.
+// A translation's one placeholder filled: its "%@" read as "%s" (any other "@" stays as it is)
+// and the text formatted through the checked formatter; nullopt unless the text holds exactly
+// one directive that takes a value.
+std::optional<std::string> fill_placeholder(const std::string& translation,
+                                            const std::string& value);
+
+// The "IAP_CONNECTION_ERROR" text naming the store (`fill_placeholder`); a translation that does
+// not fit shows as it stands.
 std::string iap_error_text(const std::string& translation, const std::string& store_name);
 
 // The overlay over a running purchase or video: a text and a spinner that turns at half a turn

@@ -50,8 +50,12 @@ TEST(MessageTexts, IapErrorFillsTheAtPlaceholderWithTheStoreName) {
   EXPECT_EQ(shop_views::iap_error_text("Could not reach %@.", "Google Play"),
             "Could not reach Google Play.");
   EXPECT_EQ(shop_views::iap_error_text("No store", "Store"), "No store");
+  // Only the placeholder reads as a text directive: another "@" stays.
+  EXPECT_EQ(shop_views::iap_error_text("Write to help@example.com about %@.", "Store"),
+            "Write to help@example.com about Store.");
   // A translation whose directives do not fit shows as it stands instead of formatting garbage.
-  EXPECT_EQ(shop_views::iap_error_text("%d at %@", "Store"), "%d at %s");
+  EXPECT_EQ(shop_views::iap_error_text("%d at %@", "Store"), "%d at %@");
+  EXPECT_EQ(shop_views::iap_error_text("%@ or %@", "Store"), "%@ or %@");
 }
 
 // ---------------------------------------------------------------------------------------------
