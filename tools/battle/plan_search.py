@@ -48,7 +48,7 @@ def play(args, seed, lines):
         f.write("\n".join(lines) + "\n")
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", ALSOFT_DRIVERS="null")
     out = subprocess.run([args.runner, "--stage", args.stage, "--mode", str(args.mode), "--plan",
-                          path, "--seed", str(seed), "--until", "1500"],
+                          path, "--seed", str(seed), "--until", "2400"] + args.args.split(),
                          capture_output=True, text=True, env=env).stdout
     return out
 
@@ -79,6 +79,8 @@ def main():
     p.add_argument("--draft", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--seeds", default="1,2,3,4,5")
+    p.add_argument("--args", default="",
+                   help="more runner arguments, e.g. a stars profile's --upgrade words")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--start", type=float, default=2.0,
                    help="the earliest time of a timed order (after the draft's opening orders are paid)")

@@ -152,6 +152,22 @@ int waves(const std::string& dir, const std::string& rules_file) {
     return t != entity_db.entities.end() && t->second && t->second->vis &&
            (t->second->vis->flags & F_FLYING) != 0;
   };
+  // Strengths and bounties at the normal level.
+  auto normal = [](const PerDifficulty& v) {
+    return v.list().size() >= 2 ? v.list()[1] : v.value_or(0);
+  };
+  templates.strength = [normal](const std::string& n) {
+    auto t = entity_db.entities.find(n);
+    if (t == entity_db.entities.end() || !t->second || !t->second->health) return 0.0;
+    const Health& h = *t->second->health;
+    const double lives = t->second->enemy ? normal(t->second->enemy->lives_cost) : 1;
+    return normal(h.hp_max) * (1 + normal(h.armor) + normal(h.magic_armor)) * lives;
+  };
+  templates.bounty = [](const std::string& n) {
+    auto t = entity_db.entities.find(n);
+    return t != entity_db.entities.end() && t->second && t->second->enemy ? t->second->enemy->gold
+                                                                          : 0;
+  };
   wave_check::Report r = wave_check::check_folder(dir, *rules, templates);
   std::fputs(r.text().c_str(), stdout);
   return r.error_count() > 0 ? 1 : 0;

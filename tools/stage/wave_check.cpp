@@ -399,15 +399,20 @@ class TableChecker {
     report_.records = wave_db.waves_count();
     for (int g = 1; g <= wave_db.groups_count(); ++g) {
       int end = 0;
+      std::vector<std::pair<double, double>> spawns;  // frame, strength
+      int bounty = 0;
       for (const WaveRecord& w : wave_db.group(g)->waves) {
         RecordSummary s;
         s.group = g;
         s.path = w.path_index;
         s.extra = contains(stage_rules_->extra_paths, w.path_index);
         s.end = spawning_end(w);
-        for (const SpawnRow& row : w.spawns) {
+        double t = w.delay;
+        for (size_t r = 0; r < w.spawns.size(); ++r) {
+          const SpawnRow& row = w.spawns[r];
           std::string current = row.creep;
           int made = 0;
+          if (row.max <= 0) t += row.interval;
           for (int k = 1; k <= row.max; ++k) {
             if (row.creep_aux && row.max_same > 0 && made >= row.max_same) {
               current = current == row.creep ? *row.creep_aux : row.creep;
@@ -416,12 +421,19 @@ class TableChecker {
             ++s.creeps[current];
             ++report_.creeps[current];
             ++made;
+            t += row.interval;
+            if (pressing()) {
+              spawns.push_back({t, templates_.strength(current)});
+              bounty += templates_.bounty(current);
+            }
           }
+          if (r + 1 < w.spawns.size()) t += row.interval_next;
         }
         end = std::max(end, s.end);
         report_.record_list.push_back(std::move(s));
       }
       report_.group_ends.push_back(end);
+      if (pressing()) add_pressure(spawns, bounty);
     }
     wave_db.init();
   }
@@ -430,6 +442,66 @@ class TableChecker {
     auto need = stage_rules_->min_groups.find(mode_);
     if (need != stage_rules_->min_groups.end() && report_.groups < need->second) {
       error("%d groups; the stage waits for group %d", report_.groups, need->second);
+    }
+    check_pressure();
+  }
+
+  bool pressing() const { return templates_.strength && templates_.bounty; }
+
+  // A group's strength, its peak (the most strength spawned within the rules' window) and the
+  // gold the player can hold when it is sent; `bounty` is what its creeps pay.
+  void add_pressure(std::vector<std::pair<double, double>>& spawns, int bounty) {
+    std::sort(spawns.begin(), spawns.end());
+    double total = 0, in_window = 0, peak = 0;
+    size_t first = 0;
+    for (const auto& [frame, strength] : spawns) {
+      total += strength;
+      in_window += strength;
+      while (spawns[first].first < frame - rules_.pressure.window) {
+        in_window -= spawns[first++].second;
+      }
+      peak = std::max(peak, in_window);
+    }
+    const int gold =
+        report_.group_gold.empty() ? report_.cash : report_.group_gold.back() + bounty_;
+    report_.group_strengths.push_back(total);
+    report_.group_peaks.push_back(peak);
+    report_.group_gold.push_back(std::max(gold, 1));
+    bounty_ = bounty;
+  }
+
+  // Per gold, the authored groups press at most a bounded step harder than the given ones,
+  // each one a step more.
+  void check_pressure() {
+    auto given = stage_rules_->given.find(mode_);
+    auto growth = rules_.pressure.growth.find(mode_);
+    if (given == stage_rules_->given.end() || growth == rules_.pressure.growth.end() ||
+        rules_.pressure.window <= 0 || !pressing()) {
+      return;
+    }
+    const std::vector<double>& strength = report_.group_strengths;
+    const std::vector<double>& peak = report_.group_peaks;
+    const std::vector<int>& gold = report_.group_gold;
+    const int n = std::min<int>(given->second, strength.size());
+    double strength_per_gold = 0, peak_per_gold = 0;
+    for (int g = 0; g < n; ++g) {
+      strength_per_gold = std::max(strength_per_gold, strength[g] / gold[g]);
+      peak_per_gold = std::max(peak_per_gold, peak[g] / gold[g]);
+    }
+    for (int g = n; g < static_cast<int>(strength.size()); ++g) {
+      const double bound = 1 + growth->second * (g + 1 - n);
+      if (peak[g] / gold[g] > peak_per_gold * bound) {
+        error("group %d: spawns %.0f strength within %d frames against %d gold, over %.0f "
+              "(%.2f times the given groups' %.2f per gold)",
+              g + 1, peak[g], rules_.pressure.window, gold[g], peak_per_gold * bound * gold[g],
+              bound, peak_per_gold);
+      }
+      if (strength[g] / gold[g] > strength_per_gold * bound) {
+        error("group %d: strength %.0f against %d gold, over %.0f (%.2f times the given "
+              "groups' %.2f per gold)",
+              g + 1, strength[g], gold[g], strength_per_gold * bound * gold[g], bound,
+              strength_per_gold);
+      }
     }
   }
 
@@ -440,6 +512,7 @@ class TableChecker {
   int mode_ = 0;
   const StageRules* stage_rules_ = nullptr;
   std::set<std::string> signals_;
+  int bounty_ = 0;  // what the creeps of the group last measured pay
 };
 
 std::string counts_text(const std::map<std::string, int>& creeps) {
@@ -473,6 +546,15 @@ std::optional<Rules> read_rules(const Value& v, std::string* error) {
     const Value& range = v["intervals"][WaveDb::mode_word(m)];
     if (range.length() == 2) r.intervals[m] = {range[1].int_or(0), range[2].int_or(0)};
   }
+  const Value& pressure = v["pressure"];
+  if (!pressure.is_nil()) {
+    r.pressure.window = pressure["window"].int_or(0);
+    if (r.pressure.window <= 0) e = "pressure: the window is no positive number of frames";
+    for (int m : MODES) {
+      const Value& g = pressure["growth"][WaveDb::mode_word(m)];
+      if (g.is_number()) r.pressure.growth[m] = g.number_or(0);
+    }
+  }
   v["stages"].as_table()->for_each([&](const Value& k, const Value& s) {
     if (!k.is_integer() || !s.is_table()) {
       e = "stages: " + k.describe() + " is not a stage number with its rules";
@@ -494,6 +576,10 @@ std::optional<Rules> read_rules(const Value& v, std::string* error) {
     for (int m : MODES) {
       const Value& n = s["min_groups"][WaveDb::mode_word(m)];
       if (n.is_number()) st.min_groups[m] = n.int_or(0);
+    }
+    for (int m : MODES) {
+      const Value& n = s["given"][WaveDb::mode_word(m)];
+      if (n.is_number()) st.given[m] = n.int_or(0);
     }
     st.extra_paths = ints(s.at({"extra", "paths"}));
     st.extra_modes = modes(s.at({"extra", "modes"}), &e);
@@ -573,8 +659,12 @@ std::string TableReport::text() const {
                         r.extra ? " (extra)" : "", counts_text(r.creeps), frames_text(r.end));
   }
   for (size_t g = 0; g < group_ends.size(); ++g) {
-    out +=
-        fmt::sprintf("  group %d ends %s\n", static_cast<int>(g + 1), frames_text(group_ends[g]));
+    out += fmt::sprintf("  group %d ends %s", static_cast<int>(g + 1), frames_text(group_ends[g]));
+    if (g < group_strengths.size()) {
+      out += fmt::sprintf("; strength %.0f, peak %.0f, gold %d", group_strengths[g],
+                          group_peaks[g], group_gold[g]);
+    }
+    out += "\n";
   }
   for (const std::string& e : errors) out += "error: " + e + "\n";
   return out;

@@ -9,7 +9,7 @@
 // (those without a template are listed as waiting when the game's list of content not built
 // yet holds them, and are errors otherwise), no record on a path the stage
 // keeps closed at that group, the group counts the stage waits for, heroic gold above campaign
-// gold, and whale waves of the one fixed form with a hide signal of their own in each list.
+// gold, the pressure rule on the groups after those the stage's design gives, and whale waves of the one fixed form with a hide signal of their own in each list.
 //
 // The report gives per table its cash, groups, records, creeps per template and the spawning
 // end (frames from the sending of the group) of each record and group.
@@ -42,6 +42,20 @@ struct StageRules {
   std::vector<int> modes;         // the modes it has tables for
   std::vector<int> extra_paths;
   std::vector<int> extra_modes;
+  // mode -> the groups the stage's design gives; the groups after them are authored and keep
+  // the pressure rule. A mode without an entry is not held to it.
+  std::map<int, int> given;
+};
+
+// How hard the authored groups of a table may press against its given groups, measured
+// against the gold the player can hold when a group is sent (the starting gold and the bounty
+// of every creep of the groups before). A creep's strength is its health times 1 + armour +
+// magic armour, times the lives it costs; a group's strength is its creeps', its peak the most
+// strength it spawns within `window` frames. The k-th authored group's strength and peak per
+// gold may reach 1 + growth * k times the largest of the given groups'.
+struct Pressure {
+  int window = 0;                // frames; 0: no pressure rule
+  std::map<int, double> growth;  // mode -> growth per authored group
 };
 
 struct Rules {
@@ -49,6 +63,7 @@ struct Rules {
   std::set<std::string> extra_creeps;
   std::map<int, std::pair<int, int>> intervals;  // mode -> allowed group intervals
   std::map<int, StageRules> stages;
+  Pressure pressure;
 };
 
 // The rules from their table; nothing (with `error`) for a table that is not of their form.
@@ -62,6 +77,9 @@ struct Templates {
   std::function<bool(const std::string& name)> pending;
   // Whether a registered template flies.
   std::function<bool(const std::string& name)> flies;
+  // A template's strength (see Pressure) and bounty; without them no pressure rule.
+  std::function<double(const std::string& name)> strength;
+  std::function<int(const std::string& name)> bounty;
 };
 
 struct RecordSummary {
@@ -80,6 +98,11 @@ struct TableReport {
   std::map<std::string, int> creeps;
   std::vector<RecordSummary> record_list;
   std::vector<int> group_ends;
+  // Per group, when the templates give strengths: its strength, its peak, the gold the player
+  // can hold when it is sent.
+  std::vector<double> group_strengths;
+  std::vector<double> group_peaks;
+  std::vector<int> group_gold;
   std::vector<std::string> errors;
   std::set<std::string> waiting;
   std::string text() const;

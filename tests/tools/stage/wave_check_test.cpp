@@ -262,3 +262,60 @@ TEST(WaveCheck, AWhaleWaveOfTheFixedFormPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The groups after those a stage's design gives press at most a bounded step harder per gold:
+// here stage 3 gives one campaign group; every creep is 100 strong and pays 10, the table
+// starts with 300 gold, so group 2 is sent against 330 gold (3 creeps of group 1 paid) and may
+// bring 1.5 times group 1's 1 strength per gold, 495, in all and within 600 frames.
+TEST(WaveCheck, HoldsTheAuthoredGroupsToTheGivenGroupsPressurePerGold) {
+  std::string error;
+  auto r = wave_check::read_rules(data(R"({
+    enemies = { enemy_a = false },
+    pressure = { window = 600, growth = { campaign = 0.5 } },
+    stages = { [3] = { paths = { 1 }, given = { campaign = 1 } } } })"),
+                                  &error);
+  ASSERT_TRUE(r) << error;
+  wave_check::Templates t = templates();
+  t.strength = [](const std::string&) { return 100.0; };
+  t.bounty = [](const std::string&) { return 10; };
+  auto row = [](int n, int every) {
+    return record("delay = 0, path_index = 1",
+                  "{ creep = 'enemy_a', max = " + std::to_string(n) + ", max_same = 0, " +
+                      "interval = " + std::to_string(every) +
+                      ", interval_next = 0, fixed_sub_path = 0, path = 1 }");
+  };
+  auto check = [&](const std::string& g2, const char* name = "level03_waves_campaign") {
+    return wave_check::check_table(name, data(table(row(3, 30), g2)), Value(), *r, t);
+  };
+  struct Case {
+    int n, every;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {3, 30, {}},
+      {4, 30, {}},
+      {5, 30,
+       {"level03_waves_campaign: group 2: spawns 500 strength within 600 frames against 330 "
+        "gold, over 495 (1.50 times the given groups' 1.00 per gold)",
+        "level03_waves_campaign: group 2: strength 500 against 330 gold, over 495 (1.50 times "
+        "the given groups' 1.00 per gold)"}},
+      // spaced wider the peak passes, the strength in all does not
+      {5, 300,
+       {"level03_waves_campaign: group 2: strength 500 against 330 gold, over 495 (1.50 times "
+        "the given groups' 1.00 per gold)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + "@" + std::to_string(c.every));
+    EXPECT_EQ(check(row(c.n, c.every)).errors, c.errors);
+  }
+  // A mode without given groups is not held to it.
+  EXPECT_TRUE(check(row(9, 30), "level03_waves_heroic").errors.empty());
+  // The report gives each group's strength, peak and gold.
+  const std::string text = check(row(4, 300)).text();
+  EXPECT_NE(text.find("group 2 ends 1200 (40.00 s); strength 400, peak 300, gold 330"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
