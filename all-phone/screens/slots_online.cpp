@@ -465,9 +465,12 @@ void Online::update_more_games() {
   if (ps::ChannelApi* ch = channel()) {
     b->hidden = !ch->has_more_games();
     const std::string key = ch->get_more_games_i18n_key();
-    // The captioned button shows the channel's caption.
-    if (auto* l = dynamic_cast<gg::GGLabel*>(b); l && l->text_key)
-      l->text = i18n::_(key.empty() ? "MORE_GAMES" : key);
+    // The captioned button shows the channel's caption, the game's own when the channel's key
+    // has no translation.
+    if (auto* l = dynamic_cast<gg::GGLabel*>(b); l && l->text_key) {
+      const std::string own = i18n::_("MORE_GAMES");
+      l->text = key.empty() ? own : i18n::_(key, own);
+    }
     return;
   }
   bool hide = false;

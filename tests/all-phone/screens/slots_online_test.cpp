@@ -755,6 +755,9 @@ TEST_F(Online, APublishersSignInGuardsStartAndItsChannelQuits) {
   publisher->more_games_key = "CLOUD_SAVE_ON";
   screen->online.update_more_games();
   EXPECT_EQ(text("button_moregames"), i18n::_("CLOUD_SAVE_ON"));
+  publisher->more_games_key = "NO_SUCH_CAPTION";  // untranslated: the game's own caption
+  screen->online.update_more_games();
+  EXPECT_EQ(text("button_moregames"), i18n::_("MORE_GAMES"));
   screen->online.open_more_games();
   EXPECT_EQ(publisher->more_games_shown, 1);
   EXPECT_TRUE(opened.empty());
