@@ -25,7 +25,6 @@ zcore::Logger& log() {
   return logger();
 }
 
-constexpr const char* ENGINE = "zframe";
 
 size_t on_body(char* data, size_t size, size_t n, void* out) {
   static_cast<std::string*>(out)->append(data, size * n);
@@ -179,20 +178,7 @@ void NewsQnWorkers::shutdown(const std::string&) {
 }
 
 HeaderTable NewsQnWorkers::get_headers() const {
-  return {
-      {"accept", "application/json, image/jpeg, image/png"},
-      {"qn_engine", ENGINE},
-      {"accept-language", i18n::current_locale()},
-      {"qn_appid", news_id_},
-      {"qn_appversion", std::string(version.string_short)},
-      {"qn_bundle", std::string(version.bundle_id)},
-      {"qn_store", news_store_},
-      {"qn_platform", std::string(VH_PLATFORM)},
-      {"qn_game", std::string(VH_GAME)},
-      {"qn_target", std::string(VH_TARGET)},
-      {"qn_appversion_long", std::string(version.string)},
-      {"qn_localtime", time_to_date(wall_now())},
-  };
+  return feed_headers(news_id_, news_store_);
 }
 
 void NewsQnWorkers::update_requests(double) {

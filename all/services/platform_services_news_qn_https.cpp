@@ -108,14 +108,18 @@ std::optional<std::string> NewsQnHttps::get_url(const std::optional<std::string>
 }
 
 HeaderTable NewsQnHttps::get_headers(const std::string&) const {
+  return feed_headers(news_id_, news_store_);
+}
+
+HeaderTable NewsFeed::feed_headers(const std::string& news_id, const std::string& news_store) {
   return {
       {"accept", "application/json, image/jpeg, image/png"},
       {"qn_engine", ENGINE},
       {"accept-language", i18n::current_locale()},
-      {"qn_appid", news_id_},
+      {"qn_appid", news_id},
       {"qn_appversion", std::string(version.string_short)},
       {"qn_bundle", std::string(version.bundle_id)},
-      {"qn_store", news_store_},
+      {"qn_store", news_store},
       {"qn_platform", std::string(VH_PLATFORM)},
       {"qn_game", std::string(VH_GAME)},
       {"qn_target", std::string(VH_TARGET)},

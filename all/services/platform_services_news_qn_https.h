@@ -41,6 +41,9 @@ class NewsFeed {
   // with neither gives now; nullopt for a date the device's time type cannot hold.
   static std::optional<double> date_to_time(const std::string& text);
   static std::string time_to_date(double time);
+  // The headers every news request carries: the game, the edition, the player's locale and
+  // local time, and the feed's id and store.
+  static HeaderTable feed_headers(const std::string& news_id, const std::string& news_store);
 
   // The last feed (nil before one came).
   zcore::Value cached_data;
