@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/zui.h"
+#include "lib/zframe/zui_window.h"
 
 namespace screen_utils {
 
@@ -127,6 +128,28 @@ std::shared_ptr<zframe::zui::ZImageView> picture(const std::string& name) {
   v->set_image(std::optional<std::string>(name));
   pass_taps(*v);
   return v;
+}
+
+std::optional<FadeWindow> make_fade_window(const ClampedWindow& area) {
+  namespace zui = zframe::zui;
+  auto make = [](const char* klass) -> std::shared_ptr<zui::ZView> {
+    const zui::ClassInfo* c = zui::find_class(klass);
+    return c ? std::dynamic_pointer_cast<zui::ZView>(c->create({})) : nullptr;
+  };
+  FadeWindow f{std::dynamic_pointer_cast<zui::ZWindow>(make("ZWindow")), make("ZView"),
+               make("ZView")};
+  if (!f.window || !f.content || !f.overlay) return std::nullopt;
+  f.window->size = {area.sw, area.sh};
+  f.window->scale = {area.scale, area.scale};
+  f.window->origin = area.origin;
+  f.window->colors.background = platform::Color{0, 0, 0, 255};
+  f.content->size = f.overlay->size = {area.sw, area.sh};
+  f.overlay->colors.background = platform::Color{0, 0, 0, 255};
+  f.overlay->alpha = 0;
+  f.overlay->hidden = true;
+  f.window->add_child(f.content);
+  f.window->add_child(f.overlay);
+  return f;
 }
 
 }  // namespace screen_utils

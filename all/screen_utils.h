@@ -17,6 +17,7 @@
 namespace zframe::zui {
 class ZView;
 class ZImageView;
+class ZWindow;
 }  // namespace zframe::zui
 
 namespace screen_utils {
@@ -31,6 +32,15 @@ struct ClampedWindow {
   double scale = 1;       // window pixels per reference unit, both directions
   zcore::Point origin;    // window pixels of the area's top-left corner
 };
+
+// A black window over `area` holding a content view and, above it, a black overlay (hidden,
+// alpha 0) that fades the content in and out: the splash screens' layers.
+struct FadeWindow {
+  std::shared_ptr<zframe::zui::ZWindow> window;
+  std::shared_ptr<zframe::zui::ZView> content, overlay;
+};
+// nullopt when a view class is missing (nothing is built then).
+std::optional<FadeWindow> make_fade_window(const ClampedWindow& area);
 
 // The logical size, scale and placement for a window of w x h pixels. ref_w may be omitted;
 // the aspect limits default to MIN_SCREEN_ASPECT and MAX_SCREEN_ASPECT.

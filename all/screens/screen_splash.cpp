@@ -211,24 +211,15 @@ void ScreenSplash::init(double ww, double hh, DoneCallback cb) {
   auto area = screen_utils::clamp_window_aspect(w, h, std::nullopt, 1080);
   sw = area.sw;
   sh = area.sh;
-  window_ = std::dynamic_pointer_cast<zui::ZWindow>(make_view("ZWindow"));
-  content = make_view("ZView");
-  overlay = make_view("ZView");
-  if (!window_ || !content || !overlay) {
+  auto layers = screen_utils::make_fade_window(area);
+  if (!layers) {
     log().error("the splash views cannot be made; going on without the splash");
     done();
     return;
   }
-  window_->size = {sw, sh};
-  window_->scale = {area.scale, area.scale};
-  window_->origin = area.origin;
-  window_->colors.background = platform::Color{0, 0, 0, 255};
-  content->size = overlay->size = {sw, sh};
-  overlay->colors.background = platform::Color{0, 0, 0, 255};
-  overlay->alpha = 0;
-  overlay->hidden = true;
-  window_->add_child(content);
-  window_->add_child(overlay);
+  window_ = layers->window;
+  content = layers->content;
+  overlay = layers->overlay;
 
   Value global = load_global ? load_global() : Value();
   first_launch = !global.is_table() || global["first_launch_time"].is_nil();

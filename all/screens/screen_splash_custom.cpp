@@ -76,23 +76,16 @@ void ScreenSplashCustom::init(double ww, double hh, DoneCallback cb) {
   gg::register_classes();
   gg::GGLabel::font_scale = area.scale;
   gg::GGLabel::ref_h = REF_H;
-  window_ = std::dynamic_pointer_cast<zui::ZWindow>(make_view("ZWindow"));
-  content = make_view("ZView");
-  overlay = make_view("ZView");
-  if (!window_ || !content || !overlay) {
+  auto layers = screen_utils::make_fade_window(area);
+  if (!layers) {
     log().error("the custom splash views cannot be made; going on without the splash");
     done();
     return;
   }
-  window_->size = {sw, sh};
-  window_->scale = {area.scale, area.scale};
-  window_->origin = area.origin;
-  window_->colors.background = platform::Color{0, 0, 0, 255};
-  content->size = overlay->size = {sw, sh};
-  overlay->colors.background = platform::Color{0, 0, 0, 255};
-  overlay->alpha = 0;
-  window_->add_child(content);
-  window_->add_child(overlay);
+  window_ = layers->window;
+  content = layers->content;
+  overlay = layers->overlay;
+  overlay->hidden = false;
 
   const Value global = load_global ? load_global() : Value();
   first_launch = !global.is_table() || global["first_launch_time"].is_nil();

@@ -140,7 +140,8 @@ class SetPieceTestStage final : public Stage {
     (void)waited;
     EntityPtr ape = drop_gorilla(store);
     log().info("-- the great ape drops");
-    co_await y_wait_for_boss(store, ape);
+    // The battle is won only once the great ape has played its death or left the field.
+    (void)co_await stage_module::y_wait_for_boss(store, ape);
   }
   static EntityPtr drop_gorilla(Store* store) {
     EntityPtr g = entity_db.create_entity("eb_gorilla");
@@ -154,22 +155,6 @@ class SetPieceTestStage final : public Stage {
     *g->pos = path_db.node_pos(2, 1, 104) + zcore::Point{0, 300};
     simulation.queue_insert_entity(g);
     return g;
-  }
-  // The battle is won only once the script has ended: it waits until the boss has played its
-  // death and said so, or has left the field through the exit.
-  static zcore::Co<void> y_wait_for_boss(Store* store, EntityPtr boss) {
-    if (!boss) co_return;
-    // The handler goes with the routine, also when the battle ends while it waits.
-    struct Hook {
-      signals::Handle h;
-      ~Hook() { signals::remove(h); }
-    };
-    auto told = std::make_shared<bool>(false);
-    const Hook hook{signals::register_handler(SGN_BOSS_KILLED, [told, id = boss->id](EntityPtr e) {
-      *told = *told || (e && e->id == id);
-    })};
-    co_await zcore::yield();
-    while (!*told && utils::in_store(store, boss)) co_await zcore::yield();
   }
   static zcore::Logger& log() { return stage_module::logger("level89"); }
 };

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,5 +124,57 @@ struct Requests {
 inline bool plain_name(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
+
+// A stand-in's documents: files in a folder (the control's, else VH_STANDIN_STATE/`sub`), or in
+// memory when there is no folder. Names that are not plain file names are refused.
+struct Documents {
+  explicit Documents(std::string sub_folder) : sub(std::move(sub_folder)) {}
+
+  std::string folder() const {
+    if (folder_set) return chosen;
+    const std::string d = state_folder();
+    return d.empty() ? std::string() : d + "/" + sub;
+  }
+  void set_folder(const std::string& path) {
+    chosen = path;
+    folder_set = true;
+  }
+  std::optional<std::string> read(const std::string& name) const {
+    if (!plain_name(name)) return std::nullopt;
+    const std::string dir = folder();
+    if (dir.empty()) {
+      auto it = memory.find(name);
+      if (it == memory.end()) return std::nullopt;
+      return it->second;
+    }
+    std::string text;
+    if (!read_file(dir + "/" + name, text)) return std::nullopt;
+    return text;
+  }
+  // The folder is made by whoever set it; a missing one fails the write.
+  bool write(const std::string& name, const std::string& text) {
+    if (!plain_name(name)) return false;
+    const std::string dir = folder();
+    if (dir.empty()) {
+      memory[name] = text;
+      return true;
+    }
+    return write_file(dir + "/" + name, text);
+  }
+  bool remove(const std::string& name) {
+    if (!plain_name(name)) return false;
+    const std::string dir = folder();
+    if (dir.empty())
+      memory.erase(name);
+    else
+      std::remove((dir + "/" + name).c_str());
+    return true;
+  }
+
+ private:
+  std::string sub, chosen;
+  bool folder_set = false;
+  std::map<std::string, std::string> memory;
+};
 
 }  // namespace standin

@@ -18,9 +18,7 @@ namespace {
 struct State {
   bool ready = true, available = true;
   int initialized = 0;
-  std::string folder;
-  bool folder_set = false;
-  std::map<std::string, std::string> memory;  // documents without a folder
+  standin::Documents docs{"zcloud"};
   std::map<std::string, std::string> cached;
   double last_sync = 0;
   std::string synced, legacy;
@@ -32,43 +30,6 @@ struct State {
 State& st() {
   static State s;
   return s;
-}
-
-std::string folder() {
-  if (st().folder_set) return st().folder;
-  const std::string d = standin::state_folder();
-  return d.empty() ? std::string() : d + "/zcloud";
-}
-
-std::optional<std::string> read_doc(const std::string& name) {
-  if (!standin::plain_name(name)) return std::nullopt;
-  if (folder().empty()) {
-    auto it = st().memory.find(name);
-    if (it == st().memory.end()) return std::nullopt;
-    return it->second;
-  }
-  std::string text;
-  if (!standin::read_file(folder() + "/" + name, text)) return std::nullopt;
-  return text;
-}
-
-bool write_doc(const std::string& name, const std::string& text) {
-  if (!standin::plain_name(name)) return false;
-  if (folder().empty()) {
-    st().memory[name] = text;
-    return true;
-  }
-  // The folder is made by whoever set it; a missing one fails the push.
-  return standin::write_file(folder() + "/" + name, text);
-}
-
-bool remove_doc(const std::string& name) {
-  if (!standin::plain_name(name)) return false;
-  if (folder().empty())
-    st().memory.erase(name);
-  else
-    std::remove((folder() + "/" + name).c_str());
-  return true;
 }
 
 }  // namespace
@@ -104,7 +65,7 @@ int zcloud_create_request_delete_file(const char* name) {
   if (!standin::plain_name(n)) return -2;
   const int rid = st().requests.add();
   if (st().requests.status == 0) {
-    remove_doc(n);
+    st().docs.remove(n);
     st().cached.erase(n);
     ++st().deletes;
   }
@@ -115,7 +76,7 @@ int zcloud_create_request_push_slot(const char* name, int /*progress*/, const ch
                                     bool /*overwrite*/) {
   const std::string n = name ? name : "";
   if (!standin::plain_name(n)) return -2;
-  if (st().requests.status == 0 && !write_doc(n, text ? text : "")) return -3;
+  if (st().requests.status == 0 && !st().docs.write(n, text ? text : "")) return -3;
   if (st().requests.status == 0) ++st().pushes;
   return st().requests.add();
 }
@@ -129,7 +90,7 @@ int zcloud_create_request_sync_slots(const char* names, const char* legacy_names
   for (const std::string& list : {s.synced, s.legacy}) {
     for (const std::string& n : standin::split(list, ',')) {
       if (n.empty()) continue;
-      if (std::optional<std::string> text = read_doc(n))
+      if (std::optional<std::string> text = st().docs.read(n))
         s.cached[n] = *text;
       else
         s.cached.erase(n);
@@ -156,8 +117,7 @@ const char* zcloud_standin_control(const char* control) {
   if (c.count("reset")) st() = State{};
   State& s = st();
   if (c.count("folder")) {
-    s.folder = c["folder"];
-    s.folder_set = true;
+    s.docs.set_folder(c["folder"]);
   }
   if (c.count("available")) s.available = c["available"] != "0";
   if (c.count("ready")) s.ready = c["ready"] != "0";

@@ -26,9 +26,8 @@ struct State {
   std::string scid, gamertag = "StandInPlayer";
   std::map<std::string, int> achievements;  // service id -> per cent
   std::vector<std::string> updates, focus;
-  std::string folder;
-  bool folder_set = false;
-  std::map<std::string, std::string> memory, cached;
+  standin::Documents docs{"zxsapi"};
+  std::map<std::string, std::string> cached;
   double last_sync = 0;
   standin::Requests requests;
   std::set<int> auth_requests;
@@ -40,23 +39,6 @@ State& st() {
   return s;
 }
 
-std::string folder() {
-  if (st().folder_set) return st().folder;
-  const std::string d = standin::state_folder();
-  return d.empty() ? std::string() : d + "/zxsapi";
-}
-
-std::optional<std::string> read_doc(const std::string& name) {
-  if (!standin::plain_name(name)) return std::nullopt;
-  if (folder().empty()) {
-    auto it = st().memory.find(name);
-    if (it == st().memory.end()) return std::nullopt;
-    return it->second;
-  }
-  std::string text;
-  if (!standin::read_file(folder() + "/" + name, text)) return std::nullopt;
-  return text;
-}
 
 const char* answer_text(const std::string& text) {
   st().text_answer = text;
@@ -143,7 +125,7 @@ int xbox_create_request_cloud_sync(const char* names) {
   if (s.requests.status != 0) return rid;
   for (const std::string& n : standin::split(names ? names : "", ',')) {
     if (n.empty()) continue;
-    if (std::optional<std::string> text = read_doc(n))
+    if (std::optional<std::string> text = st().docs.read(n))
       s.cached[n] = *text;
     else
       s.cached.erase(n);
@@ -156,10 +138,7 @@ int xbox_create_request_cloud_push(const char* name, const char* text) {
   const std::string n = name ? name : "";
   if (!standin::plain_name(n)) return -2;
   if (st().requests.status == 0) {
-    if (folder().empty())
-      st().memory[n] = text ? text : "";
-    else if (!standin::write_file(folder() + "/" + n, text ? text : ""))
-      return -3;
+    if (!st().docs.write(n, text ? text : "")) return -3;
     ++st().pushes;
   }
   return st().requests.add();
@@ -169,10 +148,7 @@ int xbox_create_request_cloud_delete(const char* name) {
   const std::string n = name ? name : "";
   if (!standin::plain_name(n)) return -2;
   if (st().requests.status == 0) {
-    if (folder().empty())
-      st().memory.erase(n);
-    else
-      std::remove((folder() + "/" + n).c_str());
+    st().docs.remove(n);
     st().cached.erase(n);
   }
   return st().requests.add();
@@ -197,8 +173,7 @@ const char* xbox_standin_control(const char* control) {
   if (c.count("reset")) st() = State{};
   State& s = st();
   if (c.count("folder")) {
-    s.folder = c["folder"];
-    s.folder_set = true;
+    s.docs.set_folder(c["folder"]);
   }
   if (c.count("gamertag")) s.gamertag = c["gamertag"];
   if (c.count("signed_in")) s.signed_in = c["signed_in"] != "0";
