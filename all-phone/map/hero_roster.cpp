@@ -244,6 +244,50 @@ std::optional<HeroStats> get_hero_stats(const std::string& hero, const Value& da
 
 }  // namespace hero_roster
 
+hero_roster::RoomNames hero_roster::room_names(const zcore::Value& md) {
+  RoomNames n;
+  std::set<std::string> heroes;
+  std::set<int> icons;
+  for (const char* set : {"hero_data_iap", "hero_data_free"}) {
+    if (!md[set].is_table()) continue;
+    md[set].as_table()->for_each([&](const Value& k, const Value& e) {
+      if (!k.is_string()) return;
+      heroes.insert(k.as_string());
+      if (e["icon_idx"].is_number()) icons.insert(e["icon_idx"].int_or(0));
+    });
+  }
+  for (const char* order : {"hero_order_iap", "hero_order_free"})
+    for (const std::string& h : names_of(md[order])) heroes.insert(h);
+  n.heroes.assign(heroes.begin(), heroes.end());
+  for (int i : icons)
+    for (const char* f : {"heroroom_portraits_%04i", "heroroom_bigPortraits_%04i",
+                          "mapButtons_portrait_hero_%04i"})
+      n.frames.push_back(fmt::sprintf(f, i));
+  for (int l = 1; l <= 10; ++l) n.frames.push_back(fmt::sprintf("heroroom_heroBadge_numbers_%04i", l));
+  for (const char* k : {"default", "arrow", "magic", "fireball"})
+    n.frames.push_back(damage_icon_name(std::string(k)));
+  n.frames.push_back("upgrade_fx_particle");
+  n.texts.push_back("MAP_HERO_ROOM_UNLOCK");
+  for (double a : {0.0, 0.3, 0.6, 0.9, 0.95, 1.0})
+    n.texts.push_back(gui_utils::armor_value_desc(a, false));
+  n.sounds = {"GUIQuickMenuOpen", "GUIBuyUpgrade"};
+  for (const std::string& h : n.heroes) {
+    EntityPtr tpl = find_template(h);
+    if (!tpl || !tpl->hero) continue;
+    const std::string key = tpl->info && tpl->info->i18n_key ? *tpl->info->i18n_key : upper(h);
+    n.texts.push_back(key + "_ATTACKRATE");
+    for (const auto& [name, skill] : tpl->hero->skills) {
+      if (skill.hr_icon) n.frames.push_back(fmt::sprintf("heroroom_upgradeIcons_%04i", *skill.hr_icon));
+      n.texts.push_back(key + "_" + skill_key(name) + "_TITLE");
+      for (int l = 1; l <= 3; ++l)
+        n.texts.push_back(fmt::sprintf("%s_%s_DESCRIPTION_%i", key, skill_key(name), l));
+    }
+    if (tpl->sound_events && !tpl->sound_events->change_rally_point.empty())
+      n.sounds.push_back(tpl->sound_events->change_rally_point.front() + "Select");
+  }
+  return n;
+}
+
 // --- the map's side ---------------------------------------------------------------------------
 
 void ScreenMap::update_hero_data() {

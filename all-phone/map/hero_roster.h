@@ -89,4 +89,12 @@ std::string hero_key(const std::string& hero);
 // The skill's text key: its record's key, else the name in upper case.
 std::string skill_key(const std::string& skill);
 
+// The names the hero room builds from a map data table and the loaded templates (the content
+// checker lists them): the heroes of both sets, the pictures by icon index and skill icon, the
+// texts of each hero with a template, and its select taunt.
+struct RoomNames {
+  std::vector<std::string> heroes, frames, texts, sounds;
+};
+RoomNames room_names(const zcore::Value& map_data);
+
 }  // namespace hero_roster

@@ -102,6 +102,17 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   zcore::Value hero_data;
   std::vector<std::string> hero_order;
 
+  // --- hero room (hero_room.cpp)
+  // Opens the room when hidden and displays the hero (else the selected one; the first of the
+  // slider for a name it lacks).
+  void show_hero_room(const std::optional<std::string>& show_hero_name = std::nullopt,
+                      bool just_purchased = false);
+  void hide_hero_room();
+  bool hero_room_open();
+  // The hero the room displays now, if any.
+  std::optional<std::string> hero_on_display();
+  static constexpr double SLIDER_ARROWS_WAIT = 3, SLIDER_ARROWS_CYCLE = 4;
+
   // --- gems, shop and prompts (screen_map_shop.cpp)
   // The gem labels: `amount`, else the slot's gems; the shop button's gem mark follows the
   // slot's gems (the cheapest item's price or more).
@@ -173,6 +184,9 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void register_signal_handlers();
   void start_services();
   void start_prompt();
+  // The hero room's buttons and slider (hero_room.cpp).
+  void wire_hero_room();
+  void start_slider_arrows();
 
   std::unique_ptr<platform::Timer> timer_;
 };
