@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_panels.h"
 #include "all-phone/phone_widgets.h"
@@ -497,9 +498,10 @@ void register_classes() {
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
          {"AchievementsView", "ChallengesView", "ChallengeEditorView", "UpgradesView",
-          "EncyclopediaView", "HeroRoomView", "OneTimeOfferView", "AskForRatingView"})
+          "EncyclopediaView", "OneTimeOfferView", "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
+    hero_room::register_classes();
     return true;
   }();
   (void)once;

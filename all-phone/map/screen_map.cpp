@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "all-phone/map/hero_roster.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
@@ -98,7 +99,8 @@ std::shared_ptr<ScreenMap> screen_map_item() {
 }
 
 ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
-  required_sounds = {"common", "music_screen_map"};
+  // The hero room plays the heroes' select taunts, which their battle groups hold too.
+  required_sounds = {"common", "music_screen_map", "hero_room_taunts"};
   required_textures = {
       "screen_map",   "screen_map_opaque", "screens_common_LOCALE", "screen_map_decos",
       "achievements", "encyclopedia",      "encyclopedia_thumbs",   "screen_map_stage_thumbs",
@@ -126,6 +128,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   entity_db.load(EntityDb::modules());
   difficulty.set_level(DIFFICULTY_NORMAL);
   difficulty.patch_templates();
+  update_hero_data();
 
   w = width;
   h = height;
@@ -147,6 +150,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   centre_overlays();
   wire_level_panel();
   wire_endless_panel();
+  wire_hero_room();
   wire_rankings_button();
   wire_rating_panel();
   sound_db.queue("MusicMap");
@@ -335,6 +339,26 @@ void ScreenMap::update_badges() {
     l->text = std::to_string(left);
     l->hidden = all_bought || left < 1;
   }
+  // The selected hero's free skill points and portrait on the hero button.
+  const std::string selected = slot["heroes"]["selected"].string_or("");
+  const auto stats = selected.empty()
+                         ? std::nullopt
+                         : hero_roster::get_hero_stats(selected, hero_data, slot);
+  auto* points = dynamic_cast<zui::ZLabel*>(view("hero_points_to_spend_view"));
+  zui::ZView* portrait = view("map_hero_button_portrait");
+  if (stats) {
+    if (points) {
+      points->text = std::to_string(stats->remaining_points);
+      points->hidden = stats->remaining_points < 1;
+    }
+    if (portrait) {
+      portrait->set_image(fmt::sprintf("mapButtons_portrait_hero_%04i", hero_icon_idx(selected)));
+      portrait->hidden = false;
+    }
+  } else {
+    if (points) points->hidden = true;
+    if (portrait) portrait->hidden = true;
+  }
 }
 
 // --- controls --------------------------------------------------------------------------------
@@ -440,7 +464,7 @@ void ScreenMap::back_key() {
       {"shop_view", [this] { hide_shop(); }},
       {"endless_level_view", [this] { hide_endless_level(); }},
       {"level_view", [this] { hide_level(); }},
-      {"hero_room_view", hide("hero_room_view")},
+      {"hero_room_view", [this] { hide_hero_room(); }},
       {"upgrades_view", hide("upgrades_view")},
       {"encyclopedia_enemies_view", page("encyclopedia_enemies_view")},
       {"encyclopedia_towers_view", page("encyclopedia_towers_view")},

@@ -92,6 +92,27 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // The back key: closes the first open panel of its list, else leaves for the save slots.
   void back_key();
 
+  // --- hero roster (hero_roster.cpp)
+  // Chooses the hero set in force and corrects the slot's selected hero (saved at once).
+  void update_hero_data();
+  // The hero's entry `icon_idx`; 0 (logged) for a hero not in the table.
+  int hero_icon_idx(const std::string& hero) const;
+  // The set in force: hero name -> entry (icon_idx, available_at_stage, starting_level, iap,
+  // coming_soon), and the slider's order.
+  zcore::Value hero_data;
+  std::vector<std::string> hero_order;
+
+  // --- hero room (hero_room.cpp)
+  // Opens the room when hidden and displays the hero (else the selected one; the first of the
+  // slider for a name it lacks).
+  void show_hero_room(const std::optional<std::string>& show_hero_name = std::nullopt,
+                      bool just_purchased = false);
+  void hide_hero_room();
+  bool hero_room_open();
+  // The hero the room displays now, if any.
+  std::optional<std::string> hero_on_display();
+  static constexpr double SLIDER_ARROWS_WAIT = 3, SLIDER_ARROWS_CYCLE = 4;
+
   // --- gems, shop and prompts (screen_map_shop.cpp)
   // The gem labels: `amount`, else the slot's gems; the shop button's gem mark follows the
   // slot's gems (the cheapest item's price or more).
@@ -163,6 +184,9 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void register_signal_handlers();
   void start_services();
   void start_prompt();
+  // The hero room's buttons and slider (hero_room.cpp).
+  void wire_hero_room();
+  void start_slider_arrows();
 
   std::unique_ptr<platform::Timer> timer_;
 };

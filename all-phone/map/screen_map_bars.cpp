@@ -64,6 +64,17 @@ void ScreenMap::show_bars() {
       heroes["status"][hero]["xp"].number_or(0) > xp.front()) {
     set_seen(balloon);
     show_balloon(view(balloon));
+    return;
+  }
+  // A newly unlocked stage that brings a hero of the table in use.
+  if (unlock_data_.new_level && hero_data.is_table()) {
+    bool brings = false;
+    hero_data.as_table()->for_each([&](const Value&, const Value& entry) {
+      if (entry["available_at_stage"].is_number() &&
+          entry["available_at_stage"].int_or(-1) == *unlock_data_.new_level)
+        brings = true;
+    });
+    if (brings) show_balloon(view("map_balloon_hero_unlocked_view"));
   }
 }
 

@@ -303,15 +303,20 @@ void ScreenMap::register_signal_handlers() {
        [this](const std::string&, bool success) {
          if (!success) return;
          zui::ZView* store = view("gems_store_view");
-         if (store && !store->hidden) shop_views::GemsStoreItemView::reload(window.get());
+         if (hero_room_open())
+           show_hero_room(hero_on_display());
+         else if (store && !store->hidden)
+           shop_views::GemsStoreItemView::reload(window.get());
        }},
       {SGN_PS_RESTORE_PURCHASES_FINISHED, [this] { hide_iap_progress(); }},
       {SGN_PS_SYNC_PURCHASES_FINISHED,
        [this](const std::string&, bool) {
          hide_iap_progress();
          platform_services::IapStore* iap = platform_services::running_iap();
+         update_hero_data();
          if (zui::ZView* more = view("map_more_gems_button"))
            more->hidden = !iap || iap->is_premium();
+         if (hero_room_open()) show_hero_room(hero_on_display());
        }},
       {SGN_PS_CHANNEL_QUIT_REQUESTED,
        [this](const std::string&, const std::string& text) { show_channel_quit(text); }},
@@ -325,7 +330,11 @@ void ScreenMap::register_signal_handlers() {
       {.show_message = [this](const std::string& kind, const Value& arg) { show_message(kind, arg); },
        .show_iap_progress =
            [this](bool shown) { shown ? show_iap_progress() : hide_iap_progress(); },
-       .purchase_succeeded = [this](const std::string&) { update_gems(); }});
+       .purchase_succeeded =
+           [this](const std::string& id) {
+             update_gems();
+             if (hero_room_open()) show_hero_room(id, true);
+           }});
   signal_handlers.register_all();
 }
 

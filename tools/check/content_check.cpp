@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "all-phone/map/hero_roster.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_slots.h"
 #include "all/battle_request.h"
@@ -703,6 +704,21 @@ void read_map_views(Checker& c, const Sources& src) {
   for (const std::string& f : names.frames) c.use(Kind::frame, f, code);
   for (const std::string& t : names.texts) c.use(Kind::translation_key, t, code);
   for (const std::string& s : names.sounds) c.use(Kind::sound, s, code);
+  // The hero room's tables: every hero a template (or one still to come) and what its room
+  // shows of it.
+  const std::string heroes_file =
+      src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/map_data" + std::string(level_files::EXT);
+  const std::optional<Value> map_data = zcore::read_data_file(heroes_file);
+  if (!map_data || !map_data->is_table()) {
+    c.use(Kind::template_name, "(the map data's hero tables)", shown(heroes_file, src));
+  } else {
+    const hero_roster::RoomNames room = hero_roster::room_names(*map_data);
+    const std::string where = shown(heroes_file, src);
+    for (const std::string& h : room.heroes) c.use(Kind::template_name, h, where);
+    for (const std::string& f : room.frames) c.use(Kind::frame, f, "the hero room's code");
+    for (const std::string& t : room.texts) c.use(Kind::translation_key, t, "the hero room's code");
+    for (const std::string& s : room.sounds) c.use(Kind::sound, s, "the hero room's code");
+  }
   ScreenMap screen;
   for (const std::string& s : screen.required_sounds) c.use(Kind::sound_group, s, code);
   for (const std::string& a : director::replace_locale(screen.required_textures, "en"))
