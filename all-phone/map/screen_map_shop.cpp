@@ -304,6 +304,7 @@ void ScreenMap::register_signal_handlers() {
          if (!success) return;
          zui::ZView* store = view("gems_store_view");
          if (store && !store->hidden) shop_views::GemsStoreItemView::reload(window.get());
+         refresh_offer_icons();
        }},
       {SGN_PS_RESTORE_PURCHASES_FINISHED, [this] { hide_iap_progress(); }},
       {SGN_PS_SYNC_PURCHASES_FINISHED,
@@ -325,7 +326,11 @@ void ScreenMap::register_signal_handlers() {
       {.show_message = [this](const std::string& kind, const Value& arg) { show_message(kind, arg); },
        .show_iap_progress =
            [this](bool shown) { shown ? show_iap_progress() : hide_iap_progress(); },
-       .purchase_succeeded = [this](const std::string&) { update_gems(); }});
+       .purchase_succeeded =
+           [this](const std::string&) {
+             update_gems();
+             offer_purchase_finished();
+           }});
   signal_handlers.register_all();
 }
 
