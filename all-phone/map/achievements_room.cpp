@@ -77,6 +77,8 @@ void AchievementsView::build(const std::vector<AchievementRow>& rows, const Valu
     item->pos = {i % 2 == 1 ? LEFT_X : RIGHT_X, (item->size.y + LINE_GAP) * ((i - 1) / 2)};
     list->size.y = item->pos.y + item->size.y;
     list->add_child(item);
+    ++items_;
+    if (have) lit_.push_back(row.name);
   }
   // The background in whole middle tiles, then the footer that closes it.
   bg->size.y = 0;
@@ -110,6 +112,7 @@ void register_classes() {
 // --- the screen's achievements panel -------------------------------------------------------------
 
 void ScreenMap::wire_achievements() {
+  namespace zui = zframe::zui;
   if (zui::ZView* b = view("achievements_close_button")) {
     b->on_click = [this](int, double, double, bool, bool) {
       queue_sound("GUIButtonCommon");
@@ -135,6 +138,10 @@ void ScreenMap::show_achievements() {
   tween_show_view(view("modal_bg_view"));
   panel->to_top();
   tween_show_view(panel);
+  std::string lit;
+  for (const std::string& id : panel->lit()) lit += " " + id;
+  map_progress::logger().info("achievements shown: %d of %d lit:%s", int(panel->lit().size()),
+                              panel->item_count(), lit);
 }
 
 void ScreenMap::hide_achievements() {

@@ -40,12 +40,17 @@ class AchievementsView : public zui::ZView {
   // The list back at its top.
   void to_top();
   bool built() const { return built_; }
+  // The ids of the lit items, in list order.
+  const std::vector<std::string>& lit() const { return lit_; }
+  int item_count() const { return items_; }
 
   // A tap on an earned achievement's icon, with its id.
   std::function<void(const std::string& id)> on_earned_icon;
 
  private:
   bool built_ = false;
+  std::vector<std::string> lit_;
+  int items_ = 0;
 };
 
 // Registers the panel's classes (with the map's).

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "all-phone/shop_views/message_view.h"
+#include "all/achievements.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
 #include "all/gg_button.h"

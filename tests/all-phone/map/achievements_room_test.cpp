@@ -26,11 +26,15 @@ using achievements_room::AchievementsView;
 using zcore::Value;
 
 // 87 rows: the first two the game's own, the rest numbered, icons among those the atlas has.
+AchievementRow row(const std::string& name, int icon) {
+  AchievementRow r;
+  r.name = name;
+  r.icon = icon;
+  return r;
+}
 std::vector<AchievementRow> rows87() {
-  std::vector<AchievementRow> rows = {{.name = "FIRST_BLOOD", .icon = 4},
-                                      {.name = "ANDSOITBEGINS", .icon = 96}};
-  for (int i = 3; i <= 87; ++i)
-    rows.push_back({.name = "TEST_ACHIEVEMENT_" + std::to_string(i), .icon = 1 + i % 23});
+  std::vector<AchievementRow> rows = {row("FIRST_BLOOD", 4), row("ANDSOITBEGINS", 96)};
+  for (int i = 3; i <= 87; ++i) rows.push_back(row("TEST_ACHIEVEMENT_" + std::to_string(i), 1 + i % 23));
   return rows;
 }
 

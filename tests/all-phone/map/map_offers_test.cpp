@@ -235,13 +235,16 @@ TEST_F(MapOffers, LayoutsByTheNumberOfProducts) {
       zui::ZView* p = in_layout(r.layout, "portrait_" + std::to_string(i));
       EXPECT_EQ(p != nullptr, i <= r.portraits) << i;
     }
-    if (r.portraits == 3)
+    if (r.portraits == 3) {
       EXPECT_EQ(in_layout("3", "portrait_3")->image_name.value_or(""), "inaps_gems_0003")
           << "a gem pack shows its gems";
+    }
     EXPECT_EQ(dynamic_cast<zui::ZLabel*>(in_layout(r.layout, "new_price"))->text, "$4.99");
     auto* old = dynamic_cast<zui::ZLabel*>(in_layout(r.layout, "old_price"));
     EXPECT_EQ(old != nullptr, r.layout != "all") << "no regular price for them all";
-    if (old) EXPECT_EQ(old->text, "$9.99");
+    if (old) {
+      EXPECT_EQ(old->text, "$9.99");
+    }
     map->hide_one_time_offer();
   }
   // Missing prices show as empty labels.
