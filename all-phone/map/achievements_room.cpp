@@ -4,10 +4,10 @@
 
 #include "all-phone/map/map_progress.h"
 #include "all-phone/map/screen_map.h"
-#include "all/services/platform_services_gps.h"
 #include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
+#include "all/services/platform_services_gps.h"
 #include "lib/zframe/zui_db.h"
 
 namespace achievements_room {
@@ -73,7 +73,8 @@ void AchievementsView::build(const std::vector<AchievementRow>& rows, const Valu
       }
     }
     // A title on two lines pushes its description down by a line.
-    if (title && desc) desc->pos.y = title->pos.y + title->get_wrap_lines().count * title->get_font_height();
+    if (title && desc)
+      desc->pos.y = title->pos.y + title->get_wrap_lines().count * title->get_font_height();
     item->pos = {i % 2 == 1 ? LEFT_X : RIGHT_X, (item->size.y + LINE_GAP) * ((i - 1) / 2)};
     list->size.y = item->pos.y + item->size.y;
     list->add_child(item);
@@ -83,8 +84,8 @@ void AchievementsView::build(const std::vector<AchievementRow>& rows, const Valu
   // The background in whole middle tiles, then the footer that closes it.
   bg->size.y = 0;
   while (bg->size.y + TILE_SLACK < list->size.y) {
-    auto tile = zui::build_as<zui::ZView>(Value::map({{"class", "ZImageView"},
-                                                      {"image_name", "achievementsTileMid"}}));
+    auto tile = zui::build_as<zui::ZView>(
+        Value::map({{"class", "ZImageView"}, {"image_name", "achievementsTileMid"}}));
     if (!tile || tile->size.y <= 0) {
       log().error("the achievements background tile has no height");
       break;

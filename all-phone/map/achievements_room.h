@@ -35,8 +35,7 @@ class AchievementsView : public zui::ZView {
   // Builds the list from the rows in order, `earned` the slot's set (id -> true), then tiles the
   // background and sets the drag range for a window `window_h` high. Built once: a second call
   // does nothing.
-  void build(const std::vector<AchievementRow>& rows, const zcore::Value& earned,
-             double window_h);
+  void build(const std::vector<AchievementRow>& rows, const zcore::Value& earned, double window_h);
   // The list back at its top.
   void to_top();
   bool built() const { return built_; }

@@ -275,8 +275,7 @@ void ScreenMap::refresh_offer_icons(bool after_purchase) {
 
 void ScreenMap::show_one_time_offer(const Value& offer) {
   static constexpr const char* LAYOUTS[] = {"one_time_offer_layout_1", "one_time_offer_layout_2",
-                                            "one_time_offer_layout_3",
-                                            "one_time_offer_layout_all"};
+                                            "one_time_offer_layout_3", "one_time_offer_layout_all"};
   for (const char* id : LAYOUTS)
     if (zui::ZView* l = view(id)) l->hidden = true;
   const std::vector<std::string> included = map_offers::included_products(offer);

@@ -34,7 +34,8 @@ AchievementRow row(const std::string& name, int icon) {
 }
 std::vector<AchievementRow> rows87() {
   std::vector<AchievementRow> rows = {row("FIRST_BLOOD", 4), row("ANDSOITBEGINS", 96)};
-  for (int i = 3; i <= 87; ++i) rows.push_back(row("TEST_ACHIEVEMENT_" + std::to_string(i), 1 + i % 23));
+  for (int i = 3; i <= 87; ++i)
+    rows.push_back(row("TEST_ACHIEVEMENT_" + std::to_string(i), 1 + i % 23));
   return rows;
 }
 

@@ -5,8 +5,10 @@
 // and packing icons into slots.
 #include "all-phone/map/map_offers.h"
 
+#include <fmt/printf.h>
 #include <gtest/gtest.h>
 
+#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/marketing.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
@@ -15,7 +17,6 @@
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
 #include "all/signals.h"
-#include "all-phone/shop_views/message_view.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
@@ -227,9 +228,10 @@ TEST_F(MapOffers, LayoutsByTheNumberOfProducts) {
     SCOPED_TRACE(r.layout);
     Value inc = Value::table();
     for (const std::string& s : r.includes) inc.push(s);
-    map->show_one_time_offer(Value::map(
-        {{"id", "test_offer"}, {"includes", inc}, {"new_price_str", "$4.99"},
-         {"old_price_str", "$9.99"}}));
+    map->show_one_time_offer(Value::map({{"id", "test_offer"},
+                                         {"includes", inc},
+                                         {"new_price_str", "$4.99"},
+                                         {"old_price_str", "$9.99"}}));
     EXPECT_EQ(shown_layout(), r.layout);
     for (int i = 1; i <= 3; ++i) {
       zui::ZView* p = in_layout(r.layout, "portrait_" + std::to_string(i));
@@ -363,8 +365,8 @@ TEST_F(MapOffers, BuyingWithoutAnOfferOrAStoreSaysSo) {
   map->buy_offer();
   EXPECT_TRUE(log.has("screen_map.offer_shown not present", "ERROR"));
   // No store running: the message and the error, the panel stays.
-  map->show_one_time_offer(Value::map({{"id", "offer1"},
-                                       {"includes", Value::list({"hero_alric", "hero_mirage"})}}));
+  map->show_one_time_offer(
+      Value::map({{"id", "offer1"}, {"includes", Value::list({"hero_alric", "hero_mirage"})}}));
   tap("one_time_offer_buy_2_button");
   EXPECT_TRUE(log.has("Error trying to purchase product offer1", "ERROR"));
   auto* box = dynamic_cast<shop_views::MessageView*>(v("message_view"));
