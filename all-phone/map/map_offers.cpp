@@ -43,7 +43,7 @@ std::string format_countdown_time(long long r, bool hour_format) {
 }
 
 double offer_clock() {
-  return marketing.now ? marketing.now() : platform_services::wall_now();
+  return std::floor(marketing.now ? marketing.now() : platform_services::wall_now());
 }
 
 bool compose_view_icons(zui::ZView& holder) {

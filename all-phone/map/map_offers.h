@@ -26,8 +26,8 @@ namespace zui = zframe::zui;
 // abbreviations ("2D 07H", "23H 59M", "00M 59S"). Negative times count as 0.
 std::string format_countdown_time(long long remaining, bool hour_format);
 
-// The clock the offers count in: marketing's (a test's) when set, else the system's wall clock,
-// in seconds.
+// The clock the offers count in, in whole seconds: marketing's (a test's) when set, else the
+// system's wall clock.
 double offer_clock();
 
 // Packs the visible children of `holder` into the slots of its `pos_slots` list (points), in
