@@ -188,7 +188,7 @@ TEST_F(MapOffers, BothKindsThenTheRegularRunsOutAndThePersistentMovesUp) {
   map->hide_one_time_offer();
   EXPECT_FALSE(shown("one_time_offer_view"));
   EXPECT_TRUE(map->offer_shown.is_nil());
-  run(86400);
+  run(86400, 100);
   EXPECT_FALSE(shown("map_offer_icon_regular"));
   EXPECT_FALSE(shown("map_offer_icon_countdown"));
   EXPECT_EQ(at("map_offer_icon_persistent"), SLOT1);
@@ -281,7 +281,7 @@ TEST_F(MapOffers, AnOfferOfEitherKindOpensOnceWithThePersistentIconAndANewScreen
   EXPECT_EQ(events("vh_offer_shown name=offer7"), 1);
   // Back on the map later: the icon again, the panel not.
   close();
-  run(60);
+  now += 60;
   enter();
   EXPECT_TRUE(shown("map_offer_icon_persistent"));
   EXPECT_FALSE(shown("one_time_offer_view"));
@@ -311,7 +311,9 @@ TEST_F(MapOffers, ANewScreenShowsTheActiveOffersTimeLeftWithoutItsPanel) {
 }
 
 TEST_F(MapOffers, AnOfferWithoutDurationShowsZeroAndHidesASecondLater) {
-  offer("offer1", Value::map({{"seconds_icon_is_visible", Value()}}));
+  Value rec = zcore::deep_copy(rc.v("product_offer1"));
+  rec.set("seconds_icon_is_visible", Value());
+  rc.set("product_offer1", rec);
   rc.set("default_offer_params", Value());
   start({"offer1"});
   open();
@@ -331,6 +333,7 @@ TEST_F(MapOffers, AnOfferWithoutDurationShowsZeroAndHidesASecondLater) {
 TEST_F(MapOffers, BuyingShowsTheProgressThenRefreshesTheIconsAndClosesThePanel) {
   const Value after_a_purchase =
       Value::map({{"conditions", Value::map({{"player_made_purchases", true}})}});
+  offer("offer1", Value::map({{"conditions", Value::map({{"offer_was_purchased", false}})}}));
   offer("offer3", after_a_purchase);
   offer("offerall", after_a_purchase);
   start({"offer1", "offer3", "offerall"});
