@@ -36,7 +36,9 @@ inline constexpr signals::Signal<> SGN_FULLADS_WORKFLOW_ICON_TOUCHED{
     "fullads-workflow-icon-touched"};
 inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_HIDE{"game-gui-pause-hide"};
 inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_SHOW{"game-gui-pause-show"};
-inline constexpr signals::Signal<> SGN_MARKETING_OFFER_ICON_TOUCHED{"marketing-offer-icon-touched"};
+// An offer icon of the world map tapped: the offer id.
+inline constexpr signals::Signal<std::string> SGN_MARKETING_OFFER_ICON_TOUCHED{
+    "marketing-offer-icon-touched"};
 // The world map's offer panel opened: the offer id.
 inline constexpr signals::Signal<std::string> SGN_MARKETING_OFFER_SHOWN{"marketing-offer-shown"};
 // An advert show ended: ("ads", success, the show data, the network's status).

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "all-phone/map/achievements_room.h"
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
+#include "all-phone/map/map_offers.h"
 #include "all-phone/map/map_panels.h"
 #include "all-phone/phone_widgets.h"
 #include "all-phone/shop_views/message_view.h"
@@ -497,11 +499,13 @@ void register_classes() {
     map_panels::register_classes();
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
-         {"AchievementsView", "ChallengesView", "ChallengeEditorView", "UpgradesView",
-          "EncyclopediaView", "OneTimeOfferView", "AskForRatingView"})
+         {"ChallengesView", "ChallengeEditorView", "UpgradesView", "EncyclopediaView",
+          "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
     hero_room::register_classes();
+    achievements_room::register_classes();
+    map_offers::register_classes();
     return true;
   }();
   (void)once;

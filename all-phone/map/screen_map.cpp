@@ -6,6 +6,7 @@
 
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/shop_views/message_view.h"
+#include "all/achievements.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
 #include "all/gg_button.h"
@@ -82,6 +83,17 @@ MapNames built_names(const CampaignRules& rules) {
     n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_HISTORY", e));
   }
   n.sounds = {"GUIButtonCommon", "GUIWinStars", "GUIMapNewFlah", "MusicMap", "InAppEarnGems"};
+  // The achievements list: its items, their icons and texts, the parchment's middle tile; the
+  // countdowns' unit abbreviations.
+  n.templates.insert(n.templates.end(), {"achievement_item_on_view", "achievement_item_off_view"});
+  for (const AchievementRow& row : game_module().achievement_rows()) {
+    n.frames.push_back(fmt::sprintf("achievement_icon_%04i", row.icon));
+    n.texts.push_back("ACHIEVEMENT_" + row.name + "_NAME");
+    n.texts.push_back("ACHIEVEMENT_" + row.name + "_DESCRIPTION");
+  }
+  n.frames.push_back("achievementsTileMid");
+  for (const char* unit : {"DAYS", "HOURS", "MINUTES", "SECONDS"})
+    n.texts.push_back(std::string(unit) + "_ABBREVIATION");
   // The visible widths of the narrowest, a 16:9 and the widest phone.
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
@@ -117,6 +129,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   leave_for_slots = false;
   tracking_touch_id.reset();
   top_left_bar = {};
+  offer_shown = Value();
   rules = game_module().campaign_rules();
   // The services run again (a battle's advert may have paused them).
   services::platform_services().paused = false;
@@ -146,11 +159,14 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   wire_controls();
   wire_gems();
   start_badge_pulse();
+  wire_offer_icons();
   wire_difficulty();
   centre_overlays();
+  wire_achievements();
   wire_level_panel();
   wire_endless_panel();
   wire_hero_room();
+  wire_one_time_offer();
   wire_rankings_button();
   wire_rating_panel();
   sound_db.queue("MusicMap");
@@ -377,6 +393,7 @@ void ScreenMap::wire_controls() {
     if (zui::ZView* s = view("map_settings_view")) s->hidden = !s->hidden;
   });
   click("map_settings_home_button", [this] { quit_to_slots(); });
+  click("map_achievements_button", [this] { show_achievements(); });
   if (zui::ZView* s = view("map_settings_view")) {
     // The panel keeps presses, clicks and drags from the map beneath it.
     s->propagate_on_down = s->propagate_on_up = s->propagate_on_click = false;
@@ -472,7 +489,7 @@ void ScreenMap::back_key() {
       {"encyclopedia_view", hide("encyclopedia_view")},
       {"challenges_view", hide("challenges_view")},
       {"challenge_editor_view", hide("challenge_editor_view")},
-      {"achievements_view", hide("achievements_view")},
+      {"achievements_view", [this] { hide_achievements(); }},
   };
   for (const Entry& e : order) {
     zui::ZView* v = view(e.id);

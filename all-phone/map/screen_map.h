@@ -14,7 +14,8 @@
 //
 // The code is split by area: screen_map.cpp (life cycle, progress, controls, input, leaving),
 // screen_map_bars.cpp (panel transitions, the bars and their balloons), screen_map_panels.cpp
-// (the stage, endless and difficulty panels). Main loop only.
+// (the stage, endless and difficulty panels), map_offers.cpp (the offer icons and panel).
+// Main loop only.
 #pragma once
 
 #include <memory>
@@ -136,6 +137,27 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // The rankings button's tap.
   void rankings_tapped();
 
+  // --- achievements (achievements_room.cpp builds the list)
+  void show_achievements();
+  void hide_achievements();
+
+  // --- offers (map_offers.cpp)
+  // Asks marketing for offers and shows their icons; may activate a time-limited offer and
+  // open its panel, except on the refresh that follows a purchase (`after_purchase`).
+  void refresh_offer_icons(bool after_purchase = false);
+  void show_offer_icon(const zcore::Value& offer, std::optional<double> expiry = std::nullopt);
+  void hide_offer_icon(bool persistent);
+  void hide_offer_icons();
+  void show_one_time_offer(const zcore::Value& offer);
+  void hide_one_time_offer();
+  // The buy buttons' tap: a store purchase of the offer on show.
+  void buy_offer();
+  // A successful purchase: the icons afresh, the panel closed.
+  void offer_purchase_finished();
+  static constexpr double OFFER_PULSE = 0.4;
+  // The offer whose panel is open (nil while closed).
+  zcore::Value offer_shown;
+
   static constexpr double FREE_GEMS_CHECK = 3, FREE_GEMS_POP = 0.5, SPINNER_TURN = 30;
   static constexpr double BADGE_PULSE_HALF = 0.2;
   // The map's signal table, registered while the map is shown.
@@ -187,6 +209,12 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // The hero room's buttons and slider (hero_room.cpp).
   void wire_hero_room();
   void start_slider_arrows();
+  // The achievements panel and the offers (achievements_room.cpp, map_offers.cpp).
+  void wire_achievements();
+  void wire_offer_icons();
+  void wire_one_time_offer();
+  void place_offer_icons();
+  void offer_portrait(zframe::zui::ZView& portrait, const std::string& product);
 
   std::unique_ptr<platform::Timer> timer_;
 };
@@ -197,6 +225,8 @@ class ScreenMap : public director::Item, public map_views::MapHost {
 // without challenges, strategy guide and leaderboards).
 struct MapNames {
   std::vector<std::string> frames, texts, sounds;
+  // View templates the code builds by name, read with the map's contexts.
+  std::vector<std::string> templates;
   std::vector<zcore::Value> template_contexts;
 };
 MapNames built_names(const CampaignRules& rules);

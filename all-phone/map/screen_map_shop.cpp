@@ -307,6 +307,7 @@ void ScreenMap::register_signal_handlers() {
            show_hero_room(hero_on_display());
          else if (store && !store->hidden)
            shop_views::GemsStoreItemView::reload(window.get());
+         refresh_offer_icons();
        }},
       {SGN_PS_RESTORE_PURCHASES_FINISHED, [this] { hide_iap_progress(); }},
       {SGN_PS_SYNC_PURCHASES_FINISHED,
@@ -334,6 +335,7 @@ void ScreenMap::register_signal_handlers() {
            [this](const std::string& id) {
              update_gems();
              if (hero_room_open()) show_hero_room(id, true);
+             offer_purchase_finished();
            }});
   signal_handlers.register_all();
 }

@@ -700,6 +700,43 @@ void read_map_views(Checker& c, const Sources& src) {
                         ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "",
                         ctx["hide_leaderboards"].truthy() ? ", no leaderboards" : "");
   });
+  // The templates the map includes (`template_name`) and those its code builds by name.
+  std::vector<std::string> included = names.templates;
+  {
+    std::function<void(const Value&)> walk = [&](const Value& node) {
+      if (!node.is_table()) return;
+      if (node["template_name"].is_string()) {
+        const std::string t = node["template_name"].as_string();
+        if (std::find(included.begin(), included.end(), t) == included.end())
+          included.push_back(t);
+      }
+      const Value& kids = node["children"];
+      for (int i = 1; kids.is_table() && i <= kids.length(); ++i) walk(kids[i]);
+    };
+    try {
+      auto program = zframe::zui_expr::compile(text, file);
+      for (const Value& ctx : names.template_contexts) {
+        zframe::zui_expr::Env env{ctx, [](const std::string& key) { return key; }};
+        walk(zframe::zui_expr::run(program, env).value);
+      }
+    } catch (const zframe::zui_expr::TemplateError&) {
+      // Reported above with the map's own template.
+    }
+  }
+  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
+  for (const std::string& t : included) {
+    const std::string tfile = views + t + std::string(level_files::EXT);
+    std::ifstream tin(tfile, std::ios::binary);
+    if (!tin) {
+      c.use(Kind::translation_key, "(the map's view template " + t + ")", shown(tfile, src));
+      continue;
+    }
+    const std::string ttext(std::istreambuf_iterator<char>(tin), {});
+    const std::string tshown = shown(tfile, src);
+    views_with_contexts(c, ttext, tfile, names.template_contexts, [&](const Value& ctx) {
+      return fmt::sprintf("%s (sw %.1f)", tshown, ctx["sw"].number_or(0));
+    });
+  }
   const std::string code = "the map screen's code";
   for (const std::string& f : names.frames) c.use(Kind::frame, f, code);
   for (const std::string& t : names.texts) c.use(Kind::translation_key, t, code);
