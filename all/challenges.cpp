@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "features_settings.h"
+#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
@@ -385,6 +386,10 @@ void Challenges::init(ChallengeSettings settings) {
 double Challenges::now() const {
   if (settings_.now) return settings_.now();
   return static_cast<double>(std::time(nullptr));
+}
+
+bool Challenges::enabled() const {
+  return features::flag("has_challenges") && remote("challenges_enabled").bool_or(false);
 }
 
 zcore::Value Challenges::remote(std::string_view key) const {

@@ -165,6 +165,13 @@ class Challenges {
   // This game's id: the third character of the game name ("vh2": 2).
   static int game_id();
 
+  // Whether challenges are offered: the edition has them (features flag "has_challenges") and
+  // remote configuration switches them on ("challenges_enabled"). The world map reads it once a
+  // visit, the HUD at each challenge link.
+  bool enabled() const;
+  // Seconds since the epoch: the settings' clock, else the system's.
+  double now() const;
+
   // Starts afresh with the given settings.
   void init(ChallengeSettings settings = ChallengeSettings::defaults());
   ChallengeSettings& settings() { return settings_; }
@@ -235,7 +242,6 @@ class Challenges {
   bool compare_test_d(int idx, const AcidData& d) const;
 
  private:
-  double now() const;
   zcore::Value remote(std::string_view key) const;
   const std::string& share_key() const;
   // The link domain: the settings' own, else the edition's.

@@ -15,7 +15,6 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils_progress.h"
-#include "features_table.h"
 #include "lib/zframe/zui_db.h"
 
 namespace game_gui {
@@ -55,13 +54,6 @@ bool has_word(const std::string& text, const char* word) {
 void pass_taps_through(zui::ZView& v) {
   v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
   for (zui::ZView* c : v.child_views()) pass_taps_through(*c);
-}
-
-bool challenges_available() {
-  // Offered where the edition has challenges and remote configuration switches them on.
-  if (!features::flag("has_challenges")) return false;
-  const auto& remote = challenges.settings().remote_value;
-  return remote && remote("challenges_enabled").bool_or(false);
 }
 
 }  // namespace
@@ -662,7 +654,7 @@ void GameGui::hide_balloons() {
 }
 
 void GameGui::process_deep_link(const std::string& link) {
-  if (!challenges_available()) {
+  if (!challenges.enabled()) {
     logger().debug("challenges are not enabled: the deep link %s is left", link);
     return;
   }

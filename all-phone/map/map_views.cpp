@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "all-phone/map/achievements_room.h"
+#include "all-phone/map/challenges_room.h"
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_offers.h"
@@ -499,13 +500,13 @@ void register_classes() {
     map_panels::register_classes();
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
-         {"ChallengesView", "ChallengeEditorView", "UpgradesView", "EncyclopediaView",
-          "AskForRatingView"})
+         {"ChallengeEditorView", "UpgradesView", "EncyclopediaView", "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
     hero_room::register_classes();
     achievements_room::register_classes();
     map_offers::register_classes();
+    challenges_room::register_classes();
     return true;
   }();
   (void)once;

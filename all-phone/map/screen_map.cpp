@@ -137,6 +137,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
     leave_for_slots = true;
     return;
   }
+  challenges_on = challenges.enabled();
   // The stats the rooms show are those of normal difficulty.
   entity_db.load(EntityDb::modules());
   difficulty.set_level(DIFFICULTY_NORMAL);
@@ -165,6 +166,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   wire_achievements();
   wire_level_panel();
   wire_endless_panel();
+  wire_challenges();
   wire_hero_room();
   wire_one_time_offer();
   wire_rankings_button();
@@ -216,11 +218,11 @@ bool ScreenMap::read_progress() {
 bool ScreenMap::build_window() {
   map_views::register_classes();
   timer_ = std::make_unique<platform::Timer>();
-  // The encyclopedia's guide and the leaderboards follow consent; no challenges in this build.
+  // The encyclopedia's guide and the leaderboards follow consent.
   const bool hide_guide = !privacy_policy_consent.can_show("strategy") ||
                           services::features().feature("hide_strategy_guide");
   const bool hide_boards = !privacy_policy_consent.can_show("leaderboards");
-  const Value ctx = template_context(sw, sh, hide_guide, hide_boards, false,
+  const Value ctx = template_context(sw, sh, hide_guide, hide_boards, challenges_on,
                                      i18n::current_locale());
   const Value node = zframe::zui_db.get_table("screen_map", ctx);
   window = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
@@ -375,6 +377,7 @@ void ScreenMap::update_badges() {
     if (points) points->hidden = true;
     if (portrait) portrait->hidden = true;
   }
+  update_challenges_badge();
 }
 
 // --- controls --------------------------------------------------------------------------------
@@ -487,7 +490,7 @@ void ScreenMap::back_key() {
       {"encyclopedia_towers_view", page("encyclopedia_towers_view")},
       {"encyclopedia_tips_view", page("encyclopedia_tips_view")},
       {"encyclopedia_view", hide("encyclopedia_view")},
-      {"challenges_view", hide("challenges_view")},
+      {"challenges_view", [this] { hide_challenges(); }},
       {"challenge_editor_view", hide("challenge_editor_view")},
       {"achievements_view", [this] { hide_achievements(); }},
   };

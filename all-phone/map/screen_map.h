@@ -18,6 +18,7 @@
 // Main loop only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "all-phone/map/map_progress.h"
 #include "all-phone/map/map_views.h"
+#include "all/challenges.h"
 #include "all/director.h"
 #include "all/game_module.h"
 #include "lib/zcore/value.h"
@@ -114,6 +116,27 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   std::optional<std::string> hero_on_display();
   static constexpr double SLIDER_ARROWS_WAIT = 3, SLIDER_ARROWS_CYCLE = 4;
 
+  // --- challenges (screen_map_challenges.cpp)
+  // Whether this visit offers challenges: read once at the start, so that the panel, the back
+  // key and deep links agree until the map is left, whatever remote configuration does meanwhile.
+  bool has_challenges() const { return challenges_on; }
+  // Opens the panel on `page` ("weekly" when none; "created" when no weekly challenge is in
+  // force); a visit without challenges does nothing.
+  void show_challenges(std::optional<std::string> page = std::nullopt);
+  void hide_challenges();
+  // Builds one page of the panel anew from the slot and the schedule.
+  void show_challenge_page(const std::string& page);
+  // A challenge link (a deep link): asks whether to add its challenge to the received ones.
+  void process_deep_link(const std::string& link);
+  // Starts the challenge of the code as a battle, unless its forced hero is still locked or
+  // not bought (a message or a question then).
+  void start_challenge(const std::string& acid);
+  void show_challenge_editor(const std::string& acid);
+  // The yes/no question of the message box; yes hides it and runs `yes_fn`.
+  void show_question(const std::string& text, std::function<void()> yes_fn);
+  // The weekly challenges not won yet, on the challenges button.
+  void update_challenges_badge();
+
   // --- gems, shop and prompts (screen_map_shop.cpp)
   // The gem labels: `amount`, else the slot's gems; the shop button's gem mark follows the
   // slot's gems (the cheapest item's price or more).
@@ -178,6 +201,7 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   int level_idx = 0, game_mode = 1, endless_level_idx = 0;
   // Set by init when the map cannot be shown: it leaves for the save slots at its first update.
   bool leave_for_slots = false;
+  bool challenges_on = false;
   struct TopLeftBar {
     bool showing = false;
     platform::Timer::Handle tweener;
@@ -206,6 +230,15 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void register_signal_handlers();
   void start_services();
   void start_prompt();
+  void wire_challenges();
+  std::shared_ptr<zframe::zui::ZView> build_challenge_row(const std::string& page,
+                                                          const ChallengeRow& entry,
+                                                          const zcore::Value& slot);
+  // The rule grid's any-hero picture: the slot's selected hero, else the default hero.
+  std::string any_hero_portrait(const zcore::Value& slot) const;
+  void paste_challenge_link();
+  // Whether the start-up prompt takes a pending challenge link.
+  bool challenge_link_due();
   // The hero room's buttons and slider (hero_room.cpp).
   void wire_hero_room();
   void start_slider_arrows();

@@ -7,6 +7,7 @@
 
 #include "all-phone/jni_android.h"
 #include "all-phone/map/screen_map.h"
+#include "all/services/platform_services_deep_links.h"
 #include "all-phone/shop_views/gems_store_view.h"
 #include "all-phone/shop_views/iap_data.h"
 #include "all-phone/shop_views/message_view.h"
@@ -265,7 +266,8 @@ void ScreenMap::rankings_tapped() {
 void ScreenMap::start_badge_pulse() {
   zui::ZView* gems = view("gems_to_spend_view");
   std::vector<zui::ZView*> others;
-  for (const char* id : {"hero_points_to_spend_view", "upgrade_points_to_spend_view"})
+  for (const char* id :
+       {"hero_points_to_spend_view", "upgrade_points_to_spend_view", "challenges_pending_badge"})
     if (zui::ZView* v = view(id)) others.push_back(v);
   auto set = [](zui::ZView* v, double s) { v->scale = {s, s}; };
   if (gems) set(gems, 0.9);
@@ -322,8 +324,8 @@ void ScreenMap::register_signal_handlers() {
       {SGN_PS_CHANNEL_QUIT_REQUESTED,
        [this](const std::string&, const std::string& text) { show_channel_quit(text); }},
       {SGN_PS_DEEP_LINK_CHANGED,
-       [](const std::string&, const Value&) {
-         log().warning("a challenge link arrived; challenges are not in this build");
+       [this](const std::string&, const Value& link) {
+         if (link.is_string()) process_deep_link(link.as_string());
        }},
   };
   shop_views::set_shop_handlers(
@@ -357,6 +359,10 @@ void ScreenMap::start_prompt() {
     show_difficulty();
     return;
   }
-  if (rating_due()) show_ask_for_rating();
-  // The challenge link comes with the challenges, which this build does not have.
+  if (rating_due()) {
+    show_ask_for_rating();
+    return;
+  }
+  if (challenge_link_due())
+    if (auto link = platform_services::running_deep_links()->get_link()) process_deep_link(*link);
 }

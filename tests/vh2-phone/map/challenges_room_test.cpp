@@ -1,0 +1,517 @@
+// The world map's challenges panel on the game's own templates: what a row shows, the pages and
+// their tabs, the weekly countdown and badge, the map button, starting a challenge (forced heroes
+// locked or not bought), shared, pasted and deep links, and the visit's one reading of whether
+// challenges are on.
+#include <map>
+
+#include "all-phone/map/challenges_room.h"
+#include "all-phone/map/hero_roster.h"
+#include "all-phone/shop_views/message_view.h"
+#include "all/challenges.h"
+#include "all/commerce/platform_services_gpiab.h"
+#include "all/privacy_policy_consent.h"
+#include "all/remote_config.h"
+#include "all/services/platform_services.h"
+#include "all/services/platform_services_deep_links.h"
+#include "all/services/platform_services_utils.h"
+#include "all/signals.h"
+#include "platform/phone_bridge.h"
+#include "platform/phone_bridge_store.h"
+#include "platform/system.h"
+#include "tests/all-phone/map/screen_map_fixture.h"
+#include "tests/all/log_capture.h"
+#include "tests/all/scoped_time_zone.h"
+#include "vh2/game_module.h"
+
+namespace {
+
+namespace pb = platform::phone_bridge;
+namespace zui = zframe::zui;
+using challenges_room::RowLook;
+using zcore::Value;
+
+// A code of stage `level` in `mode`, hero value `hero` (255: the player's), with or without the
+// reward group (50 gems, 2 of each item).
+std::string code(int level, int mode, int hero = Challenges::any_hero, bool rewards = false) {
+  AcidData d = Challenges::get_default_data(rewards);
+  d.level_idx = level;
+  d.game_mode = mode;
+  d.hero1 = hero;
+  if (rewards) {
+    d.gems = 50;
+    d.freeze = d.hearts = d.coins = d.dynamite = 2;
+  }
+  return challenges.encode(d, true);
+}
+
+AcidData decoded(const std::string& acid) {
+  return challenges.decode_acid(acid).value_or(AcidData{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a row shows
+
+TEST(ChallengeRowLook, PlayabilityStarsRewardsAndButtonsFollowThePageAndTheResult) {
+  challenges.init();
+  const ChallengeCompletion none{};
+  const ChallengeCompletion won2{true, 2.0, 18.0};
+  struct Case {
+    const char* name;
+    std::string page;
+    int mode, stage_stars;
+    bool rewards;
+    ChallengeCompletion done;
+    bool playable;
+    std::array<bool, 3> stars_shown;
+    std::array<const char*, 3> stars;
+    bool del, share, share_enabled, edit;
+  };
+  const char* W = "levelSelect_badges_0001";
+  const char* E = "levelSelect_badges_0002";
+  const Case cases[] = {
+      {"campaign on a stage without stars", "created", 1, 0, false, none, true,
+       {true, true, true}, {E, E, E}, true, true, false, true},
+      {"heroic on a two-star stage", "received", 2, 2, false, none, false,
+       {false, true, false}, {E, E, E}, true, false, false, false},
+      {"iron on a three-star stage", "received", 3, 3, false, none, true,
+       {false, true, false}, {E, E, E}, true, false, false, false},
+      {"campaign won with two stars", "created", 1, 3, false, won2, true,
+       {true, true, true}, {W, W, E}, true, true, true, false},
+      {"heroic won", "created", 2, 3, false, won2, true, {false, true, false}, {E, W, E}, true,
+       true, true, false},
+      {"weekly", "weekly", 1, 1, true, none, true, {true, true, true}, {E, E, E}, false, false,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RowLook look = challenges_room::row_look(
+        c.page, decoded(code(3, c.mode, Challenges::any_hero, c.rewards)), c.stage_stars, c.done);
+    EXPECT_EQ(look.playable, c.playable);
+    EXPECT_EQ(look.start, c.playable);
+    EXPECT_EQ(look.star_shown, c.stars_shown);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(look.star_image[i], c.stars[i]) << i;
+    EXPECT_EQ(look.rewards_shown, c.rewards);
+    EXPECT_EQ(look.del, c.del);
+    EXPECT_EQ(look.share, c.share);
+    EXPECT_EQ(look.share_enabled, c.share_enabled);
+    EXPECT_EQ(look.edit, c.edit);
+  }
+}
+
+TEST(ChallengeRowLook, AfterAWinOnlyTheGemsOfTheRewardStayLit) {
+  challenges.init();
+  const AcidData d = decoded(code(3, 1, Challenges::any_hero, true));
+  const RowLook open = challenges_room::row_look("weekly", d, 3, {});
+  const RowLook won = challenges_room::row_look("weekly", d, 3, {true, 3.0, 20.0});
+  ASSERT_EQ(won.rewards.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(won.rewards[i].name);
+    EXPECT_EQ(open.rewards[i].alpha, 1);
+    EXPECT_EQ(open.rewards[i].shown_value, won.rewards[i].name == "gems" ? 50 : 2);
+    const bool gems = won.rewards[i].name == "gems";
+    EXPECT_EQ(won.rewards[i].alpha, gems ? 1 : 0.3);
+    EXPECT_EQ(won.rewards[i].shown_value, gems ? 50 : 0);
+  }
+}
+
+TEST(ChallengeCountdown, DaysFromADayLeftHoursBelowAndNothingOnceOver) {
+  i18n::load_tables("en");
+  EXPECT_EQ(challenges_room::countdown_text(1000 + 86400, 1000), "Ends in 1D 00H");
+  EXPECT_EQ(challenges_room::countdown_text(1000 + 86399, 1000), "Ends in 23:59:59");
+  EXPECT_EQ(challenges_room::countdown_text(1000, 1000), "Ends in 00:00:00");
+  EXPECT_FALSE(challenges_room::countdown_text(999, 1000));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel on the map
+
+class MapChallenges : public map_fixture::MapScreen {
+ protected:
+  void SetUp() override {
+    MapScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    save_.reset();
+    save_ = std::make_unique<battle_setup::ScratchSave>("challenges_room", vh2_game());
+    entity_db.load();
+    hero_roster::reload_map_data();
+    ChallengeSettings s = ChallengeSettings::defaults();
+    s.now = [this] { return now; };
+    s.remote_value = [this](std::string_view key) {
+      auto it = remote.find(std::string(key));
+      return it == remote.end() ? Value() : it->second;
+    };
+    challenges.init(s);
+    remote["challenges_enabled"] = true;
+  }
+  void TearDown() override {
+    close();
+    if (started_) platform_services::registry().shutdown();
+    if (started_) {
+      platform_services::gpiab().reset();
+      privacy_policy_consent.reset();
+      pb::desktop().set_clock(nullptr);
+      pb::desktop().reset();
+      platform_services::set_monotonic_clock(nullptr);
+      platform_services::set_wall_clock(nullptr);
+      rc.clear();
+    }
+    challenges.init();
+    MapScreen::TearDown();
+  }
+  // A slot with a difficulty, the given campaign stars per stage and the rating answered.
+  void slot_with_stars(const std::vector<int>& stars) {
+    std::string levels = "levels = {";
+    for (int s : stars) levels += "{stars = " + std::to_string(s) + "},";
+    write_slot("{difficulty = 2, " + levels + "}}");
+    Value global = storage.load_global();
+    if (!global.is_table()) global = Value::table();
+    global.set("rating_accepted", false);
+    storage.save_global(global);
+  }
+  // This week's schedule (from noon of 1 January 2026, a week), the clock `left` seconds before
+  // its end.
+  void schedule(const std::vector<std::string>& codes, double left) {
+    Value acids = Value::table();
+    for (const auto& c : codes) acids.push(c);
+    remote["challenges_schedule"] =
+        Value::list({Value::map({{"from", "2026-01-01"}, {"acids", acids}})});
+    now = 1767268800 + 604800 - left;
+  }
+  // The desktop store online with the game's catalogue, started as the game starts it.
+  void start_store() {
+    platform_services::set_monotonic_clock([this] { return now; });
+    platform_services::set_wall_clock([this] { return now; });
+    pb::desktop().set_clock([this] { return now; });
+    pb::desktop().reset();
+    rc.init();
+    platform_services::gpiab().reset();
+    privacy_policy_consent.reset();
+    privacy_policy_consent.give_consent_with_age(1, 1980);
+    pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
+    const Value ids = rc.v("products_gpiab");
+    for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
+      const std::string id = ids[i].as_string();
+      const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
+      if (sku.is_string())
+        pb::desktop().store().add_item({sku.as_string(), id, id, "$2.99", 2990000, "USD"});
+    }
+    pb::desktop().store().set_request_time(0);
+    platform_services::registry().init(true);
+    platform_services::registry().init(false);
+    started_ = true;
+    for (int i = 0; i < 5; ++i) platform_services::registry().update(0.1);
+  }
+  std::vector<zui::ZView*> rows() {
+    std::vector<zui::ZView*> out;
+    if (zui::ZView* r = v("challenges_rows"))
+      for (zui::ZView* c : r->child_views()) out.push_back(c);
+    return out;
+  }
+  zui::ZView* part(zui::ZView* row, const std::string& id) {
+    return row ? row->get_child_by_id(id) : nullptr;
+  }
+  shop_views::MessageView* box() {
+    return dynamic_cast<shop_views::MessageView*>(v("message_view"));
+  }
+  std::string message_text() {
+    zui::ZView* m = v("message_view");
+    if (!m || m->hidden) return "<no message>";
+    std::string out;
+    std::function<void(zui::ZView&)> walk = [&](zui::ZView& view) {
+      if (auto* l = dynamic_cast<zui::ZLabel*>(&view); l && !view.hidden && !l->text.empty())
+        out += (out.empty() ? "" : "|") + l->text;
+      for (zui::ZView* c : view.child_views()) walk(*c);
+    };
+    walk(*m);
+    return out;
+  }
+  void answer_yes() {
+    zui::ZView* yes = nullptr;
+    std::function<void(zui::ZView&)> walk = [&](zui::ZView& view) {
+      if (!yes && !view.hidden && view.id.find("yes") != std::string::npos && view.on_click)
+        yes = &view;
+      for (zui::ZView* c : view.child_views()) walk(*c);
+    };
+    walk(*v("message_view"));
+    ASSERT_TRUE(yes) << "the question has no yes button";
+    yes->on_click(1, 0, 0, false, false);
+  }
+
+  double now = 1767225600;
+  std::map<std::string, Value> remote;
+  ScopedTimeZone tz{"UTC"};
+  bool started_ = false;
+};
+
+TEST_F(MapChallenges, WithoutAWeeklyChallengeTheListsOpenAndEmptyPagesSaySo) {
+  slot_with_stars({3, 3, 3, 3});
+  open();
+  ASSERT_TRUE(map->has_challenges());
+  map->show_challenges();
+  EXPECT_TRUE(shown("challenges_view"));
+  EXPECT_TRUE(shown("modal_bg_view"));
+  EXPECT_FALSE(shown("tab_weekly"));
+  EXPECT_EQ(v("tab_created")->pos.x, 221);
+  EXPECT_EQ(v("tab_received")->pos.x, 371);
+  auto* created = dynamic_cast<gg::GGToggleButton*>(v("tab_created"));
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(created->value);
+  EXPECT_TRUE(shown("button_add"));
+  EXPECT_FALSE(shown("button_paste"));
+  EXPECT_FALSE(shown("challenges_countdown"));
+  EXPECT_EQ(text("label_custom_message"), i18n::_("CHALLENGES_CREATED_LIST_EMPTY"));
+  EXPECT_EQ(v("challenges_rows")->size.y, 160);
+  // "weekly" asked for by name falls back the same way.
+  map->show_challenges("weekly");
+  EXPECT_TRUE(created->value);
+  // A tab's click builds its page.
+  tap("tab_received");
+  EXPECT_TRUE(dynamic_cast<gg::GGToggleButton*>(v("tab_received"))->value);
+  EXPECT_FALSE(created->value);
+  EXPECT_TRUE(shown("button_paste"));
+  EXPECT_EQ(text("label_custom_message"), i18n::_("CHALLENGES_RECEIVED_LIST_EMPTY"));
+  // Closing: the back key, then the panel and its veil are gone.
+  key("escape");
+  EXPECT_FALSE(shown("challenges_view"));
+  EXPECT_FALSE(shown("modal_bg_view"));
+  EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(MapChallenges, TheWeeklyPageListsWonStagesCountsDownAndFeedsTheBadge) {
+  // Stage 5 never won: its code is neither listed nor counted.
+  slot_with_stars({3, 3, 3, 3});
+  const std::string on3 = code(3, 1, Challenges::any_hero, true);
+  const std::string on5 = code(5, 1, Challenges::any_hero, true);
+  schedule({on3, on5}, 86400 + 5);
+  open();
+  map->update_badges();
+  EXPECT_TRUE(shown("challenges_pending_badge"));
+  EXPECT_EQ(text("challenges_pending_badge"), "1");
+  map->show_challenges();
+  EXPECT_TRUE(shown("tab_weekly"));
+  EXPECT_EQ(v("tab_created")->pos.x, 296);
+  EXPECT_EQ(v("tab_received")->pos.x, 446);
+  ASSERT_EQ(rows().size(), 1u);
+  zui::ZView* row = rows()[0];
+  EXPECT_EQ(row->pos.x, 24);
+  EXPECT_EQ(row->pos.y, 60);
+  EXPECT_EQ(dynamic_cast<zui::ZLabel*>(part(row, "title"))->text,
+            "3. " + zframe::upper(i18n::_("LEVEL_3_TITLE")));
+  for (const char* id : {"delete_button", "share_button", "edit_button"})
+    EXPECT_TRUE(part(row, id)->hidden) << id;
+  EXPECT_FALSE(part(row, "start_button")->hidden);
+  EXPECT_FALSE(part(row, "rewards_panel")->hidden);
+  // The background reaches the rows in whole tiles; the scroll keeps within it.
+  zui::ZView* bg = v("challenges_scroll_bg");
+  EXPECT_GE(bg->size.y + 30, v("challenges_rows")->size.y);
+  EXPECT_EQ(v("challenges_scroll_view")->size.y, bg->pos.y + bg->size.y + 70);
+
+  // Days form from a day left, the hour form below, hidden at the end.
+  EXPECT_TRUE(shown("challenges_countdown"));
+  EXPECT_NE(text("challenges_countdown").find("1D 00H"), std::string::npos)
+      << text("challenges_countdown");
+  now += 10;
+  frames(0.1);
+  EXPECT_NE(text("challenges_countdown").find("23:59:55"), std::string::npos)
+      << text("challenges_countdown");
+  now += 86400;
+  frames(0.1);
+  EXPECT_FALSE(shown("challenges_countdown"));
+
+  // Won: the badge drops, the row shows its stars with only the gems lit.
+  challenges.set_completed(decoded(on3).id.value_or(on3), 3);
+  map->update_badges();
+  EXPECT_FALSE(shown("challenges_pending_badge"));
+}
+
+TEST_F(MapChallenges, TheMapButtonNeedsThreeStarsOnTheFourthStageOrLater) {
+  struct Case {
+    std::vector<int> stars;
+    bool shown;
+  } cases[] = {{{3, 3, 3, 2, 1}, false}, {{3, 3, 3, 3}, true}, {{1, 2, 2, 2, 3}, true}, {{}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stars.size());
+    slot_with_stars(c.stars);
+    open();
+    EXPECT_EQ(shown("map_challenges_button"), c.shown);
+  }
+}
+
+TEST_F(MapChallenges, LockedRowsAreDimmedAndCreatedRowsShareOnlyOnceWon) {
+  slot_with_stars({3, 2, 3, 3});
+  const std::string heroic2 = code(2, 2);
+  now += 1;
+  const std::string campaign3 = code(3, 1);
+  challenges.add_to_list("created", heroic2);
+  now += 1;
+  challenges.add_to_list("created", campaign3);
+  open();
+  map->show_challenges("created");
+  ASSERT_EQ(rows().size(), 2u);
+  zui::ZView* won = rows()[0];  // newest first
+  zui::ZView* locked = rows()[1];
+  EXPECT_EQ(rows()[0]->pos.y, 90);
+  EXPECT_FALSE(part(locked, "unavailable_view")->hidden);
+  EXPECT_TRUE(part(locked, "start_button")->hidden);
+  EXPECT_EQ(part(locked, "rules_panel")->alpha, 0.2);
+  EXPECT_TRUE(part(won, "unavailable_view")->hidden);
+
+  // Not won yet: the share button is greyed and only explains; the edit button is there.
+  EXPECT_FALSE(part(won, "edit_button")->hidden);
+  part(won, "share_button")->on_click(1, 0, 0, false, false);
+  EXPECT_EQ(message_text().find(i18n::_("CHALLENGE_WIN_TO_SHARE_TOOLTIP")) != std::string::npos,
+            true)
+      << message_text();
+  map->hide_message();
+
+  // Won: the share button copies the link; the edit button is gone.
+  challenges.set_completed(decoded(campaign3).id.value_or(campaign3), 2);
+  LogCapture analytics({"screen_map"});
+  map->show_challenges("created");
+  won = rows()[0];
+  EXPECT_TRUE(part(won, "edit_button")->hidden);
+  part(won, "share_button")->on_click(1, 0, 0, false, false);
+  EXPECT_EQ(platform::system::get_clipboard_text(), challenges.get_share_url(campaign3));
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_LINK_COPIED")), std::string::npos);
+  map->hide_message();
+
+  // Delete asks first; yes removes the row.
+  part(won, "delete_button")->on_click(1, 0, 0, false, false);
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_DELETE_CONFIRM")), std::string::npos);
+  answer_yes();
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(challenges.get_from_list("created", false).rows.size(), 1u);
+}
+
+TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
+  slot_with_stars({3, 3, 3, 3});
+  AcidData d = Challenges::get_default_data(false);
+  d.level_idx = 4;
+  d.game_mode = 1;
+  d.difficulty = 3;
+  const std::string acid = challenges.encode(d, true);
+  challenges.add_to_list("received", acid);
+  open();
+  map->show_challenges("received");
+  ASSERT_EQ(rows().size(), 1u);
+  part(rows()[0], "start_button")->on_click(1, 0, 0, false, false);
+  ASSERT_EQ(outcomes.size(), 1u);
+  const Value& o = outcomes[0];
+  EXPECT_EQ(o["next_item_name"], Value("game"));
+  EXPECT_EQ(o["level_idx"], Value(4));
+  EXPECT_EQ(o["level_mode"], Value(1));
+  EXPECT_EQ(o["level_difficulty"], Value(3));  // the challenge's, not the slot's 2
+  EXPECT_EQ(o["level_challenge"], challenges.decode_acid_for_game(acid)->to_value());
+}
+
+TEST_F(MapChallenges, ACodeOfAnotherGameStartsNothing) {
+  slot_with_stars({3, 3, 3, 3});
+  open();
+  LogCapture logs({"screen_map"});
+  AcidData d = Challenges::get_default_data(false);
+  d.level_idx = 3;
+  d.game_mode = 1;
+  std::string plain = challenges.serialize(d);
+  plain[1] = '1';  // another game of the family
+  map->start_challenge(challenges.ofuscate(plain));
+  EXPECT_TRUE(outcomes.empty());
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_CANNOT_START")), std::string::npos);
+}
+
+TEST_F(MapChallenges, AForcedStoreHeroMustBeOwnedUnlessTheChallengeIsTheWeeks) {
+  // hero value 5: the pirate, sold in the store.
+  slot_with_stars({3, 3, 3, 3, 3});
+  start_store();
+  const std::string received = code(3, 1, 5);
+  challenges.add_to_list("received", received);
+  open();
+  map->start_challenge(received);
+  EXPECT_TRUE(outcomes.empty());
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_HERO_NOT_PURCHASED")), std::string::npos)
+      << message_text();
+  map->show_challenges("received");
+  answer_yes();
+  EXPECT_FALSE(shown("challenges_view"));
+  EXPECT_TRUE(map->hero_room_open());
+  EXPECT_EQ(map->hero_on_display().value_or(""), "hero_pirate");
+
+  // The week's challenge (with rewards) forcing the same hero starts at once.
+  map->hide_hero_room();
+  map->start_challenge(code(3, 1, 5, true));
+  ASSERT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(MapChallenges, AForcedHeroStillLockedIsSaid) {
+  // hero value 3: the beastmaster, earned at stage 7; the slot has four stage records.
+  slot_with_stars({3, 3, 3, 3});
+  open();
+  map->start_challenge(code(3, 1, 3));
+  EXPECT_TRUE(outcomes.empty());
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_HERO_STILL_LOCKED")), std::string::npos)
+      << message_text();
+}
+
+TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
+  slot_with_stars({3, 3, 3, 3});
+  open();
+  LogCapture logs({"screen_map"});
+  platform::system::set_clipboard_text("no code here");
+  map->show_challenges("received");
+  tap("button_paste");
+  EXPECT_TRUE(logs.has("could not find acid in url no code here"));
+  EXPECT_EQ(message_text(), "<no message>");
+  EXPECT_TRUE(challenges.get_from_list("received", false).rows.empty());
+
+  const std::string acid = code(3, 1, Challenges::any_hero, true);
+  platform::system::set_clipboard_text("look: " + challenges.get_share_url(acid));
+  tap("button_paste");
+  const ChallengeList list = challenges.get_from_list("received", true);
+  ASSERT_EQ(list.rows.size(), 1u);
+  EXPECT_FALSE(list.rows[0].data->gems);  // rewards stripped
+  EXPECT_NE(message_text().find(list.rows[0].acid), std::string::npos) << message_text();
+  EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(MapChallenges, DeepLinksAskAtOnceWhileTheMapShowsAndAtStartOnlyFromTheFourthStage) {
+  const std::string link = challenges.get_share_url(code(3, 1));
+  // While the map shows: at once, whatever the progress.
+  slot_with_stars({3});
+  open();
+  signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value(link));
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_ACCEPT_LINK_QUESTION")), std::string::npos);
+  answer_yes();
+  EXPECT_EQ(challenges.get_from_list("received", false).rows.size(), 1u);
+  EXPECT_TRUE(shown("challenges_view"));
+  // A link without a code is only logged.
+  map->hide_challenges();
+  LogCapture logs({"screen_map"});
+  signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value("https://x/y"));
+  EXPECT_TRUE(logs.has("could not extract_acid_from_url https://x/y"));
+  EXPECT_EQ(message_text(), "<no message>");
+  // After leaving, a link reaches nothing of the map.
+  close();
+  signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value(link));
+}
+
+TEST_F(MapChallenges, TheVisitKeepsItsReadingOfWhetherChallengesAreOn) {
+  slot_with_stars({3, 3, 3, 3});
+  remote["challenges_enabled"] = false;
+  open();
+  EXPECT_FALSE(map->has_challenges());
+  EXPECT_FALSE(v("challenges_view"));
+  remote["challenges_enabled"] = true;  // a remote sync while the map shows
+  map->show_challenges();
+  signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"),
+                Value(challenges.get_share_url(code(3, 1))));
+  EXPECT_EQ(message_text(), "<no message>");
+  key("escape");  // leaves for the slots: nothing half-wired took the key
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  // The next visit reads it anew.
+  outcomes.clear();
+  open();
+  EXPECT_TRUE(map->has_challenges());
+  EXPECT_TRUE(v("challenges_view"));
+}
+
+}  // namespace
