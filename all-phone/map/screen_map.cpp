@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "all-phone/map/challenges_room.h"
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/achievements.h"
@@ -94,6 +95,16 @@ MapNames built_names(const CampaignRules& rules) {
   n.frames.push_back("achievementsTileMid");
   for (const char* unit : {"DAYS", "HOURS", "MINUTES", "SECONDS"})
     n.texts.push_back(std::string(unit) + "_ABBREVIATION");
+  // The challenges panel: its rows and the texts of its pages and messages.
+  n.templates.push_back("challenge_item_view");
+  for (const std::string& page : challenges_room::PAGES)
+    n.texts.push_back(challenges_room::empty_key(page));
+  for (const char* t : {"CHALLENGES_TIME_REMAINING", "CHALLENGE_DELETE_CONFIRM",
+                        "CHALLENGE_LINK_COPIED", "CHALLENGE_WIN_TO_SHARE_TOOLTIP",
+                        "CHALLENGE_HERO_NOT_PURCHASED", "CHALLENGE_HERO_STILL_LOCKED",
+                        "CHALLENGE_LINK_PASTED", "CHALLENGE_CANNOT_START",
+                        "CHALLENGE_ACCEPT_LINK_QUESTION"})
+    n.texts.push_back(t);
   // The visible widths of the narrowest, a 16:9 and the widest phone.
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
@@ -116,7 +127,8 @@ ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
   required_textures = {
       "screen_map",   "screen_map_opaque", "screens_common_LOCALE", "screen_map_decos",
       "achievements", "encyclopedia",      "encyclopedia_thumbs",   "screen_map_stage_thumbs",
-      "gui_slices",   "gui_shop",          "gui_shop_bg",           "screen_map_road"};
+      "gui_slices",   "gui_shop",          "gui_shop_bg",           "screen_map_road",
+      "screen_map_challenges"};
   ref_res = texture_size_alias("iphone");
 }
 

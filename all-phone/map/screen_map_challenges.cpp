@@ -160,8 +160,8 @@ void ScreenMap::show_challenge_page(const std::string& page) {
   log_event("vh_ch_shown", "page", page);
   scroll->pos.y = 0;
   scroll->size.y = 0;
-  for (const auto& c : std::vector(rows->children)) rows->remove_child(c);
-  for (const auto& c : std::vector(bg->children)) bg->remove_child(c);
+  rows->remove_children();
+  bg->remove_children();
   rows->size.y = bg->size.y = 0;
   panel->page = page;
   panel->countdown_to.reset();
@@ -256,7 +256,7 @@ std::shared_ptr<zui::ZView> ScreenMap::build_challenge_row(const std::string& pa
   for (int i = 0; i < 3; ++i)
     if (zui::ZView* star = part(fmt::sprintf("star_%i", i + 1))) {
       star->hidden = !look.star_shown[size_t(i)];
-      star->set_image(look.star_image[size_t(i)]);
+      star->set_image(std::optional<std::string>(look.star_image[size_t(i)]));
     }
   if (zui::ZView* strip = part("rewards_panel")) strip->hidden = !look.rewards_shown;
   for (const auto& reward : look.rewards) {
@@ -422,8 +422,10 @@ void ScreenMap::update_challenges_badge() {
 }
 
 void ScreenMap::show_question(const std::string& text, std::function<void()> yes_fn) {
+  shop_views::MessageActions actions;
+  actions.yes_fn = std::move(yes_fn);
   if (auto* box = dynamic_cast<shop_views::MessageView*>(view("message_view")))
-    box->show("yes_no_question", Value::map({{"text", text}}), {.yes_fn = std::move(yes_fn)});
+    box->show("yes_no_question", Value::map({{"text", text}}), std::move(actions));
   else
     log().warning("no message box for the question %s", text);
 }

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "all-phone/map/challenges_room.h"
+#include "all/gg_button.h"
+#include "lib/zframe/utf8.h"
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/challenges.h"
@@ -115,7 +117,7 @@ TEST(ChallengeRowLook, AfterAWinOnlyTheGemsOfTheRewardStayLit) {
 }
 
 TEST(ChallengeCountdown, DaysFromADayLeftHoursBelowAndNothingOnceOver) {
-  i18n::load_tables("en");
+  i18n::load_locale("en");
   EXPECT_EQ(challenges_room::countdown_text(1000 + 86400, 1000), "Ends in 1D 00H");
   EXPECT_EQ(challenges_room::countdown_text(1000 + 86399, 1000), "Ends in 23:59:59");
   EXPECT_EQ(challenges_room::countdown_text(1000, 1000), "Ends in 00:00:00");
