@@ -105,6 +105,8 @@ class GameModule {
   // an amount of experience (nothing: the template's level stands).
   virtual std::string default_hero() const { return {}; }
   virtual std::optional<int> hero_level_for_xp(double xp) const { return std::nullopt; }
+  // The skill points a hero owns at levels 1 to 10 (entry i for level i + 1; empty: none).
+  virtual std::vector<int> skill_points_for_hero_level() const { return {}; }
 
   // The campaign's stages and stars (nothing: no campaign).
   virtual CampaignRules campaign_rules() const { return {}; }

@@ -36,6 +36,10 @@ std::string Vh2Game::default_hero() const {
   return GS().default_hero;
 }
 
+std::vector<int> Vh2Game::skill_points_for_hero_level() const {
+  return GS().skill_points_for_hero_level;
+}
+
 std::optional<int> Vh2Game::hero_level_for_xp(double xp) const {
   return GS().hero_level_for_xp(xp);
 }

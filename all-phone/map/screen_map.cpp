@@ -126,6 +126,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   entity_db.load(EntityDb::modules());
   difficulty.set_level(DIFFICULTY_NORMAL);
   difficulty.patch_templates();
+  update_hero_data();
 
   w = width;
   h = height;

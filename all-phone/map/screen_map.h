@@ -92,6 +92,16 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // The back key: closes the first open panel of its list, else leaves for the save slots.
   void back_key();
 
+  // --- hero roster (hero_roster.cpp)
+  // Chooses the hero set in force and corrects the slot's selected hero (saved at once).
+  void update_hero_data();
+  // The hero's entry `icon_idx`; 0 (logged) for a hero not in the table.
+  int hero_icon_idx(const std::string& hero) const;
+  // The set in force: hero name -> entry (icon_idx, available_at_stage, starting_level, iap,
+  // coming_soon), and the slider's order.
+  zcore::Value hero_data;
+  std::vector<std::string> hero_order;
+
   // --- gems, shop and prompts (screen_map_shop.cpp)
   // The gem labels: `amount`, else the slot's gems; the shop button's gem mark follows the
   // slot's gems (the cheapest item's price or more).
