@@ -76,7 +76,7 @@ set(lose "")
 foreach(f RANGE 80 2400 20)
   list(APPEND lose --wave ${f})
 endforeach()
-play(shop "map shown.*item shop opened on dynamite.*item bought: dynamite for 50 gems, ${left.*game shown.*DEFEAT.*item shop opened on dynamite.*map shown"
+play(shop "map shown.*item shop opened on dynamite.*item bought: dynamite for 50 gems, ${left} left.*game shown.*DEFEAT.*item shop opened on dynamite.*map shown"
      --frames 4200 --after map --shot 20:${SHOTS}/loop_gems.png --tap 30:963,652
      --tap 60:720,360 --tap 80:1046,634 --shot 95:${SHOTS}/loop_shop_bought.png
      --key 110:escape --tap 140:270,412 --tap 170:1156,616
