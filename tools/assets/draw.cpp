@@ -722,6 +722,10 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
         fill_star(img, t, 0, 0, 0.42, 0.45, 0, rgb(190, 110, 255));
         break;
     }
+  } else if (is("challenges_ggrocker_arrow")) {  // a picker's arrow, pointing right
+    fill_polygon(img, t, {0.38, 0, -0.04, -0.36, -0.04, -0.14, -0.34, -0.14, -0.34, 0.14, -0.04,
+                          0.14, -0.04, 0.36},
+                 number == 2 ? kGoldDark : kGold);
   } else if (is("backPack_icons") || is("inaps_backPackIcons") || is("defeat_items")) {
     switch (is("defeat_items") ? 0 : number) {
       case 1:

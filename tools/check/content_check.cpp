@@ -642,6 +642,12 @@ void view_pictures(Checker& c, const Value& node, const std::string& where) {
                        key == "true_image_name" || key == "false_image_name";
     if (image && v.is_string()) {
       c.use(Kind::frame, v.as_string(), where + " " + key);
+    } else if (key == "data_values" && v.is_table()) {
+      // A value picker's entries: each entry's picture.
+      for (int i = 1; i <= v.length(); ++i)
+        if (v[i]["image"].is_string())
+          c.use(Kind::frame, v[i]["image"].as_string(), where + " data_values");
+      view_pictures(c, v, where);
     } else if (key == "animation") {
       animation_frames(c, v, where);
     } else if (key == "path_animations" || key == "path_idx_animations") {
@@ -793,6 +799,53 @@ void read_screen_views(Checker& c, const Sources& src, const std::string& screen
 }
 
 }  // namespace
+
+void read_challenge_views(Checker& c, const Sources& src) {
+  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
+  // The rule grid and its pickers, each in both modes at the narrowest and the widest phone.
+  std::vector<Value> contexts;
+  for (bool edit : {true, false})
+    for (double sw : {480.0, 692.8}) {
+      Value ctx = Value::table();
+      ctx.set("edit", edit);
+      ctx.set("sw", sw);
+      ctx.set("sh", 320.0);
+      contexts.push_back(ctx);
+    }
+  // A picker's name and caption are text keys too.
+  std::function<void(const Value&, const std::string&)> picker_keys = [&](const Value& node,
+                                                                         const std::string& where) {
+    if (!node.is_table()) return;
+    for (const char* k : {"name_key", "caption_key"})
+      if (node[k].is_string()) c.use(Kind::translation_key, node[k].as_string(), where + " " + k);
+    node.as_table()->for_each([&](const Value&, const Value& v) { picker_keys(v, where); });
+  };
+  for (const char* t : {"challenge_item_contents", "spinner_challenge_editor",
+                        "spinner_challenge_editor_count", "spinner_challenge_editor_hero",
+                        "spinner_challenge_editor_level", "spinner_challenge_editor_tower"}) {
+    const std::string file = views + t + std::string(level_files::EXT);
+    const std::string shown_file = shown(file, src);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      c.use(Kind::translation_key, std::string("(the view template ") + t + ")", shown_file);
+      continue;
+    }
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    views_with_contexts(c, text, file, contexts, [&](const Value& ctx) {
+      return fmt::sprintf("%s (%s, sw %.1f)", shown_file, ctx["edit"].truthy() ? "edit" : "display",
+                          ctx["sw"].number_or(0));
+    });
+    try {
+      auto program = zframe::zui_expr::compile(text, file);
+      for (const Value& ctx : contexts) {
+        zframe::zui_expr::Env env{ctx, [](const std::string& key) { return key; }};
+        picker_keys(zframe::zui_expr::run(program, env).value, shown_file);
+      }
+    } catch (const zframe::zui_expr::TemplateError&) {
+      // Reported by the reading above.
+    }
+  }
+}
 
 void read_front_end_views(Checker& c, const Sources& src) {
   read_screen_views(c, src, "screen_slots", screen_slots::ScreenSlots(),
@@ -1176,6 +1229,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   read_strings(c, src.source_dir);
   read_hud_texts(c, src);
   read_map_views(c, src);
+  read_challenge_views(c, src);
   read_front_end_views(c, src);
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);

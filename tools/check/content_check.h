@@ -107,6 +107,8 @@ void read_hud_texts(Checker& c, const Sources& src);
 // looks up and its labels show, the pictures its views and animations name), with the names
 // the map's code builds and the screen's atlas and sound groups.
 void read_map_views(Checker& c, const Sources& src);
+// The challenge rule grid and its pickers, in edit and in display mode.
+void read_challenge_views(Checker& c, const Sources& src);
 // The front-end screens' view templates (the main menu, the consent form) at the checked
 // layouts, and the names their code uses.
 void read_front_end_views(Checker& c, const Sources& src);

@@ -2,7 +2,9 @@
 # screen's arrival): a fresh slot opens the map, chooses normal, taps flag 1 and starts stage 01;
 # the battle is won by the plan's taps and continued; the map's entry merges the victory: stage
 # 1's stars and campaign difficulty, stage 2's empty record, no `last_victory`. A new run shows
-# them at once. A stage that cannot start returns to the map with the slot unchanged.
+# them at once. On that slot the map's shop sells an item, which stage 02's backpack shows, and
+# the defeat there goes back to the map with the shop open. A stage that cannot start returns to
+# the map with the slot unchanged.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR -DSAVE=DIR -DSHOTS=DIR -DPLAN=FILE -P this file
 # Window 1440 x 720: flag 1's button, the normal choice and the stage panel's start in pixels.
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
@@ -49,6 +51,44 @@ slot_must(fresh "\\[\"difficulty\"\\] = 2;" "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t
 file(READ ${SAVE}/slot_1.tbl slot)
 if(slot MATCHES "last_victory")
   list(APPEND problems "fresh: the slot still holds last_victory")
+endif()
+
+# 2. The shop loop on the slot of that victory: the map shows the slot's gems with the
+# victory's added (a slot won with fewer than 50 gets more, so an item is in reach); the shop
+# from the map's shop button sells the dynamite, the bag holds it; the shop closed by the back
+# key, flag 2's stage started: its backpack shows the dynamite; the battle lost (no tower, every
+# wave called at once) and the defeat's get-gems button goes back to the map with the shop over
+# it. The slot keeps stage 1's stars, the gems left (with the defeat's own) and the bag.
+file(READ ${SAVE}/slot_1.tbl slot)
+string(REGEX MATCH "\n\t\\[\"gems\"\\] = ([0-9]+);" gems_line "${slot}")
+set(gems "${CMAKE_MATCH_1}")
+if(gems STREQUAL "")
+  list(APPEND problems "fresh: the slot holds no gems")
+  set(gems 50)
+elseif(gems LESS 50)
+  math(EXPR more "${gems} + 50")
+  string(REPLACE "${gems_line}" "\n\t[\"gems\"] = ${more};" slot "${slot}")
+  file(WRITE ${SAVE}/slot_1.tbl "${slot}")
+  set(gems ${more})
+endif()
+math(EXPR left "${gems} - 50")
+set(lose "")
+foreach(f RANGE 80 2400 20)
+  list(APPEND lose --wave ${f})
+endforeach()
+play(shop "map shown.*item shop opened on dynamite.*item bought: dynamite for 50 gems, ${left} left.*game shown.*DEFEAT.*item shop opened on dynamite.*map shown"
+     --frames 4200 --after map --shot 20:${SHOTS}/loop_gems.png --tap 30:963,652
+     --tap 60:720,360 --tap 80:1046,634 --shot 95:${SHOTS}/loop_shop_bought.png
+     --key 110:escape --tap 140:270,412 --tap 170:1156,616
+     --after game --tap 15:720,640 --tap 40:1370,655 --shot 60:${SHOTS}/loop_backpack.png
+     --tap 70:1370,655 ${lose} --shot 3280:${SHOTS}/loop_defeat.png --tap 3300:425,600
+     --after map --shot 40:${SHOTS}/loop_get_gems_shop.png --end 45 -- -screen map)
+slot_must(shop "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = 3;\n\t\t};"
+          "\\[\"bag\"\\] = {\n\t\t\\[\"dynamite\"\\] = 1;\n\t};")
+file(READ ${SAVE}/slot_1.tbl slot)
+string(REGEX MATCH "\n\t\\[\"gems\"\\] = ([0-9]+);" gems_line "${slot}")
+if(CMAKE_MATCH_1 STREQUAL "" OR CMAKE_MATCH_1 LESS left)
+  list(APPEND problems "shop: the slot holds ${CMAKE_MATCH_1} gems, fewer than the ${left} left")
 endif()
 
 # 3. A new run on that save shows the stars at once, and stage 1's panel the stars won.
