@@ -823,7 +823,8 @@ std::optional<std::string> Challenges::extract_acid_from_url(
 }
 
 std::string Challenges::get_share_url(std::string_view acid) const {
-  const std::string code = ofuscate(acid);
+  // The lists keep the codes scrambled already; a plain code is scrambled here.
+  const std::string code = is_ofuscated(acid) ? std::string(acid) : ofuscate(acid);
   if (std::optional<std::string> url = zcore::format_url(share_url_fmt(), code)) return *url;
   // A remote format that does not hold exactly one %s: the local default.
   return share_host() + "/challenge?acid=" + code;

@@ -128,7 +128,7 @@ ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
       "screen_map",   "screen_map_opaque", "screens_common_LOCALE", "screen_map_decos",
       "achievements", "encyclopedia",      "encyclopedia_thumbs",   "screen_map_stage_thumbs",
       "gui_slices",   "gui_shop",          "gui_shop_bg",           "screen_map_road",
-      "screen_map_challenges"};
+      "screen_map_hero_room", "screen_map_challenges"};
   ref_res = texture_size_alias("iphone");
 }
 

@@ -234,8 +234,6 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   std::shared_ptr<zframe::zui::ZView> build_challenge_row(const std::string& page,
                                                           const ChallengeRow& entry,
                                                           const zcore::Value& slot);
-  // The rule grid's any-hero picture: the slot's selected hero, else the default hero.
-  std::string any_hero_portrait(const zcore::Value& slot) const;
   void paste_challenge_link();
   // Whether the start-up prompt takes a pending challenge link.
   bool challenge_link_due();

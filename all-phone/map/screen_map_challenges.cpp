@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "all-phone/map/challenge_rules.h"
 #include "all-phone/map/challenges_room.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/phone_widgets.h"
@@ -51,35 +52,6 @@ int stage_stars(const Value& slot, int idx) {
 
 void set_alpha(zui::ZView* v, double a) {
   if (v) v->alpha = a;
-}
-
-void for_each_spinner(zui::ZView& v, const std::function<void(gg::GGSpinner&)>& fn) {
-  if (auto* s = dynamic_cast<gg::GGSpinner*>(&v)) fn(*s);
-  for (zui::ZView* c : v.child_views()) for_each_spinner(*c, fn);
-}
-
-// The rule grid of a row: the stage entries and the any-hero portrait, then every picker set
-// from the challenge's fields (the powers picker holds the first two power digits).
-void fill_rule_grid(zui::ZView& grid, int last_level, const std::string& any_hero,
-                    const AcidData& data) {
-  if (auto* stage = dynamic_cast<gg::GGSpinner*>(grid.get_child_by_id("spinner_level_idx"))) {
-    Value entries = Value::table();
-    for (int i = 1; i <= last_level; ++i)
-      entries.push(Value::map({{"value", i}, {"text", i}, {"image", "thumb_stage" + std::to_string(i)}}));
-    stage->data_values = entries;
-  }
-  if (auto* hero = dynamic_cast<gg::GGSpinner*>(grid.get_child_by_id("spinner_hero1"));
-      hero && hero->data_values[2].is_table())
-    hero->data_values[2].set("image", any_hero);
-  for_each_spinner(grid, [&](gg::GGSpinner& s) {
-    if (s.id == "spinner_powers") {
-      s.set_value(data.pow1.value_or(0) * 256 + data.pow2.value_or(0) * 16);
-      return;
-    }
-    const Value& key = s.props["data_key"];
-    if (!key.is_string()) return;
-    if (const std::optional<int>* f = data.field(key.as_string()); f && *f) s.set_value(**f);
-  });
 }
 
 }  // namespace
@@ -248,11 +220,15 @@ std::shared_ptr<zui::ZView> ScreenMap::build_challenge_row(const std::string& pa
   for (const char* id : {"spinner_level_idx", "rules_panel", "towers_panel", "rewards_panel"})
     set_alpha(part(id), look.playable ? 1 : 0.2);
   if (zui::ZView* grid = part("challenge_item_contents")) {
-    fill_rule_grid(*grid, rules.last_level, any_hero_portrait(slot), data);
+    std::vector<int> stages(size_t(std::max(0, rules.last_level)));
+    for (size_t i = 0; i < stages.size(); ++i) stages[i] = int(i) + 1;
+    challenge_rules::set_level_entries(grid, stages);
+    challenge_rules::set_any_hero_image(grid, challenge_rules::any_hero_icon(*this, slot));
+    challenge_rules::load(grid, data);
   }
   if (auto* title = dynamic_cast<zui::ZLabel*>(part("title")))
     title->text = fmt::sprintf(
-        "%i. %s", idx, zframe::upper(i18n::_(fmt::sprintf("LEVEL_%i_TITLE", idx))));
+        "%i. %s", idx, zframe::utf8_string::upper_letters(i18n::_(fmt::sprintf("LEVEL_%i_TITLE", idx))));
   for (int i = 0; i < 3; ++i)
     if (zui::ZView* star = part(fmt::sprintf("star_%i", i + 1))) {
       star->hidden = !look.star_shown[size_t(i)];
@@ -309,12 +285,6 @@ std::shared_ptr<zui::ZView> ScreenMap::build_challenge_row(const std::string& pa
     click(b, [this, acid] { show_challenge_editor(acid); });
   }
   return row;
-}
-
-std::string ScreenMap::any_hero_portrait(const Value& slot) const {
-  const Value& selected = slot["heroes"]["selected"];
-  const std::string hero = selected.is_string() ? selected.as_string() : std::string("hero_alric");
-  return fmt::sprintf("challenge_rules_hero_portrait_%04i", hero_icon_idx(hero));
 }
 
 // --- starting -------------------------------------------------------------------------------------

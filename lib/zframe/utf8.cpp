@@ -125,6 +125,13 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+std::string upper_letters(std::string_view s) {
+  std::string out = upper(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
 std::optional<std::string> upper(const std::optional<std::string>& s) {
   if (!s) return s;
   return upper(std::string_view(*s));

@@ -42,6 +42,9 @@ inline std::string upper(const char* s) {
 }
 // An absent text is returned as it was.
 std::optional<std::string> upper(const std::optional<std::string>& s);
+// Every letter upper-cased: the ASCII letters too (`upper` leaves them to the caller, as the
+// scripts' string library does), for titles shown in capitals.
+std::string upper_letters(std::string_view s);
 
 }  // namespace utf8_string
 

@@ -48,6 +48,11 @@ TEST(Utf8Upper, ExactRowsBetween1000And1390) {
   for (char32_t c = 'a'; c <= 'z'; ++c) EXPECT_EQ(zframe::utf8_string::upper_code_point(c), c);
 }
 
+TEST(Utf8Upper, LettersOfTitlesAllUpperCased) {
+  EXPECT_EQ(zframe::utf8_string::upper_letters("Déjà vu, 3 ёжа"), "DÉJÀ VU, 3 ЁЖА");
+  EXPECT_EQ(zframe::utf8_string::upper_letters(""), "");
+}
+
 TEST(Utf8Upper, InvalidBytesPassThrough) {
   std::string bad = "a\xff\xc3(b\xd0";
   EXPECT_EQ(upper(bad), bad);

@@ -15,6 +15,7 @@
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
+#include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
 #include "all/signals.h"
 #include "platform/phone_bridge.h"
@@ -116,14 +117,6 @@ TEST(ChallengeRowLook, AfterAWinOnlyTheGemsOfTheRewardStayLit) {
   }
 }
 
-TEST(ChallengeCountdown, DaysFromADayLeftHoursBelowAndNothingOnceOver) {
-  i18n::load_locale("en");
-  EXPECT_EQ(challenges_room::countdown_text(1000 + 86400, 1000), "Ends in 1D 00H");
-  EXPECT_EQ(challenges_room::countdown_text(1000 + 86399, 1000), "Ends in 23:59:59");
-  EXPECT_EQ(challenges_room::countdown_text(1000, 1000), "Ends in 00:00:00");
-  EXPECT_FALSE(challenges_room::countdown_text(999, 1000));
-}
-
 // ---------------------------------------------------------------------------------------------
 // The panel on the map
 
@@ -144,6 +137,8 @@ class MapChallenges : public map_fixture::MapScreen {
     };
     challenges.init(s);
     remote["challenges_enabled"] = true;
+    remote["challenges_schedule"] = Value::table();
+    i18n::load_locale("en");
   }
   void TearDown() override {
     close();
@@ -245,6 +240,13 @@ class MapChallenges : public map_fixture::MapScreen {
   bool started_ = false;
 };
 
+TEST_F(MapChallenges, TheCountdownUsesDaysFromADayLeftHoursBelowAndNothingOnceOver) {
+  EXPECT_EQ(challenges_room::countdown_text(1000 + 86400, 1000), "Ends in 1D 00H");
+  EXPECT_EQ(challenges_room::countdown_text(1000 + 86399, 1000), "Ends in 23:59:59");
+  EXPECT_EQ(challenges_room::countdown_text(1000, 1000), "Ends in 00:00:00");
+  EXPECT_FALSE(challenges_room::countdown_text(999, 1000));
+}
+
 TEST_F(MapChallenges, WithoutAWeeklyChallengeTheListsOpenAndEmptyPagesSaySo) {
   slot_with_stars({3, 3, 3, 3});
   open();
@@ -298,7 +300,7 @@ TEST_F(MapChallenges, TheWeeklyPageListsWonStagesCountsDownAndFeedsTheBadge) {
   EXPECT_EQ(row->pos.x, 24);
   EXPECT_EQ(row->pos.y, 60);
   EXPECT_EQ(dynamic_cast<zui::ZLabel*>(part(row, "title"))->text,
-            "3. " + zframe::upper(i18n::_("LEVEL_3_TITLE")));
+            "3. " + zframe::utf8_string::upper_letters(i18n::_("LEVEL_3_TITLE")));
   for (const char* id : {"delete_button", "share_button", "edit_button"})
     EXPECT_TRUE(part(row, id)->hidden) << id;
   EXPECT_FALSE(part(row, "start_button")->hidden);
@@ -368,8 +370,7 @@ TEST_F(MapChallenges, LockedRowsAreDimmedAndCreatedRowsShareOnlyOnceWon) {
 
   // Won: the share button copies the link; the edit button is gone.
   challenges.set_completed(decoded(campaign3).id.value_or(campaign3), 2);
-  LogCapture analytics({"screen_map"});
-  map->show_challenges("created");
+    map->show_challenges("created");
   won = rows()[0];
   EXPECT_TRUE(part(won, "edit_button")->hidden);
   part(won, "share_button")->on_click(1, 0, 0, false, false);
@@ -403,13 +404,13 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
   EXPECT_EQ(o["level_idx"], Value(4));
   EXPECT_EQ(o["level_mode"], Value(1));
   EXPECT_EQ(o["level_difficulty"], Value(3));  // the challenge's, not the slot's 2
-  EXPECT_EQ(o["level_challenge"], challenges.decode_acid_for_game(acid)->to_value());
+  EXPECT_EQ(LevelChallenge::from_value(o["level_challenge"]), challenges.decode_acid_for_game(acid));
 }
 
 TEST_F(MapChallenges, ACodeOfAnotherGameStartsNothing) {
   slot_with_stars({3, 3, 3, 3});
   open();
-  LogCapture logs({"screen_map"});
+  LogCapture logs(map_progress::logger());
   AcidData d = Challenges::get_default_data(false);
   d.level_idx = 3;
   d.game_mode = 1;
@@ -456,7 +457,7 @@ TEST_F(MapChallenges, AForcedHeroStillLockedIsSaid) {
 TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
   slot_with_stars({3, 3, 3, 3});
   open();
-  LogCapture logs({"screen_map"});
+  LogCapture logs(map_progress::logger());
   platform::system::set_clipboard_text("no code here");
   map->show_challenges("received");
   tap("button_paste");
@@ -486,7 +487,7 @@ TEST_F(MapChallenges, DeepLinksAskAtOnceWhileTheMapShowsAndAtStartOnlyFromTheFou
   EXPECT_TRUE(shown("challenges_view"));
   // A link without a code is only logged.
   map->hide_challenges();
-  LogCapture logs({"screen_map"});
+  LogCapture logs(map_progress::logger());
   signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value("https://x/y"));
   EXPECT_TRUE(logs.has("could not extract_acid_from_url https://x/y"));
   EXPECT_EQ(message_text(), "<no message>");

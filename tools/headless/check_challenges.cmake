@@ -1,0 +1,94 @@
+# The world map's challenges panel, as the player sees it on one screen shape (W x H), through
+# taps placed from the map's units, on a phone whose remote configuration turns the challenges
+# on and schedules a weekly challenge (tests/data/device_challenges.tbl). A slot with stages 1 to
+# 4 won (stage 2 with two stars), a challenge of its own won on stage 4, one not won on stage 3
+# and a friend's heroic challenge on stage 2 (locked: stage 2 lacks its third star):
+# - the weekly page from the map's challenges button (weekly.png: the row with its rules, the
+#   reward strip and the countdown);
+# - the player's own challenges (created.png: the won row with its stars and share button, the
+#   other with its edit button);
+# - the friends' page (received.png: the locked row under its lock strip);
+# - the panel closed by the back key, then a challenge link arriving (link_question.png: the
+#   question of an incoming link), answered yes: the friends' page with the new row.
+# Each shot is checked with vh_image_check; no ERROR line.
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DIMAGE_CHECK=vh_image_check -DW=1136 -DH=640
+#         -DDEVICE=device_challenges.tbl -P this file
+set(problems "")
+file(REMOVE_RECURSE ${SHOTS})
+file(MAKE_DIRECTORY ${SHOTS}/save)
+set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
+set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
+set(ENV{VH_HEADLESS_REAL_TIME} 1)
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+
+# The map: 320 units high, 2 pixels a unit on these screens, the width clamped to 2.165 times
+# the height; the safe frame of the widest screens is 14 units at the sides, 10 at the bottom.
+math(EXPR aspect_milli "${W} * 1000 / ${H}")
+if(aspect_milli GREATER 2165)
+  set(sw 693)
+else()
+  math(EXPR sw "${W} * 320 / ${H}")
+endif()
+math(EXPR scale "${H} / 320")
+set(sfr 0)
+set(sfb 0)
+if(NOT aspect_milli LESS 2053)
+  set(sfr 14)
+  set(sfb 10)
+endif()
+math(EXPR origin "(${W} - ${sw} * ${scale}) / 2")
+# Window pixels of a point of the panel (592 wide, centred on the screen).
+function(panel out x y)
+  math(EXPR px "${origin} + (${sw} / 2 - 296 + ${x}) * ${scale}")
+  math(EXPR py "${y} * ${scale}")
+  set(${out} "${px},${py}" PARENT_SCOPE)
+endfunction()
+# The challenges button, first in the bottom right bar (300 wide, 60 high).
+math(EXPR button_x "${origin} + (${sw} - ${sfr} - 300 + 28) * ${scale}")
+math(EXPR button_y "(320 - ${sfb} - 60 + 30) * ${scale}")
+panel(tab_created 296 68)
+panel(tab_received 446 68)
+
+write_consented_global(${SHOTS}/save/global.tbl)
+set(weekly 320312fffffff0fff000ffffR0322222)
+set(own_won 320412fffffff0fff000ffff)
+set(own_open 320332fffffff0fff000ffff)
+set(friend 320222fffffff0fff000ffff)
+set(levels "")
+foreach(stars 3 2 3 3)
+  string(APPEND levels "\t\t{\n\t\t\t[\"stars\"] = ${stars};\n\t\t};\n")
+endforeach()
+file(WRITE ${SHOTS}/save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
+     "\t[\"challenges_completed\"] = {\n\t\t[\"${own_won}\"] = {\n\t\t\t[\"stars\"] = 3;\n"
+     "\t\t\t[\"ts\"] = 1767000000;\n\t\t};\n\t};\n"
+     "\t[\"challenges_lists\"] = {\n\t\t[\"created\"] = {\n"
+     "\t\t\t[\"${own_won}\"] = {\n\t\t\t\t[\"ts\"] = 1767000000;\n\t\t\t};\n"
+     "\t\t\t[\"${own_open}\"] = {\n\t\t\t\t[\"ts\"] = 1767000100;\n\t\t\t};\n\t\t};\n"
+     "\t\t[\"received\"] = {\n\t\t\t[\"${friend}\"] = {\n\t\t\t\t[\"ts\"] = 1767000200;\n"
+     "\t\t\t};\n\t\t};\n\t};\n"
+     "\t[\"difficulty\"] = 2;\n\t[\"gems\"] = 0;\n"
+     "\t[\"heroes\"] = {\n\t\t[\"selected\"] = \"hero_alric\";\n\t\t[\"status\"] = {\n"
+     "\t\t\t[\"hero_alric\"] = {\n\t\t\t\t[\"xp\"] = 11300;\n\t\t\t};\n\t\t};\n\t};\n"
+     "\t[\"levels\"] = {\n${levels}\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t\t[\"archers\"] = 0;\n\t\t[\"barracks\"] = 0;\n"
+     "\t\t[\"engineers\"] = 0;\n\t\t[\"mages\"] = 0;\n\t\t[\"rain\"] = 0;\n"
+     "\t\t[\"reinforcements\"] = 0;\n\t};\n}\nreturn obj1\n")
+
+set(link "https://vh2.example.com/challenge?acid=320512fffffff0fff000ffff")
+run_game(challenges
+         "screenshot [^\n]*weekly.png.*screenshot [^\n]*created.png.*screenshot [^\n]*received.png.*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png"
+         --save ${SHOTS}/save --frames 600 --console "20:rc sync"
+         --after map --tap 100:${button_x},${button_y} --shot 120:${SHOTS}/weekly.png
+         --tap 130:${tab_created} --shot 150:${SHOTS}/created.png
+         --tap 160:${tab_received} --shot 180:${SHOTS}/received.png
+         --key 190:escape --console "200:activity link ${link}"
+         --shot 220:${SHOTS}/link_question.png --end 230 -- -screen map -log_level 3)
+foreach(shot weekly created received link_question)
+  check_image(${shot}.png)
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the challenges panel at ${W}x${H}:\n  ${text}")
+endif()
