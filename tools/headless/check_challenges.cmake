@@ -1,8 +1,9 @@
 # The world map's challenges panel, as the player sees it on one screen shape (W x H), through
 # taps placed from the map's units, on a phone whose remote configuration turns the challenges
 # on and schedules a weekly challenge (tests/data/device_challenges.tbl). A slot with stages 1 to
-# 4 won (stage 2 with two stars), a challenge of its own won on stage 4, one not won on stage 3
+# 4 won (stage 2 with two stars) and stage 5 open, a challenge of its own won on stage 4, one not won on stage 3
 # and a friend's heroic challenge on stage 2 (locked: stage 2 lacks its third star):
+# - from the map back to the main menu and in again (the menu syncs the remote configuration);
 # - the weekly page from the map's challenges button (weekly.png: the row with its rules, the
 #   reward strip and the countdown);
 # - the player's own challenges (created.png: the won row with its stars and share button, the
@@ -50,14 +51,20 @@ panel(tab_created 296 68)
 panel(tab_received 446 68)
 
 write_consented_global(${SHOTS}/save/global.tbl)
-set(weekly 320312fffffff0fff000ffffR0322222)
-set(own_won 320412fffffff0fff000ffff)
-set(own_open 320332fffffff0fff000ffff)
-set(friend 320222fffffff0fff000ffff)
+# The codes as the game keeps them, scrambled with the edition's share key (plain: stage 3
+# campaign normal with rewards; stage 4 campaign; stage 3 iron; stage 2 heroic; stage 5).
+set(weekly O706728fdbfb28de00709c687576e1936fb7e20d564d42b5ccc52ffecca6769f8)
+set(own_won O706728fabfb28de00709c687576e1936fb7e20d564d42b5c)
+set(own_open O706728fdbdb28de00709c687576e1936fb7e20d564d42b5c)
+set(friend O706728fcbcb28de00709c687576e1936fb7e20d564d42b5c)
 set(levels "")
+set(i 0)
 foreach(stars 3 2 3 3)
-  string(APPEND levels "\t\t{\n\t\t\t[\"stars\"] = ${stars};\n\t\t};\n")
+  math(EXPR i "${i} + 1")
+  string(APPEND levels "\t\t[${i}] = {\n\t\t\t[\"stars\"] = ${stars};\n\t\t};\n")
 endforeach()
+# Stage 5 open, not played (no rating question).
+string(APPEND levels "\t\t[5] = {\n\t\t};\n")
 file(WRITE ${SHOTS}/save/slot_1.tbl
      "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
      "\t[\"challenges_completed\"] = {\n\t\t[\"${own_won}\"] = {\n\t\t\t[\"stars\"] = 3;\n"
@@ -75,10 +82,18 @@ file(WRITE ${SHOTS}/save/slot_1.tbl
      "\t\t[\"engineers\"] = 0;\n\t\t[\"mages\"] = 0;\n\t\t[\"rain\"] = 0;\n"
      "\t\t[\"reinforcements\"] = 0;\n\t};\n}\nreturn obj1\n")
 
-set(link "https://vh2.example.com/challenge?acid=320512fffffff0fff000ffff")
+set(link "https://vh2.example.com/challenge?acid=O706728fbbfb28de00709c687576e1936fb7e20d564d42b5c")
+# The map reads once a visit whether challenges are on, and the remote configuration arrives
+# with a sync: the player goes back to the main menu (which syncs it), Start, slot 1, and the
+# map again. The menu's Start at (320, 192) units, slot 1's card at (320, 72).
+math(EXPR centre_x "${W} / 2")
+math(EXPR start_y "192 * ${scale}")
+math(EXPR card_y "72 * ${scale}")
 run_game(challenges
-         "screenshot [^\n]*weekly.png.*screenshot [^\n]*created.png.*screenshot [^\n]*received.png.*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png"
-         --save ${SHOTS}/save --frames 600 --console "20:rc sync"
+         "map shown.*slots shown.*map shown.*screenshot [^\n]*weekly.png.*screenshot [^\n]*created.png.*screenshot [^\n]*received.png.*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png"
+         --save ${SHOTS}/save --frames 900
+         --after map --key 30:escape
+         --after slots --tap 35:${centre_x},${start_y} --tap 65:${centre_x},${card_y}
          --after map --tap 100:${button_x},${button_y} --shot 120:${SHOTS}/weekly.png
          --tap 130:${tab_created} --shot 150:${SHOTS}/created.png
          --tap 160:${tab_received} --shot 180:${SHOTS}/received.png
