@@ -474,6 +474,12 @@ namespace {
 namespace zui = zframe::zui;
 using zcore::Value;
 
+void pass_input_all(zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
+  v.propagate_drag = true;
+  for (zui::ZView* c : v.child_views()) pass_input_all(*c);
+}
+
 hero_room::HeroSliderItemView* item_named(zui::ZView* slider, const std::string& name) {
   for (auto* i : hero_room::slider_items(slider))
     if (i->hero_name == name) return i;
@@ -555,6 +561,9 @@ void ScreenMap::wire_hero_room() {
         return;
       }
   });
+  // The help balloons lie on the veil: a tap on them dismisses the help as well.
+  for (const char* id : {"hero_room_help_1", "hero_room_help_2"})
+    if (zui::ZView* b = view(id)) pass_input_all(*b);
   if (zui::ZView* bg = view("hero_room_help_bg")) {
     bg->propagate_on_down = bg->propagate_on_up = bg->propagate_on_click = false;
     bg->propagate_drag = false;

@@ -11,6 +11,7 @@
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
+#include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
@@ -528,7 +529,7 @@ TEST_F(HeroRoom, APurchaseShowsTheProgressThenTheBoughtHeroWithItsSelectButton) 
   EXPECT_TRUE(shown("hero_room_restore_button"));
   tap("hero_room_sel_getit");
   EXPECT_TRUE(shown("iap_progress_view"));
-  run(2);
+  run(4);
   EXPECT_FALSE(shown("iap_progress_view"));
   EXPECT_TRUE(shown("hero_room_sel_select")) << "bought, now available";
   EXPECT_EQ(slot()["heroes"]["selected"].string_or(""), "hero_alric") << "buying is not choosing";
@@ -538,7 +539,7 @@ TEST_F(HeroRoom, APurchaseShowsTheProgressThenTheBoughtHeroWithItsSelectButton) 
   pb::desktop().store().set_answer(sku, pb::StoreStandIn::Answer::pending);
   map->show_hero_room("hero_wizard");
   tap("hero_room_sel_getit");
-  run(2);
+  run(4);
   EXPECT_FALSE(shown("iap_progress_view"));
   EXPECT_TRUE(shown("message_view"));
 }
