@@ -199,6 +199,7 @@ void HeroSliderItemView::show(bool with_flash) {
   if (stats) {
     if (zui::ZView* lv = rv("hero_room_xp_level"))
       lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i", stats->level));
+    set_text(rv("hero_room_xp_level_number"), std::to_string(stats->level));
     if (zui::ZView* bar = rv("hero_room_xp_bar")) bar->scale.x = stats->level_progress;
     if (zui::ZView* icon = rv("hero_room_stat_damage_icon")) icon->set_image(stats->damage_icon_name);
     set_text(rv("hero_room_stat_health"), fmt::sprintf("%d", static_cast<int>(stats->health)));
@@ -207,9 +208,10 @@ void HeroSliderItemView::show(bool with_flash) {
     set_text(rv("hero_room_stat_attack_rate"), stats->attack_rate);
   } else {
     // A hero still to come: its portrait, lock and price, no stats or skills yet.
+    const int start = std::clamp(entry["starting_level"].int_or(1), 1, 10);
     if (zui::ZView* lv = rv("hero_room_xp_level"))
-      lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i",
-                                 std::clamp(entry["starting_level"].int_or(1), 1, 10)));
+      lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i", start));
+    set_text(rv("hero_room_xp_level_number"), std::to_string(start));
     if (zui::ZView* bar = rv("hero_room_xp_bar")) bar->scale.x = 0;
     if (zui::ZView* icon = rv("hero_room_stat_damage_icon"))
       icon->set_image(hero_roster::damage_icon_name(std::nullopt));
