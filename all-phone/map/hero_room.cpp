@@ -199,6 +199,7 @@ void HeroSliderItemView::show(bool with_flash) {
   if (stats) {
     if (zui::ZView* lv = rv("hero_room_xp_level"))
       lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i", stats->level));
+    set_text(rv("hero_room_xp_level_number"), std::to_string(stats->level));
     if (zui::ZView* bar = rv("hero_room_xp_bar")) bar->scale.x = stats->level_progress;
     if (zui::ZView* icon = rv("hero_room_stat_damage_icon")) icon->set_image(stats->damage_icon_name);
     set_text(rv("hero_room_stat_health"), fmt::sprintf("%d", static_cast<int>(stats->health)));
@@ -207,9 +208,10 @@ void HeroSliderItemView::show(bool with_flash) {
     set_text(rv("hero_room_stat_attack_rate"), stats->attack_rate);
   } else {
     // A hero still to come: its portrait, lock and price, no stats or skills yet.
+    const int start = std::clamp(entry["starting_level"].int_or(1), 1, 10);
     if (zui::ZView* lv = rv("hero_room_xp_level"))
-      lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i",
-                                 std::clamp(entry["starting_level"].int_or(1), 1, 10)));
+      lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i", start));
+    set_text(rv("hero_room_xp_level_number"), std::to_string(start));
     if (zui::ZView* bar = rv("hero_room_xp_bar")) bar->scale.x = 0;
     if (zui::ZView* icon = rv("hero_room_stat_damage_icon"))
       icon->set_image(hero_roster::damage_icon_name(std::nullopt));
@@ -474,6 +476,12 @@ namespace {
 namespace zui = zframe::zui;
 using zcore::Value;
 
+void pass_input_all(zui::ZView& v) {
+  v.propagate_on_down = v.propagate_on_up = v.propagate_on_click = true;
+  v.propagate_drag = true;
+  for (zui::ZView* c : v.child_views()) pass_input_all(*c);
+}
+
 hero_room::HeroSliderItemView* item_named(zui::ZView* slider, const std::string& name) {
   for (auto* i : hero_room::slider_items(slider))
     if (i->hero_name == name) return i;
@@ -555,6 +563,9 @@ void ScreenMap::wire_hero_room() {
         return;
       }
   });
+  // The help balloons lie on the veil: a tap on them dismisses the help as well.
+  for (const char* id : {"hero_room_help_1", "hero_room_help_2"})
+    if (zui::ZView* b = view(id)) pass_input_all(*b);
   if (zui::ZView* bg = view("hero_room_help_bg")) {
     bg->propagate_on_down = bg->propagate_on_up = bg->propagate_on_click = false;
     bg->propagate_drag = false;

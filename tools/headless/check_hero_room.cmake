@@ -1,0 +1,96 @@
+# The hero room of the world map, as the player sees it on one screen shape (W x H), through
+# taps placed from the map's units, on a phone whose store answers (tests/data/device_shop.tbl).
+# A slot with stages 1 to 4 won and Alric at level 4 with one level of swordsmanship:
+# - the map with its badges (bars.png: the hero button's portrait and free points);
+# - the room opened from the hero button on the selected hero, with the help layer
+#   (room_selected.png), the help dismissed and a hero locked by the stages shown
+#   (room_locked.png), a hero the store sells with its price and the restore button
+#   (room_unbought.png);
+# - Alric again, his second skill trained (room_skills.png: the points left, the slot's level
+#   mark and the sparkles), the room closed (badges.png: the hero badge counts what is left).
+# Each shot is checked with vh_image_check; no ERROR line.
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DIMAGE_CHECK=vh_image_check -DW=1136 -DH=640
+#         -DDEVICE=device_shop.tbl -P this file
+set(problems "")
+file(REMOVE_RECURSE ${SHOTS})
+file(MAKE_DIRECTORY ${SHOTS}/save)
+set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
+set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
+set(ENV{VH_HEADLESS_REAL_TIME} 1)
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+
+# The map: 320 units high, 2 pixels a unit on these screens, the width clamped to 2.165 times
+# the height; the safe frame of the widest screens is 14 units at the sides, 10 at the bottom.
+math(EXPR aspect_milli "${W} * 1000 / ${H}")
+if(aspect_milli GREATER 2165)
+  set(sw 693)
+else()
+  math(EXPR sw "${W} * 320 / ${H}")
+endif()
+math(EXPR scale "${H} / 320")
+set(sfr 0)
+set(sfb 0)
+if(NOT aspect_milli LESS 2053)
+  set(sfr 14)
+  set(sfb 10)
+endif()
+math(EXPR origin "(${W} - ${sw} * ${scale}) / 2")
+# Window pixels of a point of the hero room (592 wide, centred on the screen).
+function(room out x y)
+  math(EXPR px "${origin} + (${sw} / 2 - 296 + ${x}) * ${scale}")
+  math(EXPR py "${y} * ${scale}")
+  set(${out} "${px},${py}" PARENT_SCOPE)
+endfunction()
+# The hero button, in the bottom right bar.
+math(EXPR hero_x "${origin} + (${sw} - ${sfr}) * ${scale} - 305")
+math(EXPR hero_y "583 - ${sfb} * ${scale}")
+# Portrait i of the slider (from 0), a skill slot, the buttons.
+function(portrait out i)
+  math(EXPR x "28 + ${i} * 43 + 21")
+  room(p ${x} 244)
+  set(${out} "${p}" PARENT_SCOPE)
+endfunction()
+room(help 296 20)
+portrait(alric 0)
+portrait(beastmaster 2)
+portrait(pirate 4)
+room(skill_2 359 62)
+room(train 392 184)
+room(done 556 264)
+
+write_consented_global(${SHOTS}/save/global.tbl)
+set(levels "")
+foreach(i 1 2 3 4)
+  string(APPEND levels "\t\t[${i}] = {\n\t\t\t[\"stars\"] = 3;\n\t\t};\n")
+endforeach()
+string(APPEND levels "\t\t[5] = {\n\t\t};\n")
+file(WRITE ${SHOTS}/save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
+     "\t[\"difficulty\"] = 2;\n\t[\"gems\"] = 0;\n"
+     "\t[\"heroes\"] = {\n\t\t[\"selected\"] = \"hero_alric\";\n\t\t[\"status\"] = {\n"
+     "\t\t\t[\"hero_alric\"] = {\n\t\t\t\t[\"skills\"] = {\n\t\t\t\t\t[\"flurry\"] = 0;\n"
+     "\t\t\t\t\t[\"sandwarriors\"] = 0;\n\t\t\t\t\t[\"spikedarmor\"] = 0;\n"
+     "\t\t\t\t\t[\"swordsmanship\"] = 1;\n\t\t\t\t\t[\"toughness\"] = 0;\n\t\t\t\t};\n"
+     "\t\t\t\t[\"xp\"] = 11300;\n\t\t\t};\n\t\t};\n\t};\n"
+     "\t[\"levels\"] = {\n${levels}\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t\t[\"archers\"] = 0;\n\t\t[\"barracks\"] = 0;\n"
+     "\t\t[\"engineers\"] = 0;\n\t\t[\"mages\"] = 0;\n\t\t[\"rain\"] = 0;\n"
+     "\t\t[\"reinforcements\"] = 0;\n\t};\n}\nreturn obj1\n")
+
+run_game(hero_room
+         "screenshot [^\n]*bars.png.*screenshot [^\n]*room_selected.png.*screenshot [^\n]*room_locked.png.*screenshot [^\n]*room_unbought.png.*hero hero_alric trained spikedarmor to level 1.*screenshot [^\n]*room_skills.png.*screenshot [^\n]*badges.png"
+         --save ${SHOTS}/save --frames 900 --console "20:rc sync"
+         --after map --shot 100:${SHOTS}/bars.png --tap 110:${hero_x},${hero_y}
+         --shot 130:${SHOTS}/room_selected.png --tap 140:${help} --tap 150:${beastmaster}
+         --shot 165:${SHOTS}/room_locked.png --tap 175:${pirate}
+         --shot 190:${SHOTS}/room_unbought.png --tap 200:${alric} --tap 210:${skill_2}
+         --tap 220:${train} --shot 232:${SHOTS}/room_skills.png --tap 250:${done}
+         --shot 270:${SHOTS}/badges.png --end 280 -- -screen map -log_level 3)
+foreach(shot bars room_selected room_locked room_unbought room_skills badges)
+  check_image(${shot}.png)
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the hero room at ${W}x${H}:\n  ${text}")
+endif()
