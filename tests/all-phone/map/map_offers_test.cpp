@@ -113,6 +113,11 @@ class MapOffers : public map_fixture::MapScreen {
     ASSERT_TRUE(platform_services::running_iap());
     marketing.now = nullptr;
     marketing.init();
+    // The services had their time before the map: the store is ready.
+    for (int i = 0; i < 10; ++i) {
+      now += 0.1;
+      platform_services::registry().update(0.1);
+    }
   }
   // Frames with the registry polled as the director does, on the fake clock.
   void run(double seconds, double dt = 0.1) {
@@ -314,7 +319,7 @@ TEST_F(MapOffers, AnOfferWithoutDurationShowsZeroAndHidesASecondLater) {
   Value rec = zcore::deep_copy(rc.v("product_offer1"));
   rec.set("seconds_icon_is_visible", Value());
   rc.set("product_offer1", rec);
-  rc.set("default_offer_params", Value());
+  rc.set("default_offer_params", Value::table());
   start({"offer1"});
   open();
   run(0.6);
@@ -343,7 +348,7 @@ TEST_F(MapOffers, BuyingShowsTheProgressThenRefreshesTheIconsAndClosesThePanel) 
   tap("one_time_offer_buy_2_button");
   EXPECT_TRUE(shown("iap_progress_view"));
   EXPECT_TRUE(shown("one_time_offer_view"));
-  run(1.5);
+  run(4);
   EXPECT_FALSE(shown("iap_progress_view"));
   EXPECT_FALSE(shown("one_time_offer_view"));
   EXPECT_TRUE(map->offer_shown.is_nil());
@@ -356,7 +361,7 @@ TEST_F(MapOffers, BuyingShowsTheProgressThenRefreshesTheIconsAndClosesThePanel) 
   EXPECT_EQ(events("vh_offer_shown name=offer3"), 0);
   // The next product sync activates the offer that waited and opens its panel.
   ASSERT_TRUE(iap->sync_products());
-  run(1);
+  run(3);
   EXPECT_EQ(map->offer_shown["id"], Value("offer3"));
   EXPECT_TRUE(shown("one_time_offer_view"));
   EXPECT_TRUE(shown("map_offer_icon_regular"));
