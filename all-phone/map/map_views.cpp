@@ -5,6 +5,7 @@
 
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_panels.h"
+#include "all-phone/map/upgrades_room.h"
 #include "all-phone/phone_widgets.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
@@ -496,10 +497,10 @@ void register_classes() {
     map_panels::register_classes();
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
-         {"AchievementsView", "ChallengesView", "ChallengeEditorView", "UpgradesView",
-          "EncyclopediaView", "HeroRoomView", "OneTimeOfferView", "AskForRatingView"})
+         {"AchievementsView", "ChallengesView", "ChallengeEditorView", "EncyclopediaView", "HeroRoomView", "OneTimeOfferView", "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
+    upgrades_room::register_classes();
     return true;
   }();
   (void)once;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "all-phone/map/upgrades_room.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
@@ -81,6 +82,10 @@ MapNames built_names(const CampaignRules& rules) {
     n.texts.push_back(fmt::sprintf("ENDLESS_LEVEL_%i_HISTORY", e));
   }
   n.sounds = {"GUIButtonCommon", "GUIWinStars", "GUIMapNewFlah", "MusicMap", "InAppEarnGems"};
+  const upgrades_room::RoomNames room = upgrades_room::built_names();
+  n.frames.insert(n.frames.end(), room.frames.begin(), room.frames.end());
+  n.texts.insert(n.texts.end(), room.texts.begin(), room.texts.end());
+  n.sounds.insert(n.sounds.end(), room.sounds.begin(), room.sounds.end());
   // The visible widths of the narrowest, a 16:9 and the widest phone.
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
@@ -145,6 +150,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   start_badge_pulse();
   wire_difficulty();
   centre_overlays();
+  wire_upgrades();
   wire_level_panel();
   wire_endless_panel();
   wire_rankings_button();
@@ -441,7 +447,7 @@ void ScreenMap::back_key() {
       {"endless_level_view", [this] { hide_endless_level(); }},
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", hide("hero_room_view")},
-      {"upgrades_view", hide("upgrades_view")},
+      {"upgrades_view", [this] { hide_upgrades(); }},
       {"encyclopedia_enemies_view", page("encyclopedia_enemies_view")},
       {"encyclopedia_towers_view", page("encyclopedia_towers_view")},
       {"encyclopedia_tips_view", page("encyclopedia_tips_view")},

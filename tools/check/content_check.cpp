@@ -38,6 +38,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_expr.h"
 #include "vh2/game_settings.h"
 
@@ -699,6 +700,46 @@ void read_map_views(Checker& c, const Sources& src) {
                         ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "",
                         ctx["hide_leaderboards"].truthy() ? ", no leaderboards" : "");
   });
+  // The rooms the map includes by their own templates (and what those include), read with the
+  // same contexts.
+  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
+  std::vector<std::string> included;
+  std::function<void(const Value&)> find_included = [&](const Value& node) {
+    if (!node.is_table()) return;
+    node.as_table()->for_each([&](const Value& k, const Value& v) {
+      if (k.is_string() && k.as_string() == "template_name" && v.is_string() &&
+          std::find(included.begin(), included.end(), v.as_string()) == included.end())
+        included.push_back(v.as_string());
+      else if (v.is_table())
+        find_included(v);
+    });
+  };
+  auto tree_of = [&](const std::string& text, const std::string& path) {
+    try {
+      auto program = zframe::zui_expr::compile(text, path);
+      zframe::zui_expr::Env env{names.template_contexts.front(),
+                                [](const std::string& key) { return key; }};
+      return zframe::zui_expr::run(program, env).value;
+    } catch (const zframe::zui_expr::TemplateError&) {
+      return Value();  // said by views_with_contexts
+    }
+  };
+  find_included(tree_of(text, file));
+  for (size_t i = 0; i < included.size(); ++i) {
+    if (!zframe::ZuiDb::is_safe_name(included[i])) continue;
+    const std::string inc = views + included[i] + std::string(level_files::EXT);
+    std::ifstream in_inc(inc, std::ios::binary);
+    if (!in_inc) {
+      c.use(Kind::translation_key, "(the view template " + included[i] + ")", shown_file);
+      continue;
+    }
+    const std::string inc_text(std::istreambuf_iterator<char>(in_inc), {});
+    const std::string shown_inc = shown(inc, src);
+    views_with_contexts(c, inc_text, inc, names.template_contexts, [&](const Value& ctx) {
+      return fmt::sprintf("%s (sw %.1f)", shown_inc, ctx["sw"].number_or(0));
+    });
+    find_included(tree_of(inc_text, inc));
+  }
   const std::string code = "the map screen's code";
   for (const std::string& f : names.frames) c.use(Kind::frame, f, code);
   for (const std::string& t : names.texts) c.use(Kind::translation_key, t, code);
