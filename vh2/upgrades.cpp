@@ -433,4 +433,10 @@ void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
       }
     }
   }
+  // What this battle plays with, once per battle start.
+  for (std::string_view c : display_order)
+    for (int level = 1; level <= 5; ++level)
+      for (const auto& [name, r] : list())
+        if (r.class_name == c && r.level == level && get_upgrade(name))
+          log_.info("upgrade %s in play (%s level %d)", name, std::string(c), level);
 }

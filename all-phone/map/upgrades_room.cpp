@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "all-phone/map/map_progress.h"
 #include "all-phone/shop_views/message_view.h"
@@ -38,6 +39,13 @@ void on_tap(zui::ZView* v, std::function<void()> fn) {
     fn();
     return false;
   };
+}
+
+// Upper case: the Latin letters, then every other letter the table knows.
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(std::toupper(c));
+  return zframe::utf8_string::upper(s);
 }
 
 std::string icon_name(const char* prefix, int icon) {
@@ -292,7 +300,7 @@ void UpgradesView::show_selected(UpgradeItemView& it) {
   set_text(get_child_by_id("upgrades_selected_cost_label"), std::to_string(it.upgrade.price));
   auto* name = dynamic_cast<gg::GGLabel*>(get_child_by_id("upgrades_selected_name_label"));
   auto* desc = dynamic_cast<gg::GGLabel*>(get_child_by_id("upgrades_selected_desc_label"));
-  if (name) name->text = zframe::utf8::upper(i18n::_(it.upgrade_name + "_NAME"));
+  if (name) name->text = upper(i18n::_(it.upgrade_name + "_NAME"));
   if (desc) {
     desc->text = i18n::_(it.upgrade_name + "_DESCRIPTION");
     // The description starts right below the name, however many lines the name takes.
