@@ -153,7 +153,7 @@ void UpgradeItemView::tapped() {
 void UpgradesView::initialize(const zui::InitArgs& args) {
   ZView::initialize(args);
   // Nothing under the open room reacts to a press or a drag.
-  propagate_on_down = propagate_on_up = propagate_on_click = false;
+  shop_views::take_every_press(*this);
   propagate_drag = false;
   for (const char* id :
        {"upgrades_items_view", "upgrades_progress_view", "upgrades_stars_available_label",
