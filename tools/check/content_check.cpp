@@ -650,8 +650,12 @@ void view_pictures(Checker& c, const Value& node, const std::string& where) {
       // A slice panel: every set has its top-left cell.
       c.use(Kind::frame, v.as_string() + "_lt", where + " slices");
     } else if (key == "prefix" && v.is_string() && !node["from"].is_number()) {
-      // A balloon's slice cells.
-      c.use(Kind::frame, v.as_string() + "_cc", where + " slices");
+      // A balloon's slice cells: the middle one, or the top-left one of a balloon of one
+      // column or one row.
+      const std::string flags = node["flags"].string_or("");
+      const bool line = flags.find("direction_v") != std::string::npos ||
+                        flags.find("direction_h") != std::string::npos;
+      c.use(Kind::frame, v.as_string() + (line ? "_lt" : "_cc"), where + " slices");
     } else if (v.is_table()) {
       view_pictures(c, v, where);
     }

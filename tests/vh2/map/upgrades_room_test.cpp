@@ -14,6 +14,7 @@ namespace {
 using upgrades_room::UpgradeItemView;
 using upgrades_room::UpgradesView;
 using zcore::Value;
+namespace zui = zframe::zui;
 using State = UpgradeItemView::State;
 
 const std::vector<std::string> kClasses = {"archers", "barracks", "mages",
