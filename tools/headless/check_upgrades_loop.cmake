@@ -20,7 +20,7 @@ bar_px(upgrades_button 92 30)
 room_px(buy 388 226)
 room_px(done 432 272)
 run_game(loop
-         "map shown.*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill toughness level: 0.*upgrade archer_improved_aim in play \\(archers level 1\\).*game shown.*DEFEAT.*map shown"
+         "map shown.*upgrade archer_improved_aim in play \\(archers level 1\\).*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill toughness level: 0.*game shown.*DEFEAT.*map shown"
          --save ${SHOTS}/save --frames 900 --after map
          --tap 40:${upgrades_button} --tap 60:${buy} --shot 80:${SHOTS}/loop_room.png
          --tap 90:${done} --tap 110:270,412 --shot 130:${SHOTS}/loop_panel.png --tap 140:1156,616
