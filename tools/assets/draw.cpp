@@ -1565,6 +1565,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   }
   if (shape == "shade") {
     Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    if (n == "upgrades_icons_0031") {  // the upgrades room's selection: a bright ring
+      fill_ring(img, t, 0, 0, w / 2.0 - 0.5, w / 2.0 - 5.5, Rgba{255, 226, 90, 255});
+      return img;
+    }
     fill_ellipse(img, t, 0, 0, w / 2.0 - 0.5, h / 2.0 - 0.5, Rgba{10, 10, 25, 110});
     return img;
   }
