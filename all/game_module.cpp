@@ -39,6 +39,11 @@ std::vector<AchievementRow> GameModule::achievement_rows() {
   return {};
 }
 
+const std::map<std::string, UpgradeRecord, std::less<>>& GameModule::upgrade_list() const {
+  static const std::map<std::string, UpgradeRecord, std::less<>> none;
+  return none;
+}
+
 void GameModule::load_animations() {
   zframe::animation_db.load();
 }

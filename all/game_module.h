@@ -100,6 +100,10 @@ class GameModule {
   // A number that changes whenever an answer of get_upgrade may change, so that a script may
   // keep the answer while it stays the same; 0: keep none (ask every time).
   virtual uint64_t upgrades_stamp() const { return 0; }
+  // The whole tree as the world map sells it, whatever is bought: every record by name, and
+  // the class names in the map's order (empty: the game sells no upgrades).
+  virtual const std::map<std::string, UpgradeRecord, std::less<>>& upgrade_list() const;
+  virtual std::vector<std::string> upgrade_classes() const { return {}; }
 
   // Heroes: the template placed when the player chose none (empty: no hero), and the level of
   // an amount of experience (nothing: the template's level stands).

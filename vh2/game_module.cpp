@@ -32,6 +32,14 @@ uint64_t Vh2Game::upgrades_stamp() const {
   return upgrades.stamp();
 }
 
+const std::map<std::string, UpgradeRecord, std::less<>>& Vh2Game::upgrade_list() const {
+  return Upgrades::list();
+}
+
+std::vector<std::string> Vh2Game::upgrade_classes() const {
+  return {Upgrades::display_order.begin(), Upgrades::display_order.end()};
+}
+
 std::string Vh2Game::default_hero() const {
   return GS().default_hero;
 }

@@ -21,6 +21,8 @@ class Vh2Game : public GameModule {
   void patch_upgrades(std::optional<int> max_level) override;
   const UpgradeRecord* get_upgrade(std::string_view name) const override;
   uint64_t upgrades_stamp() const override;
+  const std::map<std::string, UpgradeRecord, std::less<>>& upgrade_list() const override;
+  std::vector<std::string> upgrade_classes() const override;
 
   std::string default_hero() const override;
   std::optional<int> hero_level_for_xp(double xp) const override;

@@ -12,7 +12,11 @@ Upgrades upgrades;
 
 namespace {
 
-zcore::Logger& log_ = zcore::log::root().child("upgrades");
+// Made at its first use, after start-up has set the log level.
+zcore::Logger& log_() {
+  static zcore::Logger& l = zcore::log::root().child("upgrades");
+  return l;
+}
 
 UpgradeRecord rec(std::string name, std::string cls, int level, int icon, int price,
                   const std::function<void(UpgradeRecord&)>& effects = nullptr) {
@@ -162,10 +166,10 @@ class Patcher {
   }
   // The template registry has already logged the missing name.
   void skipped(std::string_view tpl) {
-    log_.debug("upgrade %s: template %s skipped", upgrade_, std::string(tpl));
+    log_().debug("upgrade %s: template %s skipped", upgrade_, std::string(tpl));
   }
   void failed(std::string_view tpl, std::string_view path, const std::string& err) {
-    log_.error("upgrade %s: cannot patch %s.%s: %s", upgrade_, std::string(tpl), std::string(path),
+    log_().error("upgrade %s: cannot patch %s.%s: %s", upgrade_, std::string(tpl), std::string(path),
                err);
   }
 
@@ -221,12 +225,12 @@ void Upgrades::set_levels(const zcore::Value& table) {
   changed();
   for (auto& [c, n] : levels_) n = 0;
   if (!table.is_table()) {
-    log_.error("upgrade levels are not a table: %s", table.describe());
+    log_().error("upgrade levels are not a table: %s", table.describe());
     return;
   }
   table.as_table()->for_each([&](const zcore::Value& k, const zcore::Value& v) {
     if (!k.is_string() || !known_class(k.as_string()) || !v.is_integer()) {
-      log_.error("upgrade level %s = %s ignored", k.describe(), v.describe());
+      log_().error("upgrade level %s = %s ignored", k.describe(), v.describe());
       return;
     }
     levels_[k.as_string()] = v.int_or(0);
@@ -238,7 +242,7 @@ void Upgrades::set_levels(const std::map<std::string, int>& l) {
   for (auto& [c, n] : levels_) n = 0;
   for (const auto& [c, n] : l) {
     if (!known_class(c)) {
-      log_.error("upgrade class %s unknown", c);
+      log_().error("upgrade class %s unknown", c);
       continue;
     }
     levels_[c] = n;
@@ -277,7 +281,7 @@ void Upgrades::patch_templates(std::optional<int> cap) {
 void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
   // Every battle start sets its own cap: one battle's limit never carries into the next.
   set_max_level(cap);
-  log_.debug("patching templates with upgrade cap %s",
+  log_().debug("patching templates with upgrade cap %s",
              max_level_ ? std::to_string(*max_level_) : std::string("none"));
   const UpgradeRecord* u = nullptr;
 
@@ -433,4 +437,10 @@ void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
       }
     }
   }
+  // What this battle plays with, once per battle start.
+  for (std::string_view c : display_order)
+    for (int level = 1; level <= 5; ++level)
+      for (const auto& [name, r] : list())
+        if (r.class_name == c && r.level == level && get_upgrade(name))
+          log_().info("upgrade %s in play (%s level %d)", name, std::string(c), level);
 }

@@ -9,6 +9,7 @@
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_offers.h"
 #include "all-phone/map/map_panels.h"
+#include "all-phone/map/upgrades_room.h"
 #include "all-phone/phone_widgets.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
@@ -500,13 +501,14 @@ void register_classes() {
     map_panels::register_classes();
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
-         {"ChallengeEditorView", "UpgradesView", "EncyclopediaView", "AskForRatingView"})
+         {"ChallengeEditorView", "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
     hero_room::register_classes();
     achievements_room::register_classes();
     map_offers::register_classes();
     challenges_room::register_classes();
+    upgrades_room::register_classes();
     return true;
   }();
   (void)once;

@@ -6,6 +6,7 @@
 
 #include "all-phone/map/challenges_room.h"
 #include "all-phone/map/hero_roster.h"
+#include "all-phone/map/upgrades_room.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/achievements.h"
 #include "all/difficulty.h"
@@ -105,6 +106,10 @@ MapNames built_names(const CampaignRules& rules) {
                         "CHALLENGE_LINK_PASTED", "CHALLENGE_CANNOT_START",
                         "CHALLENGE_ACCEPT_LINK_QUESTION"})
     n.texts.push_back(t);
+  const upgrades_room::RoomNames room = upgrades_room::built_names();
+  n.frames.insert(n.frames.end(), room.frames.begin(), room.frames.end());
+  n.texts.insert(n.texts.end(), room.texts.begin(), room.texts.end());
+  n.sounds.insert(n.sounds.end(), room.sounds.begin(), room.sounds.end());
   // The visible widths of the narrowest, a 16:9 and the widest phone.
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
@@ -128,7 +133,7 @@ ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
       "screen_map",   "screen_map_opaque", "screens_common_LOCALE", "screen_map_decos",
       "achievements", "encyclopedia",      "encyclopedia_thumbs",   "screen_map_stage_thumbs",
       "gui_slices",   "gui_shop",          "gui_shop_bg",           "screen_map_road",
-      "screen_map_hero_room", "screen_map_challenges"};
+      "screen_map_hero_room", "screen_map_upgrades", "screen_map_challenges"};
   ref_res = texture_size_alias("iphone");
 }
 
@@ -176,6 +181,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   wire_difficulty();
   centre_overlays();
   wire_achievements();
+  wire_upgrades();
   wire_level_panel();
   wire_endless_panel();
   wire_challenges();
@@ -497,7 +503,7 @@ void ScreenMap::back_key() {
       {"endless_level_view", [this] { hide_endless_level(); }},
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", [this] { hide_hero_room(); }},
-      {"upgrades_view", hide("upgrades_view")},
+      {"upgrades_view", [this] { hide_upgrades(); }},
       {"encyclopedia_enemies_view", page("encyclopedia_enemies_view")},
       {"encyclopedia_towers_view", page("encyclopedia_towers_view")},
       {"encyclopedia_tips_view", page("encyclopedia_tips_view")},

@@ -14,8 +14,10 @@
 //
 // The code is split by area: screen_map.cpp (life cycle, progress, controls, input, leaving),
 // screen_map_bars.cpp (panel transitions, the bars and their balloons), screen_map_panels.cpp
-// (the stage, endless and difficulty panels), map_offers.cpp (the offer icons and panel).
-// Main loop only.
+// (the stage, endless and difficulty panels), screen_map_upgrades.cpp (the upgrades room's
+// wiring), map_offers.cpp (the offer icons and panel), hero_room.cpp and hero_roster.cpp (the
+// heroes), encyclopedia_panels.cpp, achievements_room.cpp and screen_map_challenges.cpp (the
+// other rooms). Main loop only.
 #pragma once
 
 #include <functional>
@@ -78,6 +80,10 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void hide_level();
   void show_endless_level(int level_idx) override;
   void hide_endless_level();
+  // The upgrades room (screen_map_upgrades.cpp): over the dark background; closing it counts
+  // the badges again.
+  void show_upgrades();
+  void hide_upgrades();
   void load_endless_score();
   // The difficulty cycle of both panels: 1 -> 2 -> 3 -> 1, saved at once.
   void cycle_difficulty(zframe::zui::ZView* button);
@@ -216,6 +222,7 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void wire_difficulty();
   void wire_level_panel();
   void wire_endless_panel();
+  void wire_upgrades();
   // Shows a stage panel over the light background, its picture fading in.
   void open_stage_panel(const char* panel, const char* thumb_view, const std::string& thumb);
   void centre_overlays();

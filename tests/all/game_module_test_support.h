@@ -45,6 +45,11 @@ class FakeGame : public GameModule {
     return it == granted.end() ? nullptr : &it->second;
   }
 
+  const std::map<std::string, UpgradeRecord, std::less<>>& upgrade_list() const override {
+    return tree;
+  }
+  std::vector<std::string> upgrade_classes() const override { return tree_classes; }
+
   std::string default_hero() const override { return hero; }
   CampaignRules campaign_rules() const override { return campaign; }
   std::optional<int> hero_level_for_xp(double xp) const override {
@@ -75,6 +80,9 @@ class FakeGame : public GameModule {
   CampaignRules campaign;
   // The upgrades this battle grants, by name.
   std::map<std::string, UpgradeRecord, std::less<>> granted;
+  // The tree the world map sells (empty: none) and its classes in order.
+  std::map<std::string, UpgradeRecord, std::less<>> tree;
+  std::vector<std::string> tree_classes;
   std::string hero;
   std::function<int(double xp)> level_for_xp;
   std::optional<zcore::Value> slot;

@@ -833,6 +833,28 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
       stroke(img, t, -0.3, -0.2, -0.3, 0.2, 0.05, kWhite);
       stroke(img, t, 0.3, -0.2, 0.3, 0.2, 0.05, kWhite);
     }
+  } else if (is("generic_done_button")) {  // a tick
+    stroke(img, t, -0.3, 0.02, -0.08, 0.26, 0.14, rgb(90, 220, 70));
+    stroke(img, t, -0.08, 0.26, 0.32, -0.26, 0.14, rgb(90, 220, 70));
+  } else if (is("generic_restart_button")) {  // a turning arrow
+    fill_ring(img, t, 0, 0, 0.34, 0.2, kWhite);
+    fill_polygon(img, t, {0.16, -0.46, 0.5, -0.2, 0.12, -0.04}, kWhite);
+  } else if (is("upgrades_star") || is("upgrade_fx_particle")) {
+    fill_star(img, t, 0, 0, 0.42, 0.45, 0, kGold);
+  } else if (is("upgrades_bg_icons")) {  // the classes: archers, barracks, mages, engineers,
+                                          // the rain of fire and the reinforcements
+    if (number == 1)
+      arrow_up(img, t, rgb(90, 220, 70));
+    else if (number == 2)
+      shield_icon(img, t, rgb(200, 60, 60));
+    else if (number == 3)
+      fill_star(img, t, 0, 0, 0.42, 0.45, 0, rgb(170, 90, 230));
+    else if (number == 4)
+      fill_ellipse(img, t, 0, 0.06, 0.3, 0.3, rgb(60, 60, 70));
+    else if (number == 5)
+      fire_icon(img, t);
+    else
+      sword_icon(img, t);
   } else if (is("options_optButtons_off")) {
     stroke(img, t, -0.34, -0.34, 0.34, 0.34, 0.12, kRed);
   } else if (is("creepAlert")) {
@@ -1354,12 +1376,16 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o);
 }  // namespace
 
 Image draw_frame(const FrameSpec& f, const DrawOptions& o) {
-  // A disabled look is the enabled picture, greyed and dimmed.
+  // A disabled look is the enabled picture, greyed and dimmed; so is an upgrade's icon while it
+  // cannot be bought ("upgrades_icons_off_0003" is "upgrades_icons_0003" greyed).
   const std::string suffix = "_disabled";
-  if (f.name.size() > suffix.size() &&
-      f.name.compare(f.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+  const std::string off = "upgrades_icons_off_";
+  const bool disabled = f.name.size() > suffix.size() &&
+                        f.name.compare(f.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  if (disabled || f.name.rfind(off, 0) == 0) {
     FrameSpec base = f;
-    base.name = f.name.substr(0, f.name.size() - suffix.size());
+    base.name = disabled ? f.name.substr(0, f.name.size() - suffix.size())
+                         : "upgrades_icons_" + f.name.substr(off.size());
     base.pose.family = base.name;
     base.pose.kind = has(base.name, "main_icons") || has(base.name, "special") ? "tower" : "icon";
     size_t u = base.name.rfind('_');
@@ -1543,6 +1569,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   }
   if (shape == "shade") {
     Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    if (n == "upgrades_icons_0031") {  // the upgrades room's selection: a bright ring
+      fill_ring(img, t, 0, 0, w / 2.0 - 0.5, w / 2.0 - 5.5, Rgba{255, 226, 90, 255});
+      return img;
+    }
     fill_ellipse(img, t, 0, 0, w / 2.0 - 0.5, h / 2.0 - 0.5, Rgba{10, 10, 25, 110});
     return img;
   }

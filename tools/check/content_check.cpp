@@ -39,6 +39,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_expr.h"
 #include "vh2/game_settings.h"
 
@@ -709,31 +710,35 @@ void read_map_views(Checker& c, const Sources& src) {
                         ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "",
                         ctx["hide_leaderboards"].truthy() ? ", no leaderboards" : "");
   });
-  // The templates the map includes (`template_name`) and those its code builds by name.
+  // The templates the map includes (`template_name`, and what those include) and those its code
+  // builds by name, each read with the map's contexts.
+  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
   std::vector<std::string> included = names.templates;
-  {
-    std::function<void(const Value&)> walk = [&](const Value& node) {
-      if (!node.is_table()) return;
-      if (node["template_name"].is_string()) {
-        const std::string t = node["template_name"].as_string();
-        if (std::find(included.begin(), included.end(), t) == included.end())
-          included.push_back(t);
-      }
-      const Value& kids = node["children"];
-      for (int i = 1; kids.is_table() && i <= kids.length(); ++i) walk(kids[i]);
-    };
+  std::function<void(const Value&)> find_included = [&](const Value& node) {
+    if (!node.is_table()) return;
+    node.as_table()->for_each([&](const Value& k, const Value& v) {
+      if (k.is_string() && k.as_string() == "template_name" && v.is_string() &&
+          std::find(included.begin(), included.end(), v.as_string()) == included.end())
+        included.push_back(v.as_string());
+      else if (v.is_table())
+        find_included(v);
+    });
+  };
+  auto walk_contexts = [&](const std::string& text, const std::string& path) {
     try {
-      auto program = zframe::zui_expr::compile(text, file);
+      auto program = zframe::zui_expr::compile(text, path);
       for (const Value& ctx : names.template_contexts) {
         zframe::zui_expr::Env env{ctx, [](const std::string& key) { return key; }};
-        walk(zframe::zui_expr::run(program, env).value);
+        find_included(zframe::zui_expr::run(program, env).value);
       }
     } catch (const zframe::zui_expr::TemplateError&) {
-      // Reported above with the map's own template.
+      // Said by views_with_contexts.
     }
-  }
-  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
-  for (const std::string& t : included) {
+  };
+  walk_contexts(text, file);
+  for (size_t i = 0; i < included.size(); ++i) {
+    const std::string t = included[i];
+    if (!zframe::ZuiDb::is_safe_name(t)) continue;
     const std::string tfile = views + t + std::string(level_files::EXT);
     std::ifstream tin(tfile, std::ios::binary);
     if (!tin) {
@@ -745,6 +750,7 @@ void read_map_views(Checker& c, const Sources& src) {
     views_with_contexts(c, ttext, tfile, names.template_contexts, [&](const Value& ctx) {
       return fmt::sprintf("%s (sw %.1f)", tshown, ctx["sw"].number_or(0));
     });
+    walk_contexts(ttext, tfile);
   }
   const std::string code = "the map screen's code";
   for (const std::string& f : names.frames) c.use(Kind::frame, f, code);

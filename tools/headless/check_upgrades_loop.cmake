@@ -1,0 +1,47 @@
+# The player's loop between the map and a battle, in the game binary headless by taps, on a
+# prepared slot: stage 1 won with 3 stars, stage 2 unlocked, Alric selected at 6000 experience
+# (level 3). On the map the player opens the upgrades room, buys "archer_improved_aim" (2 stars
+# left), closes the room, taps flag 2 and starts stage 02 from its panel. The battle's log shows
+# Alric's level and skill levels and the bought upgrade in play; the development build's keys
+# give Alric experience and then take the lives, and the defeat panel's quit goes back to the
+# map, whose slot holds the purchase, Alric's new experience and stage 1's stars unchanged.
+# Window 1440 x 720 (screenshots in SHOTS).
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -P this file
+set(problems "")
+file(REMOVE_RECURSE ${SHOTS})
+file(MAKE_DIRECTORY ${SHOTS}/save)
+set(ENV{VH_DEVICE_SCREEN} "1440x720")
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+map_geometry(1440 720)
+
+write_prepared_slot(${SHOTS}/save/slot_1.tbl 1 3 6000)
+bar_px(upgrades_button 92 30)
+room_px(buy 388 226)
+room_px(done 432 272)
+run_game(loop
+         "map shown.*upgrade archer_improved_aim in play \\(archers level 1\\).*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill toughness level: 0.*game shown.*DEFEAT.*map shown"
+         --save ${SHOTS}/save --frames 900 --after map
+         --tap 40:${upgrades_button} --tap 60:${buy} --shot 80:${SHOTS}/loop_room.png
+         --tap 90:${done} --tap 110:270,412 --shot 130:${SHOTS}/loop_panel.png --tap 140:1156,616
+         --after game --tap 30:720,640 --shot 60:${SHOTS}/loop_battle.png
+         "--console" "80:debug_keys x" "--console" "150:debug_keys shift+l shift+l"
+         --shot 220:${SHOTS}/loop_defeat.png --tap 230:1010,602
+         --after map --shot 60:${SHOTS}/loop_back.png --end 70
+         -- -screen map)
+file(READ ${SHOTS}/save/slot_1.tbl slot)
+if(NOT slot MATCHES "\\[\"archers\"\\] = 1;")
+  list(APPEND problems "the slot does not hold the bought archer level")
+endif()
+if(NOT slot MATCHES "\\[\"hero_alric\"\\] = {[^}]*}[^}]*\\[\"xp\"\\] = ([0-9]+);")
+  list(APPEND problems "the slot holds no experience for Alric")
+elseif(NOT CMAKE_MATCH_1 GREATER 6000)
+  list(APPEND problems "Alric's experience stayed at ${CMAKE_MATCH_1}")
+endif()
+if(NOT slot MATCHES "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = 3;\n\t\t};")
+  list(APPEND problems "stage 1's record changed")
+endif()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the map and battle loop:\n  ${text}")
+endif()
