@@ -25,6 +25,7 @@ class Vh2Game : public GameModule {
   std::string default_hero() const override;
   std::optional<int> hero_level_for_xp(double xp) const override;
   CampaignRules campaign_rules() const override;
+  EncyclopediaRules encyclopedia_rules() const override;
 
   std::optional<zcore::Value> slot_template() override;
   std::vector<AchievementRow> achievement_rows() override;

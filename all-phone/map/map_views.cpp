@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "all-phone/map/map_decos.h"
+#include "all-phone/map/encyclopedia.h"
 #include "all-phone/map/map_panels.h"
 #include "all-phone/phone_widgets.h"
 #include "all-phone/shop_views/message_view.h"
@@ -494,10 +495,11 @@ void register_classes() {
     zui::register_class(std::move(copy));
     gg::register_like<MapDecoView>("MapDecoView", "ZImageView");
     map_panels::register_classes();
+    encyclopedia::register_classes();
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
          {"AchievementsView", "ChallengesView", "ChallengeEditorView", "UpgradesView",
-          "EncyclopediaView", "HeroRoomView", "OneTimeOfferView", "AskForRatingView"})
+          "HeroRoomView", "OneTimeOfferView", "AskForRatingView"})
       gg::register_like<zui::ZView>(later, "ZView");
     shop_views::register_classes();
     return true;

@@ -145,6 +145,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   start_badge_pulse();
   wire_difficulty();
   centre_overlays();
+  wire_encyclopedia();
   wire_level_panel();
   wire_endless_panel();
   wire_rankings_button();
@@ -429,12 +430,6 @@ void ScreenMap::back_key() {
       if (zui::ZView* v = view(id)) tween_hide_view(v);
     };
   };
-  auto page = [this](const char* id) {
-    return [this, id] {
-      if (zui::ZView* v = view(id)) tween_hide_view(v);
-      if (zui::ZView* e = view("encyclopedia_view")) tween_show_view(e);
-    };
-  };
   const Entry order[] = {
       {"gems_store_view", [this] { hide_gems_store(); }},
       {"shop_view", [this] { hide_shop(); }},
@@ -442,10 +437,22 @@ void ScreenMap::back_key() {
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", hide("hero_room_view")},
       {"upgrades_view", hide("upgrades_view")},
-      {"encyclopedia_enemies_view", page("encyclopedia_enemies_view")},
-      {"encyclopedia_towers_view", page("encyclopedia_towers_view")},
-      {"encyclopedia_tips_view", page("encyclopedia_tips_view")},
-      {"encyclopedia_view", hide("encyclopedia_view")},
+      {"encyclopedia_enemies_view",
+       [this] {
+         hide_encyclopedia_enemies();
+         show_encyclopedia();
+       }},
+      {"encyclopedia_towers_view",
+       [this] {
+         hide_encyclopedia_towers();
+         show_encyclopedia();
+       }},
+      {"encyclopedia_tips_view",
+       [this] {
+         hide_encyclopedia_tips();
+         show_encyclopedia();
+       }},
+      {"encyclopedia_view", [this] { hide_encyclopedia(); }},
       {"challenges_view", hide("challenges_view")},
       {"challenge_editor_view", hide("challenge_editor_view")},
       {"achievements_view", hide("achievements_view")},

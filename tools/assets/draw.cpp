@@ -783,8 +783,14 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
   } else if (is("encyclopedia_tow_creep_close") || is("news_closeBtn")) {  // a close cross
     stroke(img, t, -0.3, -0.3, 0.3, 0.3, 0.16, kWhite);
     stroke(img, t, -0.3, 0.3, 0.3, -0.3, 0.16, kWhite);
-  } else if (is("privacy_but_main")) {
+  } else if (is("privacy_but_main") || is("encyclopedia_tower_thumbs_0121")) {
     padlock(img, t);
+  } else if (is("encyclopedia_arrows")) {  // frames 1-2 point back, 3-4 forward
+    const double d = number <= 2 ? -1 : 1;
+    fill_polygon(img, t,
+                 {0.42 * d, 0, 0, -0.36, 0, -0.14, -0.38 * d, -0.14, -0.38 * d, 0.14, 0, 0.14, 0,
+                  0.36},
+                 number % 2 ? kGold : kGoldDark);
   } else if (is("ico_sell")) {
     coin(img, t);
   } else if (is("main_icons_0014")) {
