@@ -138,7 +138,10 @@ std::optional<Shown> shown_entry(const std::string& name) {
     return s;
   }
   Reports& r = reports();
-  if (pending_content::has("template", name)) {
+  // A template whose stats script comes with later content counts as that content.
+  const bool pending_script = tpl && tpl->info && tpl->info->fn.unbuilt() &&
+                              pending_content::has("script", tpl->info->fn.name());
+  if (pending_content::has("template", name) || pending_script) {
     if (!r.pending_told) {
       r.pending_told = true;
       log().warning("content this build does not have yet, shown locked in the encyclopedia: "

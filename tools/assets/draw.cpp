@@ -581,6 +581,19 @@ void star_shape(Image& img, const Xform& t, double x, double y, double r, bool w
   if (won) fill_star(img, t, x - r * 0.1, y - r * 0.12, r * 0.45, 0.45, 0, rgb(255, 236, 140));
 }
 
+// A thumbnail's frame, open in the middle so the picture beneath shows: the border (dark wood
+// with a light rim) or the selection's highlight (a thick gold band).
+void thumb_frame(Image& img, bool highlight) {
+  const int band = highlight ? std::max(3, img.w / 12) : std::max(2, img.w / 24);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      // Inside the widest trim of the thumbnails' cells.
+      const int d = std::min(std::min(x, y), std::min(img.w - 1 - x, img.h - 1 - y)) - 8;
+      if (d < 0 || d >= band) continue;
+      img.at(x, y) = highlight ? (d == 0 ? kGoldDark : kGold) : (d == band - 1 ? kWood : kInk);
+    }
+}
+
 void arrow_up(Image& img, const Xform& t, Rgba c) {
   fill_polygon(
       img, t, {0, -0.42, 0.36, 0.0, 0.14, 0.0, 0.14, 0.38, -0.14, 0.38, -0.14, 0.0, -0.36, 0.0}, c);
@@ -1447,6 +1460,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   // Icons, panels and portraits: framed pictures (compressed pages lay them over their ground).
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
     Image img(w, h);
+    if (has(n, "thumbs_frame")) {
+      thumb_frame(img, p.number == 2);
+      return img;
+    }
     if (has(n, "hud_background")) {
       hud_bar(img, has(n, "endless"));
     } else if (has(n, "victoryStars") && !has(n, "star_0001")) {

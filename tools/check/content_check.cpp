@@ -726,6 +726,9 @@ void read_encyclopedia(Checker& c, const EntityDb& db, const Sources& src,
     const EntityPtr t = it == db.entities.end() ? nullptr : it->second;
     if (!t) {
       c.use(Kind::template_name, name, where);
+    } else if (t->info && t->info->fn.unbuilt()) {
+      // Its stats script still to come (pending) or missing.
+      c.use(Kind::script, t->info->fn.name(), where);
     } else if (!t->info || !t->info->fn || !t->info->enc_icon) {
       // Defined, yet the pages cannot show it: a miss of its own.
       c.use(Kind::template_name, name + " (with info.fn and info.enc_icon)", where);

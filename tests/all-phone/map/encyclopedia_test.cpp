@@ -95,7 +95,7 @@ void templates(EntityDb& db) {
     EntityPtr e = db.register_t(enemy_name(i));
     db.add_comps(e, {"pos", "enemy", "motion", "info"});
     e->info->fn = InfoFn::bind("tests.encyclopedia.enemy", &enemy_stats);
-    e->info->enc_icon = i;
+    e->info->enc_icon = 1 + (i - 1) % 28;  // pictures the atlas has
     e->motion->max_speed = 40;
   }
 }

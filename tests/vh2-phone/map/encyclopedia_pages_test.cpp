@@ -10,12 +10,17 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "constants.h"
+#include "platform/filesystem.h"
+#include "tests/all/game_module_test_support.h"
+#include "vh2/game_module.h"
 
 namespace {
 
 class EncyclopediaPages : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(platform::fs::init());
+    platform::fs::mount(VH_SOURCE_DIR, "/");
     i18n::load_locale("en");
     entity_db.load();
     difficulty.set_level(DIFFICULTY_NORMAL);
@@ -25,6 +30,7 @@ class EncyclopediaPages : public ::testing::Test {
     i18n::reset();
     entity_db.load(std::vector<EntityDb::Module>{});
   }
+  game_module_test::InstalledGame installed{vh2_game()};
   static std::string row(const encyclopedia::Rows& rows, const std::string& id) {
     for (const auto& [i, text] : rows)
       if (i == id) return text;
@@ -40,12 +46,22 @@ TEST_F(EncyclopediaPages, TowersShowTheirPanelAndSpecials) {
     std::vector<std::pair<std::string, std::string>> rows;
     const char* specials;
   };
+  const std::string a = "encyclopedia_towers_info_", m = "encyclopedia_towers_info_magical_",
+                    b = "encyclopedia_towers_info_barracks_";
   const Case cases[] = {
+      // A basic tower has no powers.
       {"tower_archer_1", "Archer Tower", "encyclopedia_towers_info",
-       {{"encyclopedia_towers_info_attack", "ARCHER_ATTACK"}}, "None"},
-      {"tower_mage_1", "MAGE_NAME", "encyclopedia_towers_info_magical", {}, "None"},
+       {{a + "attack", "4-6"}, {a + "reload", "Average"}, {a + "range", "Short"}}, "None"},
+      {"tower_mage_1", "Mage Tower", "encyclopedia_towers_info_magical",
+       {{m + "attack", "9-17"}, {m + "reload", "Slow"}, {m + "range", "Short"}}, "None"},
+      // Its militia come back 10 s after they fall.
       {"tower_barrack_1", "Militia Barracks", "encyclopedia_towers_info_barracks",
-       {{"encyclopedia_towers_info_barracks_respawn", "10 sec."}}, "None"},
+       {{b + "health", "50"}, {b + "attack", "1-3"}, {b + "armor", "No armor"},
+        {b + "respawn", "10 sec."}},
+       "None"},
+      // Powers by their record's name or their key, in the component's order.
+      {"tower_archmage", "Archmage Tower", "encyclopedia_towers_info_magical", {},
+       "Critical Mass, Twister"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tower);
@@ -57,17 +73,42 @@ TEST_F(EncyclopediaPages, TowersShowTheirPanelAndSpecials) {
     EXPECT_EQ(p.portrait, encyclopedia::tower_portrait_image(s->icon));
     for (const auto& [id, want] : c.rows) EXPECT_EQ(row(p.rows, id), want) << id;
     EXPECT_EQ(p.specials, c.specials);
-    for (const auto& [id, text] : p.rows) ADD_FAILURE() << c.tower << " " << id << " = " << text;
   }
 }
 
 TEST_F(EncyclopediaPages, EnemiesShowTheirStatsInWords) {
-  for (const char* e : {"enemy_bouncer", "enemy_desert_raider", "enemy_wasp", "eb_efreeti"}) {
-    const auto s = encyclopedia::shown_entry(e);
-    ASSERT_TRUE(s) << e;
+  struct Case {
+    const char* enemy;
+    const char* name;
+    // health, armor, speed, damage, magic armor, cost
+    std::vector<std::string> rows;
+    const char* specials;
+  };
+  const Case cases[] = {
+      // Without a special text the label stays empty.
+      {"enemy_bouncer", "Bouncer", {"50", "No armor", "Medium", "2-6", "No armor", "1 Life"}, ""},
+      {"enemy_desert_raider",
+       "Desert Raider",
+       {"160", "Low armor", "Medium", "6-10", "No armor", "1 Life"},
+       "Armored"},
+      // A flyer has no blow: its damage is none.
+      {"enemy_wasp", "Wasp", {"70", "No armor", "Fast", "None", "No armor", "1 Life"}, "Flying"},
+      {"eb_efreeti",
+       "Efreeti",
+       {"8000", "No armor", "Slow", "500-800", "No armor", "20 Lives"},
+       "Boss: summons and blasts"},
+  };
+  const char* ids[] = {"health", "armor", "speed", "damage", "magic_armor", "cost"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enemy);
+    const auto s = encyclopedia::shown_entry(c.enemy);
+    ASSERT_TRUE(s);
     const encyclopedia::EnemyPage p = encyclopedia::enemy_page(*s);
-    ADD_FAILURE() << e << " name " << p.name << " specials " << p.specials;
-    for (const auto& [id, text] : p.rows) ADD_FAILURE() << e << " " << id << " = " << text;
+    EXPECT_EQ(p.name, c.name);
+    EXPECT_EQ(p.specials, c.specials);
+    EXPECT_EQ(p.portrait, encyclopedia::enemy_portrait_image(s->icon));
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(row(p.rows, std::string("encyclopedia_enemies_info_") + ids[i]), c.rows[i]);
   }
 }
 
