@@ -122,7 +122,7 @@ int page_count(int entries, int slots) {
   return std::max(1, (entries + slots - 1) / slots);
 }
 
-std::optional<Shown> shown_entry(const std::string& name) {
+std::optional<Shown> shown_entry(const std::string& name, bool report) {
   auto it = entity_db.entities.find(name);
   const EntityPtr tpl = it == entity_db.entities.end() ? nullptr : it->second;
   const char* lacks = !tpl                   ? "has no template"
@@ -137,6 +137,7 @@ std::optional<Shown> shown_entry(const std::string& name) {
     s.key = tpl->info->i18n_key ? *tpl->info->i18n_key : upper(name);
     return s;
   }
+  if (!report) return std::nullopt;
   Reports& r = reports();
   // A template whose stats script comes with later content counts as that content.
   const bool pending_script = tpl && tpl->info && tpl->info->fn.unbuilt() &&
@@ -283,12 +284,15 @@ void EncycTowerThumbView::initialize(const zui::InitArgs& args) {
 void EncycTowerThumbView::set_up(map_views::MapHost& h) {
   host = &h;
   locked = true;
+  unshowable = false;
   if (!always_shown && !h.is_seen(entity)) {
     lock_thumb(*this, TOWER_LOCK_IMAGE);
     return;
   }
-  const std::optional<Shown> s = shown_entry(entity);
+  // The map's entry stays quiet; the page tells what it cannot show when it opens.
+  const std::optional<Shown> s = shown_entry(entity, false);
   if (!s) {
+    unshowable = true;
     lock_thumb(*this, TOWER_LOCK_IMAGE);
     return;
   }

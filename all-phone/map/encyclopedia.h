@@ -53,8 +53,9 @@ struct Shown {
   int icon = 0;
   std::string key;
 };
-// The loaded template of the name, or nullopt (reported once per run, see above).
-std::optional<Shown> shown_entry(const std::string& name);
+// The loaded template of the name, or nullopt (reported once per run, see above, unless
+// `report` is false).
+std::optional<Shown> shown_entry(const std::string& name, bool report = true);
 // Forgets which names were reported (tests).
 void reset_reports();
 
@@ -105,6 +106,8 @@ class EncycTowerThumbView : public zui::ZImageView {
   std::string entity;
   bool always_shown = false;
   bool locked = true;
+  // Open to the slot, yet its template cannot be shown: told when the page first opens.
+  bool unshowable = false;
   zui::ZImageView *border = nullptr, *highlight = nullptr;
   map_views::MapHost* host = nullptr;
 

@@ -96,6 +96,14 @@ void ScreenMap::wire_encyclopedia() {
   tap("encyclopedia_tips_next_button", paper, [this] { turn_encyclopedia_tip(1); });
   tap("encyclopedia_enemies_prev_button", paper, [this] { turn_encyclopedia_page(-1); });
   tap("encyclopedia_enemies_next_button", paper, [this] { turn_encyclopedia_page(1); });
+  // The panels are laid out 592 units wide: a narrower screen shows them smaller, centred.
+  constexpr double PANEL_W = 592;
+  const double fit = std::min(1.0, sw / PANEL_W);
+  for (const char* id : encyclopedia::TEMPLATES)
+    if (zui::ZView* v = view(id)) {
+      v->scale = {fit, fit};
+      v->pos.y = (sh - v->size.y * fit) / 2;
+    }
   // The towers' locks are fixed for the visit, read from the slot now.
   for (encyclopedia::EncycTowerThumbView* t :
        encyclopedia::tower_thumbs(view("encyclopedia_towers_view")))
@@ -144,6 +152,8 @@ void ScreenMap::turn_encyclopedia_tip(int step) {
 void ScreenMap::show_encyclopedia_towers() {
   tween_show_view(view("modal_bg_light_view"));
   const auto thumbs = encyclopedia::tower_thumbs(view("encyclopedia_towers_view"));
+  for (encyclopedia::EncycTowerThumbView* t : thumbs)
+    if (t->unshowable) encyclopedia::shown_entry(t->entity);
   if (!thumbs.empty()) thumbs.front()->select();
   tween_show_view(view("encyclopedia_towers_view"));
 }

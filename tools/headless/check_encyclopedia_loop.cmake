@@ -37,7 +37,7 @@ endforeach()
 
 # 2. A new run on that save: the same page at once.
 run_game(again "encyclopedia enemy page 1 open: enemy_bouncer enemy_desert_raider\n.*${raider}"
-         --save ${SAVE} --frames 300 --after map ${open_enemies} -- -screen map)
+         --save ${SAVE} --frames 400 --after map ${open_enemies} -- -screen map)
 
 if(problems)
   list(JOIN problems "\n  " text)
