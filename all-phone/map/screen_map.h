@@ -14,7 +14,8 @@
 //
 // The code is split by area: screen_map.cpp (life cycle, progress, controls, input, leaving),
 // screen_map_bars.cpp (panel transitions, the bars and their balloons), screen_map_panels.cpp
-// (the stage, endless and difficulty panels). Main loop only.
+// (the stage, endless and difficulty panels), encyclopedia_panels.cpp (the encyclopedia's index
+// and pages, encyclopedia.h). Main loop only.
 #pragma once
 
 #include <memory>
