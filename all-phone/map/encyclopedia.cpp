@@ -145,9 +145,10 @@ std::optional<Shown> shown_entry(const std::string& name, bool report) {
   if (pending_content::has("template", name) || pending_script) {
     if (!r.pending_told) {
       r.pending_told = true;
-      log().warning("content this build does not have yet, shown locked in the encyclopedia: "
-                    "template %s and the others of the pending list",
-                    name);
+      log().warning(
+          "content this build does not have yet, shown locked in the encyclopedia: "
+          "template %s and the others of the pending list",
+          name);
     }
   } else if (r.told.insert(name).second) {
     log().error("the encyclopedia lists %s, which %s: shown locked", name, lacks);

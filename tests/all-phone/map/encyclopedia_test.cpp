@@ -8,10 +8,10 @@
 
 #include "all/components/all.h"
 #include "all/i18n.h"
-#include "lib/zcore/format.h"
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/services/remote_links.h"
+#include "lib/zcore/format.h"
 #include "platform/system.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/log_capture.h"
@@ -264,9 +264,9 @@ TEST_F(Encyclopedia, TheStrategyGuideFollowsConsentAndTheRemoteAddress) {
     opened.push_back(url);
     return true;
   });
-  rc.set("url_strategy_guide", Value::map({{"default", "https://guide.example/any"},
-                                           {std::string(version.bundle_id),
-                                            "https://guide.example/this"}}));
+  rc.set("url_strategy_guide",
+         Value::map({{"default", "https://guide.example/any"},
+                     {std::string(version.bundle_id), "https://guide.example/this"}}));
   struct Case {
     const char* what;
     bool adult;
@@ -299,8 +299,9 @@ TEST_F(Encyclopedia, TheStrategyGuideFollowsConsentAndTheRemoteAddress) {
 }
 
 TEST_F(Encyclopedia, SelectedTowersShowTheirPanelRowsAndSpecials) {
-  write_slot("{difficulty = 2, levels = {[1] = {}}, seen = {tower_barrack_2 = true, "
-             "tower_archmage = true}}");
+  write_slot(
+      "{difficulty = 2, levels = {[1] = {}}, seen = {tower_barrack_2 = true, "
+      "tower_archmage = true}}");
   open();
   open_page("encyclopedia_towers_button");
   struct Case {
@@ -310,19 +311,22 @@ TEST_F(Encyclopedia, SelectedTowersShowTheirPanelRowsAndSpecials) {
     std::string specials;
   };
   const Case cases[] = {
-      {1, "encyclopedia_towers_info",
+      {1,
+       "encyclopedia_towers_info",
        {{"encyclopedia_towers_info_attack", "4-7"},
         {"encyclopedia_towers_info_reload", tr("CReload2")},
         {"encyclopedia_towers_info_range", tr("CRange1")}},
        tr("None")},
-      {6, "encyclopedia_towers_info_barracks",
+      {6,
+       "encyclopedia_towers_info_barracks",
        {{"encyclopedia_towers_info_barracks_health", "50"},
         {"encyclopedia_towers_info_barracks_attack", "4-7"},
         {"encyclopedia_towers_info_barracks_armor", tr("CArmor2")},
         {"encyclopedia_towers_info_barracks_respawn",
          zcore::format_values(tr("%i sec."), {Value(10)})}},
        tr("None")},
-      {15, "encyclopedia_towers_info_magical",
+      {15,
+       "encyclopedia_towers_info_magical",
        {{"encyclopedia_towers_info_magical_attack", "4-7"}},
        // In the component's key order.
        tr("TOWER_ARCHMAGE_CRITICAL_NAME") + ", " + tr("TOWER_ARCHMAGE_TWISTER_NAME")},
@@ -339,8 +343,9 @@ TEST_F(Encyclopedia, SelectedTowersShowTheirPanelRowsAndSpecials) {
 }
 
 TEST_F(Encyclopedia, EntriesThatCannotBeShownStayLockedWithOneReportEach) {
-  write_slot("{difficulty = 2, levels = {[1] = {}}, seen = {enemy_t59 = true, enemy_bat = true, "
-             "enemy_t58 = true}}");
+  write_slot(
+      "{difficulty = 2, levels = {[1] = {}}, seen = {enemy_t59 = true, enemy_bat = true, "
+      "enemy_t58 = true}}");
   LogCapture log(map_progress::logger(), zcore::log::WARNING_LEVEL);
   for (int visit = 0; visit < 2; ++visit) {
     open();
@@ -348,7 +353,7 @@ TEST_F(Encyclopedia, EntriesThatCannotBeShownStayLockedWithOneReportEach) {
     for (int p = 2; p <= 4; ++p) tap("encyclopedia_enemies_next_button");
     const auto s = slots();
     EXPECT_FALSE(s[9]->is_disabled());  // entry 58
-    for (int at : {10, 11}) {  // entries 59 and 60
+    for (int at : {10, 11}) {           // entries 59 and 60
       EXPECT_TRUE(s[at]->is_disabled()) << at;
       EXPECT_EQ(*s[at]->image_name, encyclopedia::TOWER_LOCK_IMAGE);
       tap(*s[at]);

@@ -50,17 +50,30 @@ TEST_F(EncyclopediaPages, TowersShowTheirPanelAndSpecials) {
                     b = "encyclopedia_towers_info_barracks_";
   const Case cases[] = {
       // A basic tower has no powers.
-      {"tower_archer_1", "Archer Tower", "encyclopedia_towers_info",
-       {{a + "attack", "4-6"}, {a + "reload", "Average"}, {a + "range", "Short"}}, "None"},
-      {"tower_mage_1", "Mage Tower", "encyclopedia_towers_info_magical",
-       {{m + "attack", "9-17"}, {m + "reload", "Slow"}, {m + "range", "Short"}}, "None"},
+      {"tower_archer_1",
+       "Archer Tower",
+       "encyclopedia_towers_info",
+       {{a + "attack", "4-6"}, {a + "reload", "Average"}, {a + "range", "Short"}},
+       "None"},
+      {"tower_mage_1",
+       "Mage Tower",
+       "encyclopedia_towers_info_magical",
+       {{m + "attack", "9-17"}, {m + "reload", "Slow"}, {m + "range", "Short"}},
+       "None"},
       // Its militia come back 10 s after they fall.
-      {"tower_barrack_1", "Militia Barracks", "encyclopedia_towers_info_barracks",
-       {{b + "health", "50"}, {b + "attack", "1-3"}, {b + "armor", "No armor"},
+      {"tower_barrack_1",
+       "Militia Barracks",
+       "encyclopedia_towers_info_barracks",
+       {{b + "health", "50"},
+        {b + "attack", "1-3"},
+        {b + "armor", "No armor"},
         {b + "respawn", "10 sec."}},
        "None"},
       // Powers by their record's name or their key, in the component's order.
-      {"tower_archmage", "Archmage Tower", "encyclopedia_towers_info_magical", {},
+      {"tower_archmage",
+       "Archmage Tower",
+       "encyclopedia_towers_info_magical",
+       {},
        "Critical Mass, Twister"},
   };
   for (const Case& c : cases) {
