@@ -82,6 +82,17 @@ struct CampaignRules {
   int max_stars = 0;
 };
 
+// What the world map's encyclopedia lists: the enemy pages' entries in their order (an entry
+// always shown is open on a new slot) and the number of gameplay tips ("TIP_1" on).
+struct EncyclopediaRules {
+  struct Enemy {
+    std::string name;
+    bool always_shown = false;
+  };
+  std::vector<Enemy> enemies;
+  int tips_count = 0;
+};
+
 class GameModule {
  public:
   virtual ~GameModule() = default;
@@ -114,6 +125,7 @@ class GameModule {
 
   // The campaign's stages and stars (nothing: no campaign).
   virtual CampaignRules campaign_rules() const { return {}; }
+  virtual EncyclopediaRules encyclopedia_rules() const { return {}; }
 
   // The content of a new save slot, asked once per storage start (nothing: not available).
   virtual std::optional<zcore::Value> slot_template() { return std::nullopt; }

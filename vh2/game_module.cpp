@@ -62,6 +62,14 @@ CampaignRules Vh2Game::campaign_rules() const {
   return r;
 }
 
+EncyclopediaRules Vh2Game::encyclopedia_rules() const {
+  const GameSettings& gs = GS();
+  EncyclopediaRules r;
+  for (const auto& e : gs.encyclopedia_enemies) r.enemies.push_back({e.name, e.always_shown});
+  r.tips_count = gs.gameplay_tips_count;
+  return r;
+}
+
 std::optional<zcore::Value> Vh2Game::slot_template() {
   return slot_template::load();
 }

@@ -28,6 +28,7 @@ class Vh2Game : public GameModule {
   std::optional<int> hero_level_for_xp(double xp) const override;
   std::vector<int> skill_points_for_hero_level() const override;
   CampaignRules campaign_rules() const override;
+  EncyclopediaRules encyclopedia_rules() const override;
 
   std::optional<zcore::Value> slot_template() override;
   std::vector<AchievementRow> achievement_rows() override;

@@ -8,6 +8,7 @@
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_offers.h"
+#include "all-phone/map/encyclopedia.h"
 #include "all-phone/map/map_panels.h"
 #include "all-phone/map/upgrades_room.h"
 #include "all-phone/phone_widgets.h"
@@ -499,6 +500,7 @@ void register_classes() {
     zui::register_class(std::move(copy));
     gg::register_like<MapDecoView>("MapDecoView", "ZImageView");
     map_panels::register_classes();
+    encyclopedia::register_classes();
     // The rooms and pop-ups still to come, as plain views: the window keeps every id.
     for (const char* later :
          {"ChallengeEditorView", "AskForRatingView"})

@@ -182,6 +182,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   centre_overlays();
   wire_achievements();
   wire_upgrades();
+  wire_encyclopedia();
   wire_level_panel();
   wire_endless_panel();
   wire_challenges();
@@ -491,12 +492,6 @@ void ScreenMap::back_key() {
       if (zui::ZView* v = view(id)) tween_hide_view(v);
     };
   };
-  auto page = [this](const char* id) {
-    return [this, id] {
-      if (zui::ZView* v = view(id)) tween_hide_view(v);
-      if (zui::ZView* e = view("encyclopedia_view")) tween_show_view(e);
-    };
-  };
   const Entry order[] = {
       {"gems_store_view", [this] { hide_gems_store(); }},
       {"shop_view", [this] { hide_shop(); }},
@@ -504,10 +499,22 @@ void ScreenMap::back_key() {
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", [this] { hide_hero_room(); }},
       {"upgrades_view", [this] { hide_upgrades(); }},
-      {"encyclopedia_enemies_view", page("encyclopedia_enemies_view")},
-      {"encyclopedia_towers_view", page("encyclopedia_towers_view")},
-      {"encyclopedia_tips_view", page("encyclopedia_tips_view")},
-      {"encyclopedia_view", hide("encyclopedia_view")},
+      {"encyclopedia_enemies_view",
+       [this] {
+         hide_encyclopedia_enemies();
+         show_encyclopedia();
+       }},
+      {"encyclopedia_towers_view",
+       [this] {
+         hide_encyclopedia_towers();
+         show_encyclopedia();
+       }},
+      {"encyclopedia_tips_view",
+       [this] {
+         hide_encyclopedia_tips();
+         show_encyclopedia();
+       }},
+      {"encyclopedia_view", [this] { hide_encyclopedia(); }},
       {"challenges_view", [this] { hide_challenges(); }},
       {"challenge_editor_view", hide("challenge_editor_view")},
       {"achievements_view", [this] { hide_achievements(); }},

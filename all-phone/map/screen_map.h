@@ -142,6 +142,21 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void show_question(const std::string& text, std::function<void()> yes_fn);
   // The weekly challenges not won yet, on the challenges button.
   void update_challenges_badge();
+  // --- encyclopedia (encyclopedia_panels.cpp): the index and its three pages over the light
+  // backdrop, one at a time
+  void show_encyclopedia();
+  void hide_encyclopedia();
+  void show_encyclopedia_tips();
+  void hide_encyclopedia_tips();
+  void show_encyclopedia_towers();
+  void hide_encyclopedia_towers();
+  void show_encyclopedia_enemies();
+  void hide_encyclopedia_enemies();
+  // The tip arrows and the page arrows: one step back (-1) or forward (+1).
+  void turn_encyclopedia_tip(int step);
+  void turn_encyclopedia_page(int step);
+  // The index's strategy-guide button: the remote address for this bundle id, else `default`.
+  void open_strategy_guide();
 
   // --- gems, shop and prompts (screen_map_shop.cpp)
   // The gem labels: `amount`, else the slot's gems; the shop button's gem mark follows the
@@ -223,6 +238,7 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void wire_level_panel();
   void wire_endless_panel();
   void wire_upgrades();
+  void wire_encyclopedia();
   // Shows a stage panel over the light background, its picture fading in.
   void open_stage_panel(const char* panel, const char* thumb_view, const std::string& thumb);
   void centre_overlays();

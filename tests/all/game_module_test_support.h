@@ -52,6 +52,7 @@ class FakeGame : public GameModule {
 
   std::string default_hero() const override { return hero; }
   CampaignRules campaign_rules() const override { return campaign; }
+  EncyclopediaRules encyclopedia_rules() const override { return encyclopedia; }
   std::optional<int> hero_level_for_xp(double xp) const override {
     return level_for_xp ? std::optional<int>(level_for_xp(xp)) : std::nullopt;
   }
@@ -78,6 +79,7 @@ class FakeGame : public GameModule {
 
   GameNumbers rules;
   CampaignRules campaign;
+  EncyclopediaRules encyclopedia;
   // The upgrades this battle grants, by name.
   std::map<std::string, UpgradeRecord, std::less<>> granted;
   // The tree the world map sells (empty: none) and its classes in order.

@@ -581,6 +581,19 @@ void star_shape(Image& img, const Xform& t, double x, double y, double r, bool w
   if (won) fill_star(img, t, x - r * 0.1, y - r * 0.12, r * 0.45, 0.45, 0, rgb(255, 236, 140));
 }
 
+// A thumbnail's frame, open in the middle so the picture beneath shows: the border (dark wood
+// with a light rim) or the selection's highlight (a thick gold band).
+void thumb_frame(Image& img, bool highlight) {
+  const int band = highlight ? std::max(3, img.w / 12) : std::max(2, img.w / 24);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      // Inside the widest trim of the thumbnails' cells.
+      const int d = std::min(std::min(x, y), std::min(img.w - 1 - x, img.h - 1 - y)) - 8;
+      if (d < 0 || d >= band) continue;
+      img.at(x, y) = highlight ? (d == 0 ? kGoldDark : kGold) : (d == band - 1 ? kWood : kInk);
+    }
+}
+
 void arrow_up(Image& img, const Xform& t, Rgba c) {
   fill_polygon(
       img, t, {0, -0.42, 0.36, 0.0, 0.14, 0.0, 0.14, 0.38, -0.14, 0.38, -0.14, 0.0, -0.36, 0.0}, c);
@@ -787,8 +800,14 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
   } else if (is("encyclopedia_tow_creep_close") || is("news_closeBtn")) {  // a close cross
     stroke(img, t, -0.3, -0.3, 0.3, 0.3, 0.16, kWhite);
     stroke(img, t, -0.3, 0.3, 0.3, -0.3, 0.16, kWhite);
-  } else if (is("privacy_but_main")) {
+  } else if (is("privacy_but_main") || is("encyclopedia_tower_thumbs_0121")) {
     padlock(img, t);
+  } else if (is("encyclopedia_arrows")) {  // frames 1-2 point back, 3-4 forward
+    const double d = number <= 2 ? -1 : 1;
+    fill_polygon(img, t,
+                 {0.42 * d, 0, 0, -0.36, 0, -0.14, -0.38 * d, -0.14, -0.38 * d, 0.14, 0, 0.14, 0,
+                  0.36},
+                 number % 2 ? kGold : kGoldDark);
   } else if (is("ico_sell")) {
     coin(img, t);
   } else if (is("main_icons_0014")) {
@@ -1471,6 +1490,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   // Icons, panels and portraits: framed pictures (compressed pages lay them over their ground).
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
     Image img(w, h);
+    if (has(n, "thumbs_frame")) {
+      thumb_frame(img, p.number == 2);
+      return img;
+    }
     if (has(n, "hud_background")) {
       hud_bar(img, has(n, "endless"));
     } else if (has(n, "victoryStars") && !has(n, "star_0001")) {

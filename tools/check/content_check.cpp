@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "all-phone/map/hero_roster.h"
+#include "all-phone/map/encyclopedia.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_slots.h"
 #include "all/battle_request.h"
@@ -693,6 +694,70 @@ void views_with_contexts(Checker& c, const std::string& text, const std::string&
 
 }  // namespace
 
+void read_encyclopedia(Checker& c, const EntityDb& db, const Sources& src,
+                       const std::vector<Value>& contexts) {
+  const std::string views = src.source_dir + "/" + VH_PATH_GAME_TARGET + "/data/zui_templates/";
+  std::vector<std::pair<std::string, std::string>> listed;  // name, where
+  for (const char* t : encyclopedia::TEMPLATES) {
+    const std::string file = views + t + std::string(level_files::EXT);
+    const std::string shown_file = shown(file, src);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      c.use(Kind::translation_key, std::string("(the view template ") + t + ")", shown_file);
+      continue;
+    }
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    views_with_contexts(c, text, file, contexts, [&](const Value& ctx) {
+      return fmt::sprintf("%s (sw %.1f%s)", shown_file, ctx["sw"].number_or(0),
+                          ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "");
+    });
+    // The towers grid: each thumbnail's tower.
+    try {
+      auto program = zframe::zui_expr::compile(text, file);
+      zframe::zui_expr::Env env{contexts.empty() ? Value::table() : contexts.front(),
+                                [](const std::string& key) { return key; }};
+      std::function<void(const Value&)> walk_thumbs = [&](const Value& node) {
+        if (!node.is_table()) return;
+        if (node["class"] == Value("EncycTowerThumbView"))
+          listed.emplace_back(node["entity"].is_string() ? node["entity"].as_string() : "",
+                              shown_file + " towers grid");
+        const Value& kids = node["children"];
+        for (int i = 1; kids.is_table() && i <= kids.length(); ++i) walk_thumbs(kids[i]);
+      };
+      walk_thumbs(zframe::zui_expr::run(program, env).value);
+    } catch (const zframe::zui_expr::TemplateError&) {
+      // Reported by the reading above.
+    }
+  }
+  const EncyclopediaRules rules = game_module().encyclopedia_rules();
+  for (const auto& e : rules.enemies) listed.emplace_back(e.name, "the encyclopedia's enemy list");
+  std::vector<encyclopedia::Shown> shown_entries;
+  for (const auto& [name, where] : listed) {
+    auto it = db.entities.find(name);
+    const EntityPtr t = it == db.entities.end() ? nullptr : it->second;
+    if (!t) {
+      c.use(Kind::template_name, name, where);
+    } else if (t->info && t->info->fn.unbuilt()) {
+      // Its stats script still to come (pending) or missing.
+      c.use(Kind::script, t->info->fn.name(), where);
+    } else if (!t->info || !t->info->fn || !t->info->enc_icon) {
+      // Defined, yet the pages cannot show it: a miss of its own.
+      c.use(Kind::template_name, name + " (with info.fn and info.enc_icon)", where);
+    } else {
+      encyclopedia::Shown s;
+      s.tpl = t;
+      s.icon = *t->info->enc_icon;
+      s.key = t->info->i18n_key ? *t->info->i18n_key : upper(name);
+      shown_entries.push_back(std::move(s));
+    }
+  }
+  const encyclopedia::Names n = encyclopedia::built_names(shown_entries, rules.tips_count);
+  const std::string code = "the encyclopedia's code";
+  for (const std::string& f : n.frames) c.use(Kind::frame, f, code);
+  for (const std::string& t : n.texts) c.use(Kind::translation_key, t, code);
+  for (const std::string& s : n.sounds) c.use(Kind::sound, s, code);
+}
+
 void read_map_views(Checker& c, const Sources& src) {
   const std::string file = src.source_dir + "/" + VH_PATH_GAME_TARGET +
                            "/data/zui_templates/screen_map" + std::string(level_files::EXT);
@@ -1239,6 +1304,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   read_hud_texts(c, src);
   read_map_views(c, src);
   read_challenge_views(c, src);
+  read_encyclopedia(c, db, src, built_names(game_module().campaign_rules()).template_contexts);
   read_front_end_views(c, src);
   for (const std::string& d : src.stage_dirs) read_stage_dir(c, db, d, src);
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);

@@ -109,6 +109,11 @@ void read_hud_texts(Checker& c, const Sources& src);
 void read_map_views(Checker& c, const Sources& src);
 // The challenge rule grid and its pickers, in edit and in display mode.
 void read_challenge_views(Checker& c, const Sources& src);
+// The encyclopedia's panels under the map's contexts, and every name of its towers grid and
+// enemy list a template with info.fn and info.enc_icon (or pending), with the pictures and
+// texts its pages build from them.
+void read_encyclopedia(Checker& c, const EntityDb& db, const Sources& src,
+                       const std::vector<zcore::Value>& contexts);
 // The front-end screens' view templates (the main menu, the consent form) at the checked
 // layouts, and the names their code uses.
 void read_front_end_views(Checker& c, const Sources& src);
