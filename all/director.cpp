@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
+#include "all/director_pages.h"
 #include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
@@ -140,6 +142,13 @@ void Assets::load_atlas(double scale, const std::string& folder, const std::stri
 }
 void Assets::unload_atlas(const std::string& name, double scale) {
   zframe::image_db.unload_atlas(name, scale);
+}
+void Assets::load_catalogue(double scale, const std::string& folder, const std::string& name) {
+  zframe::image_db.queue_load_catalogue(scale, folder, name);
+}
+int Assets::load_pages(const std::string& name, double scale,
+                       const std::function<bool(const std::string& frame)>& wanted) {
+  return zframe::image_db.load_pages(name, scale, wanted);
 }
 bool Assets::atlas_queue_done() {
   return zframe::image_db.queue_load_done();
@@ -441,11 +450,15 @@ double Director::get_texture_scale(const std::string& item_name, double ref_res,
 
 void Director::load_texture_groups(const std::vector<std::string>& groups, const std::string& size,
                                    std::optional<double> ref_height, bool queue,
-                                   const std::string& item_name, Item* owner) {
+                                   const std::string& item_name, Item* owner,
+                                   bool unit_catalogues) {
   std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/" + size;
   for (const auto& g : groups) {
     double scale = ref_height ? get_texture_scale(item_name, *ref_height, size) : 1.0;
-    assets->load_atlas(scale, folder, g, queue);
+    if (queue && unit_catalogues && director_pages::unit_group(g))
+      assets->load_catalogue(scale, folder, g);
+    else
+      assets->load_atlas(scale, folder, g, queue);
     if (owner) {
       if (owner->loaded.empty()) owner->loaded.emplace_back();
       owner->loaded.back().atlases.emplace_back(g, scale);
@@ -669,15 +682,31 @@ void Director::prepare_battle(BattleRequest request) {
     textures.insert(textures.end(), st.required_textures.begin(), st.required_textures.end());
     sounds.insert(sounds.end(), st.required_sounds.begin(), st.required_sounds.end());
   }
-  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get());
+  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get(),
+                      true);
   load_texture_groups(replace_locale(game->hud_required_textures), texture_size(),
                       game->hud_ref_res.value_or(texture_size_alias("iphone")), true, "game_gui",
                       game.get());
   load_sound_groups(sounds, game.get());
   if (const std::optional<std::string>& hero = request.selected_hero) {
-    load_texture_groups({"go_" + *hero}, texture_size(), ref, true, "game", game.get());
+    load_texture_groups({"go_" + *hero}, texture_size(), ref, true, "game", game.get(), true);
     load_sound_groups({*hero}, game.get());
   }
+}
+
+void Director::load_battle_pages(const BattleItem& battle) {
+  if (battle.loaded.empty()) return;
+  // Without a store nothing says what is drawn: every page is read.
+  const Store* store = battle.battle_store.get();
+  const std::set<std::string> frames =
+      store ? director_pages::battle_frames(*store) : std::set<std::string>{};
+  auto wanted = [&frames, store](const std::string& f) { return !store || frames.count(f) > 0; };
+  int read = 0;
+  for (const auto& [name, scale] : battle.loaded.back().atlases) {
+    if (director_pages::unit_group(name)) read += assets->load_pages(name, scale, wanted);
+  }
+  log().debug("%s: %d unit pages read for what it can make",
+              store ? store->level_name : std::string("a battle"), read);
 }
 
 bool Director::stage_still_to_come(const BattleRequest& request) {
@@ -841,6 +870,7 @@ void Director::update(double dt) {
         } else {
           // A warm-up update before the first draw.
           q->update(2 * TICK_LENGTH);
+          if (battle) load_battle_pages(*battle);
         }
       } else if (a && a->is_transition && a->transition_state == "closed" &&
                  queued_item_first_draw) {

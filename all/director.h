@@ -141,6 +141,12 @@ class Assets {
                           bool queue);
   virtual void unload_atlas(const std::string& name, double scale);
   virtual bool atlas_queue_done();
+  // A group queued for its catalogue alone, its pages held until `load_pages` says which
+  // are drawn (a held page drawn anyway is read then, with a warning).
+  virtual void load_catalogue(double scale, const std::string& folder, const std::string& name);
+  // Reads the held pages of a group on which a frame `wanted` accepts lies; how many.
+  virtual int load_pages(const std::string& name, double scale,
+                         const std::function<bool(const std::string& frame)>& wanted);
   // Start-up: the view templates (the game's folder first, texts translated as they load),
   // the shaders (preloaded), the sound database when the folder holds the sound list, the
   // image database's canvas flag.
@@ -247,9 +253,12 @@ class Director : public shell::Handler {
   // Assets.
   double get_texture_scale(const std::string& item_name, double ref_res,
                            const std::optional<std::string>& forced_texture_size = {});
+  // `unit_catalogues`: the unit groups (director_pages::unit_group) are queued for their
+  // catalogues alone, their pages read once the battle says which it draws.
   void load_texture_groups(const std::vector<std::string>& groups, const std::string& texture_size,
                            std::optional<double> ref_height, bool queue,
-                           const std::string& item_name, Item* owner = nullptr);
+                           const std::string& item_name, Item* owner = nullptr,
+                           bool unit_catalogues = false);
   void unload_texture_groups(const std::vector<std::string>& groups,
                              const std::string& texture_size, std::optional<double> ref_height,
                              const std::string& item_name);
@@ -258,6 +267,8 @@ class Director : public shell::Handler {
                          bool queue = true);
   bool queued_item_ready(double dt = 0);
   void unload_item(const ItemPtr& item);
+  // Once a battle is set up: the pages of its unit groups that what it can make draws.
+  void load_battle_pages(const BattleItem& battle);
 
   // Handler.
   void update(double dt) override;

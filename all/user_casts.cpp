@@ -190,12 +190,16 @@ CastResult place_power(Store* store, Simulation& sim, int n, double x, double y)
     r.reason = fmt::sprintf("recharging (%d s left)", static_cast<int>(std::ceil(*left)));
     return r;
   }
-  CastResult r = cast(store, sim, fmt::sprintf("user_power_%d", n), x, y);
+  CastResult r = cast(store, sim, power_template(n), x, y);
   if (!r) return r;
   // Quietly: a missing recharge time is said once, when the HUD reads it.
   start_recharge(store, n, cooldown_of(n));
   signals::emit(SGN_POWER_USED, n);
   return r;
+}
+
+std::string power_template(int n) {
+  return fmt::sprintf("user_power_%d", n);
 }
 
 std::optional<double> power_cooldown(int n) {

@@ -83,6 +83,8 @@ bool item_locked(const Store& store, const std::string& item);
 // that of re_current_1 (the reinforcement soldier in force), button 3 one second. Nullopt when
 // the template is missing or has no cooldown.
 std::optional<double> power_cooldown(int n);
+// The template power button n casts ("user_power_<n>").
+std::string power_template(int n);
 
 // The HUD's frame: its size in HUD units (height GUI_REF_H, width from the screen's aspect) and
 // screen pixels per HUD unit.

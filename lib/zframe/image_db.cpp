@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
@@ -182,7 +183,14 @@ std::optional<std::vector<std::string>> ImageDb::preload_atlas(double ref_scale,
   if (use != atlas_uses.end()) {
     use->second += 1;
     log().debug("atlas %s already loaded", name);
-    return std::nullopt;
+    // Pages of its catalogue still held are wanted whole now.
+    std::vector<std::string> held;
+    for (const auto& [key, file] : held_pages(gk)) {
+      db_images[key].held = false;
+      held.push_back(file);
+    }
+    if (held.empty()) return std::nullopt;
+    return held;
   }
   atlas_uses[gk] = 1;
   std::string file = path + "/" + name + ".tbl";
@@ -275,7 +283,19 @@ bool ImageDb::queue_load_done() {
     QueuedGroup g = load_queue.front();
     load_queue.pop_front();
     if (auto pages = preload_atlas(g.ref_scale, g.path, g.name)) {
-      for (const auto& p : *pages) image_name_queue.emplace_back(p, g.path);
+      for (const auto& p : *pages) {
+        if (!g.catalogue_only) {
+          image_name_queue.emplace_back(p, g.path);
+          continue;
+        }
+        ImageEntry& e = db_images[page_key(p)];
+        if (e.image) continue;  // another group's page, already read
+        e = ImageEntry{};
+        e.deferred = true;
+        e.held = true;
+        e.file = p;
+        e.folder = g.path;
+      }
     }
   }
   // Pages of groups queued while workers run wait for them and get workers of their own
@@ -504,6 +524,52 @@ void ImageDb::purge_atlas() {
   log().debug("  purged #images:%s", purged);
 }
 
+std::vector<std::pair<std::string, std::string>> ImageDb::held_pages(const std::string& gk) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto frames = group_frames_.find(gk);
+  if (frames == group_frames_.end()) return out;
+  std::set<std::string> seen;
+  for (const auto& [n, f] : frames->second) {
+    if (!seen.insert(f->atlas).second) continue;
+    auto it = db_images.find(f->atlas);
+    if (it != db_images.end() && it->second.held) out.emplace_back(f->atlas, it->second.file);
+  }
+  return out;
+}
+
+void ImageDb::queue_load_catalogue(double ref_scale, const std::string& path,
+                                   const std::string& name) {
+  load_queue.push_back(QueuedGroup{ref_scale, path, name, true});
+  log().debug("queued the catalogue of %s/%s-%.6f", path, name, ref_scale);
+}
+
+int ImageDb::load_pages(const std::string& name, double ref_scale,
+                        const std::function<bool(const std::string& frame)>& wanted) {
+  const std::string gk = group_key(name, ref_scale);
+  auto frames = group_frames_.find(gk);
+  if (frames == group_frames_.end()) return 0;
+  std::set<std::string> pages;
+  for (const auto& [n, f] : frames->second) {
+    if (!pages.count(f->atlas) && wanted(n)) pages.insert(f->atlas);
+  }
+  int queued = 0;
+  for (const auto& [key, file] : held_pages(gk)) {
+    if (!pages.count(key)) continue;
+    ImageEntry& e = db_images[key];
+    e.held = false;
+    if (!graphics_active()) continue;  // left deferred: read when first drawn
+    image_name_queue.emplace_back(e.file, e.folder);
+    ++queued;
+  }
+  if (queued == 0) return 0;
+  // Read now, on the workers, with the main loop waiting: the caller draws from them next.
+  while (!queue_load_done() && graphics_active()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  log().debug("%d held pages of %s read", queued, gk);
+  return queued;
+}
+
 // --- run-time images -------------------------------------------------------------------------
 
 void ImageDb::add_image(const std::string& name, platform::TexturePtr image,
@@ -543,6 +609,10 @@ std::optional<ImageRef> ImageDb::i(const std::optional<std::string>& name, bool 
       ImageEntry& e = it->second;
       if (e.deferred) {
         std::string file = e.file, folder = e.folder;
+        if (e.held) {
+          // Drawn after all: read now (a stall of one page), and said so the list is mended.
+          log().warning("page %s is drawn but was not listed: read on its first draw", *name);
+        }
         auto f = load_image_file(file, folder);
         ImageEntry& now = db_images[*name];  // the load may not touch the map, but be safe
         if (!f) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,15 @@ class ImageDb {
                                                         const std::string& name);
   void unload_atlas(const std::string& name, double ref_scale = 1.0);
   void purge_atlas();
+  // A group queued for its catalogue only: its frames are registered with the queue, its pages
+  // held back until `load_pages` names what is drawn. A held page that is drawn anyway is
+  // read then, with a warning (the screen's list missed it). A later plain load of the group
+  // reads the pages still held.
+  void queue_load_catalogue(double ref_scale, const std::string& path, const std::string& name);
+  // Reads the held pages of a group on which a frame `wanted` accepts lies (on the workers,
+  // before it returns); the number read. Without active graphics they stay deferred.
+  int load_pages(const std::string& name, double ref_scale,
+                 const std::function<bool(const std::string& frame)>& wanted);
 
   struct LoadedFile {
     std::string key;
@@ -101,10 +111,12 @@ class ImageDb {
     int width = 0, height = 0;
     bool deferred = false;
     std::string file, folder;  // of a deferred page
+    bool held = false;         // of a catalogue queued alone: its first draw is warned of
   };
   struct QueuedGroup {
     double ref_scale;
     std::string path, name;
+    bool catalogue_only = false;
   };
   struct Job {
     std::string file, folder;  // an empty file means "QUIT"
@@ -152,6 +164,8 @@ class ImageDb {
   std::map<std::string, std::map<std::string, AtlasFramePtr>> group_frames_;
   std::map<std::string, uint64_t> group_order_;
   uint64_t registrations_ = 0;
+  // The held pages of a group (page key -> file), and the group's folder.
+  std::vector<std::pair<std::string, std::string>> held_pages(const std::string& group_key);
 };
 
 extern ImageDb image_db;

@@ -46,6 +46,15 @@ struct FakeAssets : director::Assets {
         fmt::sprintf("%s %s %.4f", queue ? "queue atlas" : "load atlas", name, scale));
     if (queue) ++pending;
   }
+  void load_catalogue(double scale, const std::string&, const std::string& name) override {
+    events->push_back(fmt::sprintf("queue catalogue %s %.4f", name, scale));
+    ++pending;
+  }
+  int load_pages(const std::string& name, double scale,
+                 const std::function<bool(const std::string&)>&) override {
+    events->push_back(fmt::sprintf("load pages %s %.4f", name, scale));
+    return 1;
+  }
   void unload_atlas(const std::string& name, double scale) override {
     events->push_back(fmt::sprintf("unload atlas %s %.4f", name, scale));
   }
@@ -728,10 +737,14 @@ TEST_F(DirectorTest, StartUpOptions) {
   EXPECT_DOUBLE_EQ(battle->request.screen_scale, 0.8421052631578948);
   EXPECT_EQ(battle->max_fps, DRAW_FPS);
   EXPECT_GE(index_of("queue atlas go_common 0.8421"), 0);
-  EXPECT_GE(index_of("queue atlas go_hero_alric 0.8421"), 0);
+  EXPECT_GE(index_of("queue catalogue go_hero_alric 0.8421"), 0);
   EXPECT_GE(index_of("queue sounds hero_alric"), 0);
   ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
   EXPECT_EQ(battle->limit_fps, DRAW_FPS);
+  // The hero's pictures (a unit group) wait for the battle to say what it draws: read after
+  // its set-up and warm-up, before its first draw; the other groups' pages load whole.
+  EXPECT_GT(index_of("load pages go_hero_alric 0.8421"), index_of("update game"));
+  EXPECT_EQ(index_of("load pages go_common 0.8421"), -1);
   // Leaving the battle releases what it loaded, the hero and the run-time texts.
   events.clear();
   battle->done(BattleOutcome{"second", std::nullopt});
@@ -851,10 +864,10 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
   EXPECT_EQ(made[0].level_challenge->rewards, (ChallengeRewards{4, 0, 0, 0, 0}));
   EXPECT_EQ(battle->battle_store, store.lock());
   for (auto e : {"queue atlas go_common 0.8421", "queue atlas stage_decals 0.8421",
-                 "queue atlas go_hero_forced 0.8421", "queue sounds stage_music",
+                 "queue catalogue go_hero_forced 0.8421", "queue sounds stage_music",
                  "queue sounds hero_forced"})
     EXPECT_GE(index_of(e), 0) << e;
-  EXPECT_EQ(index_of("queue atlas go_hero_alric 0.8421"), -1);
+  EXPECT_EQ(index_of("queue catalogue go_hero_alric 0.8421"), -1);
 
   ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
   events.clear();
@@ -909,7 +922,9 @@ class BattleSetUpTest : public DirectorTest {
   std::vector<std::string> asset_calls(const std::string& kind) {
     std::vector<std::string> out;
     for (const std::string& e : events)
-      if (e.rfind(kind + " atlas", 0) == 0 || e.rfind(kind + " sounds", 0) == 0) out.push_back(e);
+      if (e.rfind(kind + " atlas", 0) == 0 || e.rfind(kind + " sounds", 0) == 0 ||
+          e.rfind(kind + " catalogue", 0) == 0)
+        out.push_back(e);
     return out;
   }
 
@@ -929,7 +944,7 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
             (std::vector<std::string>{
                 "queue atlas go_common 0.8421", "queue atlas stage_decals 0.8421",
                 "queue atlas stage_en 0.8421", "queue atlas gui_en 0.5000", "queue sounds battle",
-                "queue sounds stage_music", "queue atlas go_hero_alric 0.8421",
+                "queue sounds stage_music", "queue catalogue go_hero_alric 0.8421",
                 "queue sounds hero_alric", "queue atlas comic_2 0.5000"}));
 
   ASSERT_GT(run_until([&] { return d->active_item == comic; }), 0);

@@ -33,6 +33,14 @@ struct NamedAssets : director::Assets {
   void load_atlas(double, const std::string&, const std::string& name, bool) override {
     calls->push_back("load atlas " + name);
   }
+  void load_catalogue(double, const std::string&, const std::string& name) override {
+    calls->push_back("load catalogue " + name);
+  }
+  int load_pages(const std::string& name, double,
+                 const std::function<bool(const std::string&)>&) override {
+    calls->push_back("load pages " + name);
+    return 0;
+  }
   void unload_atlas(const std::string& name, double) override {
     calls->push_back("unload atlas " + name);
   }
@@ -122,13 +130,19 @@ TEST_F(GameDirector, TheStageIsLoadedWithTheBattleAndItsComicHandsOver) {
   ASSERT_TRUE(d->queued_item);
   EXPECT_EQ(d->queued_item->item_name, "comics");
   for (const char* c :
-       {"load atlas go_enemies_desert", "load atlas go_stages_desert", "load sounds music_stage97",
-        "load atlas go_hero_test", "load sounds hero_test", "load atlas comic_2"})
+       {"load catalogue go_enemies_desert", "load atlas go_stages_desert",
+        "load sounds music_stage97", "load catalogue go_hero_test", "load sounds hero_test",
+        "load atlas comic_2"})
     EXPECT_TRUE(called(c)) << c;
+  // The unit groups' pages wait for the battle to say which it draws.
+  EXPECT_FALSE(called("load pages go_enemies_desert"));
 
   // The stand-in comic ends as soon as it is shown; the battle follows over the same store.
   ASSERT_GT(run_until_battle(), 0);
   EXPECT_EQ(battle->inits, 1);
+  EXPECT_TRUE(called("load pages go_enemies_desert"));
+  EXPECT_TRUE(called("load pages go_hero_test"));
+  EXPECT_FALSE(called("load pages go_stages_desert"));
   EXPECT_TRUE(called("unload atlas comic_2"));
   EXPECT_FALSE(called("unload atlas go_stages_desert"));
   EXPECT_EQ(battle->battle_store->level->name, "level97");

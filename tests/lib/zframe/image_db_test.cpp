@@ -339,6 +339,60 @@ TEST_F(ImageDbGlTest, ACataloguesPageIsReadWhenFirstDrawn) {
   EXPECT_FALSE(db.db_images["cat-1"].image) << "the other page still waits";
 }
 
+// A group queued for its catalogue: frames at once, pages held until load_pages names the
+// wanted ones (read on the workers before it returns); a held page drawn anyway is read then
+// with one warning; a later plain load of the group reads what is still held.
+TEST_F(ImageDbGlTest, HeldPagesAreReadWhenWantedOrFirstDrawn) {
+  Fixture fx;
+  fx.pages_group("units", 4, "u");
+  db.queue_load_catalogue(1, fx.path(), "units");
+  ASSERT_TRUE(pump(db));
+  ASSERT_TRUE(db.s(std::string("u3"))) << "frames resolve at once";
+  for (int p = 1; p <= 4; ++p) {
+    const std::string key = "units-" + std::to_string(p);
+    EXPECT_FALSE(db.db_images[key].image) << key;
+    EXPECT_TRUE(db.db_images[key].held) << key;
+  }
+  EXPECT_EQ(db.load_pages("nosuch", 1, [](const std::string&) { return true; }), 0);
+  EXPECT_EQ(db.load_pages("units", 2, [](const std::string&) { return true; }), 0)
+      << "another scale is another group";
+  EXPECT_EQ(db.load_pages("units", 1, [](const std::string& f) { return f == "u1"; }), 1);
+  EXPECT_TRUE(db.db_images["units-1"].image) << "wanted: read before the call returned";
+  EXPECT_FALSE(db.db_images["units-2"].image);
+  EXPECT_EQ(db.load_pages("units", 1, [](const std::string& f) { return f == "u1"; }), 0)
+      << "read once";
+
+  // The image database's own lines, caught at WARNING level.
+  zcore::Logger* l = zcore::log::find("image_db");
+  ASSERT_TRUE(l);
+  const int level = l->level;
+  std::vector<std::string> lines;
+  l->level = zcore::log::WARNING_LEVEL;
+  l->print_fn = [&lines](const std::string& line) { lines.push_back(line); };
+  std::optional<zframe::ImageRef> page = db.i(db.s(std::string("u2"))->atlas);
+  std::optional<zframe::ImageRef> again = db.i(std::string("units-2"));
+  l->print_fn = nullptr;
+  l->level = level;
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->width, 8);
+  ASSERT_EQ(lines.size(), 1u) << "said once";
+  EXPECT_NE(lines[0].find("WARNING"), std::string::npos);
+  EXPECT_NE(lines[0].find("page units-2 is drawn but was not listed"), std::string::npos);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->image, page->image) << "kept once read";
+
+  // Another screen loads the whole group: the pages still held are read with it.
+  db.queue_load_atlas(1, fx.path(), "units");
+  ASSERT_TRUE(pump(db));
+  EXPECT_TRUE(db.db_images["units-3"].image);
+  EXPECT_TRUE(db.db_images["units-4"].image);
+  EXPECT_FALSE(db.db_images["units-4"].held);
+  EXPECT_EQ(db.atlas_uses["units-1.000000"], 2);
+  db.unload_atlas("units");
+  db.unload_atlas("units");
+  EXPECT_FALSE(db.db_images.count("units-2"));
+}
+
 TEST_F(ImageDbGlTest, RunTimeImagesGoWithTheirGroup) {
   auto img = platform::graphics::new_image(platform::ImageData(4, 2));
   ASSERT_TRUE(img);

@@ -1,0 +1,69 @@
+// The unit pages a battle reads: from what its stage, waves, holders, hero and powers can make,
+// so a stage whose towers stop short of the advanced ones reads none of their pages, and a
+// stage that allows them does.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "all/director_pages.h"
+#include "lib/zframe/image_db.h"
+#include "tests/vh2/stages/stage_fixture.h"
+
+namespace stage_tests {
+namespace {
+
+class StagePages : public DesertStages {
+ protected:
+  // The unit groups' pages on which a frame the battle can draw lies ("go_towers-1", ...).
+  std::set<std::string> unit_pages() {
+    const std::set<std::string> frames = director_pages::battle_frames(*store_);
+    std::set<std::string> pages;
+    for (const auto& [name, f] : zframe::image_db.db_atlas) {
+      const std::string group = f->group.substr(0, f->group.rfind('-'));
+      if (director_pages::unit_group(group) && frames.count(name)) pages.insert(f->atlas);
+    }
+    return pages;
+  }
+  static bool has_page_of(const std::set<std::string>& pages, const std::string& group) {
+    for (const std::string& p : pages) {
+      if (p.rfind(group + "-", 0) == 0) return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
+  struct Case {
+    const char* stage;
+    int mode;
+    const char* hero;
+    bool advanced;  // the stage lets a tower become an advanced one
+  };
+  const Case cases[] = {
+      {"level01", GAME_MODE_CAMPAIGN, "hero_alric", false},
+      {"level03", GAME_MODE_CAMPAIGN, "", false},
+      {"level10", GAME_MODE_CAMPAIGN, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    start(c.stage, c.mode, c.hero);
+    ticks(2);
+    const std::set<std::string> pages = unit_pages();
+    EXPECT_TRUE(has_page_of(pages, "go_towers")) << "the towers its holders build";
+    EXPECT_EQ(has_page_of(pages, "go_special_towers"), c.advanced);
+    const std::string enemies = std::string(c.stage) == "level10" ? "go_enemies_jungle"
+                                                                  : "go_enemies_desert";
+    EXPECT_TRUE(has_page_of(pages, enemies)) << "the creeps of its waves";
+    if (*c.hero) EXPECT_TRUE(has_page_of(pages, "go_" + std::string(c.hero)));
+    // Names the data gives are taken as they are: nothing outside the battle's groups.
+    EXPECT_FALSE(director_pages::unit_group("go_stages_desert"));
+    EXPECT_FALSE(director_pages::unit_group("go_decals"));
+    stop();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TickLengths, StagePages, ::testing::Values(1.0 / 30));
+
+}  // namespace
+}  // namespace stage_tests
