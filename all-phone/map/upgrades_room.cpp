@@ -41,12 +41,6 @@ void on_tap(zui::ZView* v, std::function<void()> fn) {
   };
 }
 
-// Upper case: the Latin letters, then every other letter the table knows.
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(std::toupper(c));
-  return zframe::utf8_string::upper(s);
-}
 
 std::string icon_name(const char* prefix, int icon) {
   return fmt::sprintf("%s%04i", prefix, icon);
@@ -300,7 +294,7 @@ void UpgradesView::show_selected(UpgradeItemView& it) {
   set_text(get_child_by_id("upgrades_selected_cost_label"), std::to_string(it.upgrade.price));
   auto* name = dynamic_cast<gg::GGLabel*>(get_child_by_id("upgrades_selected_name_label"));
   auto* desc = dynamic_cast<gg::GGLabel*>(get_child_by_id("upgrades_selected_desc_label"));
-  if (name) name->text = upper(i18n::_(it.upgrade_name + "_NAME"));
+  if (name) name->text = zframe::utf8_string::upper_letters(i18n::_(it.upgrade_name + "_NAME"));
   if (desc) {
     desc->text = i18n::_(it.upgrade_name + "_DESCRIPTION");
     // The description starts right below the name, however many lines the name takes.

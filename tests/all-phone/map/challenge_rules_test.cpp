@@ -88,8 +88,8 @@ TEST_F(ChallengeRules, PickersShowTheirValuesInBothModes) {
       {"spinner_hero1", 0, "No hero", "challenge_rules_hero_none_0001"},
       {"spinner_hero1", 4, "Voodoo Witch", "challenge_rules_hero_portrait_0015"},
       {"spinner_hero1", 16, "Dracolich", "challenge_rules_hero_portrait_0013"},
-      {"spinner_tower_2", 8, "Templar Keep", "encyclopedia_tower_thumbs_0208"},
-      {"spinner_tower_4", 0, "Locked", "encyclopedia_tower_thumbs_0400"},
+      {"spinner_tower_2", 8, "Templar Keep", "challenge_rules_tower_0208"},
+      {"spinner_tower_4", 0, "Locked", "challenge_rules_tower_0400"},
       {"spinner_tower_count", 255, "-", nullptr},
   };
   for (bool edit : {true, false}) {
