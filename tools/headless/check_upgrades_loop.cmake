@@ -1,10 +1,12 @@
 # The player's loop between the map and a battle, in the game binary headless by taps, on a
 # prepared slot: stage 1 won with 3 stars, stage 2 unlocked, Alric selected at 6000 experience
 # (level 3). On the map the player opens the upgrades room, buys "archer_improved_aim" (2 stars
-# left), closes the room, taps flag 2 and starts stage 02 from its panel. The battle's log shows
+# left), closes the room, opens the hero room from the hero button, trains Alric's spiked armour
+# (one of his 6 points), closes it, taps flag 2 and starts stage 02 from its panel. The battle's log shows
 # Alric's level and skill levels and the bought upgrade in play; the development build's keys
 # give Alric experience and then take the lives, and the defeat panel's quit goes back to the
-# map, whose slot holds the purchase, Alric's new experience and stage 1's stars unchanged.
+# map, whose slot holds the purchase, the skill, Alric's new experience and stage 1's stars
+# unchanged.
 # Window 1440 x 720 (screenshots in SHOTS).
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -P this file
 set(problems "")
@@ -19,17 +21,29 @@ write_prepared_slot(${SHOTS}/save/slot_1.tbl 1 3 6000)
 bar_px(upgrades_button 92 30)
 room_px(buy 388 226)
 room_px(done 432 272)
+# The hero room (592 wide: its units less 56 on the upgrades room's 480): the help layer, the
+# second skill (spiked armour), train, done.
+bar_px(hero_button 152 30)
+room_px(hero_help 240 20)
+room_px(skill_2 303 62)
+room_px(train 336 184)
+room_px(hero_done 500 264)
 run_game(loop
-         "map shown.*upgrade archer_improved_aim in play \\(archers level 1\\).*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill toughness level: 0.*game shown.*DEFEAT.*map shown"
-         --save ${SHOTS}/save --frames 900 --after map
+         "map shown.*hero hero_alric trained spikedarmor to level 1.*upgrade archer_improved_aim in play \\(archers level 1\\).*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill spikedarmor level: 1.*hero skill toughness level: 0.*game shown.*DEFEAT.*map shown"
+         --save ${SHOTS}/save --frames 1100 --after map
          --tap 40:${upgrades_button} --tap 60:${buy} --shot 80:${SHOTS}/loop_room.png
-         --tap 90:${done} --tap 110:270,412 --shot 130:${SHOTS}/loop_panel.png --tap 140:1156,616
+         --tap 90:${done} --tap 100:${hero_button} --tap 115:${hero_help} --tap 125:${skill_2}
+         --tap 135:${train} --shot 145:${SHOTS}/loop_hero.png --tap 150:${hero_done}
+         --tap 170:270,412 --shot 190:${SHOTS}/loop_panel.png --tap 200:1156,616
          --after game --tap 30:720,640 --shot 60:${SHOTS}/loop_battle.png
          "--console" "80:debug_keys x" "--console" "150:debug_keys shift+l shift+l"
          --shot 220:${SHOTS}/loop_defeat.png --tap 230:1010,602
          --after map --shot 60:${SHOTS}/loop_back.png --end 70
          -- -screen map)
 file(READ ${SHOTS}/save/slot_1.tbl slot)
+if(NOT slot MATCHES "\\[\"spikedarmor\"\\] = 1;")
+  list(APPEND problems "the slot does not hold Alric's trained skill")
+endif()
 if(NOT slot MATCHES "\\[\"archers\"\\] = 1;")
   list(APPEND problems "the slot does not hold the bought archer level")
 endif()
