@@ -22,33 +22,16 @@ set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
 set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
-# The map: 320 units high, 2 pixels a unit on these screens, the width clamped to 2.165 times
-# the height; the safe frame of the widest screens is 14 units at the sides, 10 at the bottom.
-math(EXPR aspect_milli "${W} * 1000 / ${H}")
-if(aspect_milli GREATER 2165)
-  set(sw 693)
-else()
-  math(EXPR sw "${W} * 320 / ${H}")
-endif()
-math(EXPR scale "${H} / 320")
-set(sfr 0)
-set(sfb 0)
-if(NOT aspect_milli LESS 2053)
-  set(sfr 14)
-  set(sfb 10)
-endif()
-math(EXPR origin "(${W} - ${sw} * ${scale}) / 2")
-# Window pixels of a point of the panel (592 wide, centred on the screen).
-function(panel out x y)
-  math(EXPR px "${origin} + (${sw} / 2 - 296 + ${x}) * ${scale}")
-  math(EXPR py "${y} * ${scale}")
-  set(${out} "${px},${py}" PARENT_SCOPE)
-endfunction()
-# The challenges button, first in the bottom right bar (300 wide, 60 high).
-math(EXPR button_x "${origin} + (${sw} - ${sfr} - 300 + 28) * ${scale}")
-math(EXPR button_y "(320 - ${sfb} - 60 + 30) * ${scale}")
-panel(tab_created 296 68)
-panel(tab_received 446 68)
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+map_geometry(${W} ${H})
+# The challenges button, first in the bottom right bar (300 wide, 60 high); the panel's tabs;
+# the main menu's Start at (320, 192) units and slot 1's card at (320, 72), on the centre line.
+bar_px(button 272 30)
+panel_px(tab_created 296 68)
+panel_px(tab_received 446 68)
+math(EXPR centre "${MAP_SW} / 2")
+map_px(start ${centre} 192)
+map_px(card ${centre} 72)
 
 write_consented_global(${SHOTS}/save/global.tbl)
 # The codes as the game keeps them, scrambled with the edition's share key (plain: stage 3
@@ -85,16 +68,13 @@ file(WRITE ${SHOTS}/save/slot_1.tbl
 set(link "https://vh2.example.com/challenge?acid=O706728fbbfb28de00709c687576e1936fb7e20d564d42b5c")
 # The map reads once a visit whether challenges are on, and the remote configuration arrives
 # with a sync: the player goes back to the main menu (which syncs it), Start, slot 1, and the
-# map again. The menu's Start at (320, 192) units, slot 1's card at (320, 72).
-math(EXPR centre_x "${W} / 2")
-math(EXPR start_y "192 * ${scale}")
-math(EXPR card_y "72 * ${scale}")
+# map again.
 run_game(challenges
          "map shown.*slots shown.*map shown.*screenshot [^\n]*weekly.png.*screenshot [^\n]*created.png.*screenshot [^\n]*received.png.*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png"
          --save ${SHOTS}/save --frames 900
          --after map --key 30:escape
-         --after slots --tap 35:${centre_x},${start_y} --tap 65:${centre_x},${card_y}
-         --after map --tap 100:${button_x},${button_y} --shot 120:${SHOTS}/weekly.png
+         --after slots --tap 35:${start} --tap 65:${card}
+         --after map --tap 100:${button} --shot 120:${SHOTS}/weekly.png
          --tap 130:${tab_created} --shot 150:${SHOTS}/created.png
          --tap 160:${tab_received} --shot 180:${SHOTS}/received.png
          --key 190:escape --console "200:activity link ${link}"

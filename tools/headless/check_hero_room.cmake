@@ -19,44 +19,23 @@ set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
 set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
-# The map: 320 units high, 2 pixels a unit on these screens, the width clamped to 2.165 times
-# the height; the safe frame of the widest screens is 14 units at the sides, 10 at the bottom.
-math(EXPR aspect_milli "${W} * 1000 / ${H}")
-if(aspect_milli GREATER 2165)
-  set(sw 693)
-else()
-  math(EXPR sw "${W} * 320 / ${H}")
-endif()
-math(EXPR scale "${H} / 320")
-set(sfr 0)
-set(sfb 0)
-if(NOT aspect_milli LESS 2053)
-  set(sfr 14)
-  set(sfb 10)
-endif()
-math(EXPR origin "(${W} - ${sw} * ${scale}) / 2")
-# Window pixels of a point of the hero room (592 wide, centred on the screen).
-function(room out x y)
-  math(EXPR px "${origin} + (${sw} / 2 - 296 + ${x}) * ${scale}")
-  math(EXPR py "${y} * ${scale}")
-  set(${out} "${px},${py}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+map_geometry(${W} ${H})
 # The hero button, in the bottom right bar.
-math(EXPR hero_x "${origin} + (${sw} - ${sfr}) * ${scale} - 305")
-math(EXPR hero_y "583 - ${sfb} * ${scale}")
+bar_px(hero_button 152 28)
 # Portrait i of the slider (from 0), a skill slot, the buttons.
 function(portrait out i)
   math(EXPR x "28 + ${i} * 43 + 21")
-  room(p ${x} 244)
+  panel_px(p ${x} 244)
   set(${out} "${p}" PARENT_SCOPE)
 endfunction()
-room(help 296 20)
+panel_px(help 296 20)
 portrait(alric 0)
 portrait(beastmaster 2)
 portrait(pirate 4)
-room(skill_2 359 62)
-room(train 392 184)
-room(done 556 264)
+panel_px(skill_2 359 62)
+panel_px(train 392 184)
+panel_px(done 556 264)
 
 write_consented_global(${SHOTS}/save/global.tbl)
 set(levels "")
@@ -80,7 +59,7 @@ file(WRITE ${SHOTS}/save/slot_1.tbl
 run_game(hero_room
          "screenshot [^\n]*bars.png.*screenshot [^\n]*room_selected.png.*screenshot [^\n]*room_locked.png.*screenshot [^\n]*room_unbought.png.*hero hero_alric trained spikedarmor to level 1.*screenshot [^\n]*room_skills.png.*screenshot [^\n]*badges.png"
          --save ${SHOTS}/save --frames 900 --console "20:rc sync"
-         --after map --shot 100:${SHOTS}/bars.png --tap 110:${hero_x},${hero_y}
+         --after map --shot 100:${SHOTS}/bars.png --tap 110:${hero_button}
          --shot 130:${SHOTS}/room_selected.png --tap 140:${help} --tap 150:${beastmaster}
          --shot 165:${SHOTS}/room_locked.png --tap 175:${pirate}
          --shot 190:${SHOTS}/room_unbought.png --tap 200:${alric} --tap 210:${skill_2}

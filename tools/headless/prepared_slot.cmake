@@ -42,8 +42,9 @@ endfunction()
 
 # Window pixels of the map's points at W x H (the map's 320-unit height, the width clamped to
 # 2.165 times it and centred): `map_px(out x y)` of a point of the map's window, `room_px(out x
-# y)` of a point of a 480-unit room centred on it, `bar_px(out dx dy)` of a point of the bottom
-# right bar, DX left of its right edge and DY up from its bottom, inside the safe frame.
+# y)` of a point of a 480-unit room centred on it, `panel_px(out x y)` of a point of a 592-unit
+# panel centred on it (the hero room, the challenges), `bar_px(out dx dy)` of a point of the
+# bottom right bar, DX left of its right edge and DY up from its bottom, inside the safe frame.
 function(map_geometry w h)
   math(EXPR aspect_milli "${w} * 1000 / ${h}")
   if(aspect_milli GREATER 2165)
@@ -72,6 +73,11 @@ function(map_px out x y)
 endfunction()
 function(room_px out x y)
   math(EXPR mx "${MAP_SW} / 2 - 240 + ${x}")
+  map_px(p ${mx} ${y})
+  set(${out} "${p}" PARENT_SCOPE)
+endfunction()
+function(panel_px out x y)
+  math(EXPR mx "${MAP_SW} / 2 - 296 + ${x}")
   map_px(p ${mx} ${y})
   set(${out} "${p}" PARENT_SCOPE)
 endfunction()

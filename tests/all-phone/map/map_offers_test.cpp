@@ -98,15 +98,7 @@ class MapOffers : public map_fixture::MapScreen {
     Value list = Value::table();
     for (const std::string& o : offers) list.push(o);
     rc.set("offers_gpiab", list);
-    pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
-    const Value ids = rc.v("products_gpiab");
-    for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
-      const std::string id = ids[i].as_string();
-      const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
-      if (sku.is_string())
-        pb::desktop().store().add_item({sku.as_string(), id, id, "$1.99", 1990000, "USD"});
-    }
-    pb::desktop().store().set_request_time(0.5);
+    map_fixture::stock_desktop_store("$1.99", 1990000, 0.5);
     platform_services::registry().init(true);
     platform_services::registry().init(false);
     started_ = true;

@@ -18,11 +18,14 @@
 #include "all/battle_setup.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
+#include "all/remote_config.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/image_db.h"
+#include "platform/phone_bridge.h"
+#include "platform/phone_bridge_store.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/support/data_node.h"
 #include "tests/support/gl_window.h"
@@ -33,6 +36,20 @@ namespace map_fixture {
 namespace zui = zframe::zui;
 using zcore::Point;
 using zcore::Value;
+
+// The desktop store stand-in online with every product of the remote configuration's list, each
+// at `price` (its text and micros, in dollars), answering after `request_time` seconds.
+inline void stock_desktop_store(const std::string& price, long long micros, double request_time) {
+  namespace pb = platform::phone_bridge;
+  pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
+  const Value ids = rc.v("products_gpiab");
+  for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
+    const std::string id = ids[i].as_string();
+    const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
+    if (sku.is_string()) pb::desktop().store().add_item({sku.as_string(), id, id, price, micros, "USD"});
+  }
+  pb::desktop().store().set_request_time(request_time);
+}
 
 class MapScreen : public test_support::WithScreen<ScreenMap> {
  protected:

@@ -68,15 +68,7 @@ class MapShop : public map_fixture::MapScreen {
   // The store online with its whole catalogue and the game's services started as the game
   // starts them (the store answers after 0.5 s).
   void start_services() {
-    pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
-    const Value ids = rc.v("products_gpiab");
-    for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
-      const std::string id = ids[i].as_string();
-      const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
-      if (sku.is_string())
-        pb::desktop().store().add_item({sku.as_string(), id, id, "$1.99", 1990000, "USD"});
-    }
-    pb::desktop().store().set_request_time(0.5);
+    map_fixture::stock_desktop_store("$1.99", 1990000, 0.5);
     platform_services::registry().init(true);
     platform_services::registry().init(false);
     started_ = true;

@@ -184,15 +184,7 @@ class MapChallenges : public map_fixture::MapScreen {
     platform_services::gpiab().reset();
     privacy_policy_consent.reset();
     privacy_policy_consent.give_consent_with_age(1, 1980);
-    pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
-    const Value ids = rc.v("products_gpiab");
-    for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
-      const std::string id = ids[i].as_string();
-      const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
-      if (sku.is_string())
-        pb::desktop().store().add_item({sku.as_string(), id, id, "$2.99", 2990000, "USD"});
-    }
-    pb::desktop().store().set_request_time(0);
+    map_fixture::stock_desktop_store("$2.99", 2990000, 0);
     platform_services::registry().init(true);
     platform_services::registry().init(false);
     started_ = true;
