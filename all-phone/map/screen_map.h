@@ -254,6 +254,8 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void start_services();
   void start_prompt();
   void wire_challenges();
+  // The view's click plays the buttons' sound and runs `action` (the panel's and the rows' buttons).
+  void on_button(zframe::zui::ZView* v, std::function<void()> action);
   std::shared_ptr<zframe::zui::ZView> build_challenge_row(const std::string& page,
                                                           const ChallengeRow& entry,
                                                           const zcore::Value& slot);

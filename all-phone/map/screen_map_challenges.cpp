@@ -58,6 +58,15 @@ void set_alpha(zui::ZView* v, double a) {
 
 // --- wiring (once a visit) ----------------------------------------------------------------------
 
+void ScreenMap::on_button(zui::ZView* v, std::function<void()> action) {
+  if (!v) return;
+  v->on_click = [this, action](int, double, double, bool, bool) {
+    queue_sound("GUIButtonCommon");
+    action();
+    return false;
+  };
+}
+
 void ScreenMap::wire_challenges() {
   auto* panel = dynamic_cast<ChallengesView*>(view("challenges_view"));
   if (!challenges_on || !panel) return;
@@ -71,12 +80,7 @@ void ScreenMap::wire_challenges() {
         perfect.empty() || perfect.back() < Challenges::enable_when_level_completed;
   }
   auto click = [this](zui::ZView* v, std::function<void()> action) {
-    if (!v) return;
-    v->on_click = [this, action](int, double, double, bool, bool) {
-      queue_sound("GUIButtonCommon");
-      action();
-      return false;
-    };
+    on_button(v, std::move(action));
   };
   click(view("map_challenges_button"), [this] { show_challenges(); });
   click(view("challenges_close_button"), [this] { hide_challenges(); });
@@ -84,11 +88,7 @@ void ScreenMap::wire_challenges() {
     auto* tab = dynamic_cast<gg::GGToggleButton*>(view(challenges_room::tab_id(page)));
     if (!tab) continue;
     // A press does not flip a tab: the page it opens sets all three.
-    tab->on_click = [this, page](int, double, double, bool, bool) {
-      queue_sound("GUIButtonCommon");
-      show_challenge_page(page);
-      return false;
-    };
+    on_button(tab, [this, page] { show_challenge_page(page); });
   }
   click(view("button_add"),
         [this] { show_challenge_editor(challenges.get_default_acid(false)); });
@@ -243,12 +243,7 @@ std::shared_ptr<zui::ZView> ScreenMap::build_challenge_row(const std::string& pa
   }
 
   auto click = [this](zui::ZView* v, std::function<void()> action) {
-    if (!v) return;
-    v->on_click = [this, action](int, double, double, bool, bool) {
-      queue_sound("GUIButtonCommon");
-      action();
-      return false;
-    };
+    on_button(v, std::move(action));
   };
   const std::string acid = entry.acid;
   if (zui::ZView* b = part("start_button")) {
