@@ -26,7 +26,7 @@ run_game(room "map shown"
          --tap 70:${barracks_1} --tap 90:${buy} --tap 110:${buy}
          --shot 140:${SHOTS}/upgrades_bought.png
          --tap 160:${reset} --shot 190:${SHOTS}/upgrades_reset.png
-         --tap 210:${done} -- -screen map)
+         --tap 210:${done} -- -screen map -log_level 3)
 file(READ ${SHOTS}/save/slot_1.tbl slot)
 foreach(cls archers barracks engineers mages rain reinforcements)
   if(NOT slot MATCHES "\\[\"${cls}\"\\] = 0;")
