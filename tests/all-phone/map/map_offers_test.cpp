@@ -58,14 +58,7 @@ class MapOffers : public map_fixture::MapScreen {
   void SetUp() override {
     MapScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    platform_services::set_monotonic_clock([this] { return now; });
-    platform_services::set_wall_clock([this] { return now; });
-    pb::desktop().set_clock([this] { return now; });
-    pb::desktop().reset();
-    rc.init();
-    platform_services::gpiab().reset();
-    privacy_policy_consent.reset();
-    privacy_policy_consent.give_consent_with_age(1, 1980);
+    map_fixture::desktop_services_on([this] { return now; });
     storage.save_global(Value::table());
     // Only the conditions a test gives; offers pass unless a test says otherwise.
     rc.set("default_offer_conditions", Value::table());
@@ -77,13 +70,7 @@ class MapOffers : public map_fixture::MapScreen {
     close();
     marketing.destroy();
     if (started_) platform_services::registry().shutdown();
-    platform_services::gpiab().reset();
-    privacy_policy_consent.reset();
-    pb::desktop().set_clock(nullptr);
-    pb::desktop().reset();
-    platform_services::set_monotonic_clock(nullptr);
-    platform_services::set_wall_clock(nullptr);
-    rc.clear();
+    map_fixture::desktop_services_off();
     MapScreen::TearDown();
   }
   // Fields over an offer's product record.

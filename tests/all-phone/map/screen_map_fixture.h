@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/map/screen_map.h"
 #include "all/battle_setup.h"
+#include "all/commerce/platform_services_gpiab.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
+#include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
+#include "all/services/platform_services_http.h"
+#include "all/services/platform_services_utils.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
@@ -36,6 +41,30 @@ namespace map_fixture {
 namespace zui = zframe::zui;
 using zcore::Point;
 using zcore::Value;
+
+// The desktop phone's services on the test's clock, from fresh: the remote configuration, the
+// store and an adult's consent. `desktop_services_off` puts them back.
+inline void desktop_services_on(const std::function<double()>& clock) {
+  namespace pb = platform::phone_bridge;
+  platform_services::set_monotonic_clock(clock);
+  platform_services::set_wall_clock(clock);
+  pb::desktop().set_clock(clock);
+  pb::desktop().reset();
+  rc.init();
+  platform_services::gpiab().reset();
+  privacy_policy_consent.reset();
+  privacy_policy_consent.give_consent_with_age(1, 1980);
+}
+inline void desktop_services_off() {
+  namespace pb = platform::phone_bridge;
+  platform_services::gpiab().reset();
+  privacy_policy_consent.reset();
+  pb::desktop().set_clock(nullptr);
+  pb::desktop().reset();
+  platform_services::set_monotonic_clock(nullptr);
+  platform_services::set_wall_clock(nullptr);
+  rc.clear();
+}
 
 // The desktop store stand-in online with every product of the remote configuration's list, each
 // at `price` (its text and micros, in dollars), answering after `request_time` seconds.

@@ -40,28 +40,15 @@ class MapShop : public map_fixture::MapScreen {
   void SetUp() override {
     MapScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    platform_services::set_monotonic_clock([this] { return now; });
-    platform_services::set_wall_clock([this] { return now; });
-    pb::desktop().set_clock([this] { return now; });
-    pb::desktop().reset();
-    rc.init();
-    platform_services::gpiab().reset();
+    map_fixture::desktop_services_on([this] { return now; });
     platform_services::ads().reset();
-    privacy_policy_consent.reset();
-    privacy_policy_consent.give_consent_with_age(1, 1980);
     storage.save_global(Value::table());
   }
   void TearDown() override {
     close();
     if (started_) platform_services::registry().shutdown();
-    platform_services::gpiab().reset();
+    map_fixture::desktop_services_off();
     platform_services::ads().reset();
-    privacy_policy_consent.reset();
-    pb::desktop().set_clock(nullptr);
-    pb::desktop().reset();
-    platform_services::set_monotonic_clock(nullptr);
-    platform_services::set_wall_clock(nullptr);
-    rc.clear();
     MapScreen::TearDown();
   }
 

@@ -142,15 +142,9 @@ class MapChallenges : public map_fixture::MapScreen {
   }
   void TearDown() override {
     close();
-    if (started_) platform_services::registry().shutdown();
     if (started_) {
-      platform_services::gpiab().reset();
-      privacy_policy_consent.reset();
-      pb::desktop().set_clock(nullptr);
-      pb::desktop().reset();
-      platform_services::set_monotonic_clock(nullptr);
-      platform_services::set_wall_clock(nullptr);
-      rc.clear();
+      platform_services::registry().shutdown();
+      map_fixture::desktop_services_off();
     }
     challenges.init();
     MapScreen::TearDown();
@@ -176,14 +170,7 @@ class MapChallenges : public map_fixture::MapScreen {
   }
   // The desktop store online with the game's catalogue, started as the game starts it.
   void start_store() {
-    platform_services::set_monotonic_clock([this] { return now; });
-    platform_services::set_wall_clock([this] { return now; });
-    pb::desktop().set_clock([this] { return now; });
-    pb::desktop().reset();
-    rc.init();
-    platform_services::gpiab().reset();
-    privacy_policy_consent.reset();
-    privacy_policy_consent.give_consent_with_age(1, 1980);
+    map_fixture::desktop_services_on([this] { return now; });
     map_fixture::stock_desktop_store("$2.99", 2990000, 0);
     platform_services::registry().init(true);
     platform_services::registry().init(false);

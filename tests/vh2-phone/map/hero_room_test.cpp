@@ -66,13 +66,7 @@ class HeroRoom : public map_fixture::MapScreen {
     close();
     if (started_) platform_services::registry().shutdown();
     if (store_stand_in_) {
-      platform_services::gpiab().reset();
-      privacy_policy_consent.reset();
-      pb::desktop().set_clock(nullptr);
-      pb::desktop().reset();
-      platform_services::set_monotonic_clock(nullptr);
-      platform_services::set_wall_clock(nullptr);
-      rc.clear();
+      map_fixture::desktop_services_off();
     }
     MapScreen::TearDown();
   }
@@ -80,14 +74,7 @@ class HeroRoom : public map_fixture::MapScreen {
   // The desktop store stand-in online with the whole catalogue, started as the game starts it.
   void start_store() {
     store_stand_in_ = true;
-    platform_services::set_monotonic_clock([this] { return now; });
-    platform_services::set_wall_clock([this] { return now; });
-    pb::desktop().set_clock([this] { return now; });
-    pb::desktop().reset();
-    rc.init();
-    platform_services::gpiab().reset();
-    privacy_policy_consent.reset();
-    privacy_policy_consent.give_consent_with_age(1, 1980);
+    map_fixture::desktop_services_on([this] { return now; });
     storage.save_global(Value::table());
     map_fixture::stock_desktop_store("$2.99", 2990000, 0.5);
     platform_services::registry().init(true);
