@@ -23,34 +23,23 @@ set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
 set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
-# The map's interface: 320 units high, 2 pixels a unit on these screens, the width clamped to
-# 2.165 times the height; the pop-ups stand at the centre line, the bars inside the safe frame
-# (14 units at the right and 10 at the bottom on the widest screens).
-math(EXPR aspect_milli "${W} * 1000 / ${H}")
-if(aspect_milli GREATER 2165)
-  set(sw 693)
-else()
-  math(EXPR sw "${W} * 320 / ${H}")
-endif()
-math(EXPR scale "${H} / 320")
-set(sfr 0)
-set(sfb 0)
-if(NOT aspect_milli LESS 2053)
-  set(sfr 14)
-  set(sfb 10)
-endif()
-math(EXPR origin "(${W} - ${sw} * ${scale}) / 2")
+# The map's interface (tools/headless/prepared_slot.cmake): the pop-ups stand at the centre line,
+# the bars inside the safe frame.
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+map_geometry(${W} ${H})
 # Window pixels of a map point: from the centre line (centre), or a button of the bars (bar:
-# the shop button, the free-gems icon).
+# DX left of the right edge, DY from the top less the bottom margin: the shop button, the
+# free-gems icon).
 function(px out from dx dy)
   if(from STREQUAL "centre")
-    math(EXPR x "${origin} + (${sw} / 2 + ${dx}) * ${scale}")
-    math(EXPR y "${dy} * ${scale}")
+    math(EXPR x "${MAP_SW} / 2 + ${dx}")
+    set(y ${dy})
   else()
-    math(EXPR x "${origin} + (${sw} - ${sfr} - ${dx}) * ${scale}")
-    math(EXPR y "(${dy} - ${sfb}) * ${scale}")
+    math(EXPR x "${MAP_SW} - ${MAP_SFR} - ${dx}")
+    math(EXPR y "${dy} - ${MAP_SFB}")
   endif()
-  set(${out} "${x},${y}" PARENT_SCOPE)
+  map_px(p ${x} ${y})
+  set(${out} "${p}" PARENT_SCOPE)
 endfunction()
 px(rating_no centre 60 210)
 px(shop_button bar 212 290)
