@@ -21,12 +21,12 @@ room_px(buy 388 226)
 room_px(reset 350 272)
 room_px(done 432 272)
 run_game(room "map shown"
-         --save ${SHOTS}/save --frames 260 --after map
+         --save ${SHOTS}/save --frames 900 --after map
          --tap 40:${upgrades_button} --shot 55:${SHOTS}/upgrades_open.png
          --tap 70:${barracks_1} --tap 90:${buy} --tap 110:${buy}
          --shot 140:${SHOTS}/upgrades_bought.png
          --tap 160:${reset} --shot 190:${SHOTS}/upgrades_reset.png
-         --tap 210:${done} -- -screen map -log_level 3)
+         --tap 210:${done} --end 230 -- -screen map -log_level 3)
 file(READ ${SHOTS}/save/slot_1.tbl slot)
 foreach(cls archers barracks engineers mages rain reinforcements)
   if(NOT slot MATCHES "\\[\"${cls}\"\\] = 0;")
