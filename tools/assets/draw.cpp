@@ -751,14 +751,16 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
         fill_rect(img, t, -0.12, -0.3, 0.12, 0.36, kRed);
         stroke(img, t, 0, -0.3, 0.12, -0.44, 0.05, kWood);
         break;
-      case 4:
-        coin(img, t);
+      case 4:  // the freeze: a block of ice round a flake
+        fill_rect(img, t, -0.3, -0.3, 0.3, 0.3, rgb(110, 180, 235));
+        fill_rect(img, t, -0.24, -0.24, 0.24, 0.24, rgb(160, 215, 250));
+        snowflake(img, t);
         break;
       case 5:
         heart(img, t, kRed);
         break;
-      case 6:
-        gem(img, t, 40);
+      case 6:  // the bag of coins
+        coin(img, t);
         break;
       case 7:
       case 8:
