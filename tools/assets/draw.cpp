@@ -922,7 +922,7 @@ PanelLook panel_look(const std::string& name, const std::string& kind) {
 }
 
 // A framed panel: dark outline, a coloured band, the fill; `pressed` sinks it.
-void panel(Image& img, const PanelLook& look, bool pressed, bool rounded) {
+void panel(Image& img, const PanelLook& look, bool pressed, bool rounded, bool shaded = true) {
   int w = img.w, h = img.h;
   int b = std::clamp(std::min(w, h) / 14, 2, 10);
   int r = rounded ? std::min(std::min(w, h) / 4, 24) : 0;
@@ -944,7 +944,7 @@ void panel(Image& img, const PanelLook& look, bool pressed, bool rounded) {
         c = look.border;
       else {
         double gy = static_cast<double>(y) / h;
-        c = darker(fill, pressed ? 1.0 : 1.08 - 0.16 * gy);
+        c = darker(fill, pressed || !shaded ? 1.0 : 1.08 - 0.16 * gy);
       }
       img.at(x, y) = c;
     }
@@ -1522,7 +1522,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
           return img;
         }
         bool pressed = p.number == 2 && (has(n, "button") || has(n, "but"));
-        panel(img, panel_look(n, p.kind), pressed, !has(n, "transition"));
+        // A container that panels are sliced from has a flat middle, so that its repeated
+        // strips show no bands.
+        panel(img, panel_look(n, p.kind), pressed, !has(n, "transition"),
+              !has(n, "Container"));
         if (has(n, "hero_portrait_bars"))
           panel(img, {kInk, p.number == 1 ? rgb(60, 200, 60) : rgb(80, 140, 255), rgb(30, 30, 30)},
                 false, false);
