@@ -440,6 +440,7 @@ void shutdown() {
 
 int run(const std::vector<std::string>& args, const char* argv0) {
   platform::system::set_large_allocations_returned();
+  platform::crash_trace::install_fatal_signal_report();
   // The framework's random generator is seeded from the wall clock, three values discarded.
   zcore::random_seed(uint64_t(std::time(nullptr)));
   for (int i = 0; i < 3; ++i) zcore::random();

@@ -3,8 +3,11 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace platform::crash_trace {
 
@@ -75,6 +78,58 @@ std::string format_traceback(const std::vector<std::string>& frames) {
   std::string out = "stack traceback:\n";
   for (const auto& f : frames) out += "\t" + f + "\n";
   return out;
+}
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+void write_text(const char* s) {
+  ssize_t unused = ::write(STDERR_FILENO, s, std::strlen(s));
+  (void)unused;
+}
+
+// Only async-signal-safe calls: write, backtrace (loaded before any crash by the install) and
+// backtrace_symbols_fd, which allocates nothing.
+void on_fatal_signal(int sig) {
+  char line[64] = "\nfatal signal ";
+  char digits[12];
+  int n = 0;
+  for (int v = sig; v > 0 && n < 11; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  size_t at = std::strlen(line);
+  while (n > 0 && at < sizeof line - 1) line[at++] = digits[--n];
+  line[at] = '\0';
+  write_text(line);
+  const char* name = sig == SIGSEGV  ? " (SIGSEGV)"
+                     : sig == SIGBUS ? " (SIGBUS)"
+                     : sig == SIGILL ? " (SIGILL)"
+                     : sig == SIGFPE ? " (SIGFPE)"
+                                     : "";
+  write_text(name);
+  write_text(", call stack:\n");
+  void* frames[64];
+  int count = backtrace(frames, 64);
+  backtrace_symbols_fd(frames, count, STDERR_FILENO);
+  // Die of the same signal, as the process would have without the report.
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void install_fatal_signal_report() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#else
+  // The first backtrace loads the unwinder, which must not happen inside the handler.
+  void* warm[1];
+  backtrace(warm, 1);
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+#endif
 }
 
 }  // namespace platform::crash_trace

@@ -17,4 +17,10 @@ std::vector<std::string> current_frames(int skip = 0);
 // "stack traceback:\n\t<frame>\n..." with one line per frame, each ending in a newline.
 std::string format_traceback(const std::vector<std::string>& frames);
 
+// A crash (a bad memory access, a bus error, an illegal instruction, a division fault) writes
+// "fatal signal N (NAME)" and the raw call stack to the standard error before the process dies
+// as it would have, so a crash seen once in a long headless run can still be read afterwards.
+// Builds under the address sanitizer keep its own, better report.
+void install_fatal_signal_report();
+
 }  // namespace platform::crash_trace
