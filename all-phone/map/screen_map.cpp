@@ -294,6 +294,16 @@ void ScreenMap::centre_overlays() {
                          "message_view",
                          "ask_for_rating_view"})
     if (zui::ZView* v = view(id)) v->pos.x = sw / 2;
+  // The rooms drawn edge to edge over their whole width shrink to a narrower screen (3:2 shows
+  // 480 units of their 592), kept in the middle of its height, so no button falls off it.
+  for (const char* id : {"hero_room_view", "encyclopedia_view", "encyclopedia_tips_view",
+                         "encyclopedia_towers_view", "encyclopedia_enemies_view"}) {
+    zui::ZView* v = view(id);
+    if (!v || v->size.x <= sw || v->size.x <= 0) continue;
+    const double k = sw / v->size.x;
+    v->scale = {k, k};
+    v->pos.y = (sh - v->size.y * k) / 2;
+  }
 }
 
 void ScreenMap::update(double dt) {

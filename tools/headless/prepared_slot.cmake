@@ -43,7 +43,7 @@ endfunction()
 # Window pixels of the map's points at W x H (the map's 320-unit height, the width clamped to
 # 2.165 times it and centred): `map_px(out x y)` of a point of the map's window, `room_px(out x
 # y)` of a point of a 480-unit room centred on it, `panel_px(out x y)` of a point of a 592-unit
-# panel centred on it (the hero room, the challenges), `bar_px(out dx dy)` of a point of the
+# panel centred on it (the challenges), `fitted_px` below, `bar_px(out dx dy)` of a point of the
 # bottom right bar, DX left of its right edge and DY up from its bottom, inside the safe frame.
 function(map_geometry w h)
   math(EXPR aspect_milli "${w} * 1000 / ${h}")
@@ -79,6 +79,18 @@ endfunction()
 function(panel_px out x y)
   math(EXPR mx "${MAP_SW} / 2 - 296 + ${x}")
   map_px(p ${mx} ${y})
+  set(${out} "${p}" PARENT_SCOPE)
+endfunction()
+# A point of a 592-unit room that shrinks to fit a narrower screen (the hero room, the
+# encyclopedia): scaled by sw / 592 about the screen's middle.
+function(fitted_px out x y)
+  set(k_milli 1000)
+  if(MAP_SW LESS 592)
+    math(EXPR k_milli "${MAP_SW} * 1000 / 592")
+  endif()
+  math(EXPR mx "${MAP_SW} / 2 + (${x} - 296) * ${k_milli} / 1000")
+  math(EXPR my "(320 * 1000 - 320 * ${k_milli}) / 2000 + ${y} * ${k_milli} / 1000")
+  map_px(p ${mx} ${my})
   set(${out} "${p}" PARENT_SCOPE)
 endfunction()
 function(bar_px out dx dy)

@@ -532,6 +532,29 @@ TEST_F(Map, BarsSlideInFlushWithoutMarginsAndInsideANotch) {
   unsetenv("VH_PROP_SAFE_AREA");
 }
 
+// The rooms drawn over their whole 592 units shrink to a narrower screen, centred both ways;
+// the others keep their size.
+TEST_F(Map, WideRoomsShrinkToANarrowScreenAndStayCentred) {
+  write_slot("{difficulty = 2, levels = {[1] = {}}}");
+  struct Case {
+    Point window;
+    double scale;
+  };
+  for (const Case& c :
+       {Case{{960, 640}, 480.0 / 592}, Case{{1136, 640}, 568.0 / 592}, Case{{1386, 640}, 1}}) {
+    open(c.window);
+    for (const char* id : {"hero_room_view", "encyclopedia_view", "encyclopedia_enemies_view"}) {
+      zui::ZView* room = v(id);
+      ASSERT_NE(room, nullptr) << id;
+      EXPECT_NEAR(room->scale.x, c.scale, 1e-9) << id << " at " << c.window.x;
+      EXPECT_NEAR(room->scale.y, c.scale, 1e-9) << id;
+      EXPECT_DOUBLE_EQ(room->pos.x, map->sw / 2) << id;
+      EXPECT_NEAR(room->pos.y, (map->sh - 320 * c.scale) / 2, 1e-9) << id;
+    }
+    EXPECT_DOUBLE_EQ(v("upgrades_view")->scale.x, 1) << "480 units fit every screen";
+  }
+}
+
 TEST_F(Map, UpgradesBalloonAfterStageOneElseTheLevelUpBalloonOnce) {
   write_slot(
       "{difficulty = 2, levels = {[1] = {}}, heroes = {selected = 'hero_alric', status = "
