@@ -668,13 +668,68 @@ void medallion(Image& img, int w, int h, Rgba ring) {
 }
 
 // The symbol of an icon by what its name tells; false when the name tells nothing.
+// The world map's bar buttons, each its own picture: settings, achievements, shop, heroes,
+// upgrades, encyclopedia, challenges, more gems.
+void map_button_symbol(Image& img, const Xform& t, int number) {
+  switch (number) {
+    case 1:  // a cog
+      for (int i = 0; i < 8; ++i) {
+        const double a = i * kPi / 4;
+        stroke(img, t, std::cos(a) * 0.2, std::sin(a) * 0.2, std::cos(a) * 0.42, std::sin(a) * 0.42,
+               0.14, kSteel);
+      }
+      fill_ring(img, t, 0, 0, 0.32, 0.12, kSteel);
+      break;
+    case 2:  // a cup
+      fill_polygon(img, t, {-0.3, -0.36, 0.3, -0.36, 0.2, 0.02, 0.06, 0.1, -0.06, 0.1, -0.2, 0.02},
+                   kGold);
+      fill_ring(img, t, -0.3, -0.18, 0.14, 0.07, kGoldDark);
+      fill_ring(img, t, 0.3, -0.18, 0.14, 0.07, kGoldDark);
+      fill_rect(img, t, -0.05, 0.1, 0.05, 0.26, kGoldDark);
+      fill_rect(img, t, -0.22, 0.26, 0.22, 0.38, kGold);
+      break;
+    case 3:  // a bag
+      fill_ring(img, t, 0, -0.2, 0.16, 0.08, kWoodDark);
+      fill_ellipse(img, t, 0, 0.1, 0.36, 0.3, kWood);
+      fill_rect(img, t, -0.3, 0.02, 0.3, 0.08, kWoodDark);
+      break;
+    case 4:  // a crossed sword over a shield
+      shield_icon(img, t, rgb(70, 120, 210));
+      sword_icon(img, t);
+      break;
+    case 5:  // a star with an arrow up
+      fill_star(img, t, -0.06, 0.06, 0.34, 0.45, 0, kGold);
+      fill_polygon(
+          img, t,
+          {0.28, -0.42, 0.44, -0.2, 0.34, -0.2, 0.34, 0.06, 0.22, 0.06, 0.22, -0.2, 0.12, -0.2},
+          rgb(80, 210, 80));
+      break;
+    case 6:  // an open book
+      fill_polygon(img, t, {-0.4, -0.26, -0.02, -0.2, -0.02, 0.32, -0.4, 0.26}, kWhite);
+      fill_polygon(img, t, {0.4, -0.26, 0.02, -0.2, 0.02, 0.32, 0.4, 0.26}, rgb(236, 228, 206));
+      fill_rect(img, t, -0.03, -0.22, 0.03, 0.34, kWoodDark);
+      for (double y : {-0.1, 0.0, 0.1}) stroke(img, t, 0.1, y, 0.32, y + 0.02, 0.03, kInk);
+      break;
+    case 7:  // crossed swords
+      sword_icon(img, t);
+      stroke(img, t, 0.3, 0.3, -0.3, -0.3, 0.12, kSteel);
+      stroke(img, t, 0.32, 0.12, 0.12, 0.32, 0.08, kGoldDark);
+      break;
+    default:  // a gem and a plus
+      gem(img, t);
+      fill_rect(img, t, 0.2, -0.42, 0.28, -0.18, rgb(80, 210, 80));
+      fill_rect(img, t, 0.12, -0.34, 0.36, -0.26, rgb(80, 210, 80));
+      break;
+  }
+}
+
 bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
   auto is = [&](const char* prefix) { return n.rfind(prefix, 0) == 0; };
   if (is("heart") || is("lives_particle")) {
     heart(img, t, kRed);
   } else if (is("nextwave_coin")) {
     coin(img, t, std::abs(std::cos(number * kPi / 14)) * 0.9 + 0.1);
-  } else if (is("gemsReward") || is("inaps_gems") || is("challenge_rewards")) {
+  } else if (is("gemsReward") || is("inaps_gems") || is("challenge_rewards") || is("mapGem")) {
     gem(img, t);
   } else if (is("icon_")) {  // the info bar's stats
     switch (number) {
@@ -736,9 +791,10 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
         break;
     }
   } else if (is("challenges_ggrocker_arrow")) {  // a picker's arrow, pointing right
-    fill_polygon(img, t, {0.38, 0, -0.04, -0.36, -0.04, -0.14, -0.34, -0.14, -0.34, 0.14, -0.04,
-                          0.14, -0.04, 0.36},
-                 number == 2 ? kGoldDark : kGold);
+    fill_polygon(
+        img, t,
+        {0.38, 0, -0.04, -0.36, -0.04, -0.14, -0.34, -0.14, -0.34, 0.14, -0.04, 0.14, -0.04, 0.36},
+        number == 2 ? kGoldDark : kGold);
   } else if (is("backPack_icons") || is("inaps_backPackIcons") || is("defeat_items")) {
     switch (is("defeat_items") ? 0 : number) {
       case 1:
@@ -806,10 +862,10 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
     padlock(img, t);
   } else if (is("encyclopedia_arrows")) {  // frames 1-2 point back, 3-4 forward
     const double d = number <= 2 ? -1 : 1;
-    fill_polygon(img, t,
-                 {0.42 * d, 0, 0, -0.36, 0, -0.14, -0.38 * d, -0.14, -0.38 * d, 0.14, 0, 0.14, 0,
-                  0.36},
-                 number % 2 ? kGold : kGoldDark);
+    fill_polygon(
+        img, t,
+        {0.42 * d, 0, 0, -0.36, 0, -0.14, -0.38 * d, -0.14, -0.38 * d, 0.14, 0, 0.14, 0, 0.36},
+        number % 2 ? kGold : kGoldDark);
   } else if (is("ico_sell")) {
     coin(img, t);
   } else if (is("main_icons_0014")) {
@@ -863,7 +919,7 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
   } else if (is("upgrades_star") || is("upgrade_fx_particle")) {
     fill_star(img, t, 0, 0, 0.42, 0.45, 0, kGold);
   } else if (is("upgrades_bg_icons")) {  // the classes: archers, barracks, mages, engineers,
-                                          // the rain of fire and the reinforcements
+                                         // the rain of fire and the reinforcements
     if (number == 1)
       arrow_up(img, t, rgb(90, 220, 70));
     else if (number == 2)
@@ -888,6 +944,8 @@ bool symbol(Image& img, const Xform& t, const std::string& n, int number) {
     shield_icon(img, t, rgb(120, 90, 220));
   } else if (is("achievement_icon")) {
     fill_star(img, t, 0, 0, 0.44, 0.5, number * 0.3, hsv(number * 47.0, 0.6, 0.95));
+  } else if (is("mapButtons_000")) {
+    map_button_symbol(img, t, number);
   } else {
     return false;
   }
@@ -913,8 +971,8 @@ PanelLook panel_look(const std::string& name, const std::string& kind) {
   }
   // Light parchment where the game writes in ink, dark wood where it writes in cream.
   bool light = has(name, "balloon") || has(name, "tipBg") || has(name, "notification") ||
-               has(name, "tutorial_slide") || has(name, "tips_slides") || has(name, "credits_tile") ||
-               kind == "comic" || kind == "paper";
+               has(name, "tutorial_slide") || has(name, "tips_slides") ||
+               has(name, "credits_tile") || kind == "comic" || kind == "paper";
   if (light) return {rgb(70, 44, 24), rgb(180, 130, 70), rgb(250, 238, 206)};
   if (kind == "tower") return {kInk, rgb(70, 160, 60), rgb(46, 110, 40)};
   if (kind == "enemy") return {kInk, rgb(190, 60, 40), rgb(130, 36, 28)};
@@ -1524,8 +1582,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
         bool pressed = p.number == 2 && (has(n, "button") || has(n, "but"));
         // A container that panels are sliced from has a flat middle, so that its repeated
         // strips show no bands.
-        panel(img, panel_look(n, p.kind), pressed, !has(n, "transition"),
-              !has(n, "Container"));
+        panel(img, panel_look(n, p.kind), pressed, !has(n, "transition"), !has(n, "Container"));
         if (has(n, "hero_portrait_bars"))
           panel(img, {kInk, p.number == 1 ? rgb(60, 200, 60) : rgb(80, 140, 255), rgb(30, 30, 30)},
                 false, false);
