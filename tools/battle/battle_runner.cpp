@@ -498,7 +498,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     } else if (a == "--wave-table") {
       o.wave_table = *v;
     } else if (a == "--challenge") {
-      const std::optional<LevelChallenge> ch = challenges.decode_acid_for_game(*v);
+      // An unreadable code is refused quietly; a readable one that names no battle of this
+      // game is logged by the decoding, as the map's start button logs it.
+      const std::optional<LevelChallenge> ch =
+          challenges.validate(*v) ? challenges.decode_acid_for_game(*v) : std::nullopt;
       if (!ch) {
         error = "--challenge needs a challenge code of this game, not " + *v;
         return std::nullopt;
