@@ -8,7 +8,7 @@
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //             [--wave-table NAME] [--lives N] [--gold N] [--holder ID=TEMPLATE]...
 //             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages] [--stats] [--draw]
-//             [--watch TEMPLATE,...] [--achievements NAME,...]
+//             [--watch TEMPLATE,...] [--achievements NAME,...] [--challenge CODE]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
 // --play opens a window of the --size (1136 x 640 unless given) and plays the battle in real
@@ -35,6 +35,11 @@
 // 3), so it enters at the level its experience gives. --second-hero inserts a stage hero
 // (hero_dwarf, ...) at a world point beside it, as the stage granting it does, to try it on any
 // stage. Points of the power and item actions are world coordinates.
+// --challenge CODE plays a challenge code (scrambled "O..." as the lists keep it, or plain): its
+// stage, mode and difficulty, under its rules (towers, upgrades, hero, powers and items), and a
+// win pays its rewards into the scratch slot, as the world map's start button hands it to the
+// battle; a code that does not decode for this game is refused with the usage. It takes the
+// place of --stage, --mode and --difficulty.
 // The game's stages are played by name from the game's stage and wave folders; the test stages
 // of tests/data/levels (level93 to level98) from that folder, when the game's has no grid of
 // theirs; --levels and --waves name other folders.
@@ -144,6 +149,7 @@
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
+#include "all/challenges.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
 #include "all/components/bullet_options.h"
@@ -245,6 +251,9 @@ struct Options {
   std::string list;                       // a registry to print instead of a battle
   std::set<std::string> watched;          // templates whose further events are printed
   std::vector<std::string> achievements;  // achievements whose counts are printed
+  // A challenge in the table shape the world map hands to the battle (its stage, mode and
+  // difficulty copied into the fields above); nil outside challenges.
+  zcore::Value challenge;
 };
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -307,7 +316,7 @@ int usage(const char* msg) {
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] [--gold N] "
                "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages] "
-               "[--stats] [--draw] [--gems N] [--ingame-shop]\n"
+               "[--stats] [--draw] [--gems N] [--ingame-shop] [--challenge CODE]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -488,6 +497,19 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.waves_given = true;
     } else if (a == "--wave-table") {
       o.wave_table = *v;
+    } else if (a == "--challenge") {
+      // An unreadable code is refused quietly; a readable one that names no battle of this
+      // game is logged by the decoding, as the map's start button logs it.
+      const std::optional<LevelChallenge> ch =
+          challenges.validate(*v) ? challenges.decode_acid_for_game(*v) : std::nullopt;
+      if (!ch) {
+        error = "--challenge needs a challenge code of this game, not " + *v;
+        return std::nullopt;
+      }
+      o.challenge = ch->to_value();
+      o.stage = battle_request::level_name(ch->level_idx);
+      o.mode = ch->game_mode;
+      o.difficulty = ch->difficulty;
     } else if (a == "--gems") {
       std::optional<long long> n = whole(*v, 0, 1e9);
       if (!n) {
@@ -1312,6 +1334,16 @@ int Runner::run() {
 
   battle_setup::Options bo;
   bo.request = battle_request::for_stage(opt.stage, opt.mode, opt.difficulty);
+  if (!opt.challenge.is_nil()) {
+    // The switch arguments of the world map's start button, read as the director reads them.
+    bo.request = battle_request::from_args(
+        zcore::Value::map({{"level_idx", battle_request::stage_index(opt.stage)},
+                           {"level_mode", opt.mode},
+                           {"level_difficulty", opt.difficulty},
+                           {"level_challenge", opt.challenge}}));
+    if (const auto& forced = bo.request.level_challenge->restrictions.forced_hero)
+      bo.request.selected_hero = forced;
+  }
   bo.screen_w = opt.w;
   bo.screen_h = opt.h;
   bo.draw = (!opt.shots.empty() || opt.play) && open_window();

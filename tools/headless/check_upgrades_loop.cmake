@@ -2,13 +2,16 @@
 # prepared slot: stage 1 won with 3 stars, stage 2 unlocked, Alric selected at 6000 experience
 # (level 3). On the map the player opens the upgrades room, buys "archer_improved_aim" (2 stars
 # left), closes the room, opens the hero room from the hero button, trains Alric's spiked armour
-# (one of his 6 points), closes it, taps flag 2 and starts stage 02 from its panel. The battle's log shows
-# Alric's level and skill levels and the bought upgrade in play; the development build's keys
-# give Alric experience and then take the lives, and the defeat panel's quit goes back to the
-# map, whose slot holds the purchase, the skill, Alric's new experience and stage 1's stars
+# (one of his 6 points), closes it, taps flag 2 and starts stage 02 from its panel. The battle's
+# log shows Alric's level and skill levels and the bought upgrade in play; the battle is won by
+# the taps of the committed plan (PLAN, the battle runner's form: the runner plays them to the
+# same victory with that hero and upgrade) and the victory panel's continue goes back to the map,
+# which merges the victory: flag 2 shows its stars, the road goes on to flag 3, and the upgrades
+# room's counter shows the 2 stars left grown by those won. The slot holds stage 2's stars and
+# stage 3 unlocked, the purchase, the skill, Alric's new experience and stage 1's record
 # unchanged.
 # Window 1440 x 720 (screenshots in SHOTS).
-#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -P this file
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DPLAN=FILE -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
@@ -28,18 +31,23 @@ room_px(hero_help 240 20)
 room_px(skill_2 303 62)
 room_px(train 336 184)
 room_px(hero_done 500 264)
+# The battle ends near battle time 689 s (frame 20700 of the battle, the first page's time
+# included); the victory panel's continue waits until frame 21300 for a battle whose random
+# draws differ (the map draws its decorations from the same generator before the battle).
 run_game(loop
-         "map shown.*hero hero_alric trained spikedarmor to level 1.*upgrade archer_improved_aim in play \\(archers level 1\\).*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill spikedarmor level: 1.*hero skill toughness level: 0.*game shown.*DEFEAT.*map shown"
-         --save ${SHOTS}/save --frames 1100 --after map
+         "map shown.*hero hero_alric trained spikedarmor to level 1.*upgrade archer_improved_aim in play \\(archers level 1\\).*main_hero: hero_alric, h.level:3.*hero skill flurry level: 0.*hero skill spikedarmor level: 1.*hero skill toughness level: 0.*game shown.*map shown"
+         --save ${SHOTS}/save --frames 22000 --after map
          --tap 40:${upgrades_button} --tap 60:${buy} --shot 80:${SHOTS}/loop_room.png
          --tap 90:${done} --tap 100:${hero_button} --tap 115:${hero_help} --tap 125:${skill_2}
          --tap 135:${train} --shot 145:${SHOTS}/loop_hero.png --tap 150:${hero_done}
          --tap 170:270,412 --shot 190:${SHOTS}/loop_panel.png --tap 200:1156,616
-         --after game --tap 30:720,640 --shot 60:${SHOTS}/loop_battle.png
-         "--console" "80:debug_keys x" "--console" "150:debug_keys shift+l shift+l"
-         --shot 220:${SHOTS}/loop_defeat.png --tap 230:1010,602
-         --after map --shot 60:${SHOTS}/loop_back.png --end 70
-         -- -screen map)
+         --after game --plan ${PLAN} --shot 60:${SHOTS}/loop_battle.png
+         --shot 9000:${SHOTS}/loop_battle_300s.png --shot 21100:${SHOTS}/loop_victory.png
+         --tap 21300:720,494
+         --after map --shot 30:${SHOTS}/loop_merge_stars.png --shot 160:${SHOTS}/loop_back.png
+         --tap 180:${upgrades_button} --shot 200:${SHOTS}/loop_room_after.png
+         --tap 210:${done} --end 230
+         -- -screen map -log_level 3)
 file(READ ${SHOTS}/save/slot_1.tbl slot)
 if(NOT slot MATCHES "\\[\"spikedarmor\"\\] = 1;")
   list(APPEND problems "the slot does not hold Alric's trained skill")
@@ -54,6 +62,16 @@ elseif(NOT CMAKE_MATCH_1 GREATER 6000)
 endif()
 if(NOT slot MATCHES "\\[1\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = 3;\n\t\t};")
   list(APPEND problems "stage 1's record changed")
+endif()
+# Stage 2 won in campaign at normal difficulty, with its stars; stage 3 unlocked.
+if(NOT slot MATCHES "\\[2\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = ([1-3]);\n\t\t};")
+  list(APPEND problems "the slot holds no victory of stage 2")
+endif()
+if(NOT slot MATCHES "\\[3\\] = {\n\t\t};")
+  list(APPEND problems "stage 3 is not unlocked")
+endif()
+if(slot MATCHES "last_victory")
+  list(APPEND problems "the slot still holds last_victory")
 endif()
 if(problems)
   list(JOIN problems "\n  " text)
