@@ -10,7 +10,10 @@ after another, in the order of the draft: each is put at the first battle time a
 before it at which every seed's gold covers its price (the battle played at each seed, in
 parallel, with the orders timed so far), so that no seed refuses it. Comments and the lines
 with a time go to the output as they stand, the timed orders in place of their "*". At the end
-the whole plan is played at every seed and each outcome printed.
+the whole plan is played at every seed and each outcome printed. An order on a holder comes at
+least SAME_HOLDER_GAP after the one before it there (a tower still being built has no menu); a
+power bought again costs its next level; a paid order whose price the tool does not know stops
+it before any battle is played.
 """
 import argparse
 import concurrent.futures
@@ -27,18 +30,54 @@ PRICES = {
     "tower_archer_2": 110, "tower_archer_3": 160, "tower_barrack_2": 110, "tower_barrack_3": 160,
     "tower_mage_2": 160, "tower_mage_3": 240, "tower_engineer_2": 220, "tower_engineer_3": 320,
     "tower_crossbow": 230, "tower_assassin": 230, "tower_archmage": 300,
+    "tower_totem": 230, "tower_templar": 230, "tower_necromancer": 300, "tower_mech": 375,
+    "tower_dwaarp": 400,
+    # Clearing an overgrown build site.
+    "tower_holder": 100,
     "soldier_legionnaire": 75, "soldier_djinn": 150,
 }
+# The advanced towers' powers: the first level's price and what each further level adds (a
+# power bought again on the same holder costs the next level's).
+POWERS = {
+    "weakness": (250, 200), "silence": (150, 150), "multishot": (250, 150), "eagle": (200, 200),
+    "holygrail": (250, 150), "extralife": (200, 200), "blood": (250, 150), "sneak": (225, 150),
+    "pickpocket": (100, 100), "counter": (150, 100), "twister": (350, 250), "blast": (200, 200),
+    "pestilence": (325, 200), "rider": (300, 150), "missile": (300, 250), "oil": (250, 200),
+    "drill": (400, 200), "lava": (300, 250),
+}
+# An order on a holder waits this long after the order before it on the same holder (a tower
+# under construction has no menu yet).
+SAME_HOLDER_GAP = 1.2
 
 GOLD = re.compile(r"^\[ *([0-9.]+)\] gold (-?[0-9]+) lives")
 OUTCOME = re.compile(r"\] (outcome [^\n]*)")
 REFUSED = re.compile(r"\[ *([0-9.]+)\] action ([^\n]*): refused: not enough gold: [0-9]+ < ([0-9]+)")
 
 
-def price_of(order):
+def price_of(order, bought=None):
+    """The gold an order takes; None for a free one. `bought` counts the powers bought so far
+    per (holder, power), for their level prices. An order with a price this tool does not know
+    raises a KeyError, so a draft is never timed as if it were free."""
     fields = order.split(",")
-    if fields[0] in ("build", "upgrade", "buy"):
-        return PRICES.get(fields[2])
+    if fields[0] not in ("build", "upgrade", "buy") or len(fields) < 3:
+        return None
+    name = fields[2].strip()
+    if name in PRICES:
+        return PRICES[name]
+    if name in POWERS:
+        base, inc = POWERS[name]
+        key = (fields[1].lstrip("h"), name)
+        level = bought.get(key, 0) if bought is not None else 0
+        if bought is not None:
+            bought[key] = level + 1
+        return base + inc * level
+    raise KeyError(f"no price known for {order!r}: add it to PRICES or POWERS")
+
+
+def holder_of(order):
+    fields = order.split(",")
+    if fields[0] in ("build", "upgrade", "buy", "sell") and len(fields) > 1:
+        return fields[1].strip().lstrip("h")
     return None
 
 
@@ -96,6 +135,22 @@ def main():
     fixed = [l for l in draft if l.strip() and not l.startswith("#") and not l.startswith("*")]
     timed = {}  # draft line index -> time
     pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
+    # Every paid order's price, in the draft's order (a power's level counts the buys before it);
+    # the last time each holder took an order of the fixed lines.
+    bought = {}
+    prices = {}
+    try:
+        for i, line in enumerate(draft):
+            if line.startswith("*"):
+                prices[i] = price_of(line.split(",", 1)[1].split("#")[0].strip(), bought)
+    except KeyError as e:
+        sys.exit(f"plan_search: {e.args[0]}")
+    held = {}
+    for line in fixed:
+        t, order = line.split(",", 1)
+        h = holder_of(order)
+        if h is not None:
+            held[h] = max(held.get(h, 0.0), float(t))
 
     def played(lines):
         # The runner's plans are per seed, so each seed writes its own file.
@@ -111,7 +166,7 @@ def main():
         if not line.startswith("*"):
             continue
         order = line.split(",", 1)[1].split("#")[0].strip()
-        price = price_of(order)
+        price = prices[i]
         lines = fixed + [f"{t:.2f},{draft[j].split(',', 1)[1]}" for j, t in timed.items()]
         outs = played(lines)
         when = last
@@ -137,7 +192,12 @@ def main():
                 lost.append(seed)
                 continue
             when = max(when, t_seed)
+        h = holder_of(order)
+        if h is not None and h in held:
+            when = max(when, held[h] + SAME_HOLDER_GAP)
         when = math.ceil((when + args.margin) * 100) / 100
+        if h is not None:
+            held[h] = when
         if lost:
             print(f"  {order}: never affordable at seeds {lost}", file=sys.stderr)
             if len(lost) == len(seeds):
