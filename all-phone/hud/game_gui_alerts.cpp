@@ -186,35 +186,41 @@ std::shared_ptr<EnemyAlertView> EnemyAlertView::make(GameGui* gui, const EntityP
 void EnemyAlertView::update(double dt) {
   if (is_destroyed()) return;
   const Store* s = gui ? gui->store() : nullptr;
-  if (!enemy || !utils::in_store(s, enemy) || utils::is_dead(enemy)) {
+  const EntityPtr e = enemy.lock();
+  if (!e || !utils::in_store(s, e) || utils::is_dead(e)) {
     remove();
     return;
   }
-  if (!near_exit(*enemy)) {
+  if (!near_exit(*e)) {
     // Walked back out of range, or past the end of the road the stage shows: the badge waits.
     hidden = true;
   } else {
-    place(gui->w2u(utils::pos_of(enemy)));
+    place(gui->w2u(utils::pos_of(e)));
   }
   zui::ZImageView::update(dt);
 }
 
 std::optional<Point> EnemyAlertView::target() const {
-  if (!enemy) return std::nullopt;
-  return utils::pos_of(enemy);
+  const EntityPtr e = enemy.lock();
+  if (!e) return std::nullopt;
+  return utils::pos_of(e);
 }
 
 void EnemyAlertView::remove() {
-  if (enemy && enemy->ui && enemy->ui->alert_view.get() == this) enemy->ui->alert_view.reset();
-  enemy = nullptr;
+  unlink();
   if (!is_destroyed()) destroy();
 }
 
 void EnemyAlertView::destroy() {
-  // The enemy holds its alert and the alert its enemy: the link goes with the view.
-  if (enemy && enemy->ui && enemy->ui->alert_view.get() == this) enemy->ui->alert_view.reset();
-  enemy = nullptr;
+  // The enemy's link to its alert goes with the view.
+  unlink();
   zui::ZImageView::destroy();
+}
+
+void EnemyAlertView::unlink() {
+  if (const EntityPtr e = enemy.lock(); e && e->ui && e->ui->alert_view.get() == this)
+    e->ui->alert_view.reset();
+  enemy.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

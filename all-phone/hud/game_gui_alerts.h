@@ -75,7 +75,9 @@ class EdgeAlertView : public zui::ZImageView {
 
 class EnemyAlertView : public EdgeAlertView {
  public:
-  EntityPtr enemy;
+  // Held weakly: the enemy holds its alert (`ui.alert_view`), and a battle left without the
+  // views' destroy (the app quitting mid-battle) must not keep the two alive in a ring.
+  std::weak_ptr<Entity> enemy;
 
   // A new alert for the enemy, linked both ways (the enemy's `ui.alert_view`), placed once.
   static std::shared_ptr<EnemyAlertView> make(GameGui* gui, const EntityPtr& enemy);
@@ -84,6 +86,9 @@ class EnemyAlertView : public EdgeAlertView {
   // Unlinks the enemy and leaves the alerts view.
   void remove();
   void destroy() override;
+
+ private:
+  void unlink();
 };
 
 class WaveAlertView : public EdgeAlertView {

@@ -162,7 +162,19 @@ TEST_F(HudAlerts, EnemiesNearTheirExitGetAlertsShownOnlyOffScreen) {
   frames(1.0 / 30);
   EXPECT_FALSE(near->ui->alert_view);
   EXPECT_EQ(a->parent, nullptr);
-  EXPECT_EQ(a->enemy, nullptr);
+  EXPECT_TRUE(a->enemy.expired());
+}
+
+// A battle dropped without the views' destroy (the app quits mid-battle) frees an enemy and its
+// alert: the enemy holds its alert, the alert holds no share of the enemy.
+TEST_F(HudAlerts, AnAlertDoesNotKeepItsEnemyAlive) {
+  EntityPtr near = enemy(80);
+  EntityPtr far = enemy(10);
+  look_left();
+  ASSERT_TRUE(near->ui->alert_view);
+  ASSERT_FALSE(far->ui->alert_view);
+  EXPECT_EQ(alert_of(near)->enemy.lock(), near);
+  EXPECT_EQ(near.use_count(), far.use_count()) << "the alert holds the enemy weakly";
 }
 
 TEST_F(HudAlerts, ATapOnABadgePansToItsTargetWithoutSelecting) {
