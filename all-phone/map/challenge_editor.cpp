@@ -34,8 +34,8 @@ void log_event(const char* name, std::optional<std::string> key, const Value& va
 }  // namespace
 
 std::vector<int> stage_choices(const Value& slot) {
-  std::vector<int> out = utils::filter_level_indexes(
-      slot, [](const Value& r) { return r["stars"].int_or(0) == 3; });
+  std::vector<int> out =
+      utils::filter_level_indexes(slot, [](const Value& r) { return r["stars"].int_or(0) == 3; });
   std::erase_if(out, [](int i) { return i < Challenges::first_level_enabled; });
   return out;
 }
@@ -83,7 +83,8 @@ bool ChallengeEditorView::load_acid(const std::string& code) {
   if (auto* level = dynamic_cast<gg::GGSpinner*>(g->ci(challenge_rules::LEVEL_ID))) {
     level->on_change = [level](int) {
       const Value v = level->get_value();
-      if (auto* caption = dynamic_cast<zui::ZLabel*>(level->ci("caption")); caption && v.is_number())
+      if (auto* caption = dynamic_cast<zui::ZLabel*>(level->ci("caption"));
+          caption && v.is_number())
         caption->text = stage_caption(v.int_or(0));
     };
   }
@@ -91,8 +92,8 @@ bool ChallengeEditorView::load_acid(const std::string& code) {
   // A stage the player may not make a challenge of (a new challenge while stage 2 lacks its
   // third star, a stage whose stars were lost since): the first choice takes its place, so the
   // picker shows what done saves.
-  const bool offered = rules->level_idx && std::find(stages.begin(), stages.end(),
-                                                     *rules->level_idx) != stages.end();
+  const bool offered = rules->level_idx &&
+                       std::find(stages.begin(), stages.end(), *rules->level_idx) != stages.end();
   if (!offered) {
     if (stages.empty())
       log().warning("the challenge editor has no stage to offer for %s", code);

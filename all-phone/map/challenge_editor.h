@@ -4,10 +4,11 @@
 // the view template "challenge_editor_view" at every opening, on a code: the default code for a
 // new challenge, a row's code to change a challenge not won yet.
 //
-//   auto* editor = dynamic_cast<challenge_editor::ChallengeEditorView*>(view("challenge_editor_view"));
-//   editor->stages = challenge_editor::stage_choices(slot);   // never empty: the map checks
-//   editor->show(code);                                     // builds, loads, unhides
-//   std::optional<std::string> made = editor->get_acid();    // what done would save
+//   using challenge_editor::ChallengeEditorView;
+//   auto* editor = dynamic_cast<ChallengeEditorView*>(view("challenge_editor_view"));
+//   editor->stages = challenge_editor::stage_choices(slot);  // never empty: the map checks
+//   editor->show(code);                                      // builds, loads, unhides
+//   std::optional<std::string> made = editor->get_acid();     // what done would save
 //
 // Done saves through `save` and then calls `close`; the close button only calls `close` (the map
 // hides the editor and reopens the panel on "created"). Main loop only.

@@ -80,14 +80,20 @@ set(link "https://vh2.example.com/challenge?acid=O706728fbbfb28de00709c687576e19
 # The map reads once a visit whether challenges are on, and the remote configuration arrives
 # with a sync: the player goes back to the main menu (which syncs it), Start, slot 1, and the
 # map again.
+set(expected "map shown.*slots shown.*map shown")
+foreach(shot weekly created editor_middle editor_end received)
+  string(APPEND expected ".*screenshot [^\n]*${shot}.png")
+endforeach()
+string(APPEND expected ".*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png")
 run_game(challenges
-         "map shown.*slots shown.*map shown.*screenshot [^\n]*weekly.png.*screenshot [^\n]*created.png.*screenshot [^\n]*editor_middle.png.*screenshot [^\n]*editor_end.png.*screenshot [^\n]*received.png.*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png"
+         "${expected}"
          --save ${SHOTS}/save --frames 1000
          --after map --key 30:escape
          --after slots --tap 35:${start} --tap 65:${card}
          --after map --tap 100:${button} --shot 120:${SHOTS}/weekly.png
          --tap 130:${tab_created} --shot 150:${SHOTS}/created.png
-         --tap 160:${add} --drag 175:${drag_low},${drag_mid},20 --shot 230:${SHOTS}/editor_middle.png
+         --tap 160:${add}
+         --drag 175:${drag_low},${drag_mid},20 --shot 230:${SHOTS}/editor_middle.png
          --drag 240:${drag_low},${drag_top},4 --shot 290:${SHOTS}/editor_end.png
          --key 300:escape --tap 310:${tab_received} --shot 330:${SHOTS}/received.png
          --key 340:escape --console "350:activity link ${link}"
