@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "all-phone/map/achievements_room.h"
+#include "all-phone/map/challenge_editor.h"
 #include "all-phone/map/challenges_room.h"
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
@@ -501,15 +502,14 @@ void register_classes() {
     gg::register_like<MapDecoView>("MapDecoView", "ZImageView");
     map_panels::register_classes();
     encyclopedia::register_classes();
-    // The rooms and pop-ups still to come, as plain views: the window keeps every id.
-    for (const char* later :
-         {"ChallengeEditorView", "AskForRatingView"})
-      gg::register_like<zui::ZView>(later, "ZView");
+    // The pop-ups still to come, as plain views: the window keeps every id.
+    gg::register_like<zui::ZView>("AskForRatingView", "ZView");
     shop_views::register_classes();
     hero_room::register_classes();
     achievements_room::register_classes();
     map_offers::register_classes();
     challenges_room::register_classes();
+    challenge_editor::register_classes();
     upgrades_room::register_classes();
     return true;
   }();

@@ -104,7 +104,7 @@ MapNames built_names(const CampaignRules& rules) {
                         "CHALLENGE_LINK_COPIED", "CHALLENGE_WIN_TO_SHARE_TOOLTIP",
                         "CHALLENGE_HERO_NOT_PURCHASED", "CHALLENGE_HERO_STILL_LOCKED",
                         "CHALLENGE_LINK_PASTED", "CHALLENGE_CANNOT_START",
-                        "CHALLENGE_ACCEPT_LINK_QUESTION"})
+                        "CHALLENGE_ACCEPT_LINK_QUESTION", "CHALLENGE_EDITOR_NO_STAGE"})
     n.texts.push_back(t);
   const upgrades_room::RoomNames room = upgrades_room::built_names();
   n.frames.insert(n.frames.end(), room.frames.begin(), room.frames.end());
@@ -497,11 +497,6 @@ void ScreenMap::back_key() {
     const char* id;
     std::function<void()> close;
   };
-  auto hide = [this](const char* id) {
-    return [this, id] {
-      if (zui::ZView* v = view(id)) tween_hide_view(v);
-    };
-  };
   const Entry order[] = {
       {"gems_store_view", [this] { hide_gems_store(); }},
       {"shop_view", [this] { hide_shop(); }},
@@ -526,7 +521,7 @@ void ScreenMap::back_key() {
        }},
       {"encyclopedia_view", [this] { hide_encyclopedia(); }},
       {"challenges_view", [this] { hide_challenges(); }},
-      {"challenge_editor_view", hide("challenge_editor_view")},
+      {"challenge_editor_view", [this] { hide_challenge_editor(); }},
       {"achievements_view", [this] { hide_achievements(); }},
   };
   for (const Entry& e : order) {

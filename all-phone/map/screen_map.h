@@ -137,7 +137,11 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // Starts the challenge of the code as a battle, unless its forced hero is still locked or
   // not bought (a message or a question then).
   void start_challenge(const std::string& acid);
+  // The challenge editor on a code (the default code for a new challenge), in place of the
+  // panel; with no stage to make a challenge of, a message instead.
   void show_challenge_editor(const std::string& acid);
+  // Closes the editor and reopens the panel on the player's own challenges.
+  void hide_challenge_editor();
   // The yes/no question of the message box; yes hides it and runs `yes_fn`.
   void show_question(const std::string& text, std::function<void()> yes_fn);
   // The weekly challenges not won yet, on the challenges button.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "all-phone/map/challenge_editor.h"
 #include "all-phone/map/challenge_rules.h"
 #include "all-phone/map/challenges_room.h"
 #include "all-phone/map/screen_map.h"
@@ -28,13 +29,14 @@ namespace {
 
 using zcore::Value;
 namespace zui = zframe::zui;
+using challenge_editor::ChallengeEditorView;
 using challenges_room::ChallengesView;
 
 zcore::Logger& log() {
   return map_progress::logger();
 }
 
-void log_event(const char* name, const char* key, const std::string& value) {
+void log_event(const char* name, const std::optional<std::string>& key, const Value& value) {
   if (platform_services::Analytics* a = platform_services::running_analytics())
     a->log_event(name, key, value);
 }
@@ -93,6 +95,10 @@ void ScreenMap::wire_challenges() {
   click(view("button_add"),
         [this] { show_challenge_editor(challenges.get_default_acid(false)); });
   click(view("button_paste"), [this] { paste_challenge_link(); });
+  if (auto* editor = dynamic_cast<ChallengeEditorView*>(view("challenge_editor_view"))) {
+    editor->play_sound = [this](const std::string& sound) { queue_sound(sound); };
+    editor->close = [this] { hide_challenge_editor(); };
+  }
 }
 
 // --- the panel ------------------------------------------------------------------------------------
@@ -227,8 +233,7 @@ std::shared_ptr<zui::ZView> ScreenMap::build_challenge_row(const std::string& pa
     challenge_rules::load(grid, data);
   }
   if (auto* title = dynamic_cast<zui::ZLabel*>(part("title")))
-    title->text = fmt::sprintf(
-        "%i. %s", idx, zframe::utf8_string::upper_letters(i18n::_(fmt::sprintf("LEVEL_%i_TITLE", idx))));
+    title->text = challenge_editor::stage_caption(idx);
   for (int i = 0; i < 3; ++i)
     if (zui::ZView* star = part(fmt::sprintf("star_%i", i + 1))) {
       star->hidden = !look.star_shown[size_t(i)];
@@ -364,9 +369,30 @@ bool ScreenMap::challenge_link_due() {
 // --- the editor ------------------------------------------------------------------------------
 
 void ScreenMap::show_challenge_editor(const std::string& acid) {
-  static bool told = false;
-  if (!told) log().warning("the challenge editor is not in this build yet (code %s)", acid);
-  told = true;
+  auto* editor = dynamic_cast<ChallengeEditorView*>(view("challenge_editor_view"));
+  if (!challenges_on || !editor) return;
+  const Value slot = active_slot();
+  std::vector<int> stages = challenge_editor::stage_choices(slot);
+  // A challenge link can open the panel before any stage from the second on has three stars:
+  // there is nothing to make a challenge of yet.
+  if (stages.empty()) {
+    show_message("custom_text", Value(i18n::_("CHALLENGE_EDITOR_NO_STAGE")));
+    return;
+  }
+  hide_challenges();
+  if (zui::ZView* bg = view("modal_bg_view")) bg->hidden = false;
+  editor->stages = std::move(stages);
+  editor->any_hero_icon = challenge_rules::any_hero_icon(*this, slot);
+  editor->sw = sw;
+  editor->sh = sh;
+  editor->show(acid);
+  tween_show_view(editor);
+  log_event("vh_ch_editor_shown", std::nullopt, Value());
+}
+
+void ScreenMap::hide_challenge_editor() {
+  if (zui::ZView* editor = view("challenge_editor_view")) tween_hide_view(editor);
+  show_challenges("created");
 }
 
 // --- badge and questions ----------------------------------------------------------------------

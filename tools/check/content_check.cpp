@@ -516,12 +516,14 @@ void read_strings(Checker& c, const std::string& source_dir) {
 
 namespace {
 
-// Every `text_key` of an evaluated view tree.
+// Every `text_key` (and a button's `label_text_key`) of an evaluated view tree.
 void text_keys(Checker& c, const Value& node, const std::string& where) {
   if (!node.is_table()) return;
   node.as_table()->for_each([&](const Value& k, const Value& v) {
-    if (k.is_string() && k.as_string() == "text_key" && v.is_string() && !v.as_string().empty()) {
-      c.use(Kind::translation_key, v.as_string(), where + " text_key");
+    const bool key =
+        k.is_string() && (k.as_string() == "text_key" || k.as_string() == "label_text_key");
+    if (key && v.is_string() && !v.as_string().empty()) {
+      c.use(Kind::translation_key, v.as_string(), where + " " + k.as_string());
     } else if (v.is_table()) {
       text_keys(c, v, where);
     }
@@ -894,9 +896,10 @@ void read_challenge_views(Checker& c, const Sources& src) {
       if (node[k].is_string()) c.use(Kind::translation_key, node[k].as_string(), where + " " + k);
     node.as_table()->for_each([&](const Value&, const Value& v) { picker_keys(v, where); });
   };
-  for (const char* t : {"challenge_item_contents", "spinner_challenge_editor",
-                        "spinner_challenge_editor_count", "spinner_challenge_editor_hero",
-                        "spinner_challenge_editor_level", "spinner_challenge_editor_tower"}) {
+  for (const char* t :
+       {"challenge_item_contents", "challenge_editor_view", "spinner_challenge_editor",
+        "spinner_challenge_editor_count", "spinner_challenge_editor_hero",
+        "spinner_challenge_editor_level", "spinner_challenge_editor_tower"}) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
     std::ifstream in(file, std::ios::binary);

@@ -8,6 +8,10 @@
 #   reward strip and the countdown);
 # - the player's own challenges (created.png: the won row with its stars and share button, the
 #   other with its edit button);
+# - the challenge editor from the add button, on the first stage it offers (stage 2 lacks its
+#   third star), dragged up to its middle (editor_middle.png: the hero, power and item pickers)
+#   and to its end (editor_end.png: the tower pickers and the done button), closed by the back
+#   key, which shows the player's own challenges again;
 # - the friends' page (received.png: the locked row under its lock strip);
 # - the panel closed by the back key, then a challenge link arriving (link_question.png: the
 #   question of an incoming link), answered yes: the friends' page with the new row.
@@ -29,6 +33,13 @@ map_geometry(${W} ${H})
 bar_px(button 272 30)
 panel_px(tab_created 296 68)
 panel_px(tab_received 446 68)
+# The add button, and the editor's column dragged from its lower part (on a picker's value box,
+# between its arrows) upwards: 240 units in 20 frames, gliding on to about its middle; then 290
+# units at once, gliding on until the drag limits stop it at its end.
+panel_px(add 296 118)
+panel_px(drag_low 296 290)
+panel_px(drag_mid 296 50)
+panel_px(drag_top 296 0)
 math(EXPR centre "${MAP_SW} / 2")
 map_px(start ${centre} 192)
 map_px(card ${centre} 72)
@@ -69,17 +80,25 @@ set(link "https://vh2.example.com/challenge?acid=O706728fbbfb28de00709c687576e19
 # The map reads once a visit whether challenges are on, and the remote configuration arrives
 # with a sync: the player goes back to the main menu (which syncs it), Start, slot 1, and the
 # map again.
+set(expected "map shown.*slots shown.*map shown")
+foreach(shot weekly created editor_middle editor_end received)
+  string(APPEND expected ".*screenshot [^\n]*${shot}.png")
+endforeach()
+string(APPEND expected ".*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png")
 run_game(challenges
-         "map shown.*slots shown.*map shown.*screenshot [^\n]*weekly.png.*screenshot [^\n]*created.png.*screenshot [^\n]*received.png.*console activity link [^\n]*: ok.*screenshot [^\n]*link_question.png"
-         --save ${SHOTS}/save --frames 900
+         "${expected}"
+         --save ${SHOTS}/save --frames 1000
          --after map --key 30:escape
          --after slots --tap 35:${start} --tap 65:${card}
          --after map --tap 100:${button} --shot 120:${SHOTS}/weekly.png
          --tap 130:${tab_created} --shot 150:${SHOTS}/created.png
-         --tap 160:${tab_received} --shot 180:${SHOTS}/received.png
-         --key 190:escape --console "200:activity link ${link}"
-         --shot 220:${SHOTS}/link_question.png --end 230 -- -screen map -log_level 3)
-foreach(shot weekly created received link_question)
+         --tap 160:${add}
+         --drag 175:${drag_low},${drag_mid},20 --shot 230:${SHOTS}/editor_middle.png
+         --drag 240:${drag_low},${drag_top},4 --shot 290:${SHOTS}/editor_end.png
+         --key 300:escape --tap 310:${tab_received} --shot 330:${SHOTS}/received.png
+         --key 340:escape --console "350:activity link ${link}"
+         --shot 370:${SHOTS}/link_question.png --end 380 -- -screen map -log_level 3)
+foreach(shot weekly created editor_middle editor_end received link_question)
   check_image(${shot}.png)
 endforeach()
 

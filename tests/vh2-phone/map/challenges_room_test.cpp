@@ -1,16 +1,18 @@
 // The world map's challenges panel on the game's own templates: what a row shows, the pages and
 // their tabs, the weekly countdown and badge, the map button, starting a challenge (forced heroes
-// locked or not bought), shared, pasted and deep links, and the visit's one reading of whether
-// challenges are on.
+// locked or not bought), shared, pasted and deep links, the visit's one reading of whether
+// challenges are on, and the challenge editor (its stages, saving, closing, the stage caption).
 #include <map>
 
+#include "all-phone/map/challenge_editor.h"
+#include "all-phone/map/challenge_rules.h"
 #include "all-phone/map/challenges_room.h"
-#include "all/gg_button.h"
-#include "lib/zframe/utf8.h"
 #include "all-phone/map/hero_roster.h"
+#include "all-phone/phone_widgets.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all/challenges.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/gg_button.h"
 #include "all/privacy_policy_consent.h"
 #include "all/remote_config.h"
 #include "all/services/platform_services.h"
@@ -18,6 +20,7 @@
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
 #include "all/signals.h"
+#include "lib/zframe/utf8.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
 #include "platform/system.h"
@@ -494,6 +497,301 @@ TEST_F(MapChallenges, TheVisitKeepsItsReadingOfWhetherChallengesAreOn) {
   open();
   EXPECT_TRUE(map->has_challenges());
   EXPECT_TRUE(v("challenges_view"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The challenge editor
+
+TEST(ChallengeEditorStages, OnlyStagesFromTheSecondOnWithExactlyThreeStarsAscending) {
+  struct Case {
+    const char* name;
+    std::vector<int> stars;  // per stage from 1; -1: no record
+    std::vector<int> offered;
+  } cases[] = {
+      {"three stars on 1, 3 and 7", {3, 2, 3, 1, 0, 2, 3}, {3, 7}},
+      {"every stage perfect", {3, 3, 3, 3}, {2, 3, 4}},
+      {"only the first", {3, 2, 2}, {}},
+      {"no record at all", {}, {}},
+      {"a gap in the records", {3, 3, -1, 3}, {2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value levels = Value::table();
+    for (size_t i = 0; i < c.stars.size(); ++i)
+      if (c.stars[i] >= 0) levels.set(int(i) + 1, Value::map({{"stars", c.stars[i]}}));
+    EXPECT_EQ(challenge_editor::stage_choices(Value::map({{"levels", levels}})), c.offered);
+  }
+}
+
+class MapChallengeEditor : public MapChallenges {
+ protected:
+  challenge_editor::ChallengeEditorView* editor() {
+    return dynamic_cast<challenge_editor::ChallengeEditorView*>(v("challenge_editor_view"));
+  }
+  gg::GGSpinner* picker(const std::string& key) {
+    zui::ZView* g = editor() ? editor()->grid() : nullptr;
+    return g ? challenge_rules::picker(g, key) : nullptr;
+  }
+  gg::GGSpinner* stage_picker() {
+    zui::ZView* g = editor() ? editor()->grid() : nullptr;
+    return g ? dynamic_cast<gg::GGSpinner*>(g->ci(challenge_rules::LEVEL_ID)) : nullptr;
+  }
+  std::string caption() {
+    gg::GGSpinner* s = stage_picker();
+    auto* l = s ? dynamic_cast<zui::ZLabel*>(s->ci("caption")) : nullptr;
+    return l ? l->text : "<no caption>";
+  }
+  // A button's click, as a tap gives it (the done button lies below the panel's first view).
+  static void press(zui::ZView* b) {
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->on_click);
+    b->on_click(1, 0, 0, false, false);
+  }
+  void arrow(const std::string& key, const char* which) {
+    gg::GGSpinner* s = key == "level_idx" ? stage_picker() : picker(key);
+    ASSERT_TRUE(s) << key;
+    press(s->ci(which));
+  }
+  std::vector<std::string> created() {
+    std::vector<std::string> out;
+    for (const ChallengeRow& r : challenges.get_from_list("created", false).rows)
+      out.push_back(r.acid);
+    return out;
+  }
+  bool panel_on_created() {
+    auto* tab = dynamic_cast<gg::GGToggleButton*>(v("tab_created"));
+    return shown("challenges_view") && tab && tab->value;
+  }
+  // A code as the editor makes it: no rewards, the third power free, powers 0 or 15.
+  static std::string made(int level, std::function<void(AcidData&)> change = {}) {
+    AcidData d = Challenges::get_default_data(false);
+    d.level_idx = level;
+    d.pow3 = 15;
+    if (change) change(d);
+    return challenges.encode(d, true);
+  }
+};
+
+TEST_F(MapChallengeEditor, ANewChallengeLoadsTheDefaultCodeAndSavesItWithTheThirdPowerFree) {
+  slot_with_stars({3, 3, 3, 3});
+  open();
+  LogCapture logs(std::vector<std::string>{"screen_map", "gg", "challenge_rules", "challenges"});
+  map->show_challenges("created");
+  tap("button_add");
+  ASSERT_TRUE(editor());
+  EXPECT_TRUE(shown("challenge_editor_view"));
+  EXPECT_TRUE(shown("modal_bg_view"));
+  EXPECT_FALSE(shown("challenges_view"));
+  EXPECT_EQ(editor()->editing_acid, challenges.get_default_acid(false));
+  EXPECT_EQ(caption(), challenge_editor::stage_caption(2));
+  // The column drags from 0 to 840 units up, nothing sideways.
+  zui::ZView* scroll = editor()->scroll_view();
+  ASSERT_TRUE(scroll && scroll->drag_limits);
+  EXPECT_EQ(scroll->drag_limits->pos.y, 0);
+  EXPECT_EQ(scroll->drag_limits->size.y, -(challenge_editor::CONTENT_HEIGHT -
+                                           challenge_editor::PANEL_HEIGHT));
+  EXPECT_EQ(scroll->drag_limits->size.x, 0);
+
+  press(editor()->get_child_by_id("button_done"));
+  EXPECT_FALSE(shown("challenge_editor_view"));
+  EXPECT_TRUE(panel_on_created());
+  ASSERT_EQ(created().size(), 1u);
+  AcidData expected = Challenges::get_default_data(false);
+  expected.pow3 = 15;
+  AcidData saved = decoded(created()[0]);
+  saved.id.reset();
+  saved.acid.reset();
+  EXPECT_EQ(saved, expected) << saved.describe();
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(logs.count("", "ERROR"), 0u);
+}
+
+TEST_F(MapChallengeEditor, AnUnchangedSaveOfAnEditorMadeCodeGivesTheSameCode) {
+  slot_with_stars({3, 3, 3, 3, 3, 3, 3});
+  open();
+  const std::function<void(AcidData&)> changes[] = {
+      {},
+      [](AcidData& d) {
+        d.game_mode = 3;
+        d.difficulty = 3;
+        d.upgrade_level = 0;
+      },
+      [](AcidData& d) {
+        d.hero1 = 4;
+        d.hero1_level = 7;
+        d.items = 10;
+      },
+      [](AcidData& d) {
+        d.pow1 = 15;
+        d.tower_1_level = 7;
+        d.tower_2_level = 0;
+        d.tower_3_level = 3;
+        d.tower_4_level = 8;
+        d.tower_count = 12;
+      },
+      [](AcidData& d) {
+        d.hero1 = Challenges::any_hero;
+        d.pow2 = 15;
+        d.upgrade_level = Challenges::player_upgrades;
+        d.tower_count = Challenges::no_tower_limit;
+      },
+  };
+  int level = 2;
+  for (const auto& change : changes) {
+    const std::string acid = made(level, change);
+    SCOPED_TRACE(decoded(acid).describe());
+    map->show_challenge_editor(acid);
+    ASSERT_TRUE(shown("challenge_editor_view"));
+    EXPECT_EQ(editor()->get_acid(), acid);
+    map->hide_challenge_editor();
+    ++level;
+  }
+}
+
+TEST_F(MapChallengeEditor, SavingAnEditReplacesTheOldCodeAndPutsTheRowOnTop) {
+  slot_with_stars({3, 3, 3, 3});
+  const std::string older = made(3), newer = made(4);
+  challenges.add_to_list("created", older);
+  now += 10;
+  challenges.add_to_list("created", newer);
+  open();
+  map->show_challenges("created");
+  ASSERT_EQ(created(), (std::vector<std::string>{newer, older}));
+
+  // Unchanged: the same code, stored anew, so it moves to the top.
+  now += 10;
+  press(part(rows()[1], "edit_button"));
+  ASSERT_TRUE(shown("challenge_editor_view"));
+  EXPECT_EQ(editor()->editing_acid, older);
+  press(editor()->get_child_by_id("button_done"));
+  EXPECT_EQ(created(), (std::vector<std::string>{older, newer}));
+  EXPECT_EQ(challenges.get_from_list("created", false).rows[0].ts, std::floor(now));
+
+  // Changed: the old code goes, the new one comes first.
+  now += 10;
+  map->show_challenge_editor(newer);
+  arrow("difficulty", "button_next");
+  press(editor()->get_child_by_id("button_done"));
+  const std::vector<std::string> after = created();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1], older);
+  EXPECT_EQ(decoded(after[0]).difficulty, 2);
+  EXPECT_EQ(decoded(after[0]).level_idx, 4);
+  EXPECT_TRUE(panel_on_created());
+  EXPECT_EQ(dynamic_cast<zui::ZLabel*>(part(rows()[0], "title"))->text,
+            challenge_editor::stage_caption(4));
+}
+
+TEST_F(MapChallengeEditor, TheStageCaptionFollowsEveryArrowAndStopsAtTheEnds) {
+  // Three stars on stages 2, 7 and 9 (stage 1 is never offered).
+  slot_with_stars({3, 3, 2, 2, 2, 2, 3, 1, 3});
+  open();
+  map->show_challenge_editor(made(7));
+  const std::string seven = "7. " + zframe::utf8_string::upper_letters(i18n::_("LEVEL_7_TITLE"));
+  EXPECT_EQ(caption(), seven);
+  EXPECT_NE(i18n::_("LEVEL_7_TITLE"), "LEVEL_7_TITLE");
+  struct Step {
+    const char* arrow;
+    int stage;
+  } steps[] = {{"button_next", 9}, {"button_next", 9}, {"button_prev", 7},
+               {"button_prev", 2}, {"button_prev", 2}, {"button_next", 7}};
+  for (const Step& s : steps) {
+    arrow("level_idx", s.arrow);
+    EXPECT_EQ(caption(), challenge_editor::stage_caption(s.stage)) << s.arrow;
+    EXPECT_EQ(decoded(editor()->get_acid().value_or("")).level_idx, s.stage);
+  }
+}
+
+TEST_F(MapChallengeEditor, CloseAndTheBackKeyChangeNothingAndShowTheCreatedPage) {
+  slot_with_stars({3, 3, 3, 3});
+  const std::string acid = made(3);
+  challenges.add_to_list("created", acid);
+  open();
+  auto stored = [this] {
+    std::vector<std::pair<std::string, double>> out;
+    for (const ChallengeRow& r : challenges.get_from_list("created", false).rows)
+      out.emplace_back(r.acid, r.ts.value_or(-1));
+    return out;
+  };
+  const auto before = stored();
+  now += 100;
+  for (const char* way : {"close", "back"}) {
+    SCOPED_TRACE(way);
+    map->show_challenges("created");
+    press(part(rows()[0], "edit_button"));
+    ASSERT_TRUE(shown("challenge_editor_view"));
+    arrow("game_mode", "button_next");
+    arrow("tower_count", "button_next");
+    if (std::string(way) == "close")
+      press(editor()->get_child_by_id("button_close"));
+    else
+      key("escape");
+    EXPECT_FALSE(shown("challenge_editor_view"));
+    EXPECT_TRUE(panel_on_created());
+    EXPECT_EQ(stored(), before);
+  }
+  EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(MapChallengeEditor, WithNoStageToOfferTheAddButtonOnlySaysSo) {
+  // A deep link can open the panel before any stage from the second on has three stars.
+  slot_with_stars({3, 2, 2, 2});
+  open();
+  map->show_challenges("created");
+  tap("button_add");
+  EXPECT_FALSE(shown("challenge_editor_view"));
+  EXPECT_TRUE(shown("challenges_view"));
+  EXPECT_NE(message_text().find(i18n::_("CHALLENGE_EDITOR_NO_STAGE")), std::string::npos)
+      << message_text();
+  EXPECT_NE(i18n::_("CHALLENGE_EDITOR_NO_STAGE"), "CHALLENGE_EDITOR_NO_STAGE");
+}
+
+TEST_F(MapChallengeEditor, AStageNotOfferedShowsAndSavesTheFirstOfferedOne) {
+  // Stage 2 lacks its third star: the default code's stage is not offered.
+  slot_with_stars({3, 2, 3, 3});
+  open();
+  LogCapture logs(std::vector<std::string>{"screen_map", "gg", "challenge_rules", "challenges"});
+  map->show_challenges("created");
+  tap("button_add");
+  ASSERT_TRUE(shown("challenge_editor_view"));
+  EXPECT_EQ(caption(), challenge_editor::stage_caption(3));
+  EXPECT_EQ(stage_picker()->get_value(), Value(3));
+  press(editor()->get_child_by_id("button_done"));
+  ASSERT_EQ(created().size(), 1u);
+  EXPECT_EQ(decoded(created()[0]).level_idx, 3);
+  EXPECT_EQ(logs.count("", "ERROR"), 0u);
+}
+
+TEST_F(MapChallengeEditor, ACodeThatWouldNotValidateIsRefusedAndTheEditorStaysOpen) {
+  slot_with_stars({3, 3, 3, 3});
+  open();
+  map->show_challenge_editor(made(3));
+  // A tower count too wide for its field.
+  gg::GGSpinner* count = picker("tower_count");
+  ASSERT_TRUE(count);
+  count->data_values.push(Value::map({{"value", 4096}, {"text", "4096"}}));
+  count->set_value(Value(4096));
+  LogCapture logs(map_progress::logger());
+  press(editor()->get_child_by_id("button_done"));
+  EXPECT_TRUE(logs.has("could not get acid from challenge_editor_view"));
+  EXPECT_TRUE(shown("challenge_editor_view"));
+  EXPECT_TRUE(created().empty());
+}
+
+TEST_F(MapChallenges, ActionButtonsShowTheirCaptions) {
+  slot_with_stars({3, 3, 3, 3});
+  challenges.add_to_list("received", code(3, 1));
+  open();
+  auto caption = [](zui::ZView* b) {
+    auto* button = dynamic_cast<gg::GGButton*>(b);
+    return button && button->label ? button->label->text : std::string("<no label>");
+  };
+  EXPECT_EQ(caption(v("button_add")), i18n::_("CHALLENGE_BUTTON_ADD"));
+  EXPECT_EQ(caption(v("button_paste")), i18n::_("CHALLENGE_BUTTON_PASTE"));
+  map->show_challenges("received");
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(caption(part(rows()[0], "start_button")), i18n::_("CHALLENGE_BUTTON_START"));
+  EXPECT_NE(i18n::_("CHALLENGE_BUTTON_START"), "CHALLENGE_BUTTON_START");
 }
 
 }  // namespace
