@@ -1,6 +1,6 @@
 // Render frames: the draw records of the battle, one per sprite, health-bar part and particle.
 //
-// The render system keeps `store.render_frames` in drawing order (layer, then depth, then draw
+// The render system puts `store.render_frames` in drawing order (layer, then depth, then draw
 // order, then x); the battle screen draws it in bands of layers and the sprite-batch renderer
 // draws a band. The particle-system system puts its particle frames into the same list.
 #pragma once

@@ -47,6 +47,7 @@ void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
 
 void init_state(RenderState& st, Store* store) {
   store->render_frames.clear();
+  store->render_frames_unsorted = false;
   auto f = std::make_shared<zframe::AtlasFrame>();
   const auto& q = HEALTH_BAR_CORNER_DOT_QUAD;
   f->quad = platform::Quad{q[0], q[1], q[2], q[3], q[4], q[5]};
@@ -242,6 +243,11 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
   }
   f.sync_started = true;
 
+  if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
+  f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
+  // A hidden frame is never drawn, so its drawing state waits until it shows again (the tick
+  // that shows it copies the whole state before the frames are sorted and drawn).
+  if (f.hidden) return;
   f.flip_x = s.flip_x;
   f.flip_y = s.flip_y;
   if (s.pos) {
@@ -258,8 +264,6 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
   f.sort_y_offset = s.sort_y_offset;
   f.draw_order = draw_order;
   f.alpha = s.alpha;
-  if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
-  f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
 }
 
 void refresh_bar(const Entity& e, HealthBar& b) {
@@ -308,7 +312,7 @@ void refresh_all(Store* store, double now) {
     }
     if (e->health_bar) refresh_bar(*e, *e->health_bar);
   }
-  render::sort_frames(store->render_frames);
+  store->render_frames_unsorted = true;
 }
 
 }  // namespace
@@ -326,4 +330,12 @@ System render_system() {
   };
   s.on_update = [](double, double ts, Store* store) { refresh_all(store, ts); };
   return s;
+}
+
+const std::vector<RenderFramePtr>& render_frames_in_order(Store* store) {
+  if (store->render_frames_unsorted) {
+    render::sort_frames(store->render_frames);
+    store->render_frames_unsorted = false;
+  }
+  return store->render_frames;
 }

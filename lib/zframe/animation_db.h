@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,10 @@ class AnimationDb {
 
  private:
   const AnimationDef* find_or_report(const std::string& name);
+  // `db`'s records by hashed name, rebuilt with it: a sprite that changes its animation looks
+  // it up here (db stays ordered for the walks by prefix).
+  std::shared_ptr<AnimationDef>* lookup(const std::string& name);
+  std::unordered_map<std::string, std::shared_ptr<AnimationDef>> by_name_;
   // Table records, kept so that sequences built once stay built across loads.
   std::map<std::string, std::shared_ptr<AnimationDef>> table_;
   bool table_read_ = false;

@@ -180,7 +180,8 @@ TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
   std::vector<RenderFramePtr> want = {e->render->frames[0],     e->render->frames[1],
                                       e->health_bar->frames[2], e->health_bar->frames[0],
                                       e->health_bar->frames[1], e->render->frames[2]};
-  EXPECT_EQ(b.store->render_frames, want);
+  // Drawn, the list comes in that order (the tick leaves the sort to the drawing).
+  EXPECT_EQ(render_frames_in_order(&*b.store), want);
   EXPECT_EQ(e->render->frames[1]->ss, atlas("tower_base"));
   EXPECT_EQ(e->render->frames[0]->pos, (Point{50, 80}));
   for (const auto& f : e->health_bar->frames) {
