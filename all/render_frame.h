@@ -56,13 +56,10 @@ struct RenderFrame {
   std::shared_ptr<zframe::AnimationDef> named_anim;
   const void* anim_source = nullptr;  // the inline animation record `anim` was read from
   std::shared_ptr<zframe::AnimationDef> anim;
-  // The animation shown and its position (0: none yet); each position's atlas frame of the
-  // last few animations shown, and which of them is the one shown.
+  // The animation shown and its position (0: none yet); the atlas frames of its positions are
+  // the animation's own list, shared by every sprite that plays it.
   std::shared_ptr<zframe::AnimationDef> anim_shown;
   int anim_index = 0;
-  std::vector<std::pair<std::shared_ptr<zframe::AnimationDef>, std::vector<zframe::AtlasFramePtr>>>
-      anim_caches;
-  int anim_frames = 0;  // index into anim_caches
 };
 using RenderFramePtr = std::shared_ptr<RenderFrame>;
 

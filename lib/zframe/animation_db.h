@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "lib/zcore/value.h"
 
 namespace zframe {
+
+struct AtlasFrame;
 
 struct AnimationDef {
   std::string prefix;
@@ -44,6 +47,10 @@ struct AnimationDef {
 
   // The frame names of the sequence (this record's own: layers share frames, not prefixes).
   std::vector<std::string> names;
+  // The atlas frames of the sequence, looked up once for every sprite that plays the record
+  // (the render system); good while `atlas_stamp` is the image database's frames stamp.
+  std::vector<std::shared_ptr<AtlasFrame>> atlas_frames;
+  uint64_t atlas_stamp = 0;
 
   static AnimationDef from_value(const zcore::Value& v);
 
