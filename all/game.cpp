@@ -13,6 +13,7 @@
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/systems.h"
+#include "all/systems_render.h"
 #include "all/tower_menus.h"
 #include "constants.h"
 #include "globals.h"
@@ -217,7 +218,7 @@ Game::Transform Game::world_transform() {
 void Game::draw() {
   if (!battle_store || !start_failures.empty()) return;
   namespace g = platform::graphics;
-  const auto& frames = battle_store->render_frames;
+  const auto& frames = render_frames_in_order(battle_store.get());
   const Transform wt = world_transform();
   const Transform ft = fixed_transform();
   auto apply = [](const Transform& t) {

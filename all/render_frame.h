@@ -1,6 +1,6 @@
 // Render frames: the draw records of the battle, one per sprite, health-bar part and particle.
 //
-// The render system keeps `store.render_frames` in drawing order (layer, then depth, then draw
+// The render system puts `store.render_frames` in drawing order (layer, then depth, then draw
 // order, then x); the battle screen draws it in bands of layers and the sprite-batch renderer
 // draws a band. The particle-system system puts its particle frames into the same list.
 #pragma once
@@ -56,13 +56,10 @@ struct RenderFrame {
   std::shared_ptr<zframe::AnimationDef> named_anim;
   const void* anim_source = nullptr;  // the inline animation record `anim` was read from
   std::shared_ptr<zframe::AnimationDef> anim;
-  // The animation shown and its position (0: none yet); each position's atlas frame of the
-  // last few animations shown, and which of them is the one shown.
+  // The animation shown and its position (0: none yet); the atlas frames of its positions are
+  // the animation's own list, shared by every sprite that plays it.
   std::shared_ptr<zframe::AnimationDef> anim_shown;
   int anim_index = 0;
-  std::vector<std::pair<std::shared_ptr<zframe::AnimationDef>, std::vector<zframe::AtlasFramePtr>>>
-      anim_caches;
-  int anim_frames = 0;  // index into anim_caches
 };
 using RenderFramePtr = std::shared_ptr<RenderFrame>;
 

@@ -118,8 +118,10 @@ struct Store : zframe::SimState<Entity> {
   };
   TargetLists target_lists;
 
-  // Drawing (render system): frames in drawing order.
+  // Drawing (render system): the frames, put in drawing order when they are drawn
+  // (render_frames_in_order); `render_frames_unsorted` says a tick moved them since.
   std::vector<std::shared_ptr<RenderFrame>> render_frames;
+  bool render_frames_unsorted = false;
 
   // Seen marks: the active slot's `seen` map itself.
   zcore::Value seen;

@@ -2,7 +2,7 @@
 //
 // An entity with `particle_system` (and `pos`) emits particles at a steady rate: trails behind
 // projectiles and units, sparks, smoke. Each particle moves, spins, scales and fades over its
-// life and has one render frame in `store.render_frames`, which the render system sorts with
+// life and has one render frame in `store.render_frames`, put in drawing order with
 // all the others. An emitter can follow another entity (`track_id`), stop after a time, and
 // remove itself once its last particle has died (`source_lifetime`, also set when the followed
 // entity is gone). Particle animations advance with the battle clock, drawn or not.

@@ -47,6 +47,10 @@ void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
 
 void init_state(RenderState& st, Store* store) {
   store->render_frames.clear();
+  store->render_frames_unsorted = false;
+  // The animations' frame lists are taken afresh for each battle (a test or tool may have
+  // written the frames directly).
+  zframe::image_db.frames_changed();
   auto f = std::make_shared<zframe::AtlasFrame>();
   const auto& q = HEALTH_BAR_CORNER_DOT_QUAD;
   f->quad = platform::Quad{q[0], q[1], q[2], q[3], q[4], q[5]};
@@ -123,30 +127,27 @@ inline bool still_shown(const RenderFrame& f, const std::shared_ptr<zframe::Anim
 }
 
 // Points the frame at position `index` of an animation. Each position's atlas frame is looked up
-// once per render frame and kept; a tick that stays on the same position changes nothing.
+// once for the animation (every sprite that plays it shares the list); a tick that stays on the
+// same position changes nothing.
 void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
                int index) {
   if (f.anim_shown != def) {
     f.anim_shown = def;
     f.anim_index = 0;
-    // The frames of the animations the sprite has played are kept (a few: a unit goes back
-    // and forth between walking and fighting).
-    auto& caches = f.anim_caches;
-    auto it =
-        std::find_if(caches.begin(), caches.end(), [&](const auto& c) { return c.first == def; });
-    if (it == caches.end()) {
-      constexpr size_t KEPT = 8;
-      if (caches.size() == KEPT) caches.erase(caches.begin());
-      caches.emplace_back(def, std::vector<zframe::AtlasFramePtr>(def->sequence().size()));
-      it = caches.end() - 1;
-    }
-    f.anim_frames = static_cast<int>(it - caches.begin());
   }
   if (index == f.anim_index && f.ss) return;
   f.anim_index = index;
-  const std::string& name = def->frame_name_at(index);
-  zframe::AtlasFramePtr& ss =
-      f.anim_caches[static_cast<size_t>(f.anim_frames)].second[static_cast<size_t>(index - 1)];
+  zframe::AnimationDef& d = *def;
+  const std::string& name = d.frame_name_at(index);
+  const uint64_t stamp = zframe::image_db.frames_stamp();
+  if (d.atlas_stamp != stamp || d.atlas_frames.size() != d.names.size()) {
+    d.atlas_frames.assign(d.names.size(), nullptr);
+    d.atlas_stamp = stamp;
+  }
+  // frame_name_at's position: the sequence's, held to its bounds.
+  const size_t at =
+      static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(d.names.size())) - 1);
+  zframe::AtlasFramePtr& ss = d.atlas_frames[at];
   if (!ss) ss = zframe::image_db.s(name);
   f.ss = ss;
   f.ss_stamp = 0;  // no longer the still sprite's frame
@@ -242,6 +243,11 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
   }
   f.sync_started = true;
 
+  if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
+  f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
+  // A hidden frame is never drawn, so its drawing state waits until it shows again (the tick
+  // that shows it copies the whole state before the frames are sorted and drawn).
+  if (f.hidden) return;
   f.flip_x = s.flip_x;
   f.flip_y = s.flip_y;
   if (s.pos) {
@@ -258,8 +264,6 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
   f.sort_y_offset = s.sort_y_offset;
   f.draw_order = draw_order;
   f.alpha = s.alpha;
-  if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
-  f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
 }
 
 void refresh_bar(const Entity& e, HealthBar& b) {
@@ -308,7 +312,7 @@ void refresh_all(Store* store, double now) {
     }
     if (e->health_bar) refresh_bar(*e, *e->health_bar);
   }
-  render::sort_frames(store->render_frames);
+  store->render_frames_unsorted = true;
 }
 
 }  // namespace
@@ -326,4 +330,12 @@ System render_system() {
   };
   s.on_update = [](double, double ts, Store* store) { refresh_all(store, ts); };
   return s;
+}
+
+const std::vector<RenderFramePtr>& render_frames_in_order(Store* store) {
+  if (store->render_frames_unsorted) {
+    render::sort_frames(store->render_frames);
+    store->render_frames_unsorted = false;
+  }
+  return store->render_frames;
 }

@@ -15,6 +15,7 @@
 #include "all/game.h"
 #include "all/level_files.h"
 #include "all/render_batches.h"
+#include "all/systems_render.h"
 #include "all/tower_menus.h"
 #include "all/user_casts.h"
 #include "constants.h"
@@ -91,9 +92,10 @@ void BM_WholeBattleOfTheTestStage(benchmark::State& state) {
       if (draw) {
         // Only the renderer's work: no window, the batches count what they would draw.
         render_utils::new_frame();
-        int last = render_utils::draw_frames_range(s->render_frames, 1, Z_GUI_DECALS - 1);
-        last = render_utils::draw_frames_range(s->render_frames, last + 1, Z_SCREEN_FIXED - 1);
-        render_utils::draw_frames_range(s->render_frames, last + 1, Z_GUI - 1);
+        const auto& in_order = render_frames_in_order(s.get());
+        int last = render_utils::draw_frames_range(in_order, 1, Z_GUI_DECALS - 1);
+        last = render_utils::draw_frames_range(in_order, last + 1, Z_SCREEN_FIXED - 1);
+        render_utils::draw_frames_range(in_order, last + 1, Z_GUI - 1);
         batches += render_utils::batches_drawn_this_frame();
         frames += 1;
       }

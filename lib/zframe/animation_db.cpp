@@ -187,29 +187,36 @@ void AnimationDb::load() {
   }
   for (auto& [name, rec] : added) db[name] = rec;
   for (const auto& name : removed) db.erase(name);
+  by_name_.clear();
+  by_name_.reserve(db.size());
+  for (const auto& [name, rec] : db) by_name_.emplace(name, rec);
   log().debug("finished loading animations");
 }
 
+std::shared_ptr<AnimationDef>* AnimationDb::lookup(const std::string& name) {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : &it->second;
+}
+
 const AnimationDef* AnimationDb::find_or_report(const std::string& name) {
-  auto it = db.find(name);
-  if (it != db.end()) return it->second.get();
+  if (std::shared_ptr<AnimationDef>* rec = lookup(name)) return rec->get();
   if (missing_animations.insert(name).second) log().error("animation %s not found", name);
   return nullptr;
 }
 
 AnimationDef* AnimationDb::get(const std::string& animation_name) {
-  auto it = db.find(animation_name);
-  return it == db.end() ? nullptr : it->second.get();
+  std::shared_ptr<AnimationDef>* rec = lookup(animation_name);
+  return rec ? rec->get() : nullptr;
 }
 
 std::optional<AnimationFrame> AnimationDb::fn(const std::string& animation_name, double time_offset,
                                               bool loop, std::optional<double> rate) {
-  auto it = db.find(animation_name);
-  if (it == db.end()) {
+  std::shared_ptr<AnimationDef>* rec = lookup(animation_name);
+  if (!rec) {
     find_or_report(animation_name);
     return std::nullopt;
   }
-  return fni(*it->second, time_offset, loop, rate, std::nullopt);
+  return fni(**rec, time_offset, loop, rate, std::nullopt);
 }
 
 AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optional<double> rate,
@@ -219,8 +226,9 @@ AnimationFrame AnimationDb::fni(AnimationDef& a, double t, bool loop, std::optio
 }
 
 std::shared_ptr<AnimationDef> AnimationDb::find(const std::string& animation_name) {
-  if (!find_or_report(animation_name)) return nullptr;
-  return db.find(animation_name)->second;
+  if (std::shared_ptr<AnimationDef>* rec = lookup(animation_name)) return *rec;
+  find_or_report(animation_name);
+  return nullptr;
 }
 
 double AnimationDb::look_ahead() const {
@@ -228,12 +236,16 @@ double AnimationDb::look_ahead() const {
 }
 
 bool AnimationDb::has_animation(const std::string& animation_name) const {
-  return db.count(animation_name) > 0;
+  return by_name_.count(animation_name) > 0;
 }
 
 std::optional<std::pair<double, int>> AnimationDb::duration(const std::string& animation_name) {
-  if (!find_or_report(animation_name)) return std::nullopt;
-  int n = static_cast<int>(db[animation_name]->sequence().size());
+  std::shared_ptr<AnimationDef>* rec = lookup(animation_name);
+  if (!rec) {
+    find_or_report(animation_name);
+    return std::nullopt;
+  }
+  int n = static_cast<int>((*rec)->sequence().size());
   return std::make_pair(n / fps, n);
 }
 

@@ -10,17 +10,21 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "lib/zcore/value.h"
 
 namespace zframe {
+
+struct AtlasFrame;
 
 struct AnimationDef {
   std::string prefix;
@@ -43,6 +47,10 @@ struct AnimationDef {
 
   // The frame names of the sequence (this record's own: layers share frames, not prefixes).
   std::vector<std::string> names;
+  // The atlas frames of the sequence, looked up once for every sprite that plays the record
+  // (the render system); good while `atlas_stamp` is the image database's frames stamp.
+  std::vector<std::shared_ptr<AtlasFrame>> atlas_frames;
+  uint64_t atlas_stamp = 0;
 
   static AnimationDef from_value(const zcore::Value& v);
 
@@ -143,6 +151,10 @@ class AnimationDb {
 
  private:
   const AnimationDef* find_or_report(const std::string& name);
+  // `db`'s records by hashed name, rebuilt with it: a sprite that changes its animation looks
+  // it up here (db stays ordered for the walks by prefix).
+  std::shared_ptr<AnimationDef>* lookup(const std::string& name);
+  std::unordered_map<std::string, std::shared_ptr<AnimationDef>> by_name_;
   // Table records, kept so that sequences built once stay built across loads.
   std::map<std::string, std::shared_ptr<AnimationDef>> table_;
   bool table_read_ = false;

@@ -167,6 +167,15 @@ void ImageDb::reset() {
   *this = ImageDb();
 }
 
+uint64_t ImageDb::next_frames_stamp() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+void ImageDb::frames_changed() {
+  frames_stamp_ = next_frames_stamp();
+}
+
 bool ImageDb::graphics_active() const {
   if (graphics_active_override) return *graphics_active_override;
   return platform::graphics::is_active();
@@ -228,6 +237,7 @@ std::optional<std::vector<std::string>> ImageDb::preload_atlas(double ref_scale,
   });
   for (auto& [a, f] : aliases) frames[a] = f;
   for (const auto& [n, f] : frames) db_atlas[n] = f;
+  frames_changed();
   group_frames_[gk] = frames;
   group_order_[gk] = ++registrations_;
   for (const auto& d : deferred) {
@@ -490,6 +500,7 @@ void ImageDb::unload_atlas(const std::string& name, double ref_scale) {
   for (const auto& p : pages) db_images.erase(p);
   group_frames_.erase(gk);
   group_order_.erase(gk);
+  frames_changed();
   for (const auto& n : names) {
     db_atlas.erase(n);
     // A name that another loaded group holds too answers again with that group's record
@@ -591,12 +602,14 @@ void ImageDb::add_image(const std::string& name, platform::TexturePtr image,
   f->atlas = name;
   f->ref_scale = scale;
   db_atlas[name] = f;
+  frames_changed();
   db_images[name] = ImageEntry{std::move(image), w, h, false, "", ""};
   atlas_uses.try_emplace(f->group, 1);
 }
 
 void ImageDb::remove_image(const std::string& name) {
   db_atlas.erase(name);
+  frames_changed();
   db_images.erase(name);
 }
 
@@ -725,6 +738,7 @@ void ImageDb::load(double ref_scale, std::vector<std::string> custom_paths) {
       for (auto& [a, f] : aliases) db_atlas[a] = f;
     }
   }
+  frames_changed();
   log().debug("finished loading image_db");
 }
 

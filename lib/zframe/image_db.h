@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -105,6 +106,12 @@ class ImageDb {
   // Back to the state of a fresh process (tests).
   void reset();
 
+  // A stamp that changes whenever the frames change (and at frames_changed): a list of frames
+  // looked up once and kept elsewhere is good while it was filled under the present stamp.
+  // Stamps come from one counter for the process, so a reset database never repeats one.
+  uint64_t frames_stamp() const { return frames_stamp_; }
+  void frames_changed();
+
   // State.
   struct ImageEntry {
     platform::TexturePtr image;  // null for a deferred (or failed deferred) page
@@ -147,6 +154,8 @@ class ImageDb {
   std::set<std::string> missing_images;
   std::set<std::string> missing_sprites;
   bool use_canvas = true;
+  uint64_t frames_stamp_ = next_frames_stamp();
+  static uint64_t next_frames_stamp();
 
   // How many workers each pump run started, newest last (tests and statistics).
   std::vector<int> runs_started_workers;

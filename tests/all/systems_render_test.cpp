@@ -92,9 +92,10 @@ TEST(RenderFrames, ACrowdOnTheMoveEndsInTheStableOrder) {
       if (k % 2) std::swap(l[a], l[(a + 1) % l.size()]);
     }
     std::vector<RenderFramePtr> want = l;
-    std::stable_sort(want.begin(), want.end(), [](const RenderFramePtr& a, const RenderFramePtr& b) {
-      return render::draws_before(*a, *b);
-    });
+    std::stable_sort(want.begin(), want.end(),
+                     [](const RenderFramePtr& a, const RenderFramePtr& b) {
+                       return render::draws_before(*a, *b);
+                     });
     render::sort_frames(l);
     EXPECT_EQ(l, want) << swaps << " moves";
   }
@@ -180,7 +181,8 @@ TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
   std::vector<RenderFramePtr> want = {e->render->frames[0],     e->render->frames[1],
                                       e->health_bar->frames[2], e->health_bar->frames[0],
                                       e->health_bar->frames[1], e->render->frames[2]};
-  EXPECT_EQ(b.store->render_frames, want);
+  // Drawn, the list comes in that order (the tick leaves the sort to the drawing).
+  EXPECT_EQ(render_frames_in_order(&*b.store), want);
   EXPECT_EQ(e->render->frames[1]->ss, atlas("tower_base"));
   EXPECT_EQ(e->render->frames[0]->pos, (Point{50, 80}));
   for (const auto& f : e->health_bar->frames) {
@@ -271,6 +273,39 @@ TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
     EXPECT_GE(e->render->sprites[0].runs, 3) << tl;
     EXPECT_LE(e->render->sprites[0].runs, 4) << tl;
   }
+}
+
+// The atlas frames of an animation are looked up once for every sprite that plays it; a change
+// of the frames (the image database's own, or any before a battle starts) is seen at once.
+TEST_F(RenderTest, SpritesOfAnAnimationShareItsFramesUntilTheFramesChange) {
+  const std::string second = zframe::frame_name("goblin", 2);
+  auto shown_second = [&](Battle& b, const EntityPtr& e) {
+    for (int k = 0; k < 10 && e->render->sprites[0].frame_name != second; ++k) b.ticks(1);
+    return e->render->frames[0]->ss;
+  };
+  zframe::AtlasFramePtr before = atlas(second);
+  {
+    Battle b({"render"});
+    EntityPtr one = make("enemy_goblin"), two = make("enemy_goblin");
+    b.insert(one);
+    b.insert(two);
+    EXPECT_EQ(shown_second(b, one), before);
+    EXPECT_EQ(two->render->frames[0]->ss, before);
+    EXPECT_EQ(zframe::animation_db.get("goblin_walk")->atlas_frames[1], before);
+    // The database changes its frames mid-battle: the next position shown takes the new one.
+    add_frame(second);
+    zframe::image_db.frames_changed();
+    EntityPtr three = make("enemy_goblin");
+    b.insert(three);
+    EXPECT_EQ(shown_second(b, three), atlas(second));
+  }
+  // Written directly between battles, without the database's own stamp.
+  add_frame(second);
+  Battle b({"render"});
+  EntityPtr e = make("enemy_goblin");
+  b.insert(e);
+  EXPECT_EQ(shown_second(b, e), atlas(second));
+  EXPECT_NE(atlas(second), before);
 }
 
 TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
