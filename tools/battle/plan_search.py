@@ -34,7 +34,9 @@ PRICES = {
     "tower_dwaarp": 400,
     # Clearing an overgrown build site.
     "tower_holder": 100,
-    "soldier_legionnaire": 75, "soldier_djinn": 150,
+    # The mercenaries the camps hire.
+    "soldier_legionnaire": 75, "soldier_djinn": 150, "soldier_pirate_captain": 75,
+    "soldier_pirate_flamer": 150, "soldier_amazona": 75,
 }
 # The advanced towers' powers: the first level's price and what each further level adds (a
 # power bought again on the same holder costs the next level's).
