@@ -26,11 +26,6 @@ zcore::Logger& log() {
   return map_progress::logger();
 }
 
-void log_event(const char* name, std::optional<std::string> key, const Value& value = {}) {
-  if (platform_services::Analytics* a = platform_services::running_analytics())
-    a->log_event(name, key, value);
-}
-
 }  // namespace
 
 std::vector<int> stage_choices(const Value& slot) {
@@ -152,7 +147,8 @@ bool ChallengeEditorView::save() {
   }
   if (editing_acid) challenges.remove_from_list(LIST, *editing_acid);
   challenges.add_to_list(LIST, *code);
-  log_event("vh_ch_created", "acid", Value(*code));
+  if (platform_services::Analytics* a = platform_services::running_analytics())
+    a->log_event("vh_ch_created", "acid", Value(*code));
   if (close) close();
   return true;
 }

@@ -24,13 +24,13 @@ write_prepared_slot(${SHOTS}/save/slot_1.tbl 1 3 6000)
 bar_px(upgrades_button 92 30)
 room_px(buy 388 226)
 room_px(done 432 272)
-# The hero room (592 wide: its units less 56 on the upgrades room's 480): the help layer, the
+# The hero room (in its own 592 units, as check_hero_room.cmake taps it): the help layer, the
 # second skill (spiked armour), train, done.
 bar_px(hero_button 152 30)
-room_px(hero_help 240 20)
-room_px(skill_2 303 62)
-room_px(train 336 184)
-room_px(hero_done 500 264)
+fitted_px(hero_help 296 20)
+fitted_px(skill_2 359 62)
+fitted_px(train 392 184)
+fitted_px(hero_done 556 264)
 # The battle ends near battle time 689 s (frame 20700 of the battle, the first page's time
 # included); the victory panel's continue waits until frame 21300 for a battle whose random
 # draws differ (the map draws its decorations from the same generator before the battle).

@@ -4,6 +4,7 @@
 #   ERROR line and no error line of a library, but the headless script's banner (logged at
 #   ERROR on purpose). The log is printed once something failed.
 # - check_image(file ARGS...): vh_image_check (IMAGE_CHECK) on SHOTS/file with ARGS.
+# - require_shots(NAME...): each SHOTS/NAME.png was written.
 # - write_consented_global(file [FIRST_LAUNCH_TIME]): a global record of a player who gave
 #   consent (an offline token, born March 1990), so the consent form is not asked again; with
 #   the time, one who has seen the main menu too.
@@ -40,6 +41,15 @@ function(check_image file)
   if(NOT rc EQUAL 0)
     list(APPEND problems "${file}: ${out}")
   endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+function(require_shots)
+  foreach(shot IN LISTS ARGN)
+    if(NOT EXISTS ${SHOTS}/${shot}.png)
+      list(APPEND problems "no screenshot ${shot}.png")
+    endif()
+  endforeach()
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
