@@ -111,6 +111,13 @@ constexpr double texture_size_factor(std::string_view texture_size, std::string_
   }
   return 1;
 }
+// The scale a screen of reference height ref_res loads a family's atlases at (field or screen
+// units a texture pixel covers): the battle's on the phone is 768 / 960 / 0.95. The family must
+// be a known one.
+constexpr double texture_scale(std::string_view texture_size, std::string_view item,
+                               double ref_res) {
+  return ref_res / texture_size_alias(texture_size) / texture_size_factor(texture_size, item);
+}
 
 // Pulsing highlight of hovered things: period in seconds, opacity range in the interface
 // (0..1) and on the battlefield (0..255).

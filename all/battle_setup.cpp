@@ -140,15 +140,17 @@ void load_sounds(const std::vector<std::string>& groups) {
 
 void load_assets(const std::vector<std::string>& atlases, bool pages) {
   const std::string assets = std::string(VH_BINARY_DIR) + "/assets/";
-  // The phone's texture size, at scale 1 as the runner has always drawn it (a frame's scale
-  // sizes its drawing only; names and sizes resolve the same at any scale).
+  // The phone's texture size, at the scale the game's battle screen loads it, so a drawn battle
+  // looks as in the game (a frame's scale sizes its drawing only; names and sizes resolve the
+  // same at any scale).
   const std::string game(VH_GAME);
   const std::string folder = assets + game + "-" + std::string(VH_TARGET) + "/images/iphonehd";
+  const double scale = texture_scale("iphonehd", "game", REF_H);
   for (const std::string& a : atlases) {
     if (pages) {
-      zframe::image_db.queue_load_atlas(1.0, folder, a);
+      zframe::image_db.queue_load_atlas(scale, folder, a);
     } else {
-      zframe::image_db.load_catalogue(1.0, folder, a);
+      zframe::image_db.load_catalogue(scale, folder, a);
     }
   }
   for (int k = 0; pages && k < 20000 && !zframe::image_db.queue_load_done(); ++k) {

@@ -435,13 +435,11 @@ void Director::reset_screen_params(std::optional<bool> force_scissor) {
 double Director::get_texture_scale(const std::string& item_name, double ref_res,
                                    const std::optional<std::string>& forced_texture_size) {
   std::string size = forced_texture_size ? *forced_texture_size : texture_size();
-  double alias = texture_size_alias(size);
-  if (alias <= 0) {
+  if (texture_size_alias(size) <= 0) {
     log().error("unknown texture size %s; using iphonehd", size);
     size = "iphonehd";
-    alias = texture_size_alias(size);
   }
-  double scale = ref_res / alias / texture_size_factor(size, item_name);
+  double scale = texture_scale(size, item_name, ref_res);
   log().debug("item:%s ref_res:%s texture_size:%s forced_texture_size:%s-> scale:%s", item_name,
               num(ref_res), texture_size(),
               forced_texture_size ? *forced_texture_size : std::string("nil"), num(scale));

@@ -1015,8 +1015,9 @@ void slice_cell(Image& img, const std::string& name, const PanelLook& look) {
   if (s.size() != 2) return;
   int w = img.w, h = img.h;
   bool left = s[0] == 'l', right = s[0] == 'r', top = s[1] == 't', bottom = s[1] == 'b';
-  // A strip a panel's whole height: its top and bottom are both edges.
-  if (h >= 200) top = bottom = true;
+  // A cap of a one-row panel (a frame at least twice as high as wide, the whole height of the
+  // strip): its top and bottom are both edges.
+  if (h >= 2 * w) top = bottom = true;
   // The credits' parchment tiles span its whole width: both sides are edges.
   if (has(name, "credits_tile")) {
     left = right = true;
@@ -1495,7 +1496,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   const std::string& shape = p.shape;
   int w = f.w, h = f.h;
 
-  if (shape == "stage") return paint_stage(o.stage, w, h, p.region);
+  if (shape == "stage") return paint_stage(o.stage, w, h, p.region, f.units_per_px);
   if (shape == "worldmap") return paint_world_map(w, h);
   if (shape == "slice") {
     Image img(w, h);

@@ -1,10 +1,13 @@
 #include "tools/assets/manifest.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "constants.h"
 
 namespace assets {
 
@@ -136,7 +139,8 @@ std::string region_of(const std::string& atlas) {
 bool is_action_key(const std::string& k) {
   static const std::set<std::string> reserved = {"shape",  "kind",   "page", "anim",
                                                  "frames", "trim",   "at",   "alias",
-                                                 "layers", "region", "stage"};
+                                                 "layers", "region", "stage",
+                                                 "units"};
   return !reserved.count(k);
 }
 
@@ -178,6 +182,29 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       frame_index[f.name] = {atlas, atlas->frames.size()};
       atlas->frames.push_back(std::move(f));
     };
+    // A picture laid over the battle field (a stage's ground, its covers) is sized in field
+    // units. The battle draws its atlases at the game screen's texture scale (the field's
+    // reference height over the texture family's, divided by the family's factor for the game:
+    // 768 / 960 / 0.95 on the phone) field units a pixel, so the picture is made in that many
+    // times more pixels, its trim likewise, and covers exactly the field units it names.
+    auto field_units = [&](FrameSpec& f, const std::string& units) {
+      if (units != "field") {
+        ctx.error("units=" + units + ": the only unit is field");
+        return;
+      }
+      const double alias = texture_size_alias(m.texture_size);
+      if (alias <= 0) {
+        ctx.error("units=field needs a known texture_size before it");
+        return;
+      }
+      const double s = texture_scale(m.texture_size, "game", REF_H);
+      auto px = [s](int v) { return static_cast<int>(std::lround(v / s)); };
+      f.units_per_px = s;
+      f.w = px(f.w);
+      f.h = px(f.h);
+      if (f.trim)
+        for (int& t : *f.trim) t = px(t);
+    };
     auto frame_opts = [&](FrameSpec& f, const Attrs& at) {
       if (at.kv.count("trim")) {
         auto p = split(at.kv.at("trim"), ',');
@@ -203,6 +230,7 @@ std::optional<Manifest> read_manifest(const std::string& path) {
                       : atlas                 ? region_of(atlas->name)
                                               : std::string();
       if (at.kv.count("stage")) f.pose.stage = at.kv.at("stage");
+      if (at.kv.count("units")) field_units(f, at.kv.at("units"));
     };
 
     if (cmd == "texture_size") {

@@ -36,6 +36,9 @@ struct FrameSpec {
   int page = 0;                            // 1-based page hint, 0 for any
   std::vector<std::string> alias;
   Pose pose;
+  // Battle field units one pixel covers: 1 for pictures sized in pixels; for a picture sized in
+  // field units (`units=field`), the battle atlases' load scale, its size and trim converted.
+  double units_per_px = 1;
 };
 
 struct AtlasSpec {

@@ -211,13 +211,17 @@ Rgba road_colour(const std::string& region) {
   return palette(region).road;
 }
 
-Image paint_stage(const StageData* stage, int w, int h, const std::string& region) {
+Image paint_stage(const StageData* stage, int w, int h, const std::string& region,
+                  double units_per_px) {
   const Palette& p = palette(region);
   Image img(w, h, p.ground);
-  // Picture pixel (x, y) shows world point (x - ox, 768 + oy - y): a pixel per reference unit,
-  // the field centred in a picture wider or taller than it, so a wide screen's view and a
-  // stage's pan extension fall on painted ground.
-  const double ox = (w - 1024) / 2.0, oy = (h - 768) / 2.0;
+  // Picture pixel (x, y) shows world point (x s - ox, 768 + oy - y s), s field units a pixel
+  // (the scale the battle draws it at), the field centred in a picture wider or taller than
+  // it, so a wide screen's view and a stage's pan extension fall on painted ground.
+  const double s = units_per_px;
+  const double ox = (w * s - 1024) / 2.0, oy = (h * s - 768) / 2.0;
+  auto world_x = [&](double x) { return x * s - ox; };
+  auto world_y = [&](double y) { return 768 + oy - y * s; };
   auto cell_at = [&](double wx, double wy) {
     if (!stage || stage->grid.empty()) return kLand | kNoWalk;
     int i = static_cast<int>(std::floor((wx - stage->ox) / stage->cell));
@@ -241,7 +245,7 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
   const uint32_t seed = 0x5EED;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      double wx = x - ox, wy = 768 + oy - y;
+      double wx = world_x(x), wy = world_y(y);
       double n = noise(x, y, 90, seed) * 0.7 + noise(x, y, 23, seed + 1) * 0.3;
       Rgba c = lerp(p.ground, p.ground2, n);
       if (stage && !stage->grid.empty()) {
@@ -275,15 +279,16 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
       for (size_t k = 0; k + 1 < lane.size() || (lane.size() == 1 && k == 0); ++k) {
         auto [ax, ay] = lane[k];
         auto [bx, by] = lane[std::min(k + 1, lane.size() - 1)];
-        double pax = ax + ox, pay = 768 + oy - ay, pbx = bx + ox, pby = 768 + oy - by;
-        double m = r + edge;
+        double pax = (ax + ox) / s, pay = (768 + oy - ay) / s;
+        double pbx = (bx + ox) / s, pby = (768 + oy - by) / s;
+        double m = (r + edge) / s;
         int x0 = std::max(0, static_cast<int>(std::floor(std::min(pax, pbx) - m)));
         int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(pax, pbx) + m)));
         int y0 = std::max(0, static_cast<int>(std::floor(std::min(pay, pby) - m)));
         int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(pay, pby) + m)));
         for (int y = y0; y <= y1; ++y)
           for (int x = x0; x <= x1; ++x) {
-            double d = seg_dist(x + 0.5, y + 0.5, pax, pay, pbx, pby);
+            double d = seg_dist(x + 0.5, y + 0.5, pax, pay, pbx, pby) * s;
             size_t i = static_cast<size_t>(y) * w + x;
             // Kept as the distance beyond the lane's own reach: negative inside the road.
             float beyond = static_cast<float>(d - r);
@@ -318,11 +323,11 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
       for (int dx = -14; dx <= 14 && clear; dx += 7) {
         int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
         if (dist[static_cast<size_t>(yy) * w + xx] < 18) clear = false;
-        int v = cell_at(xx - ox, 768 + oy - yy);
+        int v = cell_at(world_x(xx), world_y(yy));
         if (v & (kWater | kCliff)) clear = false;
       }
     for (const auto& [hx, hy] : stage->holders) {
-      double dx = x - ox - hx, dy = (768 + oy - y) - hy;
+      double dx = world_x(x) - hx, dy = world_y(y) - hy;
       if (dx * dx / (70.0 * 70.0) + dy * dy / (50.0 * 50.0) < 1) clear = false;
     }
     if (clear) scenery(img, p, region, x, y, hh >> 3);

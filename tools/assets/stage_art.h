@@ -33,9 +33,11 @@ std::optional<StageData> read_stage(const std::vector<std::string>& dirs, const 
 // The road's colour of a region (what a screenshot shows under a creep's feet).
 Rgba road_colour(const std::string& region);
 
-// The w x h background of the 1024 x 768 field: the region's ground, the grid's water and
-// cliffs, the road along every path; without data, the region's plain ground.
-Image paint_stage(const StageData* stage, int w, int h, const std::string& region);
+// The w x h pixel background of the 1024 x 768 field, a pixel covering units_per_px field units:
+// the region's ground, the grid's water and cliffs, the road along every path; without data,
+// the region's plain ground.
+Image paint_stage(const StageData* stage, int w, int h, const std::string& region,
+                  double units_per_px = 1);
 // The world map: the sea, and the land of each region around the campaign's flags.
 Image paint_world_map(int w, int h);
 
