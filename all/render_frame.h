@@ -20,9 +20,28 @@
 struct RenderFrame {
   using Point = zcore::Point;
 
+  // Bookkeeping of the systems that own the frame (not drawing state). What the render
+  // system's tick reads for every sprite comes first, together: most ticks change nothing.
+  // The stamp of the sprite name `ss` was looked up by (a still sprite).
+  uint64_t ss_stamp = 0;
+  // The sprite's named animation, found by prefix and name (none: missing from the table), and
+  // the stamps of the name and prefix it was found by (0: no prefix; stamps start at 1).
+  uint64_t anim_name_stamp = 0;
+  uint64_t anim_prefix_stamp = 0;
+  std::shared_ptr<zframe::AnimationDef> named_anim;
+  // The animation shown and its position (0: none yet); the atlas frames of its positions are
+  // the animation's own list, shared by every sprite that plays it.
+  std::shared_ptr<zframe::AnimationDef> anim_shown;
+  int anim_index = 0;
+  bool anim_looked_up = false;
+  bool sync_started = false;  // the sprite's sync flag has been set once
+  bool removed = false;       // taken out of the list at the owner's next sweep
+
+  // Drawing state.
   zframe::AtlasFramePtr ss;  // the atlas frame to draw; none: not drawn
   bool flip_x = false;
   bool flip_y = false;
+  bool hidden = false;
   Point pos;                   // world position
   Point anchor;                // within the untrimmed frame, fractions, y up
   Point offset;                // added to pos
@@ -33,33 +52,18 @@ struct RenderFrame {
   std::optional<double> sort_y_offset;
   double draw_order = 0;
   double alpha = 255;
-  bool hidden = false;
   std::optional<platform::Color> color;  // tint; none: white
   platform::ShaderPtr shader;
   zcore::Value shader_args;  // uniform name -> value
   double bar_width = 0;      // health-bar frames: the full width of the bar
 
-  // The depth key: sort_y, else pos.y + sort_y_offset.
-  double depth() const { return sort_y ? *sort_y : pos.y + sort_y_offset.value_or(0); }
-
-  // Bookkeeping of the systems that own the frame (not drawing state).
-  bool removed = false;       // taken out of the list at the owner's next sweep
-  bool sync_started = false;  // the sprite's sync flag has been set once
-  std::string ss_name;        // the name `ss` was looked up by
-  // The stamp of the sprite name `ss` was looked up by (a still sprite).
-  uint64_t ss_stamp = 0;
-  // The sprite's named animation, found by prefix and name (none: missing from the table), and
-  // the stamps of the name and prefix it was found by (0: no prefix; stamps start at 1).
-  uint64_t anim_name_stamp = 0;
-  uint64_t anim_prefix_stamp = 0;
-  bool anim_looked_up = false;
-  std::shared_ptr<zframe::AnimationDef> named_anim;
+  // Rarer bookkeeping: an inline animation record, and the particles' frame names.
   const void* anim_source = nullptr;  // the inline animation record `anim` was read from
   std::shared_ptr<zframe::AnimationDef> anim;
-  // The animation shown and its position (0: none yet); the atlas frames of its positions are
-  // the animation's own list, shared by every sprite that plays it.
-  std::shared_ptr<zframe::AnimationDef> anim_shown;
-  int anim_index = 0;
+  std::string ss_name;  // the name `ss` was looked up by
+
+  // The depth key: sort_y, else pos.y + sort_y_offset.
+  double depth() const { return sort_y ? *sort_y : pos.y + sort_y_offset.value_or(0); }
 };
 using RenderFramePtr = std::shared_ptr<RenderFrame>;
 

@@ -64,6 +64,11 @@ void init_state(RenderState& st, Store* store) {
   st.bar_fg = to_color(HEALTH_BAR_COLORS.fg);
 }
 
+// The draw order of sprite `i` (0-based) of entity `id`.
+inline double sprite_draw_order(const Sprite& s, size_t i, int id) {
+  return 100000 * s.draw_order.value_or(static_cast<double>(i + 1)) + id;
+}
+
 // The draw-order step of bar part k (0 black, 1 background, 2 foreground).
 double bar_draw_order(const HealthBar& b, int k, int id) {
   return (b.draw_order ? 100000 * *b.draw_order + k : 200001 + k) + id;
@@ -80,7 +85,7 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
       f->z = s.z;
       f->sort_y = s.sort_y;
       f->sort_y_offset = s.sort_y_offset;
-      f->draw_order = 100000 * s.draw_order.value_or(static_cast<double>(i + 1)) + e->id;
+      f->draw_order = sprite_draw_order(s, i, e->id);
       if (s.color) f->color = to_color(*s.color);
       if (s.shader) f->shader = zframe::shader_db.get(*s.shader);
       f->shader_args = s.shader_args.value;
@@ -230,7 +235,7 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
   resolve_frame_fully(s, f, now);
 }
 
-void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order, double now) {
+void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now) {
   const int last_runs = s.runs;
   resolve_frame(s, f, now);
 
@@ -262,7 +267,7 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, double draw_order
   f.z = s.z;
   f.sort_y = s.sort_y;
   f.sort_y_offset = s.sort_y_offset;
-  f.draw_order = draw_order;
+  f.draw_order = sprite_draw_order(s, i, id);
   f.alpha = s.alpha;
 }
 
@@ -305,9 +310,7 @@ void refresh_all(Store* store, double now) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());
       for (size_t i = 0; i < n; ++i) {
-        Sprite& s = r.sprites[i];
-        const double order = 100000 * s.draw_order.value_or(static_cast<double>(i + 1)) + e->id;
-        refresh_sprite(s, *r.frames[i], e->pos.get(), order, now);
+        refresh_sprite(r.sprites[i], *r.frames[i], e->pos.get(), i, e->id, now);
       }
     }
     if (e->health_bar) refresh_bar(*e, *e->health_bar);

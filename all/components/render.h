@@ -16,55 +16,59 @@ using GroupBounds = std::map<std::string, std::vector<double>, std::less<>>;
 using GroupDegrees = std::map<std::string, double, std::less<>>;
 using IndexFlags = std::map<int, bool>;
 
-// The element record of `render.sprites`.
+// The element record of `render.sprites`. The fields are laid out by use, not by meaning:
+// first those the render system reads for every sprite every tick, together in a few cache
+// lines, then those the facing choices read, then the rest.
 #define SPRITE_FIELDS(F)                                                                \
+  /* read by the render system every tick */                                            \
   F(bool, animated, true)                                                               \
-  F(std::optional<std::string>, group)                                                  \
-  F(std::optional<zcore::StampedString>, prefix)                                        \
-  F(zcore::StampedString, name, "idle")                                                 \
+  F(bool, loop, true)                                                                   \
+  F(bool, flip_x, false)                                                                \
+  F(bool, flip_y, false)                                                                \
+  F(bool, hidden, false)                                                                \
+  F(bool, sync_flag, false)                                                             \
+  F(int, runs, 0)                                                                       \
+  F(int, frame_idx, 1)                                                                  \
+  F(double, ts, 0)                                                                      \
+  F(double, time_offset, 0)                                                             \
+  F(double, r, 0)                                                                       \
+  F(double, alpha, 255)                                                                 \
+  F(double, z, Z_OBJECTS)                                                               \
   F(Point, anchor, 0.5, 0.5)                                                            \
   F(Point, offset)                                                                      \
   F(std::optional<Point>, pos)                                                          \
-  F(bool, loop, true)                                                                   \
-  F(bool, loop_forced, false)                                                           \
-  F(bool, flip_x, false)                                                                \
-  F(double, r, 0)                                                                       \
   F(std::optional<Point>, scale)                                                        \
+  F(std::optional<double>, draw_order)                                                  \
+  F(std::optional<double>, sort_y)                                                      \
+  F(std::optional<double>, sort_y_offset)                                               \
+  F(std::optional<double>, fps)                                                         \
+  F(std::optional<int>, sync_idx)                                                       \
+  F(std::optional<int>, hide_after_runs)                                                \
+  F(zcore::StampedString, name, "idle")                                                 \
+  F(std::optional<zcore::StampedString>, prefix)                                        \
+  /* an inline animation record played instead of prefix and name */                    \
+  F(DeepValue, animation)                                                               \
+  F(std::optional<std::string>, frame_name)                                             \
+  /* the facing choices: animations by direction, and the sector of the last choice */  \
   F(std::optional<AngleSets>, angles)                                                   \
+  F(std::optional<int>, _last_quadrant)                                                 \
   F(std::optional<IndexFlags>, angles_flip_horizontal)                                  \
   F(std::optional<GroupFlags>, angles_flip_vertical)                                    \
   F(std::optional<GroupBounds>, angles_custom)                                          \
   F(std::optional<GroupDegrees>, angles_stickiness)                                     \
-  F(double, alpha, 255)                                                                 \
-  F(bool, hidden, false)                                                                \
+  F(std::optional<std::string>, group)                                                  \
+  F(bool, loop_forced, false)                                                           \
+  F(bool, keep_flip_x, false)                                                           \
+  F(bool, ignore_start, false)                                                          \
   F(int, hidden_count, 0)                                                               \
-  F(double, z, Z_OBJECTS)                                                               \
-  F(std::optional<double>, draw_order)                                                  \
   F(std::optional<std::vector<std::string>>, size_names)                                \
   F(std::optional<std::vector<Point>>, size_scales)                                     \
   F(std::optional<std::vector<Point>>, size_anchors)                                    \
-  F(bool, keep_flip_x, false)                                                           \
-  F(std::optional<double>, sort_y)                                                      \
-  F(std::optional<double>, sort_y_offset)                                               \
-  F(std::optional<int>, sync_idx)                                                       \
-  F(double, time_offset, 0)                                                             \
-  F(std::optional<int>, hide_after_runs)                                                \
-  F(std::optional<double>, fps)                                                         \
   F(std::optional<double>, random_ts)                                                   \
-  F(bool, ignore_start, false)                                                          \
-  F(double, ts, 0)                                                                      \
-  F(int, runs, 0)                                                                       \
-  F(int, frame_idx, 1)                                                                  \
-  F(std::optional<std::string>, frame_name)                                             \
-  F(bool, sync_flag, false)                                                             \
-  /* further fields: an inline animation record played instead of prefix and name, */   \
-  /* vertical mirroring, tint, shader, and the sector of the last directional choice */ \
-  F(DeepValue, animation)                                                               \
-  F(bool, flip_y, false)                                                                \
+  /* tint and shader */                                                                 \
   F(std::optional<Color>, color)                                                        \
   F(std::optional<std::string>, shader)                                                 \
   F(DeepValue, shader_args)                                                             \
-  F(std::optional<int>, _last_quadrant)                                                 \
   /* effects that take the target's blood colour into the name; a line's image width */ \
   F(std::optional<bool>, use_blood_color)                                               \
   F(std::optional<double>, _width)                                                      \

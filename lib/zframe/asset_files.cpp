@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/filesystem.h"
 
@@ -33,10 +32,15 @@ std::optional<std::string> read(const std::string& path) {
   if (platform::fs::is_initialized() && platform::fs::is_file(path))
     return platform::fs::read(path);
   if (!real_file(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // One sized read: the length first, then the whole file at once.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff len = in.tellg();
+  if (len < 0) return std::nullopt;
+  std::string data(static_cast<size_t>(len), '\0');
+  in.seekg(0);
+  if (len > 0 && !in.read(data.data(), len)) return std::nullopt;
+  return data;
 }
 
 std::shared_ptr<const std::string_view> map(const std::string& path) {

@@ -10,13 +10,18 @@
 
 namespace {
 
-TEST(AssetFiles, AMappedFileHoldsItsBytesAndAMissingOneNothing) {
+TEST(AssetFiles, AReadOrMappedFileHoldsItsBytesAndAMissingOneNothing) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("vh_asset_files_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string bytes("face\0data", 9);
   std::ofstream(dir / "face.otf", std::ios::binary) << bytes;
   std::ofstream(dir / "empty.otf", std::ios::binary);
+  // Read whole, embedded NUL bytes and all; an empty file is an empty text, not none.
+  EXPECT_EQ(zframe::asset_files::read((dir / "face.otf").string()), bytes);
+  EXPECT_EQ(zframe::asset_files::read((dir / "empty.otf").string()), std::string());
+  EXPECT_FALSE(zframe::asset_files::read((dir / "missing.otf").string()));
+  EXPECT_FALSE(zframe::asset_files::read(dir.string())) << "a directory is no file";
   {
     auto mapped = zframe::asset_files::map((dir / "face.otf").string());
     ASSERT_TRUE(mapped);
