@@ -455,8 +455,8 @@ double Director::get_texture_scale(const std::string& item_name, double ref_res,
 
 void Director::load_texture_groups(const std::vector<std::string>& groups, const std::string& size,
                                    std::optional<double> ref_height, bool queue,
-                                   const std::string& item_name, Item* owner,
-                                   bool unit_catalogues, const Stage* stage) {
+                                   const std::string& item_name, Item* owner, bool unit_catalogues,
+                                   const Stage* stage) {
   std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/" + size;
   for (const auto& g : groups) {
     double scale = ref_height ? get_texture_scale(item_name, *ref_height, size) : 1.0;
@@ -687,8 +687,8 @@ void Director::prepare_battle(BattleRequest request) {
     textures.insert(textures.end(), st.required_textures.begin(), st.required_textures.end());
     sounds.insert(sounds.end(), st.required_sounds.begin(), st.required_sounds.end());
   }
-  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get(),
-                      true, stage);
+  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get(), true,
+                      stage);
   load_texture_groups(replace_locale(game->hud_required_textures), texture_size(),
                       game->hud_ref_res.value_or(texture_size_alias("iphone")), true, "game_gui",
                       game.get());

@@ -59,8 +59,8 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     const std::set<std::string> pages = held_pages();
     EXPECT_TRUE(has_page_of(pages, "go_towers")) << "the towers its holders build";
     EXPECT_EQ(has_page_of(pages, "go_special_towers"), c.advanced);
-    const std::string enemies = std::string(c.stage) == "level10" ? "go_enemies_jungle"
-                                                                  : "go_enemies_desert";
+    const std::string enemies =
+        std::string(c.stage) == "level10" ? "go_enemies_jungle" : "go_enemies_desert";
     EXPECT_TRUE(has_page_of(pages, enemies)) << "the creeps of its waves";
     if (*c.hero) EXPECT_TRUE(has_page_of(pages, "go_" + std::string(c.hero)));
     // Names the data gives are taken as they are: nothing outside the battle's groups.
@@ -72,8 +72,8 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     for (const std::string& p : pages) {
       if (p.rfind("go_stages_", 0) == 0) set_pages.insert(p);
     }
-    EXPECT_EQ(set_pages, c.set_pages ? std::set<std::string>{c.set_pages}
-                                     : std::set<std::string>{});
+    EXPECT_EQ(set_pages,
+              c.set_pages ? std::set<std::string>{c.set_pages} : std::set<std::string>{});
     stop();
   }
 }
