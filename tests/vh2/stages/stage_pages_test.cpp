@@ -45,12 +45,15 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     // The desert set's pages read when the stage lists its script's templates; null: it does
     // not, and the set is read whole.
     const char* set_pages;
+    // A frame that only the stage's script draws (the villain of the closing scene), or null.
+    const char* scripted_frame;
   };
   const Case cases[] = {
-      {"level01", GAME_MODE_CAMPAIGN, "hero_alric", false, "go_stages_desert-1"},
-      {"level01", GAME_MODE_HEROIC, "", false, "go_stages_desert-1"},
-      {"level03", GAME_MODE_CAMPAIGN, "", false, nullptr},
-      {"level10", GAME_MODE_CAMPAIGN, "", true, nullptr},
+      {"level01", GAME_MODE_CAMPAIGN, "hero_alric", false, "go_stages_desert-1",
+       "decal_stage01_boss_0001"},
+      {"level01", GAME_MODE_HEROIC, "", false, "go_stages_desert-1", "decal_stage01_boss_0001"},
+      {"level03", GAME_MODE_CAMPAIGN, "", false, nullptr, nullptr},
+      {"level10", GAME_MODE_CAMPAIGN, "", true, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stage) + " mode " + std::to_string(c.mode));
@@ -74,6 +77,10 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     }
     EXPECT_EQ(set_pages,
               c.set_pages ? std::set<std::string>{c.set_pages} : std::set<std::string>{});
+    if (c.scripted_frame) {
+      EXPECT_TRUE(director_pages::battle_frames(*store_).count(c.scripted_frame))
+          << c.scripted_frame;
+    }
     stop();
   }
 }
