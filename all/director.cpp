@@ -34,6 +34,7 @@
 #include "platform/filesystem.h"
 #include "platform/frame_rate.h"
 #include "platform/graphics.h"
+#include "platform/system.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "version.h"
@@ -187,6 +188,10 @@ bool Assets::sound_queue_done() {
 }
 void Assets::update_sounds(double dt) {
   if (sound_db.initialized) sound_db.update(dt);
+}
+
+void Assets::collect_garbage() {
+  platform::system::release_free_memory();
 }
 
 // --- the framework -----------------------------------------------------------------------------
@@ -448,12 +453,12 @@ double Director::get_texture_scale(const std::string& item_name, double ref_res,
 
 void Director::load_texture_groups(const std::vector<std::string>& groups, const std::string& size,
                                    std::optional<double> ref_height, bool queue,
-                                   const std::string& item_name, Item* owner,
-                                   bool unit_catalogues) {
+                                   const std::string& item_name, Item* owner, bool unit_catalogues,
+                                   const Stage* stage) {
   std::string folder = VH_PATH_ASSETS_GAME_TARGET + "/images/" + size;
   for (const auto& g : groups) {
     double scale = ref_height ? get_texture_scale(item_name, *ref_height, size) : 1.0;
-    if (queue && unit_catalogues && director_pages::unit_group(g))
+    if (queue && unit_catalogues && director_pages::held_group(g, stage))
       assets->load_catalogue(scale, folder, g);
     else
       assets->load_atlas(scale, folder, g, queue);
@@ -680,8 +685,8 @@ void Director::prepare_battle(BattleRequest request) {
     textures.insert(textures.end(), st.required_textures.begin(), st.required_textures.end());
     sounds.insert(sounds.end(), st.required_sounds.begin(), st.required_sounds.end());
   }
-  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get(),
-                      true);
+  load_texture_groups(replace_locale(textures), texture_size(), ref, true, "game", game.get(), true,
+                      stage);
   load_texture_groups(replace_locale(game->hud_required_textures), texture_size(),
                       game->hud_ref_res.value_or(texture_size_alias("iphone")), true, "game_gui",
                       game.get());
@@ -700,8 +705,9 @@ void Director::load_battle_pages(const BattleItem& battle) {
       store ? director_pages::battle_frames(*store) : std::set<std::string>{};
   auto wanted = [&frames, store](const std::string& f) { return !store || frames.count(f) > 0; };
   int read = 0;
+  const Stage* stage = store ? store->level.get() : nullptr;
   for (const auto& [name, scale] : battle.loaded.back().atlases) {
-    if (director_pages::unit_group(name)) read += assets->load_pages(name, scale, wanted);
+    if (director_pages::held_group(name, stage)) read += assets->load_pages(name, scale, wanted);
   }
   log().debug("%s: %d unit pages read for what it can make",
               store ? store->level_name : std::string("a battle"), read);

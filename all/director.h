@@ -38,6 +38,7 @@
 #include "lib/zcore/value.h"
 #include "platform/event.h"
 
+struct Stage;
 struct Store;
 
 namespace director {
@@ -158,7 +159,9 @@ class Assets {
   virtual void unload_sound_group(const std::string& name);
   virtual bool sound_queue_done();
   virtual void update_sounds(double dt);
-  virtual void collect_garbage() {}
+  // After an unload: the memory freed (the screen's pages, views and state) goes back to the
+  // system, not kept by the allocator for the screen after it.
+  virtual void collect_garbage();
 };
 
 // The framework as the director uses it: the window, the clock, the quit event, the locale,
@@ -253,12 +256,12 @@ class Director : public shell::Handler {
   // Assets.
   double get_texture_scale(const std::string& item_name, double ref_res,
                            const std::optional<std::string>& forced_texture_size = {});
-  // `unit_catalogues`: the unit groups (director_pages::unit_group) are queued for their
-  // catalogues alone, their pages read once the battle says which it draws.
+  // `unit_catalogues`: the groups a battle on `stage` may hold back (director_pages::held_group)
+  // are queued for their catalogues alone, their pages read once the battle says which it draws.
   void load_texture_groups(const std::vector<std::string>& groups, const std::string& texture_size,
                            std::optional<double> ref_height, bool queue,
                            const std::string& item_name, Item* owner = nullptr,
-                           bool unit_catalogues = false);
+                           bool unit_catalogues = false, const Stage* stage = nullptr);
   void unload_texture_groups(const std::vector<std::string>& groups,
                              const std::string& texture_size, std::optional<double> ref_height,
                              const std::string& item_name);

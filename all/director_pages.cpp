@@ -103,7 +103,12 @@ std::set<std::string> battle_frames(const Store& store) {
     if (e) g.entity(*e);
   }
   g.value(wave_db.db);
-  if (store.level) g.value(store.level->data);
+  if (store.level) {
+    g.value(store.level->data);
+    if (store.level->scripted_templates) {
+      for (const std::string& t : *store.level->scripted_templates) g.text(t);
+    }
+  }
   if (store.selected_hero) g.text(*store.selected_hero);
   for (int n = 1; n <= 3; ++n) {
     if (!user_casts::stage_locks_power(store, n)) g.text(user_casts::power_template(n));
@@ -155,6 +160,11 @@ bool unit_group(const std::string& name) {
   const std::string_view n = name;
   return n == "go_towers" || n == "go_special_towers" || n.starts_with("go_enemies_") ||
          n.starts_with("go_hero_");
+}
+
+bool held_group(const std::string& name, const Stage* stage) {
+  if (unit_group(name)) return true;
+  return stage && stage->scripted_templates && std::string_view(name).starts_with("go_stages_");
 }
 
 }  // namespace director_pages

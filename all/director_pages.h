@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+struct Stage;
 struct Store;
 
 namespace director_pages {
@@ -22,5 +23,9 @@ std::set<std::string> battle_frames(const Store& store);
 
 // Whether a group holds pictures of units only, whose pages a battle may give back.
 bool unit_group(const std::string& name);
+
+// Whether a battle on `stage` may give back pages of the group: a unit group's, and a stage
+// set's when the stage lists the templates its script makes.
+bool held_group(const std::string& name, const Stage* stage);
 
 }  // namespace director_pages

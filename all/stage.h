@@ -129,6 +129,10 @@ struct Stage {
   std::optional<PanExtension> pan_extension;
   std::optional<int> show_comic_idx;
   std::optional<NavMesh> nav_mesh;
+  // The templates the stage's script makes by name (its set pieces and closing scenes). A stage
+  // that lists them has the pages of the stage sets (go_stages_...) read like the unit pages:
+  // only those on which its data or these templates draw. Without the list every set page is.
+  std::optional<std::vector<std::string>> scripted_templates;
 
   // Per-mode rules set by `init` (and `update`).
   bool show_next_wave_balloon = false;

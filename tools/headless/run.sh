@@ -77,6 +77,9 @@ if [ -z "$save" ]; then
   trap 'rm -rf "$tmp"' EXIT
 fi
 spec=$(IFS=';'; echo "${plan[*]:-}")
+# Two worker threads in the software renderer unless the caller says otherwise: its share of the
+# memory and the time then stays the same from machine to machine.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null VH_SAVE_DIR="$save" VH_HEADLESS="$spec"
 status=0
 "$exe" -custom_script headless "$@" || status=$?

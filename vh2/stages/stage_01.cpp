@@ -54,6 +54,9 @@ class Level01 final : public CampaignStage {
   Level01() {
     required_sounds = {"music_stage01", "Level1SpecialEnding"};
     required_textures = {"go_enemies_desert", "go_stages_desert", "go_stage01", "go_stage01_bg"};
+    // The closing scene's pieces: the desert set's only pictures this stage draws.
+    scripted_templates = {"decal_stage01_tower_block", "decal_stage01_boss",
+                          "decal_stage01_shoutbox"};
     show_comic_idx = 1;
   }
 
