@@ -138,6 +138,8 @@ void load_sounds(const std::vector<std::string>& groups) {
   for (const std::string& g : groups) sound_db.load_group_now(g);
 }
 
+double battle_texture_scale() { return texture_scale("iphonehd", "game", REF_H); }
+
 void load_assets(const std::vector<std::string>& atlases, bool pages) {
   const std::string assets = std::string(VH_BINARY_DIR) + "/assets/";
   // The phone's texture size, at the scale the game's battle screen loads it, so a drawn battle
@@ -145,7 +147,7 @@ void load_assets(const std::vector<std::string>& atlases, bool pages) {
   // same at any scale).
   const std::string game(VH_GAME);
   const std::string folder = assets + game + "-" + std::string(VH_TARGET) + "/images/iphonehd";
-  const double scale = texture_scale("iphonehd", "game", REF_H);
+  const double scale = battle_texture_scale();
   for (const std::string& a : atlases) {
     if (pages) {
       zframe::image_db.queue_load_atlas(scale, folder, a);

@@ -85,6 +85,9 @@ void load_sounds(const std::vector<std::string>& groups);
 // open) their page images too, else only their catalogues: the frames resolve by name with their
 // sizes, and no graphics context is needed. Call it before the battle screen's init.
 void load_assets(const std::vector<std::string>& atlases, bool pages);
+// The scale the battle's atlases are loaded at: the game's battle screen's texture scale for the
+// phone's texture size (field units a texture pixel covers).
+double battle_texture_scale();
 
 // A renderer backend that draws nothing; the renderer still counts the batches it would draw.
 std::unique_ptr<render_utils::Backend> null_backend();

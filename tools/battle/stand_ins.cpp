@@ -43,7 +43,8 @@ void stand_ins(EntityDb& E) {
   // Asked of the registry directly: a name the game does define is no error.
   auto missing = [&](const char* name) { return !E.entities.count(name); };
 
-  // Pictures on the layers the stage has nothing of its own on yet.
+  // Pictures on the layers the stage has nothing of its own on yet, scaled in field units (a
+  // picture's pixels cover battle_texture_scale() units each).
   struct Piece {
     const char* name;
     const char* frame;
@@ -62,7 +63,8 @@ void stand_ins(EntityDb& E) {
     s.animated = false;
     s.name = p.frame;
     s.z = p.z;
-    s.scale = Point{p.scale, p.scale * (p.z == Z_BACKGROUND ? 1.6 : 1)};
+    const double k = p.scale / battle_setup::battle_texture_scale();
+    s.scale = Point{k, k * (p.z == Z_BACKGROUND ? 1.6 : 1)};
   }
 }
 
