@@ -160,9 +160,8 @@ std::vector<std::string> get_search_path() {
   return out;
 }
 
-namespace {
-
-// A real file outside the virtual tree, allowed for absolute paths (system fonts, tools).
+// A real file outside the virtual tree (read() allows it for absolute paths: system fonts,
+// tools).
 std::optional<std::string> read_real(const std::string& path) {
   // One sized read: the length first, then the whole file at once.
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -174,8 +173,6 @@ std::optional<std::string> read_real(const std::string& path) {
   if (len > 0 && !in.read(data.data(), len)) return std::nullopt;
   return data;
 }
-
-}  // namespace
 
 std::optional<std::string> read(const std::string& path, std::string* error) {
   auto clean = normalize(path);

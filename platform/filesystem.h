@@ -45,6 +45,8 @@ std::vector<std::string> get_search_path();
 
 // Reading.
 std::optional<std::string> read(const std::string& path, std::string* error = nullptr);
+// A real file of the machine (outside the virtual tree), read whole with one sized read.
+std::optional<std::string> read_real(const std::string& path);
 bool exists(const std::string& path);
 enum class FileType { file, directory, symlink, other };
 struct FileInfo {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/filesystem.h"
 
@@ -32,15 +31,7 @@ std::optional<std::string> read(const std::string& path) {
   if (platform::fs::is_initialized() && platform::fs::is_file(path))
     return platform::fs::read(path);
   if (!real_file(path)) return std::nullopt;
-  // One sized read: the length first, then the whole file at once.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff len = in.tellg();
-  if (len < 0) return std::nullopt;
-  std::string data(static_cast<size_t>(len), '\0');
-  in.seekg(0);
-  if (len > 0 && !in.read(data.data(), len)) return std::nullopt;
-  return data;
+  return platform::fs::read_real(path);
 }
 
 std::shared_ptr<const std::string_view> map(const std::string& path) {
