@@ -38,8 +38,8 @@ PRICES = {
     "soldier_legionnaire": 75, "soldier_djinn": 150, "soldier_pirate_captain": 75,
     "soldier_pirate_flamer": 150, "soldier_amazona": 75,
 }
-# The advanced towers' powers: the first level's price and what each further level adds (a
-# power bought again on the same holder costs the next level's).
+# The advanced towers' powers: the first level's price and each further level's (a power bought
+# again on the same holder costs the further level's price, as the tower menu asks).
 POWERS = {
     "weakness": (250, 200), "silence": (150, 150), "multishot": (250, 150), "eagle": (200, 200),
     "holygrail": (250, 150), "extralife": (200, 200), "blood": (250, 150), "sneak": (225, 150),
@@ -72,7 +72,7 @@ def price_of(order, bought=None):
         level = bought.get(key, 0) if bought is not None else 0
         if bought is not None:
             bought[key] = level + 1
-        return base + inc * level
+        return base if level == 0 else inc
     raise KeyError(f"no price known for {order!r}: add it to PRICES or POWERS")
 
 
