@@ -399,6 +399,12 @@ Value Storage::load_slot(std::optional<int> idx, bool force) {
     return Value();
   }
   std::string name = slot_file(*idx);
+  if (held_ && held_->idx == *idx) {
+    // A load sees what the held save will write: a record other than the cached table (a new
+    // slot) or one read afresh from the file is written first.
+    storage_io::LoadResult cached = load_record(name, false);
+    if (force || !cached.ok || cached.value != held_->record) write_held_slot();
+  }
   storage_io::LoadResult r = load_record(name, force);
   if (!r.ok || !r.value.is_table()) {
     if (damaged_record(r)) keep_damaged(name, "slot");
@@ -510,6 +516,8 @@ bool Storage::delete_slot(std::optional<int> idx) {
     log_.error("slot idx is nil");
     return false;
   }
+  // Deleted after it was saved: the held save is not written.
+  if (held_ && held_->idx == *idx) held_.reset();
   bool ok = remove(slot_file(*idx), true);
   if (ok) signals::emit(SGN_SLOT_DELETED, *idx);
   return ok;

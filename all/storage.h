@@ -115,8 +115,9 @@ class Storage {
   // While one is alive, the slot saves of a step that saves several times (a battle's outcome:
   // each award, then the rewards) are held and the slot is written once, when the outermost
   // scope ends, with the last record given and a sync if any save asked for one. A save of
-  // another slot writes the held one first. The step's saves return true; a failed write at the
-  // end is logged as any failed save.
+  // another slot writes the held one first, and so does a load of the held slot that would not
+  // give the held record; a deletion drops it. The step's saves return true; a failed write at
+  // the end is logged as any failed save.
   class HeldSlotSaves {
    public:
     explicit HeldSlotSaves(Storage& s);

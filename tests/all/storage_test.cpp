@@ -276,6 +276,24 @@ TEST_F(StorageSlots, HeldSavesWriteEachSlotOnceWithItsLastRecord) {
   // One signal per write, with the sync that any of its saves asked for.
   EXPECT_EQ(signals_seen.lines, (std::vector<std::string>{said(SGN_SLOT_SAVED, "1 true"),
                                                           said(SGN_SLOT_SAVED, "2 false")}));
+  // A load gives what the held save will write: a new record is written first, the cached
+  // table is the record.
+  {
+    Storage::HeldSlotSaves held(storage);
+    EXPECT_EQ(storage.create_slot(3)["gems"], Value(0));
+    EXPECT_TRUE(exists("slot_3.tbl"));
+    Value cached = storage.load_slot(1);
+    cached.set("gems", 5);
+    const int before = fs->writes;
+    EXPECT_TRUE(storage.save_slot(cached, 1));
+    EXPECT_EQ(storage.load_slot(1), cached);
+    EXPECT_EQ(fs->writes, before);
+    // Deleted after the save: nothing is written back.
+    EXPECT_TRUE(storage.save_slot(storage.new_slot(2), 2));
+    EXPECT_TRUE(storage.delete_slot(2));
+  }
+  EXPECT_EQ(storage.load_slot(1, true)["gems"], Value(5));
+  EXPECT_FALSE(exists("slot_2.tbl"));
   // A write that fails at the end is reported as any failed save, and the file keeps its text.
   fs->fail_writes = 1;
   {
@@ -284,7 +302,7 @@ TEST_F(StorageSlots, HeldSavesWriteEachSlotOnceWithItsLastRecord) {
     EXPECT_TRUE(storage.save_slot(slot, 1));
   }
   EXPECT_TRUE(logs.has("error saving slot 1"));
-  EXPECT_EQ(storage.load_slot(1, true)["gems"], Value(2));
+  EXPECT_EQ(storage.load_slot(1, true)["gems"], Value(5));
 }
 
 TEST_F(StorageSlots, ActiveSlotAndDeletion) {
