@@ -272,7 +272,8 @@ void Achievements::got(std::string_view id) {
   if (!ach.is_table()) ach = zcore::Value::table();
   ach.set(row->name, true);
   dirty = true;
-  // The slot is written before anyone hears of the award.
+  // The slot is written before anyone hears of the award (in a step that holds its slot saves,
+  // with that step's one write).
   save();
   signals::emit(SGN_GOT_ACHIEVEMENT, row->name);
 }

@@ -399,6 +399,12 @@ Value Storage::load_slot(std::optional<int> idx, bool force) {
     return Value();
   }
   std::string name = slot_file(*idx);
+  if (held_ && held_->idx == *idx) {
+    // A load sees what the held save will write: a record other than the cached table (a new
+    // slot) or one read afresh from the file is written first.
+    storage_io::LoadResult cached = load_record(name, false);
+    if (force || !cached.ok || cached.value != held_->record) write_held_slot();
+  }
   storage_io::LoadResult r = load_record(name, force);
   if (!r.ok || !r.value.is_table()) {
     if (damaged_record(r)) keep_damaged(name, "slot");
@@ -422,13 +428,25 @@ Value Storage::load_slot(std::optional<int> idx, bool force) {
 
   const Value& status = slot["heroes"]["status"];
   if (status.is_table()) {
-    Value fresh = new_slot(*idx);
-    const Value& known = fresh["heroes"]["status"];
+    // Only the heroes the slot lacks are copied from the template, together, as a new slot
+    // would hold them; a slot that has them all (every load but the first after an update)
+    // copies nothing.
+    const Value& known = slot_template()["heroes"]["status"];
     if (known.is_table()) {
+      Value missing = Value::table();
+      bool any = false;
       for (const Value& hero : known.as_table()->keys()) {
         if (!status.get(hero).is_nil()) continue;
-        log_.debug("adding missing hero %s to savegame", key_text(hero));
-        status.set(hero, known.get(hero));  // `fresh` is this slot's own copy
+        missing.set(hero, known.get(hero));
+        any = true;
+      }
+      if (any) {
+        const Value own = zcore::deep_copy(missing);
+        for (const Value& hero : known.as_table()->keys()) {
+          if (own.get(hero).is_nil()) continue;
+          log_.debug("adding missing hero %s to savegame", key_text(hero));
+          status.set(hero, own.get(hero));
+        }
       }
     }
     for (const Value& hero : status.as_table()->keys()) {
@@ -458,14 +476,39 @@ bool Storage::save_slot(const Value& record, std::optional<int> idx, bool should
     return false;
   }
   record.set("version_string", config_.version_string);
-  log_.debug("saving slot:%d should sync:%s", *idx, flag_text(should_sync));
-  bool ok = write_record_file(slot_file(*idx), record, should_sync);
+  if (hold_depth_ > 0) {
+    if (held_ && held_->idx != *idx) write_held_slot();
+    const bool sync = should_sync || (held_ && held_->should_sync);
+    held_ = HeldSave{record, *idx, sync};
+    return true;
+  }
+  return write_slot(record, *idx, should_sync);
+}
+
+bool Storage::write_slot(const Value& record, int idx, bool should_sync) {
+  log_.debug("saving slot:%d should sync:%s", idx, flag_text(should_sync));
+  bool ok = write_record_file(slot_file(idx), record, should_sync);
   if (ok) {
-    signals::emit(SGN_SLOT_SAVED, *idx, should_sync);
+    signals::emit(SGN_SLOT_SAVED, idx, should_sync);
   } else {
-    log_.error("error saving slot %d", *idx);
+    log_.error("error saving slot %d", idx);
   }
   return ok;
+}
+
+void Storage::write_held_slot() {
+  if (!held_) return;
+  HeldSave h = std::move(*held_);
+  held_.reset();
+  write_slot(h.record, h.idx, h.should_sync);
+}
+
+Storage::HeldSlotSaves::HeldSlotSaves(Storage& s) : storage_(s) {
+  ++storage_.hold_depth_;
+}
+
+Storage::HeldSlotSaves::~HeldSlotSaves() {
+  if (--storage_.hold_depth_ == 0) storage_.write_held_slot();
 }
 
 bool Storage::delete_slot(std::optional<int> idx) {
@@ -473,6 +516,8 @@ bool Storage::delete_slot(std::optional<int> idx) {
     log_.error("slot idx is nil");
     return false;
   }
+  // Deleted after it was saved: the held save is not written.
+  if (held_ && held_->idx == *idx) held_.reset();
   bool ok = remove(slot_file(*idx), true);
   if (ok) signals::emit(SGN_SLOT_DELETED, *idx);
   return ok;

@@ -112,6 +112,22 @@ class Storage {
   // Stamps `version_string` and writes the slot. False when no index is known or the write fails.
   bool save_slot(const zcore::Value& record, std::optional<int> idx = std::nullopt,
                  bool should_sync = false);
+  // While one is alive, the slot saves of a step that saves several times (a battle's outcome:
+  // each award, then the rewards) are held and the slot is written once, when the outermost
+  // scope ends, with the last record given and a sync if any save asked for one. A save of
+  // another slot writes the held one first, and so does a load of the held slot that would not
+  // give the held record; a deletion drops it. The step's saves return true; a failed write at
+  // the end is logged as any failed save.
+  class HeldSlotSaves {
+   public:
+    explicit HeldSlotSaves(Storage& s);
+    ~HeldSlotSaves();
+    HeldSlotSaves(const HeldSlotSaves&) = delete;
+    HeldSlotSaves& operator=(const HeldSlotSaves&) = delete;
+
+   private:
+    Storage& storage_;
+  };
   bool delete_slot(std::optional<int> idx);
   zcore::Value new_slot(int idx);
   zcore::Value create_slot(int idx);
@@ -161,12 +177,22 @@ class Storage {
   std::string slot_file(int idx) const;
   const zcore::Value& slot_template();
   bool ready() const;
+  bool write_slot(const zcore::Value& record, int idx, bool should_sync);
+  void write_held_slot();
 
   StorageConfig config_ = StorageConfig::defaults();
   std::shared_ptr<storage_io::SaveFileSystem> files_;
   std::unique_ptr<storage_io::FileLayer> layer_;
   zcore::Value template_;
   bool template_loaded_ = false;
+  // The slot save held by the open HeldSlotSaves scopes.
+  struct HeldSave {
+    zcore::Value record;
+    int idx = 0;
+    bool should_sync = false;
+  };
+  int hold_depth_ = 0;
+  std::optional<HeldSave> held_;
 };
 
 extern Storage storage;

@@ -340,6 +340,8 @@ bool complete_challenge(Store* store, const Value& slot, int stars) {
 
 void defeat(Store* store) {
   systems_log().info("++++ DEFEAT ++++");
+  // The awards its handlers make and the result are written in one save, at the end.
+  Storage::HeldSlotSaves one_write(storage);
   GameOutcome o;
   o.victory = false;
   o.level_idx = store->level_idx;
@@ -363,6 +365,8 @@ void defeat(Store* store) {
 
 void victory(Store* store) {
   systems_log().info("++++ VICTORY ++++");
+  // The awards its handlers make and the rewards are written in one save, at the end.
+  Storage::HeldSlotSaves one_write(storage);
   int stars = 1;
   if (store->level_mode == GAME_MODE_CAMPAIGN) {
     if (store->lives >= 18) {

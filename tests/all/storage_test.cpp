@@ -154,6 +154,10 @@ TEST_F(StorageSlots, LoadRepairsHeroesAndSkills) {
   }
   EXPECT_EQ(status["hero_voodoo_witch"]["xp"], Value(7));
   EXPECT_EQ(status["hero_old_friend"]["xp"], Value(5));
+  // The added heroes are the slot's own records, not the template's.
+  status["hero_van_helsing"]["skills"].set("one", 2);
+  EXPECT_EQ(storage.new_slot(3).at({"heroes", "status", "hero_van_helsing", "skills", "one"}),
+            Value(0));
   const Value& skills = status["hero_alric"]["skills"];
   for (const char* k : {"one", "two", "three", "six"}) {
     EXPECT_EQ(skills[k], Value(0)) << k;
@@ -241,6 +245,64 @@ TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
   EXPECT_FALSE(storage.save_slot(slot, 1));
   EXPECT_TRUE(logs.has("error saving slot 1"));
   EXPECT_EQ(signals_seen.lines.size(), 2u);
+}
+
+TEST_F(StorageSlots, HeldSavesWriteEachSlotOnceWithItsLastRecord) {
+  SignalLog signals_seen;
+  LogCapture logs({"storage"});
+  Value slot = storage.new_slot(1);
+  const int writes = fs->writes;
+  {
+    Storage::HeldSlotSaves outer(storage);
+    slot.set("gems", 1);
+    EXPECT_TRUE(storage.save_slot(slot, 1, true));
+    {
+      Storage::HeldSlotSaves inner(storage);
+      slot.set("gems", 2);
+      EXPECT_TRUE(storage.save_slot(slot, 1));
+    }
+    // Only the outermost scope writes.
+    EXPECT_EQ(fs->writes, writes);
+    EXPECT_FALSE(exists("slot_1.tbl"));
+    EXPECT_TRUE(signals_seen.lines.empty());
+    // Another slot: the held one is written first.
+    Value second = storage.new_slot(2);
+    EXPECT_TRUE(storage.save_slot(second, 2));
+    EXPECT_EQ(fs->writes, writes + 1);
+  }
+  EXPECT_EQ(fs->writes, writes + 2);
+  EXPECT_EQ(storage.load_slot(1, true)["gems"], Value(2));
+  EXPECT_TRUE(storage.load_slot(2, true).is_table());
+  // One signal per write, with the sync that any of its saves asked for.
+  EXPECT_EQ(signals_seen.lines, (std::vector<std::string>{said(SGN_SLOT_SAVED, "1 true"),
+                                                          said(SGN_SLOT_SAVED, "2 false")}));
+  // A load gives what the held save will write: a new record is written first, the cached
+  // table is the record.
+  {
+    Storage::HeldSlotSaves held(storage);
+    EXPECT_EQ(storage.create_slot(3)["gems"], Value(0));
+    EXPECT_TRUE(exists("slot_3.tbl"));
+    Value cached = storage.load_slot(1);
+    cached.set("gems", 5);
+    const int before = fs->writes;
+    EXPECT_TRUE(storage.save_slot(cached, 1));
+    EXPECT_EQ(storage.load_slot(1), cached);
+    EXPECT_EQ(fs->writes, before);
+    // Deleted after the save: nothing is written back.
+    EXPECT_TRUE(storage.save_slot(storage.new_slot(2), 2));
+    EXPECT_TRUE(storage.delete_slot(2));
+  }
+  EXPECT_EQ(storage.load_slot(1, true)["gems"], Value(5));
+  EXPECT_FALSE(exists("slot_2.tbl"));
+  // A write that fails at the end is reported as any failed save, and the file keeps its text.
+  fs->fail_writes = 1;
+  {
+    Storage::HeldSlotSaves held(storage);
+    slot.set("gems", 3);
+    EXPECT_TRUE(storage.save_slot(slot, 1));
+  }
+  EXPECT_TRUE(logs.has("error saving slot 1"));
+  EXPECT_EQ(storage.load_slot(1, true)["gems"], Value(5));
 }
 
 TEST_F(StorageSlots, ActiveSlotAndDeletion) {

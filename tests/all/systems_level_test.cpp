@@ -437,6 +437,13 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.lives));
     Signals sig(SGN_GAME_VICTORY, SGN_GAME_VICTORY_AFTER, SGN_GAME_DEFEAT);
+    Signals saves(SGN_SLOT_SAVED);
+    // An award made on the victory saves the slot, as the achievements do.
+    signals::Handle award = signals::register_handler(SGN_GAME_VICTORY, [](Store*) {
+      Value slot = storage.load_slot();
+      slot.set("award", true);
+      storage.save_slot(slot);
+    });
     start(c.mode, DIFFICULTY_HARD);
     store().lives = c.lives;
     battle.tick();
@@ -460,6 +467,10 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
         data("{ level_idx = 90, level_difficulty = 3, level_mode = " + std::to_string(c.mode) +
              ", stars = " + std::to_string(c.stars) + " }")));
     EXPECT_EQ(slot["gems"].as_number(), 5 + 4);
+    // The award and the result reach the file in one write.
+    EXPECT_EQ(slot["award"], Value(true));
+    EXPECT_EQ(saves.lines, std::vector<std::string>{said(SGN_SLOT_SAVED, "1 true")});
+    signals::remove(award);
     // Decided once: nothing more happens in later ticks.
     battle.tick(3);
     EXPECT_EQ(sig.count(SGN_GAME_VICTORY), 1);
