@@ -653,6 +653,12 @@ std::optional<ImageRef> ImageDb::i(const std::optional<std::string>& name, bool 
   return std::nullopt;
 }
 
+std::optional<ImageRef> ImageDb::i_if_read(const std::string& name) const {
+  auto it = db_images.find(name);
+  if (it == db_images.end() || !it->second.image) return std::nullopt;
+  return ImageRef{it->second.image, it->second.width, it->second.height};
+}
+
 AtlasFramePtr ImageDb::s(const std::optional<std::string>& name, bool optional) {
   if (name) {
     auto it = db_atlas.find(*name);

@@ -97,6 +97,9 @@ class ImageDb {
   void remove_image(const std::string& name);
 
   std::optional<ImageRef> i(const std::optional<std::string>& name, bool optional = false);
+  // The page if it is read; nothing for a page still waiting (deferred or held), which this
+  // does not read, and for an unknown one, which it does not report.
+  std::optional<ImageRef> i_if_read(const std::string& name) const;
   AtlasFramePtr s(const std::optional<std::string>& name, bool optional = false);
 
   std::string get_short_stats() const;
