@@ -98,6 +98,18 @@ TEST_F(ImageDbTest, GeneratedCataloguesHoldTheirFrames) {
   EXPECT_TRUE(icon->defer) << "the icons' pages are read when first shown";
   EXPECT_FALSE(db.s(std::string("achievementsTileMid"))->defer);
 
+  // A slide alone on a deferred page, at the pad from its edges: the page's white bar pixel
+  // at (0, 0) lies outside the picture. The titles every notification shows are not deferred.
+  ASSERT_TRUE(db.preload_atlas(0.5, kImages, "gui_notifications_bg"));
+  auto slide = db.s(std::string("tutorial_slide1"));
+  ASSERT_TRUE(slide);
+  EXPECT_TRUE(slide->defer);
+  EXPECT_EQ(slide->f_quad, (std::array<int, 4>{6, 6, 720, 420}));
+  EXPECT_EQ(slide->a_size, (std::array<int, 2>{732, 432}));
+  for (const auto& [n, f] : db.db_atlas)
+    if (f->atlas == slide->atlas) EXPECT_EQ(n, "tutorial_slide1") << "one slide a page";
+  EXPECT_FALSE(db.s(std::string("notifications_tit_newenemy"))->defer);
+
   ASSERT_TRUE(db.preload_atlas(kBattle, kImages, "go_hero_crab"));
   auto crab = db.s(std::string("hero_crabman_0017"));
   ASSERT_TRUE(crab);
