@@ -707,10 +707,17 @@ void Director::load_battle_pages(const BattleItem& battle) {
   int read = 0;
   const Stage* stage = store ? store->level.get() : nullptr;
   for (const auto& [name, scale] : battle.loaded.back().atlases) {
-    if (director_pages::held_group(name, stage)) read += assets->load_pages(name, scale, wanted);
+    // A held group's pages, and the deferred pages of every group, that the battle can draw
+    // are read before its first draw; a deferred page it draws all the same (a picture its
+    // data does not name) is read when first drawn.
+    if (director_pages::held_group(name, stage) || store)
+      read += assets->load_pages(name, scale, wanted);
   }
-  log().debug("%s: %d unit pages read for what it can make",
+  log().debug("%s: %d waiting pages read for what it can make",
               store ? store->level_name : std::string("a battle"), read);
+  // The battle's loading ends here: what its readers and set-up freed goes back before it
+  // is played, not whenever the allocator would.
+  assets->collect_garbage();
 }
 
 bool Director::stage_still_to_come(const BattleRequest& request) {

@@ -145,7 +145,8 @@ class Assets {
   // A group queued for its catalogue alone, its pages held until `load_pages` says which
   // are drawn (a held page drawn anyway is read then, with a warning).
   virtual void load_catalogue(double scale, const std::string& folder, const std::string& name);
-  // Reads the held pages of a group on which a frame `wanted` accepts lies; how many.
+  // Reads the held and the deferred pages of a group on which a frame `wanted` accepts lies;
+  // how many.
   virtual int load_pages(const std::string& name, double scale,
                          const std::function<bool(const std::string& frame)>& wanted);
   // Start-up: the view templates (the game's folder first, texts translated as they load),

@@ -48,15 +48,21 @@ class Offscreen {
       : color_(g::get_color()),
         scissor_(g::get_scissor()),
         stencil_(g::get_stencil_test()),
-        target_(g::get_canvas()) {
+        target_(g::get_canvas()),
+        blend_(g::get_blend_mode()),
+        shader_(g::get_shader()) {
     g::set_scissor();
     g::set_stencil_test();
     g::set_color(255, 255, 255, 255);
+    g::set_blend_mode(platform::BlendMode::alpha);
+    g::set_shader(nullptr);
     g::push();
     g::origin();
   }
   ~Offscreen() {
     g::set_canvas(target_);
+    g::set_shader(shader_);
+    g::set_blend_mode(blend_.first, blend_.second);
     g::pop();
     if (scissor_)
       g::set_scissor((*scissor_)[0], (*scissor_)[1], (*scissor_)[2], (*scissor_)[3]);
@@ -82,6 +88,8 @@ class Offscreen {
   std::optional<std::array<int, 4>> scissor_;
   std::optional<std::pair<platform::CompareMode, int>> stencil_;
   platform::CanvasPtr target_;
+  std::pair<platform::BlendMode, platform::BlendAlphaMode> blend_;
+  platform::ShaderPtr shader_;
 };
 
 platform::TexturePtr page_of(const zframe::AtlasFrame& f) {
@@ -151,6 +159,26 @@ void GG9View::initialize(const zui::InitArgs& args) {
     }
   }
 
+  set_image(platform::TexturePtr(), Point{ow * s, oh * s});
+  image_scale = s;
+  bake_frame_ = f;
+}
+
+void GG9View::_draw_self() {
+  if (bake_frame_) bake();
+  ZView::_draw_self();
+}
+
+bool GG9View::bake() {
+  if (!bake_frame_) return image != nullptr;
+  const zframe::AtlasFramePtr f = std::move(bake_frame_);
+  bake_frame_ = nullptr;
+  double s = f->ref_scale > 0 ? f->ref_scale : 1;
+  const zcore::Rect& sr = *slice_rect;
+  double W = f->size[0], H = f->size[1];
+  double L = sr.pos.x / s, Wm = sr.size.x / s, R = W - (sr.pos.x + sr.size.x) / s;
+  double T = sr.pos.y / s, Hm = sr.size.y / s, B = H - (sr.pos.y + sr.size.y) / s;
+  const int ow = canvas_size->first, oh = canvas_size->second;
   platform::TexturePtr page = page_of(*f);
   platform::CanvasPtr out;
   if (page) {
@@ -174,8 +202,8 @@ void GG9View::initialize(const zui::InitArgs& args) {
         g::draw(*copy, quad(c.frame[0], c.frame[1]), c.x, c.y, 0, c.sx, c.sy);
     }
   }
-  set_image(platform::TexturePtr(out), Point{ow * s, oh * s});
-  image_scale = s;
+  image = out;
+  return image != nullptr;
 }
 
 bool GG9View::set_field(const std::string& key, const Value& v) {

@@ -36,10 +36,18 @@ class GG9View : public zui::ZView {
   std::vector<PanelCell> cells;
 
   void initialize(const zui::InitArgs& args) override;
+  // Bakes the panel now if it waits for its first draw; whether it has its picture.
+  bool bake();
 
  protected:
   bool set_field(const std::string& key, const zcore::Value& value) override;
   zcore::Value get_field(const std::string& key) const override;
+  // The panel is baked (and its frame's page read) at its first draw: a panel made and never
+  // shown costs neither.
+  void _draw_self() override;
+
+ private:
+  zframe::AtlasFramePtr bake_frame_;  // set while the bake waits
 };
 
 class GG9SlicesView : public zui::ZView {

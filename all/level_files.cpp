@@ -6,12 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <fmt/printf.h>
 
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 
 namespace level_files {
 
@@ -72,25 +72,29 @@ ReadResult read_text(std::string_view text, std::string_view chunk_name,
 
 ReadResult read(const std::string& path, const zcore::DataEnv* env) {
   ReadResult r;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    r.status = std::filesystem::exists(path, ec) ? ReadStatus::unreadable : ReadStatus::missing;
-    r.error = r.status == ReadStatus::missing ? "no such file" : "not a regular file";
-    return r;
+  // Refused unread past what the data reader would build from it anyway.
+  zcore::FileRead file = zcore::read_file(path, zcore::kMaxDataTotal);
+  switch (file.status) {
+    case zcore::FileReadStatus::ok:
+      return read_text(file.bytes, path, env);
+    case zcore::FileReadStatus::missing:
+      r.status = ReadStatus::missing;
+      r.error = "no such file";
+      return r;
+    case zcore::FileReadStatus::not_a_file:
+      r.status = ReadStatus::unreadable;
+      r.error = "not a regular file";
+      return r;
+    case zcore::FileReadStatus::too_long:
+      r.status = ReadStatus::unreadable;
+      r.error = fmt::sprintf("longer than %d MB", static_cast<int>(zcore::kMaxDataTotal >> 20));
+      return r;
+    case zcore::FileReadStatus::unreadable:
+      break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    r.status = ReadStatus::unreadable;
-    r.error = std::string("cannot open: ") + std::strerror(errno);
-    return r;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    r.status = ReadStatus::unreadable;
-    r.error = "cannot read";
-    return r;
-  }
-  return read_text(text, path, env);
+  r.status = ReadStatus::unreadable;
+  r.error = std::string("cannot read: ") + std::strerror(file.error);
+  return r;
 }
 
 bool write_file(const std::string& path, std::string_view text, std::string* error) {

@@ -16,6 +16,7 @@
 #include "all/signals.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/image_db.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/event.h"
@@ -303,6 +304,8 @@ void register_all() {
                         s.drawcalls, s.images, s.canvases, s.fonts,
                         double(s.texture_memory) / 1048576.0);
   });
+  c::register_command("pages", "the atlas pages read (size in pixels), the groups and counts",
+                      [](const Args&) { return zframe::image_db.get_stats(); });
   c::register_command("key", "key NAME: press and release a key", [](const Args& a) {
     if (a.empty()) return std::string("usage: key NAME");
     platform::Event p, r;

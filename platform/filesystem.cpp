@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 
 namespace platform::fs {
@@ -163,15 +163,9 @@ std::vector<std::string> get_search_path() {
 // A real file outside the virtual tree (read() allows it for absolute paths: system fonts,
 // tools).
 std::optional<std::string> read_real(const std::string& path) {
-  // One sized read: the length first, then the whole file at once.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff len = in.tellg();
-  if (len < 0) return std::nullopt;
-  std::string data(static_cast<size_t>(len), '\0');
-  in.seekg(0);
-  if (len > 0 && !in.read(data.data(), len)) return std::nullopt;
-  return data;
+  zcore::FileRead r = zcore::read_file(path);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.bytes);
 }
 
 std::optional<std::string> read(const std::string& path, std::string* error) {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/lexer.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/math.h"
@@ -815,40 +816,30 @@ std::optional<Value> read_data_text(std::string_view text, std::string_view chun
 
 std::optional<Value> read_data_file(const std::string& path, const DataEnv* env,
                                     std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    std::string message = fmt::sprintf("cannot open %s: %s", path, std::strerror(errno));
-    reader_log().info("%s", message);
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  }
-  std::string text;
-  char buf[65536];
-  size_t n;
-  bool too_long = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (text.size() + n > kMaxDataTotal) {
-      too_long = true;
+  FileRead file = read_file(path, kMaxDataTotal);
+  if (file.ok()) return read_data_text(file.bytes, path, env, error);
+  std::string message;
+  switch (file.status) {
+    case FileReadStatus::missing:
+    case FileReadStatus::unreadable:
+      // Whether a file that is not there is a fault is the caller's to say.
+      message = fmt::sprintf("cannot open %s: %s", path, std::strerror(file.error));
+      reader_log().info("%s", message);
+      if (error) *error = std::move(message);
+      return std::nullopt;
+    case FileReadStatus::not_a_file:
+      message = fmt::sprintf("cannot read %s: not a regular file", path);
       break;
-    }
-    text.append(buf, n);
+    case FileReadStatus::too_long:
+      message =
+          fmt::sprintf("%s: file longer than %d MB", path, static_cast<int>(kMaxDataTotal >> 20));
+      break;
+    case FileReadStatus::ok:
+      break;
   }
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (too_long) {
-    std::string message =
-        fmt::sprintf("%s: file longer than %d MB", path, static_cast<int>(kMaxDataTotal >> 20));
-    reader_log().error("%s", message);
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  }
-  if (failed) {
-    std::string message = fmt::sprintf("cannot read %s", path);
-    reader_log().error("%s", message);
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  }
-  return read_data_text(text, path, env, error);
+  reader_log().error("%s", message);
+  if (error) *error = std::move(message);
+  return std::nullopt;
 }
 
 std::optional<DataOrigin> data_origin(const Table* table) {

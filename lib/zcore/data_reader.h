@@ -72,8 +72,9 @@ DataEnv& default_data_env();
 std::optional<Value> read_data_text(std::string_view text, std::string_view chunk_name,
                                     const DataEnv* env = nullptr, std::string* error = nullptr);
 
-// Reads a content file. A file that cannot be opened is logged at info level (callers decide
-// whether a missing file is a fault) and gives nullopt; everything else as read_data_text.
+// Reads a content file (whole, with one sized read). A file that cannot be opened is logged at
+// info level (callers decide whether a missing file is a fault) and gives nullopt; a folder or a
+// file longer than kMaxDataTotal is an error; everything else as read_data_text.
 std::optional<Value> read_data_file(const std::string& path, const DataEnv* env = nullptr,
                                     std::string* error = nullptr);
 

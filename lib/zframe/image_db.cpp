@@ -563,9 +563,14 @@ int ImageDb::load_pages(const std::string& name, double ref_scale,
   for (const auto& [n, f] : frames->second) {
     if (!pages.count(f->atlas) && wanted(n)) pages.insert(f->atlas);
   }
+  // The held pages, and the pages a catalogue marks deferred: both wait for a first draw.
+  std::vector<std::string> waiting;
+  for (const std::string& key : pages) {
+    auto it = db_images.find(key);
+    if (it != db_images.end() && it->second.deferred) waiting.push_back(key);
+  }
   int queued = 0;
-  for (const auto& [key, file] : held_pages(gk)) {
-    if (!pages.count(key)) continue;
+  for (const std::string& key : waiting) {
     ImageEntry& e = db_images[key];
     e.held = false;
     if (!graphics_active()) continue;  // left deferred: read when first drawn
@@ -577,7 +582,7 @@ int ImageDb::load_pages(const std::string& name, double ref_scale,
   while (!queue_load_done() && graphics_active()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  log().debug("%d held pages of %s read", queued, gk);
+  log().debug("%d waiting pages of %s read", queued, gk);
   return queued;
 }
 
@@ -625,6 +630,8 @@ std::optional<ImageRef> ImageDb::i(const std::optional<std::string>& name, bool 
         if (e.held) {
           // Drawn after all: read now (a stall of one page), and said so the list is mended.
           log().warning("page %s is drawn but was not listed: read on its first draw", *name);
+        } else {
+          log().debug("deferred page %s read on its first draw", *name);
         }
         auto f = load_image_file(file, folder);
         ImageEntry& now = db_images[*name];  // the load may not touch the map, but be safe
@@ -644,6 +651,12 @@ std::optional<ImageRef> ImageDb::i(const std::optional<std::string>& name, bool 
     log().error("Image %s not found in the images db\n%s", key, get_short_stats());
   }
   return std::nullopt;
+}
+
+std::optional<ImageRef> ImageDb::i_if_read(const std::string& name) const {
+  auto it = db_images.find(name);
+  if (it == db_images.end() || !it->second.image) return std::nullopt;
+  return ImageRef{it->second.image, it->second.width, it->second.height};
 }
 
 AtlasFramePtr ImageDb::s(const std::optional<std::string>& name, bool optional) {
@@ -678,7 +691,7 @@ std::string ImageDb::get_stats() const {
   int images = 0, deferred = 0;
   for (const auto& [k, e] : db_images) {
     if (e.image) {
-      s += k + "    " + std::to_string(e.width) + "\n";
+      s += k + "    " + std::to_string(e.width) + "x" + std::to_string(e.height) + "\n";
       mb += e.width * static_cast<double>(e.height) * 4 / 1048576.0;
       ++images;
     } else if (e.deferred) {

@@ -79,8 +79,9 @@ class ImageDb {
   // read then, with a warning (the screen's list missed it). A later plain load of the group
   // reads the pages still held.
   void queue_load_catalogue(double ref_scale, const std::string& path, const std::string& name);
-  // Reads the held pages of a group on which a frame `wanted` accepts lies (on the workers,
-  // before it returns); the number read. Without active graphics they stay deferred.
+  // Reads the held pages of a group, and its deferred ones, on which a frame `wanted` accepts
+  // lies (on the workers, before it returns); the number read. Without active graphics they
+  // stay deferred.
   int load_pages(const std::string& name, double ref_scale,
                  const std::function<bool(const std::string& frame)>& wanted);
 
@@ -96,6 +97,9 @@ class ImageDb {
   void remove_image(const std::string& name);
 
   std::optional<ImageRef> i(const std::optional<std::string>& name, bool optional = false);
+  // The page if it is read; nothing for a page still waiting (deferred or held), which this
+  // does not read, and for an unknown one, which it does not report.
+  std::optional<ImageRef> i_if_read(const std::string& name) const;
   AtlasFramePtr s(const std::optional<std::string>& name, bool optional = false);
 
   std::string get_short_stats() const;

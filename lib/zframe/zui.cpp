@@ -605,7 +605,9 @@ void ZView::set_image(const std::optional<std::string>& name, std::optional<Poin
     size = given.value_or(Point{0, 0});
     return;
   }
-  auto img = image_db.i(frame->atlas, true);
+  // A page still waiting is read at the view's first draw, not here: a view made but never
+  // shown (a shop's board, a list's icons, a slide) reads nothing. The size is the frame's.
+  auto img = image_db.i_if_read(frame->atlas);
   image = img ? img->image : nullptr;
   double rs = frame->ref_scale * image_scale;
   size = given.value_or(Point{frame->size[0] * rs, frame->size[1] * rs});
@@ -750,6 +752,9 @@ void ZView::draw_image() {
       image = img ? img->image : nullptr;
       if (animation->hide_at_end && shown->second >= 1) hidden = true;
     }
+  } else if (frame && !image) {
+    auto img = image_db.i(frame->atlas, true);
+    image = img ? img->image : nullptr;
   }
   g::push();
   if (image_offset) g::translate(image_offset->x, image_offset->y);

@@ -103,12 +103,13 @@ TEST_F(Panels, ANineViewTilesWholeMiddlesStretchedToTheExactSize) {
     }
     EXPECT_DOUBLE_EQ(right_x, c.width - 10) << "the right column ends the panel exactly";
     EXPECT_EQ(v->size.x, c.width);
-    ASSERT_TRUE(v->image) << "baked";
+    EXPECT_FALSE(v->image) << "baked at its first draw, not when made";
     auto canvas = platform::graphics::new_canvas(64, 64);
     platform::graphics::set_canvas(canvas);
     platform::graphics::clear({0, 0, 0, 255});
     v->draw();
     platform::graphics::set_canvas(nullptr);
+    ASSERT_TRUE(v->image) << "baked";
     auto px = canvas->new_image_data();
     EXPECT_EQ(px->get_pixel(5, 5).r, 255) << "a corner";
     EXPECT_EQ(px->get_pixel(20, 15).r, 255) << "a middle tile";

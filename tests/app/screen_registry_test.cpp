@@ -142,7 +142,9 @@ TEST_F(GameDirector, TheStageIsLoadedWithTheBattleAndItsComicHandsOver) {
   EXPECT_EQ(battle->inits, 1);
   EXPECT_TRUE(called("load pages go_enemies_desert"));
   EXPECT_TRUE(called("load pages go_hero_test"));
-  EXPECT_FALSE(called("load pages go_stages_desert"));
+  // The stage set, loaded whole, is asked only for the deferred pages the battle can draw.
+  EXPECT_TRUE(called("load atlas go_stages_desert"));
+  EXPECT_TRUE(called("load pages go_stages_desert"));
   EXPECT_TRUE(called("unload atlas comic_2"));
   EXPECT_FALSE(called("unload atlas go_stages_desert"));
   EXPECT_EQ(battle->battle_store->level->name, "level97");

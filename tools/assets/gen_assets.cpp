@@ -265,6 +265,7 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
       bool done = false;
       for (size_t pi = 0; pi < st.size() && !done; ++pi) {
         if (p->spec->page > 0 && static_cast<int>(pi) != p->spec->page - 1) continue;
+        if (p->spec->page == 0 && pages[pi].defer) continue;  // only what is hinted to it
         if (place_on(st[pi], p->w, p->h, a.pad, p->x, p->y)) {
           p->page = static_cast<int>(pi);
           done = true;
@@ -277,6 +278,14 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
       }
     }
     cut_pages_to_frames(pages, items, a.pad);
+    for (size_t pi = 0; pi < pages.size(); ++pi) {
+      if (!pages[pi].defer) continue;
+      if (std::none_of(items.begin(), items.end(),
+                       [&](const Placed& p) { return p.page == static_cast<int>(pi); })) {
+        fail("atlas " + a.name + ": deferred page " + std::to_string(pi + 1) + " has no frame");
+        return false;
+      }
+    }
   }
 
   // Pages.
@@ -310,7 +319,7 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
     std::sort(al.begin(), al.end());
     for (const auto& n : al) text += "\"" + n + "\",";
     text += "}";
-    if (a.defer) text += ", defer=true";
+    if (a.defer || pages[p->page].defer) text += ", defer=true";
     text += "},\n";
   }
   text += "}\n";

@@ -267,8 +267,9 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       if (!need_atlas()) continue;
       PageSpec p;
       int count = 1;
-      if (a.words.size() != 1 || !parse_size(a.words[0], p.w, p.h)) {
-        ctx.error("page WxH [count=N]");
+      p.defer = a.words.size() == 2 && a.words[1] == "defer";
+      if (a.words.size() != (p.defer ? 2 : 1) || !parse_size(a.words[0], p.w, p.h)) {
+        ctx.error("page WxH [count=N] [defer]");
         continue;
       }
       if (a.kv.count("count") && !parse_int(a.kv["count"], count)) ctx.error("bad count");
@@ -331,6 +332,15 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       }
       std::vector<std::vector<int>> extra;
       if (a.kv.count("frames") && !parse_numbers(a.kv["frames"], extra)) ctx.error("bad frames");
+      // `page=2-10`: the frames in number order, one page each.
+      std::vector<int> page_each;
+      if (a.kv.count("page") && a.kv["page"].find_first_of("-,") != std::string::npos) {
+        std::vector<std::vector<int>> parts;
+        if (layered || !parse_numbers(a.kv["page"], parts))
+          ctx.error("bad page list (one page a frame, for a sprite)");
+        page_each = expand(parts);
+        a.kv.erase("page");
+      }
 
       std::vector<std::pair<std::string, int>> prefixes;  // (prefix, layer)
       std::string base = a.words[0];
@@ -397,6 +407,10 @@ std::optional<Manifest> read_manifest(const std::string& path) {
         for (int n : expand(extra)) {
           if (!poses.count(n)) poses[n] = Pose{};
         }
+        if (!page_each.empty() && page_each.size() != poses.size())
+          ctx.error("page list of " + std::to_string(page_each.size()) + " pages for " +
+                    std::to_string(poses.size()) + " frames");
+        size_t index = 0;
         for (auto& [n, p] : poses) {
           FrameSpec f;
           f.name = numbered(prefix, n);
@@ -408,6 +422,8 @@ std::optional<Manifest> read_manifest(const std::string& path) {
           f.pose.layer = layer;
           if (f.pose.action.empty()) f.pose.action = "idle";
           frame_opts(f, a);
+          if (index < page_each.size()) f.page = page_each[index];
+          ++index;
           add_frame(f);
         }
       }

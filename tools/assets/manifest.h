@@ -13,6 +13,9 @@ namespace assets {
 
 struct PageSpec {
   int w = 0, h = 0;
+  // Read when one of its frames is first drawn, not with its group: it holds only the frames
+  // whose page hint names it.
+  bool defer = false;
 };
 
 // How a frame is drawn: the family's silhouette, the action and how far into it.

@@ -502,8 +502,27 @@ TEST(DataReader, Files) {
   EXPECT_EQ((*v).at({"start", "x"}), Value(-20));
   EXPECT_EQ(zcore::describe_origin((*v)["mixed"]), stage + ":6");
 
+  // The file is read whole: a NUL byte inside a string is a byte of the string, not its end.
+  const std::string nul = (dir / "nul.tbl").string();
+  f = std::fopen(nul.c_str(), "wb");
+  std::fwrite("return {s = \"a\0b\", n = 1}\n", 1, 26, f);
+  std::fclose(f);
+  v = zcore::read_data_file(nul);
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["s"], Value(std::string("a\0b", 3)));
+  EXPECT_EQ((*v)["n"], Value(1));
+  // An empty file is data that says nothing (nil), not a failed read.
+  const std::string empty = (dir / "empty.tbl").string();
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  v = zcore::read_data_file(empty);
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->is_nil());
+
   zcore::log::reset_for_tests();
   std::string error;
+  EXPECT_FALSE(zcore::read_data_file(dir.string(), nullptr, &error)) << "a folder is no file";
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  zcore::log::reset_for_tests();
   EXPECT_FALSE(zcore::read_data_file((dir / "missing.tbl").string(), nullptr, &error));
   EXPECT_NE(error.find("missing.tbl"), std::string::npos);
   // A missing file is the caller's to judge: it does not enter the error ring.

@@ -38,8 +38,10 @@ class Fixture {
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(dir / name) << text;
   }
-  // A catalogue of `pages` pages of 8 x 8 with one frame each, named prefix_1.. .
-  void pages_group(const std::string& name, int pages, const std::string& frame_prefix) const {
+  // A catalogue of `pages` pages of 8 x 8 with one frame each, named prefix_1.. ; the pages from
+  // `deferred_from` on marked deferred.
+  void pages_group(const std::string& name, int pages, const std::string& frame_prefix,
+                   int deferred_from = 0) const {
     std::string t = "return {\n";
     for (int p = 1; p <= pages; ++p) {
       std::string file = name + "-" + std::to_string(p) + ".png";
@@ -50,7 +52,8 @@ class Fixture {
       img.write_png((dir / file).string());
       t += "[\"" + frame_prefix + std::to_string(p) +
            "\"] = {size={8,8}, trim={0,0,0,0}, a_name=\"" + file +
-           "\", a_size={8,8}, f_quad={0,0,8,8}, alias={}},\n";
+           "\", a_size={8,8}, f_quad={0,0,8,8}, alias={}" +
+           (deferred_from && p >= deferred_from ? ", defer=true" : "") + "},\n";
     }
     write(name + ".tbl", t + "}\n");
   }
@@ -91,7 +94,21 @@ TEST_F(ImageDbTest, GeneratedCataloguesHoldTheirFrames) {
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon, db.s(std::string("achievement_icon_0001")));
   EXPECT_EQ(icon->f_quad, (std::array<int, 4>{6, 6, 100, 100}));
-  EXPECT_EQ(icon->atlas, "achievements-1");
+  EXPECT_EQ(icon->atlas, "achievements-2");
+  EXPECT_TRUE(icon->defer) << "the icons' pages are read when first shown";
+  EXPECT_FALSE(db.s(std::string("achievementsTileMid"))->defer);
+
+  // A slide alone on a deferred page, at the pad from its edges: the page's white bar pixel
+  // at (0, 0) lies outside the picture. The titles every notification shows are not deferred.
+  ASSERT_TRUE(db.preload_atlas(0.5, kImages, "gui_notifications_bg"));
+  auto slide = db.s(std::string("tutorial_slide1"));
+  ASSERT_TRUE(slide);
+  EXPECT_TRUE(slide->defer);
+  EXPECT_EQ(slide->f_quad, (std::array<int, 4>{6, 6, 720, 420}));
+  EXPECT_EQ(slide->a_size, (std::array<int, 2>{732, 432}));
+  for (const auto& [n, f] : db.db_atlas)
+    if (f->atlas == slide->atlas) EXPECT_EQ(n, "tutorial_slide1") << "one slide a page";
+  EXPECT_FALSE(db.s(std::string("notifications_tit_newenemy"))->defer);
 
   ASSERT_TRUE(db.preload_atlas(kBattle, kImages, "go_hero_crab"));
   auto crab = db.s(std::string("hero_crabman_0017"));
@@ -391,6 +408,43 @@ TEST_F(ImageDbGlTest, HeldPagesAreReadWhenWantedOrFirstDrawn) {
   db.unload_atlas("units");
   db.unload_atlas("units");
   EXPECT_FALSE(db.db_images.count("units-2"));
+}
+
+// A group whose catalogue marks some pages deferred: its other pages load with it; a deferred
+// page is read by load_pages when a wanted frame lies on it, else at its first draw, quietly
+// (the catalogue said so; nothing was missed).
+TEST_F(ImageDbGlTest, DeferredPagesAreReadWhenWantedOrElseWhenFirstDrawn) {
+  Fixture fx;
+  fx.pages_group("fx", 3, "f", 2);
+  db.queue_load_atlas(1, fx.path(), "fx");
+  ASSERT_TRUE(pump(db));
+  EXPECT_TRUE(db.db_images["fx-1"].image);
+  for (const char* key : {"fx-2", "fx-3"}) {
+    EXPECT_FALSE(db.db_images[key].image) << key;
+    EXPECT_TRUE(db.db_images[key].deferred) << key;
+    EXPECT_FALSE(db.db_images[key].held) << key;
+  }
+  EXPECT_EQ(db.load_pages("fx", 1, [](const std::string& f) { return f == "f1"; }), 0)
+      << "a page loaded with the group is not read again";
+  EXPECT_EQ(db.load_pages("fx", 1, [](const std::string& f) { return f == "f2"; }), 1);
+  EXPECT_TRUE(db.db_images["fx-2"].image) << "wanted: read before the call returned";
+  EXPECT_FALSE(db.db_images["fx-3"].image);
+
+  zcore::Logger* l = zcore::log::find("image_db");
+  ASSERT_TRUE(l);
+  const int level = l->level;
+  std::vector<std::string> lines;
+  l->level = zcore::log::WARNING_LEVEL;
+  l->print_fn = [&lines](const std::string& line) { lines.push_back(line); };
+  std::optional<zframe::ImageRef> page = db.i(db.s(std::string("f3"))->atlas);
+  l->print_fn = nullptr;
+  l->level = level;
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->width, 8);
+  EXPECT_TRUE(lines.empty()) << lines.front();
+
+  db.unload_atlas("fx");
+  for (const char* key : {"fx-1", "fx-2", "fx-3"}) EXPECT_FALSE(db.db_images.count(key)) << key;
 }
 
 TEST_F(ImageDbGlTest, RunTimeImagesGoWithTheirGroup) {
