@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "lib/zcore/log.h"
@@ -106,8 +107,11 @@ TEST_F(ImageDbTest, GeneratedCataloguesHoldTheirFrames) {
   EXPECT_TRUE(slide->defer);
   EXPECT_EQ(slide->f_quad, (std::array<int, 4>{6, 6, 720, 420}));
   EXPECT_EQ(slide->a_size, (std::array<int, 2>{732, 432}));
-  for (const auto& [n, f] : db.db_atlas)
-    if (f->atlas == slide->atlas) EXPECT_EQ(n, "tutorial_slide1") << "one slide a page";
+  for (const auto& [n, f] : db.db_atlas) {
+    if (f->atlas == slide->atlas) {
+      EXPECT_EQ(n, "tutorial_slide1") << "one slide a page";
+    }
+  }
   EXPECT_FALSE(db.s(std::string("notifications_tit_newenemy"))->defer);
 
   ASSERT_TRUE(db.preload_atlas(kBattle, kImages, "go_hero_crab"));
@@ -237,6 +241,20 @@ class ImageDbGlTest : public test_support::WithGlWindow<::testing::Test, 64, 64>
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+  }
+  // The image database's own lines at WARNING level and above while `fn` runs.
+  static std::vector<std::string> warnings_while(const std::function<void()>& fn) {
+    zcore::Logger* l = zcore::log::find("image_db");
+    EXPECT_TRUE(l);
+    if (!l) return {};
+    const int level = l->level;
+    std::vector<std::string> lines;
+    l->level = zcore::log::WARNING_LEVEL;
+    l->print_fn = [&lines](const std::string& line) { lines.push_back(line); };
+    fn();
+    l->print_fn = nullptr;
+    l->level = level;
+    return lines;
   }
   ImageDb db;
 };
@@ -379,17 +397,11 @@ TEST_F(ImageDbGlTest, HeldPagesAreReadWhenWantedOrFirstDrawn) {
   EXPECT_EQ(db.load_pages("units", 1, [](const std::string& f) { return f == "u1"; }), 0)
       << "read once";
 
-  // The image database's own lines, caught at WARNING level.
-  zcore::Logger* l = zcore::log::find("image_db");
-  ASSERT_TRUE(l);
-  const int level = l->level;
-  std::vector<std::string> lines;
-  l->level = zcore::log::WARNING_LEVEL;
-  l->print_fn = [&lines](const std::string& line) { lines.push_back(line); };
-  std::optional<zframe::ImageRef> page = db.i(db.s(std::string("u2"))->atlas);
-  std::optional<zframe::ImageRef> again = db.i(std::string("units-2"));
-  l->print_fn = nullptr;
-  l->level = level;
+  std::optional<zframe::ImageRef> page, again;
+  const std::vector<std::string> lines = warnings_while([&] {
+    page = db.i(db.s(std::string("u2"))->atlas);
+    again = db.i(std::string("units-2"));
+  });
   ASSERT_TRUE(page);
   EXPECT_EQ(page->width, 8);
   ASSERT_EQ(lines.size(), 1u) << "said once";
@@ -430,15 +442,9 @@ TEST_F(ImageDbGlTest, DeferredPagesAreReadWhenWantedOrElseWhenFirstDrawn) {
   EXPECT_TRUE(db.db_images["fx-2"].image) << "wanted: read before the call returned";
   EXPECT_FALSE(db.db_images["fx-3"].image);
 
-  zcore::Logger* l = zcore::log::find("image_db");
-  ASSERT_TRUE(l);
-  const int level = l->level;
-  std::vector<std::string> lines;
-  l->level = zcore::log::WARNING_LEVEL;
-  l->print_fn = [&lines](const std::string& line) { lines.push_back(line); };
-  std::optional<zframe::ImageRef> page = db.i(db.s(std::string("f3"))->atlas);
-  l->print_fn = nullptr;
-  l->level = level;
+  std::optional<zframe::ImageRef> page;
+  const std::vector<std::string> lines =
+      warnings_while([&] { page = db.i(db.s(std::string("f3"))->atlas); });
   ASSERT_TRUE(page);
   EXPECT_EQ(page->width, 8);
   EXPECT_TRUE(lines.empty()) << lines.front();
