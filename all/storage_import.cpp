@@ -7,6 +7,7 @@
 
 #include "all/storage.h"
 #include "all/storage_mappings.h"
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/plist.h"
 
@@ -25,20 +26,11 @@ enum class ReadStatus { ok, missing, too_large };
 
 // Reads a file outside the save directory whole.
 ReadStatus read_file(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return ReadStatus::missing;
-  char buf[16384];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    out.append(buf, n);
-    if (out.size() > max_older_file_size) {
-      std::fclose(f);
-      return ReadStatus::too_large;
-    }
-  }
-  bool bad = std::ferror(f);
-  std::fclose(f);
-  return bad ? ReadStatus::missing : ReadStatus::ok;
+  zcore::FileRead whole = zcore::read_file(path, max_older_file_size);
+  if (whole.status == zcore::FileReadStatus::too_long) return ReadStatus::too_large;
+  if (!whole.ok()) return ReadStatus::missing;
+  out.append(whole.bytes);
+  return ReadStatus::ok;
 }
 
 // The key under which the Android edition nests its save, per game of the family.

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/persistence.h"
 #include "lib/zcore/save_reader.h"
@@ -71,29 +72,28 @@ FileRead DirectoryFileSystem::read(const std::string& name) {
     r.message = "not a regular file";
     return r;
   }
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) {
-    r.status = errno == ENOENT ? FileRead::Status::missing : FileRead::Status::failed;
-    r.message = errno_text(errno);
-    return r;
-  }
-  char buf[16384];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    r.text.append(buf, n);
-    if (r.text.size() > max_file_size) {
-      std::fclose(f);
+  zcore::FileRead whole = zcore::read_file(p.string(), max_file_size);
+  switch (whole.status) {
+    case zcore::FileReadStatus::ok:
+      r.status = FileRead::Status::ok;
+      r.text = std::move(whole.bytes);
+      return r;
+    case zcore::FileReadStatus::missing:
+      r.status = FileRead::Status::missing;
+      r.message = errno_text(whole.error);
+      return r;
+    case zcore::FileReadStatus::too_long:
       r = FileRead{FileRead::Status::failed, {}, "file too large"};
       return r;
-    }
+    case zcore::FileReadStatus::not_a_file:
+      r.status = FileRead::Status::failed;
+      r.message = "not a regular file";
+      return r;
+    case zcore::FileReadStatus::unreadable:
+      break;
   }
-  bool bad = std::ferror(f);
-  std::fclose(f);
-  if (bad) {
-    r = FileRead{FileRead::Status::failed, {}, "read error"};
-    return r;
-  }
-  r.status = FileRead::Status::ok;
+  r.status = FileRead::Status::failed;
+  r.message = whole.error ? errno_text(whole.error) : std::string("read error");
   return r;
 }
 

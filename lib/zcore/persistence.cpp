@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/save_reader.h"
 
@@ -313,24 +314,15 @@ void store(const std::string& path, const Value& value) {
 
 LoadResult load(const std::string& path, const LoadEnv* env) {
   LoadResult result;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    result.error = path + ": " + std::strerror(errno);
+  FileRead file = read_file(path);
+  if (!file.ok()) {
+    result.error = path + ": " +
+                   (file.status == FileReadStatus::not_a_file ? std::string("not a regular file")
+                                                              : std::strerror(file.error));
     persistence_log().error("%s", result.error);
     return result;
   }
-  std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool read_error = std::ferror(f) != 0;
-  std::fclose(f);
-  if (read_error) {
-    result.error = path + ": read error";
-    persistence_log().error("%s", result.error);
-    return result;
-  }
-  PersistenceReadResult r = read_persistence_text(text, env);
+  PersistenceReadResult r = read_persistence_text(file.bytes, env);
   result.ok = r.ok;
   result.values = std::move(r.values);
   result.error = std::move(r.error);

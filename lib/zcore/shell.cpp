@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/pattern.h"
 
@@ -249,17 +250,12 @@ bool echo(std::string_view str, const std::string& file, bool append) {
 }
 
 std::optional<std::string> read(const std::string& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
+  FileRead whole = read_file(file);
+  if (!whole.ok()) {
     slog().error("read error: could not open %s for reading", file);
     return std::nullopt;
   }
-  std::string out;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
+  return std::move(whole.bytes);
 }
 
 void find_files(const std::string& dir, std::string_view pattern, std::vector<std::string>& out,

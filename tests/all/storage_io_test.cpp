@@ -232,6 +232,14 @@ TEST(StorageIoFolder, FileNamesStayInsideTheFolder) {
   EXPECT_TRUE(files.rename("ok.tbl", "other.tbl", true, msg));
   EXPECT_EQ(files.read("other.tbl").text, "x");
   EXPECT_EQ(files.read("ok.tbl").status, storage_io::FileRead::Status::missing);
+  // A save is read whole, NUL bytes and all; a folder at a save's name is refused unread.
+  const std::string odd = std::string("a") + '\0' + "b\n";
+  EXPECT_TRUE(files.write("odd.tbl", odd, msg));
+  EXPECT_EQ(files.read("odd.tbl").text, odd);
+  std::filesystem::create_directory(dir / "folder.tbl");
+  storage_io::FileRead folder = files.read("folder.tbl");
+  EXPECT_EQ(folder.status, storage_io::FileRead::Status::failed);
+  EXPECT_EQ(folder.message, "not a regular file");
   std::filesystem::remove_all(dir);
 }
 

@@ -306,6 +306,10 @@ TEST_F(PersistenceFiles, StoreAndLoad) {
   zcore::persistence::LoadResult missing = zcore::persistence::load(path("none.tbl"));
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.error.find("none.tbl"), std::string::npos);
+  // A folder is named as such and never read.
+  zcore::persistence::LoadResult folder = zcore::persistence::load(dir_.string());
+  EXPECT_FALSE(folder.ok);
+  EXPECT_NE(folder.error.find("not a regular file"), std::string::npos) << folder.error;
 
   EXPECT_THROW(zcore::persistence::store(path("no/such/dir/x.tbl"), t), std::runtime_error);
 }

@@ -124,6 +124,7 @@ TEST_F(ShellTest, ListingAndFinding) {
 
   EXPECT_FALSE(sh::read(dir + "/none"));
   EXPECT_NE(lines.back().find("read error: could not open"), std::string::npos);
+  EXPECT_FALSE(sh::read(dir + "/sub")) << "a folder is not read";
   EXPECT_FALSE(sh::echo("x", dir + "/no/such/folder/f"));
   EXPECT_NE(lines.back().find("echo error: could not open"), std::string::npos);
 }
