@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "features_settings.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/lexer.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/tables.h"
@@ -232,10 +231,8 @@ void RemoteConfigModule::reload() {
 void RemoteConfigModule::load_debug_file() {
   const char* path = std::getenv("DEBUG_REMOTE_CONFIG_FILE");
   if (!path || !*path) return;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::optional<zcore::Value> t = in ? read_remote_literal(text.str()) : std::nullopt;
+  zcore::FileRead file = zcore::read_file(path);
+  std::optional<zcore::Value> t = file.ok() ? read_remote_literal(file.bytes) : std::nullopt;
   if (!t || !t->is_table()) {
     log().error("error loading %s. Error: %s", path, "not a table of literal values");
     return;

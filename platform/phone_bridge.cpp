@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
@@ -617,16 +617,14 @@ void clear_scripted() {
 }
 
 bool load_config(const std::string& real_path) {
-  std::ifstream in(real_path, std::ios::binary);
-  if (!in) {
+  zcore::FileRead file = zcore::read_file(real_path);
+  if (!file.ok()) {
     log().error("device configuration %s cannot be read; using the desktop's answers", real_path);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   // The file is data: a table of KEY = "value" and service sections; nothing in it is run.
   std::string err;
-  auto data = zcore::read_data_text(ss.str(), real_path, nullptr, &err);
+  auto data = zcore::read_data_text(file.bytes, real_path, nullptr, &err);
   if (!data || !data->is_table()) {
     log().error("device configuration %s: %s; using the desktop's answers", real_path,
                 data ? std::string("not a table") : err);
