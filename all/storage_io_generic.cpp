@@ -58,28 +58,15 @@ FileRead DirectoryFileSystem::read(const std::string& name) {
     r.message = "not a plain file name";
     return r;
   }
-  std::filesystem::path p = path_of(name);
-  std::error_code ec;
-  auto st = std::filesystem::status(p, ec);
-  if (ec || !std::filesystem::exists(st)) {
-    r.status = ec && ec != std::errc::no_such_file_or_directory ? FileRead::Status::failed
-                                                                : FileRead::Status::missing;
-    r.message = ec ? ec.message() : errno_text(ENOENT);
-    return r;
-  }
-  if (!std::filesystem::is_regular_file(st)) {
-    r.status = FileRead::Status::failed;
-    r.message = "not a regular file";
-    return r;
-  }
-  zcore::FileRead whole = zcore::read_file(p.string(), max_file_size);
+  zcore::FileRead whole = zcore::read_file(path_of(name).string(), max_file_size);
   switch (whole.status) {
     case zcore::FileReadStatus::ok:
       r.status = FileRead::Status::ok;
       r.text = std::move(whole.bytes);
       return r;
     case zcore::FileReadStatus::missing:
-      r.status = FileRead::Status::missing;
+      // Only a save that is not there is missing; a save folder that is no folder is a fault.
+      r.status = whole.error == ENOENT ? FileRead::Status::missing : FileRead::Status::failed;
       r.message = errno_text(whole.error);
       return r;
     case zcore::FileReadStatus::too_long:
