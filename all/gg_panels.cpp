@@ -92,6 +92,26 @@ class Offscreen {
   platform::ShaderPtr shader_;
 };
 
+// A nine-slice frame cut by its slice rectangle, in the frame's own pixels: the scale, the
+// frame's size, the left, middle and right widths and the top, middle and bottom heights.
+struct Slices {
+  double s, W, H, L, Wm, R, T, Hm, B;
+};
+
+Slices slices_of(const zframe::AtlasFrame& f, const zcore::Rect& sr) {
+  const double s = f.ref_scale > 0 ? f.ref_scale : 1;
+  const double W = f.size[0], H = f.size[1];
+  return Slices{s,
+                W,
+                H,
+                sr.pos.x / s,
+                sr.size.x / s,
+                W - (sr.pos.x + sr.size.x) / s,
+                sr.pos.y / s,
+                sr.size.y / s,
+                H - (sr.pos.y + sr.size.y) / s};
+}
+
 platform::TexturePtr page_of(const zframe::AtlasFrame& f) {
   auto img = zframe::image_db.i(f.atlas, true);
   return img ? img->image : nullptr;
@@ -123,11 +143,8 @@ void GG9View::initialize(const zui::InitArgs& args) {
     logger().error("Image not found %s", name.value_or("nil"));
     return;
   }
-  double s = f->ref_scale > 0 ? f->ref_scale : 1;
   const zcore::Rect& sr = *slice_rect;
-  double W = f->size[0], H = f->size[1];
-  double L = sr.pos.x / s, Wm = sr.size.x / s, R = W - (sr.pos.x + sr.size.x) / s;
-  double T = sr.pos.y / s, Hm = sr.size.y / s, B = H - (sr.pos.y + sr.size.y) / s;
+  const auto [s, W, H, L, Wm, R, T, Hm, B] = slices_of(*f, sr);
   double Wt = want->x / s - L - R, Ht = want->y / s - T - B;
   int n = int(std::floor(Wt / Wm + 0.5)), m = int(std::floor(Ht / Hm + 0.5));
   double kx = Wt / (n * Wm), ky = Ht / (m * Hm);
@@ -173,11 +190,7 @@ bool GG9View::bake() {
   if (!bake_frame_) return image != nullptr;
   const zframe::AtlasFramePtr f = std::move(bake_frame_);
   bake_frame_ = nullptr;
-  double s = f->ref_scale > 0 ? f->ref_scale : 1;
-  const zcore::Rect& sr = *slice_rect;
-  double W = f->size[0], H = f->size[1];
-  double L = sr.pos.x / s, Wm = sr.size.x / s, R = W - (sr.pos.x + sr.size.x) / s;
-  double T = sr.pos.y / s, Hm = sr.size.y / s, B = H - (sr.pos.y + sr.size.y) / s;
+  const auto [s, W, H, L, Wm, R, T, Hm, B] = slices_of(*f, *slice_rect);
   const int ow = canvas_size->first, oh = canvas_size->second;
   platform::TexturePtr page = page_of(*f);
   platform::CanvasPtr out;
