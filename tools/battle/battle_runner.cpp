@@ -81,6 +81,12 @@
 // what the earlier ones take on the next tick). A refused order prints "refused" and why
 // ("refused: not enough gold: 120 < 160", "refused: tower_holder offers no tw_upgrade
 // tower_archer_1", "refused: tower_archer_hammerhold has no menu"), and nothing is done.
+// A tower order whose time ends in "+" ("30+,build,9,tower_build_mage") is queued, as a player
+// waits for the gold: it is pressed at its time or later, as soon as its button can be pressed
+// (the gold covers it, the tower it names stands and offers it), and only after the queued
+// orders before it in the plan; orders of one tick go one after another against the gold
+// left. A queued order still waiting at the end is refused ("refused: still queued at the end"
+// and what it waited for).
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
 // Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
@@ -205,6 +211,16 @@ struct Action {
   double at = 0;
   std::vector<std::string> words;  // kind first
   bool done = false;
+  // A queued order ("TIME+"): pressed at its time or later, once the queued orders before it
+  // are done, when its button can be pressed (the gold covers it, the tower stands).
+  bool queued = false;
+};
+// The tower and button a menu order names.
+struct MenuTarget {
+  std::string name;  // as a refusal names it ("holder 09", "h3", "on holder 7")
+  EntityPtr tower;
+  std::vector<tower_menus::Action> actions;
+  std::optional<std::string> arg;
 };
 struct Shot {
   double at = 0;
@@ -255,6 +271,13 @@ struct Options {
   // difficulty copied into the fields above); nil outside challenges.
   zcore::Value challenge;
 };
+
+// An action's words as its lines print them: "build 9 tower_build_mage".
+std::string words_line(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& x : words) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
 
 std::vector<std::string> split_commas(const std::string& s) {
   std::vector<std::string> out;
@@ -325,12 +348,19 @@ int usage(const char* msg) {
 // time.
 bool add_timed(const std::string& text, std::vector<Action>& out, std::string& error) {
   std::vector<std::string> w = split_commas(text);
+  const bool queued = !w[0].empty() && w[0].back() == '+';
+  if (queued) w[0].pop_back();
   std::optional<double> at = number(w[0]);
   if (!at || w.size() < 2) {
     error = "expected TIME,... in " + text;
     return false;
   }
-  out.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
+  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy"};
+  if (queued && !MENU_ORDERS.count(w[1])) {
+    error = "only build, upgrade, sell and buy orders can be queued (TIME+) in " + text;
+    return false;
+  }
+  out.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end()), false, queued});
   return true;
 }
 
@@ -635,9 +665,19 @@ class Runner {
   // Confirms the button of the tower's menu ring whose item is one of `actions` (and has the
   // argument `arg`, when given), as the HUD's second tap on it does; refused with the menu's
   // own reason when the ring has no such button or it cannot be pressed now.
-  void menu_order(const std::string& line, const std::string& name, const EntityPtr& t,
-                  const std::vector<tower_menus::Action>& actions,
-                  const std::optional<std::string>& arg);
+  void menu_order(const std::string& line, const MenuTarget& m);
+  // What a build, upgrade, sell or buy order names: its tower, the button's actions and
+  // argument; nothing for another order or one short of words.
+  std::optional<MenuTarget> menu_target(const std::vector<std::string>& w) const;
+  // Why the order's button cannot be pressed now (the text after "action LINE: ", as the
+  // refusal prints it), or nothing when it can; `found` gets the button.
+  std::optional<std::string> menu_refusal(const MenuTarget& m,
+                                          const tower_menus::Item** found = nullptr) const;
+  // Plays the actions due: the timed ones at their times (after the outcome only the finger's
+  // and the keys'), and the queue's orders one after another, each as soon as it can go.
+  void play_due(bool after_outcome);
+  // Queued orders still waiting when the battle ends are refused, with what they waited for.
+  void refuse_waiting();
   // A new rally point of a barrack (from its menu's rally button) or destination of a hero, as
   // the HUD's tap in rally mode gives it.
   void rally_order(const std::string& line, const std::string& name, Point at);
@@ -1015,47 +1055,113 @@ bool Runner::input_action(Action& a, const std::string& line) {
   return true;
 }
 
-void Runner::menu_order(const std::string& line, const std::string& name, const EntityPtr& t,
-                        const std::vector<tower_menus::Action>& actions,
-                        const std::optional<std::string>& arg) {
-  if (!t || !t->tower) {
-    say("action " + line + ": no tower " + name + by_id(name));
-    return;
+std::optional<MenuTarget> Runner::menu_target(const std::vector<std::string>& w) const {
+  using tower_menus::Action;
+  const std::string& kind = w[0];
+  if (kind == "build" && w.size() >= 3) {
+    // Holder ids are names of their own ("09"), never the newest tower's id.
+    return MenuTarget{"holder " + w[1], entity("h" + w[1]), {Action::upgrade}, w[2]};
   }
-  const tower_menus::Item* found =
-      tower_menus::ring_item(tower_menus::current(), *t, *store, actions, arg);
-  if (!found) {
-    std::string what(tower_menus::action_word(actions.front()));
-    if (arg) what += " " + *arg;
+  if (kind == "upgrade" && w.size() >= 3) {
+    return MenuTarget{w[1], entity(w[1]), {Action::upgrade, Action::unblock}, w[2]};
+  }
+  if (kind == "sell" && w.size() >= 2) {
+    return MenuTarget{w[1], entity(w[1]), {Action::sell}, std::nullopt};
+  }
+  if (kind == "buy" && w.size() >= 3) {
+    return MenuTarget{"on holder " + w[1], entity("h" + w[1]),
+                      {Action::buy_soldier, Action::buy_attack, Action::upgrade_power,
+                       Action::upgrade, Action::unblock, Action::point},
+                      w[2]};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Runner::menu_refusal(const MenuTarget& m,
+                                                const tower_menus::Item** found) const {
+  const EntityPtr& t = m.tower;
+  if (!t || !t->tower) return "no tower " + m.name + by_id(m.name);
+  const tower_menus::Item* item =
+      tower_menus::ring_item(tower_menus::current(), *t, *store, m.actions, m.arg);
+  if (!item) {
+    std::string what(tower_menus::action_word(m.actions.front()));
+    if (m.arg) what += " " + *m.arg;
     const bool menu = tower_menus::ring(tower_menus::current(), *t, *store).has_value();
-    say(fmt::sprintf("action %s: refused: %s%s", line, t->template_name,
-                     menu ? " offers no " + what : " has no menu"));
-    return;
+    return fmt::sprintf("refused: %s%s", t->template_name,
+                        menu ? " offers no " + what : " has no menu");
   }
-  const tower_menus::Item& item = *found;
-  if (std::optional<std::string> why = tower_menus::disabled_reason(item, *t, *store)) {
+  if (found) *found = item;
+  if (std::optional<std::string> why = tower_menus::disabled_reason(*item, *t, *store)) {
     // The price the menu shows beside a shortage of gold.
-    const std::optional<double> price = tower_menus::item_price(item, *t);
+    const std::optional<double> price = tower_menus::item_price(*item, *t);
     if (*why == "not enough gold" && price) {
       *why += fmt::sprintf(": %d < %d", tower_menus::gold_left(*store), int(std::ceil(*price)));
     }
-    say("action " + line + ": refused: " + *why);
-  } else if (item.action == tower_menus::Action::buy_attack && !hud()) {
+    return "refused: " + *why;
+  }
+  if (item->action == tower_menus::Action::buy_attack && !hud()) {
     // Its point comes from a tap on the road, as the player gives it.
-    say("action " + line + ": refused: a bought attack is aimed by a tap (give one tap action)");
-  } else if (!tower_menus::confirm(item, t, *store)) {
+    return std::string("refused: a bought attack is aimed by a tap (give one tap action)");
+  }
+  return std::nullopt;
+}
+
+void Runner::menu_order(const std::string& line, const MenuTarget& m) {
+  const tower_menus::Item* found = nullptr;
+  if (std::optional<std::string> why = menu_refusal(m, &found)) {
+    say("action " + line + ": " + *why);
+    return;
+  }
+  const tower_menus::Item& item = *found;
+  if (!tower_menus::confirm(item, m.tower, *store)) {
     say("action " + line + ": not available here (" +
         std::string(tower_menus::action_word(item.action)) + ")");
-  } else {
-    if (item.action == tower_menus::Action::buy_attack) {
-      // The HUD waits for the point with the tower chosen and its menu closed, as after the
-      // button's tap.
-      game_gui::GameGui* h = hud();
-      h->select_entity(t);
-      h->hide_tower_menu();
-      h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
+    return;
+  }
+  if (item.action == tower_menus::Action::buy_attack) {
+    // The HUD waits for the point with the tower chosen and its menu closed, as after the
+    // button's tap.
+    game_gui::GameGui* h = hud();
+    h->select_entity(m.tower);
+    h->hide_tower_menu();
+    h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
+  }
+  say("action " + line);
+}
+
+void Runner::play_due(bool after_outcome) {
+  // The queue goes in the order of its lines: its first order not done holds the rest.
+  bool queue_held = after_outcome;
+  for (Action& a : opt.actions) {
+    if (a.done) continue;
+    if (a.queued) {
+      if (queue_held) continue;
+      std::optional<MenuTarget> m = menu_target(a.words);
+      if (now() < a.at || (m && menu_refusal(*m))) {
+        queue_held = true;
+        continue;
+      }
+      act(a);
+    } else if (now() >= a.at && (!after_outcome || is_input(a))) {
+      act(a);
     }
-    say("action " + line);
+  }
+}
+
+void Runner::refuse_waiting() {
+  bool first = true;  // the order that held the queue; the rest waited behind it
+  for (Action& a : opt.actions) {
+    if (a.done || !a.queued) continue;
+    a.done = true;
+    std::string why = "behind another";
+    if (first && now() < a.at) {
+      why = fmt::sprintf("its time %.3f not reached", a.at);
+    } else if (first) {
+      std::optional<MenuTarget> m = menu_target(a.words);
+      if (std::optional<std::string> r = m ? menu_refusal(*m) : std::nullopt) why = *r;
+    }
+    first = false;
+    say("action " + words_line(a.words) + ": refused: still queued at the end (" + why + ")");
   }
 }
 
@@ -1104,27 +1210,13 @@ void Runner::act(Action& a) {
   a.done = true;
   const std::vector<std::string>& w = a.words;
   const std::string& kind = w[0];
-  auto line = [&] {
-    std::string s;
-    for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
-    return s;
-  }();
+  const std::string line = words_line(w);
   if (input_action(a, line)) return;
   if (kind == "wave") {
     const user_casts::CastResult r = user_casts::call_wave(store);
     say("action " + line + (r ? std::string() : ": " + user_casts::describe(r)));
-  } else if (kind == "build" && w.size() >= 3) {
-    // Holder ids are names of their own ("09"), never the newest tower's id.
-    menu_order(line, "holder " + w[1], entity("h" + w[1]), {Action::upgrade}, w[2]);
-  } else if (kind == "upgrade" && w.size() >= 3) {
-    menu_order(line, w[1], entity(w[1]), {Action::upgrade, Action::unblock}, w[2]);
-  } else if (kind == "sell" && w.size() >= 2) {
-    menu_order(line, w[1], entity(w[1]), {Action::sell}, std::nullopt);
-  } else if (kind == "buy" && w.size() >= 3) {
-    menu_order(line, "on holder " + w[1], entity("h" + w[1]),
-               {Action::buy_soldier, Action::buy_attack, Action::upgrade_power, Action::upgrade,
-                Action::unblock, Action::point},
-               w[2]);
+  } else if (std::optional<MenuTarget> m = menu_target(w)) {
+    menu_order(line, *m);
   } else if (kind == "rally" && w.size() >= 4) {
     std::optional<double> x = number(w[2]), y = number(w[3]);
     if (!x || !y) {
@@ -1424,10 +1516,8 @@ int Runner::run() {
   double ended_at = 0;
   constexpr double DRAWN_AFTER_THE_END = 30;
   while (now() < opt.until) {
-    for (Action& a : opt.actions) {
-      // After the end only the finger and keys act: the panel's buttons are the HUD's.
-      if (!a.done && now() >= a.at && (!outcome || is_input(a))) act(a);
-    }
+    // After the end only the finger and keys act: the panel's buttons are the HUD's.
+    play_due(outcome.has_value());
     move_fingers();
     for (Action& k : opt.debug_keys) {
       if (k.done || now() < k.at) continue;
@@ -1475,6 +1565,7 @@ int Runner::run() {
       if (!shot_later || now() - ended_at >= DRAWN_AFTER_THE_END) break;
     }
   }
+  refuse_waiting();
   std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
                store->entities.size());
   if (opt.stats) print_stats();
@@ -1511,9 +1602,7 @@ void Runner::play() {
       if (e.type == platform::EventType::quit) return;
       g->on_input(e);
     }
-    for (Action& a : opt.actions) {
-      if (!a.done && now() >= a.at) act(a);
-    }
+    play_due(false);
     move_fingers();
     const auto t = clock::now();
     // A stalled frame (a window drag) counts as a tenth of a second at most.
