@@ -181,6 +181,7 @@
 #include "all/wave_db.h"
 #include "app/screen_registry.h"
 #include "constants.h"
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "lib/zcore/strings.h"
@@ -366,16 +367,12 @@ bool add_timed(const std::string& text, std::vector<Action>& out, std::string& e
 
 // The actions of a plan file: one a line, blank lines and "#" comments skipped.
 bool read_plan(const std::string& file, std::vector<Action>& out, std::string& error) {
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) {
+  zcore::FileRead whole = zcore::read_file(file);
+  if (!whole.ok()) {
     error = "cannot read the plan " + file;
     return false;
   }
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
+  const std::string& text = whole.bytes;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
