@@ -6,9 +6,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -38,6 +36,7 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/zui_db.h"
@@ -76,6 +75,13 @@ std::string shown(const std::string& path, const Sources& src) {
   fs::path rel = fs::relative(path, src.source_dir, ec);
   if (ec || rel.empty() || rel.native().rfind("..", 0) == 0) return path;
   return rel.string();
+}
+
+// The whole text of a file, or nothing when it cannot be read.
+std::optional<std::string> read_text(const std::string& path) {
+  zcore::FileRead whole = zcore::read_file(path);
+  if (!whole.ok()) return std::nullopt;
+  return std::move(whole.bytes);
 }
 
 // "file:line" of the table a name was read from.
@@ -534,9 +540,7 @@ void text_keys(Checker& c, const Value& node, const std::string& where) {
 // False when it cannot be evaluated with that context.
 bool template_texts(Checker& c, const std::string& path, const Value& ctx, const std::string& where,
                     std::string* error, bool waiting = false) {
-  std::ifstream in(path, std::ios::binary);
-  std::optional<std::string> text;
-  if (in) text = std::string(std::istreambuf_iterator<char>(in), {});
+  const std::optional<std::string> text = read_text(path);
   if (!text) {
     if (error) *error = "cannot be read";
     return false;
@@ -703,12 +707,12 @@ void read_encyclopedia(Checker& c, const EntityDb& db, const Sources& src,
   for (const char* t : encyclopedia::TEMPLATES) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text_read = read_text(file);
+    if (!text_read) {
       c.use(Kind::translation_key, std::string("(the view template ") + t + ")", shown_file);
       continue;
     }
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string& text = *text_read;
     views_with_contexts(c, text, file, contexts, [&](const Value& ctx) {
       return fmt::sprintf("%s (sw %.1f%s)", shown_file, ctx["sw"].number_or(0),
                           ctx["hide_strategy_guide"].truthy() ? ", no strategy guide" : "");
@@ -764,12 +768,12 @@ void read_map_views(Checker& c, const Sources& src) {
   const std::string file = src.source_dir + "/" + VH_PATH_GAME_TARGET +
                            "/data/zui_templates/screen_map" + std::string(level_files::EXT);
   const std::string shown_file = shown(file, src);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text_read = read_text(file);
+  if (!text_read) {
     c.use(Kind::translation_key, "(the map's view template)", shown_file);
     return;
   }
-  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const std::string& text = *text_read;
   const MapNames names = built_names(game_module().campaign_rules());
   views_with_contexts(c, text, file, names.template_contexts, [&](const Value& ctx) {
     return fmt::sprintf("%s (sw %.1f%s%s%s)", shown_file, ctx["sw"].number_or(0),
@@ -807,12 +811,12 @@ void read_map_views(Checker& c, const Sources& src) {
     const std::string t = included[i];
     if (!zframe::ZuiDb::is_safe_name(t)) continue;
     const std::string tfile = views + t + std::string(level_files::EXT);
-    std::ifstream tin(tfile, std::ios::binary);
-    if (!tin) {
+    const std::optional<std::string> ttext_read = read_text(tfile);
+    if (!ttext_read) {
       c.use(Kind::translation_key, "(the map's view template " + t + ")", shown(tfile, src));
       continue;
     }
-    const std::string ttext(std::istreambuf_iterator<char>(tin), {});
+    const std::string& ttext = *ttext_read;
     const std::string tshown = shown(tfile, src);
     views_with_contexts(c, ttext, tfile, names.template_contexts, [&](const Value& ctx) {
       return fmt::sprintf("%s (sw %.1f)", tshown, ctx["sw"].number_or(0));
@@ -853,12 +857,12 @@ void read_screen_views(Checker& c, const Sources& src, const std::string& screen
   for (const std::string& t : names.templates) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text_read = read_text(file);
+    if (!text_read) {
       c.use(Kind::translation_key, "(the view template " + t + " of " + screen + ")", shown_file);
       continue;
     }
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string& text = *text_read;
     views_with_contexts(c, text, file, names.template_contexts, [&](const Value& ctx) {
       const Value& safe = ctx["safe_frame"];
       return fmt::sprintf("%s (sw %.1f, safe frame %g %g %g %g)", shown_file,
@@ -902,12 +906,12 @@ void read_challenge_views(Checker& c, const Sources& src) {
         "spinner_challenge_editor_level", "spinner_challenge_editor_tower"}) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text_read = read_text(file);
+    if (!text_read) {
       c.use(Kind::translation_key, std::string("(the view template ") + t + ")", shown_file);
       continue;
     }
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string& text = *text_read;
     views_with_contexts(c, text, file, contexts, [&](const Value& ctx) {
       return fmt::sprintf("%s (%s, sw %.1f)", shown_file, ctx["edit"].truthy() ? "edit" : "display",
                           ctx["sw"].number_or(0));
@@ -1088,9 +1092,8 @@ void read_comics(Checker& c, const Sources& src) {
     const int number = std::stoi(stem);
     scripts.insert(number);
     const std::string file = shown(entry.path().string(), src);
-    std::ifstream in(entry.path(), std::ios::binary);
     const screen_comics::Script s =
-        screen_comics::read_script(std::string(std::istreambuf_iterator<char>(in), {}));
+        screen_comics::read_script(read_text(entry.path().string()).value_or(std::string()));
     // A row the player skips is reported as a script that cannot be read whole.
     for (const std::string& p : s.problems)
       c.use(Kind::stage_file, "comic script " + stem + " (" + p + ")", file);
