@@ -3,12 +3,11 @@
 // Usage: vh_check_assets ASSETS_DIR. Prints each fault and exits non-zero when there is one.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/etc1.h"
 #include "lib/zframe/image_db.h"
@@ -25,12 +24,8 @@ void fault(const std::string& m) {
   ++faults;
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+// The whole file, or nothing (empty) when it cannot be read.
+std::string read(const fs::path& p) { return zcore::read_file(p.string()).bytes; }
 
 // Real pixel size of a page file (PNG header or PKM header); {0, 0} when unreadable.
 std::pair<int, int> page_size(const fs::path& p) {

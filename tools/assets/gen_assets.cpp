@@ -21,9 +21,9 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
+#include "lib/zcore/file_read.h"
 #include "tools/assets/draw.h"
 #include "tools/assets/manifest.h"
 #include "tools/assets/raster.h"
@@ -44,12 +44,7 @@ void fail(const std::string& msg) {
 
 bool write_text(const fs::path& p, const std::string& text) {
   // Unchanged files are left alone, so their times tell what really changed.
-  std::ifstream in(p, std::ios::binary);
-  if (in) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == text) return true;
-  }
+  if (zcore::FileRead old = zcore::read_file(p.string()); old.ok() && old.bytes == text) return true;
   std::ofstream out(p, std::ios::binary);
   out << text;
   return static_cast<bool>(out);
@@ -530,14 +525,12 @@ bool generate_sounds(const Manifest& m, const fs::path& src_sounds, const fs::pa
   bool ok = write_text(dir / "sounds.tbl", sounds) && write_text(dir / "groups.tbl", groups);
   // Hand-written definition files of the sound folder are copied as they stand.
   for (const char* name : {"settings.tbl", "extra.tbl"}) {
-    std::ifstream in(src_sounds / name, std::ios::binary);
-    if (!in) {
+    zcore::FileRead in = zcore::read_file((src_sounds / name).string());
+    if (!in.ok()) {
       fail("missing " + (src_sounds / name).string());
       return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ok = ok && write_text(dir / name, ss.str());
+    ok = ok && write_text(dir / name, in.bytes);
   }
   return ok;
 }
@@ -608,14 +601,12 @@ bool install_fonts(const Manifest& m, const fs::path& dir) {
     bool collection = ext == ".ttc";
     fs::path out = dir / (f.face + (collection ? ".otf" : ext));
     if (fs::exists(out) && fs::last_write_time(out) >= fs::last_write_time(f.file)) continue;
-    std::ifstream in(f.file, std::ios::binary);
-    if (!in) {
+    zcore::FileRead in = zcore::read_file(f.file);
+    if (!in.ok()) {
       fail("font file " + f.file + " not found (is the font package installed?)");
       return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string data = ss.str();
+    std::string data = std::move(in.bytes);
     if (collection) {
       data = extract_face(data, f.face);
       if (data.empty()) {
@@ -640,10 +631,12 @@ bool copy_shaders(const fs::path& src, const fs::path& dir) {
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(src)) {
     if (e.path().extension() != ".c") continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!write_text(dir / e.path().filename(), ss.str())) return false;
+    zcore::FileRead in = zcore::read_file(e.path().string());
+    if (!in.ok()) {
+      fail("cannot read " + e.path().string());
+      return false;
+    }
+    if (!write_text(dir / e.path().filename(), in.bytes)) return false;
   }
   return true;
 }

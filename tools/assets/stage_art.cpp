@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 
 namespace assets {
 
@@ -17,14 +16,12 @@ namespace fs = std::filesystem;
 constexpr int kLand = 1, kWater = 2, kCliff = 4, kNoWalk = 256;
 
 std::optional<zcore::Value> read_table(const fs::path& p, std::string& why) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
+  const zcore::FileRead in = zcore::read_file(p.string());
+  if (!in.ok()) {
     why = "cannot read " + p.string();
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto v = zcore::read_data_text(ss.str(), p.string());
+  auto v = zcore::read_data_text(in.bytes, p.string());
   if (!v || !v->is_table()) {
     why = p.string() + " does not read as a table";
     return std::nullopt;
