@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "lib/zcore/data_reader.h"
+#include "lib/zcore/file_read.h"
 #include "tests/support/https_fixture.h"
 
 namespace {
@@ -60,16 +59,14 @@ int main(int argc, char** argv) {
     if (r["body_file"].is_string()) {
       std::filesystem::path f(r["body_file"].as_string());
       if (f.is_relative()) f = folder / f;
-      std::ifstream in(f, std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      if (!in) {
+      zcore::FileRead in = zcore::read_file(f.string());
+      if (!in.ok()) {
         std::fprintf(stderr, "error: the body file %s of %s cannot be read\n", f.c_str(),
                      path.as_string().c_str());
         files_ok = false;
         return;
       }
-      body = bytes.str();
+      body = std::move(in.bytes);
     }
     server.route(path.as_string(), {r["code"].int_or(200), r["headers"].string_or(""), body,
                                     r["delay"].number_or(0), r["drop"].truthy()});
