@@ -4,7 +4,8 @@
     plan_search.py --runner build/default/tools/battle/vh_battle --stage level03 --mode 2 \
         --draft draft.txt --out tools/battle/plans/level03_heroic.txt [--seeds 1,2,3,4,5] [--jobs 6]
 
-The draft is a plan whose lines with a time are kept as they stand; a line whose time is "*"
+The draft is a plan whose lines with a time are kept as they stand (queued orders, "30+",
+included: the runner presses those as soon as they can go); a line whose time is "*"
 ("*,upgrade,h06,tower_mage_2") is a paid order to be timed. The paid orders are timed one
 after another, in the order of the draft: each is put at the first battle time after the one
 before it at which every seed's gold covers its price (the battle played at each seed, in
@@ -152,7 +153,8 @@ def main():
         t, order = line.split(",", 1)
         h = holder_of(order)
         if h is not None:
-            held[h] = max(held.get(h, 0.0), float(t))
+            # A queued order ("30+") is pressed at its time or later.
+            held[h] = max(held.get(h, 0.0), float(t.rstrip("+")))
 
     def played(lines):
         # The runner's plans are per seed, so each seed writes its own file.
