@@ -169,6 +169,7 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/render_batches.h"
 #include "all/scripts.h"
 #include "all/signals.h"
@@ -1664,10 +1665,14 @@ std::optional<std::set<std::string>> registry_names(const Options& o) {
 
 }  // namespace
 
-// Why the skills or backpack items the options name cannot be given, or nothing: a skill the
+// Why the hero, skills or backpack items the options name cannot be given, or nothing: a hero
+// this build does not have yet (the battle would quietly play without one), a skill the
 // selected hero's template lacks (when the game has that hero: an unknown hero is the game's to
 // report), an item the backpack does not hold.
 std::optional<std::string> unknown_names(const Options& o) {
+  if (o.hero && pending_content::has("template", *o.hero)) {
+    return fmt::sprintf("--hero: %s is not in this build yet", *o.hero);
+  }
   for (const auto& [item, count] : o.bag) {
     const std::vector<std::string>& items = game_gui::BAG_ITEMS;
     if (std::find(items.begin(), items.end(), item) == items.end()) {
