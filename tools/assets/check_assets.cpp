@@ -25,7 +25,9 @@ void fault(const std::string& m) {
 }
 
 // The whole file, or nothing (empty) when it cannot be read.
-std::string read(const fs::path& p) { return zcore::read_file(p.string()).bytes; }
+std::string read(const fs::path& p) {
+  return zcore::read_file(p.string()).bytes;
+}
 
 // Real pixel size of a page file (PNG header or PKM header); {0, 0} when unreadable.
 std::pair<int, int> page_size(const fs::path& p) {

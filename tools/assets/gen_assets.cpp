@@ -44,7 +44,8 @@ void fail(const std::string& msg) {
 
 bool write_text(const fs::path& p, const std::string& text) {
   // Unchanged files are left alone, so their times tell what really changed.
-  if (zcore::FileRead old = zcore::read_file(p.string()); old.ok() && old.bytes == text) return true;
+  if (zcore::FileRead old = zcore::read_file(p.string()); old.ok() && old.bytes == text)
+    return true;
   std::ofstream out(p, std::ios::binary);
   out << text;
   return static_cast<bool>(out);

@@ -1067,7 +1067,8 @@ std::optional<MenuTarget> Runner::menu_target(const std::vector<std::string>& w)
     return MenuTarget{w[1], entity(w[1]), {Action::sell}, std::nullopt};
   }
   if (kind == "buy" && w.size() >= 3) {
-    return MenuTarget{"on holder " + w[1], entity("h" + w[1]),
+    return MenuTarget{"on holder " + w[1],
+                      entity("h" + w[1]),
                       {Action::buy_soldier, Action::buy_attack, Action::upgrade_power,
                        Action::upgrade, Action::unblock, Action::point},
                       w[2]};
