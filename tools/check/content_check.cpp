@@ -36,11 +36,11 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
-#include "lib/zcore/file_read.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_expr.h"
+#include "platform/filesystem.h"
 #include "vh2/game_settings.h"
 
 namespace content_check {
@@ -75,13 +75,6 @@ std::string shown(const std::string& path, const Sources& src) {
   fs::path rel = fs::relative(path, src.source_dir, ec);
   if (ec || rel.empty() || rel.native().rfind("..", 0) == 0) return path;
   return rel.string();
-}
-
-// The whole text of a file, or nothing when it cannot be read.
-std::optional<std::string> read_text(const std::string& path) {
-  zcore::FileRead whole = zcore::read_file(path);
-  if (!whole.ok()) return std::nullopt;
-  return std::move(whole.bytes);
 }
 
 // "file:line" of the table a name was read from.
@@ -540,7 +533,7 @@ void text_keys(Checker& c, const Value& node, const std::string& where) {
 // False when it cannot be evaluated with that context.
 bool template_texts(Checker& c, const std::string& path, const Value& ctx, const std::string& where,
                     std::string* error, bool waiting = false) {
-  const std::optional<std::string> text = read_text(path);
+  const std::optional<std::string> text = platform::fs::read_real(path);
   if (!text) {
     if (error) *error = "cannot be read";
     return false;
@@ -707,7 +700,7 @@ void read_encyclopedia(Checker& c, const EntityDb& db, const Sources& src,
   for (const char* t : encyclopedia::TEMPLATES) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
-    const std::optional<std::string> text_read = read_text(file);
+    const std::optional<std::string> text_read = platform::fs::read_real(file);
     if (!text_read) {
       c.use(Kind::translation_key, std::string("(the view template ") + t + ")", shown_file);
       continue;
@@ -768,7 +761,7 @@ void read_map_views(Checker& c, const Sources& src) {
   const std::string file = src.source_dir + "/" + VH_PATH_GAME_TARGET +
                            "/data/zui_templates/screen_map" + std::string(level_files::EXT);
   const std::string shown_file = shown(file, src);
-  const std::optional<std::string> text_read = read_text(file);
+  const std::optional<std::string> text_read = platform::fs::read_real(file);
   if (!text_read) {
     c.use(Kind::translation_key, "(the map's view template)", shown_file);
     return;
@@ -811,7 +804,7 @@ void read_map_views(Checker& c, const Sources& src) {
     const std::string t = included[i];
     if (!zframe::ZuiDb::is_safe_name(t)) continue;
     const std::string tfile = views + t + std::string(level_files::EXT);
-    const std::optional<std::string> ttext_read = read_text(tfile);
+    const std::optional<std::string> ttext_read = platform::fs::read_real(tfile);
     if (!ttext_read) {
       c.use(Kind::translation_key, "(the map's view template " + t + ")", shown(tfile, src));
       continue;
@@ -857,7 +850,7 @@ void read_screen_views(Checker& c, const Sources& src, const std::string& screen
   for (const std::string& t : names.templates) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
-    const std::optional<std::string> text_read = read_text(file);
+    const std::optional<std::string> text_read = platform::fs::read_real(file);
     if (!text_read) {
       c.use(Kind::translation_key, "(the view template " + t + " of " + screen + ")", shown_file);
       continue;
@@ -906,7 +899,7 @@ void read_challenge_views(Checker& c, const Sources& src) {
         "spinner_challenge_editor_level", "spinner_challenge_editor_tower"}) {
     const std::string file = views + t + std::string(level_files::EXT);
     const std::string shown_file = shown(file, src);
-    const std::optional<std::string> text_read = read_text(file);
+    const std::optional<std::string> text_read = platform::fs::read_real(file);
     if (!text_read) {
       c.use(Kind::translation_key, std::string("(the view template ") + t + ")", shown_file);
       continue;
@@ -1092,8 +1085,8 @@ void read_comics(Checker& c, const Sources& src) {
     const int number = std::stoi(stem);
     scripts.insert(number);
     const std::string file = shown(entry.path().string(), src);
-    const screen_comics::Script s =
-        screen_comics::read_script(read_text(entry.path().string()).value_or(std::string()));
+    const screen_comics::Script s = screen_comics::read_script(
+        platform::fs::read_real(entry.path().string()).value_or(std::string()));
     // A row the player skips is reported as a script that cannot be read whole.
     for (const std::string& p : s.problems)
       c.use(Kind::stage_file, "comic script " + stem + " (" + p + ")", file);
