@@ -24,12 +24,12 @@ constexpr size_t max_older_file_size = 16u << 20;
 
 enum class ReadStatus { ok, missing, too_large };
 
-// Reads a file outside the save directory whole.
+// Reads a file outside the save directory whole into `out`.
 ReadStatus read_file(const std::string& path, std::string& out) {
   zcore::FileRead whole = zcore::read_file(path, max_older_file_size);
   if (whole.status == zcore::FileReadStatus::too_long) return ReadStatus::too_large;
   if (!whole.ok()) return ReadStatus::missing;
-  out.append(whole.bytes);
+  out = std::move(whole.bytes);
   return ReadStatus::ok;
 }
 
