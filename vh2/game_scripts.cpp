@@ -10,6 +10,8 @@ void register_all() {
   register_enemy_effects();
   register_enemies_desert();
   register_enemies_jungle();
+  register_enemies_sea();
+  register_enemies_halloween();
   register_volcano_cannibal();
   register_efreeti();
   register_gorilla();

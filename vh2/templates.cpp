@@ -11,6 +11,8 @@ void register_all(EntityDb& E) {
   register_enemy_effects(f);
   register_enemies_desert(f);
   register_enemies_jungle(f);
+  register_enemies_sea(f);
+  register_enemies_halloween(f);
   register_bosses(f);
   register_towers(f);
   register_towers_advanced(f);

@@ -21,6 +21,8 @@ void register_all(EntityDb& E);
 void register_enemy_effects(templates::File& f);   // effects that enemies of every region cast
 void register_enemies_desert(templates::File& f);  // the desert region's enemies
 void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
+void register_enemies_sea(templates::File& f);     // the sea region's enemies
+void register_enemies_halloween(templates::File& f); // the halloween region's enemies
 void register_bosses(templates::File& f);          // the story bosses and their companions
 void register_towers(templates::File& f);          // build spots, the basic lines, reinforcements
 void register_towers_advanced(templates::File& f); // the archer and barracks lines' advanced towers

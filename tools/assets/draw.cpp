@@ -164,6 +164,62 @@ int hero_button(const std::string& family, int info) {
   return 0;
 }
 
+// ---- the sea and halloween enemies ---------------------------------------------------------
+// Each with its own colours and, where the figure shapes say nothing of it, its own shape. The
+// info-bar portraits, the encyclopedia's pictures and thumbnails and the new-enemy icons are
+// drawn from the same look, found by their numbers in this table.
+struct OwnEnemy {
+  const char* family;
+  const char* shape;  // the figure's shape in busts
+  Rgba body, skin;
+  int portrait, enc, alert;  // 0: none
+  bool staff = false;
+};
+const OwnEnemy kOwnEnemies[] = {
+    {"enemy_greenfin", "fishman", rgb(64, 150, 80), rgb(150, 214, 150), 71, 44, 39},
+    {"enemy_deviltide_shark", "shark", rgb(90, 110, 130), rgb(190, 200, 210), 0, 0, 35},
+    {"enemy_deviltide", "fishman", rgb(150, 40, 110), rgb(206, 130, 190), 72, 47, 34},
+    {"enemy_redspine", "fishman", rgb(200, 56, 36), rgb(240, 150, 110), 73, 46, 47},
+    {"enemy_bloodshell", "shell", rgb(120, 20, 30), rgb(200, 90, 80), 76, 42, 29},
+    {"enemy_bluegale", "fishman", rgb(40, 110, 220), rgb(140, 200, 250), 74, 43, 30, true},
+    {"enemy_blacksurge", "fishman", rgb(44, 34, 64), rgb(120, 100, 150), 75, 45, 27, true},
+    {"enemy_bat", "flyer", rgb(70, 50, 44), rgb(120, 90, 80), 88, 49, 26},
+    {"enemy_ghost", "ghost", rgb(220, 236, 255), rgb(240, 248, 255), 80, 52, 37},
+    {"enemy_ghoul", "beast", rgb(110, 130, 96), rgb(170, 190, 150), 82, 56, 38},
+    {"enemy_phantom_warrior", "humanoid", rgb(130, 110, 210), rgb(200, 190, 250), 83, 51, 45},
+    {"enemy_elvira", "humanoid", rgb(170, 20, 40), rgb(240, 226, 230), 91, 58, 54},
+    {"elvira_bat", "flyer", rgb(90, 24, 40), rgb(140, 60, 80), 0, 0, 0},
+    {"enemy_headless_horseman", "horseman", rgb(40, 36, 40), rgb(240, 130, 30), 89, 0, 0},
+};
+
+const OwnEnemy* own_enemy(const std::string& family) {
+  for (const OwnEnemy& e : kOwnEnemies)
+    if (family.rfind(e.family, 0) == 0) return &e;
+  return nullptr;
+}
+
+// The enemy a portrait, an encyclopedia picture, a thumbnail or a new-enemy icon shows.
+const OwnEnemy* own_enemy_pictured(const std::string& frame, int number) {
+  for (const OwnEnemy& e : kOwnEnemies) {
+    if (has(frame, "portraits_sc") && e.portrait && number == e.portrait) return &e;
+    if (has(frame, "encyclopedia_creep") && e.enc && number == 200 + e.enc) return &e;
+    if (frame.rfind("alert_creep", 0) == 0 && e.alert && number == e.alert) return &e;
+  }
+  return nullptr;
+}
+
+void own_look(const OwnEnemy& e, Look& k) {
+  k.body = e.body;
+  k.skin = e.skin;
+  k.dark = darker(e.body, 0.55);
+  k.accent = darker(e.body, 1.35);
+  k.staff = e.staff;
+  k.bow = false;
+  k.helmet = false;
+  k.horns = has(e.family, "blacksurge");
+  k.cape = has(e.family, "elvira");
+}
+
 Look look_of(const Pose& p, int w, int h) {
   Look k;
   const std::string& n = p.family;
@@ -203,6 +259,7 @@ Look look_of(const Pose& p, int w, int h) {
   k.bow = has(n, "archer") || has(n, "hunter") || has(n, "ranged") || has(n, "shooter");
   k.staff = has(n, "shaman") || has(n, "munra") || has(n, "wizard") || has(n, "mage") ||
             has(n, "necro") || has(n, "djinn");
+  if (const OwnEnemy* own = own_enemy(n)) own_look(*own, k);
   if (has(n, "eb_") || w >= 150 || h >= 150) {
     k.size = 2;
   } else if (h >= 80 || w >= 90) {
@@ -352,6 +409,197 @@ void dragon(Image& img, const Xform& t, const Look& k, const Motion& m) {
   if (m.reach > 0.3)
     fill_triangle(img, t, 0.22 + 0.1 * m.reach, 0.17, 0.5, 0.08, 0.5, 0.3,
                   with_alpha(rgb(255, 140, 30), m.alpha));
+}
+
+// A fish-man: a humanoid with a fin crest and gills; its "_water" frames show it swimming, the
+// body cut at the waterline, with a wake.
+void fishman(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  humanoid(img, t, k, m);
+  Rgba fin = with_alpha(darker(k.body, 1.3), m.alpha);
+  fill_triangle(img, t, -0.1, 0.1, 0.06, 0.05, -0.2, -0.08, fin);
+  fill_triangle(img, t, -0.16, 0.3, -0.3, 0.22 + 0.05 * m.swing, -0.18, 0.44, fin);
+  stroke(img, t, 0.06, 0.22, 0.1, 0.24, 0.02, with_alpha(k.dark, m.alpha));
+}
+
+// The water a swimmer is half under: everything below the line goes, a wake spreads behind.
+void under_water(Image& img, const Motion& m) {
+  const int line = static_cast<int>(img.h * 0.58);
+  for (int y = line; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) img.at(x, y) = Rgba{0, 0, 0, 0};
+  Xform px = Xform::make(0, 0, 1, 0);
+  const double w = img.w, h = img.h;
+  fill_ellipse(img, px, w / 2.0, line + 1, w * 0.36, h * 0.06, rgb(60, 130, 200, 200));
+  for (int i = 0; i < 3; ++i) {
+    double x0 = w * (0.12 + 0.05 * i) + m.shift * w * 2, y0 = line + 3 + i * 3;
+    stroke(img, px, x0, y0, x0 + w * 0.2, y0 + 1, 1.6, rgb(235, 248, 255, 220));
+  }
+}
+
+// The bloodshell: a crab-backed brute under a great ridged shell.
+void shell(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  crab(img, t, k, m);
+  Rgba dome = with_alpha(darker(k.body, 0.8), m.alpha);
+  fill_ellipse(img, t, -0.02, 0.42, 0.36, 0.26, dome);
+  for (int i = -2; i <= 2; ++i)
+    stroke(img, t, i * 0.1, 0.2, i * 0.14, 0.6, 0.03, with_alpha(darker(k.body, 1.5), m.alpha));
+  fill_triangle(img, t, -0.1, 0.2, 0.1, 0.2, 0, 0.06, with_alpha(kWhite, m.alpha));
+}
+
+// The bluegale's lightning: bolts that jump about its body, flickering frame by frame.
+void lightning(Image& img, const Xform& t, const Pose& p) {
+  const int n = std::max(1, p.number);
+  Rgba bolt = rgb(250, 250, 160, 230), core = rgb(255, 255, 255, 255);
+  for (int b = 0; b < 2; ++b) {
+    double x = -0.3 + 0.6 * ((n * 7 + b * 5) % 11) / 10.0, y = 0.1;
+    for (int seg = 0; seg < 4; ++seg) {
+      double nx = x + (((n + seg + b) % 2) ? 0.12 : -0.12), ny = y + 0.16;
+      stroke(img, t, x, y, nx, ny, 0.05, bolt);
+      stroke(img, t, x, y, nx, ny, 0.02, core);
+      x = nx;
+      y = ny;
+    }
+  }
+}
+
+// The hidden blacksurge: a mound of sand creeping along, its eyes peeping out; "hide" grows it
+// out of the figure, "show" the other way.
+void mound(Image& img, const Xform& t, const Pose& p, const Motion& m) {
+  double grow = has(p.action, "hide") ? p.phase : has(p.action, "show") ? 1 - p.phase : 1;
+  Rgba sand = rgb(196, 160, 100), shade = rgb(150, 116, 70);
+  fill_ellipse(img, t, m.shift, 0.86, 0.42 * (0.4 + 0.6 * grow), 0.16 * grow + 0.02, sand);
+  fill_ellipse(img, t, m.shift - 0.08, 0.82, 0.2 * grow, 0.06 * grow, shade);
+  fill_ellipse(img, t, 0.12 + m.shift, 0.8, 0.025, 0.02, kRed);
+  fill_ellipse(img, t, 0.2 + m.shift, 0.8, 0.025, 0.02, kRed);
+}
+
+// The shark: its back and fin above the water, a wake behind; "deploy" throws its rider off and
+// it dives.
+void shark(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
+  const bool deploy = has(p.action, "deploy");
+  double dive = deploy ? std::clamp((p.phase - 0.6) / 0.4, 0.0, 1.0) : m.sink;
+  Rgba water = rgb(60, 130, 200, 210), foam = rgb(235, 248, 255, 230);
+  fill_ellipse(img, t, 0, 0.84, 0.48, 0.1, water);
+  Rgba back = with_alpha(k.body, m.alpha), belly = with_alpha(k.skin, m.alpha);
+  double y = 0.72 + 0.2 * dive;
+  fill_ellipse(img, t, 0.02, y + 0.06, 0.34, 0.09 * (1 - dive), back);
+  fill_ellipse(img, t, 0.1, y + 0.1, 0.2, 0.04 * (1 - dive), belly);
+  fill_triangle(img, t, -0.08, y + 0.02, 0.12, y + 0.02, -0.02, y - 0.3 * (1 - dive), back);
+  fill_triangle(img, t, -0.36, y + 0.06, -0.5, y - 0.08 * (1 - dive), -0.48, y + 0.14, back);
+  for (int i = 0; i < 3; ++i) {
+    double x0 = -0.5 + m.shift + i * 0.06, y0 = 0.84 + i * 0.03;
+    stroke(img, t, x0, y0, x0 + 0.24, y0 + 0.01, 0.025, foam);
+  }
+  if (deploy && p.phase < 0.7) {  // the deviltide on its back, leaping off
+    Look rider = k;
+    if (const OwnEnemy* e = own_enemy("enemy_deviltide")) own_look(*e, rider);
+    double leap = std::clamp(p.phase / 0.7, 0.0, 1.0);
+    Xform rt = t;
+    Xform sub = Xform::make(0, 0, 0.55, 0);
+    rt.tx += (t.a * (0.1 + 0.5 * leap) + t.b * (0.2 - 0.35 * std::sin(leap * kPi)));
+    rt.ty += (t.c * (0.1 + 0.5 * leap) + t.d * (0.2 - 0.35 * std::sin(leap * kPi)));
+    rt.a *= sub.a, rt.b *= sub.a, rt.c *= sub.a, rt.d *= sub.a;
+    fishman(img, rt, rider, Motion{});
+  }
+}
+
+// The ghost: a pale sheet seen through, its hem waving.
+void ghost(Image& img, const Xform& t, const Look& k, const Motion& m) {
+  const int a = std::min<int>(m.alpha, 150);
+  Rgba sheet = with_alpha(k.body, a);
+  double wave = 0.04 * std::sin((m.swing + m.flap) * 3);
+  fill_ellipse(img, t, 0, 0.3, 0.22, 0.2, sheet);
+  fill_polygon(img, t,
+               {-0.22, 0.3, 0.22, 0.3, 0.26, 0.8 + wave, 0.12, 0.72, 0, 0.84 - wave, -0.12, 0.72,
+                -0.26, 0.8 + wave},
+               sheet);
+  fill_ellipse(img, t, -0.07, 0.26, 0.04, 0.055, with_alpha(kInk, a));
+  fill_ellipse(img, t, 0.07, 0.26, 0.04, 0.055, with_alpha(kInk, a));
+  fill_ellipse(img, t, 0, 0.4, 0.05, 0.03 + 0.03 * m.reach, with_alpha(kInk, a));
+}
+
+// The headless horseman: a black horse, the rider's empty collar, a pumpkin in his hand.
+void horseman(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
+  Look horse = k;
+  horse.body = rgb(30, 28, 34);
+  horse.dark = rgb(14, 12, 16);
+  const bool rising = has(p.action, "rise");
+  Motion hm = m;
+  if (rising) hm.sink = 0;
+  Image full(img.w, img.h);
+  beast(full, t, horse, hm);
+  Rgba coat = with_alpha(rgb(70, 40, 90), m.alpha);
+  fill_ellipse(full, t, 0.02, 0.32, 0.12, 0.14, coat);
+  fill_ellipse(full, t, 0.02, 0.18, 0.06, 0.025, with_alpha(kRed, m.alpha));
+  double rx = 0.14 + 0.16 * m.reach, ry = 0.3 - 0.14 * m.reach;
+  stroke(full, t, 0.08, 0.28, rx, ry, 0.05, coat);
+  if (has(p.action, "shoot") || has(p.action, "idle") || has(p.action, "walk")) {
+    fill_ellipse(full, t, rx + 0.03, ry - 0.04, 0.07, 0.06, with_alpha(k.skin, m.alpha));
+    fill_triangle(full, t, rx + 0.01, ry - 0.08, rx + 0.05, ry - 0.08, rx + 0.03, ry - 0.05,
+                  with_alpha(kInk, m.alpha));
+  } else {
+    stroke(full, t, rx, ry, rx + 0.2, ry - 0.16, 0.04, with_alpha(kSteel, m.alpha));
+  }
+  // Rising out of the ground (and sinking back): only what is above it shows yet.
+  double above = rising ? p.phase : has(p.action, "death") ? 1 - p.phase : 1;
+  const int cut = static_cast<int>(img.h * (1 - above));
+  for (int y = cut; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) img.blend(x, y, full.at(x, y));
+  if (above < 1) {
+    Xform px = Xform::make(0, 0, 1, 0);
+    fill_ellipse(img, px, img.w / 2.0, img.h * 0.94, img.w * 0.4, img.h * 0.05, rgb(70, 50, 40));
+  }
+}
+
+// A figure of a shape; false for a shape that is none.
+bool figure(Image& img, const std::string& shape, const Xform& t, const Look& look, const Pose& p,
+            const Motion& m) {
+  if (shape == "humanoid")
+    humanoid(img, t, look, m);
+  else if (shape == "beast")
+    beast(img, t, look, m);
+  else if (shape == "flyer")
+    flyer(img, t, look, m);
+  else if (shape == "blob")
+    blob(img, t, look, m);
+  else if (shape == "crab")
+    crab(img, t, look, m);
+  else if (shape == "dragon")
+    dragon(img, t, look, m);
+  else if (shape == "fishman")
+    fishman(img, t, look, m);
+  else if (shape == "shell")
+    shell(img, t, look, m);
+  else if (shape == "lightning")
+    lightning(img, t, p);
+  else if (shape == "mound")
+    mound(img, t, p, m);
+  else if (shape == "shark")
+    shark(img, t, look, p, m);
+  else if (shape == "ghost")
+    ghost(img, t, look, m);
+  else if (shape == "horseman")
+    horseman(img, t, look, p, m);
+  else
+    return false;
+  return true;
+}
+
+// The bust of one of the table's enemies for its portraits and icons: its own shape and look.
+Image own_bust(const OwnEnemy& e, int w, int h) {
+  Pose p;
+  p.kind = "enemy";
+  p.family = e.family;
+  p.action = "idle";
+  Look k = look_of(p, w, h);
+  Image fig(w, h);
+  const std::string shape = e.shape;
+  // Upright figures show head and shoulders; the others are drawn whole.
+  const bool upright = shape == "humanoid" || shape == "fishman";
+  const double s = upright ? std::min(w, h) * 1.3 : std::min(w, h) * 0.95;
+  const double y = upright ? h * 0.08 : h * 0.98 - s;
+  figure(fig, shape, Xform::make(w / 2.0, y, s, 0), k, p, Motion{});
+  if (shape != "ghost") outline(fig, kInk, std::max(1, w / 60));
+  return fig;
 }
 
 // ---- towers ---------------------------------------------------------------------------------
@@ -1301,6 +1549,12 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     k.helmet = button % 2 == 0;
     k.horns = button % 5 == 3;
     k.staff = false;
+  } else if (const OwnEnemy* own = own_enemy_pictured(n, f.pose.number)) {
+    Image fig = own_bust(*own, w, h);
+    int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;
+    for (int y = b; y < h - b; ++y)
+      for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));
+    return;
   } else if (has(n, "creep") || has(n, "portraits_sc")) {
     k.side = "enemy";
     k.body = hsv(f.pose.number * 41.0, 0.7, 0.75);
@@ -1606,8 +1860,12 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
         k.horns = num % 4 == 0;
         k.helmet = num % 3 == 1;
         Image fig(w, h);
-        humanoid(fig, Xform::make(w / 2.0, h * 0.14, w * 1.2, 0), k, Motion{});
-        outline(fig, kInk, 1);
+        if (const OwnEnemy* own = own_enemy_pictured(n, num)) {
+          fig = own_bust(*own, w, h);
+        } else {
+          humanoid(fig, Xform::make(w / 2.0, h * 0.14, w * 1.2, 0), k, Motion{});
+          outline(fig, kInk, 1);
+        }
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
             double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
@@ -1786,21 +2044,14 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     t.tx -= t.b * 1.0;
     t.ty -= t.d * 1.0;
   }
-  if (shape == "humanoid")
-    humanoid(img, t, look, m);
-  else if (shape == "beast")
-    beast(img, t, look, m);
-  else if (shape == "flyer")
-    flyer(img, t, look, m);
-  else if (shape == "blob")
-    blob(img, t, look, m);
-  else if (shape == "crab")
-    crab(img, t, look, m);
-  else if (shape == "dragon")
-    dragon(img, t, look, m);
-  else
+  if (!figure(img, shape, t, look, p, m))
     fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, look.body);
-  outline(img, with_alpha(kInk, m.alpha), look.size == 2 ? 2 : 1);
+  if (has(n, "_water") && (shape == "fishman" || shape == "shell")) under_water(img, m);
+  // The see-through ones keep no hard outline.
+  if (shape != "ghost" && shape != "lightning" && !has(n, "phantom"))
+    outline(img, with_alpha(kInk, m.alpha), look.size == 2 ? 2 : 1);
+  if (has(n, "phantom"))
+    for (Rgba& px : img.px) px.a = static_cast<uint8_t>(px.a * 0.7);
   return img;
 }
 

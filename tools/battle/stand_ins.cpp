@@ -247,13 +247,20 @@ void load_assets(const Game& game, bool pages) {
   load_fonts();
   std::vector<std::string> atlases = battle_setup::battle_atlases(game);
   // Stage 98 names no atlases of its own: the desert and jungle enemies its waves (and the wave
-  // tables it plays) send come from here.
+  // tables it plays) send come from here, and so do the sea and halloween enemies of the wave
+  // tables the wave test stage plays.
   atlases.push_back("go_enemies_desert");
   atlases.push_back("go_enemies_jungle");
+  atlases.push_back("go_enemies_saltmere");
+  atlases.push_back("go_enemies_halloween");
   battle_setup::load_assets(atlases, pages);
   // The sound list the game starts with and the battle's groups, as the game loads them, so that
-  // every sound the battle plays is a known one with its sources.
-  battle_setup::load_sounds(battle_setup::battle_sound_groups(game));
+  // every sound the battle plays is a known one with its sources; the sea and halloween regions'
+  // groups as their enemies' atlases.
+  std::vector<std::string> sounds = battle_setup::battle_sound_groups(game);
+  sounds.push_back("SaltmereSounds");
+  sounds.push_back("HalloweenSounds");
+  battle_setup::load_sounds(sounds);
 }
 
 void pick_video_driver(bool person_plays) {

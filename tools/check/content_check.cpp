@@ -135,6 +135,8 @@ std::optional<Kind> kind_of_field(const std::string& component, const std::strin
   if (kTemplateFields.count(field) || kTemplateFields.count(component + "." + field)) {
     return Kind::template_name;
   }
+  // The auras an entity makes at its insertion are named by their records' names.
+  if (component == "auras" && field == "name") return Kind::template_name;
   // An arrow's miss shows this picture on a fading decal of its own.
   if (component == "bullet" && field == "miss_decal") return Kind::frame;
   for (std::string_view e : kTemplateEndings) {
