@@ -35,9 +35,9 @@ class GameRoadTest : public enemy_road_test::EnemyRoadTest {
   void SetUp() override {
     EnemyRoadTest::SetUp();
     entity_db.load();
-    // The catalogues (no pages) of what the desert and jungle enemies, their effects and the
-    // jungle's set pieces show, the game's animation table and its sound list, as a battle loads
-    // them.
+    // The catalogues (no pages) of what the desert, jungle, sea and halloween enemies, their
+    // effects and the jungle's set pieces show, the game's animation table and its sound list,
+    // as a battle loads them.
     battle_setup::load_assets({"go_decals", "go_enemies_common", "go_enemies_desert",
                                "go_enemies_desert_b", "go_enemies_jungle", "go_enemies_saltmere",
                                "go_enemies_halloween", "go_stages_jungle"},
