@@ -112,6 +112,10 @@ TEST_F(ArtilleryTemplates, PricesAttacksAndPowers) {
   ASSERT_TRUE(ray);
   EXPECT_EQ(ray->damage_min_levels, (std::vector<double>{250, 500, 1000}));
   EXPECT_EQ(ray->damage_max_levels, (std::vector<double>{750, 1500, 2000}));
+  // The mech's body walks in its running set (the walk's angle set), mirrored toward the point.
+  const Sprite& body = tpl("soldier_mecha")->render->sprites.at(0);
+  ASSERT_TRUE(body.angles);
+  EXPECT_EQ(body.angles->at("walk"), std::vector<std::string>{"running"});
   // The mech's three attacks: the bomb at most once a second.
   EXPECT_NEAR(tpl("soldier_mecha")->attacks->list[0].cooldown.value(), 1, 1e-9);
 }
