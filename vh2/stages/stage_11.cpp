@@ -311,7 +311,7 @@ class Level11 final : public CampaignStage {
       if (b->ui) b->ui->can_click = true;
     }
     while (!store->waves_finished) {
-      if (store->tick_ts - last_idle_change > IDLE_CHANGE) change_idle(store);
+      if (zframe::time_exceeded(store->tick_ts - last_idle_change, IDLE_CHANGE)) change_idle(store);
       if (sequence.size() == SOLUTION.size()) {
         if (sequence == SOLUTION) {
           for (const EntityPtr& b : puzzle_buttons) {
