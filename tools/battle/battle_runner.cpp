@@ -752,9 +752,7 @@ void Runner::listen() {
        say("wave called early");
        // The HUD's buttons move their powers' recharges ahead; without a HUD the runner does, by
        // the same rule.
-       if (!hud()) {
-         for (int n = 1; n <= 3; ++n) user_casts::early_call_bonus(store, n, remaining);
-       }
+       if (!hud()) user_casts::early_call_bonuses(store, remaining);
      });
   on(SGN_ENTITY_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("killed (%d) %s", e->id, e->template_name) : "killed");
