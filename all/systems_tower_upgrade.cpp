@@ -17,11 +17,11 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 
-namespace {
-
 int whole_price(double price) {
   return price > 0 ? static_cast<int>(std::ceil(price)) : 0;
 }
+
+namespace {
 
 using utils::first_sprite;
 

@@ -27,6 +27,9 @@ System game_upgrades_system();
 // is always paid).
 bool pay_gold(Store* store, double price, std::string_view what);
 
+// A price as the gold pays it: rounded up to a whole number, none below zero.
+int whole_price(double price);
+
 // What a purchase of `price` would need: true when the gold covers it now.
 bool can_pay_gold(const Store* store, double price);
 

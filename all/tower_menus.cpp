@@ -336,12 +336,28 @@ std::optional<double> item_price(const Item& item, const Entity& e) {
 }
 
 int gold_left(const Store& store) {
+  auto template_of = [](const std::string& name) {
+    const auto t = entity_db.entities.find(name);
+    return t != entity_db.entities.end() && t->second ? t->second.get() : nullptr;
+  };
   int promised = 0;
   for (const auto& [id, e] : store.entities) {
-    if (!e->tower || !e->tower->upgrade_to || e->pending_removal) continue;
-    auto t = entity_db.entities.find(*e->tower->upgrade_to);
-    if (t != entity_db.entities.end() && t->second && t->second->tower)
-      promised += upgrade_price(*e, *t->second);
+    if (e->pending_removal) continue;
+    if (e->tower && e->tower->upgrade_to) {
+      if (const Entity* t = template_of(*e->tower->upgrade_to); t && t->tower)
+        promised += upgrade_price(*e, *t);
+    }
+    // A camp pays its soldier once its door is open.
+    if (e->barrack && e->barrack->unit_bought) {
+      if (const Entity* t = template_of(*e->barrack->unit_bought); t && t->unit)
+        promised += whole_price(t->unit->price);
+    }
+    // A bought attack whose point is chosen is paid as the tower fires it.
+    if (e->user_selection && e->user_selection->new_pos && e->attacks) {
+      const int n = static_cast<int>(e->user_selection->arg.value.number_or(0));
+      if (n >= 1 && n <= static_cast<int>(e->attacks->list.size()))
+        promised += whole_price(e->attacks->list[static_cast<size_t>(n - 1)].price.value_or(0));
+    }
   }
   return store.player_gold - promised;
 }
@@ -357,6 +373,9 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
   }
   if (item.action == Action::upgrade && item.arg && locked_by_stage(store, *item.arg)) {
     return "locked by the stage";
+  }
+  if (item.action == Action::buy_soldier && e.barrack && e.barrack->unit_bought) {
+    return "its last purchase is not carried out yet";
   }
   if (item.action == Action::buy_soldier && e.barrack &&
       static_cast<int>(e.barrack->soldiers.size()) >= e.barrack->max_soldiers) {

@@ -123,17 +123,20 @@ const Item* ring_item(const Table& table, const Entity& e, const Store& store,
 // attack's price, or the power's price for its next level.
 std::optional<double> item_price(const Item& item, const Entity& e);
 
-// The gold left for another order now: the player's gold less what the orders already
-// confirmed and not yet carried out take on the next tick (every tower's `upgrade_to`, at the
-// price the tower-upgrade system takes for it). So orders given within one tick are paid one
-// after another: none is offered gold that an earlier one has taken.
+// The gold left for another order now, the one ledger of a tick's orders for the menu's buttons
+// and the battle runner alike: the player's gold less what the orders already confirmed and not
+// yet carried out will take (every tower's `upgrade_to`, at the price the tower-upgrade system
+// takes for it; a camp's `unit_bought`, paid once its door is open; a bought attack whose point
+// is chosen, paid as the tower fires). A sale's refund is not in it until the sale is carried
+// out. So orders given within one tick are paid one after another: none is offered gold that an
+// earlier one has taken.
 int gold_left(const Store& store);
 
 // Why a button of the entity's ring cannot be pressed now, or nothing when it can: a locked
 // or "tw_none" item; a tower whose last order (a change or a sale) is not carried out yet; a
-// price above the gold left (gold_left); a soldier bought where the camp already holds its
-// most (the bodies not yet removed count); a power at its highest level; a point asked of a
-// tower that does not allow one now.
+// price above the gold left (gold_left); a soldier bought where the camp's last purchase has
+// not come yet, or where the camp already holds its most (the bodies not yet removed count); a
+// power at its highest level; a point asked of a tower that does not allow one now.
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store);
 
 // What confirming a button does, the tower menu's and the battle runner's one road: it sets the
@@ -144,8 +147,8 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
 // level raised and marked changed; SGN_TOWER_POWER_UPGRADED is sent), or a bought attack (the
 // tower's point selection starts for it: `user_selection.in_progress`, `arg` the attack's
 // number, no `new_pos`; the tower pays when it fires); the item's sounds are queued. The rally
-// point and the tower's point need a place: those are not confirmed here. False when nothing was done (the item is disabled or
-// not one of these).
+// point and the tower's point need a place: those are not confirmed here. False when nothing was
+// done (the item is disabled or not one of these).
 bool confirm(const Item& item, const EntityPtr& e, Store& store);
 
 // A power's price for its next level: `price_base` while it is not bought, else `price_inc`;

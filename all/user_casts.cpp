@@ -234,6 +234,14 @@ bool early_call_bonus(Store* store, int n, double remaining_seconds) {
   return true;
 }
 
+std::vector<int> early_call_bonuses(Store* store, double remaining_seconds) {
+  std::vector<int> moved;
+  for (int n = 1; n <= 3; ++n) {
+    if (early_call_bonus(store, n, remaining_seconds)) moved.push_back(n);
+  }
+  return moved;
+}
+
 bool stage_locks_power(const Store& store, int n) {
   const auto& list = store.level ? store.level->locked_powers : std::nullopt;
   if (!list || list->empty()) return false;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "all/store.h"
 #include "lib/zcore/vector.h"
@@ -65,6 +66,9 @@ std::optional<double> recharge_left(const Store& store, int n);
 // An early call of the next wave with `remaining_seconds` of the wait left moves a recharging
 // power that much ahead, unless 1 s or less was left. True when it did.
 bool early_call_bonus(Store* store, int n, double remaining_seconds);
+// The early call's bonus for every power button (1 to 3), the one rule of the HUD and of a
+// battle without one: the powers it moved ahead, in order.
+std::vector<int> early_call_bonuses(Store* store, double remaining_seconds);
 // Every power ready at once (the debug key).
 void ready_all_powers(Store* store);
 // Whether the stage keeps power n locked once the battle has begun (the first wave frees the

@@ -166,8 +166,8 @@ class GameGui : public GameHud {
   void set_mode(const std::optional<std::string>& m = std::nullopt) {
     mode = m.value_or(GUI_MODE_IDLE);
   }
-  // The clickable entity whose click rectangle holds the world point strictly: the highest
-  // `ui.z` first, then the lowest on the screen; nullptr when none.
+  // The clickable entity a tap at the world point picks: the battle's one tap-pick rule
+  // (utils::find_entity_at_pos); nullptr when none.
   EntityPtr entity_at_pos(double wx, double wy) const;
   // A tap on the battlefield at a HUD point, read by the mode: a rally, hero or target point,
   // a cast, or (idle) picking what lies under it.

@@ -13,6 +13,7 @@
 #include "all/entity_db.h"
 #include "all/store.h"
 #include "all/user_casts.h"
+#include "all/utils_targets.h"
 #include "globals.h"
 #include "lib/zframe/simulation.h"
 
@@ -26,7 +27,9 @@ namespace {
 constexpr const char* KEYPRESS_ESCAPE = "escape";
 constexpr const char* KEYPRESS_RETURN = "return";
 
-bool visible(const zui::ZView* v) { return v && !v->hidden; }
+bool visible(const zui::ZView* v) {
+  return v && !v->hidden;
+}
 
 }  // namespace
 
@@ -84,21 +87,7 @@ void GameGui::focus(bool has_focus) {
 
 EntityPtr GameGui::entity_at_pos(double wx, double wy) const {
   const Store* s = store();
-  if (!s) return nullptr;
-  EntityPtr best;
-  for (const auto& [id, e] : s->entities) {
-    if (!e->pos || !e->ui || !e->ui->can_click) continue;
-    const Point p = *e->pos;
-    const zcore::Rect& r = e->ui->click_rect;
-    // Strictly inside: a tap on the edge picks nothing.
-    if (!(p.x + r.pos.x < wx && wx < p.x + r.pos.x + r.size.x && p.y + r.pos.y < wy &&
-          wy < p.y + r.pos.y + r.size.y))
-      continue;
-    if (!best || e->ui->z > best->ui->z ||
-        (e->ui->z == best->ui->z && p.y < Point(*best->pos).y))
-      best = e;
-  }
-  return best;
+  return s ? utils::find_entity_at_pos(s->entities, wx, wy) : nullptr;
 }
 
 void GameGui::select_pos(double x, double y) {

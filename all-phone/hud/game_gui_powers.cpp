@@ -214,8 +214,7 @@ void PowerButton::toggle_selection() {
 }
 
 void PowerButton::early_wave_bonus(double remaining_time) {
-  if (mode != POWER_COOLDOWN || !user_casts::early_call_bonus(store(), power_id, remaining_time))
-    return;
+  if (mode != POWER_COOLDOWN) return;
   start_ts -= remaining_time;
   auto fx = TimeRewardFx::make(static_cast<int>(remaining_time));
   fx->pos = Point{size.x / 2, -fx->size.y * 2 / 3};
@@ -345,8 +344,11 @@ void GameGui::unlock_powers_at_first_wave() {
 }
 
 void GameGui::powers_early_wave_bonus(double remaining_seconds) {
-  each_button(*this,
-              [remaining_seconds](int, PowerButton& b) { b.early_wave_bonus(remaining_seconds); });
+  const std::vector<int> moved = user_casts::early_call_bonuses(store(), remaining_seconds);
+  each_button(*this, [&](int, PowerButton& b) {
+    if (std::find(moved.begin(), moved.end(), b.power_id) != moved.end())
+      b.early_wave_bonus(remaining_seconds);
+  });
 }
 
 void GameGui::register_power_handlers() {

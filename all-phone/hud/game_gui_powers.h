@@ -86,8 +86,8 @@ class PowerButton : public zui::ZImageView {
   void deselect();
   // Chooses the power for a cast, or takes a chosen one back ("power-deselected").
   void toggle_selection();
-  // An early call of the next wave with `remaining_time` whole seconds left: a recharging
-  // button gets that much further on and shows "-Ns" (nothing for 1 s or less).
+  // An early call of the next wave moved this button's recharging power `remaining_time`
+  // seconds ahead (user_casts::early_call_bonuses): its timer follows and shows "-Ns".
   void early_wave_bonus(double remaining_time);
   // The sector of the timer mask still to recharge, as the mask clips it (in its own units).
   void draw_timer_sector() const;

@@ -752,9 +752,7 @@ void Runner::listen() {
        say("wave called early");
        // The HUD's buttons move their powers' recharges ahead; without a HUD the runner does, by
        // the same rule.
-       if (!hud()) {
-         for (int n = 1; n <= 3; ++n) user_casts::early_call_bonus(store, n, remaining);
-       }
+       if (!hud()) user_casts::early_call_bonuses(store, remaining);
      });
   on(SGN_ENTITY_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("killed (%d) %s", e->id, e->template_name) : "killed");
@@ -1112,18 +1110,21 @@ void Runner::menu_order(const std::string& line, const MenuTarget& m) {
     return;
   }
   const tower_menus::Item& item = *found;
-  if (!tower_menus::confirm(item, m.tower, *store)) {
-    say("action " + line + ": not available here (" +
-        std::string(tower_menus::action_word(item.action)) + ")");
-    return;
-  }
-  if (item.action == tower_menus::Action::buy_attack) {
-    // The HUD waits for the point with the tower chosen and its menu closed, as after the
-    // button's tap.
-    game_gui::GameGui* h = hud();
-    h->select_entity(m.tower);
+  // As the player's taps: the tower's ring opens, its button is confirmed and the ring closes
+  // (a bought attack leaves the HUD waiting for its point, the tower chosen).
+  game_gui::GameGui* h = hud();
+  if (h) h->select_entity(m.tower);
+  const bool done = tower_menus::confirm(item, m.tower, *store);
+  if (h && item.action == tower_menus::Action::buy_attack && done) {
     h->hide_tower_menu();
     h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
+  } else if (h) {
+    h->deselect_entity();
+  }
+  if (!done) {
+    say("action " + line + ": refused: " + std::string(tower_menus::action_word(item.action)) +
+        " cannot be confirmed here");
+    return;
   }
   say("action " + line);
 }

@@ -7,8 +7,9 @@
 // animation table, the stage files and wave tables of the stage folders, the screen table and
 // the battle HUD's views and data (with the tower menu's tooltips and the info bar's titles);
 // prints one line per miss ("missing KIND NAME used at WHERE"), one per requirement of the tower
-// menu table that a template it serves does not meet ("tower menu: ..."), the uses of names not
-// built yet and the menu types still waiting for their templates as warning lines, and exits 1
+// menu table that a template it serves does not meet ("tower menu: ..."), one per new-enemy
+// notification row that does not show its enemy's portrait ("notification: ..."), the uses of names
+// not built yet and the menu types still waiting for their templates as warning lines, and exits 1
 // on any miss or menu problem. By default it reads the source tree, the
 // build's generated assets and the game's list of content not built yet (vh2/data/pending.tbl,
 // which the game reads too). --scripts loads the templates as the check does and prints every
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   // The screens the screen table may name.
   screen_registry::register_all();
   content_check::MenuReport menus;
-  content_check::check_all(c, db, src, &menus);
+  std::vector<std::string> notifications;
+  content_check::check_all(c, db, src, &menus, &notifications);
   const content_check::Checker::Result r = c.resolve();
   for (const content_check::Use& u : r.misses) {
     std::printf("%s\n", content_check::miss_line(u).c_str());
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
     std::printf("warning: %zu tower menu types wait for their templates: %s\n",
                 menus.waiting.size(), types.c_str());
   }
-  std::printf("%zu misses\n", r.misses.size() + menus.problems.size());
-  return r.misses.empty() && menus.problems.empty() ? 0 : 1;
+  for (const std::string& p : notifications) std::printf("notification: %s\n", p.c_str());
+  const size_t problems = menus.problems.size() + notifications.size();
+  std::printf("%zu misses\n", r.misses.size() + problems);
+  return r.misses.empty() && problems == 0 ? 0 : 1;
 }

@@ -10,8 +10,8 @@
 #include <map>
 #include <tuple>
 
-#include "all-phone/map/hero_roster.h"
 #include "all-phone/map/encyclopedia.h"
+#include "all-phone/map/hero_roster.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_slots.h"
 #include "all/battle_request.h"
@@ -888,13 +888,14 @@ void read_challenge_views(Checker& c, const Sources& src) {
       contexts.push_back(ctx);
     }
   // A picker's name and caption are text keys too.
-  std::function<void(const Value&, const std::string&)> picker_keys = [&](const Value& node,
-                                                                         const std::string& where) {
-    if (!node.is_table()) return;
-    for (const char* k : {"name_key", "caption_key"})
-      if (node[k].is_string()) c.use(Kind::translation_key, node[k].as_string(), where + " " + k);
-    node.as_table()->for_each([&](const Value&, const Value& v) { picker_keys(v, where); });
-  };
+  std::function<void(const Value&, const std::string&)> picker_keys =
+      [&](const Value& node, const std::string& where) {
+        if (!node.is_table()) return;
+        for (const char* k : {"name_key", "caption_key"})
+          if (node[k].is_string())
+            c.use(Kind::translation_key, node[k].as_string(), where + " " + k);
+        node.as_table()->for_each([&](const Value&, const Value& v) { picker_keys(v, where); });
+      };
   for (const char* t :
        {"challenge_item_contents", "challenge_editor_view", "spinner_challenge_editor",
         "spinner_challenge_editor_count", "spinner_challenge_editor_hero",
@@ -1293,7 +1294,33 @@ void read_info_names(Checker& c, const EntityDb& db) {
   }
 }
 
-void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) {
+std::vector<std::string> read_enemy_notifications(const EntityDb& db, const Value& notes,
+                                                  const std::string& file) {
+  std::vector<std::string> problems;
+  if (!notes.is_table()) return problems;
+  notes.as_table()->for_each([&](const Value& id, const Value& rec) {
+    if (!id.is_string() || !rec.is_table() || rec["template"] != Value("enemy")) return;
+    auto it = db.entities.find(id.as_string());
+    if (it == db.entities.end() || !it->second) return;  // its enemy is not built yet
+    const std::string where = at(rec, file, "notifications." + id.as_string());
+    const Entity& e = *it->second;
+    // A creep the encyclopedia does not show (a spider's hatchling, a rider's bird) has no
+    // portrait of its own; its row shows its parent's.
+    if (!e.info || !e.info->enc_icon) return;
+    const std::string want = encyclopedia::enemy_portrait_image(*e.info->enc_icon);
+    const std::string image = rec["image"].string_or("");
+    if (image != want) {
+      problems.push_back(fmt::sprintf("%s: image %s, not the enemy's portrait %s (enc_icon %d)",
+                                      where, image.empty() ? "(none)" : image, want,
+                                      *e.info->enc_icon));
+    }
+  });
+  std::sort(problems.begin(), problems.end());
+  return problems;
+}
+
+void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus,
+               std::vector<std::string>* notifications) {
   const std::string game(VH_GAME);
   load_every_template(db);
   read_templates(c, db);
@@ -1317,9 +1344,14 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus) 
   MenuReport r = read_tower_menus(
       c, db, tower_menus::read(menu_data.value_or(Value::table()), shown(menu_file, src)),
       shown(menu_file, src));
+  const std::string hud_file = src.source_dir + "/" + game + "-phone/data/game_gui_data.tbl";
+  const std::optional<Value> hud_data = zcore::read_data_file(hud_file);
+  std::vector<std::string> rows = read_enemy_notifications(
+      db, hud_data ? hud_data->get("notifications") : Value(), shown(hud_file, src));
   // Last: what every other reader found placed in a battle.
   read_info_names(c, db);
   if (menus) *menus = std::move(r);
+  if (notifications) *notifications = std::move(rows);
 }
 
 }  // namespace content_check

@@ -148,7 +148,17 @@ MenuReport read_tower_menus(Checker& c, const EntityDb& db, const tower_menus::T
 // name of a soldier named at random. Reads the uses the other readers recorded: call it last.
 void read_info_names(Checker& c, const EntityDb& db);
 
-// All of the above over the given sources; the menu table's report when asked for.
-void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus = nullptr);
+// The new-enemy notification rows (the HUD data's `notifications` whose page is "enemy") against
+// the templates they name: a registered enemy's row shows the encyclopedia's portrait of it,
+// "encyclopedia_creep_02" and its `info.enc_icon` (encyclopedia::enemy_portrait_image). One
+// problem a line, "FILE:LINE notifications.ID: ..."; rows of enemies not built yet wait, and a
+// creep without a portrait of its own (no `info.enc_icon`) shows another's.
+std::vector<std::string> read_enemy_notifications(const EntityDb& db, const zcore::Value& notes,
+                                                  const std::string& file);
+
+// All of the above over the given sources; the menu table's and the notification rows'
+// problems when asked for.
+void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus = nullptr,
+               std::vector<std::string>* notifications = nullptr);
 
 }  // namespace content_check

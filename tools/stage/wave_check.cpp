@@ -21,6 +21,12 @@ using zcore::Value;
 
 const int MODES[] = {GAME_MODE_CAMPAIGN, GAME_MODE_HEROIC, GAME_MODE_IRON};
 
+// The rows' common shape (frames): a row of several creeps spaces them 6 to 256 frames apart,
+// and no row waits more than 800 frames (a pause row's own wait, or the wait after a row).
+constexpr int MIN_SPACING = 6;
+constexpr int MAX_SPACING = 256;
+constexpr int MAX_WAIT = 800;
+
 std::optional<int> mode_of(const std::string& word) {
   for (int m : MODES) {
     if (word == WaveDb::mode_word(m)) return m;
@@ -195,12 +201,12 @@ class TableChecker {
     }
     if (g["waves"].length() < 1) error("%s: no wave records", where);
     for (int w = 1; w <= g["waves"].length(); ++w) {
-      check_record(g["waves"][w], gi, fmt::sprintf("%s wave %d", where, w), false);
+      check_record(g["waves"][w], gi, w, fmt::sprintf("%s wave %d", where, w), false);
     }
   }
 
   // A record of a main table or of an extra list.
-  void check_record(const Value& r, int gi, const std::string& where, bool extra) {
+  void check_record(const Value& r, int gi, int record, const std::string& where, bool extra) {
     if (!r.is_table()) {
       error("%s: not a table", where);
       return;
@@ -219,7 +225,8 @@ class TableChecker {
     if (rows.length() < 1) error("%s: no spawn rows", where);
     bool flier = false;
     for (int k = 1; k <= rows.length(); ++k) {
-      flier |= check_row(rows[k], fmt::sprintf("%s row %d", where, k), extra, path.value_or(0));
+      flier |= check_row(rows[k], fmt::sprintf("%s row %d", where, k), extra, path.value_or(0),
+                         !extra && authored(gi, record, k));
     }
     if (flier != r["some_flying"].truthy()) {
       error(flier ? "%s: a flier comes, but some_flying is not set"
@@ -247,7 +254,8 @@ class TableChecker {
   }
 
   // Checks a spawn row; true when it names a flier.
-  bool check_row(const Value& s, const std::string& where, bool extra, int record_path) {
+  bool check_row(const Value& s, const std::string& where, bool extra, int record_path,
+                 bool authored) {
     if (!s.is_table()) {
       error("%s: not a table", where);
       return false;
@@ -262,11 +270,12 @@ class TableChecker {
         if (!s[f].is_nil()) error("%s: %s belongs to the extra lists", where, f);
       }
     }
-    whole(s, "max", where, 0, 40);
+    const std::optional<int> max = whole(s, "max", where, 0, 40);
     const std::optional<int> same = whole(s, "max_same", where, 0, 4);
     if (same && *same == 3) error("%s: max_same is 3, not 0, 1, 2 or 4", where);
-    whole(s, "interval", where, 0, 6000);
-    whole(s, "interval_next", where, 0, 6000);
+    const std::optional<int> interval = whole(s, "interval", where, 0, 6000);
+    const std::optional<int> next = whole(s, "interval_next", where, 0, 6000);
+    if (authored) check_row_shape(max, interval, next, where);
     whole(s, "fixed_sub_path", where, 0, 1);
     if (extra) {
       whole(s, "path", where, record_path, record_path);
@@ -285,6 +294,30 @@ class TableChecker {
       flier |= check_creep(c.as_string(), where, extra);
     }
     return flier;
+  }
+
+  // Whether row `row` of wave record `record` of group `group` (all from 1) is authored: past
+  // the groups, or in iron the rows, that the stage's design gives. Without a given part the
+  // table is the design's as it stands.
+  bool authored(int group, int record, int row) const {
+    if (mode_ == GAME_MODE_IRON) return stage_rules_->iron_given && !given_row(record, row);
+    auto given = stage_rules_->given.find(mode_);
+    return given != stage_rules_->given.end() && group > given->second;
+  }
+
+  // The shape of an authored row: the spacing of a row that sends more than one creep, the
+  // wait of a pause row and the wait after any row stay within the stages' common bounds.
+  void check_row_shape(std::optional<int> max, std::optional<int> interval, std::optional<int> next,
+                       const std::string& where) {
+    if (max && *max > 1 && interval && (*interval < MIN_SPACING || *interval > MAX_SPACING)) {
+      error("%s: spacing %d, not from %d to %d frames", where, *interval, MIN_SPACING, MAX_SPACING);
+    }
+    if (max && *max == 0 && interval && *interval > MAX_WAIT) {
+      error("%s: a pause of %d frames, over %d", where, *interval, MAX_WAIT);
+    }
+    if (next && *next > MAX_WAIT) {
+      error("%s: interval_next %d, over %d frames", where, *next, MAX_WAIT);
+    }
   }
 
   bool check_creep(const std::string& name, const std::string& where, bool extra) {
@@ -384,7 +417,7 @@ class TableChecker {
       const Value& waves = entry["waves"];
       if (waves.length() < 1) error("extra group %d: no wave records", g);
       for (int w = 1; w <= waves.length(); ++w) {
-        check_record(waves[w], g, fmt::sprintf("extra group %d wave %d", g, w), true);
+        check_record(waves[w], g, w, fmt::sprintf("extra group %d wave %d", g, w), true);
       }
     });
   }
@@ -401,7 +434,9 @@ class TableChecker {
       int end = 0;
       std::vector<std::pair<double, double>> spawns;  // frame, strength
       int bounty = 0;
+      int record = 0;
       for (const WaveRecord& w : wave_db.group(g)->waves) {
+        ++record;
         RecordSummary s;
         s.group = g;
         s.path = w.path_index;
@@ -425,6 +460,8 @@ class TableChecker {
             if (pressing()) {
               spawns.push_back({t, templates_.strength(current)});
               bounty += templates_.bounty(current);
+              iron_spawns_.push_back({t, templates_.strength(current), templates_.bounty(current),
+                                      given_row(record, static_cast<int>(r) + 1)});
             }
           }
           if (r + 1 < w.spawns.size()) t += row.interval_next;
@@ -444,9 +481,67 @@ class TableChecker {
       error("%d groups; the stage waits for group %d", report_.groups, need->second);
     }
     check_pressure();
+    check_iron_pressure();
   }
 
   bool pressing() const { return templates_.strength && templates_.bounty; }
+
+  // Whether row `row` of wave record `record` (both from 1) of an iron table is given.
+  bool given_row(int record, int row) const {
+    const auto& given = stage_rules_->iron_given;
+    if (mode_ != GAME_MODE_IRON || !given) return false;
+    return record <= given->records || (record == given->records + 1 && row <= given->rows);
+  }
+
+  // The iron table's authored rows against its given ones (see Pressure).
+  void check_iron_pressure() {
+    auto growth = rules_.pressure.growth.find(mode_);
+    if (mode_ != GAME_MODE_IRON || !stage_rules_->iron_given ||
+        growth == rules_.pressure.growth.end() || rules_.pressure.window <= 0 || !pressing()) {
+      return;
+    }
+    std::vector<IronSpawn> spawns = iron_spawns_;
+    std::stable_sort(spawns.begin(), spawns.end(),
+                     [](const IronSpawn& a, const IronSpawn& b) { return a.frame < b.frame; });
+    const int window = rules_.pressure.window;
+    double given_end = 0;
+    for (const IronSpawn& s : spawns) {
+      if (s.given) given_end = std::max(given_end, s.frame);
+    }
+    // Per window closing on spawn i: the strength its given creeps spawn, then its authored
+    // ones, against the gold held when it opens (the starting gold and the bounties of the
+    // creeps before it).
+    double given_peak = 0;
+    size_t first = 0;
+    double given = 0;
+    int gold = report_.cash;
+    for (size_t i = 0; i < spawns.size(); ++i) {
+      if (spawns[i].given) given += spawns[i].strength;
+      while (spawns[first].frame < spawns[i].frame - window) {
+        if (spawns[first].given) given -= spawns[first].strength;
+        gold += spawns[first].bounty;
+        ++first;
+      }
+      const double held = std::max(gold, 1);
+      if (spawns[i].given) given_peak = std::max(given_peak, given / held);
+    }
+    first = 0;
+    double authored = 0;
+    gold = report_.cash;
+    for (size_t i = 0; i < spawns.size(); ++i) {
+      if (!spawns[i].given) authored += spawns[i].strength;
+      while (spawns[first].frame < spawns[i].frame - window) {
+        if (!spawns[first].given) authored -= spawns[first].strength;
+        gold += spawns[first].bounty;
+        ++first;
+      }
+      if (spawns[i].given) continue;
+      const int k =
+          std::max(1, static_cast<int>(std::ceil((spawns[i].frame - given_end) / window)));
+      report_.iron_windows.push_back({spawns[i].frame, authored, std::max(gold, 1), k});
+    }
+    report_.given_peak = given_peak;
+  }
 
   // A group's strength, its peak (the most strength spawned within the rules' window) and the
   // gold the player can hold when it is sent; `bounty` is what its creeps pay.
@@ -488,19 +583,22 @@ class TableChecker {
       strength_per_gold = std::max(strength_per_gold, strength[g] / gold[g]);
       peak_per_gold = std::max(peak_per_gold, peak[g] / gold[g]);
     }
+    report_.given_peak = peak_per_gold;
     for (int g = n; g < static_cast<int>(strength.size()); ++g) {
       const double bound = 1 + growth->second * (g + 1 - n);
       if (peak[g] / gold[g] > peak_per_gold * bound) {
-        error("group %d: spawns %.0f strength within %d frames against %d gold, over %.0f "
-              "(%.2f times the given groups' %.2f per gold)",
-              g + 1, peak[g], rules_.pressure.window, gold[g], peak_per_gold * bound * gold[g],
-              bound, peak_per_gold);
+        error(
+            "group %d: spawns %.0f strength within %d frames against %d gold, over %.0f "
+            "(%.2f times the given groups' %.2f per gold)",
+            g + 1, peak[g], rules_.pressure.window, gold[g], peak_per_gold * bound * gold[g], bound,
+            peak_per_gold);
       }
       if (strength[g] / gold[g] > strength_per_gold * bound) {
-        error("group %d: strength %.0f against %d gold, over %.0f (%.2f times the given "
-              "groups' %.2f per gold)",
-              g + 1, strength[g], gold[g], strength_per_gold * bound * gold[g], bound,
-              strength_per_gold);
+        error(
+            "group %d: strength %.0f against %d gold, over %.0f (%.2f times the given "
+            "groups' %.2f per gold)",
+            g + 1, strength[g], gold[g], strength_per_gold * bound * gold[g], bound,
+            strength_per_gold);
       }
     }
   }
@@ -513,6 +611,13 @@ class TableChecker {
   const StageRules* stage_rules_ = nullptr;
   std::set<std::string> signals_;
   int bounty_ = 0;  // what the creeps of the group last measured pay
+  struct IronSpawn {
+    double frame = 0;
+    double strength = 0;
+    int bounty = 0;
+    bool given = false;
+  };
+  std::vector<IronSpawn> iron_spawns_;  // every creep's spawn, when the pressure is measured
 };
 
 std::string counts_text(const std::map<std::string, int>& creeps) {
@@ -581,6 +686,10 @@ std::optional<Rules> read_rules(const Value& v, std::string* error) {
       const Value& n = s["given"][WaveDb::mode_word(m)];
       if (n.is_number()) st.given[m] = n.int_or(0);
     }
+    const Value& iron = s["given"][WaveDb::mode_word(GAME_MODE_IRON)];
+    if (iron.is_table()) {
+      st.iron_given = StageRules::IronGiven{iron["records"].int_or(0), iron["rows"].int_or(0)};
+    }
     st.extra_paths = ints(s.at({"extra", "paths"}));
     st.extra_modes = modes(s.at({"extra", "modes"}), &e);
     r.stages[k.int_or(0)] = std::move(st);
@@ -606,6 +715,49 @@ TableReport check_table(const std::string& name, const Value& table, const Value
                         const Rules& rules, const Templates& templates) {
   return TableChecker(name, rules, templates).run(table, extra);
 }
+
+namespace {
+
+// An iron table's authored rows keep the bound of its stage's campaign and heroic groups: each
+// window may reach 1 + growth * k times the highest given peak per gold of the stage's tables
+// (their given groups', the iron table's given rows').
+void hold_iron_to_given_peaks(Report& report, const Rules& rules) {
+  auto growth = rules.pressure.growth.find(GAME_MODE_IRON);
+  if (growth == rules.pressure.growth.end()) return;
+  std::map<std::string, double> stage_peak;  // "levelNN" -> the highest given peak per gold
+  for (const TableReport& t : report.tables) {
+    if (t.given_peak) {
+      double& p = stage_peak[t.name.substr(0, 7)];
+      p = std::max(p, *t.given_peak);
+    }
+  }
+  for (TableReport& t : report.tables) {
+    if (t.iron_windows.empty()) continue;
+    const double ref = stage_peak[t.name.substr(0, 7)];
+    t.stage_given_peak = ref;
+    for (const TableReport::IronWindow& w : t.iron_windows) {
+      const double bound = 1 + growth->second * w.k;
+      const double per_gold = w.strength / w.gold;
+      if (!t.iron_authored_peak || per_gold > *t.iron_authored_peak) {
+        t.iron_authored_peak = per_gold;
+        t.iron_authored_bound = ref * bound;
+      }
+      if (per_gold > ref * bound + 1e-9 &&
+          t.errors.end() ==
+              std::find_if(t.errors.begin(), t.errors.end(), [](const std::string& e) {
+                return e.find("the authored rows spawn") != std::string::npos;
+              })) {
+        t.errors.push_back(fmt::sprintf(
+            "%s: frame %.0f: the authored rows spawn %.0f strength within %d frames against %d "
+            "gold, over %.0f (%.2f times the stage's given %.2f per gold)",
+            t.name, w.frame, w.strength, rules.pressure.window, w.gold, ref * bound * w.gold, bound,
+            ref));
+      }
+    }
+  }
+}
+
+}  // namespace
 
 Report check_folder(const std::string& dir, const Rules& rules, const Templates& templates) {
   Report report;
@@ -633,6 +785,7 @@ Report check_folder(const std::string& dir, const Rules& rules, const Templates&
       cash[stage][mode] = report.tables.back().cash;
     }
   }
+  hold_iron_to_given_peaks(report, rules);
   for (const auto& [stage, by_mode] : cash) {
     auto c = by_mode.find(GAME_MODE_CAMPAIGN), h = by_mode.find(GAME_MODE_HEROIC);
     if (c != by_mode.end() && h != by_mode.end() && h->second <= c->second) {
@@ -661,10 +814,17 @@ std::string TableReport::text() const {
   for (size_t g = 0; g < group_ends.size(); ++g) {
     out += fmt::sprintf("  group %d ends %s", static_cast<int>(g + 1), frames_text(group_ends[g]));
     if (g < group_strengths.size()) {
-      out += fmt::sprintf("; strength %.0f, peak %.0f, gold %d", group_strengths[g],
-                          group_peaks[g], group_gold[g]);
+      out += fmt::sprintf("; strength %.0f, peak %.0f, gold %d", group_strengths[g], group_peaks[g],
+                          group_gold[g]);
     }
     out += "\n";
+  }
+  if (iron_authored_peak) {
+    out += fmt::sprintf(
+        "  given rows' peak %.2f per gold, the stage's given %.2f; the authored rows' highest "
+        "%.2f per gold (bound %.2f)\n",
+        given_peak.value_or(0), stage_given_peak.value_or(0), *iron_authored_peak,
+        iron_authored_bound.value_or(0));
   }
   for (const std::string& e : errors) out += "error: " + e + "\n";
   return out;

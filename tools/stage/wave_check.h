@@ -9,7 +9,8 @@
 // (those without a template are listed as waiting when the game's list of content not built
 // yet holds them, and are errors otherwise), no record on a path the stage
 // keeps closed at that group, the group counts the stage waits for, heroic gold above campaign
-// gold, the pressure rule on the groups after those the stage's design gives, and whale waves of the one fixed form with a hide signal of their own in each list.
+// gold, the pressure rule on the groups after those the stage's design gives, and whale waves of
+// the one fixed form with a hide signal of their own in each list.
 //
 // The report gives per table its cash, groups, records, creeps per template and the spawning
 // end (frames from the sending of the group) of each record and group.
@@ -45,6 +46,14 @@ struct StageRules {
   // mode -> the groups the stage's design gives; the groups after them are authored and keep
   // the pressure rule. A mode without an entry is not held to it.
   std::map<int, int> given;
+  // The iron table's one group: the stage's design gives its first `records` wave records whole
+  // and the first `rows` spawn rows of the next one; the rest is authored and keeps the pressure
+  // rule against the given rows. Nothing: not held to it.
+  struct IronGiven {
+    int records = 0;
+    int rows = 0;
+  };
+  std::optional<IronGiven> iron_given;
 };
 
 // How hard the authored groups of a table may press against its given groups, measured
@@ -52,7 +61,11 @@ struct StageRules {
 // of every creep of the groups before). A creep's strength is its health times 1 + armour +
 // magic armour, times the lives it costs; a group's strength is its creeps', its peak the most
 // strength it spawns within `window` frames. The k-th authored group's strength and peak per
-// gold may reach 1 + growth * k times the largest of the given groups'.
+// gold may reach 1 + growth * k times the largest of the given groups'. An iron table's one
+// group is measured by its spawns: the strength its authored rows spawn within any window of
+// `window` frames, against the gold held when the window opens, may reach 1 + growth * k times
+// the most that the given rows spawned within a window, k counting the windows since the last
+// given creep (at least 1).
 struct Pressure {
   int window = 0;                // frames; 0: no pressure rule
   std::map<int, double> growth;  // mode -> growth per authored group
@@ -103,6 +116,21 @@ struct TableReport {
   std::vector<double> group_strengths;
   std::vector<double> group_peaks;
   std::vector<int> group_gold;
+  // Held to the pressure rule: the highest peak per gold of its given groups (an iron table's
+  // given rows). An iron table's authored rows: their windows (each closing on an authored
+  // creep, k counting the windows since the last given creep), the stage's highest given peak
+  // per gold, and the highest window per gold with its bound.
+  std::optional<double> given_peak;
+  struct IronWindow {
+    double frame = 0;
+    double strength = 0;
+    int gold = 1;
+    int k = 1;
+  };
+  std::vector<IronWindow> iron_windows;
+  std::optional<double> stage_given_peak;
+  std::optional<double> iron_authored_peak;
+  std::optional<double> iron_authored_bound;
   std::vector<std::string> errors;
   std::set<std::string> waiting;
   std::string text() const;

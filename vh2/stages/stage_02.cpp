@@ -22,6 +22,8 @@ class Level02 final : public CampaignStage {
   Level02() {
     required_sounds = {"music_stage02", "SpecialStargate"};
     required_textures = {"go_enemies_desert", "go_stages_desert", "go_stage02", "go_stage02_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"decal_chicken", "decal_snake", "decal_stargate"};
   }
 
   void init(Store* store) override {

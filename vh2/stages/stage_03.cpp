@@ -40,6 +40,8 @@ class Level03 final : public CampaignStage {
   Level03() {
     required_sounds = {"music_stage03", "SpecialBanthaSounds", "SpecialFrog", "SpecialTusken"};
     required_textures = {"go_enemies_desert", "go_stages_desert", "go_stage03", "go_stage03_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"decal_bantha", "decal_frog", "decal_snake", "decal_tusken"};
   }
 
   void init(Store* store) override {

@@ -37,6 +37,8 @@ class Level04 final : public CampaignStage {
   Level04() {
     required_sounds = {"music_stage04", "LegionnaireSounds", "GenieSounds", "SpecialWorm"};
     required_textures = {"go_enemies_desert", "go_stages_desert", "go_stage04", "go_stage04_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"decal_camel", "decal_snake", "decal_vulture", "sand_worm"};
   }
 
   void init(Store* store) override {

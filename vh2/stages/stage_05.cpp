@@ -106,6 +106,10 @@ class Level05 final : public CampaignStage {
     required_sounds = {"music_stage05", "PiratesSounds", "SpecialCutTreeSounds", "SpecialMermaid"};
     required_textures = {"go_enemies_desert", "go_enemies_desert_b", "go_stages_desert",
                          "go_stage05",        "go_stage05_bg",       "go_barrack_pirates"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"decal_flying_parrot", "decal_lumberjack", "decal_mermaid",
+                          "decal_ship_door",     "decal_tucan",      "enemy_executioner",
+                          "pirate_cannons"};
   }
 
   void init(Store* store) override {

@@ -46,6 +46,9 @@ class Level06 final : public CampaignStage {
     required_sounds = {"music_stage06", "BossEfreeti"};
     required_textures = {"go_enemies_desert", "go_enemies_desert_b", "go_stages_desert",
                          "go_stage06", "go_stage06_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"decal_camel",        "decal_efreeti_door", "decal_efreeti_door_broken",
+                          "decal_efreeti_tent", "decal_vulture",      "eb_efreeti"};
   }
 
   void init(Store* store) override {

@@ -101,6 +101,11 @@ class Level07 final : public CampaignStage {
     // The palms are the desert stages' pictures (stage 05 has a grove too).
     required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage07", "go_stage07_bg",
                          "go_stages_desert"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"background_sounds_jungle", "decal_bird_blue",
+                          "decal_bird_multicolor",    "decal_lumberjack_shaman",
+                          "decal_monkey_banana",      "decal_monkey_run",
+                          "decal_predator",           "enemy_shaman_priest"};
     show_comic_idx = 2;
   }
 

@@ -67,6 +67,10 @@ class Level08 final : public CampaignStage {
     // The sparks on the water are the desert stages' pictures (stages 03 and 05).
     required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage08", "go_stage08_bg",
                          "go_barrack_pirates", "go_stages_desert"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"background_sounds_jungle", "carnivorous_plant", "decal_bouncing_bridge",
+                          "decal_crocodile",          "decal_piranha",     "decal_predator",
+                          "decal_water_bottle",       "decal_water_wave"};
   }
 
   void init(Store* store) override {

@@ -52,6 +52,9 @@ class Level09 final : public CampaignStage {
   Level09() {
     required_sounds = {"music_stage09", "FarmarchJungleAmbienceSounds", "SpecialAlienSounds"};
     required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage09", "go_stage09_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"alien_egg", "background_sounds_jungle", "decal_bird_blue",
+                          "decal_bird_multicolor", "decal_predator"};
   }
 
   // The eggs of each clutch, in the order they open.

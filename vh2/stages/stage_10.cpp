@@ -59,6 +59,9 @@ class Level10 final : public CampaignStage {
   Level10() {
     required_sounds = {"music_stage10", "FarmarchJungleAmbienceSounds", "SpecialVolcanoSounds"};
     required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage10", "go_stage10_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"background_sounds_jungle", "bomb_volcano", "decal_volcano_bubble",
+                          "decal_volcano_smoke", "enemy_cannibal_volcano"};
   }
 
   // The sacrifices by wave group (seconds after the stage sees the group begin), and the wait

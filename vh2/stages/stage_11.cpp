@@ -72,6 +72,19 @@ class Level11 final : public CampaignStage {
     required_sounds = {"music_stage11", "FarmarchJungleAmbienceSounds", "SpecialAlienSounds",
                        "SpecialIndianaSounds", "BossMonkey"};
     required_textures = {"go_enemies_jungle", "go_stages_jungle", "go_stage11", "go_stage11_bg"};
+    // What the stage's script makes by name, so that their pages are read with the battle's.
+    scripted_templates = {"alien_egg",
+                          "background_sounds_jungle",
+                          "decal_indiana",
+                          "decal_indiana_boulder",
+                          "decal_indiana_question_marks",
+                          "decal_monkey_corps_1",
+                          "decal_monkey_corps_2",
+                          "decal_monkey_corps_3",
+                          "eb_gorilla",
+                          "indiana_puzzle_button_a",
+                          "indiana_puzzle_button_b",
+                          "indiana_puzzle_button_c"};
   }
 
   EntityPtr decal_top_door;
@@ -311,7 +324,7 @@ class Level11 final : public CampaignStage {
       if (b->ui) b->ui->can_click = true;
     }
     while (!store->waves_finished) {
-      if (store->tick_ts - last_idle_change > IDLE_CHANGE) change_idle(store);
+      if (zframe::time_exceeded(store->tick_ts - last_idle_change, IDLE_CHANGE)) change_idle(store);
       if (sequence.size() == SOLUTION.size()) {
         if (sequence == SOLUTION) {
           for (const EntityPtr& b : puzzle_buttons) {

@@ -122,6 +122,7 @@ void register_mech(File& f) {
     body.prefix = "soldiermecha";
     body.name = "idle";
     body.anchor.y = 0.11;
+    body.angles = AngleSets{{"walk", {"running"}}};
     Sprite& tank = f.add_sprite(m);
     tank.prefix = "soldiermechaoil";
     tank.name = "idle";

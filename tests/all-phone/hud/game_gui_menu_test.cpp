@@ -19,6 +19,7 @@
 #include "all/entity_db.h"
 #include "all/gg_label.h"
 #include "all/signals.h"
+#include "all/systems_tower_upgrade.h"
 #include "all/tower_menus.h"
 #include "globals.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
@@ -419,6 +420,54 @@ TEST_F(HudMenu, OrdersOfOneTickArePaidFromTheGoldTheEarlierOnesLeave) {
   ASSERT_TRUE(b_archer);
   frames(1.0 / 30);
   EXPECT_TRUE(b_archer->looks_disabled());
+}
+
+// The gold of one tick is spent once, whatever the orders: a soldier bought at a camp (paid when
+// it comes out) takes its price from the gold the next order sees, a camp takes one purchase at
+// a time, and a sale's refund is not there to spend until the sale is carried out.
+TEST_F(HudMenu, TheGoldOfOneTickIsSpentOnce) {
+  EntityPtr camp = make("tower_camp", {300, 400});
+  EntityPtr holder = make("tower_holder", {500, 400});
+  const tower_menus::Item* buy =
+      tower_menus::ring_item(tower_menus::current(), *camp, store(), {Action::buy_soldier}, {});
+  const tower_menus::Item* archer = tower_menus::ring_item(tower_menus::current(), *holder, store(),
+                                                           {Action::upgrade}, "tower_build_archer");
+  ASSERT_TRUE(buy && archer);
+
+  // 100 gold: the soldier (50) first, then the archer (70) is refused, in both orders.
+  store().player_gold = 100;
+  ASSERT_TRUE(tower_menus::confirm(*buy, camp, store()));
+  EXPECT_EQ(tower_menus::gold_left(store()), 50);
+  EXPECT_EQ(tower_menus::disabled_reason(*archer, *holder, store()), "not enough gold");
+  EXPECT_FALSE(tower_menus::confirm(*archer, holder, store()));
+  EXPECT_FALSE(holder->tower->upgrade_to);
+  // A second soldier at the same camp would replace the first: one purchase at a time.
+  EXPECT_EQ(tower_menus::disabled_reason(*buy, *camp, store()),
+            "its last purchase is not carried out yet");
+  EXPECT_FALSE(tower_menus::confirm(*buy, camp, store()));
+  open(camp);
+  frames(1.0 / 30);
+  EXPECT_TRUE(button(Action::buy_soldier, 0)->looks_disabled()) << "the ring shows it";
+  hud->deselect_all();
+  camp->barrack->unit_bought.reset();  // the camp's script took it and paid
+  store().player_gold = 100;
+  ASSERT_TRUE(tower_menus::confirm(*archer, holder, store()));
+  EXPECT_EQ(tower_menus::gold_left(store()), 30);
+  EXPECT_EQ(tower_menus::disabled_reason(*buy, *camp, store()), "not enough gold");
+
+  // A sale and a purchase in one tick: the refund comes with the sale, on the next tick.
+  EntityPtr tower = make("tower_archer_1", {700, 400});
+  tower->tower->spent = 70;
+  holder->tower->upgrade_to.reset();
+  store().player_gold = 30;
+  const tower_menus::Item* sell =
+      tower_menus::ring_item(tower_menus::current(), *tower, store(), {Action::sell}, {});
+  ASSERT_TRUE(sell);
+  ASSERT_TRUE(tower_menus::confirm(*sell, tower, store()));
+  EXPECT_EQ(tower_menus::gold_left(store()), 30);
+  EXPECT_EQ(tower_menus::disabled_reason(*archer, *holder, store()), "not enough gold");
+  store().player_gold += refund_of(&store(), *tower);  // what the tower-upgrade system pays
+  EXPECT_FALSE(tower_menus::disabled_reason(*archer, *holder, store()));
 }
 
 TEST_F(HudMenu, AFullCampDisablesItsPurchases) {

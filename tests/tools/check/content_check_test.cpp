@@ -1,5 +1,6 @@
 #include "tools/check/content_check.h"
 
+#include <fmt/printf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,6 +254,39 @@ TEST(ContentCheck, TheTowerMenuTooltipsAreTextsAndAWaitingTypesAreWaitingToo) {
             (std::vector<std::string>{"missing translation_key LATER_DESCRIPTION used at "
                                       "menus.tbl:12 later[1] place 5 tt_desc"}));
   EXPECT_TRUE(r.stale.empty());
+}
+
+void notified_enemies(EntityDb& E) {
+  for (auto [name, icon] : {std::pair{"enemy_probe", 27}, std::pair{"enemy_plain", 0}}) {
+    auto e = E.register_t(name);
+    E.add_comps(e, {"enemy", "info"});
+    if (icon) e->info->enc_icon = icon;
+  }
+}
+
+// A new enemy's notification shows the encyclopedia's portrait of it: a row with another
+// enemy's picture is a problem; rows of enemies not built yet, of a creep without a portrait of
+// its own and the other pages are not held to it.
+TEST(ContentCheck, ANewEnemysNotificationShowsItsOwnPortrait) {
+  std::optional<zcore::Value> v = zcore::read_data_text(R"(return {
+    enemy_probe = {icon = "alert_creep_0001", image = "encyclopedia_creep_0227", template = "enemy"},
+    enemy_plain = {icon = "alert_creep_0002", image = "encyclopedia_creep_0201", template = "enemy"},
+    enemy_later = {icon = "alert_creep_0003", image = "encyclopedia_creep_0299", template = "enemy"},
+    TIP_PROBE = {icon = "alert_tip_0001", template = "tip_probe"},
+  })",
+                                                        "gui.tbl");
+  ASSERT_TRUE(v);
+  EntityDb E;
+  E.load({{EntityDb::ORDER_TEMPLATES, "probe", &notified_enemies}});
+  EXPECT_TRUE(content_check::read_enemy_notifications(E, *v, "gui.tbl").empty());
+  for (const char* image : {"encyclopedia_creep_0228", ""}) {
+    v->get("enemy_probe").set("image", image);
+    EXPECT_EQ(content_check::read_enemy_notifications(E, *v, "gui.tbl"),
+              std::vector<std::string>{fmt::sprintf(
+                  "gui.tbl:2 notifications.enemy_probe: image %s, not the enemy's portrait "
+                  "encyclopedia_creep_0227 (enc_icon 27)",
+                  *image ? image : "(none)")});
+  }
 }
 
 // The HUD's views in a source tree of their own: a plain view, a page opened with each of

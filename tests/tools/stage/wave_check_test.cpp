@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -301,7 +305,7 @@ TEST(WaveCheck, HoldsTheAuthoredGroupsToTheGivenGroupsPressurePerGold) {
         "level03_waves_campaign: group 2: strength 500 against 330 gold, over 495 (1.50 times "
         "the given groups' 1.00 per gold)"}},
       // spaced wider the peak passes, the strength in all does not
-      {5, 300,
+      {5, 250,
        {"level03_waves_campaign: group 2: strength 500 against 330 gold, over 495 (1.50 times "
         "the given groups' 1.00 per gold)"}},
   };
@@ -316,6 +320,102 @@ TEST(WaveCheck, HoldsTheAuthoredGroupsToTheGivenGroupsPressurePerGold) {
   EXPECT_NE(text.find("group 2 ends 1200 (40.00 s); strength 400, peak 300, gold 330"),
             std::string::npos)
       << text;
+}
+
+// Rows past the groups a stage's design gives keep the common shape: a row of several creeps
+// spaces them 6 to 256 frames apart, and no row waits more than 800 frames, by a pause row or
+// after it; the given groups stand as they are.
+TEST(WaveCheck, HoldsTheAuthoredRowsToTheCommonShape) {
+  std::string error;
+  auto r = wave_check::read_rules(data(R"({
+    enemies = { enemy_a = false },
+    stages = { [3] = { paths = { 1 }, given = { campaign = 1 } } } })"),
+                                  &error);
+  ASSERT_TRUE(r) << error;
+  auto row = [](int n, int every, int next) {
+    return "{ creep = 'enemy_a', max = " + std::to_string(n) + ", max_same = 0, interval = " +
+           std::to_string(every) + ", interval_next = " + std::to_string(next) +
+           ", fixed_sub_path = 0, path = 1 }";
+  };
+  auto check = [&](const std::string& rows) {
+    const std::string bad = record("delay = 0, path_index = 1", row(2, 0, 900) + ", " + ROW);
+    return wave_check::check_table(
+               "level03_waves_campaign",
+               data(table(bad, record("delay = 0, path_index = 1", rows + ", " + ROW))), Value(),
+               *r, templates())
+        .errors;
+  };
+  const std::string at = "level03_waves_campaign: group 2 wave 1 row 1: ";
+  struct Case {
+    std::string rows;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {row(3, 30, 100), {}},
+      {row(1, 0, 0), {}},  // one creep: no spacing
+      {row(2, 6, 800), {}},
+      {row(2, 256, 0), {}},
+      {row(2, 0, 0), {at + "spacing 0, not from 6 to 256 frames"}},
+      {row(5, 257, 0), {at + "spacing 257, not from 6 to 256 frames"}},
+      {row(0, 800, 0), {}},
+      {row(0, 801, 0), {at + "a pause of 801 frames, over 800"}},
+      {row(3, 30, 3114), {at + "interval_next 3114, over 800 frames"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_EQ(check(c.rows), c.errors);
+  }
+}
+
+// An iron table's authored rows keep the bound of the stage's campaign groups: per gold, what
+// they spawn within 600 frames may reach 1 + growth * k times the highest peak per gold of the
+// given groups and rows. Here the campaign's given group spawns 3 creeps of 100 strength against
+// 300 gold (1 per gold); iron gives its first record and starts with 1000 gold, so its authored
+// record may bring 1.5 times 1000 gold's worth, 1500 strength, within a window.
+TEST(WaveCheck, HoldsTheIronAuthoredRowsToTheStagesGivenPressure) {
+  std::string error;
+  auto r = wave_check::read_rules(data(R"({
+    enemies = { enemy_a = false },
+    pressure = { window = 600, growth = { campaign = 0.5, iron = 0.5 } },
+    stages = { [3] = { paths = { 1, 2 }, modes = { "campaign", "iron" },
+                       given = { campaign = 1, iron = { records = 1 } } } } })"),
+                                  &error);
+  ASSERT_TRUE(r) << error;
+  wave_check::Templates t = templates();
+  t.strength = [](const std::string&) { return 100.0; };
+  t.bounty = [](const std::string&) { return 0; };
+  auto row = [](int n, int every, int path) {
+    return record("delay = 0, path_index = " + std::to_string(path),
+                  "{ creep = 'enemy_a', max = " + std::to_string(n) + ", max_same = 0, " +
+                      "interval = " + std::to_string(every) +
+                      ", interval_next = 0, fixed_sub_path = 0, path = 1 }");
+  };
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("wave_check_iron_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / (name + ".tbl")) << "return " << text;
+  };
+  write("level03_waves_campaign", table(row(3, 30, 1), row(3, 30, 1)));
+  auto iron = [&](int n) {
+    write("level03_waves_iron",
+          "{ cash = 1000, groups = { { interval = 800, waves = { " + row(3, 30, 1) + ", " +
+              row(n, 30, 2) + " } } } }");
+    const wave_check::Report rep = wave_check::check_folder(dir.string(), *r, t);
+    for (const wave_check::TableReport& tr : rep.tables)
+      if (tr.name == "level03_waves_iron") return tr;
+    return wave_check::TableReport{};
+  };
+  EXPECT_TRUE(iron(15).errors.empty());
+  const wave_check::TableReport over = iron(16);
+  EXPECT_EQ(over.errors,
+            std::vector<std::string>{
+                "level03_waves_iron: frame 480: the authored rows spawn 1600 strength within 600 "
+                "frames against 1000 gold, over 1500 (1.50 times the stage's given 1.00 per "
+                "gold)"});
+  EXPECT_NE(over.text().find("the authored rows' highest 1.60 per gold (bound 1.50)"),
+            std::string::npos)
+      << over.text();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     int mode;
     const char* hero;
     bool advanced;  // the stage lets a tower become an advanced one
-    // The desert set's pages read when the stage lists its script's templates; null: it does
-    // not, and the set is read whole.
+    // The stage set's pages read when the stage lists its script's templates (every stage
+    // does); null: it does not, and the set is read whole.
     const char* set_pages;
     // A frame that only the stage's script draws (the villain of the closing scene), or null.
     const char* scripted_frame;
@@ -52,8 +52,8 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
       {"level01", GAME_MODE_CAMPAIGN, "hero_alric", false, "go_stages_desert-1",
        "decal_stage01_boss_0001"},
       {"level01", GAME_MODE_HEROIC, "", false, "go_stages_desert-1", "decal_stage01_boss_0001"},
-      {"level03", GAME_MODE_CAMPAIGN, "", false, nullptr, nullptr},
-      {"level10", GAME_MODE_CAMPAIGN, "", true, nullptr, nullptr},
+      {"level03", GAME_MODE_CAMPAIGN, "", false, "go_stages_desert-2", nullptr},
+      {"level10", GAME_MODE_CAMPAIGN, "", true, "go_stages_jungle-1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stage) + " mode " + std::to_string(c.mode));
@@ -69,8 +69,9 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     // Names the data gives are taken as they are: nothing outside the battle's groups.
     EXPECT_FALSE(director_pages::unit_group("go_stages_desert"));
     EXPECT_FALSE(director_pages::held_group("go_decals", store_->level.get()));
-    EXPECT_EQ(director_pages::held_group("go_stages_desert", store_->level.get()),
-              c.set_pages != nullptr);
+    const std::string set =
+        std::string(c.stage) == "level10" ? "go_stages_jungle" : "go_stages_desert";
+    EXPECT_EQ(director_pages::held_group(set, store_->level.get()), c.set_pages != nullptr);
     std::set<std::string> set_pages;
     for (const std::string& p : pages) {
       if (p.rfind("go_stages_", 0) == 0) set_pages.insert(p);

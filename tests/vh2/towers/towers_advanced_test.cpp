@@ -416,9 +416,11 @@ TEST_P(AdvancedTowersInBattle, TheEagleLengthensTheRangesAroundIt) {
   b.ticks(ticks_for(1));
   EXPECT_NEAR(both->attacks->range, 120, 1e-9);
   EXPECT_NEAR(barrack_only->barrack->rally_range, 120, 1e-9);
-  script_utils::queue_remove(b.store.get(), high);
+  high->tower->sell = true;
+  const double sold = b.store->tick_ts;
   const double back = until(b, 1, [&] { return std::abs(both->attacks->range - 115) < 1e-9; });
   ASSERT_GT(back, 0);
+  EXPECT_LE(back - sold, 0.5) << "the level-2 buff is back within half a second of the sale";
   EXPECT_NEAR(barrack_only->barrack->rally_range, 115, 1e-9);
 }
 
@@ -474,22 +476,30 @@ TEST_P(AdvancedTowersInBattle, EagleRadiiAndCriticalChancesByLevel) {
   }
 }
 
-TEST_P(AdvancedTowersInBattle, ALevelThreeBarrageFiresTenBoltsATenthApart) {
-  Battle b(SYSTEMS, tick());
-  EntityPtr t = tower(b, "tower_crossbow", {300, 0});
-  creep(b, 31, "{health = {hp_max = 1000000}}");
-  b.ticks(1);
-  for (int i = 0; i < 3; ++i) buy(t, "multishot");
-  std::vector<double> times;
-  std::set<int> seen;
-  for (int i = 0; i < ticks_for(8.5); ++i) {
+// One barrage by the power's level: 6, 8 or 10 bolts, a tenth of a second apart (the first
+// barrage ends at the first pause of a second or more).
+TEST_P(AdvancedTowersInBattle, ABarrageFiresSixEightOrTenBoltsATenthApart) {
+  for (auto [level, bolts] : {std::pair{1, 6u}, std::pair{2, 8u}, std::pair{3, 10u}}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_crossbow", {300, 0});
+    creep(b, 31, "{health = {hp_max = 1000000}}");
     b.ticks(1);
-    for (const EntityPtr& bolt : all_of(b, "multishot_crossbow")) {
-      if (seen.insert(bolt->id).second) times.push_back(b.store->tick_ts);
+    for (int i = 0; i < level; ++i) buy(t, "multishot");
+    std::vector<double> times;
+    std::set<int> seen;
+    for (int i = 0; i < ticks_for(8.5); ++i) {
+      b.ticks(1);
+      for (const EntityPtr& bolt : all_of(b, "multishot_crossbow")) {
+        if (seen.insert(bolt->id).second) times.push_back(b.store->tick_ts);
+      }
     }
+    size_t first = times.empty() ? 0 : 1;
+    while (first < times.size() && times[first] - times[first - 1] < 1) ++first;
+    EXPECT_EQ(first, bolts);
+    for (size_t i = 1; i < first; ++i)
+      EXPECT_NEAR(times[i] - times[i - 1], 0.1, tick() + 1e-9) << i;
   }
-  ASSERT_GE(times.size(), 10u);
-  for (size_t i = 1; i < 10; ++i) EXPECT_NEAR(times[i] - times[i - 1], 0.1, tick() + 1e-9) << i;
 }
 
 TEST_P(AdvancedTowersInBattle, TheEagleMarksShowWhileItsButtonIsSelected) {

@@ -112,6 +112,10 @@ TEST_F(ArtilleryTemplates, PricesAttacksAndPowers) {
   ASSERT_TRUE(ray);
   EXPECT_EQ(ray->damage_min_levels, (std::vector<double>{250, 500, 1000}));
   EXPECT_EQ(ray->damage_max_levels, (std::vector<double>{750, 1500, 2000}));
+  // The mech's body walks in its running set (the walk's angle set), mirrored toward the point.
+  const Sprite& body = tpl("soldier_mecha")->render->sprites.at(0);
+  ASSERT_TRUE(body.angles);
+  EXPECT_EQ(body.angles->at("walk"), std::vector<std::string>{"running"});
   // The mech's three attacks: the bomb at most once a second.
   EXPECT_NEAR(tpl("soldier_mecha")->attacks->list[0].cooldown.value(), 1, 1e-9);
 }
@@ -170,12 +174,17 @@ TEST_P(ArtilleryInBattle, TheMechStepsOutAndWalksToItsRallyPoint) {
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {340, 100});
   const double inserted = b.store->tick_ts;
-  double out = until(b, 2, [&] { return count_of(b, "soldier_mecha") > 0; });
+  std::optional<Point> stepped_out;
+  double out = until(b, 2, [&] {
+    if (EntityPtr m = first_of(b, "soldier_mecha")) stepped_out = *m->pos;
+    return stepped_out.has_value();
+  });
   ASSERT_GT(out, 0);
   EntityPtr mech = first_of(b, "soldier_mecha");
   b.ticks(1);
   // Released when the doors' 12 frames end, 16 above the tower, into the tower's list.
   EXPECT_NEAR(out - inserted, 12.0 / 30, 3 * tick());
+  EXPECT_EQ(stepped_out, (Point{300, 36}));
   ASSERT_EQ(t->barrack->soldiers.size(), 1u);
   EXPECT_EQ(t->barrack->soldiers.front(), mech);
   // Walks at 60 a second to the rally point (about 89 away).
