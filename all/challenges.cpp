@@ -15,6 +15,7 @@
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/pattern.h"
+#include "lib/zcore/redact.h"
 #include "lib/zcore/strings.h"
 #include "platform/hex.h"
 #include "platform/rc4.h"
@@ -805,7 +806,9 @@ std::optional<std::string> Challenges::extract_acid_from_url(
   std::optional<AcidData> d;
   if (!captured.empty() && validate(captured)) d = decode_acid(captured);
   if (!d) {
-    logger.error("could not find acid parameter in %s", shown(*url));
+    // Any link reaches here (a restore link too): logged without its query, which may hold a
+    // secret.
+    logger.warning("could not find acid parameter in %s", zcore::link_for_logs(*url));
     return std::nullopt;
   }
   // A challenge received from another player never pays rewards, and comes out in the

@@ -10,6 +10,7 @@
 
 #include "all-phone/jni_android.h"
 #include "lib/zcore/log.h"
+#include "lib/zcore/redact.h"
 
 namespace platform_services {
 namespace {
@@ -234,7 +235,7 @@ double wall_now() {
 }
 
 std::string url_for_logs(const std::string& url) {
-  return url.substr(0, url.find_first_of("?#"));
+  return zcore::link_for_logs(url);
 }
 
 }  // namespace platform_services

@@ -6,8 +6,8 @@
 //   http.get("https://host/api", headers, [](const HttpResponse& r) { ... }, 15);
 //
 // Header values and bodies are never logged. A URL is logged (and names the request's kind, which
-// time-out lines and error reports print) by its display form: the caller's, or the URL without
-// its query string, which may hold a secret.
+// time-out lines and error reports print) by its display form: the caller's, or the URL with its
+// query's values left out, since they may hold a secret.
 // Main thread only: callbacks run inside the registry's update.
 #pragma once
 
@@ -94,7 +94,7 @@ void set_narrow_time(bool narrow);
 void set_wall_clock(std::function<double()> clock);
 double wall_now();
 
-// The URL without its query string and fragment (how a URL is logged by default).
+// How a URL is logged by default: zcore::link_for_logs (scheme, host, path, parameter names).
 std::string url_for_logs(const std::string& url);
 
 }  // namespace platform_services

@@ -744,7 +744,7 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
   receive_link("https://vh2.example.com/other?x=1");
   EXPECT_TRUE(
-      logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=1. "
+      logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=<redacted>. "
                "skipping deep link change.",
                "INFO"));
   EXPECT_TRUE(box->asked.empty());

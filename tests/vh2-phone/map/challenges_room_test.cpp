@@ -443,7 +443,8 @@ TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
   platform::system::set_clipboard_text("no code here");
   map->show_challenges("received");
   tap("button_paste");
-  EXPECT_TRUE(logs.has("could not find acid in url no code here"));
+  // The pasted text is no link: logged by its length only.
+  EXPECT_TRUE(logs.has("could not find acid in url <text of 12 bytes>"));
   EXPECT_EQ(message_text(), "<no message>");
   EXPECT_TRUE(challenges.get_from_list("received", false).rows.empty());
 
