@@ -24,6 +24,9 @@ namespace platform_services {
 
 using HeaderTable = std::map<std::string, std::string>;
 
+// The status of a request whose response body was longer than its bound.
+inline constexpr int REQ_BODY_TOO_LONG = 41;
+
 // What a callback receives. `code`, `headers` and `body` are set only when `status` is 0 (the
 // exchange finished, whatever its HTTP code); `body` is absent when the transport gave none.
 struct HttpResponse {
@@ -50,17 +53,22 @@ class HttpService final : public Provider {
   // Starts a request and gives its id (negative when the transport made none; it is queued all
   // the same and dropped at the next poll). `timeout`: seconds, nullopt for the registry's
   // default, NO_TIMEOUT for never. `display_url`: how logs and the request's kind show the URL.
+  // `max_body`: the longest body taken (nullopt: the transport's own bound); a longer one ends
+  // the exchange, and the callback gets a failure.
   int get(const std::string& url, const HeaderTable* headers, HttpCallback callback,
           std::optional<double> timeout = std::nullopt,
-          std::optional<std::string> display_url = std::nullopt);
+          std::optional<std::string> display_url = std::nullopt,
+          std::optional<size_t> max_body = std::nullopt);
   int post(const std::string& url, const HeaderTable* headers, const std::string& body,
            HttpCallback callback, std::optional<double> timeout = std::nullopt,
-           std::optional<std::string> display_url = std::nullopt);
+           std::optional<std::string> display_url = std::nullopt,
+           std::optional<size_t> max_body = std::nullopt);
 
  private:
   int request(const std::string& method, const std::string& url, const HeaderTable* headers,
               const std::optional<std::string>& body, HttpCallback callback,
-              std::optional<double> timeout, std::optional<std::string> display_url);
+              std::optional<double> timeout, std::optional<std::string> display_url,
+              std::optional<size_t> max_body);
   std::unique_ptr<PendingRequests> prq_;
 };
 
