@@ -236,6 +236,26 @@ TEST_F(HttpService, FailuresTimeOutsAndCancels) {
   EXPECT_NE(r->status, 0);
   platform::https_transport::set_ca_file(server.ca_file());
 
+  // A server whose certificate another CA signed, and a host name the certificate does not
+  // name, are refused; a redirect is never followed (to plain http least of all).
+  HttpsFixture other;
+  other.route("/x", {200, "", "theirs"});
+  const std::string port = std::to_string(server.port());
+  server.route("/x", {200, "", "ours"});
+  server.route("/to_http", {302, "Location:http://127.0.0.1:" + port + "/x", ""});
+  for (const std::string& url : {other.url("/x"), "https://localhost:" + port + "/x"}) {
+    std::optional<ps::HttpResponse> got;
+    http->get(url, nullptr, [&](const ps::HttpResponse& res) { got = res; });
+    poll_until([&] { return got.has_value(); });
+    ASSERT_TRUE(got) << url;
+    EXPECT_NE(got->status, 0) << url;
+    EXPECT_FALSE(got->body) << url;
+  }
+  r = exchange(false, "/to_http");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code, 302);
+  EXPECT_NE(r->body, std::optional<std::string>("ours"));
+
   // A request the transport never finishes is dropped after its time-out, without a callback.
   server.route("/slow", {200, "", "late", 60});
   int calls = 0;
