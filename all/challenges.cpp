@@ -15,6 +15,7 @@
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/pattern.h"
+#include "lib/zcore/redact.h"
 #include "lib/zcore/strings.h"
 #include "platform/hex.h"
 #include "platform/rc4.h"
@@ -803,9 +804,16 @@ std::optional<std::string> Challenges::extract_acid_from_url(
   std::optional<std::vector<std::string>> caps = zcore::pattern_match(*url, share_url_pattern());
   std::string captured = caps && !caps->empty() ? (*caps)[0] : std::string();
   std::optional<AcidData> d;
-  if (!captured.empty() && validate(captured)) d = decode_acid(captured);
+  // Any link reaches here: what it holds is read without the code reader's own error lines,
+  // which would quote it.
+  const bool scrambled = is_ofuscated(captured);
+  std::optional<std::string> plain =
+      scrambled ? deofuscate(captured) : std::optional<std::string>(captured);
+  if (!captured.empty() && plain && readable_plain(*plain)) d = decode_acid(captured);
   if (!d) {
-    logger.error("could not find acid parameter in %s", shown(*url));
+    // Any link reaches here (a restore link too): logged without its query, which may hold a
+    // secret.
+    logger.warning("could not find acid parameter in %s", zcore::link_for_logs(*url));
     return std::nullopt;
   }
   // A challenge received from another player never pays rewards, and comes out in the

@@ -157,7 +157,7 @@ std::string iap_command(const std::vector<std::string>& a) {
 std::string ads_command(const std::vector<std::string>& a) {
   namespace ps = platform_services;
   const std::string usage = "usage: ads [cache [PROVIDER] | show [PROVIDER]]";
-  ps::Ads* ads = ps::running_ads();
+  ps::AdvertApi* ads = ps::running_ads();
   if (!ads) return "no advert service started";
   if (a.empty()) {
     const std::optional<std::string> ready = ads->get_provider_with_video_ad();

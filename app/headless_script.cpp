@@ -16,6 +16,7 @@
 #include "all/user_casts.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zcore/redact.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/frame_rate.h"
@@ -25,6 +26,22 @@
 namespace headless_script {
 
 namespace {
+
+// A console line as the log shows it: a link in it (`activity link URL`) by its scheme, host,
+// path and parameter names only.
+std::string shown_command(const std::string& line) {
+  std::string out;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(at, end - at);
+    out += word.find("://") != std::string::npos ? zcore::link_for_logs(word) : word;
+    if (end < line.size()) out += ' ';
+    at = end + 1;
+  }
+  return out;
+}
 
 zcore::Logger& log() {
   static zcore::Logger& l = zcore::log::root().child("headless");
@@ -142,7 +159,7 @@ class Headless final : public custom_script::Script {
     if (waves_asked_ > 0) call_wave();
     auto lines = plan_.console.equal_range(frame_);
     for (auto it = lines.first; it != lines.second; ++it)
-      log().info("frame %d: console %s: %s", frame_, it->second,
+      log().info("frame %d: console %s: %s", frame_, shown_command(it->second),
                  platform::console::run_line(it->second));
     queue_events(frame_ + 1);
     if ((frame_ >= plan_.frames || (end_frame_ && frame_ >= *end_frame_)) && !quitting_) {

@@ -396,6 +396,7 @@ bool frame() {
   }
   double dt = platform::clock::step();
   update(dt);
+  platform::phone_bridge::device_frame();
   namespace g = platform::graphics;
   if (platform::window::is_open() && g::is_active()) {
     g::clear();

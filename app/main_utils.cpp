@@ -14,6 +14,7 @@
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "lib/zcore/redact.h"
 #include "platform/console.h"
 #include "platform/event.h"
 #include "platform/filesystem.h"
@@ -497,7 +498,13 @@ std::string get_debug_info(const Value& params) {
     s += dashes + "\n";
   }
   s += "-- STARTING PARAMS \n";
-  s += zcore::getfulldump(params);
+  // A link given at start may hold a secret (a restore token): shown as a link is logged.
+  zcore::Value shown = params;
+  if (params.is_table() && params["deep_link"].is_string()) {
+    shown = zcore::deep_copy(params);
+    shown.set("deep_link", zcore::link_for_logs(params["deep_link"].as_string()));
+  }
+  s += zcore::getfulldump(shown);
   s += dashes + "\n";
   return s;
 }

@@ -27,8 +27,20 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The body as it arrives, refused past its bound.
+struct BodySink {
+  std::string text;
+  size_t max = 0;
+  bool too_long = false;
+};
+
 size_t on_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  BodySink& sink = *static_cast<BodySink*>(user);
+  if (sink.text.size() + size * n > sink.max) {
+    sink.too_long = true;
+    return 0;  // ends the exchange with a write error
+  }
+  sink.text.append(data, size * n);
   return size * n;
 }
 
@@ -100,7 +112,8 @@ void run(const std::shared_ptr<Job>& job, const Exchange& e) {
     if (nl == std::string::npos) break;
     at = nl + 1;
   }
-  std::string body, header_text;
+  BodySink body{{}, e.max_body, false};
+  std::string header_text;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_URL, e.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -130,7 +143,9 @@ void run(const std::shared_ptr<Job>& job, const Exchange& e) {
     r.finished = true;
     r.code = int(code);
     r.headers = std::move(header_text);
-    r.body = std::move(body);
+    r.body = std::move(body.text);
+  } else if (body.too_long) {
+    r.error = "the response body is longer than " + std::to_string(e.max_body) + " bytes";
   } else {
     r.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
   }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ struct Exchange {
   std::optional<std::string> body;
   // Seconds the whole exchange may take before the transport gives up.
   double timeout = 30;
+  // The longest body taken: a longer one ends the exchange as a failure, so a server cannot
+  // fill the game's memory.
+  size_t max_body = DEFAULT_MAX_BODY;
+  static constexpr size_t DEFAULT_MAX_BODY = 8u << 20;
 };
 
 struct Result {

@@ -14,8 +14,8 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/phone_bridge_ads.h"
-#include "platform/phone_bridge_store.h"
 #include "platform/phone_bridge_args.h"
+#include "platform/phone_bridge_store.h"
 
 namespace platform::phone_bridge {
 
@@ -529,6 +529,14 @@ void DesktopActivity::define_methods() {
     e.url = text_or_empty(a, 2);
     e.headers = text_or_empty(a, 3);
     e.body = text_arg(a, 4);
+    // The bound the game set for this request's body (setServiceParam "https_max_body" just
+    // before it): a longer body ends the exchange as a failure.
+    if (auto it = params_.find("https_max_body"); it != params_.end()) {
+      char* end = nullptr;
+      const unsigned long long max = std::strtoull(it->second.c_str(), &end, 10);
+      if (end && !*end && max > 0) e.max_body = std::min<unsigned long long>(max, e.max_body);
+      params_.erase(it);
+    }
     return create_https_request(int_arg(a, 0), std::move(e));
   });
   auto response = [this](const Args& a) -> Response* {

@@ -279,6 +279,10 @@ class DesktopActivity final : public Activity {
 // The one desktop activity.
 DesktopActivity& desktop();
 
+// The phone's own work in each of the game's frames, whether or not the game calls it: the
+// store's requests end on its clock.
+void device_frame();
+
 // What the phone draws over the game (an advert while it shows), after the game's frame.
 void draw_overlay();
 // Whether the overlay took the event (it takes every pointer and key while it shows).

@@ -66,7 +66,14 @@ void StoreStandIn::reset() {
   owned_.clear();
   pending_.clear();
   history_.clear();
+  settling_.clear();
+  jobs_.clear();
+  ticking_ = false;
   next_token_ = 1;
+}
+
+double StoreStandIn::now() const {
+  return act_.now();
 }
 
 void StoreStandIn::configure(const zcore::Value& section) {
@@ -175,7 +182,19 @@ void StoreStandIn::load_account() {
   next_token_ = std::max(1, acc["next_token"].int_or(1));
   // A payment left pending at the last run completes as a fresh one would.
   for (Purchase& p : pending_)
-    if (pending_after_ > 0) p.completes_at = act_.now() + pending_after_;
+    if (pending_after_ > 0) p.completes_at = now() + pending_after_;
+  // A consume or acknowledge the last run left behind ended on the phone meanwhile.
+  const zcore::Value& taken = acc["settling"];
+  int ended = 0;
+  for (int i = 1; taken.is_table() && i <= taken.length(); ++i)
+    if (taken[i]["token"].is_string()) {
+      apply_settle(taken[i]["token"].as_string(), taken[i]["kind"].string_or("") != "ack");
+      ++ended;
+    }
+  if (ended) {
+    log().info("%d store request(s) of the last run ended while the game was away", ended);
+    save_account();
+  }
 }
 
 void StoreStandIn::save_account() {
@@ -187,9 +206,13 @@ void StoreStandIn::save_account() {
           {{"sku", p.sku}, {"token", p.token}, {"time", p.time}, {"ackd", p.ackd}}));
     return out;
   };
+  zcore::Value taken = zcore::Value::table();
+  for (const Settling& t : settling_)
+    taken.push(zcore::Value::map({{"token", t.token}, {"kind", t.consume ? "consume" : "ack"}}));
   zcore::Value acc = zcore::Value::map({{"owned", list(owned_)},
                                         {"pending", list(pending_)},
                                         {"history", list(history_)},
+                                        {"settling", taken},
                                         {"next_token", next_token_}});
   std::string err;
   if (!fs::write(account_file_, zcore::persistence::serialize_to_string(acc), &err))
@@ -234,18 +257,64 @@ std::optional<std::string> StoreStandIn::cached(const std::string& key) {
 
 int StoreStandIn::request(const std::string& method, std::function<int()> settle) {
   load_account();
+  tick();
   const bool scripted = act_.scripted(SRVID, method);
   const int rid = act_.create_request(SRVID, method);
   Request* r = act_.find_request(rid);
   if (!r || scripted) return rid;  // a scripted end wins (a consume that fails)
   r->outcome = Outcome{};
   r->outcome.after = after_;
-  r->on_settle = [settle = std::move(settle)](Request& req) {
-    req.outcome.status = settle();
+  jobs_.push_back({rid, r->created + after_, std::move(settle), std::nullopt});
+  r->on_settle = [this](Request& req) {
+    tick();
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+      if (it->rid != req.id) continue;
+      // The game's clock may read the end a little before the device's own tick.
+      req.outcome.status = it->status ? *it->status : it->settle();
+      jobs_.erase(it);
+      break;
+    }
     if (req.outcome.status != 0 && req.outcome.status != 22 && req.outcome.error.empty())
       req.outcome.error = "the store refused the request";
   };
   return rid;
+}
+
+int StoreStandIn::settle_request(const std::string& method, const std::string& token,
+                                 bool consume) {
+  load_account();
+  const bool scripted = act_.scripted(SRVID, method);
+  const int rid = request(method, [this, token, consume] {
+    auto it = std::find_if(settling_.begin(), settling_.end(),
+                           [&](const Settling& t) { return t.token == token; });
+    if (it != settling_.end()) settling_.erase(it);
+    const int status = apply_settle(token, consume);
+    save_account();
+    return status;
+  });
+  if (rid >= 0 && !scripted) {
+    settling_.push_back({token, consume});
+    save_account();
+  }
+  return rid;
+}
+
+int StoreStandIn::apply_settle(const std::string& token, bool consume) {
+  auto it = std::find_if(owned_.begin(), owned_.end(),
+                         [&](const Purchase& p) { return p.token == token; });
+  if (it == owned_.end()) return NOT_OWNED;
+  if (consume)
+    owned_.erase(it);
+  else
+    it->ackd = true;
+  set_value("purchases", owned_text());
+  return 0;
+}
+
+std::vector<std::string> StoreStandIn::settling() const {
+  std::vector<std::string> out;
+  for (const Settling& t : settling_) out.push_back(t.token);
+  return out;
 }
 
 int StoreStandIn::sync_products(const std::string& skus) {
@@ -295,7 +364,7 @@ int StoreStandIn::purchase(const std::string& sku) {
         return 1;  // never settles (see below)
       case Answer::pending: {
         Purchase p{sku,   new_token(), double(std::time(nullptr)),
-                   false, true,        pending_after_ > 0 ? act_.now() + pending_after_ : NEVER};
+                   false, true,        pending_after_ > 0 ? now() + pending_after_ : NEVER};
         pending_.push_back(p);
         save_account();
         return 22;
@@ -310,32 +379,20 @@ int StoreStandIn::purchase(const std::string& sku) {
     set_value("purchases", owned_text(p.token));
     return 0;
   });
-  if (answer == Answer::silent)
+  if (answer == Answer::silent) {
     if (Request* r = act_.find_request(rid)) r->outcome.after = NEVER;
+    for (Job& j : jobs_)
+      if (j.rid == rid) j.due = NEVER;
+  }
   return rid;
 }
 
 int StoreStandIn::consume(const std::string& token) {
-  return request("createRequestConsumeProduct", [this, token] {
-    auto it = std::find_if(owned_.begin(), owned_.end(),
-                           [&](const Purchase& p) { return p.token == token; });
-    if (it == owned_.end()) return NOT_OWNED;
-    owned_.erase(it);
-    save_account();
-    return 0;
-  });
+  return settle_request("createRequestConsumeProduct", token, true);
 }
 
 int StoreStandIn::acknowledge(const std::string& token) {
-  return request("createRequestAcknowledgeProduct", [this, token] {
-    for (Purchase& p : owned_)
-      if (p.token == token) {
-        p.ackd = true;
-        save_account();
-        return 0;
-      }
-    return NOT_OWNED;
-  });
+  return settle_request("createRequestAcknowledgeProduct", token, false);
 }
 
 // ---- the device's side
@@ -375,25 +432,35 @@ int StoreStandIn::complete_pending(const std::string& sku) {
 }
 
 void StoreStandIn::tick() {
-  if (pending_.empty()) return;
-  const double now = act_.now();
+  // A request's end may look at the account again (a purchase query lists what is owned).
+  if (!active() || ticking_) return;
+  ticking_ = true;
+  load_account();
+  const double t = now();
   std::vector<std::string> due;
   for (const Purchase& p : pending_)
-    if (p.completes_at <= now) due.push_back(p.token);
-  if (due.empty()) return;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (std::find(due.begin(), due.end(), it->token) == due.end()) {
-      ++it;
-      continue;
+    if (p.completes_at <= t) due.push_back(p.token);
+  if (!due.empty()) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (std::find(due.begin(), due.end(), it->token) == due.end()) {
+        ++it;
+        continue;
+      }
+      Purchase p = *it;
+      p.pending = false;
+      owned_.push_back(p);
+      history_.push_back(p);
+      it = pending_.erase(it);
     }
-    Purchase p = *it;
-    p.pending = false;
-    owned_.push_back(p);
-    history_.push_back(p);
-    it = pending_.erase(it);
+    save_account();
+    set_value("purchases", owned_text());
   }
-  save_account();
-  set_value("purchases", owned_text());
+  for (size_t i = 0; i < jobs_.size(); ++i)
+    if (!jobs_[i].status && jobs_[i].due <= t) {
+      const int status = jobs_[i].settle();
+      jobs_[i].status = status;
+    }
+  ticking_ = false;
 }
 
 std::string StoreStandIn::command(const std::vector<std::string>& a) {
@@ -430,6 +497,10 @@ std::string StoreStandIn::command(const std::vector<std::string>& a) {
     return "ok";
   }
   return usage;
+}
+
+void device_frame() {
+  desktop().store().tick();
 }
 
 // ---- the desktop activity's store methods

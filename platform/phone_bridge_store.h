@@ -27,6 +27,12 @@
 // "sku;token;time;ackd"; after a purchase the purchase just made first; it changes by itself
 // when a payment completes or a purchase is made outside the game), "purchase_history" (the
 // same form, every purchase made) and "products" ("sku;title;description;price;micros;code").
+//
+// Like the phone's store, the stand-in finishes a request on its own clock, whether or not the
+// game asks for its status: a payment, a consume or an acknowledge changes the account when its
+// time is up (`tick`, run every frame and before every call). A consume or acknowledge the store
+// has taken is kept in the account until it ends, so one that the game left behind (killed, or
+// quit) ends when the account is read again, as the phone finishes it while the game is away.
 // Main thread only.
 #pragma once
 
@@ -98,8 +104,10 @@ class StoreStandIn {
   void buy_outside(const std::string& sku);
   // Completes the pending payments (of one sku, or all with an empty one); how many.
   int complete_pending(const std::string& sku = "");
-  // Completes the payments that are due by the device clock.
+  // Ends the requests and completes the payments that are due by the device clock.
   void tick();
+  // The consumes and acknowledges taken and not yet ended (tokens), oldest first.
+  std::vector<std::string> settling() const;
   const std::vector<Purchase>& account();
   const std::vector<Item>& catalogue() const { return catalogue_; }
   // The console's "activity store ..." (catalogue, account, outcome, complete, outside).
@@ -113,9 +121,29 @@ class StoreStandIn {
   std::string owned_text(const std::string& first_token = "") const;
   std::string history_text() const;
   void set_value(const std::string& key, const std::string& text);
-  // A store request that ends after the request time with `settle` deciding its status.
+  // A store request that ends after the request time with `settle` deciding its status; it
+  // ends by the device clock (tick), not when the game asks.
   int request(const std::string& method, std::function<int()> settle);
+  // A consume (or acknowledge) of the token: kept in the account until it ends.
+  int settle_request(const std::string& method, const std::string& token, bool consume);
+  // Applies a consume or acknowledge to the account; its status.
+  int apply_settle(const std::string& token, bool consume);
   std::string new_token();
+  // The device clock (seconds) every delay of the store counts on.
+  double now() const;
+
+  // A request waiting for its end on the device clock.
+  struct Job {
+    int rid = 0;
+    double due = 0;
+    std::function<int()> settle;
+    std::optional<int> status;
+  };
+  // A consume or acknowledge taken (kept in the account file).
+  struct Settling {
+    std::string token;
+    bool consume = true;
+  };
 
   DesktopActivity& act_;
   std::vector<Item> catalogue_;
@@ -128,6 +156,9 @@ class StoreStandIn {
   std::vector<Purchase> owned_;
   std::vector<Purchase> pending_;
   std::vector<Purchase> history_;
+  std::vector<Settling> settling_;
+  std::vector<Job> jobs_;
+  bool ticking_ = false;
   int next_token_ = 1;
 };
 

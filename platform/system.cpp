@@ -13,6 +13,7 @@
 #endif
 
 #include "lib/zcore/log.h"
+#include "lib/zcore/redact.h"
 
 namespace platform::system {
 
@@ -105,12 +106,13 @@ bool open_url(const std::string& url) {
   bool allowed = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
                  lower.rfind("mailto:", 0) == 0;
   if (!allowed) {
-    log().warning("refusing to open a URL that is not http, https or mailto: %s", url);
+    log().warning("refusing to open a URL that is not http, https or mailto: %s",
+                  zcore::link_for_logs(url));
     return false;
   }
   if (st().url_hook) return st().url_hook(url);
   if (!has_display()) {
-    log().info("no display to open %s", url);
+    log().info("no display to open %s", zcore::link_for_logs(url));
     return false;
   }
   return SDL_OpenURL(url.c_str()) == 0;

@@ -15,6 +15,7 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils_progress.h"
+#include "lib/zcore/redact.h"
 #include "lib/zframe/zui_db.h"
 
 namespace game_gui {
@@ -655,18 +656,21 @@ void GameGui::hide_balloons() {
 
 void GameGui::process_deep_link(const std::string& link) {
   if (!challenges.enabled()) {
-    logger().debug("challenges are not enabled: the deep link %s is left", link);
+    logger().debug("challenges are not enabled: the deep link %s is left",
+                   zcore::link_for_logs(link));
     return;
   }
   const std::optional<std::string> code = challenges.extract_acid_from_url(link);
   if (!code) {
-    logger().info("could not extract_acid_from_url %s. skipping deep link change.", link);
+    logger().info("could not extract_acid_from_url %s. skipping deep link change.",
+                  zcore::link_for_logs(link));
     return;
   }
   auto* asker = dynamic_cast<QuestionAsker*>(view("message_view"));
   if (!asker) {
     // Nothing to ask with: the link stays for the next screen that can.
-    logger().warning("no message box to offer the challenge link %s: left for later", link);
+    logger().warning("no message box to offer the challenge link %s: left for later",
+                     zcore::link_for_logs(link));
     return;
   }
   if (!pause_shown()) {

@@ -21,6 +21,7 @@
 #include "all/utils_progress.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
+#include "lib/zcore/redact.h"
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_db.h"
 #include "platform/system.h"
@@ -333,7 +334,7 @@ void ScreenMap::paste_challenge_link() {
   const std::string text = platform::system::get_clipboard_text();
   const std::optional<std::string> acid = challenges.extract_acid_from_url(text);
   if (!acid) {
-    log().info("could not find acid in url %s", text);
+    log().info("could not find acid in url %s", zcore::link_for_logs(text));
     return;
   }
   challenges.add_to_list("received", *acid);
@@ -346,7 +347,8 @@ void ScreenMap::process_deep_link(const std::string& link) {
   if (!challenges_on) return;
   const std::optional<std::string> acid = challenges.extract_acid_from_url(link);
   if (!acid) {
-    log().info("could not extract_acid_from_url %s. skipping deep link change.", link);
+    log().info("could not extract_acid_from_url %s. skipping deep link change.",
+               zcore::link_for_logs(link));
     return;
   }
   if (platform_services::DeepLinks* links = platform_services::running_deep_links())

@@ -122,7 +122,7 @@ void ScreenMap::wire_gems() {
 bool ScreenMap::free_gems_due() {
   zui::ZView* icon = view("map_free_gems_view");
   zui::ZView* store = view("gems_store_view");
-  platform_services::Ads* ads = platform_services::running_ads();
+  platform_services::AdvertApi* ads = platform_services::running_ads();
   return icon && icon->hidden && premium_known_not_owned(platform_services::running_iap()) &&
          remote_flag("show_free_gems_for_video_button", true) && ads &&
          ads->get_provider_with_video_ad() && (!store || store->hidden);
@@ -350,7 +350,7 @@ void ScreenMap::start_services() {
     iap->sync_purchases(false);
     iap->sync_products();
   }
-  if (platform_services::Ads* ads = platform_services::running_ads()) ads->cache_video_ad();
+  if (platform_services::AdvertApi* ads = platform_services::running_ads()) ads->cache_video_ad();
   rc.sync();
 }
 

@@ -132,7 +132,8 @@ void RestoreView::show(const std::string& link) {
         if (!view || view->is_destroyed()) return;
         view->on_answer(r.rid ? r.rid : *pending, r.status, r.status == 0 ? r.body : std::nullopt);
       },
-      REQUEST_TIMEOUT, display_url());
+      // A restore record is a few kilobytes: a longer answer is no restore record.
+      REQUEST_TIMEOUT, display_url(), size_t(256) << 10);
   *pending = rid;
   current_rid_ = rid;
   logger().info("restore request %d sent", rid);

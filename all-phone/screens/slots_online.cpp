@@ -30,6 +30,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/pattern.h"
 #include "lib/zcore/random.h"
+#include "lib/zcore/redact.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/zui.h"
 #include "version.h"
@@ -552,7 +553,7 @@ void Online::process_deep_link(const std::string& link) {
       pattern.is_string() && zcore::pattern_match(link, pattern.as_string()).has_value();
   if (!restore) {
     // Left pending: the world map takes challenge links.
-    log().warning("deep link does not match restore format : %s", link);
+    log().warning("deep link does not match restore format : %s", zcore::link_for_logs(link));
     return;
   }
   if (ps::DeepLinks* links = ps::running_deep_links()) links->accept_link(link);

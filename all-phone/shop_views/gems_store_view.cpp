@@ -159,7 +159,7 @@ void GemsStoreItemView::play_ad() {
     if (platform_services::Gump* cmp = platform_services::running_cmp()) cmp->show_consent_form();
     return;
   }
-  if (platform_services::Ads* ads = platform_services::running_ads()) {
+  if (platform_services::AdvertApi* ads = platform_services::running_ads()) {
     if (const std::optional<std::string> provider = ads->get_provider_with_video_ad()) {
       const Value data =
           Value::map({{"rewards", Value::map({{"gems", product["reward"].number_or(0)}})}});

@@ -174,9 +174,9 @@ Ads& ads() {
   return a;
 }
 
-Ads* running_ads() {
+AdvertApi* running_ads() {
   Provider* p = registry().service("ads");
-  return p == &ads() && p->inited ? &ads() : nullptr;
+  return p && p->inited ? dynamic_cast<AdvertApi*>(p) : nullptr;
 }
 
 }  // namespace platform_services

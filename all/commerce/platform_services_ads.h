@@ -6,9 +6,12 @@
 // success and signals SGN_PS_AD_SHOW_VIDEO_FINISHED ("ads", success, data, status); a show the
 // network forgets ends the same way, with success false.
 //
-//   platform_services::Ads* ads = platform_services::running_ads();
+//   platform_services::AdvertApi* ads = platform_services::running_ads();
 //   if (auto key = ads->get_provider_with_video_ad())
 //     ads->show_video_ad(*key, zcore::Value::map({{"rewards", ...}}));
+//
+// Callers reach whichever provider the edition's features table names for the kind "ads" (this
+// service, or a publisher SDK's own adverts) through the interface `AdvertApi`.
 //
 // Main thread only.
 #pragma once
@@ -22,7 +25,20 @@
 
 namespace platform_services {
 
-class Ads final : public Provider {
+// What the shops and the map ask of the kind "ads": a preload, the network with a video ready,
+// a show that pays the show data's `rewards` and ends with SGN_PS_AD_SHOW_VIDEO_FINISHED.
+class AdvertApi {
+ public:
+  virtual ~AdvertApi() = default;
+  // Preloads on the network `provider`, or on every one without it.
+  virtual void cache_video_ad(const std::optional<std::string>& provider = std::nullopt) = 0;
+  virtual std::optional<std::string> get_provider_with_video_ad() = 0;
+  // The show's request id; nullopt (logged) when it cannot start.
+  virtual std::optional<int> show_video_ad(const std::string& provider, const zcore::Value& data,
+                                           const std::string& style = "") = 0;
+};
+
+class Ads final : public Provider, public AdvertApi {
  public:
   // Every query, preload and show asks for this advert type.
   static constexpr const char* AD_TYPE = "rewarded";
@@ -44,12 +60,12 @@ class Ads final : public Provider {
 
   // Preloads a video on the network of `provider`, or on every enabled network without one; a
   // name that is no provider key preloads nothing.
-  void cache_video_ad(const std::optional<std::string>& provider = std::nullopt);
+  void cache_video_ad(const std::optional<std::string>& provider = std::nullopt) override;
   // The key of a network with a video ready, by the priority list; nullopt when none.
-  std::optional<std::string> get_provider_with_video_ad();
+  std::optional<std::string> get_provider_with_video_ad() override;
   // Shows a rewarded video whatever the style; nullopt (logged) when it cannot start.
   std::optional<int> show_video_ad(const std::string& provider, const zcore::Value& data,
-                                   const std::string& style = "");
+                                   const std::string& style = "") override;
 
   const std::map<std::string, Network>& providers() const { return providers_; }
   // The priority list in force: "ads_prio" when set, else the registry's.
@@ -67,7 +83,8 @@ class Ads final : public Provider {
 };
 
 Ads& ads();
-// The registry's started advert service, or nullptr.
-Ads* running_ads();
+// The registry's started provider of the kind "ads" (the one the features table names), or
+// nullptr.
+AdvertApi* running_ads();
 
 }  // namespace platform_services

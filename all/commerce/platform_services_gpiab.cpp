@@ -259,7 +259,7 @@ bool Gpiab::grants_gems(const zcore::Value& record, int depth) const {
   return false;
 }
 
-bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
+bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
   const zcore::Value record = rc.v("product_" + id);
   if (!record.is_table()) {
     log().error("id:%s not found in remote_config", id);
@@ -268,20 +268,14 @@ bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
   purchases_cache_.try_emplace(id, false);
   if (const zcore::Value& inc = record["includes"]; inc.is_table() && inc.length() > 0) {
     for (int i = 1; i <= inc.length(); ++i)
-      if (inc[i].is_string() && inc[i].as_string() != id)
-        deliver_purchase(inc[i].as_string(), credit);
+      if (inc[i].is_string() && inc[i].as_string() != id && depth < 8)
+        deliver_into(inc[i].as_string(), slot, depth + 1);
     purchases_cache_[id] = true;
   } else if (record["gems"].truthy()) {
-    if (!credit) return true;
-    zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
-    if (!slot.is_table()) {
-      log().error("gem pack %s delivered without an active slot: nothing credited", id);
-      return true;
-    }
+    if (!slot) return true;
     const double reward = record["reward"].number_or(0);
-    slot.set("gems", slot["gems"].number_or(0) + reward);
-    slot.set("gems_purchased", slot["gems_purchased"].number_or(0) + reward);
-    storage.save_slot(slot, std::nullopt, true);
+    slot->set("gems", (*slot)["gems"].number_or(0) + reward);
+    slot->set("gems_purchased", (*slot)["gems_purchased"].number_or(0) + reward);
     log().info("gem pack %s delivered: %s gems", id, reward);
   } else {
     purchases_cache_[id] = true;
@@ -289,13 +283,92 @@ bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
   return true;
 }
 
-void Gpiab::write_purchased_heroes() {
+bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
+  if (!credit || !grants_gems(rc.v("product_" + id))) return deliver_into(id, nullptr);
+  zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
+  if (!slot.is_table()) {
+    log().error("gem pack %s delivered without an active slot: nothing credited", id);
+    return deliver_into(id, nullptr);
+  }
+  if (!deliver_into(id, &slot)) return false;
+  storage.save_slot(slot, std::nullopt, true);
+  return true;
+}
+
+namespace {
+
+bool lists_token(const zcore::Value& record, const std::string& token) {
+  const zcore::Value& list = record[Gpiab::TOKENS_KEY];
+  for (int i = 1; list.is_table() && i <= list.length(); ++i)
+    if (list[i].is_string() && list[i].as_string() == token) return true;
+  return false;
+}
+
+// Appends the token to the record's list, keeping the newest.
+void list_token(zcore::Value& record, const std::string& token) {
+  const zcore::Value& old = record[Gpiab::TOKENS_KEY];
+  zcore::Value list = zcore::Value::table();
+  const int n = old.is_table() ? old.length() : 0;
+  for (int i = std::max(1, n + 2 - Gpiab::TOKENS_KEPT); i <= n; ++i)
+    if (old[i].is_string()) list.push(old[i]);
+  list.push(token);
+  record.set(Gpiab::TOKENS_KEY, list);
+}
+
+}  // namespace
+
+bool Gpiab::credited(const std::string& token) {
+  if (token.empty()) return false;
+  if (lists_token(storage.load_global(), token)) return true;
+  // A token credited into one slot stays credited when the player changes slots.
+  for (int i = 1; i <= 3; ++i)
+    if (lists_token(storage.load_slot(i), token)) return true;
+  return false;
+}
+
+bool Gpiab::credit_purchase(const std::string& id, const std::string& token) {
+  const zcore::Value record = rc.v("product_" + id);
+  if (!record.is_table()) {
+    log().error("id:%s not found in remote_config", id);
+    return false;
+  }
+  if (credited(token)) {
+    log().debug("purchase of %s credited before: ownership only", id);
+    return deliver_into(id, nullptr);
+  }
+  if (!grants_gems(record)) {
+    deliver_into(id, nullptr);
+    write_global(token);
+    return true;
+  }
+  zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
+  if (!slot.is_table()) {
+    log().info("no active save slot: the purchase of %s waits for a later sync", id);
+    return false;
+  }
+  // A copy, so a write that fails leaves the cached slot as it was.
+  zcore::Value next = zcore::deep_copy(slot);
+  deliver_into(id, &next);
+  if (!token.empty()) list_token(next, token);
+  if (!storage.save_slot(next, std::nullopt, true)) {
+    log().error("purchase of %s: the slot could not be saved; a later sync credits it", id);
+    storage.load_slot(std::nullopt, true);
+    return false;
+  }
+  // The global record keeps the token too: it outlives the slot (deleted, or replaced by a
+  // cloud copy).
+  write_global(token);
+  return true;
+}
+
+void Gpiab::write_global(const std::string& token) {
   zcore::Value global = storage.load_global();
   if (!global.is_table()) return;
   zcore::Value heroes = zcore::Value::table();
   for (const auto& [id, own] : purchases_cache_)
     if (id.rfind("hero_", 0) == 0) heroes.push(id);
   global.set("purchased_heroes", heroes);
+  if (!token.empty() && !lists_token(global, token)) list_token(global, token);
   storage.save_global(global);
 }
 
@@ -349,18 +422,24 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
             log().warning("purchase of %s (sku %s) has no token; left alone", p.id, p.sku);
             continue;
           }
-          if (silent) continue;
-          if (grants_gems(record) && !slot_active()) {
-            log().info("no active save slot: the purchase of %s waits for a later sync", p.id);
-            continue;
-          }
+          if (silent || settling(p.token)) continue;
+          // Credited first, in the write that records the token: a consume that then ends while
+          // the game is gone cannot lose the purchase, and a later sync does not credit it again.
+          if (!credit_purchase(p.id, p.token)) continue;
           chain(consumable, p.id, p.sku, p.token, false);
           continue;
         }
-        // Acknowledged earlier: the product is owned again (its gems were credited then).
-        deliver_purchase(p.id, false);
+        // Acknowledged earlier, so credited then: the product is owned again. A token that no
+        // record lists was credited by an earlier version of the game, before tokens were kept.
+        if (!credited(p.token)) {
+          log().info("purchase of %s was acknowledged before its token was kept; recorded", p.id);
+          deliver_into(p.id, nullptr);
+          write_global(p.token);
+          continue;
+        }
+        deliver_into(p.id, nullptr);
       }
-      write_purchased_heroes();
+      write_global();
     }
     sync_times_.purchases = {SyncStamp::State::done, now()};
   }
@@ -370,31 +449,41 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
 
 void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
                   const std::string& token, bool from_purchase) {
+  if (auto it = settling_.find(token); it != settling_.end()) {
+    // One request per token: the purchase waits on the one in flight.
+    it->second = it->second || from_purchase;
+    return;
+  }
   const int rid = consume ? jni_android::create_request_consume_product(ID, token)
                           : jni_android::create_request_acknowledge_product(ID, token);
-  auto end = [this, id, from_purchase](bool ok) {
+  auto end = [this, id, token](bool ok) {
+    auto it = settling_.find(token);
+    const bool waited = it != settling_.end() && it->second;
+    if (it != settling_.end()) settling_.erase(it);
     signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, ok, id);
-    if (from_purchase) purchase_in_progress_ = false;
+    if (waited) purchase_in_progress_ = false;
   };
+  settling_[token] = from_purchase;
   if (rid < 0) {
-    log().error("error creating request to %s %s", consume ? "consume" : "acknowledge", sku);
+    log().error("error creating request to %s %s; a later sync asks again",
+                consume ? "consume" : "acknowledge", sku);
     end(false);
     return;
   }
+  if (!prq_) prq_ = new_prq();
   RequestItem& item =
-      prq_->add(rid, consume ? "consume" : "ack",
-                [this, id, end, from_purchase](int status, RequestItem& it) {
-                  if (!prq_ || !prq_->contains(it.id)) {
-                    if (from_purchase) purchase_in_progress_ = false;
-                    return;
-                  }
-                  // Only a consume or acknowledge that succeeded delivers: a failed one leaves the
-                  // purchase for a later sync, which then credits it once.
-                  if (status != REQ_OK)
-                    log().warning("%s of %s ended with status %s; left for a later sync", it.kind,
-                                  id, status);
-                  end(status == REQ_OK && deliver_purchase(id));
-                });
+      prq_->add(rid, consume ? "consume" : "ack", [this, id, end](int status, RequestItem& it) {
+        if (!prq_ || !prq_->contains(it.id)) {
+          end(false);
+          return;
+        }
+        // The purchase was credited before the request was asked; a failed one is asked again
+        // by a later sync, which credits nothing more.
+        if (status != REQ_OK)
+          log().warning("%s of %s ended with status %s; left for a later sync", it.kind, id,
+                        status);
+        end(status == REQ_OK);
+      });
   item.fields.set("id", id);
   item.fields.set("sku", sku);
   item.on_drop = [end](DropReason, RequestItem&) { end(false); };
@@ -459,24 +548,32 @@ void Gpiab::on_purchase(int status, RequestItem& item) {
     purchase_in_progress_ = false;
     return;
   }
+  // The purchase is the line of the product bought: the text also lists what was owned before.
+  auto match = std::find_if(purchases.begin(), purchases.end(),
+                            [&](const PurchaseRecord& p) { return p.sku == sku; });
   bool ok = false;
-  if (status == REQ_OK && !purchases.empty()) {
-    const PurchaseRecord& p = purchases.front();
+  if (status == REQ_OK && match != purchases.end()) {
+    const PurchaseRecord& p = *match;
     if (!p.token.empty() && (consumable || !p.ackd)) {
-      if (!grants_gems(rc.v("product_" + id)) || slot_active()) {
+      if (settling(p.token) || credit_purchase(id, p.token)) {
         chain(consumable, id, sku, p.token, true);
         return;
       }
-      log().error("purchase of %s: the save slot went away; a later sync delivers it", id);
+      log().error("purchase of %s could not be credited now; a later sync credits it", id);
     } else if (p.ackd) {
       // Acknowledged already: owned again, nothing more to credit.
       ok = deliver_purchase(id, false);
     } else if (!consumable) {
-      ok = deliver_purchase(id);
+      ok = credit_purchase(id, "");
     } else {
       // A consumable is delivered only through its consume.
       log().warning("purchase of %s came back without a token; left alone", id);
     }
+  } else if (status == REQ_OK) {
+    log().warning(
+        "purchase of %s ended but the store lists no purchase of its sku; a later "
+        "sync delivers it",
+        id);
   } else {
     log().info("purchase of %s failed with status %s", id, status);
   }

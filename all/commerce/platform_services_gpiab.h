@@ -9,10 +9,16 @@
 //
 // The store notices purchases that arrive by themselves (a payment completed later, a purchase
 // made outside the game): its late update, every 3 s, starts a purchase sync when the bridge's
-// purchase text changed. A product is delivered only through a consume or acknowledge that
-// succeeded, so a failed one is tried again by a later sync, never credited twice; a gem pack
-// is consumed only while a save slot is active. Main thread only: callbacks and signals run in
-// the registry's update.
+// purchase text changed.
+//
+// Each purchase token is credited exactly once, across crashes and restarts: the record that
+// takes a purchase (the active slot for what holds gems, the global record for the rest) lists
+// the token in the same write that credits it ("iap_tokens"), and only then is the consume or
+// acknowledge asked. The phone finishes that request on its own, whether the game still runs or
+// not; a token the store still reports at a later sync is then consumed or acknowledged without
+// a second credit. One consume or acknowledge per token is in flight at a time; a gem pack is
+// credited only while a save slot is active. Main thread only: callbacks and signals run in the
+// registry's update.
 #pragma once
 
 #include <map>
@@ -121,6 +127,16 @@ class Gpiab final : public IapStore {
   // Delivers a product (and what it includes); false when it has no record. `credit` adds the
   // gems of gem packs; a delivery that only restores ownership credits nothing.
   bool deliver_purchase(const std::string& id, bool credit = true);
+  // Credits the purchase of `id` with its token once: a token already credited (by any slot or
+  // the global record) only restores ownership. The credit and the token's record are one write.
+  // False (logged) when it could not be credited now: no record, no active slot for its gems, or
+  // the write failed; the purchase then waits for a later sync.
+  bool credit_purchase(const std::string& id, const std::string& token);
+  // Whether a slot or the global record lists the token as credited.
+  bool credited(const std::string& token);
+  // The key of the credited-token lists, and how many tokens a list keeps (the newest).
+  static constexpr const char* TOKENS_KEY = "iap_tokens";
+  static constexpr int TOKENS_KEPT = 100;
 
   // State, for the console and tests.
   const std::map<std::string, std::string>& sku_index() const { return sku_index_; }
@@ -130,6 +146,8 @@ class Gpiab final : public IapStore {
   const std::optional<std::string>& last_cached_purchases() const { return last_cached_; }
   bool sync_purchases_in_progress() const { return sync_in_progress_; }
   bool purchase_in_progress() const { return purchase_in_progress_; }
+  // Whether a consume or acknowledge of the token is in flight.
+  bool settling(const std::string& token) const { return settling_.count(token) > 0; }
   // Forgets everything (tests: a fresh process).
   void reset();
 
@@ -141,7 +159,11 @@ class Gpiab final : public IapStore {
   // Whether delivering the record credits gems (a gem pack, or a bundle that holds one).
   bool grants_gems(const zcore::Value& record, int depth = 0) const;
   bool slot_active() const;
-  void write_purchased_heroes();
+  // Ownership into the cache and, with a slot, the gems of gem packs into it (recursively for
+  // bundles); false when the id has no record.
+  bool deliver_into(const std::string& id, zcore::Value* slot, int depth = 0);
+  // Writes `purchased_heroes` and, when given, the token into the global record (one save).
+  void write_global(const std::string& token = "");
   // Chains a consume or acknowledge of the purchase; `from_purchase` when a purchase request
   // chained it (its end clears `purchase_in_progress`).
   void chain(bool consume, const std::string& id, const std::string& sku, const std::string& token,
@@ -161,6 +183,8 @@ class Gpiab final : public IapStore {
   bool sync_in_progress_ = false;
   bool purchase_in_progress_ = false;
   bool premium_ = false;
+  // Token -> whether the purchase request waits on it (its end clears `purchase_in_progress_`).
+  std::map<std::string, bool> settling_;
 };
 
 Gpiab& gpiab();

@@ -206,7 +206,12 @@ void Registry::poll_requests(Provider& p) {
       const double timeout = item->timeout.value_or(PLATFORM_SERVICE_TIMEOUT);
       if (timeout == NO_TIMEOUT) continue;
       if (monotonic_now() - item->ts > timeout) {
-        log().error("request (%s)%s timed out (%s)", rid, item->kind, timeout);
+        // A caller that handles the drop takes the time-out as one of its outcomes (a slow
+        // network under load): a warning. Without one, nobody learns of it: an error.
+        if (item->on_drop)
+          log().warning("request (%s)%s timed out (%s)", rid, item->kind, timeout);
+        else
+          log().error("request (%s)%s timed out (%s)", rid, item->kind, timeout);
         marks.push_back({rid, DropReason::timed_out, true});
       }
     } else if (status == REQ_NONE) {

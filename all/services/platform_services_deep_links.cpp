@@ -2,6 +2,7 @@
 
 #include "all-phone/jni_android.h"
 #include "all/signals.h"
+#include "lib/zcore/redact.h"
 
 namespace platform_services {
 namespace {
@@ -47,7 +48,8 @@ void DeepLinks::late_update(double) {
   last_link_changed_ = true;
   last_link_ = link;
   last_epoch_ = epoch;
-  log().debug("deep link changed: %s (epoch %s)", link.value_or("none"), epoch);
+  log().debug("deep link changed: %s (epoch %s)",
+              link ? zcore::link_for_logs(*link) : std::string("none"), epoch);
   signals::emit(SGN_PS_DEEP_LINK_CHANGED, name, link ? zcore::Value(*link) : zcore::Value());
 }
 

@@ -165,9 +165,10 @@ void GameServices::sync_finished(int status, int rid) {
       const double cloud_progress = storage.get_slot_progress(cloud);
       if (local.is_table() && storage.get_slot_progress(local) >= cloud_progress) continue;
       log().info("cloud slot %s wins with progress %s", idx, cloud_progress);
-      // What the player had here stays on the device, beside the slot.
-      if (local.is_table()) storage.keep_slot_aside(idx, "replaced");
-      storage.save_slot(cloud, idx);
+      // What the player had here stays on the device, beside the slot; a slot that cannot be
+      // kept is not replaced, and the next sync offers the cloud copy again.
+      if (!storage.replace_slot(cloud, idx))
+        log().warning("cloud slot %s left for the next sync: the local slot stays as it was", idx);
     }
   }
   signals::emit(SGN_PS_SYNC_SLOTS_FINISHED, std::string("cloudsave"), ok, rid, status);

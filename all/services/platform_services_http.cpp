@@ -10,6 +10,7 @@
 
 #include "all-phone/jni_android.h"
 #include "lib/zcore/log.h"
+#include "lib/zcore/redact.h"
 
 namespace platform_services {
 namespace {
@@ -102,29 +103,33 @@ void HttpService::cancel_request(int rid) {
 }
 
 int HttpService::get(const std::string& url, const HeaderTable* headers, HttpCallback callback,
-                     std::optional<double> timeout, std::optional<std::string> display_url) {
+                     std::optional<double> timeout, std::optional<std::string> display_url,
+                     std::optional<size_t> max_body) {
   return request("GET", url, headers, std::nullopt, std::move(callback), timeout,
-                 std::move(display_url));
+                 std::move(display_url), max_body);
 }
 
 int HttpService::post(const std::string& url, const HeaderTable* headers, const std::string& body,
                       HttpCallback callback, std::optional<double> timeout,
-                      std::optional<std::string> display_url) {
-  return request("POST", url, headers, body, std::move(callback), timeout, std::move(display_url));
+                      std::optional<std::string> display_url, std::optional<size_t> max_body) {
+  return request("POST", url, headers, body, std::move(callback), timeout, std::move(display_url),
+                 max_body);
 }
 
 int HttpService::request(const std::string& method, const std::string& url,
                          const HeaderTable* headers, const std::optional<std::string>& body,
                          HttpCallback callback, std::optional<double> timeout,
-                         std::optional<std::string> display_url) {
+                         std::optional<std::string> display_url, std::optional<size_t> max_body) {
   if (!prq_) prq_ = new_prq();
   const std::string shown = display_url ? *display_url : url_for_logs(url);
+  // The phone side bounds the next request's body by this parameter.
+  if (max_body) jni_android::set_service_param("https_max_body", std::to_string(*max_body));
   const int rid =
       jni_android::create_request_https(SRV_ID, method, url, header_to_string(headers), body);
   const std::string kind = (method == "POST" ? "http_post:" : "http_get:") + shown;
   prq_->add(
       rid, kind,
-      [this, url, callback = std::move(callback)](int status, RequestItem& item) {
+      [this, url, max_body, callback = std::move(callback)](int status, RequestItem& item) {
         if (!prq_ || !prq_->contains(item.id)) return;
         HttpResponse r;
         r.status = status;
@@ -135,6 +140,12 @@ int HttpService::request(const std::string& method, const std::string& url,
           r.headers = string_to_header(
               jni_android::get_https_response_headers(SRV_ID, item.id).value_or(""));
           r.body = jni_android::get_https_response_data(SRV_ID, item.id);
+          // A phone side that does not bound bodies itself: refused here all the same.
+          if (max_body && r.body && r.body->size() > *max_body) {
+            log().warning("%s: the response body is longer than %s bytes; refused", item.kind,
+                          *max_body);
+            r = HttpResponse{REQ_BODY_TOO_LONG, item.id, url, std::nullopt, {}, std::nullopt};
+          }
         }
         if (callback) callback(r);
       },
@@ -184,9 +195,18 @@ std::string header_to_string(const HeaderTable* headers) {
 std::optional<zcore::Value> parse_json(const std::string& text, std::string* error) {
   try {
     return from_json(nlohmann::json::parse(text));
-  } catch (const std::exception& e) {
-    log().error("invalid json: %s", e.what());
-    if (error) *error = e.what();
+  } catch (const nlohmann::json::parse_error& e) {
+    // The reader's own message quotes what it last read: a piece of the body. The line says
+    // where the text broke and how long it is instead.
+    const std::string why = "parse error " + std::to_string(e.id) + " at byte " +
+                            std::to_string(e.byte) + " of " + zcore::redacted(text, "text");
+    log().error("invalid json: %s", why);
+    if (error) *error = why;
+    return std::nullopt;
+  } catch (const std::exception&) {
+    const std::string why = "not readable as JSON: " + zcore::redacted(text, "text");
+    log().error("invalid json: %s", why);
+    if (error) *error = why;
     return std::nullopt;
   }
 }
@@ -234,7 +254,7 @@ double wall_now() {
 }
 
 std::string url_for_logs(const std::string& url) {
-  return url.substr(0, url.find_first_of("?#"));
+  return zcore::link_for_logs(url);
 }
 
 }  // namespace platform_services

@@ -6,8 +6,8 @@
 //   http.get("https://host/api", headers, [](const HttpResponse& r) { ... }, 15);
 //
 // Header values and bodies are never logged. A URL is logged (and names the request's kind, which
-// time-out lines and error reports print) by its display form: the caller's, or the URL without
-// its query string, which may hold a secret.
+// time-out lines and error reports print) by its display form: the caller's, or the URL with its
+// query's values left out, since they may hold a secret.
 // Main thread only: callbacks run inside the registry's update.
 #pragma once
 
@@ -23,6 +23,9 @@
 namespace platform_services {
 
 using HeaderTable = std::map<std::string, std::string>;
+
+// The status of a request whose response body was longer than its bound.
+inline constexpr int REQ_BODY_TOO_LONG = 41;
 
 // What a callback receives. `code`, `headers` and `body` are set only when `status` is 0 (the
 // exchange finished, whatever its HTTP code); `body` is absent when the transport gave none.
@@ -50,17 +53,22 @@ class HttpService final : public Provider {
   // Starts a request and gives its id (negative when the transport made none; it is queued all
   // the same and dropped at the next poll). `timeout`: seconds, nullopt for the registry's
   // default, NO_TIMEOUT for never. `display_url`: how logs and the request's kind show the URL.
+  // `max_body`: the longest body taken (nullopt: the transport's own bound); a longer one ends
+  // the exchange, and the callback gets a failure.
   int get(const std::string& url, const HeaderTable* headers, HttpCallback callback,
           std::optional<double> timeout = std::nullopt,
-          std::optional<std::string> display_url = std::nullopt);
+          std::optional<std::string> display_url = std::nullopt,
+          std::optional<size_t> max_body = std::nullopt);
   int post(const std::string& url, const HeaderTable* headers, const std::string& body,
            HttpCallback callback, std::optional<double> timeout = std::nullopt,
-           std::optional<std::string> display_url = std::nullopt);
+           std::optional<std::string> display_url = std::nullopt,
+           std::optional<size_t> max_body = std::nullopt);
 
  private:
   int request(const std::string& method, const std::string& url, const HeaderTable* headers,
               const std::optional<std::string>& body, HttpCallback callback,
-              std::optional<double> timeout, std::optional<std::string> display_url);
+              std::optional<double> timeout, std::optional<std::string> display_url,
+              std::optional<size_t> max_body);
   std::unique_ptr<PendingRequests> prq_;
 };
 
@@ -94,7 +102,7 @@ void set_narrow_time(bool narrow);
 void set_wall_clock(std::function<double()> clock);
 double wall_now();
 
-// The URL without its query string and fragment (how a URL is logged by default).
+// How a URL is logged by default: zcore::link_for_logs (scheme, host, path, parameter names).
 std::string url_for_logs(const std::string& url);
 
 }  // namespace platform_services

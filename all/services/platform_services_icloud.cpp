@@ -166,9 +166,10 @@ void ICloud::sync_finished(int status, int rid) {
     if (!candidate.is_table()) continue;
     if (local.is_table() && storage.get_best_slot(local, candidate) == local) continue;
     log().info("cloud slot %s wins", idx);
-    // What the player had here stays on the device, beside the slot.
-    if (local.is_table()) storage.keep_slot_aside(idx, "replaced");
-    storage.save_slot(candidate, idx);
+    // What the player had here stays on the device, beside the slot; a slot that cannot be
+    // kept is not replaced, and the next sync offers the cloud copy again.
+    if (!storage.replace_slot(candidate, idx))
+      log().warning("cloud slot %s left for the next sync: the local slot stays as it was", idx);
   }
   if (importing) {
     global.set("cloud_imported", std::string(version.string));

@@ -13,6 +13,7 @@
 #include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"
+#include "lib/zcore/redact.h"
 #include "lib/zframe/image_db.h"
 #include "platform/graphics.h"
 #include "platform/https_transport.h"
@@ -25,9 +26,20 @@ zcore::Logger& log() {
   return logger();
 }
 
+// The body as it arrives, refused past its bound.
+struct BodySink {
+  std::string* text;
+  size_t max;
+  bool too_long = false;
+};
 
 size_t on_body(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
+  BodySink& sink = *static_cast<BodySink*>(out);
+  if (sink.text->size() + size * n > sink.max) {
+    sink.too_long = true;
+    return 0;  // ends the exchange with a write error
+  }
+  sink.text->append(data, size * n);
   return size * n;
 }
 
@@ -78,8 +90,10 @@ Exchange download(const Command& c) {
   for (const auto& [k, v] : c.headers) headers = curl_slist_append(headers, (k + ":" + v).c_str());
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_URL, c.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // As the main transport: https only, and a redirect keeps to it (a plain http one would
+  // carry the request's headers in the clear).
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -91,7 +105,8 @@ Exchange download(const Command& c) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
+  BodySink sink{&out.body, std::max(NEWS_LIST_MAX_BYTES, NEWS_PICTURE_MAX_BYTES)};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out.header);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
@@ -102,7 +117,9 @@ Exchange download(const Command& c) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     out.code = int(code);
   } else {
-    out.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    out.error = sink.too_long
+                    ? "the response body is longer than " + std::to_string(sink.max) + " bytes"
+                    : std::string(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     out.body.clear();
     out.header.clear();
   }
@@ -241,16 +258,17 @@ int NewsQnWorkers::get_request_status(int rid) {
     const std::string code = std::holds_alternative<int>(r->code)
                                  ? std::to_string(std::get<int>(r->code))
                                  : std::get<std::string>(r->code);
-    log().warning("Error downloading: %s. HTTP code: %s", r->url, code);
+    log().warning("Error downloading: %s. HTTP code: %s", zcore::link_for_logs(r->url), code);
     return REQ_DOWNLOAD_FAILED;
   }
   auto type = r->header.find("content-type");
   if (type != r->header.end() && (type->second == "image/png" || type->second == "image/jpeg")) {
     std::string error;
-    platform::ImageDataPtr data = platform::ImageData::from_memory(r->body, &error);
+    platform::ImageDataPtr data = decode_news_picture(r->body, &error);
     platform::ImagePtr image = data ? platform::graphics::new_image(*data, &error) : nullptr;
     if (!image) {
-      log().error("Image could not be created from URL: %s", r->url);
+      log().error("Image could not be created from URL: %s (%s)", zcore::link_for_logs(r->url),
+                  error);
       return REQ_BAD_IMAGE;
     }
     zframe::image_db.add_image(news_image_name(r->url), image, texture_group, texture_scale);
@@ -330,14 +348,6 @@ const NewsQnWorkers::Response* NewsQnWorkers::get_cached_request(int rid) const 
   auto it = cache_.find(rid);
   return it == cache_.end() ? nullptr : &it->second;
 }
-
-
-
-
-
-
-
-
 
 NewsQnWorkers& news_qn_workers() {
   static NewsQnWorkers n;

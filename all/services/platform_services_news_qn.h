@@ -63,7 +63,8 @@ struct Exchange {
 };
 using DownloadFn = std::function<Exchange(const Command&)>;
 
-// The exchange over libcurl (http and https; certificates checked as the HTTPS transport's).
+// The exchange over libcurl, as the HTTPS transport's: https only, redirects only to https,
+// certificates and host names checked, the body bounded.
 Exchange download(const Command& c);
 
 // The worker's loop: waits for commands, performs them with `fn`, posts their results; "DONE"

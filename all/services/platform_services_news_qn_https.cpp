@@ -145,29 +145,92 @@ std::optional<int> NewsQnHttps::cache_news() {
     return std::nullopt;
   }
   const HeaderTable headers = get_headers(*url);
-  return http->get(*url, &headers, [this, url = *url](const HttpResponse& r) {
-    bool ok = false;
-    if (r.status == REQ_OK) {
-      store_response(r.rid, url, r);
-      if (!is_2xx(r.code)) {
-        // An error page is no feed, whatever its body: the last feed stays.
-        log().info("news answered %s: the last feed stays", r.code.value_or(0));
-      } else if (!r.body) {
-        ok = true;
-      } else if (std::optional<zcore::Value> feed = parse_json(*r.body)) {
-        cached_data = *feed;
-        ok = true;
-      } else {
-        cached_data = zcore::Value();
-      }
+  return http->get(
+      *url, &headers,
+      [this, url = *url](const HttpResponse& r) {
+        bool ok = false;
+        if (r.status == REQ_OK) {
+          store_response(r.rid, url, r);
+          if (!is_2xx(r.code)) {
+            // An error page is no feed, whatever its body: the last feed stays.
+            log().info("news answered %s: the last feed stays", r.code.value_or(0));
+          } else if (!r.body) {
+            ok = true;
+          } else if (std::optional<zcore::Value> feed = parse_json(*r.body)) {
+            cached_data = *feed;
+            ok = true;
+          } else {
+            cached_data = zcore::Value();
+          }
+        }
+        signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, r.rid, r.status);
+      },
+      std::nullopt, std::nullopt, NEWS_LIST_MAX_BYTES);
+}
+
+namespace {
+
+uint32_t big_endian(std::string_view b, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = (v << 8) | uint8_t(b[at + i]);
+  return v;
+}
+
+// Width and height from a JPEG's frame header (the first SOF marker), or nullopt.
+std::optional<std::pair<uint32_t, uint32_t>> jpeg_size(std::string_view b) {
+  size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (uint8_t(b[at]) != 0xFF) return std::nullopt;
+    const uint8_t marker = uint8_t(b[at + 1]);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
     }
-    signals::emit(SGN_PS_NEWS_CACHED, std::string("news"), ok, r.rid, r.status);
-  });
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {  // no length
+      at += 2;
+      continue;
+    }
+    const uint32_t len = big_endian(b, at + 2, 2);
+    if (len < 2) return std::nullopt;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > b.size()) return std::nullopt;
+      return std::make_pair(big_endian(b, at + 7, 2), big_endian(b, at + 5, 2));
+    }
+    at += 2 + len;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+platform::ImageDataPtr decode_news_picture(std::string_view b, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return platform::ImageDataPtr();
+  };
+  std::optional<std::pair<uint32_t, uint32_t>> size;
+  static constexpr std::string_view PNG = "\x89PNG\r\n\x1a\n";
+  if (b.size() >= 24 && b.substr(0, 8) == PNG && b.substr(12, 4) == "IHDR") {
+    size = std::make_pair(big_endian(b, 16, 4), big_endian(b, 20, 4));
+  } else if (b.size() >= 4 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xD8) {
+    size = jpeg_size(b);
+    if (!size) return fail("a JPEG picture without a readable frame header");
+  } else {
+    return fail("not a PNG or JPEG picture");
+  }
+  const long long pixels = (long long)size->first * (long long)size->second;
+  if (size->first == 0 || size->second == 0 || pixels > NEWS_PICTURE_MAX_PIXELS)
+    return fail("a picture of " + std::to_string(size->first) + " x " +
+                std::to_string(size->second) + " pixels is refused (at most " +
+                std::to_string(NEWS_PICTURE_MAX_PIXELS) + ")");
+  return platform::ImageData::from_memory(b, error);
 }
 
 bool NewsQnHttps::add_picture(const std::string& path, const std::string& bytes) {
   std::string error;
-  platform::ImageDataPtr data = platform::ImageData::from_memory(bytes, &error);
+  platform::ImageDataPtr data = decode_news_picture(bytes, &error);
   platform::ImagePtr image = data ? platform::graphics::new_image(*data, &error) : nullptr;
   if (!image) {
     log().error("Image could not be created from suffix: %s. error:%s", path,
@@ -183,18 +246,21 @@ std::optional<int> NewsQnHttps::cache_image(const std::string& path) {
   HttpService* http = running_http();
   if (!url || !http) return std::nullopt;
   const HeaderTable headers = get_headers(*url);
-  return http->get(*url, &headers, [this, path](const HttpResponse& r) {
-    bool ok = false;
-    if (r.status == REQ_OK) {
-      store_response(r.rid, path, r);
-      const std::string type = header_value(r.headers, "Content-Type").value_or("");
-      if (type == "image/png" || type == "image/jpeg")
-        ok = add_picture(path, r.body.value_or(""));
-      else
-        ok = true;
-    }
-    signals::emit(SGN_PS_NEWS_IMAGE_CACHED, std::string("image"), ok, r.rid, r.status);
-  });
+  return http->get(
+      *url, &headers,
+      [this, path](const HttpResponse& r) {
+        bool ok = false;
+        if (r.status == REQ_OK) {
+          store_response(r.rid, path, r);
+          const std::string type = header_value(r.headers, "Content-Type").value_or("");
+          if (type == "image/png" || type == "image/jpeg")
+            ok = add_picture(path, r.body.value_or(""));
+          else
+            ok = true;
+        }
+        signals::emit(SGN_PS_NEWS_IMAGE_CACHED, std::string("image"), ok, r.rid, r.status);
+      },
+      std::nullopt, std::nullopt, NEWS_PICTURE_MAX_BYTES);
 }
 
 std::optional<zcore::Value> NewsFeed::get_news() const {

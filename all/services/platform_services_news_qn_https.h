@@ -13,17 +13,30 @@
 // Main thread only: callbacks run inside the registry's update.
 #pragma once
 
+#include <string_view>
+
 #include <map>
 #include <optional>
 #include <string>
 
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
+#include "platform/graphics.h"
 
 namespace platform_services {
 
 // The image database's name of a news picture.
 std::string news_image_name(const std::string& path);
+
+// The longest news list and picture either news client takes, and the most pixels a picture
+// may have: a feed cannot fill the game's memory.
+inline constexpr size_t NEWS_LIST_MAX_BYTES = size_t(1) << 20;
+inline constexpr size_t NEWS_PICTURE_MAX_BYTES = size_t(4) << 20;
+inline constexpr long long NEWS_PICTURE_MAX_PIXELS = 2048LL * 2048;
+// A news picture decoded only as the formats the feed may carry (PNG and JPEG, told by their
+// first bytes, never by what the server says) and only when its header gives at most
+// NEWS_PICTURE_MAX_PIXELS; nullptr and *error otherwise.
+platform::ImageDataPtr decode_news_picture(std::string_view bytes, std::string* error);
 
 // The feed's state both news providers keep: the last feed, whether the player has seen it
 // (the global record's "news"), and the feed's dates.

@@ -237,13 +237,18 @@ void OndalSdk::debug_set_quit_game_status(const std::string& msg) {
 
 // ---- ads
 
+std::optional<std::string> OndalSdk::get_provider_with_video_ad() {
+  return get_provider_with_video_ad("rewarded");
+}
+
 std::optional<std::string> OndalSdk::get_provider_with_video_ad(const std::string& style) {
   if (jni_android::has_video_ad(SRV_ID, style)) return std::string("ondal_sdk");
   return std::nullopt;
 }
 
 std::optional<int> OndalSdk::show_video_ad(const std::string&, const zcore::Value& data,
-                                           const std::string& style) {
+                                           const std::string& shown_style) {
+  const std::string style = shown_style.empty() ? std::string("rewarded") : shown_style;
   if (!jni_android::has_video_ad(SRV_ID, style)) {
     log().error("ondal_sdk has no video of style %s", style);
     return std::nullopt;

@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "all/commerce/platform_services_ads.h"
 #include "all/services/platform_services.h"
 #include "all/services/publisher_sdk_api.h"
 #include "platform/signal.h"
 
 namespace platform_services {
 
-class OndalSdk final : public Provider, public AuthApi, public ChannelApi {
+class OndalSdk final : public Provider, public AuthApi, public ChannelApi, public AdvertApi {
  public:
   static constexpr int ID = 71;
   static constexpr double TIMEOUT = 999;
@@ -59,11 +60,13 @@ class OndalSdk final : public Provider, public AuthApi, public ChannelApi {
   bool quit_requested = false;
   std::optional<std::string> quit_message;
 
-  // ---- ads
-  void cache_video_ad(const std::string& provider, const std::string& style = "rewarded") {}
-  std::optional<std::string> get_provider_with_video_ad(const std::string& style = "rewarded");
+  // ---- ads (the SDK preloads its videos itself; a style left empty is "rewarded")
+  void cache_video_ad(const std::optional<std::string>&) override {}
+  std::optional<std::string> get_provider_with_video_ad() override;
+  // The same for a style of the SDK's own ("interstitial").
+  std::optional<std::string> get_provider_with_video_ad(const std::string& style);
   std::optional<int> show_video_ad(const std::string& provider, const zcore::Value& data,
-                                   const std::string& style = "rewarded");
+                                   const std::string& style = "") override;
 
   // ---- analytics
   void log_event(const std::string& name, const std::optional<std::string>& key = std::nullopt,

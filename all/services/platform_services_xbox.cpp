@@ -379,9 +379,10 @@ void Xbox::sync_finished(int status, int rid) {
       const zcore::Value local = storage.load_slot(idx);
       if (local.is_table() && storage.get_best_slot(local, cloud) == local) continue;
       log().info("cloud slot %s wins", idx);
-      // What the player had here stays on the device, beside the slot.
-      if (local.is_table()) storage.keep_slot_aside(idx, "replaced");
-      storage.save_slot(cloud, idx);
+      // What the player had here stays on the device, beside the slot; a slot that cannot be
+      // kept is not replaced, and the next sync offers the cloud copy again.
+      if (!storage.replace_slot(cloud, idx))
+        log().warning("cloud slot %s left for the next sync: the local slot stays as it was", idx);
     }
     const zcore::Value cloud_settings = read_document(cloud_cached(storage.get_settings_name()));
     if (cloud_settings.is_table()) {

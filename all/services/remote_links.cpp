@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "lib/zcore/log.h"
+#include "lib/zcore/redact.h"
 #include "platform/system.h"
 
 namespace remote_links {
@@ -27,15 +28,15 @@ bool is_web_address(const std::string& url) {
 bool open(const zcore::Value& url, const std::string& what) {
   if (!url.is_string() || !is_web_address(url.as_string())) {
     logger().error("the %s link is not an http or https address: not opened (%s)", what,
-                url.describe());
+                   url.is_string() ? zcore::link_for_logs(url.as_string()) : url.describe());
     return false;
   }
   if (!platform::system::open_url(url.as_string())) {
-    logger().warning("the %s link %s could not be opened", what, url.as_string());
+    logger().warning("the %s link %s could not be opened", what,
+                     zcore::link_for_logs(url.as_string()));
     return false;
   }
   return true;
 }
 
 }  // namespace remote_links
-

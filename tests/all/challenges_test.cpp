@@ -588,7 +588,8 @@ TEST_F(ChallengesTest, CodeFromALink) {
       EXPECT_EQ(logs.has("cleanup modified the acid from", "WARNING"), c.cleaned) << c.why;
       EXPECT_TRUE(logs.has("ofuscated   acid: " + *c.code, "INFO")) << c.why;
     } else if (c.text && !c.text->empty()) {
-      EXPECT_TRUE(logs.has("could not find acid parameter in", "ERROR")) << c.why;
+      EXPECT_TRUE(logs.has("could not find acid parameter in", "WARNING")) << c.why;
+      EXPECT_FALSE(logs.has(o.substr(0, 20))) << c.why << ": the link's query is not logged";
     } else {
       EXPECT_TRUE(logs.has("empty url", "INFO")) << c.why;
     }

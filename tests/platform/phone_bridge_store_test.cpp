@@ -115,6 +115,38 @@ TEST_F(DesktopStore, AnswersPendingPaymentsAndPurchasesOutsideTheGame) {
   EXPECT_EQ(store().account().size(), 3u);
 }
 
+// The phone's store ends a request on its own clock: a consume taken changes the account when
+// its time is up, whether or not the game asks; one that a killed or quitting game left behind
+// has ended by the time the account is read again.
+TEST_F(DesktopStore, AConsumeEndsOnTheDevicesClockAndSurvivesTheGame) {
+  ASSERT_EQ(done(store().purchase("sku.gems")), 0);
+  ASSERT_EQ(done(store().purchase("sku.hero")), 0);
+  const std::string gems = store().account()[0].token;
+  const std::string hero = store().account()[1].token;
+
+  const int rid = store().consume(gems);
+  EXPECT_EQ(store().settling(), std::vector<std::string>{gems});
+  now += 0.2;
+  bridge::device_frame();
+  EXPECT_EQ(store().account().size(), 2u);  // not yet
+  now += 0.4;
+  bridge::device_frame();  // the game never asked: consumed all the same
+  EXPECT_EQ(store().account().size(), 1u);
+  EXPECT_TRUE(store().settling().empty());
+  EXPECT_EQ(purchases().find(gems), std::string::npos);
+  EXPECT_EQ(a().request_status(rid), 0);
+
+  // Taken, then the game goes away before its time: the next run's account has it done.
+  store().acknowledge(hero);
+  ASSERT_EQ(store().settling(), std::vector<std::string>{hero});
+  fresh_run();
+  ASSERT_EQ(store().account().size(), 1u);
+  EXPECT_TRUE(store().account()[0].ackd);
+  EXPECT_TRUE(store().settling().empty());
+  fresh_run();
+  EXPECT_TRUE(store().account()[0].ackd);
+}
+
 TEST_F(DesktopStore, ProductLinesAndPrices) {
   ASSERT_EQ(done(store().sync_products("sku.hero,sku.none,sku.gems")), 0);
   EXPECT_EQ(store().cached("products").value_or(""),

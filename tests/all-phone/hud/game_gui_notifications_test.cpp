@@ -744,13 +744,38 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
   receive_link("https://vh2.example.com/other?x=1");
   EXPECT_TRUE(
-      logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=1. "
+      logs.has("could not extract_acid_from_url https://vh2.example.com/other?x=<redacted>. "
                "skipping deep link change.",
                "INFO"));
   EXPECT_TRUE(box->asked.empty());
   EXPECT_FALSE(store().paused);
   EXPECT_FALSE(hud->gui_hud_hidden);
   EXPECT_TRUE(pending_link()) << "left for others";
+}
+
+// No link's secret reaches the log at its most talkative level, with the challenges on and off:
+// restore, challenge and unknown links, each with a secret in its query, arriving in a battle.
+TEST_F(HudNotifications, NoLinkLeavesItsSecretInTheLog) {
+  start_links();
+  install_message_box();
+  LogCapture logs({"game_gui", "challenges", "platform_services", "deep_links"});
+  for (bool on : {true, false}) {
+    ChallengeSettings s = ChallengeSettings::defaults();
+    s.remote_value = [on](std::string_view key) {
+      return key == "challenges_enabled" ? Value(on) : Value();
+    };
+    challenges.init(s);
+    for (const char* link : {"https://vh2.example.com/restore?token=S3CRET-RESTORE",
+                             "https://vh2.example.com/challenge?acid=S3CRET-CHALLENGE",
+                             "https://elsewhere.example.org/p?key=S3CRET-UNKNOWN"}) {
+      SCOPED_TRACE(std::string(link) + (on ? " (challenges on)" : " (challenges off)"));
+      logs.clear();
+      receive_link(link);
+      EXPECT_FALSE(logs.lines.empty()) << "the link is logged";
+      for (const std::string& line : logs.lines)
+        EXPECT_EQ(line.find("S3CRET"), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {

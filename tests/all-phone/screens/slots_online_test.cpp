@@ -39,6 +39,7 @@
 #include "tests/all/log_capture.h"
 #include "tests/support/data_node.h"
 #include "tests/support/screen_atlases.h"
+#include "lib/zcore/redact.h"
 
 namespace {
 
@@ -691,7 +692,8 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
   pb::desktop().service(90)->values["deep_link"] = challenge;
   pb::desktop().service(90)->values["deep_link_epoch"] = "7";
   frames(3.5);
-  EXPECT_TRUE(log.has("deep link does not match restore format : " + challenge));
+  EXPECT_TRUE(log.has("deep link does not match restore format : " +
+                      zcore::link_for_logs(challenge)));
   EXPECT_EQ(ps::deep_links().get_link(), challenge);
   EXPECT_EQ(panel->links.size(), 1u);
   // A pending link is seen again by the next visit.

@@ -76,14 +76,7 @@ class CommerceTest : public storage_test::StorageTest {
     rc.init();
     platform_services::gpiab().reset();
     platform_services::ads().reset();
-    pb::Service* s = pb::desktop().service(pb::StoreStandIn::SRVID);
-    s->status = 1;
-    for (const Value& id : list("products_gpiab")) {
-      const Value sku = rc.v("product_" + id.as_string())["skus"]["gpiab"];
-      if (sku.is_string())
-        store().add_item({sku.as_string(), id.as_string() + " title", id.as_string() + " text",
-                          "$1.99", 1990000, "USD"});
-    }
+    add_catalogue();
     storage.create_slot(1);
     storage.set_active_slot(1);
     storage.save_global(Value::table());
@@ -101,6 +94,16 @@ class CommerceTest : public storage_test::StorageTest {
     storage_test::StorageTest::TearDown();
   }
 
+  // The phone's store online with the whole catalogue.
+  void add_catalogue() {
+    pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
+    for (const Value& id : list("products_gpiab")) {
+      const Value sku = rc.v("product_" + id.as_string())["skus"]["gpiab"];
+      if (sku.is_string())
+        store().add_item({sku.as_string(), id.as_string() + " title", id.as_string() + " text",
+                          "$1.99", 1990000, "USD"});
+    }
+  }
   static std::vector<Value> list(const std::string& key) {
     std::vector<Value> out;
     const Value v = rc.v(key);
@@ -116,11 +119,13 @@ class CommerceTest : public storage_test::StorageTest {
   double gems() { return storage.load_slot(1, true)["gems"].number_or(0); }
   double gems_purchased() { return storage.load_slot(1, true)["gems_purchased"].number_or(0); }
 
-  // Frames of `dt` seconds for `seconds`, the registry polling as the director does.
+  // Frames of `dt` seconds for `seconds`, the registry polling as the director does and the
+  // phone doing its own work as between the game's frames.
   void run(double seconds, double dt = 0.25) {
     for (double t = 0; t < seconds - 1e-9; t += dt) {
       now += dt;
       reg.update(dt);
+      pb::device_frame();
     }
   }
 

@@ -88,6 +88,14 @@ class Gpiab : public CommerceTest {
     run(7);
     ASSERT_TRUE(iap().get_sync_status().purchases.done());
   }
+  // The game starts again over the same save folder and phone: nothing of its memory is left.
+  void restart() {
+    reg.shutdown();
+    platform_services::gpiab().reset();
+    storage.init(fs, storage.config());
+    storage.set_active_slot(1);
+    reg.init(false);
+  }
   bool queued(const std::string& kind) {
     for (const auto& [id, item] : *iap().get_pending_requests())
       if (item->kind == kind) return true;
@@ -246,8 +254,9 @@ TEST_F(Gpiab, AFailedProductSyncKeepsThePricesAndMarksProductsFalse) {
   EXPECT_EQ(iap().get_product("hero_alien")["price"], Value("$1.99"));
 }
 
-// A consume that fails leaves the purchase for the next sync, which credits it once.
-TEST_F(Gpiab, AFailedConsumeCreditsNothingAndTheNextSyncCreditsOnce) {
+// A consume that fails leaves the purchase, credited, for the next sync, which consumes it
+// without a second credit.
+TEST_F(Gpiab, AFailedConsumeIsAskedAgainWithoutASecondCredit) {
   pb::Outcome refused;
   refused.status = 2;
   pb::desktop().service(2)->outcomes["createRequestConsumeProduct"] = refused;
@@ -255,7 +264,7 @@ TEST_F(Gpiab, AFailedConsumeCreditsNothingAndTheNextSyncCreditsOnce) {
   synced();
   run(4);
   EXPECT_EQ(sig.count("finished false \"gem_pack_barrel\""), 1);
-  EXPECT_EQ(gems(), 0);
+  EXPECT_EQ(gems(), 1200);
   EXPECT_EQ(store().account().size(), 1u);
   pb::desktop().service(2)->outcomes.erase("createRequestConsumeProduct");
   synced();
@@ -263,7 +272,110 @@ TEST_F(Gpiab, AFailedConsumeCreditsNothingAndTheNextSyncCreditsOnce) {
   synced();
   run(4);
   EXPECT_EQ(gems(), 1200);
+  EXPECT_TRUE(store().account().empty());
   EXPECT_EQ(sig.count("finished true \"gem_pack_barrel\""), 1);
+}
+
+// The game goes away at each moment between the purchase and its credit: the phone finishes
+// what it has taken meanwhile, and the next run's sync leaves every purchase credited once.
+TEST_F(Gpiab, EachPurchaseIsCreditedOnceWhenTheGameDiesOnTheWay) {
+  struct Row {
+    const char* name;
+    const char* product;
+    double died_after;  // seconds of the game's frames after the purchase started
+    double gems, hero_owned;
+  };
+  const std::vector<Row> rows = {
+      {"before the payment ends", "gem_pack_bag", 0.25, 500, 0},
+      {"after the payment, before the game saw it", "gem_pack_bag", 2.0, 500, 0},
+      {"credited, the consume taken", "gem_pack_bag", 3.25, 500, 0},
+      {"credited, the consume ended unseen", "gem_pack_bag", 5.0, 500, 0},
+      {"after the finished signal", "gem_pack_bag", 8.0, 500, 0},
+      {"a bundle, its acknowledge taken", "offer2", 3.25, 500, 1},
+      {"a bundle, its acknowledge ended unseen", "offer2", 5.0, 500, 1},
+      {"a hero, its acknowledge taken", "hero_giant", 3.25, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(iap().purchase_product(r.product));
+    run(r.died_after);
+    // The game is gone: the phone alone goes on.
+    for (int i = 0; i < 40; ++i) {
+      now += 0.25;
+      pb::device_frame();
+    }
+    restart();
+    synced();
+    run(8);
+    synced();
+    const bool paid = !store().account().empty() || gems() > 0;
+    EXPECT_TRUE(paid);
+    EXPECT_EQ(gems(), r.gems);
+    EXPECT_EQ(iap().owned("hero_giant"), bool(r.hero_owned));
+    EXPECT_TRUE(store().settling().empty());
+    for (const auto& p : store().account()) EXPECT_TRUE(p.ackd);  // nothing left to settle
+    // Afresh for the next row: a new slot, an empty account.
+    storage.create_slot(1);
+    storage.set_active_slot(1);
+    storage.save_global(Value::table());
+    store().reset();
+    pb::desktop().reset();
+    add_catalogue();
+    restart();
+  }
+}
+
+// The purchase's line is the one of the sku bought, wherever the text lists it; one consume per
+// token is in flight however many syncs read it.
+TEST_F(Gpiab, APurchaseTakesItsOwnLineAndOneConsumePerToken) {
+  store().buy_outside(sku("gem_pack_chest"));
+  const std::string chest = store().account()[0].token;
+  // The phone lists what was owned before first.
+  pb::desktop().define("getCachedPurchases", pb::signature("I", "S"), [this](const pb::Args&) {
+    std::string text;
+    for (const auto& p : store().account())
+      text += p.sku + ";" + p.token + ";1;" + (p.ackd ? "true" : "false") + "\n";
+    return pb::Arg(text);
+  });
+  int consumes = 0;
+  const std::string consume_sig = pb::signature("IS", "I");
+  const pb::Method consume = *pb::desktop().method("createRequestConsumeProduct", consume_sig);
+  pb::desktop().define("createRequestConsumeProduct", consume_sig,
+                       [&consumes, consume](const pb::Args& a) {
+                         ++consumes;
+                         return consume(a);
+                       });
+  ASSERT_TRUE(iap().purchase_product("hero_pirate"));
+  run(2);
+  ASSERT_TRUE(iap().sync_purchases());
+  ASSERT_TRUE(iap().sync_purchases());
+  run(12);
+  EXPECT_TRUE(iap().owned("hero_pirate"));
+  EXPECT_EQ(gems(), 2600);  // the chest, once, by the syncs
+  EXPECT_EQ(sig.count("finished true \"hero_pirate\""), 1);
+  EXPECT_EQ(sig.count("finished true \"gem_pack_chest\""), 1);
+  EXPECT_FALSE(iap().purchase_in_progress());
+  EXPECT_EQ(consumes, 1);
+  EXPECT_FALSE(iap().settling(chest));
+}
+
+// A token credited into one slot is not credited again into another.
+TEST_F(Gpiab, ATokenCreditedInOneSlotIsNotCreditedInAnother) {
+  pb::Outcome refused;
+  refused.status = 2;
+  pb::desktop().service(2)->outcomes["createRequestConsumeProduct"] = refused;
+  store().buy_outside(sku("gem_pack_bag"));
+  synced();
+  run(4);
+  ASSERT_EQ(gems(), 500);
+  pb::desktop().service(2)->outcomes.erase("createRequestConsumeProduct");
+  storage.create_slot(2);
+  storage.set_active_slot(2);
+  synced();
+  run(4);
+  EXPECT_EQ(storage.load_slot(2, true)["gems"].number_or(0), 0);
+  EXPECT_EQ(gems(), 500);
+  EXPECT_TRUE(store().account().empty());
 }
 
 // A consumable line without a token is never delivered (it would be at every sync).

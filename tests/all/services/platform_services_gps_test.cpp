@@ -151,6 +151,33 @@ TEST_F(Gps, ASyncKeepsTheSlotWithMoreProgressAndNeverRunsACloudText) {
   }
 }
 
+// A cloud copy that wins never replaces a slot whose local copy could not be kept (a full save
+// folder): the slot stays as it was, and the next sync offers the copy again.
+TEST_F(Gps, ACloudCopyWaitsWhileTheLocalSlotCannotBeKept) {
+  storage.save_slot(slot_with(10, 1), 1);
+  const std::string before = read("slot_1.tbl");
+  phone().values["slot_0"] = storage.serialize_slot_text(slot_with(60, 1));
+  phone().outcomes["createRequestSyncSlots"] = pb::Outcome::ending(0, 0);
+  {
+    LogCapture log({"storage", "platform_services"});
+    fs->fail_writes = 1;
+    ASSERT_TRUE(gps().sync_slots());
+    run(3);
+    EXPECT_EQ(read("slot_1.tbl"), before);
+    EXPECT_TRUE(log.has("slot 1 is not replaced: its file slot_1.tbl could not be kept", "ERROR"));
+    EXPECT_TRUE(log.has("cloud slot 1 left for the next sync", "WARNING"));
+  }
+  ASSERT_TRUE(gps().sync_slots());
+  run(3);
+  EXPECT_EQ(storage.get_slot_progress(storage.load_slot(1, true)),
+            storage.get_slot_progress(slot_with(60, 1)));
+  // Kept beside it (the first attempt's broken copy has a number of its own).
+  bool kept = false;
+  for (const std::string& f : files())
+    kept = kept || (f.rfind("slot_1.replaced-", 0) == 0 && read(f) == before);
+  EXPECT_TRUE(kept);
+}
+
 TEST_F(Gps, AFailedSyncChangesNoSlotAndMarksTheSyncFailed) {
   storage.save_slot(slot_with(10, 1), 1);
   const std::string before = read("slot_1.tbl");

@@ -53,6 +53,15 @@ TEST(HttpText, ParseJson) {
   EXPECT_FALSE(ps::parse_json("{", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(log.count("invalid json:", "ERROR"), 1u);
+  // The line says where a body broke, never what it holds (it may be anyone's response).
+  for (const char* body : {R"({"token":"S3CRET")", R"({"token": S3CRET})", "S3CRET", "[1, 2"}) {
+    log.clear();
+    EXPECT_FALSE(ps::parse_json(body, &error)) << body;
+    EXPECT_EQ(error.find("S3CRET"), std::string::npos) << error;
+    ASSERT_EQ(log.lines.size(), 1u) << body;
+    EXPECT_EQ(log.lines[0].find("S3CRET"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("invalid json: parse error"), std::string::npos) << log.lines[0];
+  }
   std::optional<Value> list = ps::parse_json("[]");
   ASSERT_TRUE(list && list->is_table());
   EXPECT_EQ(list->length(), 0);
@@ -184,6 +193,32 @@ TEST_F(HttpService, GetAndPostCarryHeadersAndBodiesBothWays) {
   }
 }
 
+// A body past the request's bound ends the exchange and reaches the caller as a failure,
+// without the body; one within it arrives whole.
+TEST_F(HttpService, ABodyPastItsBoundIsAFailure) {
+  const std::string big(300 << 10, 'x');
+  server.route("/big", {200, "Content-Type:application/json", big});
+  struct Case {
+    std::optional<size_t> max;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{size_t(100) << 10, false}, Case{size_t(400) << 10, true}, Case{std::nullopt, true}}) {
+    SCOPED_TRACE(c.max ? std::to_string(*c.max) : std::string("the transport's bound"));
+    std::optional<ps::HttpResponse> got;
+    http->get(
+        server.url("/big"), nullptr, [&](const ps::HttpResponse& r) { got = r; }, std::nullopt,
+        std::nullopt, c.max);
+    poll_until([&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status == 0, c.taken);
+    EXPECT_EQ(got->body.has_value(), c.taken);
+    if (c.taken) EXPECT_EQ(got->body->size(), big.size());
+  }
+  // The transport's own bound holds for every request.
+  EXPECT_EQ(platform::https_transport::Exchange{}.max_body, size_t(8) << 20);
+}
+
 TEST_F(HttpService, FailuresTimeOutsAndCancels) {
   // A dropped connection: a failure with no code, headers or body.
   server.route("/drop", {200, "", "", 0, true});
@@ -200,6 +235,26 @@ TEST_F(HttpService, FailuresTimeOutsAndCancels) {
   ASSERT_TRUE(r);
   EXPECT_NE(r->status, 0);
   platform::https_transport::set_ca_file(server.ca_file());
+
+  // A server whose certificate another CA signed, and a host name the certificate does not
+  // name, are refused; a redirect is never followed (to plain http least of all).
+  HttpsFixture other;
+  other.route("/x", {200, "", "theirs"});
+  const std::string port = std::to_string(server.port());
+  server.route("/x", {200, "", "ours"});
+  server.route("/to_http", {302, "Location:http://127.0.0.1:" + port + "/x", ""});
+  for (const std::string& url : {other.url("/x"), "https://localhost:" + port + "/x"}) {
+    std::optional<ps::HttpResponse> got;
+    http->get(url, nullptr, [&](const ps::HttpResponse& res) { got = res; });
+    poll_until([&] { return got.has_value(); });
+    ASSERT_TRUE(got) << url;
+    EXPECT_NE(got->status, 0) << url;
+    EXPECT_FALSE(got->body) << url;
+  }
+  r = exchange(false, "/to_http");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code, 302);
+  EXPECT_NE(r->body, std::optional<std::string>("ours"));
 
   // A request the transport never finishes is dropped after its time-out, without a callback.
   server.route("/slow", {200, "", "late", 60});

@@ -281,4 +281,50 @@ TEST_F(News, PicturesOfTheTwoImageTypesLandInTheNewsGroup) {
   zframe::image_db.remove_image("gui_frame");
 }
 
+// News pictures are decoded only as PNG or JPEG, told by their first bytes, and only within
+// the pixel bound: a picture of 30,000 x 30,000 pixels is refused before it is decoded.
+TEST(NewsPictures, OnlyTheFeedsFormatsWithinThePixelBound) {
+  const std::string png_2x2(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+      "\x00\x02\x08\x06\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63"
+      "\xf8\xcf\xc0\xf0\x1f\x84\x19\x60\x0c\x00\x47\xca\x07\xf9\x67\x59\x6e\xb7\x00\x00\x00\x00"
+      "\x49\x45\x4e\x44\xae\x42\x60\x82",
+      74);
+  // The header of a PNG of 30,000 x 30,000 pixels, and a JPEG's frame header of the same.
+  const std::string png_huge(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x75\x30\x00\x00"
+      "\x75\x30\x08\x06\x00\x00\x00\x66\x27\xf8\xba",
+      33);
+  const std::string jpeg_huge(
+      "\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xc0\x00\x11\x08\x75\x30\x75\x30"
+      "\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+      27);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;  // nullptr: decoded
+  };
+  const Case cases[] = {
+      {"a small PNG", png_2x2, nullptr},
+      {"a PNG too large", png_huge, "30000 x 30000 pixels is refused"},
+      {"a JPEG too large", jpeg_huge, "30000 x 30000 pixels is refused"},
+      {"a JPEG without a frame", std::string("\xff\xd8\xff\xd9", 4), "without a readable frame"},
+      {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", "not a PNG or JPEG"},
+      {"a bitmap", "BM\x1e\x00\x00\x00\x00\x00\x00\x00\x1a\x00\x00\x00", "not a PNG or JPEG"},
+      {"nothing", "", "not a PNG or JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    platform::ImageDataPtr d = platform_services::decode_news_picture(c.bytes, &error);
+    if (!c.error) {
+      ASSERT_TRUE(d) << error;
+      EXPECT_EQ(d->get_width(), 2);
+    } else {
+      EXPECT_FALSE(d);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace

@@ -191,6 +191,47 @@ TEST_F(NewsWorkers, APictureThatDoesNotDecodeLeavesNoRecord) {
             1u);
 }
 
+// The workers' exchange keeps to https as the main transport does: a redirect to plain http, a
+// certificate no trusted CA signed, a host name the certificate does not name and a body past
+// the bound are each refused; a redirect that stays on https is followed.
+TEST_F(NewsWorkers, TheExchangeKeepsToCheckedHttps) {
+  const std::string port = std::to_string(server.port());
+  server.route("/feed.json",
+               {.code = 200, .headers = "Content-Type:application/json", .body = "{}"});
+  server.route("/to_http",
+               {.code = 302, .headers = "Location:http://127.0.0.1:" + port + "/feed.json"});
+  server.route("/to_https", {.code = 302, .headers = "Location:" + server.url("/feed.json")});
+  server.route("/huge", {.code = 200, .body = std::string(ps::NEWS_PICTURE_MAX_BYTES + 1, 'x')});
+  HttpsFixture other;  // its own certificate, which the CA file does not vouch for
+  other.route("/feed.json", {.code = 200, .body = "{}"});
+  struct Case {
+    const char* name;
+    std::string url;
+    bool ok;
+    const char* why = "";  // in the error: refused for this reason, not by chance
+  };
+  const Case cases[] = {
+      {"https", server.url("/feed.json"), true},
+      {"a redirect on https", server.url("/to_https"), true},
+      {"a redirect to plain http", server.url("/to_http"), false, "http"},
+      {"plain http", "http://127.0.0.1:" + port + "/feed.json", false, "http"},
+      {"another CA's certificate", other.url("/feed.json"), false, "certificate"},
+      {"a host name the certificate lacks", "https://localhost:" + port + "/feed.json", false,
+       "localhost"},
+      {"a body past the bound", server.url("/huge"), false, "longer than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dl::Command cmd;
+    cmd.url = c.url;
+    const dl::Exchange e = dl::download(cmd);
+    EXPECT_EQ(e.code == 200, c.ok) << e.error;
+    EXPECT_EQ(e.error.empty(), c.ok) << e.error;
+    EXPECT_NE(e.error.find(c.why), std::string::npos) << e.error;
+    if (c.ok) EXPECT_EQ(e.body, "{}");
+  }
+}
+
 TEST_F(NewsWorkers, AWorkerThatStopsWithAnErrorIsReplaced) {
   const int rid = *news().cache_image(server.url("/crash.png"));
   LogCapture log({"platform_services"});

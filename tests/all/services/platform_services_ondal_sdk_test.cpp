@@ -105,6 +105,9 @@ TEST_F(OndalSdk, WithoutAnAppKeyItDoesNotStart) {
 
 TEST_F(OndalSdk, AdvertsOfTheRewardedStyleByDefault) {
   start();
+  // Named for the kind "ads", the SDK is what the shops and the map reach for adverts.
+  EXPECT_EQ(dynamic_cast<ps::AdvertApi*>(registry.service("ads")),
+            static_cast<ps::AdvertApi*>(&sdk()));
   phone().values["video_ad.interstitial"] = "true";
   EXPECT_EQ(sdk().get_provider_with_video_ad(), std::nullopt);
   EXPECT_EQ(sdk().get_provider_with_video_ad("interstitial"), "ondal_sdk");

@@ -262,7 +262,10 @@ const std::vector<Case>& cases() {
          EXPECT_FALSE(f.http.prq.contains(8));
          EXPECT_FALSE(called);
          EXPECT_EQ(drops, (std::vector<std::string>{"7 timed out"}));
-         EXPECT_TRUE(f.log.has("request (7)sync timed out (10)", "ERROR"));
+         // Its drop hook handles it as an outcome: a warning; the one without a hook: an error.
+         EXPECT_TRUE(f.log.has("request (7)sync timed out (10)", "WARNING"));
+         EXPECT_FALSE(f.log.has("request (7)sync timed out (10)", "ERROR"));
+         EXPECT_TRUE(f.log.has("request (8)silent timed out (10)", "ERROR"));
          EXPECT_EQ(f.http.count("cancel 7"), 1);
        }},
       {"the default time-out is 60 s; -1 never times out",

@@ -1,4 +1,5 @@
 #include "lib/zcore/format.h"
+#include "lib/zcore/redact.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,35 @@ TEST_F(FormatTest, DirectiveCutByTheEndOfTheFormatIsAMismatch) {
   EXPECT_FALSE(zcore::try_format_values(cut, {1}));
   EXPECT_TRUE(zcore::printf_directives_complete("%-5.2f %% %lld"));
   EXPECT_FALSE(zcore::printf_directives_complete("%-5."));
+}
+
+// A link is logged by scheme, host, path and parameter names; no value, user part, fragment
+// or name that is not a plain word reaches the line.
+TEST(LinkForLogs, KeepsTheRoadAndDropsEverySecret) {
+  struct Case {
+    const char* link;
+    const char* want;
+  };
+  for (const Case& c : {
+           Case{"https://vh2.example.com/restore?token=S3CRET",
+                "https://vh2.example.com/restore?token=<redacted>"},
+           Case{"https://vh2.example.com/challenge?acid=S3CRET&x=S3CRET#S3CRET",
+                "https://vh2.example.com/challenge?acid=<redacted>&x=<redacted>"},
+           Case{"HTTPS://user:S3CRET@h.example:8443/a/b?;S3CRET",
+                "HTTPS://h.example:8443/a/b?<redacted>"},
+           Case{"https://h.example/p?name=S3CRET&S3CRET%20S3CRET=2",
+                "https://h.example/p?name=<redacted>&<redacted>"},
+           Case{"vh2://restore?token=S3CRET", "vh2://restore?token=<redacted>"},
+           Case{"mailto:someone@h.example?subject=S3CRET",
+                "mailto:someone@h.example?subject=<redacted>"},
+           Case{"https://h.example/plain/path", "https://h.example/plain/path"},
+           Case{"S3CRET pasted text", "<text of 18 bytes>"},
+           Case{":S3CRET", "<text of 7 bytes>"},
+           Case{"", "<text of 0 bytes>"},
+       }) {
+    EXPECT_EQ(zcore::link_for_logs(c.link), c.want) << c.link;
+  }
+  EXPECT_EQ(zcore::redacted("abcd", "token"), "<token of 4 bytes>");
 }
 
 }  // namespace

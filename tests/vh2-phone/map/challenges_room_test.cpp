@@ -443,7 +443,8 @@ TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
   platform::system::set_clipboard_text("no code here");
   map->show_challenges("received");
   tap("button_paste");
-  EXPECT_TRUE(logs.has("could not find acid in url no code here"));
+  // The pasted text is no link: logged by its length only.
+  EXPECT_TRUE(logs.has("could not find acid in url <text of 12 bytes>"));
   EXPECT_EQ(message_text(), "<no message>");
   EXPECT_TRUE(challenges.get_from_list("received", false).rows.empty());
 
@@ -476,6 +477,37 @@ TEST_F(MapChallenges, DeepLinksAskAtOnceWhileTheMapShowsAndAtStartOnlyFromTheFou
   // After leaving, a link reaches nothing of the map.
   close();
   signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value(link));
+}
+
+// No link's secret reaches the log at its most talkative level: restore, challenge and unknown
+// links, each with a secret in its query, pasted and arriving as deep links, with the
+// challenges on and off.
+TEST_F(MapChallenges, NoLinkLeavesItsSecretInTheLog) {
+  const std::vector<std::string> links = {
+      "https://vh2.example.com/restore?token=S3CRET-RESTORE",
+      "https://vh2.example.com/challenge?acid=S3CRET-CHALLENGE",
+      "https://elsewhere.example.org/p?key=S3CRET-UNKNOWN#S3CRET-UNKNOWN",
+      "S3CRET-TEXT pasted as it is",
+  };
+  slot_with_stars({3, 3, 3, 3});
+  for (bool on : {true, false}) {
+    remote["challenges_enabled"] = on;
+    open();
+    map->show_challenges("received");
+    LogCapture logs({"screen_map", "map_progress", "challenges", "platform_services", "deep_links",
+                     "remote_links"});
+    for (const std::string& link : links) {
+      SCOPED_TRACE(link + (on ? " (challenges on)" : " (challenges off)"));
+      logs.clear();
+      platform::system::set_clipboard_text(link);
+      if (on) tap("button_paste");
+      signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value(link));
+      if (on) EXPECT_FALSE(logs.lines.empty()) << "the link is logged";
+      for (const std::string& line : logs.lines)
+        EXPECT_EQ(line.find("S3CRET"), std::string::npos) << line;
+    }
+    close();
+  }
 }
 
 TEST_F(MapChallenges, TheVisitKeepsItsReadingOfWhetherChallengesAreOn) {

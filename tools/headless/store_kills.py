@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Purchases survive the game dying on their way: each run buys a bag of gems through the gem
+store's buttons (the map's shop button, "More gems", the bag's card) and a hero as the hero room
+does (the console's `iap buy`, the store call of its buy button), on the desktop store that
+finishes its requests on its own clock, and the game is stopped at a moment drawn from a seeded
+spread between the first tap and some seconds after the credit: killed (SIGKILL), or asked to
+quit (SIGTERM, a clean quit). Then the game starts again on the same save folder, the map syncs
+the store, and the save must hold exactly what the store's account shows as bought: 500 gems
+for each bag in its history, never twice, never lost, the hero among the purchased heroes when
+it was bought, nothing left consumed or acknowledged half way. The restarted run logs no ERROR.
+
+  store_kills.py --build build/default --device tests/data/device_store.tbl [--runs 8]
+                 [--seed 1] [--keep DIR]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+RUN = os.path.join(ROOT, "tools", "headless", "run.sh")
+W, H = 1136, 640
+SLOT_GEMS = 400
+BAG_GEMS = 500
+
+# The map's points at 1136 x 640 (tools/headless/prepared_slot.cmake's map_geometry: the map's
+# 320-unit height, so two pixels a unit; the safe frame is 0 at this shape).
+SW = W * 320 // H
+
+
+def map_px(x, y):
+    origin_milli = (W * 1000 - SW * H * 1000 // 320) // 2
+    return "%d,%d" % ((origin_milli + x * H * 1000 // 320) // 1000, y * H // 320)
+
+
+def centre(dx, dy):
+    return map_px(SW // 2 + dx, dy)
+
+
+def bar(dx, dy):
+    return map_px(SW - dx, dy)
+
+
+RATING_NO = centre(60, 210)
+SHOP_BUTTON = bar(212, 290)
+HELP = centre(0, 160)
+MORE_GEMS = centre(186, 58)
+BAG_PACK = centre(-26, 218)
+
+# A player who consented (the form of tools/headless/run_game.cmake's write_consented_global).
+GLOBAL = """local obj1 = {
+\t["privacy_policy_token"] = {
+\t\t["age"] = 16;
+\t\t["birthdate"] = "1990-03-01";
+\t\t["bundleId"] = "com.vexholdgames.farmarch";
+\t\t["dateOfConsent"] = "2024-01-01T00:00:00Z";
+\t\t["deviceId"] = "NONE";
+\t\t["offline"] = true;
+\t};
+}
+return obj1
+"""
+
+
+def slot_text():
+    won = '{\n\t\t\t[1] = 3;\n\t\t\t["stars"] = 3;\n\t\t}'
+    return ('local obj1 = {\n\t["achievements"] = {\n\t};\n\t["bag"] = {\n\t};\n'
+            '\t["difficulty"] = 2;\n\t["gems"] = %d;\n\t["heroes"] = {\n\t};\n'
+            '\t["levels"] = {\n\t\t[1] = %s;\n\t\t[2] = %s;\n\t\t[3] = %s;\n'
+            '\t\t[4] = {\n\t\t};\n\t};\n\t["seen"] = {\n\t};\n\t["upgrades"] = {\n\t};\n}\n'
+            'return obj1\n' % (SLOT_GEMS, won, won, won))
+
+
+def start(build, save, plan, game):
+    env = dict(os.environ, VH_SAVE_DIR=save, VH_DEVICE_SCREEN="%dx%d" % (W, H),
+               VH_HEADLESS_REAL_TIME="1")
+    cmd = ["bash", RUN, "--build", build, "--save", save] + plan + ["--"] + game
+    # A group of its own: the signal reaches the game, not only the script that started it.
+    return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                            text=True, start_new_session=True)
+
+
+def read_lines(proc, sink, seen, marker):
+    for line in proc.stdout:
+        sink.append(line)
+        if marker in line:
+            seen.set()
+
+
+def first_run(build, save, stop_after, how):
+    """Buys, then stops the game `stop_after` seconds after the map is shown."""
+    plan = ["--frames", "3000", "--after", "map", "--tap", "30:" + RATING_NO,
+            "--tap", "60:" + SHOP_BUTTON, "--tap", "95:" + HELP, "--tap", "130:" + MORE_GEMS,
+            "--tap", "170:" + BAG_PACK, "--console", "200:iap buy hero_pirate"]
+    proc = start(build, save, plan, ["-screen", "map", "-log_level", "3"])
+    lines, shown = [], threading.Event()
+    reader = threading.Thread(target=read_lines, args=(proc, lines, shown, "map shown"))
+    reader.start()
+    if not shown.wait(120):
+        os.killpg(proc.pid, signal.SIGKILL)
+        reader.join()
+        raise RuntimeError("the map was never shown:\n" + "".join(lines[-40:]))
+    time.sleep(stop_after)
+    if proc.poll() is None:
+        os.killpg(proc.pid, signal.SIGKILL if how == "kill" else signal.SIGTERM)
+    try:
+        proc.wait(60)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    reader.join()
+    return "".join(lines)
+
+
+def second_run(build, save):
+    """Starts again on the map, lets it sync and settle, prints the store's state."""
+    plan = ["--frames", "900", "--after", "map", "--tap", "30:" + RATING_NO,
+            "--console", "600:iap", "--end", "620"]
+    proc = start(build, save, plan, ["-screen", "map", "-log_level", "3"])
+    out, _ = proc.communicate(timeout=240)
+    return out, proc.returncode
+
+
+def account(save):
+    path = os.path.join(save, "store_account.tbl")
+    if not os.path.exists(path):
+        return None
+    return open(path, encoding="utf-8").read()
+
+
+def section(text, key):
+    """The text of one list of the account (owned, pending, history, settling)."""
+    m = re.search(r'\["%s"\] = (obj\d+|\{)' % key, text)
+    if not m:
+        return ""
+    if m.group(1) != "{":
+        # The writer names shared tables: find the definition.
+        d = re.search(r"local %s = \{(.*?)\n\}" % m.group(1), text, re.S)
+        return d.group(1) if d else ""
+    depth, i = 1, m.end()
+    while depth and i < len(text):
+        depth += {"{": 1, "}": -1}.get(text[i], 0)
+        i += 1
+    return text[m.end():i]
+
+
+def skus(block):
+    return re.findall(r'\["sku"\] = "([^"]+)"', block)
+
+
+def check(save, log, code):
+    problems = []
+    acc = account(save)
+    history = skus(section(acc, "history")) if acc else []
+    owned = skus(section(acc, "owned")) if acc else []
+    settling = re.findall(r'\["token"\]', section(acc, "settling")) if acc else []
+    bags = history.count("com.example.vh2.gem_pack_bag")
+    m = re.findall(r"console iap: [^\n]*slot gems (\d+)", log)
+    if not m:
+        problems.append("the restarted run never printed the store's state")
+    elif int(m[-1]) != SLOT_GEMS + BAG_GEMS * bags:
+        problems.append("slot gems %s for %d bag(s) bought" % (m[-1], bags))
+    glob = open(os.path.join(save, "global.tbl"), encoding="utf-8").read()
+    hero_bought = "com.example.vh2.hero_pirate" in history
+    hero_held = '"hero_pirate"' in glob
+    if hero_bought != hero_held:
+        problems.append("hero bought %s, among the purchased heroes %s" % (hero_bought, hero_held))
+    if "com.example.vh2.gem_pack_bag" in owned:
+        problems.append("a bag of gems is still unconsumed after the sync")
+    if settling:
+        problems.append("the store still settles %d request(s)" % len(settling))
+    # The headless driver announces itself on the error level.
+    errors = [l for l in log.splitlines()
+              if ("ERROR" in l or "error:" in l) and "LOADING CUSTOM SCRIPT" not in l]
+    if errors:
+        problems.append("the restarted run logged errors:\n    " + "\n    ".join(errors[:5]))
+    if code != 0:
+        problems.append("the restarted run ended with %s" % code)
+    return problems, bags, hero_bought
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--device", required=True)
+    ap.add_argument("--runs", type=int, default=8)
+    ap.add_argument("--seed", type=int, default=1)
+    # The bag's card is tapped about 5.7 s after the map shows (frame 170 at 30 frames a
+    # second), the hero bought a second later; the hero is credited some 6 s after that.
+    ap.add_argument("--from", dest="start", type=float, default=5.0,
+                    help="seconds after the map shows from which the game may be stopped")
+    ap.add_argument("--span", type=float, default=13.0,
+                    help="seconds after that within which the game is stopped")
+    ap.add_argument("--keep", help="a folder to keep each run's save folder and logs in")
+    args = ap.parse_args()
+    os.environ["VH_DEVICE_CONFIG"] = os.path.abspath(args.device)
+    build = os.path.abspath(args.build)
+    rng = random.Random(args.seed)
+    failed = 0
+    for i in range(args.runs):
+        stop_after = args.start + rng.uniform(0, args.span)
+        how = "quit" if i % 4 == 3 else "kill"
+        save = tempfile.mkdtemp(prefix="vh_store_kills_")
+        try:
+            with open(os.path.join(save, "global.tbl"), "w") as f:
+                f.write(GLOBAL)
+            with open(os.path.join(save, "slot_1.tbl"), "w") as f:
+                f.write(slot_text())
+            log1 = first_run(build, save, stop_after, how)
+            log2, code = second_run(build, save)
+            problems, bags, hero = check(save, log2, code)
+            print("run %d: %s after %.2f s: %d bag(s), hero %s%s" %
+                  (i + 1, how, stop_after, bags, "bought" if hero else "not bought",
+                   "" if not problems else ": FAILED"))
+            for p in problems:
+                print("  " + p)
+            failed += bool(problems)
+            if args.keep:
+                dest = os.path.join(args.keep, "run%d" % (i + 1))
+                shutil.rmtree(dest, ignore_errors=True)
+                shutil.copytree(save, dest)
+                with open(os.path.join(dest, "first.log"), "w") as f:
+                    f.write(log1)
+                with open(os.path.join(dest, "second.log"), "w") as f:
+                    f.write(log2)
+        finally:
+            shutil.rmtree(save, ignore_errors=True)
+    print("%d passed, %d failed" % (args.runs - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
