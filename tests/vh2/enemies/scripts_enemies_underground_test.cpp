@@ -363,3 +363,111 @@ TEST_P(UndergroundFights, TwoSnipersShootTwoSoldiersApartAndOneSoldierTogether) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(UndergroundFights, AFullPortalGroupHoldsTheSavantsCastAndTheOpenPortalsSpawns) {
+  Battle b = battle();
+  b.store->count_groups[std::string(COUNT_GROUP_CONCURRENT)]["savant_portals"] = 25;
+  EntityPtr s = add(b, "enemy_savant", "{nav_path = {ni = 2}}");
+  s->motion->max_speed = 0;
+  run(b, 11);
+  EXPECT_EQ(count_of(b, "savant_portal"), 0);
+  // Room again: the portal opens, and spawns nothing while the group is full once more.
+  b.store->count_groups[std::string(COUNT_GROUP_CONCURRENT)]["savant_portals"] = 0;
+  run(b, 1.5);
+  ASSERT_EQ(count_of(b, "savant_portal"), 1);
+  b.store->count_groups[std::string(COUNT_GROUP_CONCURRENT)]["savant_portals"] = 25;
+  int spawned = 0;
+  run(b, 3, [&] {
+    for (const EntityPtr& e : b.store->pending_inserts) {
+      if (e->count_group) ++spawned;
+    }
+  });
+  EXPECT_EQ(spawned, 0);
+}
+
+TEST_P(UndergroundFights, TheQuetzalLaysAtMostEightEggsApartAndItsRazorwingsKeepTheirGold) {
+  Battle b = battle();
+  EntityPtr q = add(b, "enemy_quetzal", "{nav_path = {ni = 2, spi = 3}}");
+  q->motion->max_speed = 2;  // it stays on the road while it lays
+  std::vector<double> laid;
+  std::set<int> seen;
+  run(b, 16, [&] {
+    for (const EntityPtr& e : b.store->pending_inserts) {
+      if (e->template_name == "quetzal_egg" && !seen.count(e->id)) {
+        seen.insert(e->id);
+        laid.push_back(b.store->tick_ts);
+        EXPECT_EQ(e->spawner->spi, std::optional<int>(3));
+      }
+    }
+  });
+  ASSERT_EQ(laid.size(), 8u);
+  EXPECT_GT(laid[0], 1.5);
+  for (size_t i = 1; i < laid.size(); ++i) EXPECT_GT(laid[i] - laid[i - 1], 1.5 - 1e-9);
+  const std::vector<EntityPtr> wings = all_of(b, "enemy_razorwing");
+  ASSERT_FALSE(wings.empty());
+  for (const EntityPtr& w : wings) {
+    EXPECT_EQ(w->enemy->gold, 10);
+    EXPECT_EQ(w->nav_path->spi, 3);
+  }
+}
+
+TEST_P(UndergroundFights, AStunnedSniperShootsOnceItsCooldownIsOverADyingOneClearsItsMark) {
+  Battle b = battle();
+  EntityPtr s = add(b, "enemy_sniper", "{nav_path = {ni = 5}}");
+  s->motion->max_speed = 0;
+  EntityPtr target = soldier_at(b, 300, 140);
+  // Aiming (its start animation is over after 0.33 s), then stunned before the 2 s are out.
+  run(b, 1);
+  ASSERT_TRUE(target->get<SniperMark>());
+  EXPECT_EQ(target->get<SniperMark>()->sniper_id, std::optional<int>(s->id));
+  script_utils::stun_inc(s.get());
+  int bolts = 0;
+  run(b, 1.6, [&] {
+    for (const EntityPtr& x : b.store->pending_inserts) {
+      if (x->template_name == "bolt_sniper") ++bolts;
+    }
+  });
+  EXPECT_GE(bolts, 1);
+  script_utils::stun_dec(s.get());
+  // Killed while it waits for its next shot: its mark goes, its end animation plays first.
+  run(b, 0.8);
+  hit(b, *s, DAMAGE_TRUE);
+  bool ended = false;
+  run(b, 1, [&] {
+    if (std::string(s->render->sprites.front().name).rfind("ranged_end", 0) == 0) ended = true;
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(target->get<SniperMark>()->sniper_id);
+}
+
+}  // namespace
+
+namespace {
+
+// On a road that goes on into another (the defend point far beyond its end node), the blink
+// stops 15 nodes short of the end node: 20 nodes before it the darter moves 5, 16 before it 1,
+// and 15 or fewer before it it does not blink.
+TEST_P(UndergroundFights, ADartersBlinkStopsFifteenNodesShortOfItsPathsEnd) {
+  struct Case {
+    int before_end, moved;
+  };
+  for (const Case& c : {Case{20, 5}, Case{16, 1}, Case{15, 0}}) {
+    SCOPED_TRACE(c.before_end);
+    battle_test::load_paths(
+        {battle_test::straight_path(0, 100, 60), battle_test::straight_path(600, 100, 80)},
+        zcore::Value::map({{1, 2}}));
+    Battle b = battle();
+    const int end = path_db.get_end_node(1);
+    const int start = end - c.before_end;
+    EntityPtr d = add(b, "enemy_darter", fmt::sprintf("{nav_path = {ni = %d}}", start));
+    d->motion->max_speed = 0;
+    run(b, 4.2);
+    set_hp(*d, 100);
+    run(b, 0.5);
+    EXPECT_EQ(d->nav_path->ni - start, c.moved);
+  }
+}
+
+}  // namespace
