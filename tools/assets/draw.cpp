@@ -411,7 +411,7 @@ void dragon(Image& img, const Xform& t, const Look& k, const Motion& m) {
                   with_alpha(rgb(255, 140, 30), m.alpha));
 }
 
-// ---- the saurian enemies -----------------------------------------------------------------------
+// ---- the saurian enemies -------------------------------------------------------------------
 // Each underground enemy has a look of its own, the same on the field (and in its "_cliff"
 // frames), in its info-bar portrait, its encyclopedia picture and thumbnail and its new-enemy
 // icon: its colour, its bulk and what it carries.
@@ -422,8 +422,8 @@ struct SaurianArt {
   int portrait, picture, alert;  // portraits_sc_00NN, encyclopedia_creep_02NN, alert_creep_00NN
   double hue, sat, val;
   SaurianBody body = SaurianBody::walker;
-  double bulk = 1;    // 1 ordinary; the brute is far heavier, the darter slight
-  double stoop = 0;   // forward lean of the body
+  double bulk = 1;   // 1 ordinary; the brute is far heavier, the darter slight
+  double stoop = 0;  // forward lean of the body
   bool staff = false, gun = false, shield = false, fire = false, blades = false, hood = false;
 };
 constexpr SaurianArt kSaurians[] = {
@@ -433,8 +433,7 @@ constexpr SaurianArt kSaurians[] = {
     {"enemy_darter", 58, 31, 33, 62, 0.8, 0.85, SaurianBody::walker, 0.82, 0.35, false, false,
      false, false, true},
     {"enemy_brute", 63, 32, 32, 28, 0.45, 0.5, SaurianBody::walker, 1.45, 0.1},
-    {"enemy_myrmidon", 62, 33, 43, 176, 0.6, 0.6, SaurianBody::walker, 1.1, 0, false, false,
-     true},
+    {"enemy_myrmidon", 62, 33, 43, 176, 0.6, 0.6, SaurianBody::walker, 1.1, 0, false, false, true},
     {"enemy_nightscale", 59, 34, 44, 245, 0.55, 0.4, SaurianBody::walker, 0.9, 0.2, false, false,
      false, false, false, true},
     {"enemy_quetzal", 65, 35, 55, 150, 0.75, 0.7, SaurianBody::serpent},
@@ -548,8 +547,8 @@ void saurian(Image& img, const Xform& t, const Look& k, const Motion& m, const S
   fill_ellipse(img, t, bx + 0.05 * b, by + 0.04, 0.08 * b, 0.14, belly);
   for (int i = 0; i < 4; ++i) {
     const double sx = bx - 0.14 * b + i * 0.05, sy = by - 0.12 * std::sqrt(b) + i * 0.015;
-    const Rgba spike = a.fire ? with_alpha(i % 2 ? rgb(255, 200, 40) : rgb(255, 110, 20), m.alpha)
-                              : accent;
+    const Rgba spike =
+        a.fire ? with_alpha(i % 2 ? rgb(255, 200, 40) : rgb(255, 110, 20), m.alpha) : accent;
     fill_triangle(img, t, sx - 0.04, sy + 0.04, sx - 0.05 - (a.fire ? 0.04 : 0.02),
                   sy - (a.fire ? 0.14 : 0.08), sx + 0.03, sy + 0.02, spike);
   }
@@ -563,17 +562,17 @@ void saurian(Image& img, const Xform& t, const Look& k, const Motion& m, const S
   const double hy = by - 0.27 * std::sqrt(b) + st * 0.05;
   stroke(img, t, bx + 0.06, by - 0.12, hx, hy, 0.09 * b, body);
   fill_ellipse(img, t, hx, hy, 0.1 * b, 0.075 * b, body);
-  fill_polygon(img, t, {hx + 0.04, hy - 0.05, hx + 0.2 * b, hy + 0.0, hx + 0.04, hy + 0.03},
-               body);
+  fill_polygon(img, t, {hx + 0.04, hy - 0.05, hx + 0.2 * b, hy + 0.0, hx + 0.04, hy + 0.03}, body);
   const double jaw = 0.05 * m.reach;
-  fill_polygon(img, t,
-               {hx + 0.02, hy + 0.03, hx + 0.17 * b, hy + 0.03 + jaw, hx + 0.02, hy + 0.07}, dark);
+  fill_polygon(img, t, {hx + 0.02, hy + 0.03, hx + 0.17 * b, hy + 0.03 + jaw, hx + 0.02, hy + 0.07},
+               dark);
   fill_ellipse(img, t, hx + 0.02, hy - 0.025, 0.025, 0.022, with_alpha(kGold, m.alpha));
   fill_rect(img, t, hx + 0.015, hy - 0.04, hx + 0.025, hy - 0.01, with_alpha(kInk, m.alpha));
   if (a.hood) {
     fill_polygon(img, t, {hx - 0.12, hy + 0.04, hx - 0.06, hy - 0.12, hx + 0.08, hy - 0.1},
                  with_alpha(darker(k.body, 0.5), m.alpha));
-    fill_ellipse(img, t, hx + 0.02, hy - 0.025, 0.02, 0.018, with_alpha(rgb(120, 255, 230), m.alpha));
+    fill_ellipse(img, t, hx + 0.02, hy - 0.025, 0.02, 0.018,
+                 with_alpha(rgb(120, 255, 230), m.alpha));
   }
   if (a.shield) {  // the myrmidon's crested helmet
     fill_ellipse(img, t, hx - 0.01, hy - 0.05, 0.1, 0.05, with_alpha(kGoldDark, m.alpha));
@@ -581,8 +580,8 @@ void saurian(Image& img, const Xform& t, const Look& k, const Motion& m, const S
                   with_alpha(kRed, m.alpha));
   }
   if (a.fire && m.reach > 0.2) {
-    fill_triangle(img, t, hx + 0.17, hy + 0.02, hx + 0.45, hy - 0.06 * m.reach,
-                  hx + 0.45, hy + 0.12 * m.reach, with_alpha(rgb(255, 140, 30), m.alpha));
+    fill_triangle(img, t, hx + 0.17, hy + 0.02, hx + 0.45, hy - 0.06 * m.reach, hx + 0.45,
+                  hy + 0.12 * m.reach, with_alpha(rgb(255, 140, 30), m.alpha));
   }
   // The front arm and what it holds.
   const double sx = bx + 0.06 * b, sy = by - 0.1;
