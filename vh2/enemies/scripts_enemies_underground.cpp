@@ -37,7 +37,7 @@ VH_REFLECT(SniperMark, SNIPER_MARK_FIELDS)
 namespace vh2_scripts {
 
 void register_underground_components(EntityDb& db) {
-  game_scripts::own_component<Hidden>(db, "hidden");
+  game_scripts::own_component<Hidden>(db, "nightscale_hidden");
   game_scripts::own_component<Blink>(db, "blink");
   game_scripts::own_component<PortalCast>(db, "portal_cast");
   game_scripts::own_component<Portal>(db, "portal");

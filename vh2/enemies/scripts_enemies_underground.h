@@ -22,7 +22,7 @@
 
 // The nightscale's hiding: below this share of its hit points, for `duration` seconds, at most
 // `max_times` in its life, never within `nodeslimit` nodes of the defend point. `ts` is when it
-// last turned translucent. "hidden" by name.
+// last turned translucent. "nightscale_hidden" by name.
 #define HIDDEN_FIELDS(F)                \
   F(double, trigger_health_factor, 0.6) \
   F(double, duration, 8)                \

@@ -155,7 +155,7 @@ void register_walkers(File& f) {
   night->vis->flags |= F_SPELLCASTER;
   blow(f, night, 28, 42, 1, 0.4);
   climber(f, night);
-  f.add(night, {"hidden"});
+  f.add(night, {"nightscale_hidden"});
   night->sound_events->more["hide"] = {"SaurianNightscaleInvisible"};
   night->main_script->update = ScriptUpdateFn::named("scripts.enemy_nightscale.update");
 
