@@ -12,6 +12,7 @@ void register_all() {
   register_enemies_jungle();
   register_enemies_sea();
   register_enemies_halloween();
+  register_enemies_underground();
   register_volcano_cannibal();
   register_efreeti();
   register_gorilla();

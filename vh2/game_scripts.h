@@ -30,6 +30,7 @@ void register_enemies_desert();
 void register_enemies_jungle();
 void register_enemies_sea();
 void register_enemies_halloween();
+void register_enemies_underground();
 void register_volcano_cannibal();
 // Bosses and their set pieces (vh2/bosses/).
 void register_efreeti();

@@ -13,6 +13,7 @@ void register_all(EntityDb& E) {
   register_enemies_jungle(f);
   register_enemies_sea(f);
   register_enemies_halloween(f);
+  register_enemies_underground(f);
   register_bosses(f);
   register_towers(f);
   register_towers_advanced(f);

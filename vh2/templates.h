@@ -23,6 +23,7 @@ void register_enemies_desert(templates::File& f);  // the desert region's enemie
 void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
 void register_enemies_sea(templates::File& f);     // the sea region's enemies
 void register_enemies_halloween(templates::File& f); // the halloween region's enemies
+void register_enemies_underground(templates::File& f);  // the underground region's enemies
 void register_bosses(templates::File& f);          // the story bosses and their companions
 void register_towers(templates::File& f);          // build spots, the basic lines, reinforcements
 void register_towers_advanced(templates::File& f); // the archer and barracks lines' advanced towers

@@ -411,6 +411,222 @@ void dragon(Image& img, const Xform& t, const Look& k, const Motion& m) {
                   with_alpha(rgb(255, 140, 30), m.alpha));
 }
 
+// ---- the saurian enemies -------------------------------------------------------------------
+// Each underground enemy has a look of its own, the same on the field (and in its "_cliff"
+// frames), in its info-bar portrait, its encyclopedia picture and thumbnail and its new-enemy
+// icon: its colour, its bulk and what it carries.
+
+enum class SaurianBody { walker, flier, serpent };
+struct SaurianArt {
+  const char* family;
+  int portrait, picture, alert;  // portraits_sc_00NN, encyclopedia_creep_02NN, alert_creep_00NN
+  double hue, sat, val;
+  SaurianBody body = SaurianBody::walker;
+  double bulk = 1;   // 1 ordinary; the brute is far heavier, the darter slight
+  double stoop = 0;  // forward lean of the body
+  bool staff = false, gun = false, shield = false, fire = false, blades = false, hood = false;
+};
+constexpr SaurianArt kSaurians[] = {
+    {"enemy_broodguard", 57, 29, 31, 112, 0.65, 0.62},
+    {"enemy_blazefang", 60, 30, 28, 16, 0.85, 0.85, SaurianBody::walker, 1.08, 0.15, false, false,
+     false, true},
+    {"enemy_darter", 58, 31, 33, 62, 0.8, 0.85, SaurianBody::walker, 0.82, 0.35, false, false,
+     false, false, true},
+    {"enemy_brute", 63, 32, 32, 28, 0.45, 0.5, SaurianBody::walker, 1.45, 0.1},
+    {"enemy_myrmidon", 62, 33, 43, 176, 0.6, 0.6, SaurianBody::walker, 1.1, 0, false, false, true},
+    {"enemy_nightscale", 59, 34, 44, 245, 0.55, 0.4, SaurianBody::walker, 0.9, 0.2, false, false,
+     false, false, false, true},
+    {"enemy_quetzal", 65, 35, 55, 150, 0.75, 0.7, SaurianBody::serpent},
+    {"enemy_razorwing", 64, 36, 46, 350, 0.75, 0.75, SaurianBody::flier, 0.9},
+    {"enemy_savant", 61, 37, 56, 292, 0.55, 0.7, SaurianBody::walker, 1, 0, true},
+    {"enemy_sniper", 95, 59, 52, 205, 0.35, 0.55, SaurianBody::walker, 1, 0.05, false, true},
+};
+
+// The saurian of a family name ("enemy_darter_cliff" is the darter's) or null.
+const SaurianArt* saurian_of_family(const std::string& family) {
+  for (const SaurianArt& a : kSaurians) {
+    const std::string f = a.family;
+    if (family == f || family == f + "_cliff") return &a;
+  }
+  return nullptr;
+}
+
+// The saurian a portrait, picture, thumbnail or new-enemy icon shows, by its name and number.
+const SaurianArt* saurian_of_picture(const std::string& name, int number) {
+  for (const SaurianArt& a : kSaurians) {
+    if (name.rfind("portraits_sc", 0) == 0 && number == a.portrait) return &a;
+    if (name.rfind("encyclopedia_creep", 0) == 0 && number == 200 + a.picture) return &a;
+    if (name.rfind("alert_creep", 0) == 0 && number == a.alert) return &a;
+  }
+  return nullptr;
+}
+
+Look saurian_look(const SaurianArt& a) {
+  Look k;
+  k.side = "enemy";
+  k.body = hsv(a.hue, a.sat, a.val);
+  k.dark = darker(k.body, 0.55);
+  k.accent = hsv(a.hue + 40, a.sat * 0.7, std::min(1.0, a.val + 0.2));
+  k.skin = hsv(a.hue + 15, a.sat * 0.4, std::min(1.0, a.val + 0.3));  // the belly
+  k.staff = a.staff;
+  k.shield = a.shield;
+  k.size = a.bulk > 1.3 ? 1 : 0;
+  return k;
+}
+
+// A winged saurian seen from the side: the razorwing's bat wings, the quetzal's long feathered
+// serpent body with a crest.
+void saurian_flier(Image& img, const Xform& t, const Look& k, const Motion& m,
+                   const SaurianArt& a) {
+  Rgba body = with_alpha(k.body, m.alpha), dark = with_alpha(k.dark, m.alpha);
+  Rgba belly = with_alpha(k.skin, m.alpha), accent = with_alpha(k.accent, m.alpha);
+  const double f = m.flap;
+  if (a.body == SaurianBody::serpent) {
+    // Back wing, a wavy body of five segments ending in a feather fan, the front wing.
+    fill_triangle(img, t, -0.05, 0.42, -0.3, 0.05 + 0.25 * f, 0.15, 0.4, dark);
+    const double wave = 0.04 * std::sin(m.swing * 3);
+    for (int i = 0; i < 5; ++i) {
+      double x = 0.22 - i * 0.15, y = 0.45 + (i % 2 ? wave : -wave) + i * 0.02;
+      fill_ellipse(img, t, x, y, 0.1 - i * 0.012, 0.075 - i * 0.008, i % 2 ? body : dark);
+    }
+    fill_triangle(img, t, -0.45, 0.5, -0.6, 0.36, -0.58, 0.66, with_alpha(kGold, m.alpha));
+    fill_triangle(img, t, -0.45, 0.52, -0.62, 0.52, -0.5, 0.7, accent);
+    fill_triangle(img, t, 0.02, 0.4, 0.0, 0.02 + 0.3 * f, 0.3, 0.38, accent);
+    fill_triangle(img, t, 0.06, 0.4, 0.12, 0.08 + 0.3 * f, 0.3, 0.4, with_alpha(kGold, m.alpha));
+    // Head with a beak and a crest of gold feathers.
+    fill_ellipse(img, t, 0.36, 0.36, 0.09, 0.07, body);
+    fill_triangle(img, t, 0.42, 0.33, 0.56, 0.39, 0.42, 0.41, with_alpha(kGold, m.alpha));
+    fill_triangle(img, t, 0.3, 0.3, 0.22, 0.12, 0.36, 0.29, with_alpha(kGold, m.alpha));
+    fill_triangle(img, t, 0.34, 0.3, 0.32, 0.1, 0.4, 0.3, accent);
+    fill_ellipse(img, t, 0.38, 0.34, 0.018, 0.018, with_alpha(kRed, m.alpha));
+    return;
+  }
+  // The razorwing: a small lizard body between two spiked bat wings, a thin tail.
+  fill_triangle(img, t, -0.05, 0.45, -0.45, 0.12 + 0.35 * f, -0.25, 0.62, dark);
+  stroke(img, t, -0.1, 0.52, -0.42, 0.62 + 0.05 * f, 0.04, dark);
+  fill_ellipse(img, t, 0, 0.5, 0.15, 0.09, body);
+  fill_ellipse(img, t, 0.01, 0.54, 0.1, 0.04, belly);
+  fill_triangle(img, t, 0.05, 0.45, 0.4, 0.1 + 0.35 * f, 0.22, 0.6, body);
+  for (int i = 0; i < 3; ++i) {
+    double x = 0.16 + i * 0.07;
+    stroke(img, t, 0.06, 0.46, x, 0.22 + i * 0.09 + 0.3 * f * (1 - i * 0.3), 0.015, dark);
+  }
+  fill_ellipse(img, t, 0.2, 0.44, 0.08, 0.055, body);
+  fill_triangle(img, t, 0.25, 0.42, 0.36, 0.46, 0.25, 0.48, dark);
+  fill_ellipse(img, t, 0.22, 0.42, 0.016, 0.016, with_alpha(kGold, m.alpha));
+}
+
+// A saurian on two legs, facing right: a heavy tail, a snout, a row of back spikes, and what it
+// carries. `climbing` draws its cliff frames: upright, both hands raised to the rock.
+void saurian(Image& img, const Xform& t, const Look& k, const Motion& m, const SaurianArt& a,
+             bool climbing) {
+  if (a.body != SaurianBody::walker) {
+    saurian_flier(img, t, k, m, a);
+    return;
+  }
+  const double b = a.bulk;
+  const double legs = m.swing * 0.45;
+  const double st = climbing ? 0 : a.stoop;
+  Rgba body = with_alpha(k.body, m.alpha), dark = with_alpha(k.dark, m.alpha);
+  Rgba belly = with_alpha(k.skin, m.alpha), accent = with_alpha(k.accent, m.alpha);
+  // Tail, from the hips down to the ground behind.
+  stroke(img, t, -0.06, 0.62, -0.28, 0.78 + 0.03 * m.swing, 0.1 * b, dark);
+  stroke(img, t, -0.26, 0.78 + 0.03 * m.swing, -0.47, 0.9, 0.05 * b, dark);
+  // Legs, bent like a bird's.
+  stroke(img, t, -0.05, 0.66, -0.1 - legs * 0.3, 0.82, 0.09 * b, dark);
+  stroke(img, t, -0.1 - legs * 0.3, 0.82, -0.04 - legs * 0.3, 0.97, 0.07 * b, dark);
+  stroke(img, t, 0.06, 0.66, 0.01 + legs * 0.3, 0.82, 0.09 * b, body);
+  stroke(img, t, 0.01 + legs * 0.3, 0.82, 0.09 + legs * 0.3, 0.97, 0.07 * b, body);
+  // Body, belly and back spikes (flames on the blazefang).
+  const double bx = 0.03 + st * 0.15, by = 0.5 + st * 0.04;
+  if (a.hood) {  // the nightscale's cloak
+    fill_polygon(img, t, {bx - 0.05, 0.2, bx + 0.12, 0.26, 0.2, 0.8, -0.22, 0.8},
+                 with_alpha(darker(k.body, 0.5), m.alpha));
+  }
+  fill_ellipse(img, t, bx, by, 0.16 * b, 0.2 * std::sqrt(b), body);
+  fill_ellipse(img, t, bx + 0.05 * b, by + 0.04, 0.08 * b, 0.14, belly);
+  for (int i = 0; i < 4; ++i) {
+    const double sx = bx - 0.14 * b + i * 0.05, sy = by - 0.12 * std::sqrt(b) + i * 0.015;
+    const Rgba spike =
+        a.fire ? with_alpha(i % 2 ? rgb(255, 200, 40) : rgb(255, 110, 20), m.alpha) : accent;
+    fill_triangle(img, t, sx - 0.04, sy + 0.04, sx - 0.05 - (a.fire ? 0.04 : 0.02),
+                  sy - (a.fire ? 0.14 : 0.08), sx + 0.03, sy + 0.02, spike);
+  }
+  if (b > 1.3) {  // the brute's shoulder plates
+    fill_ellipse(img, t, bx + 0.02, by - 0.2, 0.13, 0.07, with_alpha(kStone, m.alpha));
+    fill_triangle(img, t, bx - 0.06, by - 0.24, bx - 0.02, by - 0.36, bx + 0.04, by - 0.24,
+                  with_alpha(kWhite, m.alpha));
+  }
+  // Head on a short neck, jaws opening as it strikes.
+  const double hx = bx + 0.14 * b + st * 0.1 + (climbing ? -0.04 : 0.05 * m.reach);
+  const double hy = by - 0.27 * std::sqrt(b) + st * 0.05;
+  stroke(img, t, bx + 0.06, by - 0.12, hx, hy, 0.09 * b, body);
+  fill_ellipse(img, t, hx, hy, 0.1 * b, 0.075 * b, body);
+  fill_polygon(img, t, {hx + 0.04, hy - 0.05, hx + 0.2 * b, hy + 0.0, hx + 0.04, hy + 0.03}, body);
+  const double jaw = 0.05 * m.reach;
+  fill_polygon(img, t, {hx + 0.02, hy + 0.03, hx + 0.17 * b, hy + 0.03 + jaw, hx + 0.02, hy + 0.07},
+               dark);
+  fill_ellipse(img, t, hx + 0.02, hy - 0.025, 0.025, 0.022, with_alpha(kGold, m.alpha));
+  fill_rect(img, t, hx + 0.015, hy - 0.04, hx + 0.025, hy - 0.01, with_alpha(kInk, m.alpha));
+  if (a.hood) {
+    fill_polygon(img, t, {hx - 0.12, hy + 0.04, hx - 0.06, hy - 0.12, hx + 0.08, hy - 0.1},
+                 with_alpha(darker(k.body, 0.5), m.alpha));
+    fill_ellipse(img, t, hx + 0.02, hy - 0.025, 0.02, 0.018,
+                 with_alpha(rgb(120, 255, 230), m.alpha));
+  }
+  if (a.shield) {  // the myrmidon's crested helmet
+    fill_ellipse(img, t, hx - 0.01, hy - 0.05, 0.1, 0.05, with_alpha(kGoldDark, m.alpha));
+    fill_triangle(img, t, hx - 0.1, hy - 0.07, hx - 0.05, hy - 0.2, hx + 0.04, hy - 0.08,
+                  with_alpha(kRed, m.alpha));
+  }
+  if (a.fire && m.reach > 0.2) {
+    fill_triangle(img, t, hx + 0.17, hy + 0.02, hx + 0.45, hy - 0.06 * m.reach, hx + 0.45,
+                  hy + 0.12 * m.reach, with_alpha(rgb(255, 140, 30), m.alpha));
+  }
+  // The front arm and what it holds.
+  const double sx = bx + 0.06 * b, sy = by - 0.1;
+  double ax = sx + 0.14 * b + 0.1 * m.reach, ay = sy + 0.12 - 0.08 * m.reach;
+  if (climbing) ax = sx + 0.12, ay = sy - 0.3;
+  if (a.gun) {
+    ax = sx + 0.14, ay = sy + 0.02;
+    stroke(img, t, sx - 0.1, ay + 0.02, sx + 0.5, ay - 0.03, 0.045, with_alpha(kInk, m.alpha));
+    fill_rect(img, t, sx + 0.02, ay - 0.06, sx + 0.16, ay - 0.03, with_alpha(kSteel, m.alpha));
+    fill_rect(img, t, sx - 0.12, ay, sx - 0.02, ay + 0.08, with_alpha(kWood, m.alpha));
+  }
+  if (a.staff) {
+    stroke(img, t, ax + 0.02, 0.14, ax + 0.02, 0.97, 0.035, with_alpha(kWood, m.alpha));
+    fill_ellipse(img, t, ax + 0.02, 0.12, 0.06, 0.06, with_alpha(rgb(90, 240, 255), m.alpha));
+    fill_ellipse(img, t, ax + 0.02, 0.12, 0.03, 0.03, with_alpha(kWhite, m.alpha));
+    ay = 0.5;
+  }
+  stroke(img, t, sx, sy, ax, ay, 0.07 * b, body);
+  if (a.blades) {
+    fill_triangle(img, t, ax - 0.02, ay - 0.02, ax + 0.2, ay - 0.1 - 0.05 * m.reach, ax + 0.02,
+                  ay + 0.03, with_alpha(kSteel, m.alpha));
+  }
+  if (a.shield && !climbing) {
+    fill_ellipse(img, t, ax + 0.03, ay + 0.02, 0.09, 0.15, with_alpha(kGoldDark, m.alpha));
+    fill_ellipse(img, t, ax + 0.03, ay + 0.02, 0.05, 0.09, with_alpha(kGold, m.alpha));
+  }
+  if (b > 1.3) fill_ellipse(img, t, ax, ay, 0.07, 0.07, dark);  // the brute's fist
+  if (climbing) stroke(img, t, sx - 0.06, sy, sx + 0.02, sy - 0.32, 0.06 * b, dark);
+}
+
+// The saurian's bust for a portrait, picture or icon: a walker's head and shoulders, a flier
+// whole.
+void saurian_bust(Image& fig, const SaurianArt& a, double size) {
+  const Look k = saurian_look(a);
+  const int w = fig.w, h = fig.h;
+  if (a.body != SaurianBody::walker) {
+    saurian(fig, Xform::make(w * 0.5, h * 0.5 - size * 0.45, size, 0), k, Motion{}, a, false);
+    return;
+  }
+  // The head sits ahead of the body: shift the figure left so the head is in the middle.
+  const double s = size * 1.5 / std::sqrt(a.bulk);
+  saurian(fig, Xform::make(w * 0.5 - s * 0.12 * a.bulk, h * 0.62 - s * 0.3, s, 0), k, Motion{}, a,
+          false);
+}
+
 // A fish-man: a humanoid with a fin crest and gills; its "_water" frames show it swimming, the
 // body cut at the waterline, with a wake.
 void fishman(Image& img, const Xform& t, const Look& k, const Motion& m) {
@@ -579,6 +795,8 @@ bool figure(Image& img, const std::string& shape, const Xform& t, const Look& lo
     ghost(img, t, look, m);
   else if (shape == "horseman")
     horseman(img, t, look, p, m);
+  else if (const SaurianArt* a = shape == "saurian" ? saurian_of_family(p.family) : nullptr)
+    saurian(img, t, saurian_look(*a), m, *a, has(p.family, "_cliff"));
   else
     return false;
   return true;
@@ -1538,6 +1756,15 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     humanoid(img, Xform::make(w * 0.62, h * 0.26, sz, 0), s, Motion{});
     return;
   }
+  if (const SaurianArt* a = saurian_of_picture(n, f.pose.number)) {
+    Image fig(w, h);
+    saurian_bust(fig, *a, std::min(w, h) * 0.9);
+    outline(fig, kInk, std::max(1, w / 60));
+    int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;
+    for (int y = b; y < h - b; ++y)
+      for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));
+    return;
+  }
   // Heroes differ by their own colour and headgear: the number picks them.
   Look k = look;
   if (look.side == "hero" || has(n, "hero")) {
@@ -1850,7 +2077,18 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       medallion(img, w, h, menu && l == Line::other ? rgb(90, 150, 200) : rgb(176, 120, 60));
       Xform t = Xform::make(w / 2.0, h / 2.0, std::min(w, h) * 0.78, 0);
       int num = p.number;
-      if (n.rfind("alert_creep", 0) == 0) {
+      if (const SaurianArt* a = saurian_of_picture(n, num)) {
+        // A saurian's new-enemy icon: its own bust in the red ring.
+        medallion(img, w, h, rgb(200, 50, 40));
+        Image fig(w, h);
+        saurian_bust(fig, *a, w * 0.8);
+        outline(fig, kInk, 1);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+            if (dx * dx + dy * dy < w * w * 0.15) img.blend(x, y, fig.at(x, y));
+          }
+      } else if (n.rfind("alert_creep", 0) == 0) {
         // A new enemy's icon: its bust in a red ring, in a colour of its own.
         medallion(img, w, h, rgb(200, 50, 40));
         Pose ep;

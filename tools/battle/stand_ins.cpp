@@ -253,13 +253,16 @@ void load_assets(const Game& game, bool pages) {
   atlases.push_back("go_enemies_jungle");
   atlases.push_back("go_enemies_saltmere");
   atlases.push_back("go_enemies_halloween");
+  // The underground enemies of the wave tables of stages 12 to 15 and 22.
+  atlases.push_back("go_enemies_underground");
   battle_setup::load_assets(atlases, pages);
   // The sound list the game starts with and the battle's groups, as the game loads them, so that
-  // every sound the battle plays is a known one with its sources; the sea and halloween regions'
-  // groups as their enemies' atlases.
+  // every sound the battle plays is a known one with its sources; the sea, halloween and
+  // underground regions' groups as their enemies' atlases.
   std::vector<std::string> sounds = battle_setup::battle_sound_groups(game);
   sounds.push_back("SaltmereSounds");
   sounds.push_back("HalloweenSounds");
+  sounds.push_back("SaurianSounds");
   battle_setup::load_sounds(sounds);
 }
 

@@ -40,7 +40,7 @@ class GameRoadTest : public enemy_road_test::EnemyRoadTest {
     // as a battle loads them.
     battle_setup::load_assets({"go_decals", "go_enemies_common", "go_enemies_desert",
                                "go_enemies_desert_b", "go_enemies_jungle", "go_enemies_saltmere",
-                               "go_enemies_halloween", "go_stages_jungle"},
+                               "go_enemies_halloween", "go_enemies_underground", "go_stages_jungle"},
                               false);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     // Soldiers without scripts or motion: they stand where they are put, already arrived.
