@@ -986,17 +986,13 @@ bool Director::on_input(const platform::Event& e) {
 void Director::limit_fps(double start_ts, double sleep_delay) {
   if (!active_item) return;
   // Frames on a fixed step (the headless driver) stand for no wall-clock time: once nothing
-  // loads they go as fast as they can. While a screen loads they keep the game's pace, so a
-  // load lasts about as many frames as it would in the game. VH_HEADLESS_REAL_TIME keeps the
-  // pace throughout, on every screen (one without a frame limit at the fixed step's rate), for
-  // runs whose services count wall-clock seconds (the desktop's store, advert and cloud
-  // stand-ins).
-  static const bool real_time = std::getenv("VH_HEADLESS_REAL_TIME") != nullptr;
+  // loads they go as fast as they can, and everything the game waits on counts those frames
+  // (platform::clock::get_game_time). While a screen loads they keep the game's pace, so a
+  // load lasts about as many frames as it would in the game.
   const std::optional<double> fixed_step = platform::clock::get_fixed_step();
   double fps = active_item->limit_fps ? *active_item->limit_fps : 0;
-  if (fps <= 0 && real_time && fixed_step && *fixed_step > 0) fps = 1 / *fixed_step;
   if (fps <= 0) return;
-  if (fixed_step && !queued_item && !real_time) return;
+  if (fixed_step && !queued_item) return;
   double interval = 1.0 / fps;
   double due = start_ts + interval - sleep_delay;
   double now = framework->now();

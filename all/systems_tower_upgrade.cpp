@@ -171,6 +171,8 @@ void sell_or_destroy(Store* store, const EntityPtr& tower) {
   simulation.queue_insert_entity(site);
   simulation.queue_remove_entity(tower);
   signals::emit(SGN_TOWER_REMOVED, tower, site);
+  systems_log().debug("(%s) %s %s: (%s) a build site again", tower->id, tower->template_name,
+                      selling ? "sold" : "destroyed", site->id);
   if (selling) {
     queue_dust(store, "fx_tower_sell_dust", *site, Point{0, 35});
     play_sell_sound(*tower);
@@ -222,6 +224,8 @@ void upgrade(Store* store, const EntityPtr& old_t) {
   simulation.queue_remove_entity(old_t);
   signals::emit(SGN_TOWER_UPGRADED, new_t, old_t);
   pay_gold(store, price, to);
+  systems_log().debug("(%s) %s upgraded to (%s) %s for %d gold", old_t->id, old_t->template_name,
+                      new_t->id, to, price);
 
   const bool unblocking = old_t->tower_holder && old_t->tower_holder->blocked;
   if (!unblocking) new_t->tower->spent = old_t->tower->spent + price;

@@ -274,6 +274,10 @@ void leave_error_screens(const std::string& error_shot) {
   };
 }
 
+void take_frame_clock() {
+  platform::clock::set_fixed_step(1.0 / DRAW_FPS);
+}
+
 Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
   Plan plan;
   auto bad = [&](std::string_view d) {

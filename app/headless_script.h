@@ -88,6 +88,12 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems = null
 // run too.
 void leave_error_screens(const std::string& error_shot = "");
 
+// Puts the game's clock on the frames (a fixed step) as soon as the options name the driver:
+// what the game waits on while it starts (the services' first requests) then counts from frame
+// time 0, as every later wait does, not from the wall clock of a start-up that a loaded machine
+// makes longer. The driver sets its plan's own step when it starts, before the first frame.
+void take_frame_clock();
+
 std::unique_ptr<custom_script::Script> create();
 std::unique_ptr<custom_script::Script> create(Plan plan);
 

@@ -310,7 +310,11 @@ void load(const std::vector<std::string>& given_args) {
   main_utils::parse_args(args, p);
   // A headless run has nobody to leave an error screen: from here on one ends the run with a
   // failure status, even before the driver starts (a window that cannot be opened).
-  if (p["custom_script"] == Value("headless")) headless_script::leave_error_screens();
+  // Its waits count in frames from the start (the frame clock).
+  if (p["custom_script"] == Value("headless")) {
+    headless_script::leave_error_screens();
+    headless_script::take_frame_clock();
+  }
   main_utils::check_params(p);
   // Another edition's features table, in development builds.
   if (p["features"].is_string()) {

@@ -32,9 +32,19 @@ function(vh_library name)
   endif()
 endfunction()
 
-# vh_test(name DIRS d... DEPS t...): one GoogleTest program from tests/<dirs>/**/*_test.cpp.
+# vh_test_code(target): the target is test code, built with VH_TEST_FLAGS (see the top level).
+function(vh_test_code target)
+  separate_arguments(flags UNIX_COMMAND "${VH_TEST_FLAGS}")
+  if(flags)
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
+# vh_test(name DIRS d... DEPS t... [SHARDS n]): one GoogleTest program from
+# tests/<dirs>/**/*_test.cpp. With SHARDS, n CTests (name_shard1 .. name_shardN) each run one
+# n-th of its cases (GoogleTest's own sharding), side by side under ctest -j.
 function(vh_test name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${d}/*_test.cpp)
@@ -44,9 +54,19 @@ function(vh_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vh_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vh_test_support GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;VH_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
-    TIMEOUT 600)
+  set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;VH_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    add_test(NAME ${name}_shard${n} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_shard${n} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 600)
+  endforeach()
 endfunction()

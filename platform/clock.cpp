@@ -71,6 +71,9 @@ std::optional<double> get_fixed_step() {
 double get_frame_time() {
   return st().frame_time;
 }
+double get_game_time() {
+  return st().fixed ? st().frame_time : get_time();
+}
 void reset() {
   st() = State{};
 }

@@ -24,6 +24,11 @@ void set_fixed_step(std::optional<double> dt);
 std::optional<double> get_fixed_step();
 // Frame time: the sum of the deltas stepped so far (virtual under a fixed step).
 double get_frame_time();
+// The clock the game's waits count on (the phone's answers, the services' time-outs, a press
+// held): under a fixed step the frame time, so a headless run counts every delay in frames and
+// logs the same whatever the machine's speed and load; else get_time(), the wall clock of a
+// window run.
+double get_game_time();
 // Back to no steps taken (tests).
 void reset();
 

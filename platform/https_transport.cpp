@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -152,6 +153,13 @@ void run(const std::shared_ptr<Job>& job, const Exchange& e) {
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   job->done_.store(true, std::memory_order_release);
+}
+
+bool Job::wait(double seconds) const {
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + duration<double>(seconds);
+  while (!done() && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+  return done();
 }
 
 std::shared_ptr<Job> start(Exchange e) {

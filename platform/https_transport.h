@@ -45,6 +45,8 @@ struct Result {
 class Job {
  public:
   bool done() const { return done_.load(std::memory_order_acquire); }
+  // Waits up to `seconds` for the exchange to end; whether it has.
+  bool wait(double seconds) const;
   // Only once done().
   const Result& result() const { return result_; }
 

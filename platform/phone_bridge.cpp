@@ -229,7 +229,11 @@ Request* DesktopActivity::find_request(int rid) {
 }
 
 double DesktopActivity::now() const {
-  return clock_ ? clock_() : platform::clock::get_time();
+  return clock_ ? clock_() : platform::clock::get_game_time();
+}
+
+bool DesktopActivity::on_frame_clock() {
+  return platform::clock::get_fixed_step().has_value();
 }
 
 int DesktopActivity::create_request(int srvid, const std::string& method) {
@@ -258,7 +262,9 @@ int DesktopActivity::create_https_request(int srvid, https_transport::Exchange e
   if (rid < 0 || scripted) return rid;
   Request& r = requests_[rid];
   r.outcome = Outcome{};
-  r.outcome.after = 0;
+  // On the frame clock the answer comes a phone's round trip later, in frames; on the wall
+  // clock as soon as the exchange ends.
+  r.outcome.after = on_frame_clock() ? HTTPS_ROUND_TRIP : 0;
   r.job = https_transport::start(std::move(e));
   return rid;
 }
@@ -268,7 +274,16 @@ Request* DesktopActivity::settle(int rid) {
   if (it == requests_.end()) return nullptr;
   Request& r = it->second;
   if (r.job) {
-    if (r.settled || !r.job->done()) return &r;
+    if (r.settled || now() - r.created < r.outcome.after) return &r;
+    // On the frame clock the frame waits for the exchange once its round trip is over, so the
+    // answer arrives in the same frame however long the machine took; an answer the server
+    // holds back longer than HTTPS_WAIT stays pending (a slow server), and is taken in the frame
+    // that first finds it.
+    if (!r.job->done() && on_frame_clock() && !r.waited) {
+      r.waited = true;
+      r.job->wait(HTTPS_WAIT);
+    }
+    if (!r.job->done()) return &r;
     const https_transport::Result& res = r.job->result();
     r.settled = true;
     if (res.finished) {

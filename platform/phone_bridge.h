@@ -176,6 +176,8 @@ struct Request {
   std::optional<Response> response;
   // A real exchange (an HTTPS request the device configuration does not script).
   std::shared_ptr<https_transport::Job> job;
+  // Whether a frame has waited for the exchange (on the frame clock).
+  bool waited = false;
   // The stand-in's own end of the request (a store payment, an advert shown): called once when
   // the request settles, before its values apply; it may change the outcome.
   std::function<void(Request&)> on_settle;
@@ -247,9 +249,16 @@ class DesktopActivity final : public Activity {
   // section or the name is wrong.
   bool configure(const std::string& name, const zcore::Value& section);
 
-  // The clock requests wait on (seconds); empty: the platform's.
+  // The clock requests, payments and adverts wait on (seconds); empty: the game's clock
+  // (platform::clock::get_game_time: frames in a headless run, the wall clock in a window).
   void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
   double now() const;
+  // Whether the game's clock is the frames' (a fixed step): real HTTPS exchanges then answer
+  // HTTPS_ROUND_TRIP seconds of frame time after they start, the frame waiting up to HTTPS_WAIT
+  // wall-clock seconds for the server.
+  static bool on_frame_clock();
+  static constexpr double HTTPS_ROUND_TRIP = 0.1;
+  static constexpr double HTTPS_WAIT = 5;
 
   // One line per service and per request (the console).
   std::vector<std::string> describe() const;

@@ -46,9 +46,9 @@ case "$cmd" in
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     status=0
     echo "== sanitizer build"
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" --repeat until-pass:2 || status=1
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
     echo "== default build"
-    ctest --test-dir build/default --output-on-failure -j "$jobs" --repeat until-pass:2 || status=1
+    ctest --test-dir build/default --output-on-failure -j "$jobs" || status=1
     exit $status
     ;;
   build)

@@ -216,7 +216,7 @@ std::shared_ptr<BuyFxParticlesView> BuyFxParticlesView::make(const std::string& 
                                                              double max_scale, Clock clock) {
   auto v = std::make_shared<BuyFxParticlesView>();
   v->initialize({});
-  v->clock_ = clock ? std::move(clock) : Clock(platform::clock::get_time);
+  v->clock_ = clock ? std::move(clock) : Clock(platform::clock::get_game_time);
   double s = 1;
   platform::TexturePtr tex = game_gui::frame_texture(particle_image, &s);
   if (!tex) logger().warning("no sparkle image %s", particle_image);

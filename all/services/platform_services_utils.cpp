@@ -47,7 +47,7 @@ void set_monotonic_clock(MonotonicClock clock) {
 
 double monotonic_now() {
   if (clock_fn()) return clock_fn()();
-  return platform::clock::get_time();
+  return platform::clock::get_game_time();
 }
 
 RequestItem& PendingRequests::add(int rid, std::string kind,

@@ -53,7 +53,8 @@ struct RequestItem {
   zcore::Value fields = zcore::Value::table();
 };
 
-// The monotonic clock the queues stamp their items with (seconds). Tests replace it.
+// The monotonic clock the queues stamp their items with (seconds): the game's clock (frames in a
+// headless run, so a time-out falls in the same frame on any machine). Tests replace it.
 using MonotonicClock = std::function<double()>;
 void set_monotonic_clock(MonotonicClock clock);  // empty: the platform's clock
 double monotonic_now();

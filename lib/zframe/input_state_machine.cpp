@@ -182,7 +182,7 @@ const std::map<std::string, double, std::less<>>& InputStateMachine::default_pro
 }
 
 InputStateMachine::InputStateMachine() {
-  framework.now = [] { return platform::clock::get_time(); };
+  framework.now = [] { return platform::clock::get_game_time(); };
   framework.dt = [] { return platform::clock::get_delta(); };
   framework.key_down = [](std::string_view k) { return platform::event::is_key_down(k); };
   framework.gamepads = [] {

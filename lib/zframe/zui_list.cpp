@@ -101,7 +101,7 @@ void ZScrollList::set_scroller_size(std::optional<double> width, std::optional<d
 }
 
 double ZScrollList::time_now() const {
-  return now ? now() : platform::clock::get_time();
+  return now ? now() : platform::clock::get_game_time();
 }
 
 bool ZScrollList::in_track(double x, double y) const {

@@ -113,7 +113,13 @@ TEST(Clock, AFixedStepMakesFrameTimeExact) {
   EXPECT_EQ(platform::clock::step(), 0.25);
   EXPECT_EQ(platform::clock::step(), 0.25);
   EXPECT_EQ(platform::clock::get_frame_time(), 0.5);
+  // The game's clock is the frames' under a fixed step, however long the steps really took.
+  platform::clock::sleep(0.002);
+  EXPECT_EQ(platform::clock::get_game_time(), 0.5);
   platform::clock::set_fixed_step(std::nullopt);
+  // Else the wall clock.
+  const double wall = platform::clock::get_time();
+  EXPECT_GE(platform::clock::get_game_time(), wall);
   double t = platform::clock::get_time();
   platform::clock::sleep(0.0005);
   EXPECT_GE(platform::clock::get_time() - t, 0.0004);

@@ -21,9 +21,8 @@ set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
 set(ENV{VH_DEVICE_SCREEN} "1440x720")
-# The remote configuration's stand-in answers its sync 0.2 s after the request, long before the
-# map comes back: the run keeps no real-time pace (VH_HEADLESS_REAL_TIME), or its whole battle
-# would take as long as a player's.
+# The remote configuration's stand-in answers its sync 0.2 s (of frames) after the request, long
+# before the map comes back.
 set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)

@@ -23,7 +23,6 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
-set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)

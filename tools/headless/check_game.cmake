@@ -4,10 +4,12 @@
 # ("error:", OpenAL's "(EE)", ALSA's complaints): the start-up's banner of the headless script
 # is logged at that level on purpose and is the one line let through. ALLOW (a regex) lets
 # more through, for runs whose errors are what they test (a stage that cannot be played).
+# DEED (a regex) is what the run must have done, anywhere in the log: a tower raised, a
+# purchase (the lines a run at -log_level 5 gives).
 # With IMAGE_CHECK, the screenshot IMAGE (its path first, then vh_image_check's options) must
 # not be blank; it is removed before the run, so an old picture never passes.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
-#         [-DEXPECT=regex] [-DALLOW=regex] [-DSTATUS=N]
+#         [-DEXPECT=regex] [-DDEED=regex] [-DALLOW=regex] [-DSTATUS=N]
 #         [-DIMAGE_CHECK=vh_image_check "-DIMAGE=FILE.png --colour ..."] [-DSAME_PAGES=1]
 #         -P this file
 # With SAME_PAGES, the plan's "pages" console answers (two at least: one as the battle runs,
@@ -44,60 +46,8 @@ endforeach()
 if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
   list(APPEND problems "the log does not match ${EXPECT}")
 endif()
-if(SAME_PAGES)
-  # Each answer runs from its heading to its atlas usage.
-  string(REPLACE "console pages: Loaded images" ";" parts "${log}")
-  list(REMOVE_AT parts 0)
-  list(LENGTH parts count)
-  if(count LESS 2)
-    list(APPEND problems "${count} pages answers, not two or more")
-  endif()
-  set(first "")
-  set(index 0)
-  foreach(part IN LISTS parts)
-    string(FIND "${part}" "Atlas usage" stop)
-    string(SUBSTRING "${part}" 0 ${stop} answer)
-    string(REGEX MATCHALL "\ngo_[a-z0-9_]+-[0-9]+" pages "${answer}")
-    string(REPLACE "\n" " " pages "${pages}")
-    if(index EQUAL 0)
-      set(first "${pages}")
-    elseif(NOT pages STREQUAL first)
-      list(APPEND problems "the battle's pages changed from${first}\n  to${pages}")
-    endif()
-    math(EXPR index "${index} + 1")
-  endforeach()
-  string(REGEX MATCHALL "[^\n]*is drawn but was not listed[^\n]*" unlisted "${log}")
-  foreach(line IN LISTS unlisted)
-    list(APPEND problems "${line}")
-  endforeach()
-endif()
-if(DEFINED IMAGE_CHECK)
-  separate_arguments(image_args UNIX_COMMAND "${IMAGE}")
-  list(GET image_args 0 image_file)
-  file(REMOVE "${image_file}")
-endif()
-execute_process(COMMAND bash ${RUN} --build ${BUILD} ${plan} -- ${game}
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-# A semicolon would split the log's lines as a list.
-string(REPLACE ";" "," log "${out}${err}")
-if(NOT DEFINED STATUS)
-  set(STATUS 0)
-endif()
-set(problems "")
-if(NOT rc EQUAL STATUS)
-  list(APPEND problems "the game exited with ${rc}, expected ${STATUS}")
-endif()
-# The headless script's banner is logged at ERROR on purpose: the one line let through.
-set(allow "\\.ERROR +load\\(\\) - ---- LOADING CUSTOM SCRIPT ")
-if(DEFINED ALLOW AND NOT ALLOW STREQUAL "")
-  set(allow "${allow}|${ALLOW}")
-endif()
-error_lines("${log}" "${allow}" errors)
-foreach(line IN LISTS errors)
-  list(APPEND problems "an error line: ${line}")
-endforeach()
-if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
-  list(APPEND problems "the log does not match ${EXPECT}")
+if(DEFINED DEED AND NOT log MATCHES "${DEED}")
+  list(APPEND problems "the log shows no ${DEED}")
 endif()
 if(SAME_PAGES)
   string(REGEX MATCHALL "console pages: Loaded images -+\n[^-]*" answers "${log}")

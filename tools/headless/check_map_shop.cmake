@@ -1,6 +1,6 @@
 # The world map's shop side, as the player sees it on one screen shape (W x H), by taps on a
-# phone whose store and adverts answer (tests/data/device_shop.tbl), at the game's pace
-# (VH_HEADLESS_REAL_TIME: the stand-ins count wall-clock seconds). A slot with stages 1 to 3
+# phone whose store and adverts answer (tests/data/device_shop.tbl), on the game's clock (the
+# stand-ins count their seconds in frames). A slot with stages 1 to 3
 # won, stage 4 just opened and 400 gems:
 # - the rating question on entry (map_rating.png), answered no;
 # - the free-gems icon popped in beside the gem counter once a video is ready (map_free_gems.png);
@@ -20,7 +20,6 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
-set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 # The map's interface (tools/headless/prepared_slot.cmake): the pop-ups stand at the centre line,

@@ -19,9 +19,8 @@ if(NOT DEFINED SAFE_AREA)
 endif()
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_PROP_SAFE_AREA} "${SAFE_AREA}")
-# The desktop's stand-ins answer after seconds of wall time (the cloud sync's "after"): the
-# frames keep the game's pace, so a fast machine does not outrun them.
-set(ENV{VH_HEADLESS_REAL_TIME} 1)
+# The desktop's stand-ins answer after seconds of the game's clock (the cloud sync's "after"),
+# counted in frames: the same frame on any machine.
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 

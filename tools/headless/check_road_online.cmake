@@ -14,8 +14,7 @@ file(WRITE ${SHOTS}/device.tbl
      "return {gps = {status = 1, requests = {createRequestSyncSlots = {status = 0, after = 4}}}}")
 set(ENV{VH_DEVICE_CONFIG} ${SHOTS}/device.tbl)
 set(ENV{VH_DEVICE_SCREEN} "1440x720")
-# The cloud sync's 4 s are wall time: the frames keep the game's pace.
-set(ENV{VH_HEADLESS_REAL_TIME} 1)
+# The cloud sync's 4 s are counted in frames (the game's clock).
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 

@@ -1,7 +1,7 @@
 # The item shop, the gem store and the message box in a battle of stage 01, as the player sees
 # them on one screen shape (W x H), through the HUD's taps (placed from the layout's units) on a
-# phone whose store and adverts answer (tests/data/device_shop.tbl), at the game's pace
-# (VH_HEADLESS_REAL_TIME: the stand-ins count wall-clock seconds). A player with 50 gems:
+# phone whose store and adverts answer (tests/data/device_shop.tbl), on the game's clock (the
+# stand-ins and the purchase's time-out count their seconds in frames). A player with 50 gems:
 # - the shop opened from the empty dynamite's "+" with its help balloon (shop_help.png), the
 #   balloon dismissed and the dynamite bought (shop_bought.png: the success balloon, the
 #   backpack's count 1, 0 gems);
@@ -22,7 +22,6 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
-set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
 # The HUD: 320 units high, 2 pixels a unit on these screens, the width clamped to 2.165 times

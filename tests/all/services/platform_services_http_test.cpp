@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "all/services/platform_services.h"
 #include "lib/zcore/dump.h"
+#include "platform/clock.h"
 #include "platform/https_transport.h"
 #include "platform/phone_bridge.h"
 #include "tests/all/log_capture.h"
@@ -281,6 +283,46 @@ TEST_F(HttpService, FailuresTimeOutsAndCancels) {
   poll_until([] { return false; }, 0.3);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(pb::desktop().requests().count(cancelled), 0u);
+}
+
+// On the frame clock (a headless run) a real exchange answers a round trip of frame time after
+// it starts, in the same frame whether the server is quick or slow: that frame waits for it.
+TEST_F(HttpService, OnTheFrameClockAnAnswerComesInTheSameFrameHoweverSlowTheServer) {
+  namespace clock = platform::clock;
+  server.route("/quick", {200, "", "q"});
+  server.route("/slow", {200, "", "s", 0.4});
+  clock::reset();
+  clock::set_fixed_step(1.0 / 30);
+  struct Answer {
+    int frames = 0;
+    int status = -1;
+    double waited = 0;
+  };
+  auto fetch = [&](const std::string& path) {
+    pb::DesktopActivity& a = pb::desktop();
+    const double created = clock::get_game_time();
+    const int rid = a.create_https_request(80, {"GET", server.url(path), "", std::nullopt});
+    Answer got;
+    while (got.frames < 100) {
+      const auto start = std::chrono::steady_clock::now();
+      got.status = a.request_status(rid);
+      got.waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (got.status != 1) break;
+      clock::step();
+      ++got.frames;
+    }
+    EXPECT_GE(clock::get_game_time() - created, pb::DesktopActivity::HTTPS_ROUND_TRIP - 1e-9);
+    return got;
+  };
+  const Answer quick = fetch("/quick");
+  const Answer slow = fetch("/slow");
+  clock::set_fixed_step(std::nullopt);
+  clock::reset();
+  EXPECT_EQ(quick.status, 0);
+  EXPECT_EQ(slow.status, 0);
+  EXPECT_GT(quick.frames, 0);
+  EXPECT_EQ(slow.frames, quick.frames);
+  EXPECT_GE(slow.waited, 0.3);
 }
 
 }  // namespace
