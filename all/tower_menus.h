@@ -135,6 +135,10 @@ int gold_left(const Store& store);
 // most (the bodies not yet removed count); a power at its highest level; a point asked of a
 // tower that does not allow one now.
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store);
+// The same with the gold left given: what the HUD's ring takes once a frame for all its buttons
+// (gold_left walks every entity).
+std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store,
+                                           int gold_left);
 
 // What confirming a button does, the tower menu's and the battle runner's one road: it sets the
 // request the tower's systems serve at their next pass, the template to become (`tower.
@@ -144,8 +148,8 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
 // level raised and marked changed; SGN_TOWER_POWER_UPGRADED is sent), or a bought attack (the
 // tower's point selection starts for it: `user_selection.in_progress`, `arg` the attack's
 // number, no `new_pos`; the tower pays when it fires); the item's sounds are queued. The rally
-// point and the tower's point need a place: those are not confirmed here. False when nothing was done (the item is disabled or
-// not one of these).
+// point and the tower's point need a place: those are not confirmed here. False when nothing was
+// done (the item is disabled or not one of these).
 bool confirm(const Item& item, const EntityPtr& e, Store& store);
 
 // A power's price for its next level: `price_base` while it is not bought, else `price_inc`;

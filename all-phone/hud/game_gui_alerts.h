@@ -33,6 +33,8 @@ struct AlertVector {
 
 class AlertsView : public zui::ZView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  AlertsView() { update_when_hidden(); }
   GameGui* gui = nullptr;
 
   // The edge bands keep the badges clear of the HUD's corner bars; they follow the HUD's size,
@@ -75,6 +77,8 @@ class EdgeAlertView : public zui::ZImageView {
 
 class EnemyAlertView : public EdgeAlertView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  EnemyAlertView() { update_when_hidden(); }
   // Held weakly: the enemy holds its alert (`ui.alert_view`), and a battle left without the
   // views' destroy (the app quitting mid-battle) must not keep the two alive in a ring.
   std::weak_ptr<Entity> enemy;

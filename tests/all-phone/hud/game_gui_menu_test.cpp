@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -419,6 +420,45 @@ TEST_F(HudMenu, OrdersOfOneTickArePaidFromTheGoldTheEarlierOnesLeave) {
   ASSERT_TRUE(b_archer);
   frames(1.0 / 30);
   EXPECT_TRUE(b_archer->looks_disabled());
+}
+
+// What a HUD frame costs: the views shown are updated once each, a hidden subtree is not (unless
+// a view below it runs while hidden), and the open ring adds its own shown views and no others.
+TEST_F(HudMenu, AFrameUpdatesTheShownViewsOnlyWithTheRingClosedOrOpen) {
+  // The views a frame should update: the shown ones whose ancestors are shown, and those on the
+  // way to a view whose update runs while hidden.
+  std::function<uint64_t(zui::ZView&)> due = [&](zui::ZView& v) {
+    uint64_t n = 1;
+    for (zui::ZView* c : v.child_views())
+      if (!c->hidden || c->hidden_updaters() > 0) n += due(*c);
+    return n;
+  };
+  std::function<uint64_t(zui::ZView&)> all = [&](zui::ZView& v) {
+    uint64_t n = 1;
+    for (zui::ZView* c : v.child_views()) n += all(*c);
+    return n;
+  };
+  auto one_frame = [&] {
+    const uint64_t before = zui::views_updated();
+    frames(1.0 / 30);
+    return zui::views_updated() - before;
+  };
+  EntityPtr tower = make("tower_power", {400, 400});
+  frames(0.2);
+  const uint64_t closed = one_frame();
+  EXPECT_EQ(closed, due(*hud->window));
+  EXPECT_LT(closed, all(*hud->window)) << "the hidden pages are not updated";
+  EXPECT_TRUE(menu->hidden);
+
+  open(tower);
+  ASSERT_TRUE(hud->tower_menu_shown());
+  const uint64_t ring = due(*menu);
+  EXPECT_GE(ring, 1 + menu->buttons().size());
+  EXPECT_EQ(one_frame(), closed + ring) << "the ring and its shown parts, nothing else";
+
+  hud->deselect_all();
+  frames(0.5);
+  EXPECT_EQ(one_frame(), closed);
 }
 
 TEST_F(HudMenu, AFullCampDisablesItsPurchases) {
