@@ -144,6 +144,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -337,6 +338,36 @@ std::string stage_hero_atlas(const std::string& hero) {
   };
   auto it = atlases.find(hero);
   return it != atlases.end() ? it->second : "go_" + hero;
+}
+
+// The sound group of a stage hero's sounds, which the stage granting it loads.
+std::string stage_hero_sounds(const std::string& hero) {
+  static const std::map<std::string, std::string> groups = {
+      {"hero_dwarf", "DwarfHeroSounds"},
+      {"hero_steam_frigate", "hero_pirate"},
+  };
+  auto it = groups.find(hero);
+  return it != groups.end() ? it->second : hero;
+}
+
+// The sound groups that the enemies of a stage's wave table play: those its stage module names,
+// and for the stages not built yet the groups their modules will name.
+std::vector<std::string> wave_table_sounds(const std::string& table) {
+  if (const stage_modules::Factory* make = stage_modules::find(table)) {
+    try {
+      if (const StagePtr stage = (*make)()) return stage->required_sounds;
+    } catch (const std::exception&) {
+      // The battle on that stage says why its module cannot be set up; here, no groups.
+    }
+    return {};
+  }
+  static const std::map<std::string, std::vector<std::string>> unbuilt = {
+      {"level19", {"HalloweenSounds"}},
+      {"level20", {"HalloweenSounds"}},
+      {"level21", {"HalloweenSounds"}},
+  };
+  auto it = unbuilt.find(table);
+  return it != unbuilt.end() ? it->second : std::vector<std::string>{};
 }
 
 int usage(const char* msg) {
@@ -1473,6 +1504,9 @@ int Runner::run() {
   // The same table and frames with or without drawing, so both play the same battle.
   battle_runner::load_assets(*g, bo.draw);
   if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
+  // Their sounds too, which no stage module names for this battle.
+  if (opt.second_hero) battle_setup::load_sounds({stage_hero_sounds(*opt.second_hero)});
+  if (!opt.wave_table.empty()) battle_setup::load_sounds(wave_table_sounds(opt.wave_table));
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
   const bool hud_input = std::any_of(opt.actions.begin(), opt.actions.end(), is_input);
@@ -1548,10 +1582,11 @@ int Runner::run() {
     const double before = store->tick_ts;
     const double cpu_before = thread_cpu_seconds();
     director::update_frame(assets, g.get(), dt);
-    say_phases();
     if (opt.draw && window) draw_frame();
+    // The game's work of the frame; what the runner prints of it is not counted.
     const double frame_cpu = thread_cpu_seconds() - cpu_before;
     frames_cpu += frame_cpu;
+    say_phases();
     if (opt.stats && store->tick_ts != before) {
       tick_cpu.push_back(frame_cpu);
       tick_at.push_back(store->tick_ts);

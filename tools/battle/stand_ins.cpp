@@ -1,5 +1,7 @@
 #include "tools/battle/stand_ins.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -253,7 +255,18 @@ void load_assets(const Game& game, bool pages) {
   battle_setup::load_assets(atlases, pages);
   // The sound list the game starts with and the battle's groups, as the game loads them, so that
   // every sound the battle plays is a known one with its sources.
-  battle_setup::load_sounds(battle_setup::battle_sound_groups(game));
+  const std::vector<std::string> groups = battle_setup::battle_sound_groups(game);
+  battle_setup::load_sounds(groups);
+  // The battle's start plays the stage's music: a stage whose module does not name its group
+  // (the tests' stages) gets it here.
+  const Store* s = game.battle_store.get();
+  if (s && s->level) {
+    char music[32];
+    std::snprintf(music, sizeof music, "music_stage%02d", s->level_idx);
+    if (std::find(groups.begin(), groups.end(), music) == groups.end() &&
+        sound_db.groups.count(music))
+      sound_db.load_group_now(music);
+  }
 }
 
 void pick_video_driver(bool person_plays) {
