@@ -55,6 +55,8 @@ class AlertsView : public zui::ZView {
 // the edge, and the camera pan of a tap.
 class EdgeAlertView : public zui::ZImageView {
  public:
+  // It shows and hides itself as its target leaves and enters the screen, and goes with it.
+  EdgeAlertView() { update_when_hidden(); }
   GameGui* gui = nullptr;
   zui::ZImageView* pointer = nullptr;
 
@@ -77,8 +79,6 @@ class EdgeAlertView : public zui::ZImageView {
 
 class EnemyAlertView : public EdgeAlertView {
  public:
-  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
-  EnemyAlertView() { update_when_hidden(); }
   // Held weakly: the enemy holds its alert (`ui.alert_view`), and a battle left without the
   // views' destroy (the app quitting mid-battle) must not keep the two alive in a ring.
   std::weak_ptr<Entity> enemy;

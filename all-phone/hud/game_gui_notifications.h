@@ -95,8 +95,6 @@ class NotificationView : public zui::ZView {
 
 class TutorialBalloon : public gg::GGBalloonView {
  public:
-  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
-  TutorialBalloon() { update_when_hidden(); }
   std::string balloon_id;
   std::optional<std::string> balloon_on_hide;
   std::string hide_cond;

@@ -192,10 +192,10 @@ ZObject::ZObject(const ZObject& o)
       updates_when_hidden_(o.updates_when_hidden_),
       hidden_updaters_(o.updates_when_hidden_ ? 1 : 0) {}
 
-void ZObject::update_when_hidden() {
-  if (updates_when_hidden_) return;
-  updates_when_hidden_ = true;
-  add_hidden_updaters(1);
+void ZObject::update_when_hidden(bool on) {
+  if (updates_when_hidden_ == on) return;
+  updates_when_hidden_ = on;
+  add_hidden_updaters(on ? 1 : -1);
 }
 
 void ZObject::add_hidden_updaters(int n) {

@@ -151,8 +151,9 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   // The own fields only: no parent, no children, no construction table.
   ZObject(const ZObject& o);
   // Called by a class whose update must run while it is hidden (it shows or removes itself, or
-  // runs a timer of its own): its hidden ancestors are then updated too, down to it.
-  void update_when_hidden();
+  // runs a timer of its own): its hidden ancestors are then updated too, down to it. False
+  // takes it back.
+  void update_when_hidden(bool on = true);
   // Before the list of children changes: a walk of the list in progress (ZView::update) goes on
   // over the list as it stood when it began.
   void children_changing();
