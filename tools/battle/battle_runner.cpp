@@ -209,12 +209,6 @@ namespace {
 const std::set<std::string> ENGINEER_SHOTS{"bomb_mecha",         "missile_mecha", "oil_mecha",
                                            "decal_dwaarp_pulse", "drill",         "lava"};
 
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 struct Action {
   double at = 0;
   std::vector<std::string> words;  // kind first
@@ -1580,11 +1574,11 @@ int Runner::run() {
                        int(k.words.size())));
     }
     const double before = store->tick_ts;
-    const double cpu_before = thread_cpu_seconds();
+    const double cpu_before = battle_runner::thread_cpu_seconds();
     director::update_frame(assets, g.get(), dt);
     if (opt.draw && window) draw_frame();
     // The game's work of the frame; what the runner prints of it is not counted.
-    const double frame_cpu = thread_cpu_seconds() - cpu_before;
+    const double frame_cpu = battle_runner::thread_cpu_seconds() - cpu_before;
     frames_cpu += frame_cpu;
     say_phases();
     if (opt.stats && store->tick_ts != before) {
