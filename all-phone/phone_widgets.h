@@ -32,6 +32,8 @@ void register_phone_classes();
 // Showable: the input state machine's show and hide commands run its fades.
 class GGBalloonView : public GG9SlicesView, public zui::Showable {
  public:
+  // Its fades run on its own timer, shown or not.
+  GGBalloonView() { update_when_hidden(); }
   Point max_size;
   std::optional<std::string> prefix;
   std::string flags;

@@ -837,8 +837,14 @@ std::optional<std::string> Director::ism_state() const {
   return active_item ? active_item->get_ism_state() : std::nullopt;
 }
 
+void update_frame(Assets& assets, Item* item, double dt) {
+  assets.update_sounds(dt);
+  if (item) item->update(dt);
+  // Views without a screen timer of their own (pop-ups) fade on the shared one.
+  platform::default_timer().update(dt);
+}
+
 void Director::update(double dt) {
-  assets->update_sounds(dt);
   if (next_item_name) {
     std::string name = *next_item_name;
     bool force = force_reload;
@@ -849,9 +855,7 @@ void Director::update(double dt) {
     queued_item_first_draw = false;
     last_item_name = name;
   }
-  if (active_item) active_item->update(dt);
-  // Views without a screen timer of their own (pop-ups) fade on the shared one.
-  platform::default_timer().update(dt);
+  update_frame(*assets, active_item.get(), dt);
 
   ItemPtr a = active_item;
   std::string t = a && a->is_transition ? a->transition_state : "";

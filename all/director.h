@@ -165,6 +165,12 @@ class Assets {
   virtual void collect_garbage();
 };
 
+// One frame's work for the item shown, the same in the game's loop and in the battle runner
+// (so a tool measures what the game does): the sound requests queued since the last frame
+// played, the item's update (a battle's tick, its HUD and the HUD's timers), then the shared
+// timer of the views that have no screen timer of their own. Frame time.
+void update_frame(Assets& assets, Item* item, double dt);
+
 // The framework as the director uses it: the window, the clock, the quit event, the locale,
 // the keyboard and the game's file tree. By default the platform layer's.
 class Framework {

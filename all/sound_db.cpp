@@ -9,7 +9,7 @@
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
-#include "lib/zcore/random.h"
+#include "lib/zcore/random_generator.h"
 #include "platform/thread.h"
 
 sound::SoundDb sound_db;
@@ -21,6 +21,14 @@ namespace {
 zcore::Logger& log() {
   static zcore::Logger& l = zcore::log::root().child("sound_db");
   return l;
+}
+
+// The chances, picks and gains of the sounds played. Not the game's generator, which is the
+// battle's: the game plays its sounds each frame, so their draws would make a battle depend on
+// its frames, not on its seed alone.
+zcore::RandomGenerator& chooser() {
+  static zcore::RandomGenerator g;
+  return g;
 }
 
 using platform::audio::Source;
@@ -653,7 +661,7 @@ void SoundDb::update(double dt) {
 
 void SoundDb::play(SoundRequest& request) {
   const SoundDefinition& o = request.options;
-  if (o.chance && zcore::random() >= *o.chance) return;
+  if (o.chance && chooser().real() >= *o.chance) return;
   SoundExtra& extra = sound_extras[request.id];
   bool due = true;
   if (o.every && *o.every > 0) {
@@ -679,7 +687,7 @@ void SoundDb::play(SoundRequest& request) {
       if (auto* p = pool_of(o.files[pos - 1])) pools.push_back(p);
       extra.sequence = pos % n + 1;
     } else if (o.mode == "random") {
-      int pick = zcore::random(static_cast<int>(o.files.size()));
+      int pick = chooser().between(1, static_cast<int>(o.files.size()));
       if (auto* p = pool_of(o.files[pick - 1])) pools.push_back(p);
     } else if (o.mode == "concurrent") {
       for (const auto& f : o.files) {
@@ -744,7 +752,7 @@ void SoundDb::_play(const SoundRequest& request, std::vector<SourcePtr>& pool) {
   if (o.gain) {
     vol = *o.gain;
   } else if (o.gain_range) {
-    vol = o.gain_range->first + (o.gain_range->second - o.gain_range->first) * zcore::random();
+    vol = o.gain_range->first + (o.gain_range->second - o.gain_range->first) * chooser().real();
   }
   auto gg = group_gains.find(gid);
   src->set_volume(gg == group_gains.end() ? vol : vol * gg->second);

@@ -362,7 +362,12 @@ int gold_left(const Store& store) {
   return store.player_gold - promised;
 }
 
-std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store) {
+namespace {
+
+// Why the button cannot be pressed; the gold left taken from `gold` (computed when not given)
+// only when the button has a price.
+std::optional<std::string> reason(const Item& item, const Entity& e, const Store& store,
+                                  std::optional<int> gold) {
   if (item.action == Action::none) return "never enabled";
   if (e.tower && (e.tower->upgrade_to || e.tower->sell) && item.action != Action::rally &&
       item.action != Action::point) {
@@ -390,10 +395,21 @@ std::optional<std::string> disabled_reason(const Item& item, const Entity& e, co
     if (power->level >= power->max_level) return "at its highest level";
   }
   if (std::optional<double> price = item_price(item, e);
-      price && *price > 0 && std::ceil(*price) > gold_left(store)) {
+      price && *price > 0 && std::ceil(*price) > (gold ? *gold : gold_left(store))) {
     return "not enough gold";
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store) {
+  return reason(item, e, store, std::nullopt);
+}
+
+std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store,
+                                           int gold_left) {
+  return reason(item, e, store, gold_left);
 }
 
 bool confirm(const Item& item, const EntityPtr& e, Store& store) {

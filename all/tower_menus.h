@@ -138,6 +138,10 @@ int gold_left(const Store& store);
 // not come yet, or where the camp already holds its most (the bodies not yet removed count); a
 // power at its highest level; a point asked of a tower that does not allow one now.
 std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store);
+// The same with the gold left given: what the HUD's ring takes once a frame for all its buttons
+// (gold_left walks every entity).
+std::optional<std::string> disabled_reason(const Item& item, const Entity& e, const Store& store,
+                                           int gold_left);
 
 // What confirming a button does, the tower menu's and the battle runner's one road: it sets the
 // request the tower's systems serve at their next pass, the template to become (`tower.

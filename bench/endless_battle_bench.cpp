@@ -1,8 +1,9 @@
 // A synthetic endless battle on stage 02: creeps kept at a count along both roads (a new one
 // at a road's start for each that dies or leaves), towers on points beside the roads (half of
 // them barracks, three soldiers each), the lives and gold topped up so it never ends. The time
-// of one tick at a quarter, a half and the whole of 500 creeps, 40 towers and 60 soldiers shows
-// how the tick grows with the entity count.
+// of one tick (each frame's work as the game does it: director::update_frame) at 125, 250, 500
+// and 1,000 creeps, with towers and soldiers in proportion, and its CPU microseconds per entity
+// (`us_per_entity`) show how the tick grows with the entity count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "all/battle_setup.h"
 #include "all/components/all.h"
+#include "all/director.h"
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/level_files.h"
@@ -88,17 +90,24 @@ void BM_EndlessBattleTick(benchmark::State& state) {
   }
   for (int k = 0; k < creeps; ++k) insert_creep(s.get(), k, true);
   int next = creeps;
+  director::Assets assets;
+  double cpu = 0, entity_ticks = 0;
   auto tick = [&] {
     s->lives = 1000000;
     s->player_gold = 100000;
     for (int missing = creeps - live_enemies(*s); missing > 0; --missing)
       insert_creep(s.get(), next++, false);
-    g->update(TICK_LENGTH * 1.0001);
+    const double cpu0 = battle_runner::thread_cpu_seconds();
+    director::update_frame(assets, g.get(), TICK_LENGTH * 1.0001);
+    cpu += battle_runner::thread_cpu_seconds() - cpu0;
+    entity_ticks += static_cast<double>(s->entities.size());
   };
   for (int i = 0; i < 300; ++i) tick();  // the soldiers out, the fights begun
+  cpu = entity_ticks = 0;
   for (auto _ : state) tick();
   int soldiers = 0;
   for (const auto& [id, e] : s->entities) soldiers += e->soldier && !e->pending_removal;
+  state.counters["us_per_entity"] = entity_ticks > 0 ? cpu * 1e6 / entity_ticks : 0;
   state.counters["entities"] = static_cast<double>(s->entities.size());
   state.counters["creeps"] = live_enemies(*s);
   state.counters["soldiers"] = soldiers;
@@ -109,6 +118,7 @@ BENCHMARK(BM_EndlessBattleTick)
     ->Args({125, 10})
     ->Args({250, 20})
     ->Args({500, 40})
+    ->Args({1000, 80})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(600);
 

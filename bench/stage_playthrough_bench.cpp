@@ -1,29 +1,37 @@
-// Stages 01 and 02 played through in campaign with their committed player plans (the runner's
-// tools/battle/plans/levelNN_campaign.txt), headless and without drawing: simulated seconds per
-// CPU second of the battle (`x_real_time`, one core), per real second, and the process's peak
-// memory after the battles.
+// Every built stage played through in campaign with its committed player plan (the runner's
+// tools/battle/plans/levelNN_MODE.txt) and the upgrades and hero a player brings to it (the
+// playthrough tests' profiles), and stages 07 and 09 in heroic and iron too, headless
+// and without drawing, with the HUD the game builds (its views, tower menu and timers updated
+// every frame) and each frame's work done as the game's loop does it (director::update_frame:
+// the sounds played, the battle's tick and its HUD, the shared timer). Reports the battle
+// seconds simulated per CPU second of those frames (`x_real_time`, one core), per real second,
+// the worst frame's CPU time and the process's peak memory after the battles.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "all-phone/hud/game_gui.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
+#include "all/director.h"
 #include "all/game.h"
 #include "all/level_files.h"
+#include "all/storage.h"
 #include "all/tower_menus.h"
 #include "all/user_casts.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/frame_rate.h"
+#include "platform/window.h"
 #include "tools/battle/stand_ins.h"
 
 namespace {
@@ -70,7 +78,8 @@ EntityPtr named(Store* s, const std::string& name) {
 }
 
 // The plan's orders as the HUD gives them: wave calls, builds and upgrades confirmed from the
-// tower's menu, the hero's move, the powers cast at a point.
+// tower's menu, the hero's move, the powers cast at a point. Taps and bought volleys are the
+// runner's alone.
 void act(Game& g, Store* s, const Step& step) {
   using tower_menus::Action;
   const std::vector<std::string>& w = step.words;
@@ -95,22 +104,69 @@ void act(Game& g, Store* s, const Step& step) {
   }
 }
 
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+// What a player brings to the stage, in the playthrough tests' words ("--upgrade rain=2",
+// "--hero-xp 19300", "--skills toughness=3,flurry=1"), written into the scratch slot.
+void bring(const std::string& profile) {
+  std::stringstream words(profile);
+  zcore::Value slot = storage.load_slot();
+  if (!slot["upgrades"].is_table()) slot.set("upgrades", zcore::Value::table());
+  if (!slot["heroes"].is_table()) slot.set("heroes", zcore::Value::table());
+  const zcore::Value& heroes = slot["heroes"];
+  const std::string hero = heroes["selected"].string_or(battle_runner::game().default_hero());
+  if (!heroes["status"].is_table()) heroes.set("status", zcore::Value::table());
+  if (!heroes["status"][hero].is_table()) heroes["status"].set(hero, zcore::Value::table());
+  const zcore::Value& status = heroes["status"][hero];
+  if (!status["skills"].is_table()) status.set("skills", zcore::Value::table());
+  std::string option, value;
+  while (words >> option >> value) {
+    std::stringstream pairs(value);
+    std::string pair;
+    while (std::getline(pairs, pair, ',')) {
+      const size_t eq = pair.find('=');
+      if (option == "--hero-xp") status.set("xp", std::stod(pair));
+      if (eq == std::string::npos) continue;
+      const double level = std::stod(pair.substr(eq + 1));
+      if (option == "--upgrade") slot["upgrades"].set(pair.substr(0, eq), level);
+      if (option == "--skills") status["skills"].set(pair.substr(0, eq), level);
+    }
+  }
+  storage.save_slot(slot);
 }
 
-void campaign_playthrough(benchmark::State& state, const std::string& stage) {
+// The window the game always has (its texts are made with it) and the HUD's catalogues, once.
+bool prepare_hud() {
+  static const bool ready = [] {
+    battle_runner::pick_video_driver(false);
+    platform::window::Flags flags;
+    flags.vsync = false;
+    std::string err;
+    return platform::window::set_mode(1136, 640, flags, &err) && game_gui::prepare_for_tools(false);
+  }();
+  return ready;
+}
+
+void playthrough(benchmark::State& state, const std::string& stage, int mode,
+                 const std::string& profile) {
   zcore::log::root().level = zcore::log::OFF_LEVEL;
+  if (!prepare_hud()) {
+    state.SkipWithError("no window or no HUD assets");
+    return;
+  }
   level_files::set_dirs("", "");
   battle_setup::ScratchSave save("vh_stage_bench", battle_runner::game());
+  bring(profile);
   TICK_LENGTH = 1.0 / 30;
-  const std::vector<Step> plan =
-      read_plan(std::string(VH_SOURCE_DIR) + "/tools/battle/plans/" + stage + "_campaign.txt");
+  const char* mode_word = mode == GAME_MODE_HEROIC ? "heroic"
+                          : mode == GAME_MODE_IRON ? "iron"
+                                                   : "campaign";
+  const std::vector<Step> plan = read_plan(std::string(VH_SOURCE_DIR) + "/tools/battle/plans/" +
+                                           stage + "_" + mode_word + ".txt");
   battle_setup::Options options;
-  options.request = battle_request::for_stage(stage, GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL);
-  double sim_seconds = 0, real_seconds = 0, cpu_seconds = 0;
+  options.request = battle_request::for_stage(stage, mode, DIFFICULTY_NORMAL);
+  options.screen_w = 1136;
+  options.screen_h = 640;
+  director::Assets assets;
+  double sim_seconds = 0, real_seconds = 0, cpu_seconds = 0, worst = 0;
   int victories = 0;
   for (auto _ : state) {
     zcore::random_seed(1);
@@ -120,21 +176,23 @@ void campaign_playthrough(benchmark::State& state, const std::string& stage) {
       break;
     }
     std::shared_ptr<Game> g = battle_setup::make_game(s, options);
-    static const bool assets_loaded = [&] {
-      battle_runner::load_assets(*g, false);
-      return true;
-    }();
-    (void)assets_loaded;
-    // The battle's start (its fonts and text styles opened) belongs to the load.
+    battle_runner::load_assets(*g, false);
+    g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
+    // The battle's start (its fonts, text styles and HUD built) belongs to the load.
     g->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
+    if (auto* hud = dynamic_cast<game_gui::GameGui*>(g->game_gui.get()))
+      hud->close_pages_at_once = true;
+    g->update(2 * TICK_LENGTH);
     const auto t0 = std::chrono::steady_clock::now();
-    const double cpu0 = thread_cpu_seconds();
     size_t next = 0;
     while (!s->game_outcome && s->tick_ts < 1500) {
+      const double cpu0 = battle_runner::thread_cpu_seconds();
       while (next < plan.size() && s->tick_ts >= plan[next].at) act(*g, s.get(), plan[next++]);
-      g->update(TICK_LENGTH * 1.0001);
+      director::update_frame(assets, g.get(), TICK_LENGTH * 1.0001);
+      const double frame = battle_runner::thread_cpu_seconds() - cpu0;
+      cpu_seconds += frame;
+      worst = std::max(worst, frame);
     }
-    cpu_seconds += thread_cpu_seconds() - cpu0;
     real_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     sim_seconds += s->tick_ts;
     victories += s->game_outcome && s->game_outcome->victory;
@@ -142,19 +200,61 @@ void campaign_playthrough(benchmark::State& state, const std::string& stage) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["x_real_time"] = sim_seconds / cpu_seconds;
-  state.counters["sim_s_per_real_s"] = sim_seconds / real_seconds;
+  state.counters["x_real_time"] = cpu_seconds > 0 ? sim_seconds / cpu_seconds : 0;
+  state.counters["sim_s_per_real_s"] = real_seconds > 0 ? sim_seconds / real_seconds : 0;
+  state.counters["worst_frame_ms"] = worst * 1000;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
   state.counters["victories"] = victories;
 }
-void BM_Stage01CampaignPlaythrough(benchmark::State& state) {
-  campaign_playthrough(state, "level01");
-}
-BENCHMARK(BM_Stage01CampaignPlaythrough)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Stage02CampaignPlaythrough(benchmark::State& state) {
-  campaign_playthrough(state, "level02");
-}
-BENCHMARK(BM_Stage02CampaignPlaythrough)->Unit(benchmark::kMillisecond)->Iterations(3);
+#define STAGE_PLAYTHROUGH(name, stage, mode, profile)                     \
+  BENCHMARK_CAPTURE(playthrough, name, stage, mode, std::string(profile)) \
+      ->Unit(benchmark::kMillisecond)                                     \
+      ->Iterations(2)
+
+// The profiles of the playthrough tests (tools/battle/CMakeLists.txt) for these stages.
+constexpr const char* STARS24 =
+    "--upgrade archers=4 --upgrade engineers=3 --upgrade rain=3 --upgrade reinforcements=2 "
+    "--upgrade barracks=1 --upgrade mages=1 --hero-xp 31800 "
+    "--skills toughness=3,swordsmanship=3,flurry=2";
+constexpr const char* HERO6 =
+    "--hero-xp 31800 --skills toughness=3,sandwarriors=3,swordsmanship=2,spikedarmor=1";
+
+STAGE_PLAYTHROUGH(stage01_campaign, "level01", GAME_MODE_CAMPAIGN, "");
+STAGE_PLAYTHROUGH(stage02_campaign, "level02", GAME_MODE_CAMPAIGN, "");
+STAGE_PLAYTHROUGH(stage03_campaign, "level03", GAME_MODE_CAMPAIGN, "");
+STAGE_PLAYTHROUGH(stage04_campaign, "level04", GAME_MODE_CAMPAIGN, "");
+STAGE_PLAYTHROUGH(stage05_campaign, "level05", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=3 --upgrade mages=3 --upgrade rain=2");
+STAGE_PLAYTHROUGH(stage06_campaign, "level06", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=2 --upgrade mages=5 --upgrade rain=2 --hero-xp 11300 "
+                  "--skills toughness=2,sandwarriors=2,flurry=1,swordsmanship=1");
+STAGE_PLAYTHROUGH(stage07_campaign, "level07", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=4 --upgrade engineers=3 --upgrade rain=3 --upgrade mages=1 "
+                  "--hero-xp 19300 --skills toughness=3,sandwarriors=3,swordsmanship=1");
+STAGE_PLAYTHROUGH(
+    stage07_heroic, "level07", GAME_MODE_HEROIC,
+    std::string("--upgrade archers=3 --upgrade engineers=3 --upgrade rain=3 "
+                "--upgrade mages=2 --upgrade barracks=3 --upgrade reinforcements=3 ") +
+        HERO6);
+STAGE_PLAYTHROUGH(stage07_iron, "level07", GAME_MODE_IRON,
+                  std::string("--upgrade mages=3 --upgrade barracks=3 --upgrade rain=3 "
+                              "--upgrade reinforcements=3 ") +
+                      HERO6);
+STAGE_PLAYTHROUGH(stage08_campaign, "level08", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=4 --upgrade engineers=3 --upgrade rain=3 "
+                  "--upgrade reinforcements=1 --upgrade barracks=1 --upgrade mages=1 "
+                  "--hero-xp 19300 --skills toughness=3,sandwarriors=3,swordsmanship=1");
+STAGE_PLAYTHROUGH(stage09_campaign, "level09", GAME_MODE_CAMPAIGN, STARS24);
+STAGE_PLAYTHROUGH(stage09_heroic, "level09", GAME_MODE_HEROIC, STARS24);
+STAGE_PLAYTHROUGH(stage09_iron, "level09", GAME_MODE_IRON, STARS24);
+STAGE_PLAYTHROUGH(stage10_campaign, "level10", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=4 --upgrade engineers=3 --upgrade rain=3 "
+                  "--upgrade reinforcements=2 --upgrade barracks=1 --upgrade mages=3 "
+                  "--hero-xp 46800 --skills toughness=3,swordsmanship=3,flurry=2,sandwarriors=2");
+STAGE_PLAYTHROUGH(stage11_campaign, "level11", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=5 --upgrade engineers=4 --upgrade rain=3 "
+                  "--upgrade reinforcements=2 --upgrade mages=2 --hero-xp 64300 "
+                  "--skills toughness=3,swordsmanship=3,flurry=3,sandwarriors=2,spikedarmor=1");
 
 }  // namespace

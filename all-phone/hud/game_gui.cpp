@@ -2,6 +2,7 @@
 #include "all-phone/hud/game_gui.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "all-phone/hud/game_gui_camera.h"
@@ -10,7 +11,6 @@
 #include "all-phone/shop_views/gems_store_view.h"
 #include "all-phone/shop_views/message_view.h"
 #include "all-phone/shop_views/shop_signals.h"
-#include "all/scripts_tower.h"
 #include "all/achievements.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
@@ -25,6 +25,7 @@
 #include "all/gui_utils.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/scripts_tower.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "all/store.h"
@@ -115,15 +116,8 @@ std::string GuiData::damage_icon(const std::optional<std::string>& name,
 
 std::vector<std::string> GameGui::required_textures() {
   // No advert-reward service in this build, so no "gui_fullads".
-  return {"gui_common",
-          "gui_portraits",
-          "gui_slices",
-          "achievements",
-          "gui_shop",
-          "gui_shop_bg",
-          "screens_common_LOCALE",
-          "encyclopedia",
-          "gui_notifications_common",
+  return {"gui_common", "gui_portraits", "gui_slices", "achievements", "gui_shop", "gui_shop_bg",
+          "screens_common_LOCALE", "encyclopedia", "gui_notifications_common",
           "gui_notifications_bg",
           // The wave flags' plain icon and pointer are the editor's pictures.
           "go_editor"};
@@ -156,7 +150,19 @@ Store* GameGui::store() const {
 }
 
 zui::ZView* GameGui::view(const std::string& id) const {
-  return window ? window->get_child_by_id(id) : nullptr;
+  if (!window) return nullptr;
+  if (auto it = found_views_.find(id); it != found_views_.end()) {
+    const std::shared_ptr<zui::ZView> v = it->second.lock();
+    if (v && !v->is_destroyed() && v->id == id &&
+        (v.get() == window.get() || v->is_child_of(window.get())))
+      return v.get();
+  }
+  zui::ZView* v = window->get_child_by_id(id);
+  if (v)
+    found_views_[id] = std::static_pointer_cast<zui::ZView>(v->shared_from_this());
+  else
+    found_views_.erase(id);
+  return v;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,6 +226,8 @@ void GameGui::build_window() {
   if (window) window->destroy();
   window.reset();
   touch_view = layer_gui = nullptr;
+  found_views_.clear();
+  top_bar_of_ = nullptr;
 
   const Store* s = store();
   Value sf = Value::map(
@@ -411,6 +419,12 @@ void GameGui::update_top_bar() {
   zui::ZView* bar = view("hud_view");
   const Store* s = store();
   if (!bar || !s) return;
+  // Written again only when a figure changed (the waves' text is formatted and translated).
+  const std::array<int, 5> shown{s->lives, s->player_gold, s->wave_group_number,
+                                 s->wave_group_total, s->player_score};
+  if (top_bar_of_ == bar && top_bar_shown_ == shown) return;
+  top_bar_of_ = bar;
+  top_bar_shown_ = shown;
   auto set = [&](const char* id, const std::string& text) {
     if (auto* l = dynamic_cast<zui::ZLabel*>(bar->get_child_by_id(id))) l->text = text;
   };

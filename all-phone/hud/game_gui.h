@@ -27,6 +27,7 @@
 // 692.8), `gui_scale` pixels each; world points are reference units with y up.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,6 +134,11 @@ class GameGui : public GameHud {
   SafeFrame safe_frame{0, 0, 0, 0};
   double hud_scale = 1;
   std::shared_ptr<zui::ZWindow> window;
+  // The views `view` found, by id.
+  mutable std::map<std::string, std::weak_ptr<zui::ZView>, std::less<>> found_views_;
+  // The top bar last written and its figures (lives, gold, wave, waves, score).
+  const zui::ZView* top_bar_of_ = nullptr;
+  std::array<int, 5> top_bar_shown_{};
   zui::ZView* touch_view = nullptr;
   zui::ZView* layer_gui = nullptr;
   EntityPtr selected_entity_;
@@ -143,7 +149,9 @@ class GameGui : public GameHud {
   bool gui_achievements_disabled = false;
 
   Store* store() const;
-  // The view of that id in the window (depth-first, first match); nullptr when absent.
+  // The view of that id in the window (depth-first, first match); nullptr when absent. A view
+  // found is kept and given again while it stays in the window under that id (the HUD asks for
+  // the same few views every frame).
   zui::ZView* view(const std::string& id) const;
   template <class T>
   T* view_as(const std::string& id) const {

@@ -14,6 +14,7 @@
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/store.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "all/wave_db.h"
 #include "globals.h"
@@ -30,7 +31,9 @@ double clamp_between(double v, double a, double b) {
 }
 
 // The world points of the wave flags standing now.
-std::vector<Point> wave_alert_points(const GameGui& gui) { return gui.wave_flag_world_points(); }
+std::vector<Point> wave_alert_points(const GameGui& gui) {
+  return gui.wave_flag_world_points();
+}
 
 // The enemy is near enough to its exit for an alert, and still on the part of its road the
 // stage shows.
@@ -97,12 +100,13 @@ void AlertsView::update(double dt) {
 void AlertsView::make_enemy_alerts() {
   const Store* s = gui->store();
   if (!s) return;
-  for (const auto& [id, e] : s->entities) {
-    if (!e->enemy || !e->ui || !e->health || e->health->dead) continue;
-    if (double(e->enemy->lives_cost) == 0 || e->ui->alert_view) continue;
-    if (!near_exit(*e)) continue;
+  // The battle's list of its enemies, in id order, not a walk of every entity each frame.
+  utils::each_enemy(s->entities, [&](const EntityPtr& e) {
+    if (!e->enemy || !e->ui || !e->health || e->health->dead) return;
+    if (double(e->enemy->lives_cost) == 0 || e->ui->alert_view) return;
+    if (!near_exit(*e)) return;
     add_child(EnemyAlertView::make(gui, e));
-  }
+  });
 }
 
 void AlertsView::sync_wave_alerts() {

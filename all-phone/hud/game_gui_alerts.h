@@ -33,6 +33,8 @@ struct AlertVector {
 
 class AlertsView : public zui::ZView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  AlertsView() { update_when_hidden(); }
   GameGui* gui = nullptr;
 
   // The edge bands keep the badges clear of the HUD's corner bars; they follow the HUD's size,
@@ -53,6 +55,8 @@ class AlertsView : public zui::ZView {
 // the edge, and the camera pan of a tap.
 class EdgeAlertView : public zui::ZImageView {
  public:
+  // It shows and hides itself as its target leaves and enters the screen, and goes with it.
+  EdgeAlertView() { update_when_hidden(); }
   GameGui* gui = nullptr;
   zui::ZImageView* pointer = nullptr;
 

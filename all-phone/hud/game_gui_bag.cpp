@@ -487,9 +487,9 @@ void GameGui::register_bag_handlers() {
     refresh_bag_items();
   });
   // The shop's fades and the gem store's drop run on the window's timer.
-  if (auto* shop = view_as<shop_views::ShopView>("shop_view")) shop->fades.timer = view_timer_.get();
+  if (auto* shop = view_as<shop_views::ShopView>("shop_view")) shop->use_timer(view_timer_.get());
   if (auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view"))
-    gems->fades.timer = view_timer_.get();
+    gems->use_timer(view_timer_.get());
   // The "+" of an empty item opens the running HUD's shop on that item.
   bag_services().open_shop = [](const std::string& item) {
     GameGui* gui = current();

@@ -105,6 +105,8 @@ class BagItemButton : public zui::ZView {
 // removes itself.
 class ItemRewardParticles : public zui::ZView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  ItemRewardParticles() { update_when_hidden(); }
   static std::shared_ptr<ItemRewardParticles> make(double scale = 1);
   void update(double dt) override;
   void _draw_self() override;

@@ -11,6 +11,8 @@ namespace game_gui {
 using zcore::Point;
 
 TouchView::TouchView() {
+  // The camera's damping and glide run on its update, shown or not.
+  update_when_hidden();
   on_touch_down = [this](int64_t id, double x, double y, double, double, double) {
     finger_down(id, x, y);
     return false;

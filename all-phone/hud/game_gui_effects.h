@@ -50,6 +50,8 @@ class SpriteDigits : public zui::ZView {
 // additively; never again.
 class VictoryParticles : public zui::ZView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  VictoryParticles() { update_when_hidden(); }
   static std::shared_ptr<VictoryParticles> make();
   void update(double dt) override;
   void _draw_self() override;
@@ -87,6 +89,8 @@ class WaveRewardFx : public zui::ZImageView {
 // "StarShineFX" (what a serialised view carries); templates name it "GenericFX".
 class GenericFX : public zui::ZImageView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  GenericFX() { update_when_hidden(); }
   std::optional<std::pair<int, int>> wait;
   std::optional<double> wait_for;
   std::optional<double> fade_in_time, fade_out_time;

@@ -296,6 +296,7 @@ void TowerMenuButton::update(double dt) {
   ZView::update(dt);
   Store* s = menu && menu->gui ? menu->gui->store() : nullptr;
   if (!s || !entity) return;
+  const int gold = menu->frame_gold_left ? *menu->frame_gold_left : tower_menus::gold_left(*s);
   bool off = false;
   bool no_click = false;
   switch (item.action) {
@@ -313,7 +314,7 @@ void TowerMenuButton::update(double dt) {
       }
       const bool at_max = p->level >= p->max_level;
       const std::optional<double> price = tower_menus::power_price(*p);
-      off = !at_max && price && *price > 0 && std::ceil(*price) > tower_menus::gold_left(*s);
+      off = !at_max && price && *price > 0 && std::ceil(*price) > gold;
       no_click = at_max;
       if (price_tag) {
         price_tag->hidden = at_max;
@@ -322,7 +323,7 @@ void TowerMenuButton::update(double dt) {
       break;
     }
     default:
-      off = tower_menus::disabled_reason(item, *entity, *s).has_value();
+      off = tower_menus::disabled_reason(item, *entity, *s, gold).has_value();
       if (price_tag && (item.action == Action::buy_soldier || item.action == Action::buy_attack)) {
         const std::optional<double> price = tower_menus::item_price(item, *entity);
         price_tag->text = price ? price_text(*price) : "";
@@ -509,6 +510,12 @@ void TowerMenu::initialize(const zui::InitArgs& args) {
   if (!image_name) set_image(std::optional<std::string>("gui_ring"));
   anchor = {size.x / 2, size.y / 2};
   max_scale = props["max_scale"].number_or(max_scale);
+}
+
+void TowerMenu::update(double dt) {
+  if (Store* s = gui ? gui->store() : nullptr) frame_gold_left = tower_menus::gold_left(*s);
+  ZImageView::update(dt);
+  frame_gold_left.reset();
 }
 
 TowerMenuTooltip* TowerMenu::tooltip() const {

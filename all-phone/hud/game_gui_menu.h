@@ -109,7 +109,13 @@ class TowerMenu : public zframe::zui::ZImageView {
   std::vector<platform::TimerHandle> tweeners;
   GameGui* gui = nullptr;
 
+  // During the ring's update, the gold left for another order (tower_menus::gold_left), taken
+  // once for the checks and looks of all its buttons; else nothing.
+  std::optional<int> frame_gold_left;
+
   void initialize(const zframe::zui::InitArgs& args) override;
+  // Frame time: the gold left taken, then the buttons.
+  void update(double dt) override;
   void show(const EntityPtr& e);
   void hide();
   bool shown() const { return !hidden && entity != nullptr; }

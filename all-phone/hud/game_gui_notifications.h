@@ -42,6 +42,8 @@ void register_notification_classes();
 
 class NotificationIcon : public zui::ZImageView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  NotificationIcon() { update_when_hidden(); }
   std::string notification_id;
   GameGui* gui = nullptr;
 
@@ -70,6 +72,8 @@ class NotificationIcon : public zui::ZImageView {
 
 class NotificationView : public zui::ZView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  NotificationView() { update_when_hidden(); }
   zcore::Value notification = zcore::Value::table();
   GameGui* gui = nullptr;
 

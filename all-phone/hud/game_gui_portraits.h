@@ -23,6 +23,8 @@ void register_portrait_classes();
 
 class HeroPortrait : public zui::ZImageView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  HeroPortrait() { update_when_hidden(); }
   // The HUD the slot belongs to (set when the HUD wires its slots).
   GameGui* gui = nullptr;
   // The hero shown; null for a free slot.

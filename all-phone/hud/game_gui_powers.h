@@ -54,6 +54,8 @@ void register_power_classes();
 
 class PowerButton : public zui::ZImageView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  PowerButton() { update_when_hidden(); }
   int power_id = 1;
   std::string default_image_name;
   // The lit picture: the default one with every "0001" made "0002".
@@ -111,6 +113,8 @@ class PowerButton : public zui::ZImageView {
 // then opens again and the seal plays its unblock animation and goes.
 class PowerButtonBlock : public zui::ZImageView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  PowerButtonBlock() { update_when_hidden(); }
   // A seal of the named style (else the style "drow_queen") from the styles table, placed on
   // the button's centre; nullptr, logged, when neither style exists.
   static std::shared_ptr<PowerButtonBlock> make(PowerButton& button, double duration,

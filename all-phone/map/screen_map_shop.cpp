@@ -113,9 +113,9 @@ void ScreenMap::wire_gems() {
   }
   // The pop-ups' fades run on the map's timer.
   if (auto* shop = dynamic_cast<shop_views::ShopView*>(view("shop_view")))
-    shop->fades.timer = timer_.get();
+    shop->use_timer(timer_.get());
   if (auto* store = dynamic_cast<shop_views::GemsStoreView*>(view("gems_store_view")))
-    store->fades.timer = timer_.get();
+    store->use_timer(timer_.get());
   update_gems();
 }
 

@@ -66,6 +66,8 @@ class UpgradeItemView : public zui::ZImageView {
 
 class UpgradesView : public zui::ZView {
  public:
+  // Its own timer runs shown or not.
+  UpgradesView() { update_when_hidden(); }
   static constexpr double BUY_SLIDE = 0.2;
   static constexpr const char* first_item = "archer_improved_aim";
   static constexpr const char* fx_particle = "upgrade_fx_particle";

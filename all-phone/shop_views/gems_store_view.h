@@ -35,6 +35,13 @@ inline constexpr GemPack GEM_PACKS[] = {
 
 class GemsStoreView : public zui::ZView {
  public:
+  // Its fades run on its own timer, advanced by its update shown or not, until a host timer
+  // is given (use_timer).
+  GemsStoreView() { update_when_hidden(); }
+  void use_timer(platform::Timer* host) {
+    fades.timer = host;
+    update_when_hidden(host == nullptr);
+  }
   static constexpr double DROP_IN = 0.4, LIFT_OUT = 0.3, OVERSHOOT = 0.8;
 
   void initialize(const zui::InitArgs& args) override;

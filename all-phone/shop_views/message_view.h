@@ -99,6 +99,8 @@ std::string iap_error_text(const std::string& translation, const std::string& st
 // a second, also while the overlay is hidden. The hosts show and hide it through `hidden`.
 class IapProgressView : public zui::ZView {
  public:
+  // The spinner turns while hidden too.
+  IapProgressView() { update_when_hidden(); }
   static constexpr double SPIN_SPEED = 3.14159265358979323846;  // radians a second
   void initialize(const zui::InitArgs& args) override;
   // Turns the spinner only: the overlay's other children do not animate.
@@ -111,6 +113,8 @@ class IapProgressView : public zui::ZView {
 // clock: slow frames do not keep it longer).
 class BuyFxParticlesView : public zui::ZView {
  public:
+  // It goes at the end of its life, shown or not.
+  BuyFxParticlesView() { update_when_hidden(); }
   static constexpr int PARTICLES = 20;
   static constexpr double LIFETIME = 1;
   using Clock = std::function<double()>;

@@ -52,6 +52,13 @@ class PopupTimer {
 
 class ShopView : public zui::ZView {
  public:
+  // Its fades run on its own timer, advanced by its update shown or not, until a host timer
+  // is given (use_timer).
+  ShopView() { update_when_hidden(); }
+  void use_timer(platform::Timer* host) {
+    fades.timer = host;
+    update_when_hidden(host == nullptr);
+  }
   static constexpr double BALLOON_FADE = 1.5;
 
   void initialize(const zui::InitArgs& args) override;

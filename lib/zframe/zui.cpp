@@ -188,7 +188,38 @@ ZObject::ZObject(const ZObject& o)
     : std::enable_shared_from_this<ZObject>(),
       id(o.id),
       props(zcore::deep_copy(o.props)),
-      klass(o.klass) {}
+      klass(o.klass),
+      updates_when_hidden_(o.updates_when_hidden_),
+      hidden_updaters_(o.updates_when_hidden_ ? 1 : 0) {}
+
+void ZObject::update_when_hidden(bool on) {
+  if (updates_when_hidden_ == on) return;
+  updates_when_hidden_ = on;
+  add_hidden_updaters(on ? 1 : -1);
+}
+
+void ZObject::add_hidden_updaters(int n) {
+  for (ZObject* o = this; o; o = o->parent) o->hidden_updaters_ += n;
+}
+
+void ZObject::children_changing() {
+  if (walk_ && !walk_->taken) {
+    walk_->saved = children;
+    walk_->taken = true;
+  }
+}
+
+void ZObject::drop_children() {
+  if (children.empty()) return;
+  children_changing();
+  int below = 0;
+  for (auto& c : children) {
+    below += c->hidden_updaters_;
+    c->parent = nullptr;
+  }
+  children.clear();
+  if (below) add_hidden_updaters(-below);
+}
 
 void ZObject::relink(const CloneMap&) {}
 
@@ -231,7 +262,7 @@ const std::string& ZObject::class_name() const {
 
 void ZObject::initialize(const InitArgs&) {
   id = std::to_string(++id_counter());
-  children.clear();
+  drop_children();
   parent = nullptr;
   deserialize();
 }
@@ -314,10 +345,12 @@ void ZObject::add_child(const ObjectPtr& c, std::optional<int> idx) {
   ObjectPtr keep = c;
   // One owner only: a view attached elsewhere leaves its old list first.
   if (c->parent) c->parent->remove_child(c.get());
+  children_changing();
   c->parent = this;
   int n = int(children.size());
   int at = idx ? std::clamp(*idx, 1, n + 1) : n + 1;
   children.insert(children.begin() + (at - 1), keep);
+  if (c->hidden_updaters_) add_hidden_updaters(c->hidden_updaters_);
 }
 
 void ZObject::remove_child(ZObject* c) {
@@ -329,8 +362,10 @@ void ZObject::remove_child(ZObject* c) {
   auto it = std::find_if(children.begin(), children.end(),
                          [&](const ObjectPtr& p) { return p.get() == c; });
   if (it != children.end()) {
+    children_changing();
     keep = *it;
     children.erase(it);
+    if (c->hidden_updaters_) add_hidden_updaters(-c->hidden_updaters_);
   }
   c->parent = nullptr;
 }
@@ -361,6 +396,7 @@ void ZObject::order_to_front() {
   auto& l = parent->children;
   auto it = std::find_if(l.begin(), l.end(), [&](const ObjectPtr& p) { return p.get() == this; });
   if (it == l.end()) return;
+  parent->children_changing();
   ObjectPtr keep = *it;
   l.erase(it);
   l.push_back(keep);
@@ -376,6 +412,7 @@ void ZObject::order_above(const ZObject* c) {
   auto& l = parent->children;
   auto me = std::find_if(l.begin(), l.end(), [&](const ObjectPtr& p) { return p.get() == this; });
   if (me == l.end()) return;
+  parent->children_changing();
   ObjectPtr keep = *me;
   l.erase(me);
   auto at = std::find_if(l.begin(), l.end(), [&](const ObjectPtr& p) { return p.get() == c; });
@@ -387,6 +424,7 @@ void ZObject::order_below(const ZObject* c) {
   auto& l = parent->children;
   auto me = std::find_if(l.begin(), l.end(), [&](const ObjectPtr& p) { return p.get() == this; });
   if (me == l.end()) return;
+  parent->children_changing();
   ObjectPtr keep = *me;
   l.erase(me);
   auto at = std::find_if(l.begin(), l.end(), [&](const ObjectPtr& p) { return p.get() == c; });
@@ -623,8 +661,7 @@ platform::TimerHandle ZView::tween_on(platform::Timer& timer, double duration,
     const ObjectPtr held = weak.lock();
     return held && !destroyed_;
   };
-  return timer.tween_while(alive, duration, std::move(targets), std::move(ease),
-                           std::move(after));
+  return timer.tween_while(alive, duration, std::move(targets), std::move(ease), std::move(after));
 }
 
 void ZView::destroy() {
@@ -633,8 +670,7 @@ void ZView::destroy() {
   ObjectPtr keep = shared_from_this();
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     if (ZView* v = (*it)->as_view()) v->destroy();
-  for (auto& c : children) c->parent = nullptr;
-  children.clear();
+  drop_children();
   // A destroyed view leaves its parent's list, so it is neither drawn nor hit again.
   remove_from_parent();
   image = nullptr;
@@ -658,13 +694,33 @@ void ZView::destroy() {
   on_textinput = nullptr;
 }
 
+namespace {
+uint64_t views_updated_ = 0;
+}  // namespace
+
+uint64_t views_updated() {
+  return views_updated_;
+}
+
 void ZView::update(double dt) {
+  ++views_updated_;
   if (destroyed_) return;
   if (!(animation && animation->paused)) ts += dt;
-  // A handler run by a child's update may change the list: walk a snapshot.
-  std::vector<ObjectPtr> list = children;
-  for (const auto& c : list)
-    if (ZView* v = c->as_view()) v->update(dt);
+  // A handler run by a child's update may change the list: the change saves the list as it
+  // stood (children_changing) and the walk goes on over that.
+  ChildWalk walk;
+  ChildWalk* outer = walk_;
+  walk_ = &walk;
+  for (size_t i = 0;; ++i) {
+    const std::vector<ObjectPtr>& list = walk.taken ? walk.saved : children;
+    if (i >= list.size()) break;
+    ZView* v = list[i]->as_view();
+    if (!v || (v->hidden && !v->hidden_updaters())) continue;
+    // Alive through its update, even when the update takes it out of the list.
+    ObjectPtr keep = list[i];
+    v->update(dt);
+  }
+  walk_ = outer;
 }
 
 std::vector<ZView*> ZView::child_views() const {
@@ -835,17 +891,22 @@ std::optional<std::pair<std::string, int>> ZView::animation_frame(Animation& a, 
 
 std::vector<ViewPtr> ZView::hit_all(double x, double y, const std::function<bool(ZView*)>& filter) {
   std::vector<ViewPtr> out;
-  if (disabled_) return out;
-  if (clip && (x < 0 || x > size.x || y < 0 || y > size.y)) return out;
+  collect_hits(x, y, filter, out);
+  return out;
+}
+
+void ZView::collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
+                         std::vector<ViewPtr>& out) {
+  if (disabled_) return;
+  if (clip && (x < 0 || x > size.x || y < 0 || y > size.y)) return;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     ZView* c = (*it)->as_view();
     if (!c || c->hidden || c->disabled_) continue;
     double cx = (x - c->pos.x) / c->scale.x + c->anchor.x;
     double cy = (y - c->pos.y - scroll_origin_y) / c->scale.y + c->anchor.y;
-    auto sub = c->hit_all(cx, cy, filter);
-    out.insert(out.end(), sub.begin(), sub.end());
+    c->collect_hits(cx, cy, filter, out);
   }
-  if (hidden) return out;
+  if (hidden) return;
   bool inside;
   if (hit_rect)
     inside = x >= hit_rect->pos.x && x <= hit_rect->pos.x + hit_rect->size.x &&
@@ -854,7 +915,6 @@ std::vector<ViewPtr> ZView::hit_all(double x, double y, const std::function<bool
     inside = x >= 0 && x <= size.x && y >= 0 && y <= size.y;
   if (inside && (!filter || filter(this)))
     out.push_back(std::static_pointer_cast<ZView>(shared_from_this()));
-  return out;
 }
 
 ViewPtr ZView::hit_topmost(double x, double y, const std::function<bool(ZView*)>& filter) {
@@ -894,8 +954,9 @@ ZWindow* ZView::get_window() {
 
 ZView* ZView::get_child_by_id(const std::string& want) {
   if (id == want) return this;
-  for (ZView* c : child_views())
-    if (ZView* f = c->get_child_by_id(want)) return f;
+  for (const auto& c : children)
+    if (ZView* v = c->as_view())
+      if (ZView* f = v->get_child_by_id(want)) return f;
   return nullptr;
 }
 

@@ -142,11 +142,28 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   // The construction table while the object is being built from a node, else nil.
   const Value& node() const { return node_; }
   const std::string& class_name() const;
+  // The objects of this subtree (itself included) whose update runs while they or an ancestor
+  // are hidden; a hidden view with none below it is not updated.
+  int hidden_updaters() const { return hidden_updaters_; }
 
  protected:
   ZObject() = default;
   // The own fields only: no parent, no children, no construction table.
   ZObject(const ZObject& o);
+  // Called by a class whose update must run while it is hidden (it shows or removes itself, or
+  // runs a timer of its own): its hidden ancestors are then updated too, down to it. False
+  // takes it back.
+  void update_when_hidden(bool on = true);
+  // Before the list of children changes: a walk of the list in progress (ZView::update) goes on
+  // over the list as it stood when it began.
+  void children_changing();
+  struct ChildWalk {
+    std::vector<ObjectPtr> saved;
+    bool taken = false;
+  };
+  ChildWalk* walk_ = nullptr;
+  // Detaches every child (the list emptied, the counts given back).
+  void drop_children();
   // After a clone: turns the copied links to objects of the cloned subtree into links to their
   // copies (`map`: original to copy).
   virtual void relink(const CloneMap& map);
@@ -159,8 +176,16 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
  private:
   friend struct ClassInfo;
   ObjectPtr copy_tree(CloneMap& map) const;
+  // Adds n to the count of this object and of its ancestors.
+  void add_hidden_updaters(int n);
   Value node_;
+  bool updates_when_hidden_ = false;
+  int hidden_updaters_ = 0;
 };
+
+// The views updated since the program started (each ZView::update counts one): what a frame of
+// a view tree costs, for tests and benchmarks.
+uint64_t views_updated();
 
 // A colour list (r, g, b[, a]) from a table merged over `base`, position by position.
 platform::Color color_from(const Value& t, platform::Color base = {0, 0, 0, 255});
@@ -260,7 +285,9 @@ class ZView : public ZObject {
                                  std::vector<platform::TweenTarget> targets,
                                  platform::Ease ease = platform::Ease(),
                                  std::function<void()> after = {});
-  // Frame time: advances the animation clock, then the children.
+  // Frame time: advances the animation clock, then the children that are shown (and the hidden
+  // ones with an update that runs while hidden below them), walking the list in place. A hidden
+  // view's clock stands still.
   virtual void update(double dt);
   virtual void draw();
   virtual void _draw_self();
@@ -301,6 +328,10 @@ class ZView : public ZObject {
   void relink(const CloneMap& map) override;
   void draw_background();
   void draw_image();
+
+  // hit_all's walk, into one list.
+  void collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
+                    std::vector<ViewPtr>& out);
 
   bool disabled_ = false;
   bool focused_ = false;

@@ -67,6 +67,8 @@ class Video {
 
 class ZVideoView : public ZView {
  public:
+  // Its update runs while hidden: it shows or removes itself, or runs its own clock.
+  ZVideoView() { update_when_hidden(); }
   std::string video_name;
   std::shared_ptr<Video> video;
 

@@ -222,6 +222,19 @@ TEST_F(SoundDbTest, EveryAndIgnoreAndGainRange) {
   }
 }
 
+// A battle replays from its seed whatever sounds its frames play: the gains the sounds are
+// played at are not drawn from the game's generator.
+TEST_F(SoundDbTest, PlayedSoundsLeaveTheGamesGeneratorAlone) {
+  db_.load_group_now("main");
+  zcore::random_seed(11);
+  const double first = zcore::random();
+  zcore::random_seed(11);
+  for (int i = 0; i < 3; ++i) db_.queue("Ranged");
+  db_.update(0.01);
+  ASSERT_EQ(active("FX"), 3u);
+  EXPECT_EQ(zcore::random(), first);
+}
+
 TEST_F(SoundDbTest, ReferenceCountedSounds) {
   db_.load_group_now("main");
   db_.queue("Counted");

@@ -7,7 +7,7 @@
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
 //             [--levels DIR] [--waves DIR] [--quiet] [--debug-keys TIME,KEY...]...
 //             [--wave-table NAME] [--lives N] [--gold N] [--holder ID=TEMPLATE]...
-//             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages] [--stats] [--draw]
+//             [--upgrade CLASS=LEVEL]... [--plan FILE] [--pages] [--stats] [--draw] [--hud]
 //             [--watch TEMPLATE,...] [--achievements NAME,...] [--challenge CODE]
 //   vh_battle --list templates|scripts|stages|screens [--levels DIR]
 //
@@ -20,7 +20,12 @@
 // Drives the real battle screen and simulation without a display (SDL_VIDEODRIVER=offscreen).
 // --stats prints at the end the number of ticks, the median, 99th percentile and worst CPU time
 // of a tick (the worst with its battle time), the peak entity count and the peak resident
-// memory; --draw draws every frame (into the window, as on screen), so the figures include it.
+// memory, then the CPU time of all the frames' work and the battle seconds simulated per CPU
+// second of it ("N x real time"), with the HUD it ran (the game's when the plan taps, the run
+// draws or --hud asks for it, else the timer alone). Each frame does the game's frame work
+// (director::update_frame: the sound requests played, the battle's tick and its HUD, the
+// shared timer), so a tick costs what it costs in the game. --draw draws every frame (into the
+// window, as on screen), so the figures include it.
 // Without screenshots nothing is drawn and frames follow each other as fast as the machine
 // allows (a window is opened all the same where possible, for the texts a stage makes); with
 // one, the frames at the asked times are drawn and saved. A screenshot asked past the outcome
@@ -139,6 +144,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -203,12 +209,6 @@ namespace {
 const std::set<std::string> ENGINEER_SHOTS{"bomb_mecha",         "missile_mecha", "oil_mecha",
                                            "decal_dwaarp_pulse", "drill",         "lava"};
 
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 struct Action {
   double at = 0;
   std::vector<std::string> words;  // kind first
@@ -256,12 +256,14 @@ struct Options {
   std::map<std::string, double> upgrades;      // upgrade class -> level bought in the slot
   bool quiet = false;
   bool levels_given = false;
-  bool play = false;   // a window in real time for a person, the mouse as the finger
-  bool pages = false;  // the HUD's notification pages wait for taps (else they close at once)
+  bool play = false;         // a window in real time for a person, the mouse as the finger
+  bool pages = false;        // the HUD's notification pages wait for taps (else they close at once)
   std::optional<int> gems;   // the slot's gems
   bool ingame_shop = false;  // the backpack's "+" opens the item shop
-  bool stats = false;  // the run's cost at the end: tick CPU times, peak entities and memory
-  bool draw = false;   // every frame drawn, as on screen (else only the screenshots)
+  bool stats = false;        // the run's cost at the end: tick CPU times, peak entities and memory
+  bool draw = false;         // every frame drawn, as on screen (else only the screenshots)
+  // The game's HUD, even when nothing is drawn and nothing taps.
+  bool hud = false;
   bool size_given = false;
   std::vector<Action> actions;
   std::vector<Shot> shots;
@@ -332,6 +334,36 @@ std::string stage_hero_atlas(const std::string& hero) {
   return it != atlases.end() ? it->second : "go_" + hero;
 }
 
+// The sound group of a stage hero's sounds, which the stage granting it loads.
+std::string stage_hero_sounds(const std::string& hero) {
+  static const std::map<std::string, std::string> groups = {
+      {"hero_dwarf", "DwarfHeroSounds"},
+      {"hero_steam_frigate", "hero_pirate"},
+  };
+  auto it = groups.find(hero);
+  return it != groups.end() ? it->second : hero;
+}
+
+// The sound groups that the enemies of a stage's wave table play: those its stage module names,
+// and for the stages not built yet the groups their modules will name.
+std::vector<std::string> wave_table_sounds(const std::string& table) {
+  if (const stage_modules::Factory* make = stage_modules::find(table)) {
+    try {
+      if (const StagePtr stage = (*make)()) return stage->required_sounds;
+    } catch (const std::exception&) {
+      // The battle on that stage says why its module cannot be set up; here, no groups.
+    }
+    return {};
+  }
+  static const std::map<std::string, std::vector<std::string>> unbuilt = {
+      {"level19", {"HalloweenSounds"}},
+      {"level20", {"HalloweenSounds"}},
+      {"level21", {"HalloweenSounds"}},
+  };
+  auto it = unbuilt.find(table);
+  return it != unbuilt.end() ? it->second : std::vector<std::string>{};
+}
+
 int usage(const char* msg) {
   if (*msg) std::fprintf(stderr, "vh_battle: %s\n", msg);
   std::fprintf(stderr,
@@ -341,7 +373,7 @@ int usage(const char* msg) {
                "[--screenshot T,FILE] [--levels DIR] [--waves DIR] [--quiet] "
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] [--gold N] "
                "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages] "
-               "[--stats] [--draw] [--gems N] [--ingame-shop] [--challenge CODE]\n"
+               "[--stats] [--draw] [--hud] [--gems N] [--ingame-shop] [--challenge CODE]\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -428,6 +460,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     }
     if (a == "--draw") {
       o.draw = true;
+      continue;
+    }
+    if (a == "--hud") {
+      o.hud = true;
       continue;
     }
     std::optional<std::string> v = value();
@@ -639,8 +675,13 @@ class Runner {
   void shoot(const Shot& s);
   void draw_frame();
   void print_stats() const;
-  // --stats: the CPU seconds and battle time of each frame that ran a tick.
+  // --stats: the CPU seconds and battle time of each frame that ran a tick; the CPU seconds of
+  // every frame's work (paused frames too) and the battle time they played.
   std::vector<double> tick_cpu, tick_at;
+  double frames_cpu = 0, frames_battle = 0;
+  bool game_hud = false;
+  // What the game's frame work reaches of the asset databases (the sounds).
+  director::Assets assets;
   size_t peak_entities = 0;
   void finish();  // the battle screen, the handlers and the window go
   // Frames in real time in the window, the machine's input fed to the battle screen, until the
@@ -1334,6 +1375,9 @@ void Runner::print_stats() const {
       tick_cpu.size(), at(0.5) * 1000, at(0.99) * 1000,
       tick_cpu.empty() ? 0.0 : tick_cpu[worst] * 1000, tick_at.empty() ? 0.0 : tick_at[worst],
       peak_entities, static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf("stats frames cpu %.3f s battle %.3f s: %.0f x real time (%s)\n", frames_cpu,
+              frames_battle, frames_cpu > 0 ? frames_battle / frames_cpu : 0.0,
+              game_hud ? "with the HUD" : "timer HUD");
   std::fflush(stdout);
 }
 
@@ -1455,10 +1499,14 @@ int Runner::run() {
   // The same table and frames with or without drawing, so both play the same battle.
   battle_runner::load_assets(*g, bo.draw);
   if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
+  // Their sounds too, which no stage module names for this battle.
+  if (opt.second_hero) battle_setup::load_sounds({stage_hero_sounds(*opt.second_hero)});
+  if (!opt.wave_table.empty()) battle_setup::load_sounds(wave_table_sounds(opt.wave_table));
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
   const bool hud_input = std::any_of(opt.actions.begin(), opt.actions.end(), is_input);
-  if ((bo.draw || hud_input) && game_gui::prepare_for_tools(bo.draw))
+  game_hud = (bo.draw || hud_input || opt.hud) && game_gui::prepare_for_tools(bo.draw);
+  if (game_hud)
     g->hud_factory = [] { return std::make_unique<game_gui::GameGui>(); };
   else
     g->hud_factory = [] { return std::make_unique<battle_setup::TimerHud>(); };
@@ -1515,6 +1563,7 @@ int Runner::run() {
   std::optional<std::string> outcome;
   double ended_at = 0;
   constexpr double DRAWN_AFTER_THE_END = 30;
+  const double battle_start = store->tick_ts;
   while (now() < opt.until) {
     // After the end only the finger and keys act: the panel's buttons are the HUD's.
     play_due(outcome.has_value());
@@ -1526,12 +1575,15 @@ int Runner::run() {
                        int(k.words.size())));
     }
     const double before = store->tick_ts;
-    const double cpu_before = thread_cpu_seconds();
-    g->update(dt);
-    say_phases();
+    const double cpu_before = battle_runner::thread_cpu_seconds();
+    director::update_frame(assets, g.get(), dt);
     if (opt.draw && window) draw_frame();
+    // The game's work of the frame; what the runner prints of it is not counted.
+    const double frame_cpu = battle_runner::thread_cpu_seconds() - cpu_before;
+    frames_cpu += frame_cpu;
+    say_phases();
     if (opt.stats && store->tick_ts != before) {
-      tick_cpu.push_back(thread_cpu_seconds() - cpu_before);
+      tick_cpu.push_back(frame_cpu);
       tick_at.push_back(store->tick_ts);
       peak_entities = std::max(peak_entities, store->entities.size());
     }
@@ -1565,6 +1617,7 @@ int Runner::run() {
       if (!shot_later || now() - ended_at >= DRAWN_AFTER_THE_END) break;
     }
   }
+  frames_battle = store->tick_ts - battle_start;
   refuse_waiting();
   std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
                store->entities.size());
@@ -1608,7 +1661,7 @@ void Runner::play() {
     // A stalled frame (a window drag) counts as a tenth of a second at most.
     const double dt = std::min(0.1, std::chrono::duration<double>(t - last).count());
     last = t;
-    g->update(dt);
+    director::update_frame(assets, g.get(), dt);
     if (store->paused) paused_for += dt;
     if (store->player_gold != last_gold || store->lives != last_lives) {
       last_gold = store->player_gold;

@@ -1,6 +1,9 @@
 #include "tools/battle/stand_ins.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -259,11 +262,27 @@ void load_assets(const Game& game, bool pages) {
   // The sound list the game starts with and the battle's groups, as the game loads them, so that
   // every sound the battle plays is a known one with its sources; the sea, halloween and
   // underground regions' groups as their enemies' atlases.
-  std::vector<std::string> sounds = battle_setup::battle_sound_groups(game);
-  sounds.push_back("SaltmereSounds");
-  sounds.push_back("HalloweenSounds");
-  sounds.push_back("SaurianSounds");
-  battle_setup::load_sounds(sounds);
+  std::vector<std::string> groups = battle_setup::battle_sound_groups(game);
+  groups.push_back("SaltmereSounds");
+  groups.push_back("HalloweenSounds");
+  groups.push_back("SaurianSounds");
+  battle_setup::load_sounds(groups);
+  // The battle's start plays the stage's music: a stage whose module does not name its group
+  // (the tests' stages) gets it here.
+  const Store* s = game.battle_store.get();
+  if (s && s->level) {
+    char music[32];
+    std::snprintf(music, sizeof music, "music_stage%02d", s->level_idx);
+    if (std::find(groups.begin(), groups.end(), music) == groups.end() &&
+        sound_db.groups.count(music))
+      sound_db.load_group_now(music);
+  }
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void pick_video_driver(bool person_plays) {

@@ -25,6 +25,9 @@ bool insert_pieces(Store* store, const std::map<std::string, std::string>& holde
 // atlases), and the stand-ins' atlases: with page images when `pages` (a window is open), else
 // catalogues only.
 void load_assets(const Game& game, bool pages);
+// The CPU seconds the calling thread has run: what the runner's and the benchmarks' figures
+// count (the machine's load does not lengthen them the way it lengthens the wall's).
+double thread_cpu_seconds();
 // A run without a person at the window draws into SDL's offscreen driver (unless
 // SDL_VIDEODRIVER names another), so no display server is looked for and none complains.
 void pick_video_driver(bool person_plays);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -468,6 +469,56 @@ TEST_F(HudMenu, TheGoldOfOneTickIsSpentOnce) {
   EXPECT_EQ(tower_menus::disabled_reason(*archer, *holder, store()), "not enough gold");
   store().player_gold += refund_of(&store(), *tower);  // what the tower-upgrade system pays
   EXPECT_FALSE(tower_menus::disabled_reason(*archer, *holder, store()));
+}
+
+// What a HUD frame costs: a hidden subtree is not updated (unless a view below it runs while
+// hidden), the views shown are, once each, and the open ring adds its own shown views and no
+// others.
+TEST_F(HudMenu, AFrameUpdatesTheShownViewsOnlyWithTheRingClosedOrOpen) {
+  // The views a frame should update below a view of plain classes: the shown ones.
+  std::function<uint64_t(zui::ZView&)> shown_below = [&](zui::ZView& v) {
+    uint64_t n = 1;
+    for (zui::ZView* c : v.child_views())
+      if (!c->hidden || c->hidden_updaters() > 0) n += shown_below(*c);
+    return n;
+  };
+  std::function<uint64_t(zui::ZView&)> all = [&](zui::ZView& v) {
+    uint64_t n = 1;
+    for (zui::ZView* c : v.child_views()) n += all(*c);
+    return n;
+  };
+  // A hidden page of the HUD with nothing below it that runs while hidden.
+  std::function<zui::ZView*(zui::ZView&)> hidden_page = [&](zui::ZView& v) -> zui::ZView* {
+    for (zui::ZView* c : v.child_views()) {
+      if (c->hidden && c->hidden_updaters() == 0 && !c->child_views().empty()) return c;
+      if (zui::ZView* p = hidden_page(*c)) return p;
+    }
+    return nullptr;
+  };
+  auto one_frame = [&] {
+    const uint64_t before = zui::views_updated();
+    frames(1.0 / 30);
+    return zui::views_updated() - before;
+  };
+  EntityPtr tower = make("tower_power", {400, 400});
+  frames(0.2);
+  zui::ZView* page = hidden_page(*hud->window);
+  ASSERT_TRUE(page);
+  const double page_clock = page->ts;
+  const uint64_t closed = one_frame();
+  EXPECT_LT(closed, all(*hud->window)) << "the hidden pages are not updated";
+  EXPECT_EQ(page->ts, page_clock) << page->id << ": a hidden view's clock stands still";
+  EXPECT_TRUE(menu->hidden);
+
+  open(tower);
+  ASSERT_TRUE(hud->tower_menu_shown());
+  const uint64_t ring = shown_below(*menu);
+  EXPECT_GE(ring, 1 + menu->buttons().size());
+  EXPECT_EQ(one_frame(), closed + ring) << "the ring and its shown parts, nothing else";
+
+  hud->deselect_all();
+  frames(0.5);
+  EXPECT_EQ(one_frame(), closed);
 }
 
 TEST_F(HudMenu, AFullCampDisablesItsPurchases) {
