@@ -218,9 +218,9 @@ TEST_F(Slots, TheLogoGrowsThenStartDropsAndTheFirstVisitIsRecorded) {
     EXPECT_EQ(storage.load_global()["first_launch_time"], Value(1700000000));
     EXPECT_EQ(sounds("MusicMainMenu"), 1);
     zui::ZView* logo = v("logo");
-    EXPECT_DOUBLE_EQ(logo->scale.x, 0.6);
+    EXPECT_DOUBLE_EQ(logo->scale.x, 0.6 * 0.75) << "from 0.6 of the template's scale";
     frames(0.5);
-    EXPECT_NEAR(logo->scale.x, 1, 1e-9);
+    EXPECT_NEAR(logo->scale.x, 0.75, 1e-9);
     EXPECT_FALSE(shown("button_start")) << "the buttons wait 0.6 s";
     frames(0.15);
     EXPECT_TRUE(shown("button_start"));
