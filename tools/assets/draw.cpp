@@ -1811,7 +1811,9 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   // Icons, panels and portraits: framed pictures (compressed pages lay them over their ground).
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
     Image img(w, h);
-    if (has(n, "thumbs_frame")) {
+    // A thumbnail's frame and a notification picture's ("marco"): open in the middle, over
+    // the picture they frame.
+    if (has(n, "thumbs_frame") || has(n, "_marco")) {
       thumb_frame(img, p.number == 2);
       return img;
     }
