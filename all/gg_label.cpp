@@ -139,7 +139,11 @@ void GGLabel::load_font() {
 }
 
 void GGLabel::fit_text() {
-  if (!fit_lines && !fit_size) return;
+  // A text that would run out of its box shrinks even where the template asked for no fit:
+  // wider than the box, or more lines than its height holds. A box without a size is no limit.
+  const bool boxed = text_size().x > 0 && text_size().y > 0 && !text.empty();
+  if (!fit_lines && !fit_size && !boxed) return;
+  const bool asked = fit_lines || fit_size;
   std::optional<int> limit = fit_lines;
   if (fit_lines && *fit_lines > 1 && !text.empty() && !breaks_anywhere(i18n::current_locale()) &&
       !has_break(text))
@@ -155,10 +159,17 @@ void GGLabel::fit_text() {
     double candidate = *font_size;
     while (candidate >= 1) {
       WrapLines w = get_wrap_lines();
-      double height = w.count * get_font_height() * line_height;
+      const double fh = get_font_height();
+      double height = w.count * fh * line_height;
       bool lines_ok = !limit || w.count <= *limit;
       bool height_ok = !fit_size || height <= text_size().y;
-      if (lines_ok && height_ok) {
+      // One word wider than the box cannot wrap: it shrinks too. A single line is as high as
+      // its font; more lines must lie inside the box (a quarter line of slack for the
+      // descent).
+      bool width_ok = !boxed || w.width <= text_size().x + 0.5;
+      bool box_ok = !boxed || w.count <= 1 ||
+                    fh + (w.count - 1) * fh * line_height <= text_size().y + fh * 0.25;
+      if (lines_ok && height_ok && width_ok && box_ok) {
         fitted = true;
         break;
       }
@@ -169,7 +180,9 @@ void GGLabel::fit_text() {
       drop_font();
     }
   }
-  if (!fitted) {
+  if (!fitted && !asked) {
+    fitted_font_size_.reset();
+  } else if (!fitted) {
     logger().error("Could not fit label %s for text %s, size:%s,%s, lines:%s, fit_size:%s", id,
                    text, text_size().x, text_size().y,
                    limit ? std::to_string(*limit) : std::string("nil"), fit_size);

@@ -70,6 +70,7 @@ void PowerButton::initialize(const zui::InitArgs& args) {
   glow = get_child_by_id("glow");
   left_door = get_child_by_id("left_door");
   right_door = get_child_by_id("right_door");
+  lock = get_child_by_id("lock");
   selection = get_child_by_id("selected");
   if (timer_mask) {
     timer_mask->clip = true;
@@ -78,7 +79,10 @@ void PowerButton::initialize(const zui::InitArgs& args) {
   // Nothing under a button hears what it is given.
   keep_pointer_events(*this);
   on_click = [this](int, double, double, bool, bool) {
-    toggle_selection();
+    if (mode == POWER_LOCKED)
+      say_when_unlocked();
+    else
+      toggle_selection();
     return false;
   };
   set_mode(POWER_LOCKED);
@@ -104,8 +108,10 @@ void PowerButton::enable_unless_blocked() {
 void PowerButton::set_mode(const std::string& name) {
   const std::string previous = mode;
   mode = name;
+  show(lock, name == POWER_LOCKED);
   if (name == POWER_LOCKED) {
-    disable(false);
+    // A locked button takes taps, to say when it comes; it casts nothing.
+    enable_unless_blocked();
     for (zui::ZView* door : {left_door, right_door}) {
       show(door, true);
       restart(door, false);
@@ -197,6 +203,15 @@ void PowerButton::deselect() {
   if (mode == POWER_SELECTED) set_mode(POWER_DEFAULT);
 }
 
+void PowerButton::say_when_unlocked() {
+  sound_db.queue("GUIButtonCommon");
+  const Store* s = store();
+  const bool stage_keeps = s && user_casts::stage_locks_power(*s, power_id);
+  if (gui)
+    gui->infobar_show_text(i18n::_(i18n_title), i18n::_(stage_keeps ? "POWER_LOCKED_BY_STAGE"
+                                                                    : "POWER_LOCKED_FIRST_WAVE"));
+}
+
 void PowerButton::toggle_selection() {
   if (gui && gui->mode == selected_gui_mode) {
     gui->set_mode(GUI_MODE_IDLE);
@@ -277,7 +292,7 @@ void PowerButtonBlock::unblock() {
     power_button->blocked = false;
     // A button that went on recharging or was locked meanwhile keeps its own state.
     const std::string& m = power_button->mode;
-    if (m != POWER_COOLDOWN && m != POWER_LOCKED) power_button->enable();
+    if (m != POWER_COOLDOWN) power_button->enable();
   }
   start_ts.reset();
   const Value& anim = animations["unblock"];

@@ -87,6 +87,8 @@ class PowerButton : public zui::ZImageView {
   // A chosen button becomes "default"; others stay as they are.
   void deselect();
   // Chooses the power for a cast, or takes a chosen one back ("power-deselected").
+  // A tap on a locked button: the info bar says when the power comes.
+  void say_when_unlocked();
   void toggle_selection();
   // An early call of the next wave moved this button's recharging power `remaining_time`
   // seconds ahead (user_casts::early_call_bonuses): its timer follows and shows "-Ns".
@@ -99,6 +101,7 @@ class PowerButton : public zui::ZImageView {
   zui::ZView* glow = nullptr;
   zui::ZView* left_door = nullptr;
   zui::ZView* right_door = nullptr;
+  zui::ZView* lock = nullptr;  // the padlock shown while the power is locked
   // An optional child "selected" (absent from this build's template).
   zui::ZView* selection = nullptr;
 

@@ -221,6 +221,7 @@ void HeroSliderItemView::show(bool with_flash) {
   }
   if (zui::ZView* p = rv("hero_room_portrait"))
     p->set_image(fmt::sprintf("heroroom_bigPortraits_%04i", m->hero_icon_idx(hero_name)));
+  set_text(rv("hero_room_hero_name"), i18n::_(hero_roster::hero_key(hero_name) + "_NAME"));
   if (with_flash) {
     flash(m, flash_view, FLASH);
     flash(m, rv("hero_room_portrait_flash"), FLASH);

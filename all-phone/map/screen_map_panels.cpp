@@ -2,6 +2,8 @@
 // endless stage panel (their modes, badges, stamps, difficulty and start).
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 #include "all-phone/map/map_panels.h"
 #include "all-phone/map/screen_map.h"
 #include "all/gg_button.h"
@@ -94,6 +96,12 @@ void ScreenMap::set_difficulty(zui::ZView* button, int d) {
   b->default_image_name = b->hover_image_name = up;
   b->click_image_name = fmt::sprintf("levelSelect_difficulty_000%d", 2 * d);
   b->set_image(up);
+  // The button writes the difficulty it stands for beside its icon.
+  static const char* const names[] = {"LEVEL_SELECT_DIFFICULTY_CASUAL",
+                                      "LEVEL_SELECT_DIFFICULTY_NORMAL",
+                                      "LEVEL_SELECT_DIFFICULTY_VETERAN"};
+  b->text_key = names[std::clamp(d, 1, 3) - 1];
+  b->text = i18n::_(*b->text_key);
 }
 
 void ScreenMap::cycle_difficulty(zui::ZView* button) {

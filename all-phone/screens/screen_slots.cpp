@@ -235,8 +235,10 @@ void ScreenSlots::slide(zui::ZView* v, const char* to, double duration, const ch
 
 void ScreenSlots::start_animation() {
   if (zui::ZView* logo = find_view("logo")) {
-    logo->scale = {0.6, 0.6};
-    logo->tween_on(timer_, 0.5, {{&logo->scale.x, 1.0}, {&logo->scale.y, 1.0}}, "out-back");
+    // The emblem grows in to the size its template gives it.
+    const zcore::Point full = logo->scale;
+    logo->scale = {full.x * 0.6, full.y * 0.6};
+    logo->tween_on(timer_, 0.5, {{&logo->scale.x, full.x}, {&logo->scale.y, full.y}}, "out-back");
   }
   timer_.after(0.6, [this] {
     shine_loop();

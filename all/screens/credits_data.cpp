@@ -95,6 +95,12 @@ std::vector<CreditsRow> credits_data() {
         "The game framework", "Odile Farrant", "Ludo Marchetti"})
     r.push_back(row(names));
   r.push_back(gap());
+  // The pictograms of the controls, stats and emblems: their set's licence asks for credit.
+  r.push_back(row("Icons", "h1"));
+  r.push_back(
+      row("Game Icons (game-icons.net) by Lorc, Delapouite\nand contributors, "
+          "under CC BY 3.0"));
+  r.push_back(gap());
   return r;
 }
 

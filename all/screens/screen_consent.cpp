@@ -52,13 +52,16 @@ std::string upper_title(std::string s) {
 constexpr const char* MONTH = "pp_age_month_button";
 constexpr const char* YEAR = "pp_age_year_button";
 constexpr const char* KEYPAD_LABEL = "pp_kp_label";
+// A field's placeholder, shown as a hint until a value is typed.
+constexpr double HINT_ALPHA = 0.45;
 
 }  // namespace
 
 bool press_digit(Entry& e, int digit) {
   const char d = char('0' + digit);
-  if (e.text == e.placeholder) {
+  if (!e.typed) {
     e.text = std::string(1, d);
+    e.typed = true;
     return true;
   }
   if (e.text.size() >= e.placeholder.size()) return false;
@@ -67,12 +70,18 @@ bool press_digit(Entry& e, int digit) {
 }
 
 bool press_delete(Entry& e) {
-  if (e.text == e.placeholder) return false;
-  if (e.text.size() <= 1)
+  if (!e.typed) return false;
+  if (e.text.size() <= 1) {
     e.text = e.placeholder;
-  else
+    e.typed = false;
+  } else {
     e.text.pop_back();
+  }
   return true;
+}
+
+bool entered(const Entry& e) {
+  return e.typed;
 }
 
 std::optional<int> valid_value(const Entry& e) {
@@ -181,6 +190,19 @@ void ScreenConsent::show_texts() {
   set(MONTH, month.text);
   set(YEAR, year.text);
   set(KEYPAD_LABEL, keypad.text);
+  // An untouched field shows its placeholder as a hint: dimmed, never taken for a value.
+  for (const auto& [id, e] :
+       {std::pair{MONTH, &month}, std::pair{YEAR, &year}, std::pair{KEYPAD_LABEL, &keypad}})
+    if (zui::ZView* v = view(id)) v->alpha = entered(*e) ? 1 : HINT_ALPHA;
+}
+
+void ScreenConsent::say_missing(const char* key) {
+  if (zui::ZView* ask = view("pp_age_ask")) ask->hidden = true;
+  if (auto* l = dynamic_cast<gg::GGLabel*>(view("pp_age_missing"))) {
+    l->text_key = key;
+    l->text = i18n::_(key);
+    l->hidden = false;
+  }
 }
 
 void ScreenConsent::open_keypad(const std::string& field_id) {
@@ -199,6 +221,7 @@ void ScreenConsent::press_key(const std::string& key) {
     if (valid_value(keypad)) {
       Entry& field = keypad_field == MONTH ? month : year;
       field.text = keypad.text;
+      field.typed = keypad.typed;
       keypad_field.clear();
       for (const char* id : {"pp_keypad_view", "pp_keypad_overlay"})
         if (zui::ZView* v = view(id)) v->hidden = true;
@@ -217,6 +240,15 @@ void ScreenConsent::press_key(const std::string& key) {
 void ScreenConsent::confirm() {
   if (confirmed) return;
   sound_db.queue("GUIButtonCommon");
+  // Continue before a birth date is entered says which part is missing.
+  if (!entered(month) || !entered(year)) {
+    say_missing(!entered(month) && !entered(year) ? "PRIVACY_POLICY_MISSING_AGE"
+                : !entered(month)                 ? "PRIVACY_POLICY_MISSING_MONTH"
+                                                  : "PRIVACY_POLICY_MISSING_YEAR");
+    if (!entered(month)) shake(MONTH);
+    if (!entered(year)) shake(YEAR);
+    return;
+  }
   const std::optional<int> m = valid_value(month), y = valid_value(year);
   if (!m) {
     shake(MONTH);

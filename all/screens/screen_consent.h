@@ -3,8 +3,10 @@
 // which hands {prevent_loading, privacy_policy_accepted, birth_month, birth_year} once. The
 // director records the consent with that age and starts the services that waited for it.
 //
-// Every invalid entry is answered by a shake of the field or of the keypad's label, nothing
-// else. Main loop only; the shakes run on the screen's timer (frame time).
+// A field shows the current month or year dimmed, as a hint, until a value is typed; Continue
+// before then says in the question's place what is still to enter. Every invalid entry is
+// answered by a shake of the field or of the keypad's label. Main loop only; the shakes run on
+// the screen's timer (frame time).
 #pragma once
 
 #include <functional>
@@ -31,17 +33,20 @@ namespace screen_consent {
 struct Entry {
   std::string text, placeholder;
   std::optional<std::pair<int, int>> valid_range;
+  bool typed = false;  // digits typed: the text is a value, not the placeholder's hint
 };
 
 // The keypad's rules on an entry; each gives false when the entry refuses the key (a shake)
 // and leaves it unchanged then.
 // A digit: the first one replaces the shown placeholder; a full entry (as long as its
-// placeholder) takes no more.
+// placeholder) takes no more, even when its digits are the placeholder's.
 bool press_digit(Entry& e, int digit);
 // Delete: refused on the untouched placeholder; the last digit brings the placeholder back.
 bool press_delete(Entry& e);
 // The entry's number when it is one and lies in its range (0 to 9999 without a range).
 std::optional<int> valid_value(const Entry& e);
+// Whether the player typed a value (the placeholder alone is only a hint).
+bool entered(const Entry& e);
 
 // The range of birth years for a current year: from 150 years back to last year.
 std::pair<int, int> year_range(int current_year);
@@ -79,6 +84,8 @@ class ScreenConsent final : public screen_utils::WindowScreen {
 
  private:
   void shake(const std::string& id);
+  // Puts what is still to enter (a text key) in the question's place.
+  void say_missing(const char* key);
   void show_texts();
   void link(const std::string& key);
 

@@ -63,11 +63,15 @@ std::vector<CreditsRow> long_rows() {
   return r;
 }
 
-TEST_F(Credits, TheGameRowsAreOneHundredAndEightWithTranslatedHeadings) {
+TEST_F(Credits, TheGameRowsHaveTranslatedHeadingsAndCreditTheIconSet) {
   auto rows = screen_credits::credits_data();
-  ASSERT_EQ(rows.size(), 108u);
+  ASSERT_EQ(rows.size(), 111u);
   EXPECT_EQ(rows[0].text, "credits_logo");
   EXPECT_EQ(rows[2].text, "Game Design");
+  // The icon set's licence (CC BY 3.0) asks for its credit.
+  EXPECT_EQ(rows[108].text, "Icons");
+  EXPECT_NE(rows[109].text.find("Game Icons"), std::string::npos);
+  EXPECT_NE(rows[109].text.find("CC BY 3.0"), std::string::npos);
   for (const CreditsRow& r : rows) EXPECT_EQ(r.text.rfind("CREDITS_", 0), std::string::npos);
 }
 

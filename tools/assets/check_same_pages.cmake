@@ -1,9 +1,9 @@
 # Generates the assets twice from the same manifest into two scratch folders and compares every
 # atlas page and catalogue byte for byte: the pipeline is deterministic.
-#   -DGEN=vh_gen_assets -DMANIFEST=... -DSOURCE=... -DSCRATCH=...
+#   -DGEN=vh_gen_assets -DICONS=icons.json -DMANIFEST=... -DSOURCE=... -DSCRATCH=...
 file(REMOVE_RECURSE ${SCRATCH})
 foreach(run a b)
-  execute_process(COMMAND ${GEN} ${MANIFEST} ${SOURCE} ${SCRATCH}/${run}
+  execute_process(COMMAND ${GEN} --icons ${ICONS} ${MANIFEST} ${SOURCE} ${SCRATCH}/${run}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "generation ${run} failed (${rc}): ${err}")

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/assets/icons.h"
+
 namespace assets {
 
 namespace {
@@ -1958,7 +1960,11 @@ Image draw_frame(const FrameSpec& f, const DrawOptions& o) {
     }
     return img;
   }
-  Image img = draw_plain(f, o);
+  // A picture naming an icon of the set: an icon or a portrait is that icon on its plate; a
+  // panel or a button keeps its look with the icon laid over it.
+  const bool plated = f.pose.shape == "icon" || f.pose.shape == "portrait";
+  Image img = f.icon && o.icons && plated ? icon_picture(f, *o.icons) : draw_plain(f, o);
+  if (f.icon && o.icons && !plated) lay_icon(img, *f.icon, *o.icons);
   if (o.labels) {
     std::string label = f.pose.shape == "panel" || f.pose.shape == "stage" ? f.name
                         : f.pose.number > 0 ? std::to_string(f.pose.number)
@@ -2032,7 +2038,9 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   // Icons, panels and portraits: framed pictures (compressed pages lay them over their ground).
   if (shape == "icon" || shape == "panel" || shape == "portrait") {
     Image img(w, h);
-    if (has(n, "thumbs_frame")) {
+    // A thumbnail's frame and a notification picture's ("marco"): open in the middle, over
+    // the picture they frame.
+    if (has(n, "thumbs_frame") || has(n, "_marco")) {
       thumb_frame(img, p.number == 2);
       return img;
     }

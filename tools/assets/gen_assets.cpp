@@ -4,7 +4,9 @@
 //   vh2-phone/sounds/                 sound definition files and generated sounds in files/
 //   all-phone/fonts/                  fonts from the system's font packages, under face names
 //   all-phone/shaders/                the shader sources
-// Usage: vh_gen_assets [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT OUTPUT_DIR
+// Usage: vh_gen_assets --icons ICONS_JSON [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT
+//        OUTPUT_DIR
+// ICONS_JSON is the Game Icons set as its npm package publishes it (tools/setup.sh installs it).
 // --labels (or VH_ASSET_LABELS=1 in the environment, or a FILE holding "1") stamps frame
 // numbers, panel names and slice cell names on the pictures, for debugging.
 #include <sndfile.h>
@@ -25,6 +27,7 @@
 
 #include "lib/zcore/file_read.h"
 #include "tools/assets/draw.h"
+#include "tools/assets/icons.h"
 #include "tools/assets/manifest.h"
 #include "tools/assets/raster.h"
 #include "tools/assets/stage_art.h"
@@ -163,6 +166,7 @@ std::string quad(std::initializer_list<int> v) {
 struct DrawSetup {
   bool labels = false;
   std::map<std::string, StageData> stages;
+  IconSet icons;
 };
 
 // The top-left pixels of every page are white: health bars are drawn by tinting and stretching
@@ -182,6 +186,7 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
     p.spec = &f;
     DrawOptions options;
     options.labels = setup.labels;
+    options.icons = &setup.icons;
     if (!f.pose.stage.empty()) {
       auto it = setup.stages.find(f.pose.stage);
       if (it != setup.stages.end()) options.stage = &it->second;
@@ -649,10 +654,13 @@ int main(int argc, char** argv) {
   const char* env = std::getenv("VH_ASSET_LABELS");
   setup.labels = env && std::string(env) == "1";
   std::vector<std::string> args;
+  std::string icon_set;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--labels") {
       setup.labels = true;
+    } else if (arg == "--icons" && i + 1 < argc) {
+      icon_set = argv[++i];
     } else if (arg == "--labels-from" && i + 1 < argc) {
       // The build's switch file: "1" stamps the labels.
       std::ifstream in(argv[++i]);
@@ -663,10 +671,10 @@ int main(int argc, char** argv) {
       args.push_back(arg);
     }
   }
-  if (args.size() != 3) {
-    std::fprintf(
-        stderr,
-        "usage: vh_gen_assets [--labels] [--labels-from FILE] MANIFEST SOURCE_ROOT OUTPUT_DIR\n");
+  if (args.size() != 3 || icon_set.empty()) {
+    std::fprintf(stderr,
+                 "usage: vh_gen_assets --icons ICONS_JSON [--labels] [--labels-from FILE] MANIFEST "
+                 "SOURCE_ROOT OUTPUT_DIR\n");
     return 2;
   }
   auto start = std::chrono::steady_clock::now();
@@ -675,6 +683,18 @@ int main(int argc, char** argv) {
   g_tool_time = fs::last_write_time(fs::path(argv[0]), ec);
   auto manifest = read_manifest(args[0]);
   if (!manifest) return 1;
+  // Every control's, stat's and emblem's pictogram comes from the icon set: a name it lacks
+  // is an error, never a blank picture.
+  if (std::string why; !setup.icons.load(icon_set, why)) {
+    std::fprintf(stderr, "vh_gen_assets: %s (tools/setup.sh installs the icon set)\n", why.c_str());
+    return 1;
+  }
+  if (auto missing = missing_icons(*manifest, setup.icons); !missing.empty()) {
+    for (const auto& [name, line] : missing)
+      std::fprintf(stderr, "%s:%d: icon %s is not in the icon set\n", args[0].c_str(), line,
+                   name.c_str());
+    return 1;
+  }
   fs::path src = args[1], out = args[2];
   // The stages the backgrounds show: the game's stage folder, then the test stages'.
   const std::vector<std::string> stage_dirs = {(src / "vh2" / "data" / "levels").string(),
@@ -723,6 +743,7 @@ int main(int argc, char** argv) {
     fs::create_directories(file.parent_path());
     DrawOptions options;
     options.labels = setup.labels;
+    options.icons = &setup.icons;
     if (!write_png(file.string(), draw_frame(p.frame, options))) {
       std::fprintf(stderr, "vh_gen_assets: cannot write %s\n", file.string().c_str());
       ok = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -465,6 +466,47 @@ std::optional<Manifest> read_manifest(const std::string& path) {
         it->second.first->frames[it->second.second].alias.push_back(
             numbered(a.words[0], n + shift));
       }
+    } else if (cmd == "icon") {
+      // icon ICON [colour=RRGGBB] [plate=round|square|none] [kind=K] [scale=S] [pressed] [left]
+      //      FRAMES...
+      if (a.words.size() < 2) {
+        ctx.error("icon ICON [options] FRAMES...");
+        continue;
+      }
+      IconUse use;
+      use.name = a.words[0];
+      use.line = ctx.line;
+      for (const auto& [k, v] : a.kv) {
+        char* end = nullptr;
+        if (k == "colour") {
+          use.colour = static_cast<uint32_t>(std::strtoul(v.c_str(), &end, 16));
+          if (v.size() != 6 || *end) ctx.error("bad colour " + v + " (RRGGBB)");
+        } else if (k == "plate") {
+          use.plate = v;
+          if (v != "round" && v != "square" && v != "none") ctx.error("bad plate " + v);
+        } else if (k == "kind") {
+          use.kind = v;
+        } else if (k == "scale") {
+          use.scale = std::strtod(v.c_str(), &end);
+          if (*end || use.scale <= 0 || use.scale > 1) ctx.error("bad scale " + v);
+        } else {
+          ctx.error("unknown icon option " + k);
+        }
+      }
+      for (size_t i = 1; i < a.words.size(); ++i) {
+        if (a.words[i] == "pressed" || a.words[i] == "left") {
+          (a.words[i] == "pressed" ? use.pressed : use.left) = true;
+          continue;
+        }
+        auto it = frame_index.find(a.words[i]);
+        if (it == frame_index.end()) {
+          ctx.error("icon for unknown frame " + a.words[i]);
+          continue;
+        }
+        FrameSpec& f = it->second.first->frames[it->second.second];
+        if (f.icon) ctx.error("frame " + f.name + " given two icons");
+        f.icon = use;
+      }
     } else if (cmd == "anim") {
       // anim NAME PREFIX NUMBERS
       std::vector<std::vector<int>> parts;
@@ -544,6 +586,16 @@ std::optional<Manifest> read_manifest(const std::string& path) {
       ctx.error("unknown line " + cmd);
     }
   }
+  // A greyed form ("NAME_disabled") shows the icon of the picture it greys.
+  const std::string disabled = "_disabled";
+  for (auto& at : m.atlases)
+    for (auto& f : at.frames) {
+      if (f.icon || f.name.size() <= disabled.size() ||
+          f.name.compare(f.name.size() - disabled.size(), disabled.size(), disabled) != 0)
+        continue;
+      auto it = frame_index.find(f.name.substr(0, f.name.size() - disabled.size()));
+      if (it != frame_index.end()) f.icon = it->second.first->frames[it->second.second].icon;
+    }
   if (!ctx.ok) return std::nullopt;
   return m;
 }

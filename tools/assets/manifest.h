@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,18 @@ struct Pose {
   std::string stage;   // a stage background: the stage whose paths and grid it shows
 };
 
+// A pictogram of the icon set laid on a picture: a control's, a stat's or an emblem's symbol.
+struct IconUse {
+  std::string name;            // the icon's name in the set
+  uint32_t colour = 0xfaeecc;  // 0xRRGGBB of the symbol
+  std::string plate;           // "round", "square", "none"; empty: round, square on a portrait
+  double scale = 0.62;         // the symbol's side over the picture's smaller side
+  bool pressed = false;        // the pressed look of a button: a darker plate
+  bool left = false;           // at the picture's left end (a button that writes its name)
+  std::string kind;            // the plate's colours by this kind instead of the frame's
+  int line = 0;                // the manifest line that names it
+};
+
 struct FrameSpec {
   std::string name;
   int w = 0, h = 0;
@@ -42,6 +55,7 @@ struct FrameSpec {
   // Battle field units one pixel covers: 1 for pictures sized in pixels; for a picture sized in
   // field units (`units=field`), the battle atlases' load scale, its size and trim converted.
   double units_per_px = 1;
+  std::optional<IconUse> icon;
 };
 
 struct AtlasSpec {

@@ -21,7 +21,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 run_game(road_online
          "consent shown.*starting the enabled platform services.*slots shown.*screenshot [^\n]*progress.png.*the slots: 1: new game.*screenshot [^\n]*slots.png.*map shown"
          --save ${SAVE} --frames 2400
-         --after consent --tap 25:803,306 --tap 30:596,236 --tap 35:844,461 --tap 40:844,461
+         --after consent --tap 15:614,306 --tap 18:596,236 --tap 21:844,574
+         --tap 25:803,306 --tap 30:596,236 --tap 35:844,461 --tap 40:844,461
          --tap 45:720,574 --tap 50:844,574 --tap 60:720,626
          --after slots --tap 35:720,432 --shot 50:${SHOTS}/progress.png
          --shot 150:${SHOTS}/slots.png --tap 160:720,162

@@ -74,9 +74,12 @@ class HudPowers : public hud_fixture::HudBattle {
 TEST_F(HudPowers, ButtonsAreBuiltLockedWithTheirPowersRecharges) {
   for (PowerButton* b : {b1, b2}) {
     EXPECT_EQ(b->mode, ui::POWER_LOCKED);
-    EXPECT_TRUE(b->is_disabled());
+    EXPECT_FALSE(b->is_disabled()) << "a tap says when it comes";
     EXPECT_FALSE(b->left_door->hidden);
     EXPECT_TRUE(b->left_door->animation->paused) << "closed doors";
+    ASSERT_TRUE(b->lock);
+    EXPECT_FALSE(b->lock->hidden) << "a padlock on the doors";
+    EXPECT_EQ(b->lock->image_name, std::optional<std::string>("main_icons_0014"));
     EXPECT_TRUE(b->mask->hidden);
     EXPECT_TRUE(b->timer_mask->hidden);
   }
@@ -111,8 +114,8 @@ TEST_F(HudPowers, TheFirstWaveUnlocksWhatTheStageLeavesFree) {
     hud->unlock_powers_at_first_wave();
     EXPECT_EQ(b1->mode, c.free1 ? ui::POWER_UNLOCKED : ui::POWER_LOCKED);
     EXPECT_EQ(b2->mode, c.free2 ? ui::POWER_UNLOCKED : ui::POWER_LOCKED);
-    EXPECT_EQ(b1->is_disabled(), !c.free1);
-    EXPECT_EQ(b2->is_disabled(), !c.free2);
+    EXPECT_EQ(b1->lock->hidden, c.free1) << "the padlock goes with the lock";
+    EXPECT_EQ(b2->lock->hidden, c.free2);
   }
   // The doors of an unlocked button open over their ten frames and go; the glow plays once.
   store().level->locked_powers.reset();
@@ -137,8 +140,16 @@ TEST_F(HudPowers, UnlockUserPowerOpensOnlyThatLockedButton) {
 }
 
 TEST_F(HudPowers, TapsChooseAPowerAndTakeItBack) {
+  // A tap on a locked button chooses nothing: the info bar says when the power comes.
   tap_view(*b1);
-  EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE) << "a locked button lets the tap through";
+  EXPECT_EQ(hud->mode, ui::GUI_MODE_IDLE);
+  EXPECT_EQ(b1->mode, ui::POWER_LOCKED);
+  EXPECT_EQ(infobar_title(), "Rain of fire");
+  EXPECT_EQ(infobar_desc(), "Ready when the first wave comes.");
+  store().level->locked_powers = std::vector<bool>{true};
+  tap_view(*b1);
+  EXPECT_EQ(infobar_desc(), "This battle keeps this power locked.");
+  store().level->locked_powers.reset();
   unlock_both();
 
   Heard selected(ui::SGN_POWER_SELECTED), deselected(ui::SGN_POWER_DESELECTED);

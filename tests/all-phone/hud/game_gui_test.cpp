@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/printf.h>
+
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,8 @@
 #include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/storage.h"
+#include "lib/zframe/zui_expr.h"
+#include "platform/filesystem.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
 
@@ -56,6 +61,17 @@ Stats soldier_stats(const Entity* e) {
   if (e->template_name == "soldier_shot") s.damage_icon = "shot";
   if (e->template_name == "soldier_magic") s.damage_type = DAMAGE_MAGICAL;
   if (e->template_name == "soldier_odd") s.damage_type = 1u << 12;
+  s.respawn = 10;
+  return s;
+}
+Stats tower_stats(const Entity* e) {
+  Stats s;
+  s.type = e->template_name == "tower_barrack_test" ? STATS_TYPE_TOWER_BARRACK : STATS_TYPE_TOWER;
+  s.damage_min = 4;
+  s.damage_max = 6;
+  s.cooldown = 0.8;
+  s.range = 160;
+  s.hp_max = 20;
   s.respawn = 10;
   return s;
 }
@@ -230,6 +246,76 @@ TEST_F(Hud, TheTopBarFollowsTheStoreEveryFrame) {
 }
 
 // --- info bar --------------------------------------------------------------------------------
+
+// Each stat of the info bar stands beside its own icon, the one the tower menu's tooltip shows
+// for it (the manifest names one icon of the set for icon_000N and tooltip_icons_000N): shown
+// for an archer tower, a barracks, a barracks soldier and an enemy.
+TEST_F(Hud, EachStatOfTheInfoBarStandsBesideItsOwnIcon) {
+  start(1136, 640);
+  const auto enemy_fn = InfoFn::bind("tests.hud.enemy_stats", &enemy_stats);
+  const auto soldier_fn = InfoFn::bind("tests.hud.soldier_stats", &soldier_stats);
+  const auto tower_fn = InfoFn::bind("tests.hud.tower_stats", &tower_stats);
+  // The stat's icon in the info bar; 0 where the tooltip shows the stat by no icon of its own.
+  const std::map<std::string, std::pair<std::string, int>> own = {
+      {"health", {"icon_0006", 6}}, {"damage", {"icon_0007", 7}},  {"armor", {"icon_0004", 4}},
+      {"lives", {"icon_0003", 0}},  {"respawn", {"icon_0001", 0}}, {"cooldown", {"icon_0009", 9}},
+      {"range", {"icon_0008", 0}}};
+  struct Case {
+    const char* what;
+    EntityPtr unit;
+    int type;
+  };
+  for (const Case& c :
+       {Case{"an enemy", unit("enemy_plain", enemy_fn), STATS_TYPE_ENEMY},
+        Case{"a soldier", unit("soldier_plain", soldier_fn), STATS_TYPE_SOLDIER},
+        Case{"an archer tower", unit("tower_archer_test", tower_fn), STATS_TYPE_TOWER},
+        Case{"a barracks", unit("tower_barrack_test", tower_fn), STATS_TYPE_TOWER_BARRACK}}) {
+    SCOPED_TRACE(c.what);
+    hud->select_entity(c.unit);
+    frames(0.5);
+    zui::ZView* stats = v("infobar_stats_type_" + std::to_string(c.type));
+    ASSERT_TRUE(stats);
+    ASSERT_FALSE(stats->hidden);
+    int labels = 0;
+    for (zui::ZView* l : stats->child_views()) {
+      if (!own.count(l->id)) continue;
+      ++labels;
+      // The label's icon is the picture just left of it.
+      zui::ZView* icon = nullptr;
+      for (zui::ZView* i : stats->child_views())
+        if (i->image_name && i->pos.x < l->pos.x && (!icon || i->pos.x > icon->pos.x)) icon = i;
+      ASSERT_TRUE(icon) << l->id;
+      const std::string expected = own.at(l->id).first;
+      // The magic armour has its own icon; the damage shows the kind of damage dealt.
+      if (l->id == "armor" && *icon->image_name == "icon_0005") continue;
+      if (l->id == "damage" && icon->id == "damage_icon") continue;
+      EXPECT_EQ(*icon->image_name, expected) << l->id;
+    }
+    EXPECT_GE(labels, 3);
+  }
+  // The tooltip shows the same stats by the same numbers.
+  const std::string path =
+      std::string(VH_SOURCE_DIR) + "/vh2-phone/data/zui_templates/game_gui_tower_menu_tooltip.tbl";
+  const std::optional<std::string> text = platform::fs::read_real(path);
+  ASSERT_TRUE(text);
+  const Value tooltip =
+      zframe::zui_expr::run(zframe::zui_expr::compile(*text, path), {Value::table(), nullptr})
+          .value;
+  int seen = 0;
+  std::function<void(const Value&)> walk = [&](const Value& n) {
+    if (!n.is_table()) return;
+    const std::string id = n["id"].string_or("");
+    if (own.count(id) && n["image_name"].is_string()) {
+      const int number = own.at(id).second;
+      EXPECT_EQ(n["image_name"].as_string(), fmt::sprintf("tooltip_icons_%04d", number)) << id;
+      ++seen;
+    }
+    if (n["children"].is_table())
+      n["children"].as_table()->for_each([&](const Value&, const Value& c) { walk(c); });
+  };
+  walk(tooltip);
+  EXPECT_GE(seen, 5);
+}
 
 TEST_F(Hud, TheInfoBarDescribesTheSelectedEntity) {
   start(1136, 640);

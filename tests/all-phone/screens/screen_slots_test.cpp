@@ -183,14 +183,15 @@ TEST_F(Slots, CornerButtonsKeepClearOfTheCutSidesAndTheSafeArea) {
     double options_x, options_y, moregames_x, privacy_y;
   };
   const Case cases[] = {
-      // 480 units wide: 106.5 cut off each side, no insets.
-      {{960, 640}, "", 146.5, 30, 546.5, 276},
+      // 480 units wide: 106.5 cut off each side, no insets. The privacy button stands high
+      // enough for its two-line caption to end above the screen's edge.
+      {{960, 640}, "", 146.5, 30, 546.5, 268},
       // 16:9 (568 wide): 62.5 cut off.
-      {{1136, 640}, "", 102.5, 30, 590.5, 276},
+      {{1136, 640}, "", 102.5, 30, 590.5, 268},
       // The widest phone (692.8 units, 0.1 cut off), the aspect's safe frame {6, 10, 14, 14}.
-      {{1386, 640}, "", 54.1, 36, 638.9, 266},
+      {{1386, 640}, "", 54.1, 36, 638.9, 258},
       // A notch of 88 pixels at the sides and 42 below (0.5 units a pixel): 44 and 21 units.
-      {{1386, 640}, "88,0,88,42", 84.1, 51, 608.9, 255},
+      {{1386, 640}, "88,0,88,42", 84.1, 51, 608.9, 247},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " " << c.safe_area);
@@ -218,9 +219,9 @@ TEST_F(Slots, TheLogoGrowsThenStartDropsAndTheFirstVisitIsRecorded) {
     EXPECT_EQ(storage.load_global()["first_launch_time"], Value(1700000000));
     EXPECT_EQ(sounds("MusicMainMenu"), 1);
     zui::ZView* logo = v("logo");
-    EXPECT_DOUBLE_EQ(logo->scale.x, 0.6);
+    EXPECT_DOUBLE_EQ(logo->scale.x, 0.6 * 0.75) << "from 0.6 of the template's scale";
     frames(0.5);
-    EXPECT_NEAR(logo->scale.x, 1, 1e-9);
+    EXPECT_NEAR(logo->scale.x, 0.75, 1e-9);
     EXPECT_FALSE(shown("button_start")) << "the buttons wait 0.6 s";
     frames(0.15);
     EXPECT_TRUE(shown("button_start"));

@@ -52,8 +52,9 @@ TEST(ConsentKeypad, EdgeCases) {
       {"delete on the untouched label", month_of("05"), "x", "05", 1, 5},
       {"deleting the only digit shows the placeholder", month_of("05"), "3x", "05", 0, 5},
       {"delete shortens", year_of("2026"), "198x", "19", 0, std::nullopt},
-      {"typing the placeholder's digits: the next replaces it", month_of("05"), "057", "7", 0, 7},
-      {"typing the placeholder's digits: delete shakes", month_of("05"), "05x", "05", 1, 5},
+      {"the placeholder's digits typed are a full entry", month_of("05"), "057", "05", 1, 5},
+      {"the placeholder's digits typed: delete shortens", month_of("05"), "05x", "0", 0,
+       std::nullopt},
       {"the untouched current year is above the range", year_of("2026"), "", "2026", 0,
        std::nullopt},
       {"last year passes", year_of("2026"), "2025", "2025", 0, 2025},
@@ -80,6 +81,15 @@ TEST(ConsentKeypad, EdgeCases) {
     EXPECT_EQ(shakes, c.shakes);
     EXPECT_EQ(screen_consent::valid_value(e), c.value);
   }
+  // Typed digits are a value, the placeholder alone a hint, even with the same digits.
+  Entry e = month_of("05");
+  EXPECT_FALSE(screen_consent::entered(e));
+  screen_consent::press_digit(e, 0);
+  screen_consent::press_digit(e, 5);
+  EXPECT_TRUE(screen_consent::entered(e)) << e.text;
+  screen_consent::press_delete(e);
+  screen_consent::press_delete(e);
+  EXPECT_FALSE(screen_consent::entered(e)) << "back to the hint";
   EXPECT_EQ(screen_consent::year_range(2026), (std::pair{1876, 2025}));
   EXPECT_EQ(screen_consent::valid_value({"9999", "0000", std::nullopt}), 9999) << "no range";
 }
@@ -135,14 +145,30 @@ class ConsentScreen : public test_support::WithScreen<screen_consent::ScreenCons
   std::vector<std::string> links;
 };
 
-TEST_F(ConsentScreen, ABirthYearMustBeEnteredThenContinueHandsTheAgeOnce) {
+TEST_F(ConsentScreen, ABirthDateMustBeEnteredThenContinueHandsTheAgeOnce) {
+  // The current month and year are a dimmed hint, not a value.
   EXPECT_EQ(text("pp_age_month_button"), "05");
   EXPECT_EQ(text("pp_age_year_button"), "2026");
+  EXPECT_LT(v("pp_age_month_button")->alpha, 0.6);
+  EXPECT_LT(v("pp_age_year_button")->alpha, 0.6);
   EXPECT_EQ(text("pp_consent_welcome"), "WELCOME!");
-  // Continue at once: the current year is no birth year.
+  EXPECT_TRUE(shown("pp_age_ask"));
+  EXPECT_FALSE(shown("pp_age_missing"));
+  // Continue at once: both fields shake and the question's place says what is missing.
   tap("pp_confirm_button");
   EXPECT_TRUE(outcomes.empty());
-  EXPECT_EQ(screen.shakes, std::vector<std::string>{"pp_age_year_button"});
+  EXPECT_EQ(screen.shakes, (std::vector<std::string>{"pp_age_month_button", "pp_age_year_button"}));
+  EXPECT_FALSE(shown("pp_age_ask"));
+  EXPECT_TRUE(shown("pp_age_missing"));
+  EXPECT_EQ(text("pp_age_missing"), "Tap the month and the year to enter your birth date.");
+  // The month of the hint, typed, is a value.
+  tap("pp_age_month");
+  type("05k");
+  EXPECT_EQ(text("pp_age_month_button"), "05");
+  EXPECT_EQ(v("pp_age_month_button")->alpha, 1);
+  tap("pp_confirm_button");
+  EXPECT_EQ(text("pp_age_missing"), "Tap the year to enter the year of your birth.");
+  EXPECT_EQ(screen.shakes.back(), "pp_age_year_button");
   EXPECT_GT(v("pp_age_year_button")->pos.x, 0.5) << "thrown to the right, on its way back";
   frames(0.6);
   EXPECT_NEAR(v("pp_age_year_button")->pos.x, 0, 1e-9);
