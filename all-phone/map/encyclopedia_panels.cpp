@@ -9,7 +9,7 @@
 #include "all/game_module.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
-#include "all/remote_config.h"
+#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
 #include "lib/zcore/log.h"
 

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "all-phone/map/screen_map.h"
-#include "all-phone/shop_views/gems_store_view.h"
 #include "all/commerce/marketing.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
+#include "all/screens/gems_store_view.h"
 #include "all/services/platform_services_http.h"
 #include "all/signals.h"
 

@@ -4,9 +4,9 @@
 
 #include "all-phone/screens/menu_panels.h"
 #include "all/gg_button.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services_gump.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"

@@ -8,8 +8,8 @@
 
 #include "all/components/all.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
 #include "lib/zcore/format.h"
 #include "platform/system.h"

@@ -7,25 +7,25 @@
 #include <limits>
 #include <numbers>
 
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/message_view.h"
-#include "all-phone/shop_views/shop_signals.h"
-#include "all-phone/shop_views/shop_view.h"
+#include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_signals.h"
+#include "all/screens/shop_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_gps.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "lib/zcore/format.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_ads.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
-#include "all-phone/jni_android.h"
 #include "version.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "all/privacy_policy_consent.h"
+#include "all/services/privacy_policy_consent.h"
 #include "all/sound_db.h"
 #include "lib/zcore/random.h"
 #include "tests/all/commerce/commerce_test_support.h"

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "all-phone/shop_views/shop_view.h"
+#include "all/screens/shop_view.h"
 #include "lib/zframe/zui.h"
 #include "platform/timer.h"
 
