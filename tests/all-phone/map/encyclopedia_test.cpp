@@ -11,6 +11,7 @@
 #include "all/services/privacy_policy_consent.h"
 #include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
+#include "all/services/services.h"
 #include "lib/zcore/format.h"
 #include "platform/system.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
@@ -102,6 +103,9 @@ void templates(EntityDb& db) {
 
 class Encyclopedia : public map_fixture::MapScreen {
  protected:
+  // Links and other remote values are read through the installed remote configuration.
+  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+
   void SetUp() override {
     MapScreen::SetUp();
     if (IsSkipped()) return;

@@ -104,6 +104,9 @@ class PublisherDouble final : public ps::AuthApi, public ps::ChannelApi {
 
 class Online : public test_support::WithScreen<ScreenSlots> {
  protected:
+  // Links and other remote values are read through the installed remote configuration.
+  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+
   void SetUp() override {
     WithScreen::SetUp();
     if (IsSkipped()) return;
