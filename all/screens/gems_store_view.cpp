@@ -89,6 +89,7 @@ void GemsStoreView::show(bool) {
   pos.y = -size.y;
   fades.get().cancel(tween);
   tween = tween_on(fades.get(), DROP_IN, {{&pos.y, 0}}, platform::Ease("out-back", OVERSHOOT));
+  if (on_shown) on_shown(true);
 }
 
 void GemsStoreView::hide() {
@@ -98,6 +99,7 @@ void GemsStoreView::hide() {
   fades.get().cancel(tween);
   tween = tween_on(fades.get(), LIFT_OUT, {{&pos.y, -size.y}}, platform::Ease("in-back", OVERSHOOT),
                    [this] { hidden = true; });
+  if (on_shown) on_shown(false);
 }
 
 // --- GemsStoreItemView ------------------------------------------------------------------------

@@ -93,6 +93,7 @@ void MessageView::close() {
 
 void MessageView::hide() {
   hidden = true;
+  if (on_shown) on_shown(false);
 }
 
 void MessageView::set_label(const std::string& text) {
@@ -188,6 +189,7 @@ bool MessageView::show(const std::string& kind, const Value& arg, MessageActions
     callback = std::move(actions.no_fn);
   }
   hidden = false;
+  if (on_shown) on_shown(true);
   return true;
 }
 
