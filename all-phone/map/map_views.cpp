@@ -423,7 +423,7 @@ void MapViewBase::centre(const Value& slot) {
 void MapViewBase::show_flags() {
   clear_flags();
   if (!host) return;
-  const Value slot = host->active_slot();
+  const Value slot = host->shown_progress();
   static_look(slot);
   centre(slot);
   platform::Timer& t = host->map_timer();

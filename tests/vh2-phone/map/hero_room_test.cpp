@@ -16,6 +16,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
+#include "tests/all/log_capture.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -295,8 +296,14 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
   EXPECT_NEAR(odd->level_progress, 0.9992, 1e-4);
   EXPECT_EQ(odd->remaining_points, 0) << "a skill the template lacks costs nothing";
 
+  // A hero still to come is said once as content not built yet; an unknown one is an error.
+  LogCapture logs(hero_roster::logger(), zcore::log::WARNING_LEVEL);
   EXPECT_FALSE(stats("hero_dragon", "{xp = 0}")) << "still to come";
+  EXPECT_FALSE(stats("hero_dragon", "{xp = 0}"));
   EXPECT_FALSE(stats("hero_nobody", "{xp = 0}"));
+  EXPECT_LE(logs.count("hero hero_dragon is not in the game yet", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("hero_dragon", "ERROR"), 0u);
+  EXPECT_EQ(logs.count("hero hero_nobody not found in templates", "ERROR"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -619,6 +626,35 @@ TEST_F(HeroRoom, ANewStageThatBringsAHeroShowsTheBalloonAndTheHeroButtonHidesIt)
   open();
   frames(1.5);
   EXPECT_FALSE(shown("map_balloon_hero_unlocked_view"));
+}
+
+}  // namespace
+
+namespace {
+
+// A skill's texts are named by its record's `key`, else by its name in capitals; the title
+// carries the level's suffix and the description the level that training gives next.
+TEST(HeroSkillTexts, TheRecordsKeyNamesTheTextsElseTheNameInCapitals) {
+  struct Case {
+    const char* name;
+    const char* record;
+    const char *title, *suffix, *desc;
+  };
+  const Case cases[] = {
+      {"no key", "{level = 0}", "HERO_NOBODY_SWORDSMANSHIP_TITLE", "",
+       "HERO_NOBODY_SWORDSMANSHIP_DESCRIPTION_1"},
+      {"its own key", "{level = 1, key = 'BLADE'}", "HERO_NOBODY_BLADE_TITLE", " II",
+       "HERO_NOBODY_BLADE_DESCRIPTION_2"},
+      {"an empty key", "{level = 3, key = ''}", "HERO_NOBODY_SWORDSMANSHIP_TITLE", " III",
+       "HERO_NOBODY_SWORDSMANSHIP_DESCRIPTION_3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero_room::HeroSkillItemView slot;
+    slot.load("hero_nobody", "swordsmanship", test_data::node(c.record), 0);
+    EXPECT_EQ(slot.title, i18n::_(c.title) + c.suffix);
+    EXPECT_EQ(slot.desc, i18n::_(c.desc));
+  }
 }
 
 }  // namespace
