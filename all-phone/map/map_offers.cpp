@@ -297,6 +297,8 @@ void ScreenMap::show_one_time_offer(const Value& offer) {
   layout->hidden = false;
   for (const char* id : {"modal_bg_transparent_view", "one_time_offer_view"})
     if (zui::ZView* v = view(id)) v->hidden = false;
+  log().info("the offer %s opens: %s for %s", offer["id"].string_or(""),
+             offer["new_price_str"].string_or(""), offer["old_price_str"].string_or(""));
   signals::emit(SGN_MARKETING_OFFER_SHOWN, offer["id"].string_or(""));
 }
 

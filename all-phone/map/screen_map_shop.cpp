@@ -297,6 +297,14 @@ void ScreenMap::register_signal_handlers() {
       {SGN_SHOW_GEMS_STORE, [this](bool no_title) { show_gems_store(no_title); }},
       {SGN_PS_STATUS_CHANGED,
        [this](const std::string& name, const Value& status) {
+         // A store that comes up while the map shows gets the sync the map's start would
+         // have asked for: its answer brings the offers and the prices.
+         if (name == "iap" && status.truthy()) {
+           if (platform_services::IapStore* iap = platform_services::running_iap();
+               iap && !iap->get_sync_status().products.done())
+             iap->sync_products();
+           return;
+         }
          if (name != "leaderboards" || !privacy_policy_consent.can_show("leaderboards")) return;
          if (zui::ZView* b = view("endless_level_rankings_button"))
            b->alpha = status.truthy() ? 1 : 0.5;
