@@ -23,6 +23,7 @@
 #include "all/services/platform_services_utils.h"
 #include "all/services/privacy_policy_consent.h"
 #include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "platform/phone_bridge.h"
@@ -427,9 +428,12 @@ TEST_F(Shop, TheHelpBalloonShowsUntilTappedOncePerSlot) {
 
 // The backpack's "+" opens the shop on its item; the bought item fires from the backpack.
 TEST_F(Shop, ThePlusOfAnEmptyItemOpensTheShopAndTheBoughtItemFires) {
-  auto& services = game_gui::bag_services();
-  const auto before = services.ingame_shop;
-  services.ingame_shop = [] { return true; };
+  struct ShopInBattle : services::RemoteConfig {
+    zcore::Value v(const std::string& key) const override {
+      return key == "ingame_shop" ? zcore::Value(true) : zcore::Value();
+    }
+  } shop_on;
+  services::Scoped<services::RemoteConfig> installed(shop_on);
   set_slot(100);
   hud->refresh_bag_items();
   hud->unlock_bag();
@@ -457,7 +461,6 @@ TEST_F(Shop, ThePlusOfAnEmptyItemOpensTheShopAndTheBoughtItemFires) {
   EXPECT_FALSE(store().paused);
   EXPECT_EQ(item->count, 1);
   EXPECT_TRUE(item->plus->hidden);
-  services.ingame_shop = before;
 }
 
 // ---------------------------------------------------------------------------------------------
