@@ -12,8 +12,10 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all/battle_setup.h"
+#include "all/director.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
+#include "all/screens/screen_credits.h"
 #include "all/services/features_service.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
@@ -174,6 +176,20 @@ TEST_F(Slots, TheTemplateHoldsThisBuildsControlsOnce) {
     EXPECT_FALSE(shown(id)) << id;
   EXPECT_TRUE(shown("button_start"));
   EXPECT_TRUE(shown("button_privacy_policy"));
+
+  // With the credits screen in the build, its button comes after Start and opens it.
+  const bool had_credits = director::has_screen("screen_credits");
+  if (!had_credits)
+    director::register_screen("screen_credits",
+                              [] { return std::make_shared<screen_credits::ScreenCredits>(); });
+  open();
+  frames(1.5);
+  EXPECT_TRUE(shown("button_credits"));
+  tap("button_credits");
+  frames(0.1);
+  if (!had_credits) director::unregister_screen("screen_credits");
+  ASSERT_FALSE(outcomes.empty());
+  EXPECT_EQ(outcomes.back()["next_item_name"], Value("credits"));
 }
 
 TEST_F(Slots, CornerButtonsKeepClearOfTheCutSidesAndTheSafeArea) {

@@ -379,7 +379,15 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
   open();
   map->show_challenges("received");
   ASSERT_EQ(rows().size(), 1u);
+  // The slot is saved with its cloud-sync flag before the battle is handed over.
+  std::vector<std::string> events;
+  signals::Handle saved = signals::register_handler(SGN_SLOT_SAVED, [&](int idx, bool sync) {
+    events.push_back("saved " + std::to_string(idx) + (sync ? " synced" : " local") +
+                     (outcomes.empty() ? " before" : " after"));
+  });
   part(rows()[0], "start_button")->on_click(1, 0, 0, false, false);
+  signals::remove(saved);
+  EXPECT_EQ(events, std::vector<std::string>{"saved 1 synced before"});
   ASSERT_EQ(outcomes.size(), 1u);
   const Value& o = outcomes[0];
   EXPECT_EQ(o["next_item_name"], Value("game"));
