@@ -158,8 +158,8 @@ TEST_F(Credits, TheLeftStickScrollsAtMostOncePerTenthOfASecond) {
   EXPECT_DOUBLE_EQ(y(), start + 200);
 }
 
-// Escape, the gamepad's B and the back button each end the credits, with the button sound; all
-// three in a row still end them once.
+// Escape, the gamepad's B and the back button each end the credits (the button with its sound);
+// all three in a row still end them once.
 TEST_F(Credits, EscapeGamepadBAndTheBackButtonEndTheCreditsOnce) {
   auto escape = [this] { EXPECT_TRUE(key("escape")); };
   auto gamepad_b = [] { EXPECT_TRUE(zframe::input_state_machine.proc_button({}, 1, "b")); };
@@ -167,11 +167,13 @@ TEST_F(Credits, EscapeGamepadBAndTheBackButtonEndTheCreditsOnce) {
   struct Case {
     const char* name;
     std::vector<std::function<void()>> inputs;
+    std::vector<std::string> sounds;
   };
-  const Case cases[] = {{"escape", {escape}},
-                        {"gamepad B", {gamepad_b}},
-                        {"the back button", {back}},
-                        {"all three", {escape, gamepad_b, back}}};
+  const std::vector<std::string> click{"GUIButtonCommon"};
+  const Case cases[] = {{"escape", {escape}, {}},
+                        {"gamepad B", {gamepad_b}, {}},
+                        {"the back button", {back}, click},
+                        {"all three", {escape, gamepad_b, back}, click}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open(false, long_rows());
@@ -180,7 +182,7 @@ TEST_F(Credits, EscapeGamepadBAndTheBackButtonEndTheCreditsOnce) {
     sounds.clear();
     for (const auto& input : c.inputs) input();
     run(60, 1.0 / 30);
-    EXPECT_EQ(sounds, std::vector<std::string>{"GUIButtonCommon"});
+    EXPECT_EQ(sounds, c.sounds);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0]["next_item_name"].as_string(), "slots");
     EXPECT_TRUE(zframe::input_state_machine.installed()) << "the rows stay until destroy";

@@ -364,6 +364,7 @@ TEST(SplashSettings, TheFeaturesTableGivesTheVideoAndTheDurations) {
        30,
        true},
   };
+  ScreenSplash made;  // its logger exists from the screen's first making
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     features::set_table(*zcore::read_data_text(std::string("return ") + c.table, "features"));

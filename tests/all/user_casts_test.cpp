@@ -18,6 +18,7 @@
 #include "platform/timer.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ struct Heard {
 
 class UserCastsTest : public battle_test::BattleTest {
  protected:
+  // Its slot is made by a game without a slot template.
+  test_log::FixtureGap gap_{{"storage.ERROR"}};
   void SetUp() override {
     BattleTest::SetUp();
     inserts_seen = 0;
@@ -134,6 +137,7 @@ class UserCastsTest : public battle_test::BattleTest {
 };
 
 TEST_F(UserCastsTest, PowerIsInsertedAtOnceAndAnnounced) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   Heard used(SGN_POWER_USED);
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 120, 340);
   ASSERT_EQ(r.status, Status::done) << r.reason;
@@ -156,6 +160,7 @@ TEST_F(UserCastsTest, PowerIsInsertedAtOnceAndAnnounced) {
 }
 
 TEST_F(UserCastsTest, RefusedOrUnknownPowerInsertsAndAnnouncesNothing) {
+  test_log::ExpectErrors expected({"storage.ERROR"});
   Heard used(SGN_POWER_USED);
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 700, 340);
   EXPECT_EQ(r.status, Status::refused);
@@ -170,6 +175,7 @@ TEST_F(UserCastsTest, RefusedOrUnknownPowerInsertsAndAnnouncesNothing) {
 }
 
 TEST_F(UserCastsTest, ACastTheSimulationTurnsDownTakesNothing) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"dynamite", 1}});
   Heard power_used(SGN_POWER_USED), item_used(SGN_ITEM_USED);
   user_casts::CastResult p = user_casts::place_power(store, simulation, 3, 100, 100);
@@ -187,6 +193,7 @@ TEST_F(UserCastsTest, ACastTheSimulationTurnsDownTakesNothing) {
 }
 
 TEST_F(UserCastsTest, APowerCastsAgainOnlyOnceItHasRecharged) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   ASSERT_EQ(user_casts::place_power(store, simulation, 1, 120, 340).status, Status::done);
   EXPECT_EQ(user_casts::recharge_phase(*store, 1), 0);
   Heard used(SGN_POWER_USED);
@@ -222,6 +229,7 @@ TEST_F(UserCastsTest, APowerCastsAgainOnlyOnceItHasRecharged) {
 // What the HUD keeps locked no cast gets past: the powers and the backpack before the first
 // wave, then what the stage locks.
 TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
+  test_log::ExpectErrors expected({"storage.ERROR"});
   fill_bag({{"coins", 2}});
   store->level = std::make_shared<Stage>();
   struct Case {
@@ -255,6 +263,7 @@ TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
 }
 
 TEST_F(UserCastsTest, ARechargeWithoutATimeIsOverAtOnce) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   for (std::optional<double> none : {std::optional<double>(0), std::optional<double>()}) {
     user_casts::start_recharge(store, 1, none);
     EXPECT_EQ(user_casts::recharge_phase(*store, 1), 1);
@@ -264,6 +273,7 @@ TEST_F(UserCastsTest, ARechargeWithoutATimeIsOverAtOnce) {
 }
 
 TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {
+  test_log::FixtureGap gap({"storage.ERROR", "user_casts.ERROR"});
   EXPECT_EQ(user_casts::power_cooldown(1), 80);
   // Button 2 reads the reinforcement soldier, not the power's own 99.
   EXPECT_EQ(user_casts::power_cooldown(2), 10);
@@ -276,6 +286,7 @@ TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {
 }
 
 TEST_F(UserCastsTest, ItemTakesOneFromTheBagAndSavesAtOnce) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"coins", 2}, {"freeze", 1}});
   Heard used(SGN_ITEM_USED);
   user_casts::CastResult r = user_casts::fire_item(store, simulation, "coins", 300, 200, hud);
@@ -298,6 +309,7 @@ TEST_F(UserCastsTest, ItemTakesOneFromTheBagAndSavesAtOnce) {
 }
 
 TEST_F(UserCastsTest, ItemTheBagDoesNotHoldIsRefused) {
+  test_log::ExpectErrors expected({"storage.ERROR"});
   fill_bag({{"coins", 0}, {"hearts", 0.5}});
   Heard used(SGN_ITEM_USED);
   for (const char* item : {"coins", "hearts", "dynamite"}) {
@@ -314,6 +326,7 @@ TEST_F(UserCastsTest, ItemTheBagDoesNotHoldIsRefused) {
 }
 
 TEST_F(UserCastsTest, CoinsPayTheirRewardOneSecondLater) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"coins", 1}});
   store->player_gold = 40;
   ASSERT_TRUE(user_casts::fire_item(store, simulation, "coins", 300, 200, hud));
@@ -328,6 +341,7 @@ TEST_F(UserCastsTest, CoinsPayTheirRewardOneSecondLater) {
 }
 
 TEST_F(UserCastsTest, HeartsLandOneByOneAndBossesCostTheLivesThen) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   battle_test::register_template("boss", "{enemy = {lives_cost = 20}, vis = {}}")->vis->flags =
       F_BOSS;
   battle_test::register_template("creep", "{enemy = {lives_cost = 1}, vis = {}}");
@@ -362,6 +376,7 @@ TEST_F(UserCastsTest, HeartsLandOneByOneAndBossesCostTheLivesThen) {
 }
 
 TEST_F(UserCastsTest, AtomicBombFliesAcrossTheTopWhereverTheTap) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"atomic_bomb", 1}});
   user_casts::CastResult r = user_casts::fire_item(store, simulation, "atomic_bomb", 300, 200, hud);
   ASSERT_TRUE(r);

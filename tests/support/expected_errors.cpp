@@ -62,13 +62,13 @@ void install_error_listener() {
   zcore::log::set_line_observer([](std::string_view tag, const std::string& line, bool captured) {
     // A line the test captured through the logger's print function is the test's to read.
     if (tag.substr(0, 5) != "ERROR" || captured) return;
+    bool expected = false;
     {
+      // Every open scope whose texts hold the line counts it.
       std::lock_guard lock(scopes().mutex);
-      auto& open = scopes().open;
-      for (auto it = open.rbegin(); it != open.rend(); ++it)
-        if ((*it)->take(line)) return;
+      for (ExpectErrors* scope : scopes().open) expected = scope->take(line) || expected;
     }
-    ADD_FAILURE() << "unexpected ERROR line: " << line;
+    if (!expected) ADD_FAILURE() << "unexpected ERROR line: " << line;
   });
 }
 

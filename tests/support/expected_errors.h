@@ -40,6 +40,14 @@ class ExpectErrors {
   int seen_ = 0;
 };
 
+// ERROR lines a test's fixture causes because it does not load everything the code under test
+// reads (a sound table, the game's achievements, a template): allowed, not required, and each
+// one a fixture to mend by loading what is missing. `grep FixtureGap` lists them.
+class FixtureGap : public ExpectErrors {
+ public:
+  explicit FixtureGap(std::vector<std::string> texts) : ExpectErrors(std::move(texts), false) {}
+};
+
 // Installs the observer that fails the running test on an ERROR line no scope expects (main).
 void install_error_listener();
 

@@ -138,6 +138,10 @@ check_image(challenge_question.png)
 # The shop holds the battle still through a challenge question asked over it: the battle's time
 # stands from the shop's opening until the shop itself closes (escape), whatever the answer.
 px(question_close centre 145 77)
+file(WRITE ${SHOTS}/save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n\t[\"gems\"] = 50;\n"
+     "\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n")
 run_game(paused
          "item shop opened on dynamite.*console battle: battle time [0-9.]+ s, paused by shop.*console activity link [^\n]*: ok.*console battle: battle time [0-9.]+ s, paused by [^\n]*question.*screenshot [^\n]*shop_question.png.*console battle: battle time [0-9.]+ s, paused by shop\n.*console battle: battle time [0-9.]+ s, running"
          --save ${SHOTS}/save --frames 1200 --console "20:rc sync" ${comic}

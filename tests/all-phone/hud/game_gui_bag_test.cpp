@@ -19,6 +19,7 @@
 #include "all/signals.h"
 #include "all/storage.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -310,6 +311,7 @@ TEST_F(HudBag, FiveHeartsFlyToTheTopBarAndCountOneByOne) {
 }
 
 TEST_F(HudBag, WithoutAnActiveSlotNothingFiresAndEveryButtonShowsZero) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   start({{"dynamite", 2}});
   hud->unlock_bag();
   tap_view("bag_button");

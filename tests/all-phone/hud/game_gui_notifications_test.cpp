@@ -24,6 +24,7 @@
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -681,6 +682,7 @@ std::string share_link() {
 }
 
 TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   FakeMessageBox* box = install_message_box();
@@ -709,6 +711,7 @@ TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
 }
 
 TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   if (zui::ZView* real = hud->view("message_view")) real->destroy();
@@ -726,6 +729,7 @@ TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
 // Each panel that holds the battle keeps it still through a challenge question asked over it,
 // whatever the answer, and no battle time passes until the panel itself closes.
 TEST_F(HudNotifications, APanelThatHoldsTheBattleKeepsItStillThroughAQuestionOverIt) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   auto* shop = hud->view_as<shop_views::ShopView>("shop_view");
@@ -808,6 +812,7 @@ TEST_F(HudNotifications, TheBattleRunsOnlyWhenTheLastHolderLetsGo) {
 }
 
 TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
+  test_log::FixtureGap gap({"challenges.ERROR", "platform_services_gpiab.ERROR"});
   start_links();
   FakeMessageBox* box = install_message_box();
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
@@ -823,6 +828,7 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
 }
 
 TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   if (zui::ZView* box = hud->view("message_view")) box->destroy();

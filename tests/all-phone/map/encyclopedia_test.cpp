@@ -78,6 +78,7 @@ Stats enemy_stats(const Entity* e) {
 }
 
 void templates(EntityDb& db) {
+  map_fixture::hero_templates(db);
   for (int i = 0; i < 20; ++i) {
     EntityPtr t = db.register_t(GRID[i]);
     db.add_comps(t, {"pos", "tower", "info"});

@@ -25,6 +25,7 @@
 #include "lib/zframe/zui_window.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/support/data_node.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/screen_atlases.h"
 
@@ -374,6 +375,7 @@ TEST_F(Slots, TheCardsShowTheSlotFilesAndPlayThem) {
 // A slot file that lacks a required part is moved aside by storage, never deleted: its card
 // shows the empty face with the tab tucked, and a new game there keeps the damaged copy.
 TEST_F(Slots, ADamagedSlotFileIsKeptWhenItsCardStartsAfresh) {
+  test_log::ExpectErrors expected({"storage.ERROR"});
   const auto file = save_->path() / "slot_1.tbl";
   std::ofstream(file) << "local obj1 = {\n\t[\"levels\"] = {\n\t};\n}\nreturn obj1\n";
   open_slots();

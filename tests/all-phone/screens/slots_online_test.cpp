@@ -38,6 +38,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/data_node.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/screen_atlases.h"
 
 namespace {
@@ -704,6 +705,7 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
 }
 
 TEST_F(Online, APublishersSignInGuardsStartAndItsChannelQuits) {
+  test_log::FixtureGap gap({"slots_online.ERROR"});
   publisher = std::make_unique<PublisherDouble>();
   start_services();
   seen_before();
@@ -835,6 +837,7 @@ TEST_F(Online, TheMoreGamesButtonWobblesThenRestsAndShines) {
 }
 
 TEST(SlotsOnline, TheAuthErrorTextSplitsTitleAndContent) {
+  test_log::ExpectErrors expected({"slots_online.ERROR"});
   struct Case {
     const char* msg;
     std::optional<std::string> text;

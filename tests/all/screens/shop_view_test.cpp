@@ -30,6 +30,7 @@
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -598,6 +599,7 @@ TEST_F(Shop, AVideoPackPlaysAReadyVideoOrReportsRewardError) {
 }
 
 TEST_F(Shop, ConsentStillRequiredOpensTheFormForAnAdultOnly) {
+  test_log::FixtureGap gap({"shop_views.ERROR"});
   start_store();
   pb::Service* cmp = pb::desktop().service(platform_services::Gump::ID);
   cmp->values["consent_status"] = "2";
@@ -640,6 +642,7 @@ TEST_F(Shop, APurchaseStartsTheProgressAndTheFinishedPurchaseHidesIt) {
 // A purchase the store never answers ends, after the requests' time-out, as a failed one: the
 // overlay does not stay up for good, and nothing is credited.
 TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
+  test_log::ExpectErrors expected({"platform_services.ERROR"});
   start_store();
   run(2);
   set_slot(0);
@@ -660,6 +663,7 @@ TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
 }
 
 TEST_F(Shop, APurchaseThatCannotStartShowsIapErrorNamingTheStore) {
+  test_log::ExpectErrors expected({"platform_services_gpiab.ERROR", "shop_views.ERROR"});
   start_store();
   run(2);
   gem_store()->show();

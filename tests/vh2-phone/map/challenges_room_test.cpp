@@ -27,6 +27,7 @@
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/scoped_time_zone.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -398,6 +399,7 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
 }
 
 TEST_F(MapChallenges, ACodeOfAnotherGameStartsNothing) {
+  test_log::FixtureGap gap({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   LogCapture logs(map_progress::logger());
@@ -445,6 +447,7 @@ TEST_F(MapChallenges, AForcedHeroStillLockedIsSaid) {
 }
 
 TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
+  test_log::ExpectErrors expected({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   LogCapture logs(map_progress::logger());
@@ -466,6 +469,7 @@ TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
 }
 
 TEST_F(MapChallenges, DeepLinksAskAtOnceWhileTheMapShowsAndAtStartOnlyFromTheFourthStage) {
+  test_log::FixtureGap gap({"challenges.ERROR"});
   const std::string link = challenges.get_share_url(code(3, 1));
   // While the map shows: at once, whatever the progress.
   slot_with_stars({3});
@@ -771,6 +775,7 @@ TEST_F(MapChallengeEditor, AStageNotOfferedShowsAndSavesTheFirstOfferedOne) {
 }
 
 TEST_F(MapChallengeEditor, ACodeThatWouldNotValidateIsRefusedAndTheEditorStaysOpen) {
+  test_log::ExpectErrors expected({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   map->show_challenge_editor(made(3));

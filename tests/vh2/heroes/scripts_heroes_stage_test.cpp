@@ -15,6 +15,7 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/utils_unit.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 
 namespace {
@@ -28,6 +29,7 @@ class StageHeroes : public hero_test::HeroRoadTest {};
 INSTANTIATE_TEST_SUITE_P(BothTicks, StageHeroes, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(StageHeroes, NoneEarnsExperienceOrALevel) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (const char* name : {"hero_dwarf", "hero_vampiress", "hero_steam_frigate"}) {
     SCOPED_TRACE(name);
     Battle b(
