@@ -160,7 +160,6 @@ TEST_F(UserCastsTest, PowerIsInsertedAtOnceAndAnnounced) {
 }
 
 TEST_F(UserCastsTest, RefusedOrUnknownPowerInsertsAndAnnouncesNothing) {
-  test_log::ExpectErrors expected({"storage.ERROR"});
   Heard used(SGN_POWER_USED);
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 700, 340);
   EXPECT_EQ(r.status, Status::refused);
@@ -229,7 +228,6 @@ TEST_F(UserCastsTest, APowerCastsAgainOnlyOnceItHasRecharged) {
 // What the HUD keeps locked no cast gets past: the powers and the backpack before the first
 // wave, then what the stage locks.
 TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
-  test_log::ExpectErrors expected({"storage.ERROR"});
   fill_bag({{"coins", 2}});
   store->level = std::make_shared<Stage>();
   struct Case {
@@ -309,7 +307,6 @@ TEST_F(UserCastsTest, ItemTakesOneFromTheBagAndSavesAtOnce) {
 }
 
 TEST_F(UserCastsTest, ItemTheBagDoesNotHoldIsRefused) {
-  test_log::ExpectErrors expected({"storage.ERROR"});
   fill_bag({{"coins", 0}, {"hearts", 0.5}});
   Heard used(SGN_ITEM_USED);
   for (const char* item : {"coins", "hearts", "dynamite"}) {

@@ -172,7 +172,6 @@ TEST_F(RemoteConfigTest, DefaultsAnswerUntilASyncThenTheRemoteValues) {
 }
 
 TEST_F(RemoteConfigTest, AFailedSyncChangesNothing) {
-  test_log::ExpectErrors expected({"platform_services_gpiab.ERROR"});
   pb::desktop().service("firebase_rc")->outcomes["createRequestSyncRemoteConfig"].status = 2;
   remote("ingame_shop", "true");
   sync();
