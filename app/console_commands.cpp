@@ -2,16 +2,17 @@
 
 #include <cstdlib>
 
+#include "all-phone/hud/game_gui.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/director.h"
 #include "all/game.h"
 #include "all/game_debug.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_news_qn_https.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/shell.h"
 #include "all/signals.h"
 #include "all/storage.h"
@@ -249,6 +250,17 @@ void register_all() {
         signals::emit(SGN_SHOP_SHOW_MESSAGE, a[0], arg);
         return std::string("ok");
       });
+  c::register_command("battle", "the battle's time and whether it stands still (and what holds it)",
+                      [](const Args&) {
+                        Store* s = game ? game->battle_store.get() : nullptr;
+                        if (!s) return std::string("no battle");
+                        std::string held;
+                        if (auto* gui = dynamic_cast<game_gui::GameGui*>(game->game_gui.get()))
+                          for (const std::string& h : gui->battle_holders())
+                            held += (held.empty() ? " by " : ", ") + h;
+                        return fmt::sprintf("battle time %.3f s, %s%s", s->tick_ts,
+                                            s->paused ? "paused" : "running", held);
+                      });
   c::register_command(
       "news", "news fetch: fetch the news feed; news: the feed's state", [](const Args& a) {
         platform_services::NewsQnHttps* news = platform_services::running_news();

@@ -1,7 +1,6 @@
 #include "app/screen_registry.h"
 
 #include "all-phone/hud/game_gui.h"
-#include "all-phone/hud/game_gui_bag.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_loading.h"
 #include "all-phone/screens/screen_slots.h"
@@ -11,8 +10,6 @@
 #include "all/challenges.h"
 #include "all/commerce/marketing.h"
 #include "all/director.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
 #include "all/screen_zui_test.h"
 #include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
@@ -23,6 +20,8 @@
 #include "all/screens/screen_vh2_end.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/services/services.h"
 #include "all/storage.h"
 #include "app/placeholder_screen.h"
@@ -111,8 +110,6 @@ void install_services() {
   services::install(&privacy_policy_consent);
   // Marketing counts a session at each start once consent is held.
   services::install(&marketing);
-  // The backpack's item shop is a remote value.
-  game_gui::bag_services().ingame_shop = [] { return rc.v("ingame_shop").truthy(); };
   static platform_services::TableFeatures features;
   services::install(&features);
   services::install(&platform_services::registry());

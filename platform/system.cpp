@@ -99,20 +99,25 @@ std::string get_clipboard_text() {
   return st().local_clipboard;
 }
 
-bool open_url(const std::string& url) {
-  std::string lower = url.substr(0, 8);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
+bool is_web_address(const std::string& url) {
+  std::string head = url.substr(0, 8);
+  std::transform(head.begin(), head.end(), head.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  bool allowed = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
-                 lower.rfind("mailto:", 0) == 0;
-  if (!allowed) {
-    log().warning("refusing to open a URL that is not http, https or mailto: %s",
-                  zcore::link_for_logs(url));
+  for (const std::string_view scheme : {"http://", "https://"})
+    if (head.rfind(scheme, 0) == 0 && url.size() > scheme.size()) return true;
+  return false;
+}
+
+bool open_url(const std::string& url) {
+  if (!is_web_address(url)) {
+    log().warning("refusing to open an address that is not http or https (scheme \"%s\")",
+                  url.substr(0, std::min<size_t>(url.find(':'), 16)));
     return false;
   }
+  log().info("opening %s", zcore::link_for_logs(url));
   if (st().url_hook) return st().url_hook(url);
   if (!has_display()) {
-    log().info("no display to open %s", zcore::link_for_logs(url));
+    log().info("no display to open it on");
     return false;
   }
   return SDL_OpenURL(url.c_str()) == 0;

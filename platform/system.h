@@ -29,8 +29,12 @@ void set_message_box_responder(MessageBoxResponder responder);
 void set_clipboard_text(const std::string& text);
 std::string get_clipboard_text();
 
-// Opens an http, https or mailto URL in the system's browser; other schemes are refused.
-// A hook may take the request instead (tests, headless runs); it gives whether it was handled.
+// Whether the text is an http or https address: the scheme in any case, something after it.
+bool is_web_address(const std::string& url);
+// Opens an http or https address in the system's browser and logs the address it opens; any
+// other scheme (mailto, javascript, file, ...) is refused. Game code opens remote links through
+// remote_links::open, which checks the same. A hook may take the request instead (tests,
+// headless runs); it gives whether it was handled.
 bool open_url(const std::string& url);
 void set_open_url_hook(std::function<bool(const std::string&)> hook);
 

@@ -8,9 +8,6 @@
 #include "all-phone/hud/game_gui_camera.h"
 #include "all-phone/hud/game_gui_effects.h"
 #include "all-phone/phone_widgets.h"
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/message_view.h"
-#include "all-phone/shop_views/shop_signals.h"
 #include "all/achievements.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
@@ -25,6 +22,9 @@
 #include "all/gui_utils.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_signals.h"
 #include "all/scripts_tower.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
@@ -181,6 +181,7 @@ void GameGui::init(double screen_w, double screen_h, Game& g) {
   gui_hud_timer_handles.clear();
   ach_queue.clear();
   ach_timer_.reset();
+  battle_holds_.clear();
   view_tweens_.clear();
   infobar_shown_ = false;
 
@@ -301,6 +302,10 @@ void GameGui::place_parts() {
   for (const char* id : {"achievement_view", "victory_view", "defeat_view", "shop_view",
                          "gems_store_view", "iap_progress_view", "message_view"})
     if (zui::ZView* v = view(id)) v->pos.x = sw / 2;
+  if (auto* box = view_as<shop_views::MessageView>("message_view"))
+    box->on_shown = [this](bool shown) { hold_battle("message", shown); };
+  if (auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view"))
+    gems->on_shown = [this](bool shown) { hold_battle("gems_store", shown); };
 }
 
 void GameGui::update(double dt) {
@@ -738,30 +743,14 @@ void GameGui::register_handlers() {
          layer->add_child(fx, 1);
        }},
       // The shop and the advert rewards pause the battle while they show.
-      {SGN_SHOP_SHOWN,
-       [this] {
-         sound_db.pause();
-         if (Store* s = store()) s->paused = true;
-       }},
-      {SGN_SHOP_HIDDEN,
-       [this] {
-         sound_db.resume();
-         if (Store* s = store()) s->paused = false;
-       }},
+      {SGN_SHOP_SHOWN, [this] { hold_battle("shop", true); }},
+      {SGN_SHOP_HIDDEN, [this] { hold_battle("shop", false); }},
       {SGN_SHOW_GEMS_STORE,
        [this](bool) {
          if (auto* p = view_as<shop_views::GemsStoreView>("gems_store_view")) p->show();
        }},
-      {SGN_FULLADS_REWARDS_SHOWN,
-       [this] {
-         sound_db.pause();
-         if (Store* s = store()) s->paused = true;
-       }},
-      {SGN_FULLADS_REWARDS_HIDDEN,
-       [this] {
-         sound_db.resume();
-         if (Store* s = store()) s->paused = false;
-       }},
+      {SGN_FULLADS_REWARDS_SHOWN, [this] { hold_battle("advert", true); }},
+      {SGN_FULLADS_REWARDS_HIDDEN, [this] { hold_battle("advert", false); }},
   };
   // The shop's requests and the store's and the adverts' ends, as the map handles them; a
   // video without gems still says so here.

@@ -232,6 +232,21 @@ class GameGui : public GameHud {
   void pause_show();
   void pause_hide();
   bool pause_shown() const;
+  // The battle stands still while anything holds it: the pause panel ("pause"), the item shop
+  // ("shop"), the gem store ("gems_store"), the message box ("message"), a notification page
+  // ("page"), a challenge question ("question"), an advert's reward ("advert"). Each holder
+  // sets and clears its own hold, so one that closes never lets the battle run under another
+  // that is still open; the sounds pause while a holder that pauses them holds. A battle that
+  // ended stays still whatever is released.
+  void hold_battle(const std::string& holder, bool held, bool pause_sounds = true);
+  bool battle_held() const { return !battle_holds_.empty(); }
+  bool battle_held_by(const std::string& holder) const { return battle_holds_.count(holder) > 0; }
+  // The holders holding it now, by name.
+  std::vector<std::string> battle_holders() const {
+    std::vector<std::string> out;
+    for (const auto& [holder, sounds] : battle_holds_) out.push_back(holder);
+    return out;
+  }
   void victory_show();
   void defeat_show();
   void achievement_show(const std::string& id);
@@ -361,6 +376,9 @@ class GameGui : public GameHud {
                               platform::Ease ease, std::function<void()> after = {});
   void save_hero_xp(bool sync);
   void stop_sounds_and_resume();
+  bool sounds_held() const;
+  // Holder name -> whether it pauses the sounds.
+  std::map<std::string, bool> battle_holds_;
 
   platform::Timer timer_;
   std::unique_ptr<platform::Timer> view_timer_;

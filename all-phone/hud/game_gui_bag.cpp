@@ -9,13 +9,14 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_effects.h"
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/message_view.h"
-#include "all-phone/shop_views/shop_view.h"
 #include "all/components/shop_item.h"
 #include "all/entity.h"
 #include "all/gg_button.h"
 #include "all/gg_classes.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_view.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -86,14 +87,8 @@ zui::ZView* contents_of(zui::ZView& button) {
 
 }  // namespace
 
-BagServices& bag_services() {
-  static BagServices s;
-  return s;
-}
-
 bool ingame_shop_on() {
-  const BagServices& s = bag_services();
-  return s.ingame_shop && s.ingame_shop();
+  return services::remote_config().v("ingame_shop").truthy();
 }
 
 int bag_slot_count(const std::string& item) {
@@ -342,12 +337,12 @@ void BagItemButton::initialize(const zui::InitArgs& args) {
     plus->hidden = true;
     plus->on_click = [this](int, double, double, bool, bool) {
       if (!ingame_shop_on()) return false;
-      const BagServices& s = bag_services();
-      if (s.open_shop) {
-        s.open_shop(item);
-      } else {
-        logger().info("the item shop is not in this build (%s)", item);
-      }
+      GameGui* gui = current();
+      auto* shop = gui ? gui->view_as<shop_views::ShopView>("shop_view") : nullptr;
+      if (shop)
+        shop->show(item);
+      else
+        logger().warning("no item shop to open on %s", item);
       return false;
     };
   }
@@ -490,16 +485,6 @@ void GameGui::register_bag_handlers() {
   if (auto* shop = view_as<shop_views::ShopView>("shop_view")) shop->use_timer(view_timer_.get());
   if (auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view"))
     gems->use_timer(view_timer_.get());
-  // The "+" of an empty item opens the running HUD's shop on that item.
-  bag_services().open_shop = [](const std::string& item) {
-    GameGui* gui = current();
-    auto* shop = gui ? gui->view_as<shop_views::ShopView>("shop_view") : nullptr;
-    if (!shop) {
-      logger().warning("no item shop to open on %s", item);
-      return;
-    }
-    shop->show(item);
-  };
 }
 
 void GameGui::show_message(const std::string& kind, const Value& arg) {

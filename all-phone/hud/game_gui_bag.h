@@ -32,15 +32,8 @@ class GameGui;
 inline const std::vector<std::string> BAG_ITEMS = {"coins",    "hearts",        "freeze",
                                                    "dynamite", "atomic_freeze", "atomic_bomb"};
 
-// What the backpack asks outside the HUD: start-up answers `ingame_shop` from remote
-// configuration (tests and tools set their own), and each HUD sets `open_shop` to its item shop.
-struct BagServices {
-  // The remote value `ingame_shop`: items can be bought during the battle.
-  std::function<bool()> ingame_shop;
-  // Opens the item shop on an item; unset: no HUD has built a shop yet.
-  std::function<void(const std::string& item)> open_shop;
-};
-BagServices& bag_services();
+// Whether items can be bought during the battle: the remote value `ingame_shop`, through the
+// installed remote configuration.
 bool ingame_shop_on();
 
 // How many of the item the active slot holds; 0 (quietly) without an active slot.

@@ -11,6 +11,8 @@
 #include "all/components/script.h"
 #include "all/components/unit.h"
 #include "all/entity_db.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/shop_view.h"
 #include "all/store.h"
 #include "all/user_casts.h"
 #include "all/utils_targets.h"
@@ -66,8 +68,14 @@ void GameGui::keypressed(const std::string& key, bool isrepeat) {
   }
   if (key != KEYPRESS_ESCAPE) return;
   // The first that holds wins: what is on top closes first, then the selection, then pause.
+  auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view");
+  auto* shop = view_as<shop_views::ShopView>("shop_view");
   if (view("notification_view")) {
     close_notification_page();
+  } else if (gems && battle_held_by("gems_store")) {
+    gems->hide();
+  } else if (shop && battle_held_by("shop")) {
+    shop->hide();
   } else if (visible(view("victory_view")) || visible(view("defeat_view"))) {
     go_to_map();
   } else if (pause_shown()) {

@@ -180,7 +180,7 @@ void NotificationView::show(bool no_transition) {
   if (gui) {
     gui->deselect_all();
     gui->disable_keys();
-    if (Store* s = gui->store()) s->paused = true;
+    gui->hold_battle("page", true, false);
     gui->hide_gui_hud();
   }
   alpha = 0;
@@ -238,7 +238,7 @@ void NotificationView::close() {
 void GameGui::resume_after_page() {
   if (zui::ZView* bg = view("modal_bg_transparent_view")) bg->hidden = true;
   enable_keys();
-  if (Store* s = store()) s->paused = false;
+  hold_battle("page", false);
   show_gui_hud();
   // A page asked for while another was open opens now.
   if (!pending_pages.empty()) {
@@ -673,20 +673,19 @@ void GameGui::process_deep_link(const std::string& link) {
                      zcore::link_for_logs(link));
     return;
   }
-  if (!pause_shown()) {
+  // Over a panel that holds the battle (the pause panel, the shop) the HUD is already out of
+  // the way; otherwise the question puts it away and its answer brings it back.
+  const bool hide_hud = !battle_held();
+  if (hide_hud) {
     deselect_all();
     hide_gui_hud();
-    sound_db.pause();
-    if (Store* s = store()) s->paused = true;
   }
+  hold_battle("question", true);
   if (platform_services::DeepLinks* l = links()) l->accept_link(link);
-  // Either answer resumes the battle and slides the HUD in, unless the pause panel is open
-  // (then it stays paused under the panel).
-  auto resume = [this] {
-    if (pause_shown()) return;
-    show_gui_hud();
-    sound_db.resume();
-    if (Store* s = store()) s->paused = false;
+  // Either answer lets go of the battle; a panel still open under it keeps holding it.
+  auto resume = [this, hide_hud] {
+    hold_battle("question", false);
+    if (hide_hud && !battle_held()) show_gui_hud();
   };
   const std::string acid = *code;
   asker->ask_yes_no(

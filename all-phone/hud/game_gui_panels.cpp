@@ -121,8 +121,7 @@ void GameGui::pause_show() {
   slide(p, &p->pos.y, 0, 0.4, platform::Ease("out-back", 0.8));
   deselect_all();
   hide_gui_hud();
-  sound_db.pause();
-  if (Store* s = store()) s->paused = true;
+  hold_battle("pause", true);
   signals::emit(SGN_GAME_GUI_PAUSE_SHOW);
 }
 
@@ -132,9 +131,26 @@ void GameGui::pause_hide() {
   if (zui::ZView* bg = view("modal_bg_transparent_view")) bg->hidden = true;
   slide(p, &p->pos.y, -p->size.y, 0.3, platform::Ease("out-back", 0.8), [p] { p->hidden = true; });
   show_gui_hud();
-  sound_db.resume();
-  if (Store* s = store()) s->paused = false;
+  hold_battle("pause", false);
   signals::emit(SGN_GAME_GUI_PAUSE_HIDE);
+}
+
+bool GameGui::sounds_held() const {
+  for (const auto& [holder, sounds] : battle_holds_)
+    if (sounds) return true;
+  return false;
+}
+
+void GameGui::hold_battle(const std::string& holder, bool held, bool pause_sounds) {
+  const bool sounds_before = sounds_held();
+  if (held)
+    battle_holds_[holder] = pause_sounds;
+  else
+    battle_holds_.erase(holder);
+  const bool sounds_after = sounds_held();
+  if (sounds_after && !sounds_before) sound_db.pause();
+  if (!sounds_after && sounds_before) sound_db.resume();
+  if (Store* s = store()) s->paused = battle_held() || s->game_outcome.has_value();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 #include "all-phone/hud/game_gui_menu.h"
 #include "all-phone/hud/game_gui_portraits.h"
 #include "all-phone/hud/game_gui_powers.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
+#include "all/screens/message_view.h"
 
 namespace game_gui {
 

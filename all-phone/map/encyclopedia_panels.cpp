@@ -9,8 +9,8 @@
 #include "all/game_module.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
-#include "all/remote_config.h"
 #include "all/services/remote_links.h"
+#include "all/services/services.h"
 #include "lib/zcore/log.h"
 
 namespace {
@@ -198,5 +198,5 @@ void ScreenMap::turn_encyclopedia_page(int step) {
 }
 
 void ScreenMap::open_strategy_guide() {
-  remote_links::open(rc.url("url_strategy_guide"), "url_strategy_guide");
+  remote_links::open(services::remote_config().url("url_strategy_guide"), "url_strategy_guide");
 }

@@ -8,11 +8,11 @@
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/phone_widgets.h"
-#include "all-phone/shop_views/message_view.h"
-#include "all-phone/shop_views/shop_view.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_view.h"
 #include "all/storage.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/zui_mixins.h"
@@ -247,6 +247,7 @@ void HeroSliderItemView::show(bool with_flash) {
       for (int c : sk->second.hr_cost.value_or(std::vector<int>{})) costs.push(c);
       rec.set("hr_cost", costs);
       if (sk->second.hr_icon) rec.set("hr_icon", *sk->second.hr_icon);
+      if (sk->second.key) rec.set("key", *sk->second.key);
       slots[static_cast<size_t>(i - 1)]->load(hero_name, it->second, rec, stats->remaining_points);
       slots[static_cast<size_t>(i - 1)]->hidden = false;
       ++loaded;
@@ -266,6 +267,10 @@ void HeroSliderItemView::show(bool with_flash) {
   const int remaining = stats ? stats->remaining_points : 0;
   set_text(rv("hero_room_remaining_points"), std::to_string(remaining));
   if (zui::ZView* train = rv("hero_room_train_button"); train && remaining <= 0) train->disable();
+  // A hero without skills to show (one still to come) has nothing to train or reset.
+  for (const char* id : {"hero_room_points_caption", "hero_room_remaining_points",
+                         "hero_room_train_button", "hero_room_reset_button"})
+    show_if(rv(id), loaded > 0);
 
   // The selection control.
   show_if(rv("hero_room_help_2"), false);
@@ -370,7 +375,10 @@ void HeroSkillItemView::load(const std::string& hero, const std::string& skill,
   cost = level < 3 && costs[level + 1].is_number() ? std::optional<int>(costs[level + 1].int_or(0))
                                                     : std::nullopt;
   const char* suffix = level == 0 ? "" : level == 1 ? "II" : "III";
-  const std::string hk = hero_roster::hero_key(hero), sk = hero_roster::skill_key(skill);
+  const std::string hk = hero_roster::hero_key(hero),
+                    sk = hero_roster::skill_key(
+                        skill, record["key"].is_string() ? std::optional(record["key"].as_string())
+                                                         : std::nullopt);
   title = i18n::_(fmt::sprintf("%s_%s_TITLE", hk, sk));
   if (*suffix) title += std::string(" ") + suffix;
   desc = i18n::_(fmt::sprintf("%s_%s_DESCRIPTION_%i", hk, sk, std::clamp(level + 1, 1, 3)));

@@ -163,8 +163,8 @@ std::string hero_key(const std::string& hero) {
   return upper(hero);
 }
 
-std::string skill_key(const std::string& skill) {
-  return upper(skill);
+std::string skill_key(const std::string& skill, const std::optional<std::string>& key) {
+  return key && !key->empty() ? *key : upper(skill);
 }
 
 std::optional<HeroStats> get_hero_stats(const std::string& hero, const Value& data,
@@ -278,9 +278,10 @@ hero_roster::RoomNames hero_roster::room_names(const zcore::Value& md) {
     n.texts.push_back(key + "_ATTACKRATE");
     for (const auto& [name, skill] : tpl->hero->skills) {
       if (skill.hr_icon) n.frames.push_back(fmt::sprintf("heroroom_upgradeIcons_%04i", *skill.hr_icon));
-      n.texts.push_back(key + "_" + skill_key(name) + "_TITLE");
+      const std::string sk = skill_key(name, skill.key);
+      n.texts.push_back(key + "_" + sk + "_TITLE");
       for (int l = 1; l <= 3; ++l)
-        n.texts.push_back(fmt::sprintf("%s_%s_DESCRIPTION_%i", key, skill_key(name), l));
+        n.texts.push_back(fmt::sprintf("%s_%s_DESCRIPTION_%i", key, sk, l));
     }
     if (tpl->sound_events && !tpl->sound_events->change_rally_point.empty())
       n.sounds.push_back(tpl->sound_events->change_rally_point.front() + "Select");

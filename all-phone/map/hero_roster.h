@@ -87,7 +87,8 @@ std::optional<HeroStats> get_hero_stats(const std::string& hero, const zcore::Va
 // The hero's text key: the template's info key, else the name in upper case.
 std::string hero_key(const std::string& hero);
 // The skill's text key: its record's key, else the name in upper case.
-std::string skill_key(const std::string& skill);
+std::string skill_key(const std::string& skill,
+                      const std::optional<std::string>& key = std::nullopt);
 
 // The names the hero room builds from a map data table and the loaded templates (the content
 // checker lists them): the heroes of both sets, the pictures by icon index and skill icon, the

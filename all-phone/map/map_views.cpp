@@ -6,15 +6,15 @@
 #include "all-phone/map/achievements_room.h"
 #include "all-phone/map/challenge_editor.h"
 #include "all-phone/map/challenges_room.h"
+#include "all-phone/map/encyclopedia.h"
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
 #include "all-phone/map/map_offers.h"
-#include "all-phone/map/encyclopedia.h"
 #include "all-phone/map/map_panels.h"
 #include "all-phone/map/upgrades_room.h"
 #include "all-phone/phone_widgets.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
+#include "all/screens/message_view.h"
 #include "constants.h"
 #include "lib/zcore/co.h"
 #include "lib/zframe/zui_window.h"
@@ -423,7 +423,7 @@ void MapViewBase::centre(const Value& slot) {
 void MapViewBase::show_flags() {
   clear_flags();
   if (!host) return;
-  const Value slot = host->active_slot();
+  const Value slot = host->shown_progress();
   static_look(slot);
   centre(slot);
   platform::Timer& t = host->map_timer();

@@ -37,6 +37,9 @@ class MapHost {
   virtual const map_progress::UnlockData& unlock_data() const = 0;
   // The active slot (the storage's cached table).
   virtual zcore::Value active_slot() = 0;
+  // The slot whose progress the flags show: the active slot, or the made-up progress of the
+  // development builds' replay keys.
+  virtual zcore::Value shown_progress() { return active_slot(); }
   // The visible size in interface units.
   virtual Point visible_size() const = 0;
   virtual int last_level() const = 0;

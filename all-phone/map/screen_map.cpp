@@ -7,24 +7,25 @@
 #include "all-phone/map/challenges_room.h"
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/map/upgrades_room.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/achievements.h"
+#include "all/commerce/platform_services_gpiab.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
 #include "all/gg_button.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
-#include "all/commerce/platform_services_gpiab.h"
-#include "all/privacy_policy_consent.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_ondal_sdk.h"
+#include "all/services/privacy_policy_consent.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "all/utils_progress.h"
 #include "constants.h"
+#include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
@@ -144,6 +145,8 @@ ScreenMap::~ScreenMap() = default;
 void ScreenMap::init(double width, double height, DoneCallback done) {
   done_callback = std::move(done);
   leave_for_slots = false;
+  debug_slot = Value();
+  debug_test_stage = 0;
   tracking_touch_id.reset();
   top_left_bar = {};
   offer_shown = Value();
@@ -348,6 +351,10 @@ std::optional<std::string> ScreenMap::disable_window() {
   return window->id;
 }
 
+Value ScreenMap::shown_progress() {
+  return debug_slot.is_table() ? debug_slot : active_slot();
+}
+
 Value ScreenMap::active_slot() {
   return storage.load_slot();
 }
@@ -540,6 +547,7 @@ bool ScreenMap::on_input(const platform::Event& e) {
   switch (e.type) {
     case T::keypressed:
       if (e.key == "escape" && !e.isrepeat) back_key();
+      if (DEBUG) debug_key(e.key, e.isrepeat);
       return false;
     case T::mousepressed:
     case T::mousereleased:

@@ -89,10 +89,22 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void cycle_difficulty(zframe::zui::ZView* button);
   void set_difficulty(zframe::zui::ZView* button, int d);
 
+  // Development builds' keys (screen_map_debug.cpp): "g" takes 100 gems (left shift: adds
+  // them); "r", "n", "s", "h" and "i" replay the map's reveal on made-up progress up to a test
+  // stage (the first, the next, a star more, a heroic or an iron badge on the stage before
+  // it). The made-up progress lives in memory only: the player's slot is never written with it.
+  // True when the key was one of them.
+  bool debug_key(const std::string& key, bool isrepeat);
+  // The test stage of the debug keys (0 until the first of them).
+  int debug_test_stage = 0;
+  // The made-up slot the map shows while the debug keys play (nil: the saved slot).
+  zcore::Value debug_slot;
+
   // --- map host
   platform::Timer& map_timer() override { return *timer_; }
   const map_progress::UnlockData& unlock_data() const override { return unlock_data_; }
   zcore::Value active_slot() override;
+  zcore::Value shown_progress() override;
   zcore::Point visible_size() const override { return {sw, sh}; }
   int last_level() const override { return rules.last_level; }
   zframe::zui::ZView* find_view(const std::string& id) override;

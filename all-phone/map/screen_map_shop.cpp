@@ -7,19 +7,19 @@
 
 #include "all-phone/jni_android.h"
 #include "all-phone/map/screen_map.h"
-#include "all/services/platform_services_deep_links.h"
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/iap_data.h"
-#include "all-phone/shop_views/message_view.h"
-#include "all-phone/shop_views/shop_signals.h"
-#include "all-phone/shop_views/shop_view.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/iap_data.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_signals.h"
+#include "all/screens/shop_view.h"
+#include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_gps.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
@@ -297,6 +297,14 @@ void ScreenMap::register_signal_handlers() {
       {SGN_SHOW_GEMS_STORE, [this](bool no_title) { show_gems_store(no_title); }},
       {SGN_PS_STATUS_CHANGED,
        [this](const std::string& name, const Value& status) {
+         // A store that comes up while the map shows gets the sync the map's start would
+         // have asked for: its answer brings the offers and the prices.
+         if (name == "iap" && status.truthy()) {
+           if (platform_services::IapStore* iap = platform_services::running_iap();
+               iap && !iap->get_sync_status().products.done())
+             iap->sync_products();
+           return;
+         }
          if (name != "leaderboards" || !privacy_policy_consent.can_show("leaderboards")) return;
          if (zui::ZView* b = view("endless_level_rankings_button"))
            b->alpha = status.truthy() ? 1 : 0.5;

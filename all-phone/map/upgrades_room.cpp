@@ -6,10 +6,10 @@
 #include <cctype>
 
 #include "all-phone/map/map_progress.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
+#include "all/screens/message_view.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "lib/zframe/utf8.h"

@@ -4,13 +4,12 @@
 
 #include "all-phone/screens/menu_panels.h"
 #include "all/gg_button.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services_gump.h"
+#include "all/services/remote_links.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
-#include "platform/system.h"
 
 namespace options_view {
 
@@ -43,11 +42,8 @@ void store_volume(const char* key, double gain) {
 
 }  // namespace
 
-std::function<bool()> is_underage = [] { return privacy_policy_consent.is_underage(); };
-
 void OptionsPanel::init(slot_card::SlotHost& host, std::function<void()> show_languages) {
   host_ = &host;
-  if (!open_url) open_url = [](const std::string& url) { platform::system::open_url(url); };
   menu_panels::on_tap(
       host, "options_close", [this] { hide_options(); }, false);
   menu_panels::on_tap(host, "button_locale", std::move(show_languages));
@@ -99,7 +95,7 @@ void OptionsPanel::hide_options() {
 
 void OptionsPanel::open_policy() {
   platform_services::Gump* cmp = platform_services::running_cmp();
-  if (!is_underage() && cmp && cmp->get_status().truthy()) {
+  if (!services::consent().is_underage() && cmp && cmp->get_status().truthy()) {
     const std::optional<int> status = cmp->get_consent_status();
     // 1: the player's region needs no consent, so there are no options to show.
     if (status != 1) {
@@ -113,13 +109,7 @@ void OptionsPanel::open_policy() {
 }
 
 bool OptionsPanel::open_link(const std::string& key) {
-  const Value url = rc.url(key);
-  if (!url.is_string() || url.as_string().empty()) {
-    log().warning("no link for %s", key);
-    return false;
-  }
-  if (open_url) open_url(url.as_string());
-  return true;
+  return remote_links::open(services::remote_config().url(key), key);
 }
 
 }  // namespace options_view

@@ -16,9 +16,6 @@
 
 namespace options_view {
 
-// Whether the player counts as underage (the consent module's answer); tests replace it.
-extern std::function<bool()> is_underage;
-
 class OptionsPanel {
  public:
   // Binds the panel's controls on the screen's views and sets the toggles from the settings
@@ -32,12 +29,9 @@ class OptionsPanel {
   void set_sounds(bool on);
   // The policy button: the consent platform's options form when it applies, else the link.
   void open_policy();
-  // The link of a remote URL map (`url_facebook`, ...) for this app, else its default; opened
-  // with `open_url`. False when the map gives no link (logged).
+  // The link of a remote URL map (`url_facebook`, ...) for this app, else its default, opened
+  // as every remote link is (web addresses only). False when none was opened (logged).
   bool open_link(const std::string& key);
-
-  // Seam: how a link is opened (the framework's URL opener by default).
-  std::function<void(const std::string& url)> open_url;
 
  private:
   slot_card::SlotHost* host_ = nullptr;

@@ -14,14 +14,14 @@
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_firebase_m.h"
 #include "all/services/platform_services_gps.h"
+#include "all/services/privacy_policy_consent.h"
 #include "all/services/publisher_sdk_api.h"
+#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
 #include "all/services/services.h"
 #include "all/signals.h"
@@ -131,7 +131,7 @@ std::optional<std::string> auth_error_text(const std::string& error_msg) {
 Online::Online(Menu& menu) : menu_(menu) {
   log();  // the logger exists from the start (tests capture it)
   now = [] { return double(std::time(nullptr)); };
-  is_underage = [] { return options_view::is_underage(); };
+  is_underage = [] { return services::consent().is_underage(); };
   can_show = [](const std::string& name) { return privacy_policy_consent.can_show(name); };
   auth = [] { return ps::running_auth(); };
   channel = [] { return ps::running_channel(); };
@@ -485,7 +485,7 @@ void Online::update_more_games() {
 }
 
 void Online::open_privacy_policy() {
-  remote_links::open(rc.url("url_privacy_policy"), "url_privacy_policy");
+  remote_links::open(services::remote_config().url("url_privacy_policy"), "url_privacy_policy");
 }
 
 void Online::open_more_games() {
@@ -493,7 +493,7 @@ void Online::open_more_games() {
     ch->show_more_games();
     return;
   }
-  const Value link = rc.v("link_more_games")[Value(bundle_id())];
+  const Value link = services::remote_config().v("link_more_games")[Value(bundle_id())];
   if (link.is_nil()) {
     log().error("link_more_games[%s] is nil", bundle_id());
     return;

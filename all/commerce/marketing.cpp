@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "all/commerce/platform_services_gpiab.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"

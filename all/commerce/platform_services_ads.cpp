@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "all-phone/jni_android.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "lib/zcore/random.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "all-phone/jni_android.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "lib/zcore/tables.h"

@@ -171,6 +171,7 @@ using LevelStats = std::map<std::string, std::vector<double>>;
 // level-up reads.
 #define HERO_SKILL_FIELDS(F)                     \
   F(std::optional<std::string>, name)            \
+  F(std::optional<std::string>, key)             \
   F(int, level, 0)                               \
   F(double, xp_gain_factor, 1)                   \
   F(std::optional<std::vector<double>>, xp_gain) \

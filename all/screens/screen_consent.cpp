@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <ctime>
-#include <set>
 
 #include "all/director.h"
 #include "all/gg_button.h"
@@ -12,6 +11,8 @@
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/services/remote_links.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -116,12 +117,6 @@ ScreenConsent::ScreenConsent() {
     localtime_r(&t, &local);
     return std::pair{local.tm_mon + 1, local.tm_year + 1900};
   };
-  open_url = [](const std::string& key) {
-    // Remote configuration is not built yet: nothing to open (said once a link).
-    static std::set<std::string> said;
-    if (said.insert(key).second)
-      log().warning("no address for %s in this build (remote configuration is not built yet)", key);
-  };
 }
 
 void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
@@ -180,7 +175,7 @@ void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
 }
 
 void ScreenConsent::link(const std::string& key) {
-  if (open_url) open_url(key);
+  remote_links::open(services::remote_config().url(key), key);
 }
 
 void ScreenConsent::show_texts() {

@@ -69,10 +69,8 @@ class ScreenConsent final : public screen_utils::WindowScreen {
   void press_key(const std::string& key);  // "0" to "9", "x" (delete), "ok"
   void confirm();
 
-  // Seams: today's month and year (local time), the link opener and the sound; tests
-  // replace them.
+  // Seam: today's month and year (local time); tests replace it.
   std::function<std::pair<int, int>()> today;
-  std::function<void(const std::string& url)> open_url;
 
   // State, read by tests and the screenshots.
   double w = 0, h = 0, sw = 0, sh = 0, scale = 1;

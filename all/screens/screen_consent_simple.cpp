@@ -4,9 +4,9 @@
 #include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
-#include "all/remote_config.h"
 #include "all/services/publisher_sdk_api.h"
 #include "all/services/remote_links.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "constants.h"
 #include "features_table.h"
@@ -111,12 +111,14 @@ void ScreenConsentSimple::init(double ww, double hh, DoneCallback cb) {
 
 void ScreenConsentSimple::open_link(const std::string& which) {
   const bool pp = which == "pp";
+  const std::string key = pp ? "url_privacy_policy" : "url_terms_of_service";
   if (platform_services::ChannelApi* ch = channel ? channel() : nullptr) {
-    ch->open_url(pp ? ch->get_pp_url() : ch->get_tos_url());
+    const std::optional<std::string> url = pp ? ch->get_pp_url() : ch->get_tos_url();
+    if (remote_links::is_openable(url ? zcore::Value(*url) : zcore::Value(), key))
+      ch->open_url(url);
     return;
   }
-  const std::string key = pp ? "url_privacy_policy" : "url_terms_of_service";
-  remote_links::open(rc.url(key), key);
+  remote_links::open(services::remote_config().url(key), key);
 }
 
 void ScreenConsentSimple::confirm() {

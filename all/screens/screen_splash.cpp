@@ -18,6 +18,7 @@
 #include "lib/zframe/zui_window.h"
 #include "platform/audio.h"
 #include "platform/filesystem.h"
+#include "version.h"
 
 namespace screen_splash {
 
@@ -134,15 +135,33 @@ class NativeVideo final : public VideoService {
 
 }  // namespace
 
+namespace {
+
+// A duration in seconds from the features table: its default when unset, and when the value is
+// not a number of seconds at least `least` (logged).
+double seconds_setting(const char* key, double fallback, double least) {
+  const Value& v = features::get(key);
+  if (v.is_nil()) return fallback;
+  if (v.is_number() && std::isfinite(v.as_number()) && v.as_number() >= least) return v.as_number();
+  log().warning("the features setting %s is not a duration of at least %g s (%s): %g s it is", key,
+                least, v.describe(), fallback);
+  return fallback;
+}
+
+}  // namespace
+
 VideoSettings features_video_settings() {
   VideoSettings v;
-  const Value& service = features::get("splash_video_service");
-  if (!service.is_string()) return v;
-  v.service = service.as_string();
-  const Value& items = features::get("splash_video_service_items");
-  for (int i = 1; items.is_table() && i <= items.length(); ++i)
-    if (items[i].is_string()) v.service_items.push_back(items[i].as_string());
-  v.service_path = features::get("splash_video_service_path").string_or("");
+  if (const Value& service = features::get("splash_video_service"); service.is_string()) {
+    v.service = service.as_string();
+    const Value& items = features::get("splash_video_service_items");
+    for (int i = 1; items.is_table() && i <= items.length(); ++i)
+      if (items[i].is_string()) v.service_items.push_back(items[i].as_string());
+    v.service_path = features::get("splash_video_service_path").string_or("");
+  }
+  v.video_path = features::get("splash_video_path").string_or("");
+  v.fade_out_duration = seconds_setting("splash_fade_out_duration", v.fade_out_duration, 0);
+  v.video_timeout = seconds_setting("splash_video_timeout", v.video_timeout, 1);
   v.file_url = !platform::fs::is_fused();
   return v;
 }
@@ -297,11 +316,11 @@ void ScreenSplash::play_video_hw() {
       video_settings.service_path.empty() ? *name : video_settings.service_path + "/" + *name;
   bool absolute = false;
   if (video_settings.file_url) {
-    std::string root = VH_PATH_ASSETS_ROOT;
-    if (root.empty() || root[0] != '/') root = VH_FULLPATH_BASE + "/" + root;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    path = "file://" + root + "/" + path;
+    // An unpackaged game: the player gets the file in the development layout's resources.
+    path = "file://" + VH_FULLPATH_BASE + "/_assets/_resources/" + std::string(version.bundle_id) +
+           "/splash_videos/" + *name;
     absolute = true;
+    log().info("PLAYING ABSOLUTE VIDEO: %s", path);
   }
   video_service = find_video_service ? find_video_service(video_settings.service) : nullptr;
   if (!video_service) {

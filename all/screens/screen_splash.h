@@ -37,9 +37,11 @@ class VideoService {
   virtual void stop() = 0;
 };
 
-// The splash's video settings, one record. Empty in this build (the logo alone) unless the
-// features table names a video service (`splash_video_service`, `splash_video_service_items`,
-// `splash_video_service_path`).
+// The splash's video settings, one record, from the features table: the native player
+// (`splash_video_service`, `splash_video_service_items`, `splash_video_service_path`), the file
+// video (`splash_video_path`), the logo's fade-out (`splash_fade_out_duration`, seconds) and the
+// time-out of a video that never reports its end (`splash_video_timeout`, seconds). This build's
+// table sets none of them: the logo alone, fading over 0.8 s.
 struct VideoSettings {
   std::string service;                     // native video service name ("" for none)
   std::vector<std::string> service_items;  // native video file names to choose from
@@ -54,7 +56,8 @@ struct VideoSettings {
   double video_timeout = 30;
 };
 
-// The settings the features table gives.
+// The settings the features table gives; a duration that is not one is logged and its default
+// taken.
 VideoSettings features_video_settings();
 
 // The native video for a design size sw x sh (already capped) and a window w pixels wide:

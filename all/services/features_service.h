@@ -11,6 +11,7 @@ namespace platform_services {
 class TableFeatures final : public services::Features {
  public:
   bool feature(const std::string& key) override { return features::flag(key); }
+  zcore::Value get(const std::string& key) override { return features::get(key); }
 };
 
 }  // namespace platform_services

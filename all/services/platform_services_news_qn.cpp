@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "all/i18n.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services_news_qn_https.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "all/i18n.h"
-#include "all/remote_config.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"

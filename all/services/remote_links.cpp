@@ -1,8 +1,5 @@
 #include "all/services/remote_links.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "lib/zcore/log.h"
 #include "lib/zcore/redact.h"
 #include "platform/system.h"
@@ -15,25 +12,21 @@ zcore::Logger& logger() {
 }
 
 bool is_web_address(const std::string& url) {
-  std::string head = url.substr(0, 8);
-  std::transform(head.begin(), head.end(), head.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  for (const char* scheme : {"http://", "https://"}) {
-    const std::string s(scheme);
-    if (head.rfind(s, 0) == 0 && url.size() > s.size()) return true;
-  }
+  return platform::system::is_web_address(url);
+}
+
+bool is_openable(const zcore::Value& url, const std::string& what) {
+  if (url.is_string() && is_web_address(url.as_string())) return true;
+  logger().error(
+      "the %s link is not an http or https address: not opened (%s)", what,
+      url.is_string() ? zcore::link_for_logs(url.as_string()) : url.describe());
   return false;
 }
 
 bool open(const zcore::Value& url, const std::string& what) {
-  if (!url.is_string() || !is_web_address(url.as_string())) {
-    logger().error("the %s link is not an http or https address: not opened (%s)", what,
-                   url.is_string() ? zcore::link_for_logs(url.as_string()) : url.describe());
-    return false;
-  }
+  if (!is_openable(url, what)) return false;
   if (!platform::system::open_url(url.as_string())) {
-    logger().warning("the %s link %s could not be opened", what,
-                     zcore::link_for_logs(url.as_string()));
+    logger().info("the %s link %s was not opened", what, zcore::link_for_logs(url.as_string()));
     return false;
   }
   return true;

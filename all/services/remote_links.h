@@ -20,7 +20,12 @@ zcore::Logger& logger();
 // Whether the text is an http or https address (the scheme in any case, something after it).
 bool is_web_address(const std::string& url);
 
-// Opens the address with the framework's URL opener; false when refused or not opened.
+// Whether the address may open (an http or https text); a refusal is logged as an error naming
+// `what`. For an address another opener takes (a publisher channel's browser).
+bool is_openable(const zcore::Value& url, const std::string& what);
+
+// Opens the address with the framework's URL opener; false when refused or not opened. Every
+// remote link of the game opens through here.
 bool open(const zcore::Value& url, const std::string& what);
 
 }  // namespace remote_links

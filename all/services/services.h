@@ -43,6 +43,12 @@ class RemoteConfig {
   // The challenge definitions (`challenges`): a list of tables with `id`, `level_idx`,
   // `game_mode`, `difficulty`, restrictions and rewards; nil when none is defined.
   virtual zcore::Value challenges() { return {}; }
+  // The value of a key (the remote one, else the local default); nil when neither.
+  virtual zcore::Value v(const std::string& key) const { return {}; }
+  // A URL map's entry for the running app, else its `default`; nil when none.
+  virtual zcore::Value url(const std::string& key) const { return {}; }
+  // Asks the phone's remote configuration for a sync (nothing without one).
+  virtual void sync() {}
 };
 
 // Privacy consent.
@@ -58,6 +64,10 @@ class Consent {
   virtual void give_consent_with_age(int month, int year) {}
   // The simple consent screen was accepted (the global record's flag, saved).
   virtual void accept_simple_consent() {}
+  // Whether the player counts as underage (what an underage player may not see stays hidden).
+  virtual bool is_underage() { return false; }
+  // Whether a feature that needs consent ("leaderboards", "news", ...) may show.
+  virtual bool can_show(const std::string& name) { return true; }
 };
 
 // Marketing (started with the other services once consent is held).
@@ -74,6 +84,8 @@ class Features {
   // Whether the table sets `key` ("delay_services_init", "requires_privacy_policy",
   // "show_splash_custom", ...).
   virtual bool feature(const std::string& key) { return false; }
+  // The table's value of `key` (nil when the table does not set it).
+  virtual zcore::Value get(const std::string& key) { return {}; }
 };
 
 // Makes `s` the one installed of its kind (nullptr: none, the kind's default answers) and

@@ -1,4 +1,5 @@
 #include "lib/zcore/log.h"
+#include "lib/zcore/log_observer.h"
 
 #include <execinfo.h>
 
@@ -20,6 +21,7 @@ struct LogState {
   std::deque<std::string> last_log_msgs;
   std::FILE* output = nullptr;
   Logger* root = nullptr;
+  log::LineObserver observer;
 };
 
 LogState& state() {
@@ -180,7 +182,9 @@ void Logger::write_line(std::string_view tag, std::string_view function, std::st
     s.last_log_msgs.push_front(line);
     while (s.last_log_msgs.size() > log::last_log_count) s.last_log_msgs.pop_back();
   }
-  if (PrintFn fn = effective_print_fn()) {
+  PrintFn fn = effective_print_fn();
+  if (s.observer) s.observer(tag, line, fn != nullptr);
+  if (fn) {
     fn(line);
     return;
   }
@@ -245,6 +249,10 @@ void reset_for_tests() {
   s.default_level_by_name.clear();
   s.last_log_msgs.clear();
   s.output = nullptr;
+}
+
+void set_line_observer(LineObserver observer) {
+  state().observer = std::move(observer);
 }
 
 }  // namespace log

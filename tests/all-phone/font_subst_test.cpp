@@ -7,6 +7,7 @@
 #include "all/i18n.h"
 #include "all/shell.h"
 #include "platform/filesystem.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TEST_F(FontSubstTest, SwitchingBackFromKoreanDropsTheAdjustments) {
 }
 
 TEST_F(FontSubstTest, MalformedEntriesAreSkipped) {
+  test_log::ExpectErrors expected({"font_subst.ERROR"});
   auto data = zcore::Value::table();
   auto global = zcore::Value::list({zcore::Value::list({"a", "FaceA"}), zcore::Value::list({"b"}),
                                     zcore::Value::list({"c", "FaceC", "big"})});

@@ -13,6 +13,7 @@
 #include "lib/zframe/zui_window.h"
 #include "tests/all/gg_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ TEST_F(PhoneWidgets, BalloonFadesAndPulses) {
 }
 
 TEST_F(PhoneWidgets, ASpinnerStepsWithinItsListAndReportsEachSelection) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto s = make<GGSpinner>(
       "{class = 'GGSpinner', id = 'modes', edit = true, value_idx = 2, data_values = {"
       "{value = 1, text = 'one'}, {value = 2, text = '-'}, {value = 3, text_key = 'NO_KEY_3'}}, "

@@ -9,6 +9,7 @@
 #include "lib/zcore/data_reader.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 
 using signal_lines::said;
 using zcore::Value;
@@ -80,6 +81,7 @@ class AchievementsTest : public storage_test::StorageTest {
 // Table rows
 
 TEST(AchievementRows, ReadCheckedAndFilteredByTarget) {
+  test_log::FixtureGap gap({"data_reader.ERROR"});
   zcore::DataEnv env = zcore::DataEnv::with_helpers();
   env.constants.emplace("P_LEVEL", Value(P_LEVEL));
   env.constants.emplace("P_WAVE", Value(P_WAVE));

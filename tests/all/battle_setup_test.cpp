@@ -15,11 +15,14 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
 class BattleSetupTest : public ::testing::Test {
  protected:
+  // Its battles start on a slot of a game without a slot template.
+  test_log::FixtureGap gap_{{"storage.ERROR"}};
   void TearDown() override {
     zframe::image_db.reset();
     zframe::animation_db.reset();
@@ -29,6 +32,7 @@ class BattleSetupTest : public ::testing::Test {
 };
 
 TEST_F(BattleSetupTest, TheAtlasesOfTheScreenItsStageAndItsHero) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   struct Case {
     std::vector<std::string> stage;  // none: no stage
     std::optional<std::string> requested, in_slot;
@@ -65,6 +69,7 @@ TEST_F(BattleSetupTest, TheAtlasesOfTheScreenItsStageAndItsHero) {
 }
 
 TEST_F(BattleSetupTest, WithoutDrawingTheTableAndCataloguesLoadButNoPage) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   battle_setup::load_assets({"go_enemies_desert"}, false);
   std::optional<zframe::AnimationFrame> f = zframe::animation_db.fn("enemy_desertthug_attack", 0.1);
   ASSERT_TRUE(f) << "the game's table";

@@ -13,6 +13,7 @@
 #include "platform/rc4.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/scoped_time_zone.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -597,6 +598,7 @@ TEST_F(ChallengesTest, CodeFromALink) {
 }
 
 TEST_F(ChallengesTest, LinkPatternAndFormatComeFromRemoteConfiguration) {
+  test_log::FixtureGap gap({"format.ERROR", "pattern.ERROR"});
   std::map<std::string, zcore::Value> remote;
   ChallengeSettings s = ChallengeSettings::defaults();
   s.remote_value = [&](std::string_view key) {
@@ -624,6 +626,7 @@ TEST_F(ChallengesTest, LinkPatternAndFormatComeFromRemoteConfiguration) {
 }
 
 TEST_F(ChallengesTest, LongPastedTextIsRefusedNotHung) {
+  test_log::ExpectErrors expected({"pattern.ERROR"});
   std::string text(200000, 'a');
   EXPECT_FALSE(challenges.extract_acid_from_url(text));
   text += "?acid=" + challenges.ofuscate(DEFAULT_PLAIN);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rules_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ class DifficultyTest : public ::testing::Test {
 };
 
 TEST_F(DifficultyTest, PlainHitPointsScaleAndRoundUpToTens) {
+  test_log::FixtureGap gap({"difficulty.ERROR"});
   struct Case {
     const char* tpl;
     int level;
@@ -95,6 +97,7 @@ TEST_F(DifficultyTest, PlainHitPointsScaleAndRoundUpToTens) {
 }
 
 TEST_F(DifficultyTest, EveryPerDifficultyFieldTakesTheLevelsEntry) {
+  test_log::FixtureGap gap({"difficulty.ERROR"});
   patch(DIFFICULTY_NORMAL);
   const Entity& listed = t("enemy_listed");
   EXPECT_EQ(listed.motion->max_speed.value(), 25);
@@ -120,6 +123,7 @@ TEST_F(DifficultyTest, EveryPerDifficultyFieldTakesTheLevelsEntry) {
 }
 
 TEST_F(DifficultyTest, SpeedFactorAppliesToPlainSpeedsOnly) {
+  test_log::FixtureGap gap({"difficulty.ERROR"});
   fake.rules.difficulty_enemy_speed_factor = {0.5, 1, 1.5};
   patch(DIFFICULTY_EASY);
   EXPECT_EQ(t("enemy_plain").motion->max_speed.value(), 15);
@@ -129,6 +133,7 @@ TEST_F(DifficultyTest, SpeedFactorAppliesToPlainSpeedsOnly) {
 }
 
 TEST_F(DifficultyTest, AShortListIsLoggedAndTakesItsLastEntry) {
+  test_log::ExpectErrors expected({"difficulty.ERROR"});
   struct Case {
     int level;
     double magic_armor;
@@ -146,6 +151,7 @@ TEST_F(DifficultyTest, AShortListIsLoggedAndTakesItsLastEntry) {
 }
 
 TEST_F(DifficultyTest, LevelsOutsideOneToThreeAreClamped) {
+  test_log::FixtureGap gap({"difficulty.ERROR"});
   difficulty.set_level(7);
   EXPECT_EQ(difficulty.get_level(), DIFFICULTY_HARD);
   difficulty.set_level(0);
@@ -153,6 +159,7 @@ TEST_F(DifficultyTest, LevelsOutsideOneToThreeAreClamped) {
 }
 
 TEST_F(DifficultyTest, TheFirstGameScalesSoldiersAndFloorsEnemies) {
+  test_log::FixtureGap gap({"difficulty.ERROR"});
   fake.rules.difficulty_soldier_hp_max_factor = std::array<double, 3>{0.5, 1, 1};
   patch(DIFFICULTY_EASY, "vh1");
   EXPECT_EQ(t("enemy_plain").health->hp_max.value(), 87);  // floor(87.5)

@@ -12,8 +12,8 @@
 
 #include "all-phone/screens/screen_loading.h"
 #include "all/i18n.h"
-#include "all/services/services.h"
 #include "all/pending_content.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/store.h"
@@ -25,6 +25,7 @@
 #include "platform/signal.h"
 #include "platform/timer.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/input_events.h"
 
 namespace {
@@ -396,6 +397,7 @@ class DirectorTest : public ::testing::Test, public World {
 };
 
 TEST_F(DirectorTest, SwitchBehindTheDoors) {
+  test_log::FixtureGap gap({"i18n.ERROR"});
   i18n::load_locale("en");
   Value p = Value::table();
   p.set("screen", "plain");
@@ -465,6 +467,7 @@ TEST_F(DirectorTest, SwitchBehindTheDoors) {
 }
 
 TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
+  test_log::FixtureGap gap({"i18n.ERROR"});
   i18n::load_locale("en");
   Value p = Value::table();
   p.set("screen", "second");
@@ -504,6 +507,7 @@ TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
 }
 
 TEST_F(DirectorTest, OutcomesAndSkipChecks) {
+  test_log::FixtureGap gap({"director.ERROR"});
   start();
   EXPECT_EQ(d->next_item_name, "splash");
   struct Case {
@@ -544,6 +548,7 @@ TEST_F(DirectorTest, OutcomesAndSkipChecks) {
 // The battle's outcome names the next screen, which gets the outcome's fields as its arguments;
 // without a name the screen table's row of the battle says what follows.
 TEST_F(DirectorTest, TheBattlesOutcomeNamesTheNextScreen) {
+  test_log::FixtureGap gap({"director.ERROR"});
   start();
   struct Case {
     BattleOutcome outcome;
@@ -801,6 +806,7 @@ TEST_F(DirectorTest, StartUpOptionsOutOfRangeFallBack) {
 }
 
 TEST_F(DirectorTest, StartUpChallenge) {
+  test_log::FixtureGap gap({"director.ERROR"});
   Value p = Value::table();
   p.set("challenge", "c2");
   start(p);  // no list at all
@@ -1031,6 +1037,7 @@ TEST_F(DirectorTest, AComicWithoutABattleGoesOnByItsRow) {
 // A battle whose stage fails to load is never shown: the director releases it and goes back
 // to the screen after the battle, or raises the failure (the error screen) without one.
 TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
+  test_log::FixtureGap gap({"director.ERROR"});
   battle->fail_with = {"grid", "waves"};
   start();
   Value args = Value::table();
@@ -1192,6 +1199,7 @@ TEST_F(DirectorTest, BehindTheDoorsNoScreenGetsInput) {
 }
 
 TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
+  test_log::FixtureGap gap({"director.ERROR"});
   if constexpr (!DEBUG) GTEST_SKIP() << "development builds only";
   Value p = Value::table();
   p.set("screen", "plain");
@@ -1214,6 +1222,7 @@ TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
 }
 
 TEST_F(DirectorTest, EachFrameAdvancesTheSharedTimer) {
+  test_log::FixtureGap gap({"director.ERROR"});
   // Pop-ups fade on the shared timer: the director's update is what moves it.
   start();
   int fired = 0;

@@ -10,6 +10,7 @@
 #include "all/store.h"
 #include "lib/zcore/log.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_F(EntityDbTest, CloneGivesTheCopyTheNextIdAndLeavesTheSource) {
 }
 
 TEST_F(EntityDbTest, RegistrationFailuresKeepTheRegistry) {
+  test_log::ExpectErrors expected({"entity_db.ERROR"});
   struct Case {
     std::function<bool()> call;
     std::string message;
@@ -156,6 +158,7 @@ TEST_F(EntityDbTest, RegistrationFailuresKeepTheRegistry) {
 }
 
 TEST_F(EntityDbTest, TheScriptNameRegistryHasALoggerOfItsOwn) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   // One name, one logger: a level or a capture set by name reaches the module it names.
   // Both loggers exist once their modules have logged or been asked for.
   zcore::Logger& names_log = script_names::logger();
@@ -167,6 +170,7 @@ TEST_F(EntityDbTest, TheScriptNameRegistryHasALoggerOfItsOwn) {
 }
 
 TEST_F(EntityDbTest, CreatingAnUnknownTemplateLeavesTheCounter) {
+  test_log::ExpectErrors expected({"entity_db.ERROR"});
   int before = E.last_id;
   EXPECT_EQ(E.create_entity("nope"), nullptr);
   EXPECT_EQ(E.last_id, before);
@@ -200,6 +204,7 @@ TEST_F(EntityDbTest, AliasesCarryTheAliasedTemplatesName) {
 }
 
 TEST_F(EntityDbTest, AddCompsStopsAtTheFirstUnknownName) {
+  test_log::ExpectErrors expected({"entity_db.ERROR"});
   Entity e;
   EXPECT_FALSE(E.add_comps(&e, {"pos", "nope", "render"}));
   EXPECT_TRUE(logged("component nope does not exist"));
@@ -214,6 +219,7 @@ TEST_F(EntityDbTest, AddCompsStopsAtTheFirstUnknownName) {
 }
 
 TEST_F(EntityDbTest, AppendTemplatesCopiesPresentFieldsAndKeepsTheId) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   auto extra = E.register_t("extra");
   E.add_comps(extra, {"tower", "render", "build_site"});
   extra->render->sprites[0].name = "tower_base";

@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/event.h"
 #include "platform/window.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ std::string write_tone(const std::filesystem::path& path) {
 }
 
 TEST(ErrorScreen, StopsEverySoundBeforeItShows) {
+  test_log::FixtureGap gap({"error_screen.ERROR"});
   const auto dir =
       std::filesystem::temp_directory_path() / ("vh_error_screen_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -32,6 +32,7 @@
 #include "tests/all/game_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/input_events.h"
 
@@ -126,6 +127,7 @@ TEST_F(ReleaseGameTest, HasNoDebugTools) {
 }
 
 TEST_F(GameDebugTest, KeysKeepTheirLimits) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   start();
   // The time multiplier doubles up to 64; shift halves down to 1.
   for (int i = 0; i < 7; ++i) press("z");
@@ -192,6 +194,7 @@ TEST_F(GameDebugTest, KeysKeepTheirLimits) {
 }
 
 TEST_F(GameDebugTest, PageKeysSpawnFromThePageShownAndFallThroughPastItsEnd) {
+  test_log::FixtureGap gap({"entity_db.ERROR", "sound_db.ERROR"});
   battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
   start();
   EXPECT_FALSE(press("q"));  // pages hidden: "q" is no key of the table
@@ -251,6 +254,7 @@ TEST_F(GameDebugTest, PageKeysSpawnFromThePageShownAndFallThroughPastItsEnd) {
 }
 
 TEST_F(GameDebugTest, AutoSendSpawnsEachTemplateOnceItsIntervalHasPassed) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
   start();
   press("`");
@@ -288,6 +292,7 @@ TEST_F(GameDebugTest, AutoSendSpawnsEachTemplateOnceItsIntervalHasPassed) {
 }
 
 TEST_F(GameDebugTest, JCyclesTheActivePathOverEveryPath) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   battle_test::load_paths({battle_test::straight_path(0, 200, 30),
                            battle_test::straight_path(0, 400, 30),
                            battle_test::straight_path(0, 600, 30)});
@@ -300,6 +305,7 @@ TEST_F(GameDebugTest, JCyclesTheActivePathOverEveryPath) {
 }
 
 TEST_F(GameDebugTest, DamageKeysActOnTheSelectedEntity) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   start();
   const uint32_t own_type = entity_db.create_entity("damage")->damage->damage_type;
   struct Case {
@@ -336,6 +342,7 @@ TEST_F(GameDebugTest, DamageKeysActOnTheSelectedEntity) {
 }
 
 TEST_F(GameDebugTest, F8ShowsTheHudWhenItWasHiddenByHandElseHidesIt) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   start();
   std::vector<std::string> sent;
   auto h1 = signals::register_handler(SGN_HIDE_GUI, [&] { sent.push_back("hide"); });
@@ -349,6 +356,7 @@ TEST_F(GameDebugTest, F8ShowsTheHudWhenItWasHiddenByHandElseHidesIt) {
 }
 
 TEST_F(GameDebugTest, BagFillPutsEveryItemAt9999AndSavesTheSlot) {
+  test_log::FixtureGap gap({"sound_db.ERROR", "storage.ERROR"});
   start();
   const std::filesystem::path saves = dir / "saves";
   std::filesystem::create_directories(saves);
@@ -395,6 +403,7 @@ class CountingScript : public custom_script::Script {
 };
 
 TEST_F(GameDebugTest, InitReadsThePagesAfreshAndPicksTheFirstPage) {
+  test_log::FixtureGap gap({"data_reader.ERROR", "sound_db.ERROR"});
   struct Case {
     const char* what;
     std::string text;
@@ -508,6 +517,7 @@ class GameDebugDrawTest : public test_support::WithGlWindow<GameDebugTest> {
 };
 
 TEST_F(GameDebugDrawTest, GridCanvasColoursEachCellByItsTerrainOnceUntilDropped) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   const double c = 96;
   grid_db.init_grid(4, 3, 0, 0, c);
   grid_db.set_cell(1, 1, TERRAIN_LAND);
@@ -551,6 +561,7 @@ TEST_F(GameDebugDrawTest, GridCanvasColoursEachCellByItsTerrainOnceUntilDropped)
 }
 
 TEST_F(GameDebugDrawTest, PathCanvasDetailsTheActivePathAndIsRebuiltAfterHOrJ) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   battle_test::load_paths(
       {battle_test::straight_path(100, 200, 60), battle_test::straight_path(100, 500, 60)});
   start(480, 320);
@@ -578,6 +589,7 @@ TEST_F(GameDebugDrawTest, PathCanvasDetailsTheActivePathAndIsRebuiltAfterHOrJ) {
 }
 
 TEST_F(GameDebugDrawTest, BulletTrailsAccumulateUntilTurnedOff) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   start(480, 320);
   EntityPtr b = insert("enemy_a", "{bullet = {from = v(100, 300), to = v(700, 300)}}");
   *b->pos = Point{200, 300};
@@ -604,6 +616,7 @@ TEST_F(GameDebugDrawTest, BulletTrailsAccumulateUntilTurnedOff) {
 }
 
 TEST_F(GameDebugDrawTest, EveryOverlayDrawsAndLeavesTheDrawingStateAsItWas) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   battle_test::load_paths({battle_test::straight_path(100, 200, 60)});
   grid_db.init_grid(8, 6, 0, 0);
   battle_test::register_template("soldier_x", "{pos = v(0, 0), melee = {range = 60}}");

@@ -17,6 +17,7 @@
 #include "platform/signal.h"
 #include "platform/timer.h"
 #include "tests/all/game_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/input_events.h"
 
 namespace {
@@ -128,6 +129,7 @@ TEST(GameGeometry, TweenMovesTogetherAndEndsClampedAtTheNearestBound) {
 }
 
 TEST_F(GameTest, WorldOffsetMovesTheWorldPassesOnlyAndZoomScalesThem) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto g = make(1920, 1080);
   ASSERT_TRUE(g->camera);
   Game::Transform t = g->world_transform();
@@ -146,6 +148,7 @@ TEST_F(GameTest, WorldOffsetMovesTheWorldPassesOnlyAndZoomScalesThem) {
 }
 
 TEST_F(GameTest, DrawPassesSplitTheFramesByLayerAndNeverDrawTheGuiLayer) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto g = make(1920, 1080);
   auto& frames = g->battle_store->render_frames;
   auto ss = std::make_shared<zframe::AtlasFrame>();
@@ -164,6 +167,7 @@ TEST_F(GameTest, DrawPassesSplitTheFramesByLayerAndNeverDrawTheGuiLayer) {
 
 // A stage whose parts failed to load does not start: no HUD, no start signal, no ticks.
 TEST_F(GameTest, AStageThatFailedToLoadDoesNotStart) {
+  test_log::ExpectErrors expected({"sound_db.ERROR"});
   std::vector<std::string> started;
   auto h = signals::register_handler(SGN_GAME_START, [&] { started.push_back("start"); });
   level_failures = {"grid", "waves"};
@@ -190,6 +194,7 @@ TEST_F(GameTest, AStageThatFailedToLoadDoesNotStart) {
 }
 
 TEST_F(GameTest, RestartRunsTheSystemsAgainFramesTheStageAfreshAndCounts) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   std::vector<std::string> started;
   auto h = signals::register_handler(SGN_GAME_START, [&] { started.push_back("start"); });
   auto g = make(2340, 1080);
@@ -229,6 +234,7 @@ TEST_F(GameTest, RestartRunsTheSystemsAgainFramesTheStageAfreshAndCounts) {
 }
 
 TEST_F(GameTest, TheHudGetsEveryEventTheDebugKeysLeaveUnchanged) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   namespace ie = input_events;
   using T = platform::EventType;
   auto g = make(1920, 1080);
@@ -252,6 +258,7 @@ TEST_F(GameTest, TheHudGetsEveryEventTheDebugKeysLeaveUnchanged) {
 }
 
 TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto g = make(1920, 1080);
   g->reload_gui();
   EXPECT_EQ(hud.made, 2);
@@ -268,6 +275,7 @@ TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {
 // The director hands the screen a request only: the screen makes its store and stage from it,
 // and the stage's pan extension widens the visible area.
 TEST_F(GameTest, WithoutAStoreTheScreenMakesOneFromItsRequest) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
   level_files::set_dirs(dir, dir);
   BattleRequest r = battle_request::for_stage("level97", GAME_MODE_IRON, DIFFICULTY_HARD);

@@ -9,6 +9,7 @@
 
 #include "tests/all/gg_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ TEST_F(Labels, AShaderLabelRendersOnceUntilItsTextChangesOrItIsRedrawn) {
 }
 
 TEST_F(Labels, AShaderThatCannotBeBuiltFallsBackToThePassThrough) {
+  test_log::FixtureGap gap({"shader_db.ERROR"});
   // The shared shader-drawing code of the toolkit says so.
   LogCapture logs(zframe::zui::logger(), zcore::log::WARNING_LEVEL);
   auto l = make<GGShaderLabel>(

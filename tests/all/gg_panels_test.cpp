@@ -10,6 +10,7 @@
 #include "all/gg_button.h"
 #include "tests/all/gg_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ TEST_F(Panels, ANineViewTilesWholeMiddlesStretchedToTheExactSize) {
 }
 
 TEST_F(Panels, RefusedPanelsLogTheirReasonAndStayEmptyViewsOfTheirSize) {
+  test_log::ExpectErrors expected({"gg.ERROR"});
   frame("nine", 30, 30);
   frame("only_lt", 20, 20);
   struct Case {

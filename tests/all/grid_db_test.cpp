@@ -9,8 +9,9 @@
 
 #include "all/level_files.h"
 #include "constants.h"
-#include "tests/all/level_test_support.h"
 #include "globals.h"
+#include "tests/all/level_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ TEST_F(GridDbTest, LineWaypoints) {
 }
 
 TEST(GridDbFiles, LoadSaveAndFailures) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "grid_db.ERROR"});
   LevelDirs dirs;
   grid_db.init();
   // A stage grid file as the stages store it.

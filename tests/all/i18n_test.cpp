@@ -3,6 +3,7 @@
 #include "all/i18n.h"
 #include "lib/zcore/data_reader.h"
 #include "platform/filesystem.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST_F(I18nTest, EverySupportedLocaleHasATableWithTheTitle) {
 }
 
 TEST_F(I18nTest, AMissingTableLeavesTheKeysShowing) {
+  test_log::ExpectErrors expected({"i18n.ERROR"});
   i18n::load_locale("xx-Missing");
   EXPECT_EQ(i18n::current_locale(), "xx-Missing");
   EXPECT_TRUE(i18n::msgs().at("xx-Missing").is_table());

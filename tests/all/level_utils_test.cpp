@@ -20,6 +20,7 @@
 #include "platform/signal.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/level_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ struct BrokenStage : Stage {
 };
 
 TEST_F(StageLoadingTest, DataFileAndModeOverrides) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   LevelDirs dirs;
   dirs.write_level("s1_data", R"(return {
       level_terrain_type = TERRAIN_STYLE_JUNGLE,
@@ -220,6 +222,7 @@ TEST_F(StageLoadingTest, DataFileAndModeOverrides) {
 }
 
 TEST_F(StageLoadingTest, DataFileThatFailsIsReportedAndSkipped) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "level_utils.ERROR"});
   LevelDirs dirs;
   dirs.write_level("s1_data", "return { entities_list = { ");
   auto r = level_utils::eval_file(level_files::level_file("s1", "_data"));
@@ -232,6 +235,7 @@ TEST_F(StageLoadingTest, DataFileThatFailsIsReportedAndSkipped) {
 }
 
 TEST_F(StageLoadingTest, EntityListWithPropertyPaths) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   const Value items = level_files::read_text(R"({
       { template = "decal_background", pos = v(512, 384),
         ["render.sprites[1].name"] = "stage_bg", ["render.sprites[1].z"] = 3000 },
@@ -275,6 +279,7 @@ TEST_F(StageLoadingTest, EntityListWithPropertyPaths) {
 }
 
 TEST_F(StageLoadingTest, PropertyPathsOfEntities) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   EntityPtr e = entity_db.create_entity("tower_holder");
   EXPECT_TRUE(level_utils::eval_set_prop(*e, "render.sprites[1].name", Value("x")));
   EXPECT_EQ(level_utils::eval_get_prop(*e, "render.sprites[1].name"), Value("x"));
@@ -287,6 +292,7 @@ TEST_F(StageLoadingTest, PropertyPathsOfEntities) {
 }
 
 TEST_F(StageLoadingTest, DefendPointsHoldersAndTowers) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   std::vector<StageExit> exits{{"defend_1", std::nullopt, {900, 300}},
                                {"defend_2", std::nullopt, {950, 200}}};
   level_utils::insert_defend_points(&store, &exits, TERRAIN_STYLE_UNDERGROUND);
@@ -377,6 +383,7 @@ TEST_F(StageLoadingTest, BackgroundTrimOnTheImageDatabase) {
 }
 
 TEST_F(StageLoadingTest, HeroInsertion) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   auto stage = std::make_shared<Stage>();
   stage->locations.exits = {{"defend_1", std::nullopt, {900, 300}}};
   stage->custom_spawn_pos = Point{100, 700};
@@ -488,6 +495,7 @@ TEST_F(StageLoadingTest, KillAllEnemies) {
 }
 
 TEST_F(StageLoadingTest, InvalidPathRanges) {
+  test_log::ExpectErrors expected({"level_utils.ERROR"});
   Value p = Value::table();
   for (int k = 0; k < 3; ++k) {
     Value sub = Value::table();
@@ -552,6 +560,8 @@ TEST_F(StageLoadingTest, WritingStageData) {
 // A stage file that fails to read used to leave the previous stage's grid (and waves) in
 // place as if they were this stage's; now the model is empty and the stage lists the failure.
 TEST_F(StageLoadingTest, BattleModelReportsFilesThatFail) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "grid_db.ERROR", "level_utils.ERROR",
+                                   "path_db.ERROR", "wave_db.ERROR"});
   TestStageDirs dirs;
   store.level_name = "level98";
   store.level = std::make_shared<Stage>();
@@ -581,6 +591,7 @@ TEST_F(StageLoadingTest, BattleModelReportsFilesThatFail) {
 // one without a path that has nodes, or waves sent on a path the stage lacks (a main record, an
 // extra one, an endless generator's choice).
 TEST_F(StageLoadingTest, AStageWithoutTheRoadsItsWavesWalkIsAFailure) {
+  test_log::ExpectErrors expected({"level_utils.ERROR", "path_db.ERROR"});
   const std::string path =
       "{ { v(0, 0), v(100, 0) }, { v(0, 10), v(100, 10) }, "
       "{ v(0, 20), v(100, 20) } }";
@@ -660,6 +671,7 @@ TEST_F(StageLoadingTest, AStageWithoutTheRoadsItsWavesWalkIsAFailure) {
 // A data file that is there but cannot be read fails the stage; a stage without one does not.
 // The failure of the stage's making stays through every battle start.
 TEST_F(StageLoadingTest, ADataFileThatCannotBeReadIsAFailureOfTheStage) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "level_utils.ERROR"});
   LevelDirs dirs;
   store.level_name = "level96";
   dirs.write_level("level96_grid", "return { ox = 0, oy = 0, grid = { { 1, 1, 1 } } }");
@@ -699,6 +711,7 @@ TEST(TestStages, ShippedStagesPassTheLinter) {
 }
 
 TEST(TestStages, LinterFindsTheFaults) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   LevelDirs dirs;
   dirs.write_level("bad_grid", "return { ox = -192, oy = 0, grid = { {1, 1, 3}, {1, 1} } }");
   dirs.write_level("bad_paths",

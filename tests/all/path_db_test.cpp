@@ -11,6 +11,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "tests/all/level_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ TEST_F(PathDbTest, WalkingOntoAConnectedPath) {
 }
 
 TEST_F(PathDbTest, GoalDistancesAndConnections) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   std::vector<Value> ps;
   for (int k = 0; k < 6; ++k) ps.push_back(straight_path({0, 50.0 * k}, {7, 0}, 200));
   Value list = Value::table();
@@ -293,6 +295,7 @@ TEST_F(PathDbTest, TerrainUnderPaths) {
 }
 
 TEST_F(PathDbTest, MalformedPathsKeepTheirIndices) {
+  test_log::ExpectErrors expected({"path_db.ERROR"});
   Value broken = Value::list({Value::list({point(0, 0)}), Value("x")});
   Value uneven = straight_path({0, 0}, {7, 0}, 10);
   uneven[3].as_table()->set(Value(11), point(1, 1));

@@ -9,9 +9,10 @@
 #include "all/grid_db.h"
 #include "all/path_db.h"
 #include "constants.h"
+#include "globals.h"
 #include "lib/zcore/random.h"
 #include "tests/all/level_test_support.h"
-#include "globals.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST_F(PathPredictionTest, RandomPositionsOnTerrain) {
 }
 
 TEST_F(PathPredictionTest, AllValidPositionsInARing) {
+  test_log::FixtureGap gap({"grid_db.ERROR"});
   // Node 100 of path 1 is at x 393; nodes 7 apart.
   const Point c = path_db.node_pos(1, 1, 100);
   auto ring = path_db.get_all_valid_pos(c.x, c.y, 14, 35);
@@ -224,6 +226,7 @@ TEST(CurveSampling, SpacingCarriesOverSegments) {
 // its paths; now the segments are built from the control nodes, and curves that cannot give
 // every path its nodes write nothing.
 TEST(CurveSampling, SavingNeverDropsThePaths) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   LevelDirs dirs;
   path_db.init();
   path_db.path_curves.push_back(straight_curve({-100, 300}, {1100, 300}, 42, 42));

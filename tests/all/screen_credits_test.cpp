@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "constants.h"
 #include "lib/zframe/input_state_machine.h"
 #include "tests/all/gg_test_support.h"
@@ -160,20 +162,38 @@ TEST_F(Credits, TheLeftStickScrollsAtMostOncePerTenthOfASecond) {
   EXPECT_DOUBLE_EQ(y(), start + 200);
 }
 
+// Escape, the gamepad's B and the back button each end the credits (the button with its sound);
+// all three in a row still end them once.
 TEST_F(Credits, EscapeGamepadBAndTheBackButtonEndTheCreditsOnce) {
-  open(false, long_rows());
-  ASSERT_TRUE(s->back_button);
-  key("escape");
-  zframe::input_state_machine.proc_button({}, 1, "jb");
-  s->back_button->on_click(1, 0, 0, false, false);
-  run(60, 1.0 / 30);
-  EXPECT_EQ(sounds, std::vector<std::string>{"GUIButtonCommon"});
-  ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"].as_string(), "slots");
-  EXPECT_TRUE(zframe::input_state_machine.installed()) << "the rows stay until destroy";
-  s->destroy();
-  EXPECT_FALSE(zframe::input_state_machine.installed());
-  s = nullptr;
+  auto escape = [this] { EXPECT_TRUE(key("escape")); };
+  auto gamepad_b = [] { EXPECT_TRUE(zframe::input_state_machine.proc_button({}, 1, "b")); };
+  auto back = [this] { s->back_button->on_click(1, 0, 0, false, false); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> inputs;
+    std::vector<std::string> sounds;
+  };
+  const std::vector<std::string> click{"GUIButtonCommon"};
+  const Case cases[] = {{"escape", {escape}, {}},
+                        {"gamepad B", {gamepad_b}, {}},
+                        {"the back button", {back}, click},
+                        {"all three", {escape, gamepad_b, back}, click}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(false, long_rows());
+    ASSERT_TRUE(s->back_button);
+    outcomes.clear();
+    sounds.clear();
+    for (const auto& input : c.inputs) input();
+    run(60, 1.0 / 30);
+    EXPECT_EQ(sounds, c.sounds);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0]["next_item_name"].as_string(), "slots");
+    EXPECT_TRUE(zframe::input_state_machine.installed()) << "the rows stay until destroy";
+    s->destroy();
+    EXPECT_FALSE(zframe::input_state_machine.installed());
+    s = nullptr;
+  }
 }
 
 TEST_F(Credits, TheEndingVariantFadesInAndShowsItsSkipLabelAfterFiveSeconds) {

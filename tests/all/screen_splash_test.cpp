@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "features_table.h"
 #include "globals.h"
+#include "lib/zcore/data_reader.h"
 #include "lib/zframe/zui_video.h"
+#include "platform/filesystem.h"
 #include "tests/all/log_capture.h"
+#include "version.h"
 
 namespace {
 
@@ -314,6 +318,93 @@ TEST_P(Splash, TheFileVideoPlaysThroughTheVideoViewThenTheLogo) {
   EXPECT_TRUE(s->animation_started);
   run_to(length + 3.6);
   EXPECT_EQ(outcomes.size(), 1u);
+}
+
+// The settings the splash reads from the features table, each branch: none (the logo alone),
+// the native player's, the file video's, the fade-out and the video time-out, a bad duration.
+TEST(SplashSettings, TheFeaturesTableGivesTheVideoAndTheDurations) {
+  struct Case {
+    const char* name;
+    const char* table;
+    std::string service, path, video_path;
+    std::vector<std::string> items;
+    double fade, timeout;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"nothing set: the logo alone", "{}", "", "", "", {}, 0.8, 30, false},
+      {"the native player",
+       "{splash_video_service = 'zvideo', splash_video_service_items = {'16x9_Landscape.mp4', 3},"
+       " splash_video_service_path = 'videos'}",
+       "zvideo",
+       "videos",
+       "",
+       {"16x9_Landscape.mp4"},
+       0.8,
+       30,
+       false},
+      {"a file video and its durations",
+       "{splash_video_path = 'splash/*', splash_fade_out_duration = 1.5,"
+       " splash_video_timeout = 12}",
+       "",
+       "",
+       "splash/*",
+       {},
+       1.5,
+       12,
+       false},
+      {"no fade at all", "{splash_fade_out_duration = 0}", "", "", "", {}, 0, 30, false},
+      {"durations that are not",
+       "{splash_fade_out_duration = 'slow', splash_video_timeout = -4}",
+       "",
+       "",
+       "",
+       {},
+       0.8,
+       30,
+       true},
+  };
+  ScreenSplash made;  // its logger exists from the screen's first making
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    features::set_table(*zcore::read_data_text(std::string("return ") + c.table, "features"));
+    LogCapture logs({"screen_splash"});
+    const screen_splash::VideoSettings v = screen_splash::features_video_settings();
+    EXPECT_EQ(v.service, c.service);
+    EXPECT_EQ(v.service_path, c.path);
+    EXPECT_EQ(v.service_items, c.items);
+    EXPECT_EQ(v.video_path, c.video_path);
+    EXPECT_DOUBLE_EQ(v.fade_out_duration, c.fade);
+    EXPECT_DOUBLE_EQ(v.video_timeout, c.timeout);
+    EXPECT_EQ(v.file_url, !platform::fs::is_fused()) << "an unpackaged game plays by file URL";
+    EXPECT_EQ(logs.has("is not a duration", "WARNING"), c.warns);
+  }
+  features::set_table(Value());
+}
+
+TEST_P(Splash, TheFadeOutLastsItsSetting) {
+  settings_.fade_out_duration = 1.5;
+  start(Value());
+  run_to(0.6 + 1.5 + 1.5 + 0.1);
+  EXPECT_TRUE(outcomes.empty());
+  run_to(0.6 + 1.5 + 1.5 + 0.2 + 2 * dt());
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_NEAR(outcomes[0].first, 3.8, 2 * dt());
+}
+
+// An unpackaged game hands the native player the file's URL in the development layout.
+TEST_P(Splash, AnUnpackagedGameGivesTheNativePlayerTheFilesURL) {
+  settings_.service = "video_player";
+  settings_.service_items = {"16x9_Landscape.mp4"};
+  settings_.service_path = "splash";
+  settings_.file_url = true;
+  start(Value());
+  run_to(0.2);
+  EXPECT_EQ(video->calls,
+            (std::vector<std::string>{"name file://" + VH_FULLPATH_BASE + "/_assets/_resources/" +
+                                          std::string(version.bundle_id) +
+                                          "/splash_videos/16x9_Landscape.mp4 absolute",
+                                      "play"}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/enemy_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -320,6 +321,7 @@ TEST_F(EnemyAttackTest, AStunDuringTheWindUpOrTheFollowThroughEndsTheBlow) {
 }
 
 TEST_F(EnemyAttackTest, TheHitEffectCanShowOnceWhileTheDecalShowsAtEveryHit) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   for (bool once : {true, false}) {
     Battle b({"render"});
     EntityPtr e = add(b, "grunt");

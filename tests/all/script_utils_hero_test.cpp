@@ -22,6 +22,7 @@
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -314,6 +315,7 @@ TEST_F(HeroTest, AWalkFollowsTheWaypointsUntargetableAndEndsExactlyOnTheRallyPoi
 }
 
 TEST_F(HeroTest, AFarRallyPointIsReachedByTeleport) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   Battle b({"render"});
   EntityPtr h = hero(b, R"({teleport = {min_distance = 150, delay = 0.5, sound = "snd_teleport",
                                fx_out = "fx_teleport_out", fx_in = "fx_teleport_in"}})");
@@ -440,6 +442,7 @@ TEST_F(HeroTest, AHeroLackingWhatARoutineNeedsIsLoggedAndLeftAlone) {
 // ---- death and respawn ----------------------------------------------------------------------
 
 TEST_F(HeroTest, TheKillingBlowChoosesTheDeath) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   const std::string selfdestruct =
       R"(selfdestruct = {damage_min = 20, damage_max = 30, damage_radius = 50, hit_time = 0.2,
                          dead_lifetime = 5, hit_fx = "fx_boom", sound = "snd_boom",
@@ -566,6 +569,7 @@ TEST_F(HeroTest, ABurstHeroLeavesTheExplosionOfItsSizeAndItsBlood) {
 }
 
 TEST_F(HeroTest, TheTombstoneStandsFromItsShowTimeToTheRespawn) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   for (double tl : {1.0 / 30, 1.0 / 60}) {
     Battle b({"render"}, tl);
     EntityPtr h = hero(b, R"({hero = {tombstone_show_time = 2, respawn_point = v(40, 50)},

@@ -11,6 +11,7 @@
 #include "all/utils.h"
 #include "battle_test_support.h"
 #include "fmt/printf.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -658,6 +659,7 @@ TEST_F(BattleTest, SilencedPowersResumeTheirCooldownWhereItStopped) {
 // ---- sprites, pops and fades ------------------------------------------------------------------
 
 TEST_F(BattleTest, InsertedSpritesStartTheirClocksAndEnterNextTick) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   register_template("fx", "{pos = {}, render = {sprites = {{flip_x = true}, {}}}}");
   Battle battle({});
   battle.ticks(30);
@@ -825,6 +827,7 @@ TEST_F(DeathSpawnsTest, SpawnsSpreadOverTheSubPaths) {
 }
 
 TEST_F(DeathSpawnsTest, EffectAnimationOffsetAndSpawnsOffThePath) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   EntityPtr m = make("mother");
   DeathSpawns& ds = *m->death_spawns;
   ds.quantity = 2;
@@ -1008,6 +1011,7 @@ TEST_F(SoldierWaits, WaitsEndOnTimeOrOnTheTickOfTheInterruption) {
 }
 
 TEST_F(SoldierWaits, AnimationFinishCountsBeforeAnInterruption) {
+  test_log::FixtureGap gap({"utils.ERROR"});
   struct Case {
     const char* name;
     int finish_at;  // resume on which the animation has run once (0: never)

@@ -20,6 +20,7 @@
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ class BarrackTest : public battle_test::RoadTest, public ::testing::WithParamInt
 INSTANTIATE_TEST_SUITE_P(BothTicks, BarrackTest, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(BarrackTest, KeepsThreeSoldiersAndReplacesADeadOneOnlyAfterItsBodyIsGone) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr tower = make("barrack");
   std::vector<EntityPtr> spawned;
@@ -134,6 +136,7 @@ TEST_P(BarrackTest, KeepsThreeSoldiersAndReplacesADeadOneOnlyAfterItsBodyIsGone)
 }
 
 TEST_P(BarrackTest, TwoMissingSoldiersLeaveThroughOneOpening) {
+  test_log::ExpectErrors expected({"animation_db.ERROR"}, false);
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr tower = make("barrack");
   b.insert(tower);
@@ -165,6 +168,7 @@ TEST_P(BarrackTest, TwoMissingSoldiersLeaveThroughOneOpening) {
 }
 
 TEST_P(BarrackTest, ABlockedBarrackClosesItsDoorAndAnswersRalliesButSpawnsNothing) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr tower = make("barrack");
   b.insert(tower);
@@ -226,6 +230,7 @@ TEST_P(BarrackTest, ARallyWithLivingSoldiersGivesTheRotatedFormationAndTheTowers
 }
 
 TEST_P(BarrackTest, ABoughtPowerLevelReachesLivingSoldiersOnceAndLaterOnesWhole) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr tower = make("barrack");
   b.insert(tower);
@@ -327,6 +332,7 @@ TEST_P(CampTest, BuysThroughTheGoldAndDropsWhatTheGoldOrTheRoomNoLongerAllows) {
 }
 
 TEST_P(CampTest, LosingTheSecondOfThreeGivesTheOthersATwoUnitFormationWithoutAnOrder) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   Battle b({"main_script", "health", "render"}, tick());
   b.store->player_gold = 1000;
   EntityPtr camp = make("camp");

@@ -15,6 +15,7 @@
 #include "lib/zframe/animation_db.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/scripts_bullets_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ TEST_P(RayTest, ARayIsStretchedAndTurnedToItsEndAWidthOfZeroDrawsAtScaleOneSaidO
 }
 
 TEST_P(RayTest, ARaysDamageComesItsHitTimeAfterItsStart) {
+  test_log::FixtureGap gap({"utils.ERROR"});
   Battle b({"main_script"}, tick());
   EntityPtr target = guard(b, Point{400, 100});
   b.ticks(1);
@@ -181,6 +183,7 @@ TEST_P(RayTest, AFireballWithNodePredictionLandsWhereItsWalkerWillBe) {
 }
 
 TEST_P(RayTest, AnIllusionWhoseTargetDiesHalfWayMissesThenDies) {
+  test_log::FixtureGap gap({"utils.ERROR"});
   for (bool dies : {true, false}) {
     sound_db.request_queue.clear();
     Battle b({"main_script"}, tick());

@@ -16,6 +16,7 @@
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/enemy_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ TEST_F(EnemyScriptsTest, AnEnemyWithoutANextNodeIsNeverInserted) {
 // ---- the mixed loop -------------------------------------------------------------------------
 
 TEST_F(EnemyScriptsTest, AMixedEnemyWalksFightsItsBlockerAndDiesOnce) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   Battle b({"main_script", "health", "render"});
   EntityPtr e = make("grunt", "{nav_path = {ni = 3}}");
   b.insert(e);
@@ -219,6 +221,7 @@ TEST_F(EnemyScriptsTest, ARaisedEnemyPlaysItsRaiseFirstWithItsHealthBarHidden) {
 }
 
 TEST_F(EnemyScriptsTest, ASwimmerStopsForNoSoldierInWaterAndItsTrailEmitsOnlyThere) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "entity_db.ERROR"});
   register_template("ps_water_trail", "{pos = v(0, 0), particle_system = {}}");
   fill_cells(5, 8, 1, 32, TERRAIN_WATER);  // x from 64 to 128
   Battle b({"main_script", "render"});
@@ -331,6 +334,7 @@ TEST_F(EnemiesSpawnerTest, CountZeroAFullCountGroupAndAnInterruptEndItEarly) {
 }
 
 TEST_F(EnemiesSpawnerTest, ItsEndAnimationPlaysBeforeItLeavesAndAFaderLeavesByItsTween) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   Battle b({"main_script", "render"});
   EntityPtr e = egg(b, R"({spawner = {count = 1, animation_start = "open",
                                        animation_end = "close"}})");

@@ -21,6 +21,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/level_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -340,6 +341,7 @@ TEST_F(TauntSequencer, PlaysTheGroupsOfEachWaveAfterItsStart) {
 }
 
 TEST_F(TauntSequencer, AFileThatFailsRefusesTheController) {
+  test_log::ExpectErrors expected({"data_reader.ERROR"});
   dirs.write_level("taunts_bad", "return { sequence = ");
   Battle b({"main_script"});
   LogCapture logs(scripts::enemy_scripts_logger());

@@ -24,6 +24,7 @@
 #include "tests/all/level_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/rules_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -367,6 +368,7 @@ TEST_P(MegaSpawnerTest, TheSpawnFileIsReadForTheBattlesLevelMode) {
 }
 
 TEST_P(MegaSpawnerTest, AMissingOrBrokenSpawnFileRefusesTheInsertion) {
+  test_log::ExpectErrors expected({"data_reader.ERROR"}, false);
   LogCapture logs(scripts::enemy_scripts_logger());
   LevelDirs dirs;
   dirs.write_level("broken_spawns", "return { points = ");

@@ -9,6 +9,7 @@
 #include "all/utils.h"
 #include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -246,6 +247,7 @@ class FreezeTest : public StunTest {
 };
 
 TEST_P(FreezeTest, TheStillCopyComesOnTickTwoAndTheTargetHidesOnTickThree) {
+  test_log::FixtureGap gap({"image_db.ERROR", "shader_db.ERROR"});
   auto b = battle();
   EntityPtr c = unit(*b);
   b->ticks(2);
@@ -272,6 +274,7 @@ TEST_P(FreezeTest, TheStillCopyComesOnTickTwoAndTheTargetHidesOnTickThree) {
 }
 
 TEST_P(FreezeTest, AFreezeThatEndsByItselfRestoresInItsUpdateAndItsRemovalChangesNothing) {
+  test_log::FixtureGap gap({"image_db.ERROR", "shader_db.ERROR"});
   auto b = battle();
   EntityPtr c = unit(*b);
   EntityPtr ice = put(*b, "mod_freeze", c);
@@ -291,6 +294,7 @@ TEST_P(FreezeTest, AFreezeThatEndsByItselfRestoresInItsUpdateAndItsRemovalChange
 }
 
 TEST_P(FreezeTest, AFreezeRemovedEarlyShowsUnstunsAndRemovesTheCopy) {
+  test_log::FixtureGap gap({"image_db.ERROR", "shader_db.ERROR"});
   auto b = battle();
   EntityPtr c = unit(*b);
   EntityPtr ice = put(*b, "mod_freeze", c);
@@ -306,6 +310,7 @@ TEST_P(FreezeTest, AFreezeRemovedEarlyShowsUnstunsAndRemovesTheCopy) {
 }
 
 TEST_P(FreezeTest, AFrozenUnitThatDiesHidingDuringDeathStaysHidden) {
+  test_log::FixtureGap gap({"image_db.ERROR", "shader_db.ERROR"});
   auto b = battle();
   EntityPtr c = unit(*b, "creep", "{unit = {hide_during_death = true}}");
   EntityPtr ice = put(*b, "mod_freeze", c);

@@ -9,6 +9,7 @@
 #include "all/signals.h"
 #include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -226,6 +227,7 @@ TEST_P(OverTimeTest, LifestealHealsTheAttackerUpToItsMaximumAndStaysNowhere) {
 }
 
 TEST_P(OverTimeTest, HealOnKillHealsForEveryKillOnce) {
+  test_log::FixtureGap gap({"scripts.ERROR"});
   register_template("mod_heal_on_kill", R"({modifier = {}, pos = {}, heal_on_kill = {hp = 50},
       main_script = {insert = "scripts.mod_heal_on_kill.insert",
                      update = "scripts.mod_heal_on_kill.update"}})");

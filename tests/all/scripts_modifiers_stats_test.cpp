@@ -6,6 +6,7 @@
 #include "all/scripts_modifiers.h"
 #include "lib/zframe/battle_time.h"
 #include "tests/all/mod_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ TEST_P(StatsTest, AnEnemyUnderTwoSilencesCastsAgainOnlyWhenBothAreGone) {
 }
 
 TEST_P(StatsTest, TheEfreetiBlockHidesItsTowerALittleAfterItStartsAndShowsItAfterTheEnd) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   register_template("mod_efreeti", R"({modifier = {duration = 1, hide_tower = true}, pos = {},
     render = {sprites = {{prefix = "block", name = "start", loop = false}}},
     sound_events = {finish = "BossEfreetiTowerReleased"},

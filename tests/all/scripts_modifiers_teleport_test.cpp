@@ -8,6 +8,7 @@
 #include "all/scripts_modifiers.h"
 #include "all/utils_unit.h"
 #include "tests/all/mod_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using mod_test::with_flags;
 
 class TeleportTest : public mod_test::ModTest {
  protected:
+  // Its road set-up names a connection to a path without nodes.
+  test_log::FixtureGap gap_{{"path_db.ERROR"}};
   void SetUp() override {
     ModTest::SetUp();
     path_db.init();
@@ -50,6 +53,7 @@ class TeleportTest : public mod_test::ModTest {
 };
 
 TEST_P(TeleportTest, OneTeleportALifeWhateverTheTemplate) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   auto b = battle();
   EntityPtr c = walker(*b, 1, 40);
   b->ticks(1);
@@ -67,6 +71,7 @@ TEST_P(TeleportTest, OneTeleportALifeWhateverTheTemplate) {
 }
 
 TEST_P(TeleportTest, TheNewNodeFollowsTheOffsetBackOntoThePreviousPathAndIsClamped) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   const int end1 = path_db.get_end_node(1);
   struct Case {
     const char* what;
@@ -101,6 +106,7 @@ TEST_P(TeleportTest, TheNewNodeFollowsTheOffsetBackOntoThePreviousPathAndIsClamp
 }
 
 TEST_P(TeleportTest, WhileAwayTheEnemyIsUntouchableAndComesBackAsItWas) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   for (bool bar_hidden : {false, true}) {
     auto b = battle();
     EntityPtr c = walker(*b, 1, 40);
@@ -136,6 +142,7 @@ TEST_P(TeleportTest, WhileAwayTheEnemyIsUntouchableAndComesBackAsItWas) {
 // The fault mended: a teleport removed from outside while its enemy is away (a tunnel takes
 // the enemy) gives back everything the jump held.
 TEST_P(TeleportTest, ATeleportRemovedWhileItsEnemyIsAwayGivesItBack) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   auto b = battle();
   EntityPtr c = walker(*b, 1, 40);
   b->ticks(1);
@@ -155,6 +162,7 @@ TEST_P(TeleportTest, ATeleportRemovedWhileItsEnemyIsAwayGivesItBack) {
 }
 
 TEST_P(TeleportTest, APolymorphHandsOverItsShares) {
+  test_log::FixtureGap gap({"path_db.ERROR"});
   register_template("sheep", with_flags(R"({pos = {}, nav_path = {}, health = {hp_max = 10},
     enemy = {}, unit = {}, vis = {flags = F_ENEMY}, motion = {max_speed = 30}})"));
   register_template("mod_polymorph", R"({modifier = {}, pos = {},

@@ -18,6 +18,7 @@
 #include "all/templates.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/script_built.h"
 
 namespace {
@@ -208,6 +209,7 @@ class FireRainBurst : public Powers, public ::testing::WithParamInterface<double
 };
 
 TEST_P(FireRainBurst, ThreeFireballsFallOneThirdSecondApartAndBurnTheArea) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b({"main_script"}, tick());
   b.store->visible_coords = VisibleCoords{700, 0, 0, 1024};
   const Point at{300, 100};
@@ -259,6 +261,7 @@ TEST_P(FireRainBurst, FallsFromTheTopOfTheVisibleAreaOntoItsSpread) {
 }
 
 TEST_P(FireRainBurst, EveryUpgradeGivesTenFireballsAndScorchedEarth) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b({"main_script"}, tick());
   // What the rain upgrades leave on the fireball.
   EntityPtr ball = entity_db.get_template("power_fireball");
@@ -288,6 +291,7 @@ TEST_P(FireRainBurst, EveryUpgradeGivesTenFireballsAndScorchedEarth) {
 }
 
 TEST_P(FireRainBurst, OnWaterSplashesAndLeavesVapour) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b({"main_script"}, tick());
   entity_db.get_template("power_fireball")->get<FireRain>()->scorch_earth = true;
   grid_db.set_cell_type(800, 400, TERRAIN_WATER);
@@ -401,6 +405,7 @@ TEST_P(ThrownItems, FreezeHopsAndFreezesAroundThePoint) {
 }
 
 TEST_P(ThrownItems, DynamiteHopsAndExplodesWithFalloff) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b({"main_script"}, tick());
   const Point at{300, 100};
   EntityPtr centre = creep(b, at);
@@ -498,6 +503,7 @@ TEST_P(AtomicItems, FreezeHoldsTheWholeFieldAndASecondUseTakesOver) {
 }
 
 TEST_P(AtomicItems, BombCrossesDropsOnItsTargetAndWipesTheField) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b({"main_script"}, tick());
   Count flash(SGN_ATOMIC_BOMB_STARTS, b.store.get());
   EntityPtr a = creep(b, {100, 100});
@@ -564,6 +570,7 @@ TEST_P(AtomicItems, BombCrossesDropsOnItsTargetAndWipesTheField) {
 // The bomb's 0.3 s from the flash to the strike are 9 ticks of 1/30 s (18 of 1/60), whenever
 // it drops: every tick of the first 20 seconds and a stretch around ten hours on.
 TEST_P(AtomicItems, TheStrikeComesThePointThreeSecondsAfterTheFlashWheneverTheBombDrops) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   const int want = static_cast<int>(std::lround(0.3 / tick()));
   std::vector<int> firsts;
   for (int t = 0; t <= std::lround(20 / tick()); ++t) firsts.push_back(t);

@@ -19,6 +19,7 @@
 #include "lib/zframe/animation_db.h"
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ TEST_P(SoldierScriptsTest, RandomNamesAreDrawnAtEveryInsertion) {
 }
 
 TEST_P(SoldierScriptsTest, ASoldierWhoseMeleeCoolsDownStaysWithItsEnemy) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr e = grunt(b);
   EntityPtr s = make("footman");
@@ -148,6 +150,7 @@ TEST_P(SoldierScriptsTest, ASoldierWhoseMeleeCoolsDownStaysWithItsEnemy) {
 }
 
 TEST_P(SoldierScriptsTest, ARangedCooldownWithoutGoingBackIdlesWhereTheSoldierStands) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   for (bool go_back : {false, true}) {
     Battle b({"main_script", "render"}, tick());
     grunt(b);

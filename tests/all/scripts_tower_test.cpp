@@ -22,6 +22,7 @@
 #include "lib/zframe/battle_time.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ TEST_P(TowerScriptsTest, StatsComeFromTheAttackOrItsBulletTimesTheDamageFactorRo
 // ---- archer ---------------------------------------------------------------------------------
 
 TEST_P(TowerScriptsTest, ArchersTakeTurnsSecondFirstAndTheFirstShotWaitsAFullCooldown) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   struct Case {
     std::vector<Point> offsets;
     std::vector<int> shooters;  // the sprite of each of the first three shots
@@ -256,6 +258,7 @@ TEST_P(TowerScriptsTest, ArchersTakeTurnsSecondFirstAndTheFirstShotWaitsAFullCoo
 }
 
 TEST_P(TowerScriptsTest, ATargetDyingBeforeTheReleaseIsReplacedOrNoArrowLeaves) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   Battle b({"main_script", "render"}, tick());
   EntityPtr first = creep(b, 35);
   EntityPtr second = creep(b, 25);
@@ -334,6 +337,7 @@ TEST_P(TowerScriptsTest, IdleArchersFaceTheLongIdlePointAfterThreeQuietSeconds) 
 // ---- mage -----------------------------------------------------------------------------------
 
 TEST_P(TowerScriptsTest, TheMageFiresOnlyOnceItsCooldownIsExceededTheArcherOnceReached) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   for (const char* tpl : {"mage", "archer"}) {
     Battle b({"main_script", "render"}, tick());
     creep(b, 30);
@@ -359,6 +363,7 @@ TEST_P(TowerScriptsTest, TheMageFiresOnlyOnceItsCooldownIsExceededTheArcherOnceR
 }
 
 TEST_P(TowerScriptsTest, MageBoltsCycleOverTheEnemiesAndLandWhereTheTargetWasOnceItLeft) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   {
     Battle b({"main_script", "render"}, tick());
     EntityPtr lead = creep(b, 35);
@@ -395,6 +400,7 @@ TEST_P(TowerScriptsTest, MageBoltsCycleOverTheEnemiesAndLandWhereTheTargetWasOnc
 // ---- artillery ------------------------------------------------------------------------------
 
 TEST_P(TowerScriptsTest, TheArtilleryAimsWhereTheEnemyWillBeOneSecondOn) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   struct Case {
     const char* what;
     int moved_to;  // the node the enemy stands on at the release; 0: it died
@@ -631,6 +637,7 @@ void start_at(Battle& b, int tick) {
 // The archer's 0.8 s cooldown is reached after 24 ticks of 1/30 s (48 of 1/60), whenever it
 // starts; the mage's, which must be exceeded, one tick later.
 TEST_P(TowerScriptsTest, ACooldownOfPointEightSecondsLastsTheSameTicksWheneverItStarts) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   const int whole = static_cast<int>(std::lround(0.8 / tick()));
   for (const char* tpl : {"archer", "mage"}) {
     const int want = whole + (std::string(tpl) == "mage" ? 1 : 0);

@@ -11,6 +11,7 @@
 
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ class SoundDbTest : public ::testing::Test {
 };
 
 TEST_F(SoundDbTest, InitReadsDefinitionsExtraAndAliases) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   EXPECT_EQ(db_.source_groups["ONE"].max_sources, 1);  // a group without a limit gets 1
   EXPECT_EQ(db_.source_groups["REFCOUNTED"].max_sources, 1000000);
   EXPECT_TRUE(db_.sounds.count("Extra"));
@@ -113,6 +115,7 @@ TEST_F(SoundDbTest, InitReadsDefinitionsExtraAndAliases) {
 }
 
 TEST_F(SoundDbTest, GroupsAreCountedAndFilesShared) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   db_.load_group_now("main");
   db_.load_group_now("main");
   EXPECT_EQ(db_.sounds_uses["main"], 2);
@@ -143,6 +146,7 @@ TEST_F(SoundDbTest, GroupsAreCountedAndFilesShared) {
 }
 
 TEST_F(SoundDbTest, KeptGroupsAndDuplicateFilesAndMissingFiles) {
+  test_log::ExpectErrors expected({"sound_db.ERROR"});
   db_.load_group_now("kept");
   db_.unload_group("kept");
   EXPECT_TRUE(db_.sources.count("short.wav"));
@@ -168,6 +172,7 @@ TEST_F(SoundDbTest, KeptGroupsAndDuplicateFilesAndMissingFiles) {
 }
 
 TEST_F(SoundDbTest, QueuedLoadingRunsAcrossFrames) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   db_.queue_load_group("main");
   db_.queue_load_group("other");
   EXPECT_EQ(db_.groups_total, 2);
@@ -276,6 +281,7 @@ TEST_F(SoundDbTest, ReferenceCountedSounds) {
 }
 
 TEST_F(SoundDbTest, LimitsEvictTheSourceWithTheLeastTimeLeft) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   db_.load_group_now("main");
   db_.queue("Pair");
   db_.update(0.01);
@@ -302,6 +308,7 @@ TEST_F(SoundDbTest, LimitsEvictTheSourceWithTheLeastTimeLeft) {
 }
 
 TEST_F(SoundDbTest, StopsByIdOnlyForLoopingOrInterruptibleSounds) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   db_.load_group_now("main");
   sound::SoundOptions loop;
   loop.loop = true;
@@ -359,6 +366,7 @@ TEST_F(SoundDbTest, DelaysWaitForUnpausedTimeAndNewestStartFirst) {
 }
 
 TEST_F(SoundDbTest, GainsAndSequences) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   db_.load_group_now("main");
   db_.queue("Long");
   db_.update(0.01);

@@ -10,6 +10,7 @@
 #include "all/storage_mappings.h"
 #include "lib/zcore/plist.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 
 using storage_test::LogCapture;
 using storage_test::StorageTest;
@@ -179,6 +180,7 @@ TEST_F(StorageImport, XmlListImportsOnce) {
 }
 
 TEST_F(StorageImport, BinaryListImportsTheSame) {
+  test_log::FixtureGap gap({"storage.ERROR", "storage_mappings.ERROR"});
   std::ifstream in(fixture("older_save.plist"), std::ios::binary);
   std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Value parsed = zcore::plist::parse(xml);
@@ -192,6 +194,7 @@ TEST_F(StorageImport, BinaryListImportsTheSame) {
 }
 
 TEST_F(StorageImport, MissingOrBadSourcesLeaveNoMark) {
+  test_log::ExpectErrors expected({"zcore.plist.ERROR"});
   LogCapture logs({"storage"});
   storage.import_plist((dir / "nothing_here.plist").string());
   EXPECT_TRUE(logs.has("plist file could not be found at"));
@@ -314,6 +317,7 @@ TEST(StorageMappings, RowsThatCannotApplyAreSkipped) {
 }
 
 TEST(StorageMappings, Converters) {
+  test_log::FixtureGap gap({"storage_mappings.ERROR"});
   for (auto [code, diff] : std::vector<std::pair<Value, Value>>{
            {0, 2}, {1, 1}, {2, 3}, {7, Value()}, {Value("0"), Value()}, {-1, Value()}}) {
     EXPECT_EQ(sm::map_difficulty(code, {}, {}), diff) << code.describe();
@@ -348,6 +352,7 @@ TEST(StorageMappings, Converters) {
 }
 
 TEST(StorageMappings, LevelEntries) {
+  test_log::FixtureGap gap({"storage_mappings.ERROR"});
   auto entry = [](std::initializer_list<std::pair<int, Value>> at) {
     Value e = Value::table();
     for (int i = 1; i <= 12; ++i) e.set(i, 0);
@@ -382,6 +387,7 @@ TEST(StorageMappings, LevelEntries) {
 }
 
 TEST_F(StorageImport, OtherPatchAndSources) {
+  test_log::FixtureGap gap({"storage_mappings.ERROR"});
   // The third game's builds renamed a hero; the patch follows the recorded version alone.
   Value slot = storage.new_slot(2);
   slot["heroes"].set("selected", "hero_gyro");

@@ -11,6 +11,7 @@
 #include "all/storage_io_generic.h"
 #include "lib/zcore/save_reader.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 
 using storage_test::LogCapture;
 using storage_test::StorageTest;
@@ -96,6 +97,7 @@ TEST_F(StorageIo, SharedTablesComeBackShared) {
 }
 
 TEST_F(StorageIo, FailedWriteIsRetriedAndKeepsTheOldFile) {
+  test_log::ExpectErrors expected({"storage_io_generic.ERROR"});
   Value record = Value::map({{"gems", 1}});
   ASSERT_TRUE(storage.write_record_file("slot_1.tbl", record));
   std::string before = read("slot_1.tbl");
@@ -246,6 +248,7 @@ TEST(StorageIoFolder, FileNamesStayInsideTheFolder) {
 // Save folders made by hand: links and leftovers at a save's names never carry a save outside
 // the folder, and a save is never left a link.
 TEST_F(StorageIo, LinksAndLeftoversInTheSaveFolderNeverTakeASaveOutside) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   namespace sfs = std::filesystem;
   const sfs::path outside = dir.string() + "_outside.tbl", made = dir.string() + "_made.tbl";
   const std::string old_save = "local obj1 = {\n\t[\"gems\"] = 1;\n}\nreturn obj1\n";
@@ -297,6 +300,7 @@ TEST_F(StorageIo, LinksAndLeftoversInTheSaveFolderNeverTakeASaveOutside) {
 }
 
 TEST_F(StorageIo, ADanglingLinkAtADamagedNameCountsAsTaken) {
+  test_log::ExpectErrors expected({"storage.ERROR", "storage_io_generic.ERROR"});
   std::filesystem::create_symlink(dir.string() + "_nowhere.tbl", dir / "slot_1.damaged-1.tbl");
   write("slot_1.tbl", "local obj1 = {");
   EXPECT_TRUE(storage.load_slot(1).is_nil());

@@ -12,6 +12,7 @@
 #include "lib/zcore/save_reader.h"
 #include "platform/filesystem.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 
 using signal_lines::said;
 using storage_test::LogCapture;
@@ -92,6 +93,7 @@ TEST_F(StorageRecords, GlobalRecordSavesWithoutSignal) {
 }
 
 TEST_F(StorageRecords, RecordsThatAreNotTablesLoadEmptyAndAreKept) {
+  test_log::FixtureGap gap({"storage_io_generic.ERROR"});
   write("settings.tbl", "local obj1 = 5\nreturn obj1\n");
   write("global.tbl", "garbage {{{");
   LogCapture logs({"storage"});
@@ -202,6 +204,7 @@ TEST_F(StorageSlots, SlotLackingAPartIsKeptAsideAndReportedDeleted) {
 }
 
 TEST_F(StorageSlots, UnreadableSlotIsKeptAside) {
+  test_log::FixtureGap gap({"storage.ERROR", "storage_io_generic.ERROR"});
   write("slot_1.tbl", "local obj1 = {\n\t[\"levels\"] = {");  // cut short
   write("slot_2.tbl", "local obj1 = \"text\"\nreturn obj1\n");
   SignalLog signals_seen;
@@ -216,6 +219,7 @@ TEST_F(StorageSlots, UnreadableSlotIsKeptAside) {
 }
 
 TEST_F(StorageSlots, DamagedFileThatCannotMoveIsNeverOverwritten) {
+  test_log::ExpectErrors expected({"storage_io_generic.ERROR"});
   write("slot_1.tbl", "junk");
   fs->fail_renames = 1;
   LogCapture logs({"storage"});
@@ -227,6 +231,7 @@ TEST_F(StorageSlots, DamagedFileThatCannotMoveIsNeverOverwritten) {
 }
 
 TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
+  test_log::FixtureGap gap({"storage_io_generic.ERROR"});
   SignalLog signals_seen;
   LogCapture logs({"storage"});
   Value slot = storage.new_slot(1);
@@ -248,6 +253,7 @@ TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
 }
 
 TEST_F(StorageSlots, HeldSavesWriteEachSlotOnceWithItsLastRecord) {
+  test_log::FixtureGap gap({"storage_io_generic.ERROR"});
   SignalLog signals_seen;
   LogCapture logs({"storage"});
   Value slot = storage.new_slot(1);
@@ -504,6 +510,7 @@ TEST_F(StorageSlots, EverySlotThatSaveAcceptsLoadsBackTheSame) {
 }
 
 TEST_F(StorageSlots, ADeepChainIsRefusedOnSaveNotMovedAsideOnTheNextLoad) {
+  test_log::ExpectErrors expected({"storage.ERROR", "storage_io_generic.ERROR"});
   // The slot that once saved and then came back as damaged: a 250-deep chain.
   Value slot = storage.new_slot(2);
   Value cur = slot;
@@ -522,6 +529,7 @@ TEST_F(StorageSlots, ADeepChainIsRefusedOnSaveNotMovedAsideOnTheNextLoad) {
 }
 
 TEST(StorageSettingsHook, StartsOverTheFrameworksSaveDirectory) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   auto dir =
       std::filesystem::temp_directory_path() / ("vh_storage_hook_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);

@@ -12,6 +12,7 @@
 #include "lib/zframe/animation_db.h"
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ class TimedTest : public BattleTest {
 };
 
 TEST_F(TimedTest, AnEffectLeavesTheTickAfterItsAnimationCompletedOnce) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   for (double tl : {1.0 / 30, 1.0 / 60}) {
     Battle b({"timed", "render"}, tl);
     b.ticks(3);
@@ -419,6 +421,7 @@ TEST_F(DamageReadersTest, AppliedDamageBecomesQueuedHeroExperience) {
 }
 
 TEST_F(DamageReadersTest, PopsShowOverTheMeleeFighterOrTheTargetAtTheirChance) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   Battle b({"pops"});
   EntityPtr soldier = make("soldier_test");
   EntityPtr enemy = make("enemy_test");

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -204,6 +205,7 @@ TEST_F(BattleTest, TheEnemyTrackerCountsWhyEnemiesLeft) {
 // ---- editor overrides -----------------------------------------------------------------------
 
 TEST_F(BattleTest, EditorOverridesShowInTheEditorOnly) {
+  test_log::FixtureGap gap({"image_db.ERROR"});
   register_template("decal_bush", R"({pos = v(10, 10),
     render = {sprites = {{name = "bush", animated = false, hidden = true}}},
     editor = {components = {"tween"}, overrides = {["render.sprites[1].hidden"] = false,

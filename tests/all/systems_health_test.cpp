@@ -6,6 +6,7 @@
 
 #include "all/wave_db.h"
 #include "rules_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -382,6 +383,7 @@ TEST_P(HealthTest, DamageKindsAreKeptForTheTickOfDeathOnly) {
 }
 
 TEST_P(HealthTest, EndlessKillsScoreByToughnessAndSpeed) {
+  test_log::FixtureGap gap({"wave_db.ERROR"});
   wave_db.load_value(data("{ gold = 100, score = { scoreEnemyMultiplier = 0.05 } }"),
                      GAME_MODE_ENDLESS, "endless score");
   store().level_mode = GAME_MODE_ENDLESS;

@@ -20,6 +20,7 @@
 #include "all/wave_db.h"
 #include "log_capture.h"
 #include "rules_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ TEST_P(LevelSystemTest, GoldAndLivesByMode) {
 }
 
 TEST_P(LevelSystemTest, EndlessWithoutLivesInItsDataHasTen) {
+  test_log::FixtureGap gap({"difficulty.ERROR", "systems.ERROR"});
   Store& s = battle.make_store();
   s.level_name = "level91";  // a grid, a road and an endless table without gold or lives
   s.level_mode = GAME_MODE_ENDLESS;
@@ -274,6 +276,9 @@ TEST_P(LevelSystemTest, EndlessWithoutLivesInItsDataHasTen) {
 // A stage whose parts fail to load used to play as an instant victory and be saved in the
 // slot; now it is built no further, never ends and leaves the slot as it was.
 TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
+  test_log::ExpectErrors expected(
+      {"difficulty.ERROR", "grid_db.ERROR", "level_utils.ERROR", "path_db.ERROR", "wave_db.ERROR"},
+      false);
   struct Case {
     const char* what;
     const char* name;
@@ -314,6 +319,7 @@ TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
 }
 
 TEST_P(LevelSystemTest, TheStageScriptRunsFirstInEveryTick) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   System probe;
   probe.name = "probe";
   probe.on_update = [](double, double, Store* s) { note("probe tick " + std::to_string(s->tick)); };
@@ -330,6 +336,7 @@ TEST_P(LevelSystemTest, TheStageScriptRunsFirstInEveryTick) {
 }
 
 TEST_P(LevelSystemTest, AFailingStageScriptCountsAsEnded) {
+  test_log::ExpectErrors expected({"level_utils.ERROR", "systems.ERROR"}, false);
   start(GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL, TestStage::Script::fails);
   battle.tick();
   EXPECT_FALSE(store().level->run_complete);
@@ -345,6 +352,7 @@ TEST_P(LevelSystemTest, AFailingStageScriptCountsAsEnded) {
 }
 
 TEST_P(LevelSystemTest, TheHeroEntersOnTheFirstTickWithItsSavedExperience) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   Signals sig(SGN_HERO_ADDED);
   start();
   battle.tick();
@@ -369,6 +377,7 @@ TEST_P(LevelSystemTest, AStageCanTakeOverOrLockTheHero) {
 }
 
 TEST_P(LevelSystemTest, AHeroWithoutATemplateIsReportedOnce) {
+  test_log::ExpectErrors expected({"level_utils.ERROR"}, false);
   Value slot = storage.load_slot();
   slot.at({"heroes"}).set("selected", "hero_gone");
   storage.save_slot(slot);
@@ -402,6 +411,7 @@ TEST_P(LevelSystemTest, AHeroNotBuiltYetIsOneWarningAtTheStart) {
 }
 
 TEST_P(LevelSystemTest, TheOpeningTipOfTheModeOncePerBattleScreen) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   struct Case {
     int mode;
     std::vector<std::string> tips;
@@ -425,6 +435,7 @@ TEST_P(LevelSystemTest, TheOpeningTipOfTheModeOncePerBattleScreen) {
 }
 
 TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   struct Case {
     int mode;
     int lives;
@@ -479,6 +490,7 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
 }
 
 TEST_P(LevelSystemTest, NoVictoryWhileTheWavesOrTheStageScriptOrTheEnemiesGoOn) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   start(GAME_MODE_CAMPAIGN, DIFFICULTY_NORMAL, TestStage::Script::ticks).script_ticks = 40;
   battle.tick(5);
   EXPECT_FALSE(store().game_outcome);  // waves not sent
@@ -495,6 +507,7 @@ TEST_P(LevelSystemTest, NoVictoryWhileTheWavesOrTheStageScriptOrTheEnemiesGoOn) 
 }
 
 TEST_P(LevelSystemTest, DefeatIsTestedFirstAndPauses) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   Signals sig(SGN_GAME_VICTORY, SGN_GAME_DEFEAT, SGN_GAME_DEFEAT_AFTER);
   Value slot = storage.load_slot();
   slot.set("last_victory",
@@ -531,6 +544,7 @@ TEST_P(LevelSystemTest, DefeatIsTestedFirstAndPauses) {
 }
 
 TEST_P(LevelSystemTest, HeroExperienceIsKeptOnlyWhenItGrew) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   start();
   battle.tick();
   store().main_hero->hero->xp = 1500;  // below the saved 2000
@@ -554,6 +568,7 @@ TEST_P(LevelSystemTest, HeroExperienceIsKeptOnlyWhenItGrew) {
 }
 
 TEST_P(LevelSystemTest, EndlessDefeatsKeepTheHighScore) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   struct Case {
     std::optional<int> stored_score, stored_waves;
     int score, waves;
@@ -636,6 +651,7 @@ TEST_P(LevelSystemTest, AChallengeForcesItsHeroUpgradesAndLocks) {
 }
 
 TEST_P(LevelSystemTest, AChallengeWinIsRecordedAndPaysItsRewards) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   const std::optional<LevelChallenge> ch =
       challenge("{ forced_hero = false }", "{ gems = 10, dynamite = 2, freeze = 1 }");
   struct Win {

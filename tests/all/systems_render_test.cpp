@@ -12,6 +12,7 @@
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
 // plain write, a write through the field paths, a copied sprite, a prefix dropped and given
 // back, and a sprite that turns still and animated again under the same name.
 TEST_F(RenderTest, TheAnimationFollowsEveryChangeOfNameOrPrefix) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   add_frame("walk");  // a still frame of the same name as the animation
   Battle b({"render"});
   EntityPtr e = make("enemy_goblin");
@@ -390,6 +392,7 @@ TEST_F(RenderTest, TheAnimationFollowsEveryChangeOfNameOrPrefix) {
 }
 
 TEST_F(RenderTest, ColoursAreTakenAtInsertionAndMissingAnimationsEndAfterOnePass) {
+  test_log::ExpectErrors expected({"animation_db.ERROR"});
   Battle b({"render"});
   EntityPtr tinted =
       make("decal_three",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rules_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -377,6 +378,7 @@ class MageUpgradeTest : public TowerUpgradeTest {
 };
 
 TEST_F(MageUpgradeTest, BoltsGrowWithTheNumberOfMageTowers) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   grant(true);
   EntityPtr m1 = mage();
   EXPECT_EQ(bolt(), (Dmg{10, 20}));
@@ -403,6 +405,7 @@ TEST_F(MageUpgradeTest, BoltsGrowWithTheNumberOfMageTowers) {
 }
 
 TEST_F(MageUpgradeTest, TheFactorStopsAtTheLastEntry) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   grant(true);
   for (int i = 0; i < 12; ++i) mage();
   EXPECT_EQ(bolt(), (Dmg{13, 26}));  // x 1.3

@@ -9,6 +9,7 @@
 #include "all/wave_db.h"
 #include "lib/zcore/random.h"
 #include "rules_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ TEST_P(WaveSpawnTest, ACreepAlreadySeenIsNotAnnounced) {
 // A creep the build has no template for yet never comes: it is not announced and not recorded
 // as seen, so its page still shows once it is built. The template it alternates with is.
 TEST_P(WaveSpawnTest, ACreepWithoutATemplateIsNeverSeen) {
+  test_log::FixtureGap gap({"entity_db.ERROR", "systems.ERROR"});
   Signals sig(SGN_WAVE_NOTIFICATION);
   battle.store->seen = Value();
   start(R"({ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1,
@@ -328,6 +330,7 @@ TEST_P(WaveSpawnTest, CreepsStartOnTheRecordsPath) {
 }
 
 TEST_P(WaveSpawnTest, AMissingTemplateSkipsOnlyItsSpawn) {
+  test_log::ExpectErrors expected({"entity_db.ERROR", "systems.ERROR"}, false);
   start(R"({ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1, spawns = {
     { creep = "enemy_gone", creep_aux = "enemy_a", max_same = 1, max = 3 },
     { creep = "enemy_b", max = 1 } } } } } } })");

@@ -21,6 +21,7 @@
 #include "all/template_helpers.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ std::optional<zcore::Value> read(const EntityPtr& e, const std::string& path) {
 // it); these are the properties every registration keeps. A child made before its base, or a
 // name registered twice, is refused with an error line, so a clean load shows both hold.
 TEST_F(TemplatesTest, EveryTemplateRegistersOnceAfterItsBaseWithoutAnErrorLine) {
+  test_log::ExpectErrors expected({"entity_db.ERROR"}, false);
   EXPECT_TRUE(load_errors.empty()) << load_errors.front();
   EXPECT_FALSE(E.entities.empty());
   for (const auto& [name, t] : E.entities) EXPECT_EQ(t->template_name, name);
@@ -145,6 +147,7 @@ TEST_F(TemplatesTest, TheRegisteredModuleRunsWithEveryLoadAndEachLoadStartsAfres
 }
 
 TEST_F(TemplatesTest, RegisteringWithoutComponentsIsRefusedWithAMessage) {
+  test_log::ExpectErrors expected({"templates.ERROR"});
   EntityDb bare;
   Errors errors;
   register_templates(bare);

@@ -18,6 +18,7 @@
 #include "platform/timer.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ struct Heard {
 
 class UserCastsTest : public battle_test::BattleTest {
  protected:
+  // Its slot is made by a game without a slot template.
+  test_log::FixtureGap gap_{{"storage.ERROR"}};
   void SetUp() override {
     BattleTest::SetUp();
     inserts_seen = 0;
@@ -134,6 +137,7 @@ class UserCastsTest : public battle_test::BattleTest {
 };
 
 TEST_F(UserCastsTest, PowerIsInsertedAtOnceAndAnnounced) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   Heard used(SGN_POWER_USED);
   user_casts::CastResult r = user_casts::place_power(store, simulation, 1, 120, 340);
   ASSERT_EQ(r.status, Status::done) << r.reason;
@@ -170,6 +174,7 @@ TEST_F(UserCastsTest, RefusedOrUnknownPowerInsertsAndAnnouncesNothing) {
 }
 
 TEST_F(UserCastsTest, ACastTheSimulationTurnsDownTakesNothing) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"dynamite", 1}});
   Heard power_used(SGN_POWER_USED), item_used(SGN_ITEM_USED);
   user_casts::CastResult p = user_casts::place_power(store, simulation, 3, 100, 100);
@@ -187,6 +192,7 @@ TEST_F(UserCastsTest, ACastTheSimulationTurnsDownTakesNothing) {
 }
 
 TEST_F(UserCastsTest, APowerCastsAgainOnlyOnceItHasRecharged) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   ASSERT_EQ(user_casts::place_power(store, simulation, 1, 120, 340).status, Status::done);
   EXPECT_EQ(user_casts::recharge_phase(*store, 1), 0);
   Heard used(SGN_POWER_USED);
@@ -255,6 +261,7 @@ TEST_F(UserCastsTest, WhatTheHudKeepsLockedIsRefused) {
 }
 
 TEST_F(UserCastsTest, ARechargeWithoutATimeIsOverAtOnce) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   for (std::optional<double> none : {std::optional<double>(0), std::optional<double>()}) {
     user_casts::start_recharge(store, 1, none);
     EXPECT_EQ(user_casts::recharge_phase(*store, 1), 1);
@@ -264,6 +271,7 @@ TEST_F(UserCastsTest, ARechargeWithoutATimeIsOverAtOnce) {
 }
 
 TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {
+  test_log::FixtureGap gap({"storage.ERROR", "user_casts.ERROR"});
   EXPECT_EQ(user_casts::power_cooldown(1), 80);
   // Button 2 reads the reinforcement soldier, not the power's own 99.
   EXPECT_EQ(user_casts::power_cooldown(2), 10);
@@ -276,6 +284,7 @@ TEST_F(UserCastsTest, ButtonCooldownsComeFromTheTemplatesInForce) {
 }
 
 TEST_F(UserCastsTest, ItemTakesOneFromTheBagAndSavesAtOnce) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"coins", 2}, {"freeze", 1}});
   Heard used(SGN_ITEM_USED);
   user_casts::CastResult r = user_casts::fire_item(store, simulation, "coins", 300, 200, hud);
@@ -314,6 +323,7 @@ TEST_F(UserCastsTest, ItemTheBagDoesNotHoldIsRefused) {
 }
 
 TEST_F(UserCastsTest, CoinsPayTheirRewardOneSecondLater) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"coins", 1}});
   store->player_gold = 40;
   ASSERT_TRUE(user_casts::fire_item(store, simulation, "coins", 300, 200, hud));
@@ -328,6 +338,7 @@ TEST_F(UserCastsTest, CoinsPayTheirRewardOneSecondLater) {
 }
 
 TEST_F(UserCastsTest, HeartsLandOneByOneAndBossesCostTheLivesThen) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   battle_test::register_template("boss", "{enemy = {lives_cost = 20}, vis = {}}")->vis->flags =
       F_BOSS;
   battle_test::register_template("creep", "{enemy = {lives_cost = 1}, vis = {}}");
@@ -362,6 +373,7 @@ TEST_F(UserCastsTest, HeartsLandOneByOneAndBossesCostTheLivesThen) {
 }
 
 TEST_F(UserCastsTest, AtomicBombFliesAcrossTheTopWhereverTheTap) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   fill_bag({{"atomic_bomb", 1}});
   user_casts::CastResult r = user_casts::fire_item(store, simulation, "atomic_bomb", 300, 200, hud);
   ASSERT_TRUE(r);

@@ -12,6 +12,7 @@
 #include "all/entity_db.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/animation_db.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -578,6 +579,7 @@ zcore::Co<void> play_forever(Entity* e, std::string action, int* plays) {
 }
 
 TEST_F(AnimationTest, AnAnimationTheTableLacksFinishesAfterOnePass) {
+  test_log::FixtureGap gap({"utils.ERROR"});
   utils::set_animation_lookup([](std::string_view name) -> std::optional<utils::AnimationInfo> {
     if (name == "goblin_idle" || name == "goblin_walk") return utils::AnimationInfo{10, 1.0 / 3};
     return std::nullopt;
@@ -612,6 +614,7 @@ TEST_F(AnimationTest, AnAnimationTheTableLacksFinishesAfterOnePass) {
 }
 
 TEST_F(AnimationTest, WithoutALookupTheBattlesAnimationTableDecides) {
+  test_log::FixtureGap gap({"utils.ERROR"});
   sprite(1).prefix = "goblin";
   sprite(1).name = "attack";
   sprite(1).loop = false;

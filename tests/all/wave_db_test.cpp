@@ -13,6 +13,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "tests/all/level_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST_F(WaveDbTest, CampaignTable) {
 }
 
 TEST_F(WaveDbTest, BrokenRecordsAreRepairedOrDropped) {
+  test_log::ExpectErrors expected({"wave_db.ERROR"});
   ASSERT_TRUE(wave_db.load_value(data(R"({ cash = 1, groups = {
       { waves = { { path_index = 1, spawns = { { creep = "a", max = 1 } } },
                   { delay = 0, path_index = 1, spawns = {} },
@@ -101,6 +103,7 @@ TEST_F(WaveDbTest, BrokenRecordsAreRepairedOrDropped) {
 }
 
 TEST_F(WaveDbTest, ExtraWaves) {
+  test_log::FixtureGap gap({"wave_db.ERROR"});
   ASSERT_TRUE(wave_db.load_value(data(CAMPAIGN), GAME_MODE_CAMPAIGN, "inline"));
   // Keyed by group number; a group the table lacks is made (with a warning).
   wave_db.add_waves_to_groups(data(R"({
@@ -123,6 +126,7 @@ TEST_F(WaveDbTest, ExtraWaves) {
 }
 
 TEST_F(WaveDbTest, FilesAndFailures) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "wave_db.ERROR"});
   LevelDirs dirs;
   dirs.write_level("s1_waves_heroic", CAMPAIGN);
   dirs.write_level("s1_waves_heroic_extra",
@@ -345,6 +349,7 @@ TEST_F(WaveDbTest, EndlessBossConfig) {
 }
 
 TEST_F(WaveDbTest, EndlessProgression) {
+  test_log::FixtureGap gap({"wave_db.ERROR"});
   ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
   // A cycle that is no number steps nowhere: the first step, never a step read out of range.
   wave_db.db["enemyProgression"].set(

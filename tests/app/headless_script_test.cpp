@@ -9,12 +9,14 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "tests/support/expected_errors.h"
 
 namespace {
 
 // The directives of the game's own road: the test stages' folder and the wave calls, beside
 // the frame count; a directive that does not fit is listed and the rest of the plan stands.
 TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
   std::vector<std::string> problems;
   headless_script::Plan p = headless_script::parse_plan(
       "frames=400; levels=/stages; wave=100; wave=150; wave=0; wave=x; levels=", &problems);
@@ -33,6 +35,7 @@ TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
 
 // Console lines run at their frames, in the phase they follow; one without a line is refused.
 TEST(HeadlessPlan, ConsoleLinesGoToTheirFrames) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
   std::vector<std::string> problems;
   headless_script::Plan p = headless_script::parse_plan(
       "console=10:activity refuse gps; console=10:ps; console=3:; after=game; console=2:ps",
@@ -46,6 +49,7 @@ TEST(HeadlessPlan, ConsoleLinesGoToTheirFrames) {
 // Frame counts and frame numbers the driver cannot count are refused, never wrapped into a
 // small number: the plan keeps its default and the directive is listed.
 TEST(HeadlessPlan, NumbersItCannotCountAreRefused) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
   struct Case {
     const char* spec;
     int frames;  // the plan's frame count afterwards
@@ -75,6 +79,7 @@ TEST(HeadlessPlan, NumbersItCannotCountAreRefused) {
 // The end of a run: before any `after` the same as a frame count; after one, a frame of that
 // phase (the run ends there, or at `frames` when that comes first).
 TEST(HeadlessPlan, AnEndBelongsToItsPhase) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
   std::vector<std::string> problems;
   headless_script::Plan p = headless_script::parse_plan(
       "end=90; after=splash; after=slots; end=25; end=0; end=x", &problems);
@@ -88,6 +93,7 @@ TEST(HeadlessPlan, AnEndBelongsToItsPhase) {
 // A scripted finger move: pressed at its frame, one move a frame, lifted at the last point,
 // reported as a touch and as the mouse events made from it.
 TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
   std::vector<std::string> problems;
   headless_script::Plan p = headless_script::parse_plan(
       "drag=10:100,200,160,140,3; drag=5:1,2,3,4,0; drag=5:1,2,3; drag=5:1,2,3,4,1.5", &problems);
@@ -114,6 +120,7 @@ TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {
 // A battle runner's plan file: its taps (seconds, HUD units) go to the phase they follow; a file
 // with any other order, or none at all, is refused whole.
 TEST(HeadlessPlan, APlanFileGivesItsTapsToItsPhase) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
   const auto dir = std::filesystem::temp_directory_path() / "headless_plan_test";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "taps.txt") << "# a comment\n1,tap,275,154.2\n\n2.5,tap,10,20  # why\n";

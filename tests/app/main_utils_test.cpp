@@ -3,13 +3,14 @@
 #include <map>
 
 #include "all/i18n.h"
+#include "app/main_utils.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
-#include "app/main_utils.h"
 #include "platform/frame_rate.h"
 #include "platform/phone_bridge.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST_F(StartupParams, DeviceLocales) {
 }
 
 TEST_F(StartupParams, ASavedOrGivenLocaleThatIsNotSupportedFallsBackToEnglish) {
+  test_log::ExpectErrors expected({"main_utils.ERROR"});
   platform::phone_bridge::set_property("CURRENT_LOCALE", "de_DE");
   {
     LogCapture log;

@@ -19,6 +19,7 @@
 #include "constants.h"
 #include "features_table.h"
 #include "lib/zcore/data_reader.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -123,6 +124,7 @@ class GameDirector : public ::testing::Test {
 };
 
 TEST_F(GameDirector, TheStageIsLoadedWithTheBattleAndItsComicHandsOver) {
+  test_log::ExpectErrors expected({"screen_comics.ERROR", "sound_db.ERROR"});
   ask_battle(97, GAME_MODE_CAMPAIGN);
   d->update(0.1);
   ASSERT_TRUE(battle->battle_store && battle->battle_store->level);

@@ -11,11 +11,12 @@
 #include "all/error_screen.h"
 #include "all/game_module.h"
 #include "all/shell.h"
+#include "app/main_app.h"
+#include "globals.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/font_db.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/shader_db.h"
-#include "app/main_app.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/frame_rate.h"
@@ -23,9 +24,9 @@
 #include "platform/phone_bridge.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "vh2/game_module.h"
-#include "globals.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/input_events.h"
+#include "vh2/game_module.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ class ShellRun : public ::testing::Test {
 };
 
 TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
+  test_log::ExpectErrors expected({"main.ERROR"});
   std::string shot = (dir_ / "frame3.png").string();
   ASSERT_EQ(run("frames=5;shot=3:" + shot), 0);
   // The phone's full screen on the desktop is the stand-in device's screen.
@@ -93,6 +95,7 @@ TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
 }
 
 TEST_F(ShellRun, StartUpLoadsTheGameAnimationTable) {
+  test_log::ExpectErrors expected({"main.ERROR"});
   zframe::animation_db.reset();
   ASSERT_EQ(run("frames=2"), 0);
   EXPECT_TRUE(zframe::animation_db.has_animation("enemy_desertthug_attack"))
@@ -107,6 +110,7 @@ TEST_F(ShellRun, StartUpLoadsTheGameAnimationTable) {
 // freed into the graphics state after it was gone. A run now leaves nothing for the end,
 // whether it quits or ends on the error screen.
 TEST_F(ShellRun, QuittingFreesEveryFontImageAndShaderBeforeTheWindowCloses) {
+  test_log::ExpectErrors expected({"error_screen.ERROR", "main.ERROR"});
   struct Probe : custom_script::Script {
     platform::graphics::Stats* seen;
     size_t* fonts_held;
@@ -167,6 +171,7 @@ class FixedSettings : public shell::SettingsStore {
 };
 
 TEST_F(ShellRun, TheSavedSettingsSizeTheWindowAndTheStoreIsUpdatedEachFrame) {
+  test_log::ExpectErrors expected({"main.ERROR"});
   FixedSettings store;
   shell::main.settings_store = &store;
   ASSERT_EQ(run("frames=4"), 0);
@@ -181,6 +186,7 @@ TEST_F(ShellRun, TheSavedSettingsSizeTheWindowAndTheStoreIsUpdatedEachFrame) {
 }
 
 TEST_F(ShellRun, AnErrorInsideAFrameShowsTheErrorScreenAndFilesACrashReport) {
+  test_log::ExpectErrors expected({"error_screen.ERROR", "main.ERROR"});
   std::string shot = (dir_ / "error.png").string();
   ASSERT_EQ(run("frames=30;error=3:the mill jammed;error_shot=" + shot), 1);
   // The screen: the error background with the message on it.
@@ -212,6 +218,7 @@ TEST_F(ShellRun, AnErrorInsideAFrameShowsTheErrorScreenAndFilesACrashReport) {
 }
 
 TEST_F(ShellRun, EveryEventReachesTheCustomScriptThenTheHandlerUnchanged) {
+  test_log::ExpectErrors expected({"main.ERROR"});
   namespace ie = input_events;
   using T = platform::EventType;
   std::vector<std::string> heard;
@@ -285,6 +292,7 @@ class BrokenSettings : public shell::SettingsStore {
 };
 
 TEST_F(ShellRun, AnErrorBeforeTheWindowExistsOpensAnEightHundredBySixHundredWindow) {
+  test_log::ExpectErrors expected({"error_screen.ERROR"});
   BrokenSettings store;
   shell::main.settings_store = &store;
   install_game_module(nullptr);
@@ -308,6 +316,7 @@ TEST_F(ShellRun, AnErrorBeforeTheWindowExistsOpensAnEightHundredBySixHundredWind
 }
 
 TEST_F(ShellRun, TheErrorScreenLeavesOnlyOnOkAfterATouch) {
+  test_log::ExpectErrors expected({"error_screen.ERROR"});
   int asked = 0;
   platform::system::set_message_box_responder(
       [&](const std::string& title, const std::string&, const std::vector<std::string>& buttons) {
@@ -345,6 +354,7 @@ TEST_F(ShellRun, TheErrorScreenLeavesOnlyOnOkAfterATouch) {
 // there changes nothing, while development builds still take the argument file from the game's
 // own root.
 TEST_F(ShellRun, FilesPlacedInTheSaveFolderNeverStandInForContentOrTheCommandLine) {
+  test_log::ExpectErrors expected({"main.ERROR"});
   namespace sfs = std::filesystem;
   const sfs::path save = dir_ / "save", root = dir_ / "root", victim = dir_ / "precious.txt";
   auto args_file = [](const std::string& log) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST(Easing, NameSpellings) {
 }
 
 TEST(Easing, UnknownNameLogsOnceAndEasesLinearly) {
+  test_log::ExpectErrors expected({"easing.ERROR"}, false);
   // Once for the life of the program: each run of the test takes a name of its own.
   static int run = 0;
   const std::string name = "wobbly" + std::to_string(++run) + "-quad";

@@ -6,6 +6,7 @@
 
 #include "platform/filesystem.h"
 #include "platform/phone_bridge.h"
+#include "tests/support/expected_errors.h"
 
 namespace bridge = platform::phone_bridge;
 
@@ -38,6 +39,7 @@ TEST_F(PhoneBridgeTest, PropertiesComeFromScriptEnvironmentConfigThenTheDesktop)
 }
 
 TEST_F(PhoneBridgeTest, ConfigFilesAreReadAsDataAndBadOnesAreRefused) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "phone_bridge.ERROR"});
   auto path = std::filesystem::temp_directory_path() / "vh_device_test.tbl";
   std::ofstream(path) << "-- a test phone\nreturn {\n  API_LEVEL = \"19\",\n  [\"SAFE_AREA\"] = "
                          "\"10,20,30,40\", -- notch\n  DEVICE_SCREEN = \"1170x540\",\n}\n";

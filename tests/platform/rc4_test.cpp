@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/hex.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TEST(Rc4, Drop256ScramblesAndUnscrambles) {
 }
 
 TEST(Rc4, EmptyKeyIsRefused) {
+  test_log::ExpectErrors expected({"rc4.ERROR"});
   EXPECT_FALSE(platform::rc4_drop256("", "text"));
   Rc4 rc4("");
   EXPECT_FALSE(rc4.ok());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -241,6 +242,7 @@ TEST_F(Signals, ClearAndNestedEmitsInsideAHandler) {
 }
 
 TEST_F(Signals, ThrowingHandlerIsLoggedAndTheOthersRun) {
+  test_log::ExpectErrors expected({"signal.ERROR"});
   int n = 0;
   signals::register_handler(BOOM, [] { throw std::runtime_error("handler blew up"); });
   signals::register_by_name(BOOM.name, [&] { ++n; });

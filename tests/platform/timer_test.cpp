@@ -9,6 +9,7 @@
 
 #include "lib/zcore/co.h"
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ TEST(Tween, MovesAPropertyThroughItsAccessors) {
 }
 
 TEST(Tween, UnknownEasingFallsBackToLinear) {
+  test_log::ExpectErrors expected({"easing.ERROR"});
   // An unknown name is logged once for the life of the program: each run names another.
   static int run = 0;
   const std::string name = "in-sideways" + std::to_string(++run);
@@ -255,6 +257,7 @@ TEST(Timer, MayBeDestroyedByItsOwnCallback) {
 }
 
 TEST(Timer, ThrowingCallbackIsLoggedAndTheRestRuns) {
+  test_log::ExpectErrors expected({"timer.ERROR"});
   Timer t;
   int n = 0;
   t.after(0.1, [] { throw std::runtime_error("boom in after"); });
@@ -382,6 +385,7 @@ Co<void> outer_sequence(int* before) {
 }
 
 TEST(Script, ErrorIsLoggedWithItsRoutinesAndDropped) {
+  test_log::ExpectErrors expected({"timer.ERROR"});
   Timer t;
   int before = 0, others = 0;
   t.script(outer_sequence(&before));
@@ -422,6 +426,7 @@ TEST(Script, ScreenTransitionTiming) {
 }
 
 TEST(Script, WaitOutsideAScriptReturnsAtOnce) {
+  test_log::ExpectErrors expected({"timer.ERROR"}, false);
   Co<void> lone = platform::wait(1);
   EXPECT_FALSE(lone.resume());
   EXPECT_TRUE(logged("outside a timer script"));

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "lib/zcore/random.h"
+#include "tests/support/expected_errors.h"
 
 // Every test starts from the same random sequence, so failures replay.
 class SeedEnvironment : public ::testing::Environment {
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
   pin_gl_drivers();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new SeedEnvironment);
+  test_log::install_error_listener();
   return RUN_ALL_TESTS();
 }

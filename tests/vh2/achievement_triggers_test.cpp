@@ -18,6 +18,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/achievements_data.h"
 #include "vh2/game_module.h"
 
@@ -1127,6 +1128,8 @@ class TriggersInBattle : public ::testing::Test {
 };
 
 TEST_F(TriggersInBattle, SkeletonsAreCountedAndTheWormsKillsCostMuadib) {
+  test_log::FixtureGap gap(
+      {"animation_db.ERROR", "entity_db.ERROR", "image_db.ERROR", "sound_db.ERROR"});
   for (bool worm_kills : {true, false}) {
     SCOPED_TRACE(worm_kills ? "the worm kills a soldier" : "no soldier killed");
     awards.clear();
@@ -1167,6 +1170,7 @@ TEST_F(TriggersInBattle, SkeletonsAreCountedAndTheWormsKillsCostMuadib) {
 }
 
 TEST_F(TriggersInBattle, ALaterWaveCalledAtOnceIsImpatientAndLogsNothing) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "entity_db.ERROR", "sound_db.ERROR"});
   LogCapture log(*zcore::log::find("achievements"), zcore::log::PARANOID_LEVEL);
   Store* s = start("level98", 98);
   ASSERT_TRUE(s);

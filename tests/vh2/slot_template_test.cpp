@@ -5,6 +5,7 @@
 
 #include "all/storage.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
 
 using zcore::Value;
@@ -77,6 +78,7 @@ TEST_F(SlotTemplate, OlderSlotGetsTheHeroesItLacks) {
 }
 
 TEST(SlotTemplateFile, BrokenFilesAreRefused) {
+  test_log::ExpectErrors expected({"slot_template.ERROR"});
   EXPECT_FALSE(slot_template::load("/nonexistent/slot_template.tbl"));
   EXPECT_TRUE(slot_template::load());
 }

@@ -10,6 +10,7 @@
 #include "all/components/fire_rain.h"
 #include "all/entity_db.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 using zcore::Value;
 
@@ -508,6 +509,7 @@ TEST_F(UpgradesTest, PerDifficultyListsScaleEachEntry) {
 }
 
 TEST_F(UpgradesTest, MissingTemplatesAndFieldsAreLoggedAndSkipped) {
+  test_log::ExpectErrors expected({"entity_db.ERROR"});
   reload([](EntityDb& db) {
     register_small_templates(db);
     // A name the game has (not one of the pending list's, whose misses are no errors).

@@ -178,6 +178,8 @@
 #include "all/pending_content.h"
 #include "all/render_batches.h"
 #include "all/scripts.h"
+#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -1454,7 +1456,11 @@ int Runner::run() {
   // earned achievements and lifetime counts, without which lifetime counts never move.
   achievements.init();
   storage.set_active_slot(1);
-  if (opt.ingame_shop) game_gui::bag_services().ingame_shop = [] { return true; };
+  // The backpack's shop is a remote value: the run's remote configuration turns it on.
+  if (opt.ingame_shop) {
+    rc.set("ingame_shop", zcore::Value(true));
+    services::install(&rc);
+  }
   if (opt.hero || !opt.bag.empty() || !opt.upgrades.empty() || opt.hero_xp || !opt.skills.empty() ||
       opt.gems) {
     zcore::Value slot = storage.load_slot();

@@ -23,7 +23,15 @@ file(MAKE_DIRECTORY ${SHOTS}/save)
 set(ENV{VH_DEVICE_SCREEN} "1440x720")
 # The remote configuration's stand-in answers its sync 0.2 s (of frames) after the request, long
 # before the map comes back.
-set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
+# The schedule runs a week from yesterday (the device file's row, moved to the day of the run),
+# so the weekly page counts down days and hours as a player sees them.
+execute_process(COMMAND date -u -d yesterday +%Y-%m-%d OUTPUT_VARIABLE yesterday
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(READ ${DEVICE} device)
+string(REGEX REPLACE "from = '[0-9-]+', days = [0-9]+" "from = '${yesterday}', days = 7" device
+       "${device}")
+file(WRITE ${SHOTS}/device.tbl "${device}")
+set(ENV{VH_DEVICE_CONFIG} "${SHOTS}/device.tbl")
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
 map_geometry(1440 720)

@@ -2,6 +2,7 @@
 # of the game binary (taps placed from the layout's units; screenshots in SHOTS):
 # - the consent form (-screen consent): empty, the keypad open with a typed year, a refused
 #   fifth digit in its shake;
+# - the consent form's two links from the game's start on a fresh save;
 # - the main menu on a save with slot 1 and a first launch behind it: the splash skipped by a
 #   tap, the menu, the slots panel with a used and two empty cards, slot 1's delete question,
 #   the quit question after the panel is closed and escape is pressed.
@@ -49,6 +50,17 @@ run_game(consent "consent shown.*screenshot [^\n]*consent_shake.png"
          --shot 30:${SHOTS}/consent_keypad.png --tap 34:${key1}
          --shot 37:${SHOTS}/consent_shake.png --end 40 -- -screen consent -log_level 3)
 
+# The consent form's links from the game's start on a fresh save (no global record: the splash
+# plays through, then the form): the privacy policy and the terms of service open the remote
+# configuration's addresses, which the desktop opener logs.
+file(MAKE_DIRECTORY ${SHOTS}/fresh)
+px(pp_link -950 2380)
+px(tos_link 950 2380)
+run_game(consent_links
+         "consent shown.*system.INFO[^\n]*opening https://www.example.invalid/privacy.*system.INFO[^\n]*opening https://www.example.invalid/terms"
+         --save ${SHOTS}/fresh --frames 600 --after consent --tap 10:${pp_link} --tap 20:${tos_link}
+         --shot 25:${SHOTS}/consent_links.png --end 30 -- -log_level 3)
+
 # The main menu: Start, slot 1's delete tab, the panel's close, escape (a player who gave
 # consent: the menu comes after the splash).
 write_consented_global(${SHOTS}/save/global.tbl)
@@ -65,7 +77,7 @@ run_game(menu "slots shown.*the slots: 1: 3/110 stars, 0 heroic, 0 iron, 2: new 
          --shot 60:${SHOTS}/menu_slots.png --tap 65:${tab} --shot 80:${SHOTS}/menu_delete.png
          --tap 85:${close} --key 120:escape --shot 125:${SHOTS}/menu_quit.png --end 128
          -- -log_level 3)
-foreach(shot consent_empty consent_keypad consent_shake menu menu_slots menu_delete menu_quit)
+foreach(shot consent_empty consent_keypad consent_shake consent_links menu menu_slots menu_delete menu_quit)
   check_image(${shot}.png)
 endforeach()
 if(problems)

@@ -13,7 +13,9 @@
 #   (progress.png) until the request's time-out ends it as a failed purchase and the HUD hides
 #   the overlay (progress_dropped.png), with LONG set only;
 # then, in a second run, each message kind over the battle (message_<kind>.png) and the
-# challenge question of a challenge link (challenge_question.png).
+# challenge question of a challenge link (challenge_question.png); in a third, the shop open
+# under a challenge question (shop_question.png), the battle's time standing until the shop
+# closes.
 # Each shot is checked with vh_image_check; no ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DIMAGE_CHECK=vh_image_check -DW=1136 -DH=640
 #         -DDEVICE=device_shop.tbl [-DLONG=1] -P this file
@@ -131,6 +133,38 @@ foreach(case reward reward_error iap_error channel_quit_game purchase_pending cu
   check_image(message_${case}.png)
 endforeach()
 check_image(challenge_question.png)
+
+# The shop holds the battle still through a challenge question asked over it: the battle's time
+# stands from the shop's opening until the shop itself closes (escape), whatever the answer.
+px(question_close centre 145 77)
+file(WRITE ${SHOTS}/save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n\t[\"gems\"] = 50;\n"
+     "\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n")
+run_game(paused
+         "item shop opened on dynamite.*console battle: battle time [0-9.]+ s, paused by shop.*console activity link [^\n]*: ok.*console battle: battle time [0-9.]+ s, paused by [^\n]*question.*screenshot [^\n]*shop_question.png.*console battle: battle time [0-9.]+ s, paused by shop\n.*console battle: battle time [0-9.]+ s, running"
+         --save ${SHOTS}/save --frames 1200 --console "20:rc sync" ${comic}
+         --after game --tap 15:${page} --wave 60 --tap 120:${bag} --tap 150:${plus}
+         --tap 190:${help} --console "200:battle" --console "210:activity link ${link}"
+         --console "300:battle" --shot 305:${SHOTS}/shop_question.png --tap 310:${question_close}
+         --console "400:battle" --key 410:escape --console "500:battle" --end 505
+         -- -level 1 -log_level 3)
+string(REGEX MATCHALL "console battle: battle time [0-9.]+" times "${RUN_GAME_LOG}")
+list(LENGTH times n)
+if(n EQUAL 4)
+  list(GET times 0 opened)
+  list(GET times 2 answered)
+  list(GET times 3 closed)
+  if(NOT opened STREQUAL answered)
+    list(APPEND problems "paused: battle time passed under the shop (${opened}, then ${answered})")
+  endif()
+  if(closed STREQUAL answered)
+    list(APPEND problems "paused: the battle did not run on once the shop closed")
+  endif()
+else()
+  list(APPEND problems "paused: ${n} battle times logged, 4 asked for")
+endif()
+check_image(shop_question.png)
 
 if(problems)
   list(JOIN problems "\n  " text)

@@ -33,6 +33,8 @@ function(run_game name expect)
     message("${log}")
   endif()
   set(problems "${problems}" PARENT_SCOPE)
+  # The run's whole log, for checks beyond the pattern.
+  set(RUN_GAME_LOG "${log}" PARENT_SCOPE)
 endfunction()
 
 function(check_image file)

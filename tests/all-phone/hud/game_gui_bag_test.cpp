@@ -15,9 +15,11 @@
 #include "all/entity_db.h"
 #include "all/game_debug.h"
 #include "all/i18n.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ class HudBag : public hud_fixture::HudBattle {
   void SetUp() override {
     HudBattle::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ui::bag_services() = {};
+    shop_.on = false;
   }
   // The battle and its HUD, with the slot's bag holding `bag` and the stage's `locked_items`.
   void start(std::vector<std::pair<std::string, double>> bag = {},
@@ -52,10 +54,15 @@ class HudBag : public hud_fixture::HudBattle {
     button = hud->bag_button();
     ASSERT_TRUE(button);
   }
-  void TearDown() override {
-    ui::bag_services() = {};
-    HudBattle::TearDown();
-  }
+  void TearDown() override { HudBattle::TearDown(); }
+  // The remote value `ingame_shop`, as the backpack reads it.
+  struct ShopInBattle : services::RemoteConfig {
+    bool on = false;
+    Value v(const std::string& key) const override {
+      return key == "ingame_shop" ? Value(on) : Value();
+    }
+  } shop_;
+  services::Scoped<services::RemoteConfig> shop_installed_{shop_};
   BagItemButton& item(const std::string& name) {
     auto* b = hud->view_as<BagItemButton>("bag_item_" + name);
     EXPECT_TRUE(b) << name;
@@ -206,7 +213,7 @@ TEST_F(HudBag, TheFirstWaveUnlocksByTheBagTheShopAndTheChallenge) {
     Value slot = storage.load_slot();
     slot.set("bag", Value::table());
     ASSERT_TRUE(storage.save_slot(slot));
-    ui::bag_services().ingame_shop = [on = c.ingame_shop] { return on; };
+    shop_.on = c.ingame_shop;
     start(c.bag, c.locked_items);
     hud->unlock_bag_at_first_wave();
     EXPECT_EQ(button->mode, c.expected);
@@ -225,7 +232,7 @@ TEST_F(HudBag, ALockedItemIsDisabledThoughTheSlotHoldsSome) {
   EXPECT_EQ(item("freeze").but->image_name.value_or(""), "backPack_icons_off_0004");
   EXPECT_EQ(item("dynamite").but->image_name.value_or(""), "backPack_icons_0003");
   // With the shop in battle a locked item still shows no "+".
-  ui::bag_services().ingame_shop = [] { return true; };
+  shop_.on = true;
   hud->refresh_bag_items();
   EXPECT_TRUE(item("freeze").plus->hidden);
   EXPECT_FALSE(item("coins").plus->hidden);
@@ -249,7 +256,7 @@ TEST_F(HudBag, TheDebugFillKeyFillsTheBackpackAndTheSlot) {
 }
 
 TEST_F(HudBag, TheLastCoinsLeaveZeroAndPayWithTheGnome) {
-  ui::bag_services().ingame_shop = [] { return true; };
+  shop_.on = true;
   start({{"coins", 1}});
   hud->unlock_bag();
   tap_view("bag_button");
@@ -304,6 +311,7 @@ TEST_F(HudBag, FiveHeartsFlyToTheTopBarAndCountOneByOne) {
 }
 
 TEST_F(HudBag, WithoutAnActiveSlotNothingFiresAndEveryButtonShowsZero) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   start({{"dynamite", 2}});
   hud->unlock_bag();
   tap_view("bag_button");

@@ -40,6 +40,7 @@
 #include "lib/zframe/simulation.h"
 #include "platform/graphics.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/data_node.h"
 #include "tests/support/gl_window.h"
 
 namespace hud_fixture {
@@ -59,6 +60,11 @@ class HudBattle : public test_support::WithGlWindow<> {
     if (IsSkipped()) return;
     ASSERT_TRUE(ready_);
     fake_.rules.hero_xp_thresholds = {1300, 5300, 11300, 19300, 31800, 46800, 64300, 88300, 115300};
+    // The new slot of the HUD's battles, unless the suite gives its own.
+    if (!fake_.slot)
+      fake_.slot = test_data::node(
+          "{gems = 0, levels = {}, upgrades = {}, seen = {}, bag = {}, achievements = {},"
+          " heroes = {status = {}}}");
     save_ = std::make_unique<battle_setup::ScratchSave>("hud_battle", fake_);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     entity_db.load(EntityDb::modules());
@@ -84,6 +90,13 @@ class HudBattle : public test_support::WithGlWindow<> {
     s->player_gold = 250;
     prepare(*s);
     if (adjust) adjust(*s);
+    // The power buttons read their recharge times from these templates as the HUD is built
+    // (the fire rain's without upgrades, the reinforcements'), unless the suite made its own.
+    for (const auto& [name, cooldown] : {std::pair{"user_power_1", 80.0}, {"re_current_1", 10.0}}) {
+      if (entity_db.entities.count(name)) continue;
+      EntityPtr t = entity_db.register_t(name);
+      if (t) t->cooldown = cooldown;
+    }
     game->battle_store = s;
     game->systems_table.clear();
     for (const std::string& n : Game::simulation_systems()) {

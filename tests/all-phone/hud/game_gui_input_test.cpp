@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
-#include "all/components/render.h"
 #include "all/components/abilities.h"
 #include "all/components/core.h"
+#include "all/components/render.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ TEST_F(HudInput, PointModesTakeEveryTapAsAPoint) {
 }
 
 TEST_F(HudInput, AHeroPointNeedsATerrainAndARouteOrATeleport) {
+  test_log::FixtureGap gap({"grid_db.ERROR"});
   EntityPtr hero = clickable({400, 400}, 2);
   hero->hero.emplace();
   hero->nav_rally.emplace();

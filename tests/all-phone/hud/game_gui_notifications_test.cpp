@@ -13,6 +13,9 @@
 #include "all-phone/hud/game_gui_powers.h"
 #include "all/challenges.h"
 #include "all/i18n.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
 #include "all/signals.h"
@@ -21,6 +24,7 @@
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -678,6 +682,7 @@ std::string share_link() {
 }
 
 TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   FakeMessageBox* box = install_message_box();
@@ -706,6 +711,7 @@ TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
 }
 
 TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   if (zui::ZView* real = hud->view("message_view")) real->destroy();
@@ -720,25 +726,93 @@ TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
   EXPECT_FALSE(pending_link());
 }
 
-TEST_F(HudNotifications, EitherAnswerLeavesABattlePausedUnderThePausePanel) {
+// Each panel that holds the battle keeps it still through a challenge question asked over it,
+// whatever the answer, and no battle time passes until the panel itself closes.
+TEST_F(HudNotifications, APanelThatHoldsTheBattleKeepsItStillThroughAQuestionOverIt) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
-  for (bool yes : {true, false}) {
-    FakeMessageBox* box = install_message_box();
-    hud->pause_show();
-    frames(0.5);
-    ASSERT_TRUE(store().paused);
-    receive_link(link);
-    ASSERT_EQ(box->asked.size(), 1u);
-    box->answer(yes);
-    EXPECT_TRUE(store().paused) << yes;
-    EXPECT_TRUE(hud->gui_hud_hidden) << yes;
-    hud->pause_hide();
-    frames(0.5);
+  auto* shop = hud->view_as<shop_views::ShopView>("shop_view");
+  auto* gems = hud->view_as<shop_views::GemsStoreView>("gems_store_view");
+  auto* message = hud->view_as<shop_views::MessageView>("message_view");
+  ASSERT_TRUE(shop && gems && message);
+  message->id = "message_box_under_the_question";  // the question asks with the fake below
+  struct Case {
+    const char* name;
+    std::function<void()> open, close;
+  };
+  const Case cases[] = {
+      {"the pause panel", [this] { hud->pause_show(); }, [this] { hud->pause_hide(); }},
+      {"the item shop", [shop] { shop->show(); }, [shop] { shop->hide(); }},
+      {"the gem store", [gems] { gems->show(); }, [gems] { gems->hide(); }},
+      {"the message box", [message] { message->show("custom_text", Value("hello")); },
+       [message] { message->hide(); }},
+  };
+  for (const Case& c : cases) {
+    for (bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (yes ? ", yes" : ", no"));
+      FakeMessageBox* box = install_message_box();
+      c.open();
+      frames(0.5);
+      ASSERT_TRUE(store().paused);
+      const double held_at = store().tick_ts;
+      receive_link(link);
+      ASSERT_EQ(box->asked.size(), 1u);
+      frames(0.5);
+      box->answer(yes);
+      frames(1);
+      EXPECT_TRUE(store().paused);
+      EXPECT_EQ(store().tick_ts, held_at) << "no battle time passes under the panel";
+      c.close();
+      frames(1);
+      EXPECT_FALSE(store().paused);
+      EXPECT_GT(store().tick_ts, held_at);
+      EXPECT_FALSE(hud->battle_held());
+    }
   }
 }
 
+// Escape closes what is on top: the gem store, then the shop, before any pause panel opens.
+TEST_F(HudNotifications, EscapeClosesTheGemStoreThenTheShopBeforeItPauses) {
+  auto* shop = hud->view_as<shop_views::ShopView>("shop_view");
+  auto* gems = hud->view_as<shop_views::GemsStoreView>("gems_store_view");
+  ASSERT_TRUE(shop && gems);
+  shop->show();
+  gems->show();
+  frames(0.5);
+  key("escape");
+  EXPECT_FALSE(hud->battle_held_by("gems_store"));
+  EXPECT_TRUE(hud->battle_held_by("shop"));
+  key("escape");
+  EXPECT_TRUE(shop->hidden);
+  EXPECT_FALSE(hud->pause_shown());
+  frames(0.5);
+  EXPECT_FALSE(store().paused);
+  key("escape");
+  EXPECT_TRUE(hud->pause_shown()) << "with nothing over the battle, escape pauses it";
+}
+
+// Two holders over each other: the first to close leaves the battle still under the other.
+TEST_F(HudNotifications, TheBattleRunsOnlyWhenTheLastHolderLetsGo) {
+  auto* shop = hud->view_as<shop_views::ShopView>("shop_view");
+  auto* gems = hud->view_as<shop_views::GemsStoreView>("gems_store_view");
+  ASSERT_TRUE(shop && gems);
+  shop->show();
+  gems->show();
+  frames(0.5);
+  const double held_at = store().tick_ts;
+  shop->hide();
+  frames(1);
+  EXPECT_TRUE(store().paused);
+  EXPECT_EQ(store().tick_ts, held_at);
+  gems->hide();
+  frames(1);
+  EXPECT_FALSE(store().paused);
+  EXPECT_GT(store().tick_ts, held_at);
+}
+
 TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
+  test_log::FixtureGap gap({"challenges.ERROR", "platform_services_gpiab.ERROR"});
   start_links();
   FakeMessageBox* box = install_message_box();
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
@@ -779,6 +853,7 @@ TEST_F(HudNotifications, NoLinkLeavesItsSecretInTheLog) {
 }
 
 TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   if (zui::ZView* box = hud->view("message_view")) box->destroy();

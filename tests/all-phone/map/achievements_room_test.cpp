@@ -17,6 +17,7 @@
 #include "platform/phone_bridge.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ TEST_F(MapAchievements, OpensAtTheTopClosesByButtonOrBackKey) {
 }
 
 TEST_F(MapAchievements, OnlyEarnedIconsReachTheGameServices) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   write_slot("{difficulty = 2, achievements = {ANDSOITBEGINS = true}}");
   pb::desktop().reset();
   platform_services::registry().init(true);

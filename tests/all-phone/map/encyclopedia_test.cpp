@@ -8,9 +8,10 @@
 
 #include "all/components/all.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
+#include "all/services/services.h"
 #include "lib/zcore/format.h"
 #include "platform/system.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
@@ -77,6 +78,7 @@ Stats enemy_stats(const Entity* e) {
 }
 
 void templates(EntityDb& db) {
+  map_fixture::hero_templates(db);
   for (int i = 0; i < 20; ++i) {
     EntityPtr t = db.register_t(GRID[i]);
     db.add_comps(t, {"pos", "tower", "info"});
@@ -102,6 +104,9 @@ void templates(EntityDb& db) {
 
 class Encyclopedia : public map_fixture::MapScreen {
  protected:
+  // Links and other remote values are read through the installed remote configuration.
+  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+
   void SetUp() override {
     MapScreen::SetUp();
     if (IsSkipped()) return;

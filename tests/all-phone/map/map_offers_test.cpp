@@ -8,14 +8,14 @@
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
 
-#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/marketing.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/phone_bridge.h"

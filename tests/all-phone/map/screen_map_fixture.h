@@ -18,12 +18,13 @@
 #include "all-phone/map/screen_map.h"
 #include "all/battle_setup.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/components/unit.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
@@ -75,9 +76,18 @@ inline void stock_desktop_store(const std::string& price, long long micros, doub
   for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
     const std::string id = ids[i].as_string();
     const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
-    if (sku.is_string()) pb::desktop().store().add_item({sku.as_string(), id, id, price, micros, "USD"});
+    if (sku.is_string())
+      pb::desktop().store().add_item({sku.as_string(), id, id, price, micros, "USD"});
   }
   pb::desktop().store().set_request_time(request_time);
+}
+
+// The hero the fixture's slot selects, as the map's hero room and roster read its template (the
+// other heroes of the map's table are content still to come, or not in the family's tests).
+inline void hero_templates(EntityDb& db) {
+  EntityPtr hero = db.register_t("hero_alric");
+  db.add_comps(hero, {"pos", "hero", "health"});
+  hero->hero->skills["swordsmanship"].level = 0;
 }
 
 class MapScreen : public test_support::WithScreen<ScreenMap> {
@@ -90,6 +100,7 @@ class MapScreen : public test_support::WithScreen<ScreenMap> {
     fake_.campaign.last_level = 22;
     fake_.campaign.max_stars = 110;
     fake_.hero = "hero_alric";
+    fake_.templates = &hero_templates;
     fake_.rules.hero_xp_thresholds = {1300, 5300, 11300};
     fake_.slot = test_data::node(
         "{gems = 0, levels = {}, upgrades = {archers = 0, mages = 0}, seen = {}, bag = {},"

@@ -7,25 +7,25 @@
 #include <limits>
 #include <numbers>
 
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/message_view.h"
-#include "all-phone/shop_views/shop_signals.h"
-#include "all-phone/shop_views/shop_view.h"
+#include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/message_view.h"
+#include "all/screens/shop_signals.h"
+#include "all/screens/shop_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_gps.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "lib/zcore/format.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_ads.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
-#include "all-phone/jni_android.h"
 #include "version.h"
 
 namespace {
@@ -264,12 +264,17 @@ TEST_F(MapShop, YesNoAndCloseOfTheRatingPanel) {
   }
 }
 
+// The back key does not close the rating panel: with only the panel up, the map leaves.
 TEST_F(MapShop, TheBackKeyLeavesTheRatingPanelUp) {
   write_slot("{difficulty = 2, levels = {[1] = {}, [4] = {}}}");
   open();
   ASSERT_TRUE(shown("ask_for_rating_view"));
   key("escape");
   EXPECT_TRUE(shown("ask_for_rating_view"));
+  frames(1);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_TRUE(storage.load_global()["rating_accepted"].is_nil()) << "no answer was given";
 }
 
 TEST(RatingText, ReplacesOnlyItsPlaceholderThroughTheCheckedFormatter) {
@@ -428,7 +433,7 @@ TEST_F(MapShop, AProductSyncWithTheGemStoreOpenReloadsItsPacks) {
   map->show_gems_store();
   run(3);
   auto* pack = dynamic_cast<shop_views::GemsStoreItemView*>(v("gem_pack_bag"));
-  if (!pack) GTEST_SKIP() << "no pack view of that id";
+  ASSERT_TRUE(pack) << "the gem store's template has the bag of gems";
   // The price shows once the product sync answered.
   bool priced = false;
   for (zui::ZView* c : pack->child_views())

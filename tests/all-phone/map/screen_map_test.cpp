@@ -17,6 +17,7 @@
 #include "lib/zframe/zui_mixins.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST_F(Map, DifficultyOutsideOneToThreeAsksAgain) {
 // Without an active slot, or with one whose file the forced read finds damaged (storage moves
 // it aside), there is nothing to show: the map leaves for the save slots and writes nothing.
 TEST_F(Map, WithoutAValidActiveSlotItLeavesForTheSlotsWritingNothing) {
+  test_log::FixtureGap gap({"storage.ERROR", "storage_io_generic.ERROR"});
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged slot" : "no active slot");
     if (damaged) {
@@ -638,6 +640,7 @@ struct SaveCase {
 class MapSaves : public map_fixture::MapScreen, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(MapSaves, AtTheEntrysSavePointsOnly) {
+  test_log::FixtureGap gap({"screen_map.ERROR"});
   const SaveCase& c = GetParam();
   // The slot as the case has it, written to the file behind the storage's back (as another
   // run of the game leaves it); the copy the storage keeps is another one.

@@ -15,11 +15,12 @@
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/screens/screen_slots.h"
 #include "all/battle_setup.h"
-#include "all/remote_config.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_news_qn_https.h"
+#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
@@ -38,6 +39,9 @@ using zcore::Value;
 
 class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
  protected:
+  // Links and other remote values are read through the installed remote configuration.
+  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+
   void SetUp() override {
     WithScreen::SetUp();
     if (IsSkipped()) return;

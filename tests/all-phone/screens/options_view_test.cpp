@@ -10,7 +10,10 @@
 #include "all/gg_button.h"
 #include "all/i18n.h"
 #include "all/services/platform_services_gump.h"
+#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/shell.h"
+#include "platform/system.h"
 #include "tests/all-phone/screens/menu_panels_test_support.h"
 
 namespace {
@@ -21,15 +24,23 @@ using menu_test::MenuPanels;
 using zcore::Point;
 using zcore::Value;
 
+// The consent module's answer as the panel asks it, through the installed service.
+struct AgeConsent : services::Consent {
+  bool underage = false;
+  bool is_underage() override { return underage; }
+};
+
 class Options : public MenuPanels {
  protected:
   void SetUp() override {
     MenuPanels::SetUp();
-    saved_underage_ = options_view::is_underage;
-    options_view::is_underage = [] { return false; };
+    platform::system::set_open_url_hook([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
   }
   void TearDown() override {
-    if (saved_underage_) options_view::is_underage = saved_underage_;
+    platform::system::set_open_url_hook(nullptr);
     MenuPanels::TearDown();
     shell::main.set_locale("en");
   }
@@ -37,14 +48,14 @@ class Options : public MenuPanels {
   void open_options() {
     open();
     frames(1.1);
-    screen->options.open_url = [this](const std::string& url) { opened.push_back(url); };
     tap("button_options");
     frames(0.5);
     ASSERT_TRUE(shown("options_view"));
   }
   gg::GGToggleButton* toggle(const char* id) { return dynamic_cast<gg::GGToggleButton*>(v(id)); }
   std::vector<std::string> opened;
-  std::function<bool()> saved_underage_;
+  AgeConsent consent_;
+  services::Scoped<services::Consent> installed_{consent_};
 };
 
 TEST_F(Options, TheTogglesReadTheSettingsRecordAndWriteOnOrOffBack) {
@@ -102,7 +113,7 @@ TEST_F(Options, ThePolicyButtonOpensTheConsentOptionsOnlyForAnAdultWhoNeedsThem)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    options_view::is_underage = [&c] { return c.underage; };
+    consent_.underage = c.underage;
     platform::phone_bridge::desktop().service(4)->values["consent_status"] = c.consent_status;
     opened.clear();
     open_options();
@@ -123,7 +134,7 @@ TEST_F(Options, ThePolicyButtonOpensTheConsentOptionsOnlyForAnAdultWhoNeedsThem)
 TEST_F(Options, AnUnderagePlayerHasNoSocialButtonsAndThePolicyInTheMiddle) {
   for (bool underage : {false, true}) {
     SCOPED_TRACE(underage);
-    options_view::is_underage = [underage] { return underage; };
+    consent_.underage = underage;
     opened.clear();
     open_options();
     EXPECT_EQ(v("button_facebook") != nullptr, !underage);

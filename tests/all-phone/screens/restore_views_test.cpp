@@ -15,6 +15,7 @@
 #include "platform/signal.h"
 #include "tests/all-phone/screens/menu_panels_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "version.h"
 
 namespace {
@@ -96,6 +97,7 @@ class RestorePanel : public MenuPanels {
 };
 
 TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
+  test_log::ExpectErrors expected({"restore_views.ERROR", "storage.ERROR"});
   ASSERT_TRUE(storage.save_slot(storage.create_slot(2), 2));
   const std::string slot1 = read_file(file("slot_1.tbl"));
   const std::string slot2 = read_file(file("slot_2.tbl"));
@@ -154,6 +156,7 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
 }
 
 TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) {
+  test_log::FixtureGap gap({"format.ERROR", "storage.ERROR"});
   serve("last", answer(500, GOOD));
   restore("https://links.example.com/restore?token=first/restore?token=last");
   const std::vector<HttpsFixture::Seen> seen = server.seen();
@@ -203,6 +206,7 @@ TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
 }
 
 TEST_F(RestorePanel, ANewerLinkOverrulesTheRequestUnderWay) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   serve("older", answer(200, R"({"game": "vh2", "restore_gems": 1})", 0.6));
   serve("newer", answer(200, GOOD));
   panel->show(link_with("older"));
@@ -222,6 +226,7 @@ TEST_F(RestorePanel, ANewerLinkOverrulesTheRequestUnderWay) {
 }
 
 TEST_F(RestorePanel, TheChoiceReplacesAUsedSlotKeepingItsFileOrFillsAnEmptyOne) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   Value old = storage.create_slot(1);
   old.set("gems", 7);
   ASSERT_TRUE(storage.save_slot(old, 1));
@@ -280,6 +285,8 @@ class FailingWrites : public storage_io::DirectoryFileSystem {
 };
 
 TEST_F(RestorePanel, AFailedSaveLosesNothingAndKeepsThePanelOpen) {
+  test_log::ExpectErrors expected(
+      {"restore_views.ERROR", "storage.ERROR", "storage_io_generic.ERROR"});
   Value old = storage.create_slot(1);
   old.set("gems", 7);
   ASSERT_TRUE(storage.save_slot(old, 1));

@@ -12,8 +12,10 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all/battle_setup.h"
+#include "all/director.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
+#include "all/screens/screen_credits.h"
 #include "all/services/features_service.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
@@ -23,6 +25,7 @@
 #include "lib/zframe/zui_window.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/support/data_node.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/screen_atlases.h"
 
@@ -174,6 +177,20 @@ TEST_F(Slots, TheTemplateHoldsThisBuildsControlsOnce) {
     EXPECT_FALSE(shown(id)) << id;
   EXPECT_TRUE(shown("button_start"));
   EXPECT_TRUE(shown("button_privacy_policy"));
+
+  // With the credits screen in the build, its button comes after Start and opens it.
+  const bool had_credits = director::has_screen("screen_credits");
+  if (!had_credits)
+    director::register_screen("screen_credits",
+                              [] { return std::make_shared<screen_credits::ScreenCredits>(); });
+  open();
+  frames(1.5);
+  EXPECT_TRUE(shown("button_credits"));
+  tap("button_credits");
+  frames(0.1);
+  if (!had_credits) director::unregister_screen("screen_credits");
+  ASSERT_FALSE(outcomes.empty());
+  EXPECT_EQ(outcomes.back()["next_item_name"], Value("credits"));
 }
 
 TEST_F(Slots, CornerButtonsKeepClearOfTheCutSidesAndTheSafeArea) {
@@ -359,6 +376,7 @@ TEST_F(Slots, TheCardsShowTheSlotFilesAndPlayThem) {
 // A slot file that lacks a required part is moved aside by storage, never deleted: its card
 // shows the empty face with the tab tucked, and a new game there keeps the damaged copy.
 TEST_F(Slots, ADamagedSlotFileIsKeptWhenItsCardStartsAfresh) {
+  test_log::ExpectErrors expected({"storage.ERROR"});
   const auto file = save_->path() / "slot_1.tbl";
   std::ofstream(file) << "local obj1 = {\n\t[\"levels\"] = {\n\t};\n}\nreturn obj1\n";
   open_slots();

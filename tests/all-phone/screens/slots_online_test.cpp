@@ -18,16 +18,16 @@
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
-#include "all/signals.h"
-#include "all/remote_config.h"
 #include "all/services/features_service.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_gps.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/publisher_sdk_api.h"
+#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
 #include "all/services/services.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "features_table.h"
@@ -38,6 +38,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/data_node.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/screen_atlases.h"
 #include "lib/zcore/redact.h"
 
@@ -105,6 +106,9 @@ class PublisherDouble final : public ps::AuthApi, public ps::ChannelApi {
 
 class Online : public test_support::WithScreen<ScreenSlots> {
  protected:
+  // Links and other remote values are read through the installed remote configuration.
+  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+
   void SetUp() override {
     WithScreen::SetUp();
     if (IsSkipped()) return;
@@ -703,6 +707,7 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
 }
 
 TEST_F(Online, APublishersSignInGuardsStartAndItsChannelQuits) {
+  test_log::FixtureGap gap({"slots_online.ERROR"});
   publisher = std::make_unique<PublisherDouble>();
   start_services();
   seen_before();
@@ -834,6 +839,7 @@ TEST_F(Online, TheMoreGamesButtonWobblesThenRestsAndShines) {
 }
 
 TEST(SlotsOnline, TheAuthErrorTextSplitsTitleAndContent) {
+  test_log::ExpectErrors expected({"slots_online.ERROR"});
   struct Case {
     const char* msg;
     std::optional<std::string> text;

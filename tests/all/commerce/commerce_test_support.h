@@ -11,9 +11,9 @@
 
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
-#include "all/remote_config.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "platform/phone_bridge.h"

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "all/privacy_policy_consent.h"
+#include "all/services/privacy_policy_consent.h"
 #include "all/sound_db.h"
 #include "lib/zcore/random.h"
 #include "tests/all/commerce/commerce_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ TEST_F(Adverts, TheEndsOfAShow) {
 }
 
 TEST_F(Adverts, AShowWithoutRewardsStillSucceeds) {
+  test_log::FixtureGap gap({"platform_services_ads.ERROR"});
   ready("chartboost");
   ASSERT_TRUE(ads().show_video_ad("chartboost", Value::table()));
   run(8);

@@ -4,6 +4,7 @@
 
 #include "tests/all/commerce/commerce_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -410,6 +411,7 @@ TEST_F(Gpiab, AGemPackWaitsForAnActiveSlot) {
 // A payment that never answers ends with the finished signal when the request is dropped, and
 // the watch works again; the payment, once made, comes with a later sync.
 TEST_F(Gpiab, ADroppedPurchaseEndsAndClearsTheFlag) {
+  test_log::FixtureGap gap({"platform_services.ERROR"});
   synced();
   store().set_answer("all", Answer::silent);
   ASSERT_TRUE(iap().purchase_product("hero_crab"));
@@ -426,6 +428,7 @@ TEST_F(Gpiab, ADroppedPurchaseEndsAndClearsTheFlag) {
 }
 
 TEST_F(Gpiab, PurchaseOutcomesOfTheStandIn) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   struct Row {
     Answer answer;
     const char* want;

@@ -9,6 +9,7 @@
 #include "all/entity_db.h"
 #include "all/store.h"
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class ComponentsTest : public ::testing::Test {
 // component table holds exactly its kinds, and each carried kind can be given to an entity by
 // name, copied with it as a record of its own and taken away again; an element record cannot.
 TEST_F(ComponentsTest, EveryRegisteredComponentIsReachableByItsName) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   std::set<std::string, std::less<>> names;
   for (const ComponentKind& k : component_kinds()) {
     const std::string name(k.name);
@@ -351,6 +353,7 @@ TEST_F(ComponentSetTest, PathsDumpsAndWholeRecordWritesReachIt) {
 }
 
 TEST_F(ComponentSetTest, RegistrationRefusesTakenNames) {
+  test_log::ExpectErrors expected({"entity_db.ERROR"});
   EXPECT_EQ(register_component<TestBeacon>("test_beacon"), find_component_kind("test_beacon"))
       << "registering again is harmless";
   struct Case {

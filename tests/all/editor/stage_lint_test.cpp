@@ -13,6 +13,7 @@
 #include "constants.h"
 #include "tests/all/level_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -84,19 +85,21 @@ class HostileWaveTables : public ::testing::TestWithParam<HostileWaves> {
 
 TEST_P(HostileWaveTables, AreRefusedByTheLoaderAndReportedByTheLinter) {
   const HostileWaves& c = GetParam();
+  // The loader and the linter read the hostile table again: their lines are expected.
+  test_log::ExpectErrors others({"wave_db.ERROR", "data_reader.ERROR"}, false);
   if (!c.campaign.empty()) dirs.write_level("hostile_waves_campaign", c.campaign);
   dirs.write_level("hostile_waves_heroic", table_with("cash = 100", SANE_ROW));
 
   {
-    LogCapture logs({"wave_db", "data_reader"});
+    // The loader's ERROR line names the fault (whether or not its logger was made before).
+    test_log::ExpectErrors says(
+        *c.loader_says ? std::vector<std::string>{c.loader_says} : std::vector<std::string>{},
+        *c.loader_says != 0);
     EXPECT_EQ(wave_db.load("hostile", GAME_MODE_CAMPAIGN), c.loads);
     EXPECT_EQ(wave_db.initial_gold(), c.gold);
     if (c.loads) {
       ASSERT_EQ(wave_db.groups_count(), 1);
       EXPECT_EQ(static_cast<int>(wave_db.group(1)->waves.size()), c.records);
-    }
-    if (*c.loader_says) {
-      EXPECT_TRUE(logs.has(c.loader_says, "ERROR")) << c.name;
     }
   }
 
@@ -118,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileWaveTables, ::testing::ValuesIn(cases()),
                          });
 
 TEST(StageLint, AnEndlessStageNeedsNoCampaignTable) {
+  test_log::FixtureGap gap({"wave_db.ERROR"});
   LevelDirs dirs;
   dirs.write_level("arena_waves_endless",
                    "return { cash = 100, pathConfig = { { 0 } }, score = {}, difficulties = {"

@@ -13,6 +13,7 @@
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/zui.h"
 #include "tests/all/gg_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -285,6 +286,7 @@ TEST_F(Comic, TheStageMusicPlaysAtTheStart) {
 }
 
 TEST_F(Comic, AComicWithoutPagesEndsAtItsFirstUpdateOnce) {
+  test_log::FixtureGap gap({"screen_comics.ERROR"});
   for (const char* script : {"", "PAGE_END,x\nnot,a,row", "a,0,p,0,0,1,1,1,1,0,0"}) {
     outcomes.clear();
     open(script);

@@ -2,6 +2,7 @@
 // through the publisher channel or remote configuration (web addresses only), Continue once,
 // and Continue handing the acceptance once.
 #include "all/screens/screen_consent_simple.h"
+#include "all/services/services.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 #include "all/director.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
-#include "all/remote_config.h"
 #include "all/services/publisher_sdk_api.h"
+#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
 #include "all/sound_db.h"
 #include "lib/zframe/zui_window.h"
@@ -28,6 +29,9 @@ using zcore::Value;
 
 class ConsentSimple : public test_support::WithScreen<ScreenConsentSimple> {
  protected:
+  // Links and other remote values are read through the installed remote configuration.
+  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+
   void SetUp() override {
     WithScreen::SetUp();
     if (IsSkipped()) return;

@@ -7,12 +7,14 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all/director.h"
+#include "all/services/remote_config.h"
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "constants.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/zui_window.h"
+#include "tests/all/services/link_cases.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/screen_atlases.h"
 
@@ -101,7 +103,6 @@ class ConsentScreen : public test_support::WithScreen<screen_consent::ScreenCons
     if (IsSkipped()) return;
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     screen.today = [] { return std::pair{5, 2026}; };
-    screen.open_url = [this](const std::string& key) { links.push_back(key); };
     screen.init(1136, 640, [this](const Value& o) { outcomes.push_back(o); });
   }
   void TearDown() override {
@@ -142,7 +143,6 @@ class ConsentScreen : public test_support::WithScreen<screen_consent::ScreenCons
 
   screen_consent::ScreenConsent screen;
   std::vector<Value> outcomes;
-  std::vector<std::string> links;
 };
 
 TEST_F(ConsentScreen, ABirthDateMustBeEnteredThenContinueHandsTheAgeOnce) {
@@ -203,10 +203,33 @@ TEST_F(ConsentScreen, ABirthDateMustBeEnteredThenContinueHandsTheAgeOnce) {
   EXPECT_EQ(outcomes.size(), 1u) << "a second tap does nothing";
 }
 
-TEST_F(ConsentScreen, TheLinksAskForTheirAddresses) {
-  tap("pp_link_button");
-  tap("tos_link_button");
-  EXPECT_EQ(links, (std::vector<std::string>{"url_privacy_policy", "url_terms_of_service"}));
+// The two links open the remote configuration's addresses for this app, and only web ones.
+TEST_F(ConsentScreen, TheLinksOpenTheRemoteAddressesAndOnlyWebOnes) {
+  rc.init();
+  {
+    link_test::LinkAddresses links;
+    const Value pp = rc.url("url_privacy_policy"), tos = rc.url("url_terms_of_service");
+    ASSERT_TRUE(pp.is_string() && tos.is_string());
+    EXPECT_NE(pp, tos);
+    links.address = Value();
+    services::Scoped<services::RemoteConfig> real(rc);
+    tap("pp_link_button");
+    tap("tos_link_button");
+    EXPECT_EQ(links.opened, (std::vector<std::string>{pp.as_string(), tos.as_string()}));
+  }
+  link_test::LinkAddresses links;
+  for (const link_test::LinkCase& c : link_test::link_cases()) {
+    SCOPED_TRACE(c.name);
+    for (const char* button : {"pp_link_button", "tos_link_button"}) {
+      links.opened.clear();
+      links.address = c.address;
+      test_log::ExpectErrors refused(link_test::LinkAddresses::refusal(), !c.opens);
+      tap(button);
+      EXPECT_EQ(links.opened, c.opens ? std::vector<std::string>{c.address.as_string()}
+                                      : std::vector<std::string>{});
+    }
+  }
+  rc.clear();
 }
 
 // The form's answer through the director, as the screen table places it: the consent is given

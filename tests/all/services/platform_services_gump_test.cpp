@@ -9,6 +9,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ class Gump : public ::testing::Test {
 };
 
 TEST_F(Gump, SyncsOnceAtStartAndCompletesTheFormsAfterTheirDelay) {
+  test_log::FixtureGap gap({"jni_android.ERROR"});
   LogCapture log(ps::logger(), zcore::log::INFO_LEVEL);
   registry.init(false);
   EXPECT_EQ(ps::gump().get_pending_requests()->size(), 1u);

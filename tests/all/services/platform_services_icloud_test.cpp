@@ -12,6 +12,7 @@
 #include "tests/all/log_capture.h"
 #include "tests/all/services/standin_support.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_F(ICloud, TheBestSlotWinsAndTheReplacedLocalFileStaysBeside) {
 }
 
 TEST_F(ICloud, OlderDocumentsAreImportedOncePerInstall) {
+  test_log::FixtureGap gap({"storage_mappings.ERROR"});
   Value old = Value::table();
   Value pack = Value::table();
   pack.set("currentGems", 77);
@@ -168,6 +170,7 @@ TEST_F(ICloud, SavedSlotsArePushedAndDeletedSlotsDeleted) {
 }
 
 TEST_F(ICloud, ACloudTextIsNeverRun) {
+  test_log::FixtureGap gap({"storage.ERROR"});
   start();
   cloud_doc(storage.get_slot_name(1), "os.remove('x') return {levels = {}}");
   sync();

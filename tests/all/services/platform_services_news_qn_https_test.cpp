@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "all/i18n.h"
-#include "all/remote_config.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "all/remote_config.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "all/storage_io_generic.h"

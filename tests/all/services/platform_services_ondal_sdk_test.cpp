@@ -11,6 +11,7 @@
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ TEST_F(OndalSdk, AdvertsOfTheRewardedStyleByDefault) {
 }
 
 TEST_F(OndalSdk, AnAdvertClosedEarlyPaysNothing) {
+  test_log::FixtureGap gap({"platform_services_ondal_sdk.ERROR"});
   start();
   Value slot = storage.new_slot(1);
   slot.set("gems", 10);
@@ -178,6 +180,7 @@ TEST_F(OndalSdk, TheSdksQuitFlowQuitsOnlyWhenItAgrees) {
 }
 
 TEST_F(OndalSdk, TheSignInAndItsErrorReachTheFinishedSignal) {
+  test_log::ExpectErrors expected({"platform_services_ondal_sdk.ERROR"});
   start();
   pb::Outcome refused = pb::Outcome::ending(5, 1);
   refused.error = "no account";

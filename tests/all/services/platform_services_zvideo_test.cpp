@@ -10,6 +10,7 @@
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/services/standin_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST_F(ZVideo, PlaysTheSelectedVideoUntilItsTimeIsUp) {
 }
 
 TEST_F(ZVideo, AMissingLibraryIsNotRegistered) {
+  test_log::ExpectErrors expected({"platform_services.ERROR"});
   ps::set_library_bin("/nonexistent");
   entries.set("splash_video", Value::map({{"enabled", true}, {"src", "platform_services_zvideo"}}));
   LogCapture log({"platform_services_zvideo"});

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ TEST(DataReader, LocalsHelpersAndConstants) {
 }
 
 TEST(DataReader, MalformedTextGivesNothingAndALoggedError) {
+  test_log::ExpectErrors expected({"data_reader.ERROR"});
   struct Case {
     std::string text;
     const char* message;  // part of the error
@@ -262,6 +264,7 @@ TEST(DataReader, MalformedTextGivesNothingAndALoggedError) {
 }
 
 TEST(DataReader, NestingIsBounded) {
+  test_log::ExpectErrors expected({"data_reader.ERROR"});
   const char* shapes[][2] = {{"{", "}"}, {"(", ")"}, {"- ", ""}, {"{a=", "}"}, {"1+(", ")"}};
   for (auto& s : shapes) {
     auto nest = [&](int n) {
@@ -292,6 +295,7 @@ std::string doubling(const std::string& start, int times, const std::string& ste
 // What one text may build is bounded, so a few lines cannot exhaust the memory; the error names
 // the line where the bound was passed.
 TEST(DataReader, WhatATextBuildsIsBounded) {
+  test_log::ExpectErrors expected({"data_reader.ERROR"});
   // 1 MB copied 70 times by locals: every string reads, the total does not.
   std::string copies = doubling("'0123456789abcdef'", 16, "@ .. @");
   copies.erase(copies.rfind("return"));
@@ -463,6 +467,7 @@ TEST(DataReader, ContentFileForms) {
 }
 
 TEST(DataReader, Files) {
+  test_log::ExpectErrors expected({"data_reader.ERROR"});
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("zcore_data_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

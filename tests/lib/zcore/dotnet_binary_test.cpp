@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 using zcore::Value;
 namespace nrbf = zcore::dotnet_bfds;
@@ -91,6 +92,7 @@ bool error_logged(std::string_view text) {
 }  // namespace
 
 TEST(DotnetBinary, ReadsAndFlattensASaveGame) {
+  test_log::ExpectErrors expected({"dotnet_bfds.ERROR"});
   std::string long_text(200, 'z');
   std::string enum_rec = class_record(30, "Kind", {{"value__", 0, 8, i32(3)}});
   std::string stream = preamble();
@@ -164,6 +166,7 @@ TEST(DotnetBinary, ArrayListsFlattenToTheirElements) {
 }
 
 TEST(DotnetBinary, StreamsEndWhereTheyStop) {
+  test_log::ExpectErrors expected({"dotnet_bfds.ERROR"});
   std::string base = preamble() + class_record(1, "SaveGame", {{"n", 0, 8, i32(1)}});
   // No end-of-message record: the records read so far.
   Value parsed = nrbf::parse(base);
@@ -181,6 +184,7 @@ TEST(DotnetBinary, StreamsEndWhereTheyStop) {
 }
 
 TEST(DotnetBinary, BadStreamsAreRefused) {
+  test_log::ExpectErrors expected({"dotnet_bfds.ERROR"});
   std::string pre = preamble();
   std::string deep = class_record(1, "SaveGame", {{"n", 0, 8, i32(1)}});
   std::string nested = class_record(999, "Leaf", {{"n", 0, 8, i32(1)}});
@@ -220,6 +224,7 @@ TEST(DotnetBinary, BadStreamsAreRefused) {
 }
 
 TEST(DotnetBinary, FlatteningFailures) {
+  test_log::ExpectErrors expected({"dotnet_bfds.ERROR"});
   std::string stream =
       preamble() + class_record(1, "SaveGame", {{"self", 5, 0, ref(10)}, {"gone", 3, 0, ref(77)}});
   stream += Bytes().u8(16).i32(10).i32(1).s + ref(10);  // an array whose element is itself

@@ -12,6 +12,7 @@
 
 #include "lib/zcore/log.h"
 #include "lib/zcore/save_reader.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -295,6 +296,7 @@ class PersistenceFiles : public ::testing::Test {
 };
 
 TEST_F(PersistenceFiles, StoreAndLoad) {
+  test_log::ExpectErrors expected({"persistence.ERROR"});
   Value t = Value::map({{"gems", 12}, {"name", "slot"}});
   zcore::persistence::store(path("a.tbl"), std::vector<Value>{t, 7});
   zcore::persistence::LoadResult r = zcore::persistence::load(path("a.tbl"));
@@ -315,6 +317,7 @@ TEST_F(PersistenceFiles, StoreAndLoad) {
 }
 
 TEST_F(PersistenceFiles, LoadTakesCommentsAndNamesFromTheEnvironment) {
+  test_log::ExpectErrors expected({"persistence.ERROR"});
   std::FILE* f = std::fopen(path("b.tbl").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs(

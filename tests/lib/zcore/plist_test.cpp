@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 using zcore::Value;
 namespace plist = zcore::plist;
@@ -106,6 +107,7 @@ TEST(PlistBinary, OneByteReferencesAreUnsigned) {
 }
 
 TEST(PlistBinary, ScalarKinds) {
+  test_log::ExpectErrors expected({"zcore.plist.ERROR"});
   float f = 1.5f;
   uint32_t fb;
   std::memcpy(&fb, &f, 4);
@@ -173,6 +175,7 @@ TEST(PlistBinary, NullsLeaveGapsAndSharedObjectsReadTwice) {
 }
 
 TEST(PlistBinary, MalformedListsAreRefused) {
+  test_log::ExpectErrors expected({"zcore.plist.ERROR"});
   Bplist cyclic;
   cyclic.add(Bplist::refs(10, {0}));
   Bplist dangling;
@@ -223,6 +226,7 @@ TEST(PlistBinary, MalformedListsAreRefused) {
 }
 
 TEST(PlistBinary, HugeCountsAndOffsetsAreRefused) {
+  test_log::ExpectErrors expected({"zcore.plist.ERROR"});
   // Offset table claiming 2^60 objects, array claiming 2^40 elements.
   std::string trailer = std::string(6, '\0') + "\x01\x01" + Bplist::be(1ULL << 60, 8) +
                         Bplist::be(0, 8) + Bplist::be(8, 8);
@@ -282,6 +286,7 @@ TEST(PlistXml, ElementsReadByTheirNames) {
 }
 
 TEST(PlistXml, DocumentShapes) {
+  test_log::ExpectErrors expected({"zcore.plist.ERROR"});
   struct Case {
     const char* what;
     std::string doc;
@@ -340,6 +345,7 @@ TEST(PlistWriter, WritesXmlThatReadsBack) {
 }
 
 TEST(PlistWriter, ElementForms) {
+  test_log::ExpectErrors expected({"zcore.plist.ERROR"});
   EXPECT_EQ(plist::to_xml(Value(true), 1), "\t<true/>\n");
   EXPECT_EQ(plist::to_xml(Value(1.0 / 3), 0), "<real>0.33333333333333</real>\n");
   EXPECT_EQ(plist::to_xml(Value(), 0), "");

@@ -9,6 +9,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "platform/frame_rate.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(AnimationDbTest, LayeredEntriesBecomeOneAnimationPerLayer) {
 }
 
 TEST_F(AnimationDbTest, MissingNamesAreReportedOnce) {
+  test_log::ExpectErrors expected({"animation_db.ERROR"}, false);
   size_t before = zcore::log::last_log_msgs().size();
   EXPECT_FALSE(db_.fn("nope", 0));
   auto first = zcore::log::last_log_msgs().front();
@@ -160,6 +162,7 @@ TEST_F(TableFileTest, ReadAgainOnEveryLoadOnlyWhenAskedTo) {
 }
 
 TEST_F(TableFileTest, AnUnreadableTableIsLoggedAndTheLastReadingStays) {
+  test_log::ExpectErrors expected({"animation_db.ERROR"});
   AnimationDb db;
   db.reload_each_load = true;
   db.table_path = file_.string();

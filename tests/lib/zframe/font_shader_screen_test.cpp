@@ -12,6 +12,7 @@
 #include "lib/zframe/shader_db.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -37,6 +38,7 @@ class GlTest : public test_support::WithGlWindow<> {
 };
 
 TEST_F(GlTest, FontKeysSizesAndSubstitutions) {
+  test_log::ExpectErrors expected({"font_db.ERROR"});
   EXPECT_EQ(zframe::font_key("YIKES", 20), "YIKES-20");
   EXPECT_EQ(zframe::font_key("NotoSansCJKkr-Regular", 5.5), "NotoSansCJKkr-Regular-5.5");
   EXPECT_TRUE(
@@ -115,6 +117,7 @@ TEST_F(GlTest, TextRenderedIntoAnImage) {
 }
 
 TEST_F(GlTest, ShadersCompileFromTheFolder) {
+  test_log::ExpectErrors expected({"shader_db.ERROR"});
   zframe::ShaderDb db;
   db.init(kAssets + "/all-phone/shaders", true);
   for (const char* n : {"p_none", "p_tint", "p_glow", "p_outline", "p_bands", "p_edge_blur"})

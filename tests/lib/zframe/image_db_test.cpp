@@ -13,6 +13,7 @@
 #include "lib/zframe/etc1.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -141,6 +142,7 @@ TEST_F(ImageDbTest, AliasesShareTheRecordAndPageKeys) {
 }
 
 TEST_F(ImageDbTest, CountsPerGroupKey) {
+  test_log::ExpectErrors expected({"image_db.ERROR"});
   db.queue_load_atlas(kBattle, kImages, "go_editor");
   db.queue_load_atlas(kBattle, kImages, "go_editor");
   db.queue_load_done();  // graphics inactive: registers, makes nothing
@@ -161,6 +163,7 @@ TEST_F(ImageDbTest, CountsPerGroupKey) {
 }
 
 TEST_F(ImageDbTest, NameInTwoGroupsFallsBackWhenTheLaterGoes) {
+  test_log::ExpectErrors expected({"image_db.ERROR"});
   Fixture fx;
   fx.write("first.tbl", R"(return {
     ["shared"] = {size={8,8}, trim={0,0,0,0}, a_name="first-1.png", a_size={8,8}, f_quad={0,0,8,8}, alias={}},
@@ -181,6 +184,7 @@ TEST_F(ImageDbTest, NameInTwoGroupsFallsBackWhenTheLaterGoes) {
 }
 
 TEST_F(ImageDbTest, MissingNamesAreReportedOnce) {
+  test_log::ExpectErrors expected({"image_db.ERROR"}, false);
   EXPECT_FALSE(db.i(std::string("nope")));
   EXPECT_TRUE(last_error_has("Image nope not found in the images db\nAtlas frames count: 0"));
   auto before = zcore::log::last_log_msgs().front();
@@ -301,6 +305,7 @@ TEST_F(ImageDbGlTest, GroupQueuedDuringARunGetsItsPages) {
 }
 
 TEST_F(ImageDbGlTest, InactiveGraphicsWaitAndMissingPagesAreLogged) {
+  test_log::ExpectErrors expected({"image_db.ERROR"});
   Fixture fx;
   fx.pages_group("bg", 2, "b");
   fs::remove(fx.dir / "bg-2.png");

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ TEST_F(SimulationTest, PauseHoldsEverythingAndStepReleasesOneTick) {
 }
 
 TEST_F(SimulationTest, MissingSystemsAreLoggedAndSkipped) {
+  test_log::ExpectErrors expected({"simulation.ERROR"});
   start(1.0 / 30, {{"a", recorder("a")}, {"b", recorder("b")}}, {"a", "nope", "b"});
   EXPECT_EQ(sim.system_names(), (std::vector<std::string>{"a", "b"}));
   ASSERT_FALSE(zcore::log::last_log_msgs().empty());

@@ -9,16 +9,16 @@
 #include "all-phone/map/challenges_room.h"
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/phone_widgets.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/challenges.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_button.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "lib/zframe/utf8.h"
 #include "platform/phone_bridge.h"
@@ -27,6 +27,7 @@
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/scoped_time_zone.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -379,7 +380,15 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
   open();
   map->show_challenges("received");
   ASSERT_EQ(rows().size(), 1u);
+  // The slot is saved with its cloud-sync flag before the battle is handed over.
+  std::vector<std::string> events;
+  signals::Handle saved = signals::register_handler(SGN_SLOT_SAVED, [&](int idx, bool sync) {
+    events.push_back("saved " + std::to_string(idx) + (sync ? " synced" : " local") +
+                     (outcomes.empty() ? " before" : " after"));
+  });
   part(rows()[0], "start_button")->on_click(1, 0, 0, false, false);
+  signals::remove(saved);
+  EXPECT_EQ(events, std::vector<std::string>{"saved 1 synced before"});
   ASSERT_EQ(outcomes.size(), 1u);
   const Value& o = outcomes[0];
   EXPECT_EQ(o["next_item_name"], Value("game"));
@@ -390,6 +399,7 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
 }
 
 TEST_F(MapChallenges, ACodeOfAnotherGameStartsNothing) {
+  test_log::FixtureGap gap({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   LogCapture logs(map_progress::logger());
@@ -437,6 +447,7 @@ TEST_F(MapChallenges, AForcedHeroStillLockedIsSaid) {
 }
 
 TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
+  test_log::ExpectErrors expected({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   LogCapture logs(map_progress::logger());
@@ -459,6 +470,7 @@ TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
 }
 
 TEST_F(MapChallenges, DeepLinksAskAtOnceWhileTheMapShowsAndAtStartOnlyFromTheFourthStage) {
+  test_log::FixtureGap gap({"challenges.ERROR"});
   const std::string link = challenges.get_share_url(code(3, 1));
   // While the map shows: at once, whatever the progress.
   slot_with_stars({3});
@@ -795,6 +807,7 @@ TEST_F(MapChallengeEditor, AStageNotOfferedShowsAndSavesTheFirstOfferedOne) {
 }
 
 TEST_F(MapChallengeEditor, ACodeThatWouldNotValidateIsRefusedAndTheEditorStaysOpen) {
+  test_log::ExpectErrors expected({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   map->show_challenge_editor(made(3));

@@ -6,16 +6,18 @@
 
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/hero_roster.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/platform_services_gpiab.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
+#include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -200,7 +202,7 @@ TEST_F(HeroRoom, ANotOwnedSelectedStoreHeroGoesBackOnlyOnceTheStoreKnows) {
       {"hero_pirate", false, false, false, "hero_pirate"},  // before the first purchase sync
       {"hero_pirate", true, false, false, "hero_alric"},
       {"hero_pirate", true, false, true, "hero_pirate"},
-      {"hero_pirate", true, true, false, "hero_pirate"},  // the pass owns every hero
+      {"hero_pirate", true, true, false, "hero_pirate"},   // the pass owns every hero
       {"hero_mirage", true, false, false, "hero_mirage"},  // not a store hero
   };
   for (const Case& c : cases) {
@@ -254,6 +256,7 @@ TEST_F(HeroRoom, LocksFollowTheStageRecordsAndTheSelectedHeroStaysSelected) {
 // The stats on the real templates
 
 TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
+  LogCapture logs(hero_roster::logger(), zcore::log::WARNING_LEVEL);
   const Value& data = hero_roster::map_data()["hero_data_iap"];
   auto stats = [&](const std::string& hero, const std::string& status) {
     const Value slot = test_data::node("{heroes = {status = {" + hero + " = " + status + "}}}");
@@ -294,9 +297,16 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
   EXPECT_EQ(odd->level, 1);
   EXPECT_NEAR(odd->level_progress, 0.9992, 1e-4);
   EXPECT_EQ(odd->remaining_points, 0) << "a skill the template lacks costs nothing";
+  EXPECT_EQ(logs.count("skill juggling from slot missing in hero hero_alric template", "ERROR"),
+            1u);
 
+  // A hero still to come is said once as content not built yet; an unknown one is an error.
   EXPECT_FALSE(stats("hero_dragon", "{xp = 0}")) << "still to come";
+  EXPECT_FALSE(stats("hero_dragon", "{xp = 0}"));
   EXPECT_FALSE(stats("hero_nobody", "{xp = 0}"));
+  EXPECT_LE(logs.count("hero hero_dragon is not in the game yet", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("hero_dragon", "ERROR"), 0u);
+  EXPECT_EQ(logs.count("hero hero_nobody not found in templates", "ERROR"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,8 +439,9 @@ TEST_F(HeroRoom, TrainingFollowsThePointsAndThePrices) {
   EXPECT_TRUE(disabled("hero_room_reset_button"));
 
   // Level 2 (3 points): flurry costs 2, swordsmanship 1.
-  write_slot("{heroes = {selected = 'hero_alric', status = {hero_alric = {xp = 1300, skills = "
-             "{swordsmanship = 0, spikedarmor = 0, toughness = 0, flurry = 0, sandwarriors = 0}}}}}");
+  write_slot(
+      "{heroes = {selected = 'hero_alric', status = {hero_alric = {xp = 1300, skills = "
+      "{swordsmanship = 0, spikedarmor = 0, toughness = 0, flurry = 0, sandwarriors = 0}}}}}");
   open();
   map->show_hero_room("hero_alric");
   EXPECT_EQ(text("hero_room_remaining_points"), "3");
@@ -457,8 +468,9 @@ TEST_F(HeroRoom, TrainingFollowsThePointsAndThePrices) {
   EXPECT_TRUE(disabled("hero_room_train_button")) << "flurry: price 2, 0 points";
 
   // A full skill: three marks, no price, the level-3 text.
-  write_slot("{heroes = {selected = 'hero_alric', status = {hero_alric = {xp = 115300, skills = "
-             "{swordsmanship = 3, spikedarmor = 0, toughness = 0, flurry = 0, sandwarriors = 0}}}}}");
+  write_slot(
+      "{heroes = {selected = 'hero_alric', status = {hero_alric = {xp = 115300, skills = "
+      "{swordsmanship = 3, spikedarmor = 0, toughness = 0, flurry = 0, sandwarriors = 0}}}}}");
   open();
   map->show_hero_room("hero_alric");
   skill_slot(1)->select();
@@ -524,6 +536,7 @@ TEST_F(HeroRoom, APurchaseShowsTheProgressThenTheBoughtHeroWithItsSelectButton) 
 }
 
 TEST_F(HeroRoom, WithoutAStoreABuyShowsTheErrorAndRestoreDoesNothing) {
+  test_log::ExpectErrors expected({"screen_map.ERROR"});
   write_slot("{difficulty = 2}");
   open();
   map->show_hero_room("hero_pirate");
@@ -590,16 +603,18 @@ TEST_F(HeroRoom, TheUpgradeBadgeCountsTheStarsLeft) {
   map->update_badges();
   EXPECT_TRUE(shown("upgrade_points_to_spend_view"));
   EXPECT_EQ(text("upgrade_points_to_spend_view"), "1");
-  write_slot("{upgrades = {archers = 5, barracks = 5, mages = 5, engineers = 5, rain = 5,"
-             " reinforcements = 5}}");
+  write_slot(
+      "{upgrades = {archers = 5, barracks = 5, mages = 5, engineers = 5, rain = 5,"
+      " reinforcements = 5}}");
   map->update_badges();
   EXPECT_FALSE(shown("upgrade_points_to_spend_view")) << "everything bought";
 }
 
 TEST_F(HeroRoom, ANewStageThatBringsAHeroShowsTheBalloonAndTheHeroButtonHidesIt) {
   // Stage 2 won for the first time unlocks stage 3: Mirage's stage in the free set.
-  write_slot("{difficulty = 2, levels = {{stars = 3}, {}},"
-             " last_victory = {level_idx = 2, level_difficulty = 2, level_mode = 1, stars = 3}}");
+  write_slot(
+      "{difficulty = 2, levels = {{stars = 3}, {}},"
+      " last_victory = {level_idx = 2, level_difficulty = 2, level_mode = 1, stars = 3}}");
   open();
   ASSERT_EQ(map->unlock_data_.new_level, 3);
   frames(1.5);
@@ -614,11 +629,41 @@ TEST_F(HeroRoom, ANewStageThatBringsAHeroShowsTheBalloonAndTheHeroButtonHidesIt)
   EXPECT_FALSE(shown("modal_bg_view"));
 
   // A stage that brings none.
-  write_slot("{levels = {{stars = 3}, {stars = 3}, {}}, last_victory = {level_idx = 3,"
-             " level_difficulty = 2, level_mode = 1, stars = 3}}");
+  write_slot(
+      "{levels = {{stars = 3}, {stars = 3}, {}}, last_victory = {level_idx = 3,"
+      " level_difficulty = 2, level_mode = 1, stars = 3}}");
   open();
   frames(1.5);
   EXPECT_FALSE(shown("map_balloon_hero_unlocked_view"));
+}
+
+}  // namespace
+
+namespace {
+
+// A skill's texts are named by its record's `key`, else by its name in capitals; the title
+// carries the level's suffix and the description the level that training gives next.
+TEST(HeroSkillTexts, TheRecordsKeyNamesTheTextsElseTheNameInCapitals) {
+  struct Case {
+    const char* name;
+    const char* record;
+    const char *title, *suffix, *desc;
+  };
+  const Case cases[] = {
+      {"no key", "{level = 0}", "HERO_NOBODY_SWORDSMANSHIP_TITLE", "",
+       "HERO_NOBODY_SWORDSMANSHIP_DESCRIPTION_1"},
+      {"its own key", "{level = 1, key = 'BLADE'}", "HERO_NOBODY_BLADE_TITLE", " II",
+       "HERO_NOBODY_BLADE_DESCRIPTION_2"},
+      {"an empty key", "{level = 3, key = ''}", "HERO_NOBODY_SWORDSMANSHIP_TITLE", " III",
+       "HERO_NOBODY_SWORDSMANSHIP_DESCRIPTION_3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero_room::HeroSkillItemView slot;
+    slot.load("hero_nobody", "swordsmanship", test_data::node(c.record), 0);
+    EXPECT_EQ(slot.title, i18n::_(c.title) + c.suffix);
+    EXPECT_EQ(slot.desc, i18n::_(c.desc));
+  }
 }
 
 }  // namespace

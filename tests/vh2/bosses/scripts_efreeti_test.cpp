@@ -20,6 +20,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "platform/signal.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
 #include "vh2/bosses/boss_components.h"
 
@@ -184,6 +185,7 @@ TEST_P(EfreetiTest, UsesAPowerOnlyOnceItsCooldownHasPassedAndAStunPutsItOff) {
 }
 
 TEST_P(EfreetiTest, SandWithNoTowerInReachRaisesAndNeverTurnsSoldiers) {
+  test_log::FixtureGap gap({"animation_db.ERROR"});
   fresh();
   EntityPtr e = boss(30);
   b->ticks(1);
@@ -201,6 +203,7 @@ TEST_P(EfreetiTest, SandWithNoTowerInReachRaisesAndNeverTurnsSoldiers) {
 }
 
 TEST_P(EfreetiTest, BuriesTurnsAndSnapsAtMostItsCountInTableOrder) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "image_db.ERROR"});
   // Sand: six towers in reach, one already held, one holder; three buried, the first three.
   {
     EntityPtr e = fighting_boss();

@@ -19,6 +19,7 @@
 #include "lib/zcore/random.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/rules_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -699,6 +700,7 @@ class PlayedWaves : public ::testing::TestWithParam<double> {
 };
 
 TEST_P(PlayedWaves, Stage01CampaignGroupsFollowAsTheTableSays) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   start(1, GAME_MODE_CAMPAIGN);
   EXPECT_EQ(store().wave_group_total, 6);
   call();
@@ -718,6 +720,7 @@ TEST_P(PlayedWaves, Stage01CampaignGroupsFollowAsTheTableSays) {
 }
 
 TEST_P(PlayedWaves, Stage01CampaignEarlyCallsPayASecondEach) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   struct Case {
     int group;  // the group called early
     double after;
@@ -792,6 +795,7 @@ struct Gems {
 };
 
 TEST_P(PlayedWaves, GemsGoToOneCarrierPerRecord) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   const Gems cases[] = {
       {1, GAME_MODE_CAMPAIGN, 6, {7, 4}, {}}, {1, GAME_MODE_HEROIC, 4, {4, 3}, {}},
       {1, GAME_MODE_IRON, 24, {28, 19}, {}},  {9, GAME_MODE_IRON, 64, {76, 51}, {}},
@@ -844,6 +848,7 @@ TEST_P(PlayedWaves, GemsGoToOneCarrierPerRecord) {
 }
 
 TEST_P(PlayedWaves, TheTestStagePlaysRealWolvesAndGreenfinsWithoutGems) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   start(99, GAME_MODE_CAMPAIGN);
   EXPECT_EQ(wave_db.initial_gold(), 1800);
   EXPECT_EQ(store().gems_per_wave, 0);

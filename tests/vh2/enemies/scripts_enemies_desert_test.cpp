@@ -19,6 +19,7 @@
 #include "all/signals.h"
 #include "all/utils_unit.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 
 namespace {
@@ -350,6 +351,7 @@ TEST_P(MunraFights, ItNeverSummonsInMeleeOrAtItsDefendPoint) {
 }
 
 TEST_P(MunraFights, OnlyAWizardThatNeverRaisedASarcophagusGrantsTheAchievement) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (bool summoned : {false, true}) {
     SCOPED_TRACE(summoned);
     awards.clear();

@@ -18,9 +18,10 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
+#include "tests/support/expected_errors.h"
+#include "tests/support/script_built.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/enemies/scripts_volcano_cannibal.h"
-#include "tests/support/script_built.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST_P(JungleFights, TheGorillaSmashesUpToTenSoldiersThirtyPixelsAheadNeverBehin
 }
 
 TEST_P(JungleFights, AKilledBirdRiderFallsAndItsBirdFliesOnTwoNodesAheadPayingItsOwnGold) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
   EntityPtr rider = add(b, "enemy_savage_bird_rider", "{nav_path = {ni = 10, spi = 2}}");
   hit(b, *rider, DAMAGE_TRUE);
@@ -166,6 +168,7 @@ class CannibalMeals : public JungleFights {
 INSTANTIATE_TEST_SUITE_P(BothTicks, CannibalMeals, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(CannibalMeals, AMealRaisesMaximumHitPointsByFiftyWhileBelowSixHundred) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   struct Case {
     double before, after;
   };
@@ -178,6 +181,7 @@ TEST_P(CannibalMeals, AMealRaisesMaximumHitPointsByFiftyWhileBelowSixHundred) {
 }
 
 TEST_P(CannibalMeals, HeroesDisintegratedBittenOrEatenCorpsesAndCorpsesWhileSwimmingAreNotEaten) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   EXPECT_FALSE(fight(250, DAMAGE_TRUE, true).ate) << "a hero";
   for (uint32_t blow : {DAMAGE_DISINTEGRATE, DAMAGE_DISINTEGRATE_BOSS, DAMAGE_HOST, DAMAGE_EAT}) {
     EXPECT_FALSE(fight(250, blow).ate) << blow;
@@ -185,6 +189,7 @@ TEST_P(CannibalMeals, HeroesDisintegratedBittenOrEatenCorpsesAndCorpsesWhileSwim
 }
 
 TEST_P(CannibalMeals, EatingRefillsItsHitPointsByNinetyASecondUpToItsMaximum) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
   EntityPtr c = add(b, "enemy_cannibal", "{nav_path = {ni = 10}}");
   c->health->hp = 10;
@@ -300,10 +305,11 @@ class Breeders : public JungleFights {
  protected:
   void SetUp() override {
     JungleFights::SetUp();
-    // A soldier of a template the breeders spare.
-    battle_test::register_template("soldier_skeleton", battle_test::with_flags(R"({
-      pos = v(0, 100), health = {hp_max = 50}, unit = {}, soldier = {},
-      vis = {flags = F_FRIEND}})"));
+    // A soldier of a template the breeders spare: the game's own when its templates hold it.
+    if (!entity_db.entities.count("soldier_skeleton"))
+      battle_test::register_template("soldier_skeleton", battle_test::with_flags(R"({
+        pos = v(0, 100), health = {hp_max = 50}, unit = {}, soldier = {},
+        vis = {flags = F_FRIEND}})"));
   }
   struct Hug {
     EntityPtr breeder, victim;
@@ -332,6 +338,7 @@ class Breeders : public JungleFights {
 INSTANTIATE_TEST_SUITE_P(BothTicks, Breeders, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(Breeders, BitesAreAFifthOfAHerosHitPointsAndNeverLessThanOne) {
+  test_log::FixtureGap gap({"achievements.ERROR", "entity_db.ERROR"});
   {
     Battle b = battle();
     Hug h = seize(b, "test_hero", 500, 5000, 2.5);
@@ -350,6 +357,7 @@ TEST_P(Breeders, BitesAreAFifthOfAHerosHitPointsAndNeverLessThanOne) {
 }
 
 TEST_P(Breeders, AReaperBurstsFromItsVictimUnlessTheVictimIsSpared) {
+  test_log::FixtureGap gap({"achievements.ERROR", "entity_db.ERROR", "image_db.ERROR"});
   for (const char* tpl : {"test_soldier", "soldier_skeleton"}) {
     SCOPED_TRACE(tpl);
     Battle b = battle();
@@ -380,6 +388,7 @@ TEST_P(Breeders, AReaperBurstsFromItsVictimUnlessTheVictimIsSpared) {
 }
 
 TEST_P(Breeders, AVictimThatLeavesTheBattleAliveIsLetGoAndTheBreederWalksOn) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   Battle b = battle();
   Hug h = seize(b, "test_hero", 5000, 5000, 1.5);
   ASSERT_FALSE(h.bites.empty());
@@ -397,6 +406,7 @@ TEST_P(Breeders, AVictimThatLeavesTheBattleAliveIsLetGoAndTheBreederWalksOn) {
 }
 
 TEST_P(Breeders, AVictimKilledByAnotherLeavesTheBreederWalkingOn) {
+  test_log::FixtureGap gap({"achievements.ERROR", "entity_db.ERROR"});
   Battle b = battle();
   Hug h = seize(b, "test_hero", 5000, 5000, 1.2);
   hit(b, *h.victim, DAMAGE_TRUE);
@@ -411,6 +421,7 @@ TEST_P(Breeders, AVictimKilledByAnotherLeavesTheBreederWalkingOn) {
 // Killed in mid-jump it never held its victim and dies normally; killed clamped on, it dies with
 // its hugging death. Either way the victim's stun is released.
 TEST_P(Breeders, ABreederDiesHuggingOnlyWhenKilledClampedOn) {
+  test_log::FixtureGap gap({"achievements.ERROR", "entity_db.ERROR"});
   struct Case {
     const char* when;
     const char* sprite;  // the breeder's sprite when it is killed
@@ -434,6 +445,7 @@ TEST_P(Breeders, ABreederDiesHuggingOnlyWhenKilledClampedOn) {
 // ---- the necromancer ------------------------------------------------------------------------
 
 TEST_P(JungleFights, TheNecromancerRaisesOnlyTheAllowedRecentCorpsesOnceEach) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
   EntityPtr n = add(b, "enemy_shaman_necro", "{nav_path = {ni = 20}}");
   n->motion->max_speed = 0;
@@ -507,6 +519,7 @@ class VolcanoCannibal : public JungleFights {
 INSTANTIATE_TEST_SUITE_P(BothTicks, VolcanoCannibal, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(VolcanoCannibal, KilledBeforeTheThrowItLeavesThePrincessSaved) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (int ni : {2, 30, 52}) {
     SCOPED_TRACE(ni);
     Battle b = battle();
@@ -541,6 +554,7 @@ TEST_P(VolcanoCannibal, TheThirdCheerHoldsThreeScreamsAndCannotBeRepeated) {
 }
 
 TEST_P(VolcanoCannibal, OnceTheThrowBeginsNothingStopsItAndItFadesAwayCostingNothing) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed);
     Battle b = battle();

@@ -19,6 +19,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/enemies/scripts_enemies_halloween.h"
 
@@ -367,6 +368,7 @@ class HorsemanFights : public SeaFights {
 INSTANTIATE_TEST_SUITE_P(BothTicks, HorsemanFights, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(HorsemanFights, ItRisesUntargetableThrowsEveryFourSecondsAndPaysTwoHundredKilled) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
   EntityPtr e = horseman(b, "{lifespan = 60}");
   EXPECT_EQ(e->vis->bans, F_ALL) << "rising";

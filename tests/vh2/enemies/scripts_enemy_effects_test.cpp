@@ -22,9 +22,10 @@
 #include "lib/zframe/battle_time.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/mod_test_support.h"
+#include "tests/support/expected_errors.h"
+#include "tests/support/script_built.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/game_scripts.h"
-#include "tests/support/script_built.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ TEST_P(DamageSprintTest, AnOwnerWithoutTheFactorIsRefusedWithAnErrorLine) {
 // ---- the death explosion --------------------------------------------------------------------
 
 TEST_P(EnemyEffects, TheDeathExplosionHitsEveryLivingSoldierInItsEllipseOnce) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   EntityPtr blast = battle_test::register_template(
       "test_explosion",
       "{pos = v(0, 0), bullet = {damage_min = 100, damage_max = 100, "

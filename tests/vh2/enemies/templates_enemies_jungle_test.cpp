@@ -19,6 +19,7 @@
 #include "lib/zframe/image_db.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/enemies/enemy_template_test_support.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/bosses/boss_components.h"
@@ -255,7 +256,10 @@ TEST_F(JungleTemplates, EncyclopediaEntriesHaveTheirPictures) {
   zframe::image_db.reset();
 }
 
-TEST(BreederBite, IsAFifthOfAHerosHitPointsAndTwoFifthsOfASoldiersKeptWithinOneAndItsMaximum) {
+// The components come with the game's templates, whatever ran before.
+class BreederBite : public enemy_template_test::GameTemplates {};
+
+TEST_F(BreederBite, IsAFifthOfAHerosHitPointsAndTwoFifthsOfASoldiersKeptWithinOneAndItsMaximum) {
   struct Case {
     bool hero;
     double hp, hp_max, bite;
@@ -263,8 +267,8 @@ TEST(BreederBite, IsAFifthOfAHerosHitPointsAndTwoFifthsOfASoldiersKeptWithinOneA
   for (const Case& c : {Case{true, 500, 500, 100}, Case{false, 1, 200, 1}, Case{false, 50, 50, 20},
                         Case{true, 3, 400, 1}, Case{false, 0.5, 0.5, 1}}) {
     Entity victim;
-    entity_db.add_comps(&victim, {"health"});
-    if (c.hero) entity_db.add_comps(&victim, {"hero"});
+    ASSERT_TRUE(entity_db.add_comps(&victim, {"health"}));
+    if (c.hero) ASSERT_TRUE(entity_db.add_comps(&victim, {"hero"}));
     victim.health->hp_max = c.hp_max;
     victim.health->hp = c.hp;
     EXPECT_EQ(vh2_scripts::breeder_bite(victim), c.bite) << c.hp;
@@ -287,6 +291,7 @@ class BossCompanions : public enemy_test::GameRoadTest,
 INSTANTIATE_TEST_SUITE_P(BothTicks, BossCompanions, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(BossCompanions, TheBarrelDealsItsRandomRangeToSoldiersWithoutFallOffAndSparesEnemies) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
   std::vector<EntityPtr> soldiers;
   for (double dx : {0.0, 30.0, 45.0}) {

@@ -15,6 +15,7 @@
 #include "all/script_utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_unit.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 
 namespace {
@@ -104,6 +105,7 @@ TEST_P(Mirage, ADodgedBlowLeavesAnIllusionAndPutsHerAlongTheEnemysPath) {
 }
 
 TEST_P(Mirage, TheLethalStrikeNeverKillsABossOutrightAndShieldsHer) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (bool boss : {false, true}) {
     SCOPED_TRACE(boss ? "boss" : "creep");
     seen.clear();
@@ -146,6 +148,7 @@ TEST_P(Mirage, TheLethalStrikeNeverKillsABossOutrightAndShieldsHer) {
 }
 
 TEST_P(Mirage, ALethalStrikeTargetThatDiesFirstTakesNothingButTheCooldownRestarts) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
   EntityPtr e = creep(b, 30);
   EntityPtr h = mirage(b, {330, 100}, {{"lethalstrike", 1}});
@@ -166,6 +169,7 @@ TEST_P(Mirage, ALethalStrikeTargetThatDiesFirstTakesNothingButTheCooldownRestart
 }
 
 TEST_P(Mirage, AShadowWhoseTargetDiesOnTheWayDealsNothing) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (bool dies : {false, true}) {
     seen.clear();
     Battle b = battle();

@@ -15,6 +15,7 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/utils_unit.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 
 namespace {
@@ -28,6 +29,7 @@ class StageHeroes : public hero_test::HeroRoadTest {};
 INSTANTIATE_TEST_SUITE_P(BothTicks, StageHeroes, ::testing::Values(1.0 / 30, 1.0 / 60));
 
 TEST_P(StageHeroes, NoneEarnsExperienceOrALevel) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   for (const char* name : {"hero_dwarf", "hero_vampiress", "hero_steam_frigate"}) {
     SCOPED_TRACE(name);
     Battle b(
@@ -80,9 +82,11 @@ TEST_P(StageHeroes, TheVampiressFliesOnlyToFarRallyPointsUntouchableUntilSheLand
 }
 
 TEST_P(StageHeroes, TheSlayerHitsEveryoneAroundAndTheListedTemplatesTenfold) {
-  battle_test::register_template("enemy_elvira", battle_test::with_flags(R"({
-    pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 100000},
-    unit = {}, enemy = {}, vis = {flags = F_ENEMY}, motion = {}})"));
+  // A stand-in for the listed enemy, unless the game's templates hold it.
+  if (!entity_db.entities.count("enemy_elvira"))
+    battle_test::register_template("enemy_elvira", battle_test::with_flags(R"({
+      pos = v(0, 0), nav_path = {pi = 1, spi = 1, ni = 1}, health = {hp_max = 100000},
+      unit = {}, enemy = {}, vis = {flags = F_ENEMY}, motion = {}})"));
   Battle b = battle();
   EntityPtr h = hero(b, "hero_vampiress", {300, 110}, 10);
   h->melee->attacks[0].disabled = h->melee->attacks[1].disabled = true;

@@ -16,6 +16,7 @@
 #include "all/script_utils.h"
 #include "all/script_utils_hero.h"
 #include "all/utils_blocking.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 
 namespace {
@@ -86,6 +87,7 @@ TEST_P(HeroFrame, AlricAtLevelTenWithSwordsmanshipAndToughnessThree) {
 // A level gained in battle: the level's numbers and the every-call skills again, full health,
 // one level per call, no slot enabled that was off at insertion, nothing above level 10.
 TEST_P(HeroFrame, ALevelGainedInBattleRecomputesHealsAndEnablesNoSlot) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   const std::vector<double>& thresholds = game_module().numbers().hero_xp_thresholds;
   Battle b = battle();
   b.store->level_difficulty = DIFFICULTY_HARD;
@@ -124,6 +126,7 @@ TEST_P(HeroFrame, ALevelGainedInBattleRecomputesHealsAndEnablesNoSlot) {
 // The sand warriors' wind-up cut by each kind of interruption: no warriors and the cooldown
 // untouched, then the summoning on the first free pass; after the commit the warriors stay.
 TEST_P(HeroFrame, AnInterruptedWindUpDropsTheSkillAndItFiresOnTheFirstFreePass) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   enum Cause { RALLY, STUN, DEATH };
   for (Cause cause : {RALLY, STUN, DEATH}) {
     SCOPED_TRACE(cause);

@@ -20,6 +20,7 @@
 #include "constants.h"
 #include "platform/frame_rate.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/game_module.h"
 #include "vh2/stages/stage_module.h"
@@ -211,6 +212,7 @@ TEST_P(Stage04, TheCampaignReleasesTheWormWithTheFirstGroupAndARestartDoublesNot
 }
 
 TEST_P(Stage04, FlyersStartAtTheirOwnPointOthersAtTheExit) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   struct Case {
     const char* hero;
     Point at;

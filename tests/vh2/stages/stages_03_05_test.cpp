@@ -20,6 +20,7 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "platform/signal.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/scenery/scripts_tusken.h"
 #include "vh2/upgrades.h"
@@ -102,6 +103,7 @@ TEST_P(OasisAndCoast, Stage03GridKeepsOnlyTheLaneBeyondTheExit) {
 }
 
 TEST_P(OasisAndCoast, Stage03IronBarracksAreOrdinaryTowersWithoutSpentGold) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
   Store& s = start("level03", GAME_MODE_IRON);
   ticks(2);
   std::map<std::string, EntityPtr> h = by_holder();

@@ -12,6 +12,7 @@
 #include "all/pending_content.h"
 #include "all/tower_menus.h"
 #include "constants.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/upgrades.h"
 
@@ -115,6 +116,7 @@ TEST_P(DesertStages, HoldersAreRaisedByFourOncePerLoadAndARestartDoublesNothing)
 }
 
 TEST_P(DesertStages, Stage02FlyersStartAtTheirOwnPoint) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
   struct Case {
     const char* hero;
     Point at;

@@ -22,6 +22,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/towers/tower_test_support.h"
 #include "vh2/game_module.h"
 #include "vh2/towers/tower_components.h"
@@ -230,6 +231,7 @@ TEST_P(AdvancedTowersInBattle, TheFirstWeaknessTotemComesTenSecondsAfterThePurch
 }
 
 TEST_P(AdvancedTowersInBattle, TotemLifetimesByLevel) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   struct Case {
     const char* totem;
     int level;
@@ -310,6 +312,7 @@ TEST_P(AdvancedTowersInBattle, WhoTheTotemsReach) {
 }
 
 TEST_P(AdvancedTowersInBattle, ASilenceEndsOnlyAfterItsLastRenewal) {
+  test_log::FixtureGap gap({"image_db.ERROR", "sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr caster = creep(b, 30, "{health = {hp_max = 1000000}}");
   auto shaman_armor = [&] {
@@ -388,6 +391,7 @@ void register_plain_barrack() {
 }
 
 TEST_P(AdvancedTowersInBattle, TheEagleLengthensTheRangesAroundIt) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   register_plain_barrack();
   Battle b(SYSTEMS, tick());
   EntityPtr low = tower(b, "tower_crossbow", {300, 0});
@@ -427,6 +431,7 @@ TEST_P(AdvancedTowersInBattle, TheEagleLengthensTheRangesAroundIt) {
 // Eagle levels 1 to 3: buffs reach 160, 192, 224 across (0.7 of it up and down), and one arrow
 // in 0.15, 0.20, 0.25 is critical (twice the damage, its own pop); none before the eagle.
 TEST_P(AdvancedTowersInBattle, EagleRadiiAndCriticalChancesByLevel) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   register_plain_barrack();
   struct Case {
     int level;
@@ -503,6 +508,7 @@ TEST_P(AdvancedTowersInBattle, ABarrageFiresSixEightOrTenBoltsATenthApart) {
 }
 
 TEST_P(AdvancedTowersInBattle, TheEagleMarksShowWhileItsButtonIsSelected) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_crossbow", {300, 0});
   tower(b, "tower_archer_1", {400, 0});
@@ -524,6 +530,7 @@ TEST_P(AdvancedTowersInBattle, TheEagleMarksShowWhileItsButtonIsSelected) {
 }
 
 TEST_P(AdvancedTowersInBattle, ToughnessHealsEveryLivingTemplarToItsNewMaximum) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_templar", {300, 20});
   ASSERT_GT(until(b, 4, [&] { return count_of(b, "soldier_templar") == 3; }), 0);

@@ -10,6 +10,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/signals.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
 #include "tests/vh2/towers/tower_test_support.h"
 
@@ -66,6 +67,7 @@ class ArtilleryAchievements : public scenery_test::SceneryTest,
 };
 
 TEST_P(ArtilleryAchievements, TheMechTowerAndItsShots) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto b = fight();
   const double mech_before = achievements.get_count("MECHWARRIOR");
   const double spec_before = achievements.get_count("SPECIALIZATION");
@@ -81,6 +83,7 @@ TEST_P(ArtilleryAchievements, TheMechTowerAndItsShots) {
 }
 
 TEST_P(ArtilleryAchievements, TheDrillAndTheLava) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto b = fight();
   const double divide_before = achievements.get_count("DIVIDEANDCONQUER");
   EntityPtr t = raise(*b, "tower_dwaarp", {300, 20});

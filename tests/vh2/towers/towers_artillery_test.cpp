@@ -23,6 +23,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/template_rows_test_support.h"
 #include "tests/vh2/towers/tower_test_support.h"
 #include "vh2/game_module.h"
@@ -137,6 +138,7 @@ TEST_F(ArtilleryTemplates, TheInfoBars) {
 }
 
 TEST_F(ArtilleryTemplates, TheEngineerUpgradesReachTheRealTemplates) {
+  test_log::FixtureGap gap({"entity_db.ERROR"});
   upgrades.set_levels(std::map<std::string, int>{{"engineers", 5}});
   entity_db.load();
   upgrades.patch_templates(5);
@@ -171,6 +173,7 @@ class ArtilleryInBattle : public tower_test::RoadBattle {
 };
 
 TEST_P(ArtilleryInBattle, TheMechStepsOutAndWalksToItsRallyPoint) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {340, 100});
   const double inserted = b.store->tick_ts;
@@ -198,6 +201,7 @@ TEST_P(ArtilleryInBattle, TheMechStepsOutAndWalksToItsRallyPoint) {
 }
 
 TEST_P(ArtilleryInBattle, BombsAlternateFromTheRightAndNeverAimAtFliers) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   flier(b, 31);
@@ -225,6 +229,7 @@ TEST_P(ArtilleryInBattle, BombsAlternateFromTheRightAndNeverAimAtFliers) {
 }
 
 TEST_P(ArtilleryInBattle, MissileBurstsOfTwoThenFourSixSecondsAfterThePurchase) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(2));
@@ -300,6 +305,7 @@ TEST_P(ArtilleryInBattle, SellingTheTowerRemovesTheMechAndItsWalkingSounds) {
 // A new rally point during a release wait ends the burst at once: the end animation plays, the
 // mech walks, and the cooldown counts from the burst's end.
 TEST_P(ArtilleryInBattle, ANewRallyPointCutsAMissileBurstShort) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(2));
@@ -339,6 +345,7 @@ TEST_P(ArtilleryInBattle, ANewRallyPointCutsAMissileBurstShort) {
 }
 
 TEST_P(ArtilleryInBattle, ABlockedMechTowersMechKeepsFighting) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   t->tower->blocked = true;
@@ -347,6 +354,7 @@ TEST_P(ArtilleryInBattle, ABlockedMechTowersMechKeepsFighting) {
 }
 
 TEST_P(ArtilleryInBattle, ThePulseHitsTheGroundAndNeverFliers) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   tower(b, "tower_dwaarp", {300, 20});
   EntityPtr ground = creep(b, 31);
@@ -363,6 +371,7 @@ TEST_P(ArtilleryInBattle, ThePulseHitsTheGroundAndNeverFliers) {
 // The alchemical powder's chance is rolled once a pulse: every enemy hit gets the maximum, or
 // each its own draw. The pulse spans 1 to 100001 here so a draw at the maximum is rare.
 TEST_P(ArtilleryInBattle, ThePowderGivesOnePulseTheMaximumForAllOrNone) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   upgrades.set_levels(std::map<std::string, int>{{"engineers", 2}});
   upgrades.set_max_level(5);
   int pulses = 0, full = 0;
@@ -400,6 +409,7 @@ TEST_P(ArtilleryInBattle, ThePowderGivesOnePulseTheMaximumForAllOrNone) {
 }
 
 TEST_P(ArtilleryInBattle, TheDrillTakesTheForemostButNeverABoss) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   EntityPtr boss = creep(b, 34, "{health = {hp_max = 1000000}}");
@@ -419,6 +429,7 @@ TEST_P(ArtilleryInBattle, TheDrillTakesTheForemostButNeverABoss) {
 }
 
 TEST_P(ArtilleryInBattle, TheDrillPassesOverCliffWalkersAndThoseThatBanIt) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   for (const char* who : {"cliff", "ban"}) {
     SCOPED_TRACE(who);
     Battle b(SYSTEMS, tick());
@@ -437,6 +448,7 @@ TEST_P(ArtilleryInBattle, TheDrillPassesOverCliffWalkersAndThoseThatBanIt) {
 }
 
 TEST_P(ArtilleryInBattle, ADrillLevelShortensTheRunningCooldownAndGoesBeforeThePulse) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   EntityPtr e = creep(b, 31, "{health = {hp_max = 1000000}}");
@@ -459,6 +471,7 @@ TEST_P(ArtilleryInBattle, ADrillLevelShortensTheRunningCooldownAndGoesBeforeTheP
 }
 
 TEST_P(ArtilleryInBattle, LevelsBoughtWhileBlockedStillStartTheCooldown) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   creep(b, 31, "{health = {hp_max = 1000000}}");
@@ -479,6 +492,7 @@ TEST_P(ArtilleryInBattle, LevelsBoughtWhileBlockedStillStartTheCooldown) {
 }
 
 TEST_P(ArtilleryInBattle, OilTenSecondsAfterThePurchaseOnlyForAnEnemyInReach) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(4));
@@ -546,6 +560,7 @@ TEST_P(ArtilleryInBattle, AnOilPuddleOfLevelThreeFadesInItsLastSixTenths) {
 // The neptune stays for the battle: no sale in its ring, and the one tower modifier built so
 // far that looks for towers (the crossbow's eagle) passes over it.
 TEST_P(ArtilleryInBattle, TheNeptuneHasNoSaleAndNoTowerModifierPicksIt) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_neptune", {300, 20});
   EntityPtr mech = tower(b, "tower_mech", {400, 20});
@@ -574,6 +589,7 @@ TEST_P(ArtilleryInBattle, TheNeptuneHasNoSaleAndNoTowerModifierPicksIt) {
 }
 
 TEST_P(ArtilleryInBattle, MissileLevelTwoFiresFourInTwoVolleys) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(2));
@@ -592,6 +608,7 @@ TEST_P(ArtilleryInBattle, MissileLevelTwoFiresFourInTwoVolleys) {
 }
 
 TEST_P(ArtilleryInBattle, ChargedLavaWaitsForNineTenthsOfTheRangeAndLeavesPools) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   buy(t, "lava");
@@ -720,6 +737,7 @@ TEST_P(ArtilleryOnLevel92, TheRingKeepsWaterAndPointsByThePathsOffTheCliff) {
 }
 
 TEST_P(ArtilleryOnLevel92, AnIdleMechSkipsAPacingPointOnTheLake) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   // On the lake's eastern shore: 27 to the left is water, 27 to the right dry land.
   const Point shore{612, 290};

@@ -13,6 +13,7 @@
 #include "lib/zcore/random.h"
 #include "platform/signal.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/towers/tower_test_support.h"
 
 namespace {
@@ -57,6 +58,7 @@ class AdvancedBarracks : public tower_test::RoadBattle {
 };
 
 TEST_P(AdvancedBarracks, TheAssassinDodgesFortyPercentAndRipostesWithItsCounter) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   zcore::random_seed(11);
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_assassin", {300, 20});
@@ -96,6 +98,7 @@ TEST_P(AdvancedBarracks, TheAssassinDodgesFortyPercentAndRipostesWithItsCounter)
 }
 
 TEST_P(AdvancedBarracks, AnIdleAssassinIsCloakedAndAFightingOneIsNot) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   tower(b, "tower_assassin", {300, 20}, {300, 100});
   std::vector<EntityPtr> l = posted(b, "soldier_assassin");
@@ -126,6 +129,7 @@ TEST_P(AdvancedBarracks, AnIdleAssassinIsCloakedAndAFightingOneIsNot) {
 
 // Revival: 0.2, 0.3, 0.4 by the holy grail's level, never after a disintegration or an eating.
 TEST_P(AdvancedBarracks, TemplarsRiseByTheHolyGrailsChance) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   struct Case {
     int level;
     uint32_t damage;
@@ -169,6 +173,7 @@ TEST_P(AdvancedBarracks, TemplarsRiseByTheHolyGrailsChance) {
 // A fallen templar comes back 15 s after its death plus the door, an assassin after 10 s; a
 // blocked tower sends none out, while its powers still reach the living.
 TEST_P(AdvancedBarracks, TheFallenAreReplacedThroughTheDoorUnlessTheTowerIsBlocked) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   struct Case {
     const char* tower;
     const char* soldier;
@@ -215,6 +220,7 @@ TEST_P(AdvancedBarracks, TheFallenAreReplacedThroughTheDoorUnlessTheTowerIsBlock
 
 // The blood strike bleeds 10 + 15 per level a second for 3 s, the first at once.
 TEST_P(AdvancedBarracks, TheBloodStrikeBleedsByItsLevel) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   for (int level = 1; level <= 3; ++level) {
     SCOPED_TRACE(level);
     Battle b(SYSTEMS, tick());
@@ -262,6 +268,7 @@ TEST_P(AdvancedBarracks, TheBloodStrikeBleedsByItsLevel) {
 
 // The deadly sneak kills outright whatever the hit points left, and never a boss.
 TEST_P(AdvancedBarracks, TheDeadlySneakKillsOutrightButNeverABoss) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   struct Case {
     const char* name;
     std::string extra;

@@ -20,10 +20,11 @@
 #include "lib/zframe/animation_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/support/expected_errors.h"
+#include "tests/support/script_built.h"
 #include "tests/vh2/towers/tower_test_support.h"
 #include "vh2/game_module.h"
 #include "vh2/upgrades.h"
-#include "tests/support/script_built.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST_P(TowersInBattle, ArtilleryNeverAimsAtAWaspAlone) {
 }
 
 TEST_P(TowersInBattle, TheBlastHurtsEveryEnemyInItThatAllowsAreaDamage) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   ASSERT_TRUE(test_scripts::built("scripts.bomb.update"));
   Battle b(SYSTEMS, tick());
   tower(b, "tower_engineer_1", {300, 0});
@@ -113,6 +115,7 @@ TEST_P(TowersInBattle, ABoltWhoseTargetLeftTheRangeGoesWhereTheTargetWas) {
 }
 
 TEST_P(TowersInBattle, AnUpgradedBarracksKeepsItsRallyPointAndItsMenAsFootmen) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_barrack_1", {300, 20});
   ASSERT_GT(until(b, 4, [&] { return count_of(b, "soldier_militia") == 3; }), 0);
@@ -141,6 +144,7 @@ TEST_P(TowersInBattle, AnUpgradedBarracksKeepsItsRallyPointAndItsMenAsFootmen) {
 }
 
 TEST_P(TowersInBattle, AFallenSoldierIsReplacedOnceItsBodyIsRemoved) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   tower(b, "tower_barrack_1", {300, 20});
   ASSERT_GT(until(b, 4, [&] { return count_of(b, "soldier_militia") == 3; }), 0);
@@ -165,6 +169,7 @@ TEST_P(TowersInBattle, AFallenSoldierIsReplacedOnceItsBodyIsRemoved) {
 }
 
 TEST_P(TowersInBattle, AFarmerFightsForTwentySecondsThenFadesOutWalkingSideways) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr farmer = entity_db.create_entity("re_current_1");
   ASSERT_TRUE(farmer);

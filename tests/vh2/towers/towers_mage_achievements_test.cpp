@@ -12,6 +12,7 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/signals.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/scenery/scenery_test_support.h"
 #include "tests/vh2/towers/tower_test_support.h"
 
@@ -56,6 +57,7 @@ class MageTowerAchievements : public scenery_test::SceneryTest,
 };
 
 TEST_P(MageTowerAchievements, RisenSkeletonsCountTowardNecropolis) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto b = fight();
   tower_test::tower(*b, "tower_necromancer", {300, 20});
   EntityPtr a = enemy(*b, 29, 100);
@@ -68,6 +70,7 @@ TEST_P(MageTowerAchievements, RisenSkeletonsCountTowardNecropolis) {
 }
 
 TEST_P(MageTowerAchievements, TheDeathRidersKillsCountTowardGrimReaper) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto b = fight();
   EntityPtr t = tower_test::tower(*b, "tower_necromancer", {300, 400}, {300, 100});
   b->ticks(1);
@@ -95,6 +98,7 @@ TEST_P(MageTowerAchievements, BlastDamageCountsTowardOvercharged) {
 }
 
 TEST_P(MageTowerAchievements, EachPickUpCountsTowardFujita) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto b = fight();
   for (int k = 0; k < 3; ++k) enemy(*b, 40, 1000);
   b->ticks(1);

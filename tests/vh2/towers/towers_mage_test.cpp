@@ -20,6 +20,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/rules_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/towers/tower_test_support.h"
 #include "vh2/towers/mage_components.h"
 #include "vh2/upgrades.h"
@@ -203,6 +204,7 @@ class MageTowersInBattle : public tower_test::RoadBattle {
 };
 
 TEST_P(MageTowersInBattle, WithNothingInRangeTheArchmageStoresThreeBoltsThenReleasesThemAtOnce) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archmage", {300, 400});
   b.ticks(1);
@@ -244,6 +246,7 @@ TEST_P(MageTowersInBattle, WithNothingInRangeTheArchmageStoresThreeBoltsThenRele
 }
 
 TEST_P(MageTowersInBattle, ABlockedArchmageLosesItsHoveringBoltsAndStoresAgainAfter) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archmage", {300, 400});
   b.ticks(ticks_for(7));
@@ -275,6 +278,7 @@ TEST_P(MageTowersInBattle, TheBlastHitsEveryEnemyAroundButThoseBanningAreaDamage
 }
 
 TEST_P(MageTowersInBattle, TheFirstWhirlwindComesTwentyTwoSecondsAfterTheFirstPurchase) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archmage", {480, 20});
@@ -298,6 +302,7 @@ TEST_P(MageTowersInBattle, TheFirstWhirlwindComesTwentyTwoSecondsAfterTheFirstPu
 }
 
 TEST_P(MageTowersInBattle, WhomTheWhirlwindNeverTargets) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
   struct Case {
     const char* what;
@@ -322,6 +327,7 @@ TEST_P(MageTowersInBattle, WhomTheWhirlwindNeverTargets) {
 }
 
 TEST_P(MageTowersInBattle, TheWhirlwindCarriesEnemiesBackAndDropsThemWithItsDamage) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
   Battle b(SYSTEMS, tick());
   Store* s = b.store.get();
@@ -366,6 +372,7 @@ TEST_P(MageTowersInBattle, TheWhirlwindCarriesEnemiesBackAndDropsThemWithItsDama
 // Steps of 5 nodes back, one more a level, crossing lanes each step; it stops 15 nodes after
 // the path's start.
 TEST_P(MageTowersInBattle, TheWhirlwindWalksBackFiveNodesAStepSwitchingLanes) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
   struct Case {
     int level, from, to, lane;
@@ -396,6 +403,7 @@ TEST_P(MageTowersInBattle, TheWhirlwindWalksBackFiveNodesAStepSwitchingLanes) {
 }
 
 TEST_P(MageTowersInBattle, ALandWalkerStaysOffAWhirlwindWhosePathCrossesWater) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   grid_db.set_cell_type(8 * 80, 100, TERRAIN_WATER);
   long_road();
   Battle b(SYSTEMS, tick());
@@ -416,6 +424,7 @@ TEST_P(MageTowersInBattle, ALandWalkerStaysOffAWhirlwindWhosePathCrossesWater) {
 // The stage's kill-all ends a whirlwind at once; its carried enemies leave for good and the
 // count a stage waits on falls, with no gold and no kill.
 TEST_P(MageTowersInBattle, KillAllEndsTheCarriedEnemiesAndTheirCount) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
   Battle b(SYSTEMS, tick());
   Store* s = b.store.get();
@@ -593,6 +602,7 @@ TEST_P(MageTowersInBattle, ASkeletonNearTheRiderIsTougherAndStrongerUntilASecond
 }
 
 TEST_P(MageTowersInBattle, ABlockedNecromancerStopsShootingButItsSkeletonsStillRise) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   Battle b(SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_necromancer", {300, 20});
   EntityPtr target = creep(b, 31, "{health = {hp_max = 1000000}}");

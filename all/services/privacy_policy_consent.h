@@ -34,8 +34,8 @@ class PrivacyPolicyConsent final : public services::Consent {
   void give_consent_with_age(int month, int year) override;
   void accept_simple_consent() override;
 
-  bool is_underage();
-  bool can_show(const std::string& name);
+  bool is_underage() override;
+  bool can_show(const std::string& name) override;
   bool should_ask();
 
   zcore::Value load_token();

@@ -1,4 +1,4 @@
-#include "all-phone/shop_views/iap_data.h"
+#include "all/screens/iap_data.h"
 
 #include <gtest/gtest.h>
 

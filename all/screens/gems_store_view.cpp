@@ -1,13 +1,13 @@
-#include "all-phone/shop_views/gems_store_view.h"
+#include "all/screens/gems_store_view.h"
 
 #include <cctype>
 
-#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services_gump.h"
+#include "all/services/privacy_policy_consent.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "constants.h"
@@ -82,12 +82,14 @@ void GemsStoreView::show(bool) {
   GemsStoreItemView::reload(w);
   if (zui::ZView* veil = w ? w->get_child_by_id("modal_bg_transparent_view") : nullptr)
     veil->hidden = false;
-  if (zui::ZView* slider = get_child_by_id("gems_store_items_slider"); slider && slider->drag_limits)
+  if (zui::ZView* slider = get_child_by_id("gems_store_items_slider");
+      slider && slider->drag_limits)
     slider->pos.x = slider->drag_limits->pos.x;
   hidden = false;
   pos.y = -size.y;
   fades.get().cancel(tween);
   tween = tween_on(fades.get(), DROP_IN, {{&pos.y, 0}}, platform::Ease("out-back", OVERSHOOT));
+  if (on_shown) on_shown(true);
 }
 
 void GemsStoreView::hide() {
@@ -95,8 +97,9 @@ void GemsStoreView::hide() {
   if (zui::ZView* veil = w ? w->get_child_by_id("modal_bg_transparent_view") : nullptr)
     veil->hidden = true;
   fades.get().cancel(tween);
-  tween = tween_on(fades.get(), LIFT_OUT, {{&pos.y, -size.y}},
-                   platform::Ease("in-back", OVERSHOOT), [this] { hidden = true; });
+  tween = tween_on(fades.get(), LIFT_OUT, {{&pos.y, -size.y}}, platform::Ease("in-back", OVERSHOOT),
+                   [this] { hidden = true; });
+  if (on_shown) on_shown(false);
 }
 
 // --- GemsStoreItemView ------------------------------------------------------------------------

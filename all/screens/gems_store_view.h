@@ -14,9 +14,10 @@
 // other, so a hide during the drop-in takes over from where the store is. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "all-phone/shop_views/shop_view.h"
+#include "all/screens/shop_view.h"
 #include "lib/zframe/zui.h"
 #include "platform/timer.h"
 
@@ -50,6 +51,9 @@ class GemsStoreView : public zui::ZView {
   void show(bool no_title = false);
   void hide();
 
+  // Told when the store shows and when it starts to leave (the battle HUD holds the battle
+  // still meanwhile).
+  std::function<void(bool shown)> on_shown;
   PopupTimer fades;
   platform::TimerHandle tween;
 };

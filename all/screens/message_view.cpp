@@ -1,16 +1,16 @@
-#include "all-phone/shop_views/message_view.h"
+#include "all/screens/message_view.h"
 
 #include <algorithm>
 #include <numbers>
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_effects.h"
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/shop_view.h"
 #include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/shop_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_ondal_sdk.h"
 #include "all/sound_db.h"
@@ -55,9 +55,9 @@ void take_every_press(zui::ZView& v) {
 // --- MessageView ------------------------------------------------------------------------------
 
 const std::vector<std::string>& MessageView::kinds() {
-  static const std::vector<std::string> k{"reward",           "reward_error",  "iap_error",
-                                          "channel_quit_game", "purchase_pending", "custom_text",
-                                          "yes_no_question"};
+  static const std::vector<std::string> k{
+      "reward",           "reward_error", "iap_error",      "channel_quit_game",
+      "purchase_pending", "custom_text",  "yes_no_question"};
   return k;
 }
 
@@ -93,6 +93,7 @@ void MessageView::close() {
 
 void MessageView::hide() {
   hidden = true;
+  if (on_shown) on_shown(false);
 }
 
 void MessageView::set_label(const std::string& text) {
@@ -174,7 +175,7 @@ bool MessageView::show(const std::string& kind, const Value& arg, MessageActions
     if (yes_button_) {
       yes_button_->hidden = false;
       yes_button_->on_click = [this, yes = std::move(actions.yes_fn)](int, double, double, bool,
-                                                                       bool) {
+                                                                      bool) {
         sound_db.queue("GUIButtonCommon");
         hide();
         callback = nullptr;
@@ -188,6 +189,7 @@ bool MessageView::show(const std::string& kind, const Value& arg, MessageActions
     callback = std::move(actions.no_fn);
   }
   hidden = false;
+  if (on_shown) on_shown(true);
   return true;
 }
 

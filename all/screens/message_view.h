@@ -68,6 +68,8 @@ class MessageView : public zui::ZView, public game_gui::QuestionAsker {
 
   // Runs after a close that hid the box (nil: nothing).
   std::function<void()> callback;
+  // Told each time the box shows or hides (the battle HUD holds the battle still meanwhile).
+  std::function<void(bool shown)> on_shown;
 
  private:
   void set_label(const std::string& text);

@@ -1,10 +1,10 @@
-#include "all-phone/shop_views/shop_signals.h"
+#include "all/screens/shop_signals.h"
 
 #include <memory>
 
-#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -51,21 +51,21 @@ void set_shop_handlers(signals::HandlerTable& table, ShopHost host) {
               }
               if (h->purchase_succeeded) h->purchase_succeeded(id);
             });
-  table.set(SGN_PS_AD_SHOW_VIDEO_FINISHED, [h, message, progress](const std::string& kind,
-                                                                   bool success, const Value& data,
-                                                                   int status) {
-    logger().debug("advert video finished: %s %s %s", kind, success ? "true" : "false", status);
-    progress(false);
-    // The advert service has paid the gems already: the host only shows them.
-    const VideoOutcome o = video_outcome(success, data, status, h->reward_message_without_gems);
-    if (o.kind == "reward" && o.gems.truthy()) {
-      logger().info("advert reward: %s gems", o.gems.describe());
-      sound_db.queue("InAppEarnGems");
-    }
-    if (!o.kind.empty()) message(o.kind, o.gems);
-    if (success) signals::emit(SGN_SHOP_GEMS_CHANGED);
-    if (platform_services::AdvertApi* ads = platform_services::running_ads()) ads->cache_video_ad();
-  });
+  table.set(
+      SGN_PS_AD_SHOW_VIDEO_FINISHED,
+      [h, message, progress](const std::string& kind, bool success, const Value& data, int status) {
+        logger().debug("advert video finished: %s %s %s", kind, success ? "true" : "false", status);
+        progress(false);
+        // The advert service has paid the gems already: the host only shows them.
+        const VideoOutcome o = video_outcome(success, data, status, h->reward_message_without_gems);
+        if (o.kind == "reward" && o.gems.truthy()) {
+          logger().info("advert reward: %s gems", o.gems.describe());
+          sound_db.queue("InAppEarnGems");
+        }
+        if (!o.kind.empty()) message(o.kind, o.gems);
+        if (success) signals::emit(SGN_SHOP_GEMS_CHANGED);
+        if (platform_services::AdvertApi* ads = platform_services::running_ads()) ads->cache_video_ad();
+      });
 }
 
 }  // namespace shop_views

@@ -1,7 +1,7 @@
 // The message box, the purchase-progress overlay and the sparkle burst, in the battle HUD built
 // from its templates: each message kind, the buttons' answers, the HUD's handlers of the store's
 // and the adverts' ends, the challenge-link question.
-#include "all-phone/shop_views/message_view.h"
+#include "all/screens/message_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "all-phone/shop_views/shop_view.h"
+#include "all/screens/shop_view.h"
 
 #include "all-phone/hud/game_gui.h"
-#include "all-phone/shop_views/iap_data.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
+#include "all/screens/iap_data.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -105,10 +105,10 @@ void ShopView::initialize(const zui::InitArgs& args) {
   ZView::initialize(args);
   // Nothing under the open shop reacts to a press.
   take_every_press(*this);
-  for (const char* id : {"shop_items", "shop_bag_items", "shop_buy_button", "shop_done_button",
-                         "shop_help_view", "shop_gems", "shop_board_title", "shop_board_desc",
-                         "shop_board_price", "shop_success_balloon", "shop_failure_arm",
-                         "shop_failure_balloon"})
+  for (const char* id :
+       {"shop_items", "shop_bag_items", "shop_buy_button", "shop_done_button", "shop_help_view",
+        "shop_gems", "shop_board_title", "shop_board_desc", "shop_board_price",
+        "shop_success_balloon", "shop_failure_arm", "shop_failure_balloon"})
     if (!get_child_by_id(id)) logger().error("the item shop has no %s", id);
   on_tap(get_child_by_id("shop_buy_button"), [this] { buy_pressed(); });
   zui::ZView* help = get_child_by_id("shop_help_view");
@@ -147,7 +147,8 @@ void ShopView::show(const std::optional<std::string>& initial_item_name) {
   if (zui::ZView* help = get_child_by_id("shop_help_view");
       help && (!slot["seen"]["shop_help"].truthy() || DBG_SHOW_BALLOONS))
     help->hidden = false;
-  if (zui::ZView* bag = get_child_by_id("shop_bag_items")) ShopBagItemView::load_all(bag->child_views());
+  if (zui::ZView* bag = get_child_by_id("shop_bag_items"))
+    ShopBagItemView::load_all(bag->child_views());
 
   if (zui::ZView* items = get_child_by_id("shop_items")) {
     ShopItemView* pick = nullptr;
@@ -167,8 +168,8 @@ void ShopView::show(const std::optional<std::string>& initial_item_name) {
       logger().error("the item shop has no item at its initial_item");
     }
   }
-  logger().info("item shop opened on %s", selected_item(*this) ? selected_item(*this)->item_name
-                                                                : std::string("nothing"));
+  logger().info("item shop opened on %s",
+                selected_item(*this) ? selected_item(*this)->item_name : std::string("nothing"));
   signals::emit(SGN_SHOP_GEMS_CHANGED);
   signals::emit(SGN_SHOP_SHOWN);
   hidden = false;

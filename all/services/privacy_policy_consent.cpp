@@ -1,4 +1,4 @@
-#include "all/privacy_policy_consent.h"
+#include "all/services/privacy_policy_consent.h"
 
 #include <cstdio>
 

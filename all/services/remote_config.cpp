@@ -1,4 +1,4 @@
-#include "all/remote_config.h"
+#include "all/services/remote_config.h"
 
 #include <algorithm>
 #include <cstdlib>

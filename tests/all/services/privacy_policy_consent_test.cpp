@@ -1,4 +1,4 @@
-#include "all/privacy_policy_consent.h"
+#include "all/services/privacy_policy_consent.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "tests/all/scoped_time_zone.h"
 #include "tests/all/services/http_test_support.h"
 #include "tests/all/storage_test_support.h"
+#include "tests/support/expected_errors.h"
 #include "version.h"
 
 namespace {
@@ -110,6 +111,7 @@ TEST_F(Consent, FirstRunWithTheServerAsksAndKeepsTheServersToken) {
 }
 
 TEST_F(Consent, WithoutTheServerTheTokenIsMadeOfflineAndConfirmedSilentlyLater) {
+  test_log::FixtureGap gap({"platform_services.ERROR", "privacy_policy_consent.ERROR"});
   // No token from an answer that is not a 2xx, even one with a JSON object.
   struct Case {
     int code;

@@ -1,4 +1,4 @@
-#include "all/remote_config.h"
+#include "all/services/remote_config.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ TEST(RemoteLiteral, ReadsOneLiteralAndRefusesEverythingElse) {
 // clock; the phone's texts are the activity's cached values.
 class RemoteConfigTest : public ::testing::Test {
  protected:
+  // The store started for its syncs finds no product list in the defaults it is given.
+  test_log::FixtureGap gap_{{"platform_services_gpiab.ERROR"}};
   void SetUp() override {
     platform_services::set_monotonic_clock([this] { return now; });
     pb::desktop().set_clock([this] { return now; });
@@ -123,6 +126,7 @@ class RemoteConfigTest : public ::testing::Test {
 };
 
 TEST_F(RemoteConfigTest, DefaultsAnswerUntilASyncThenTheRemoteValues) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   EXPECT_EQ(rc.v("ask_for_rating_level"), Value(4));
   EXPECT_EQ(rc.v("ingame_shop"), Value(false));
   EXPECT_TRUE(rc.v("challenges_enabled").is_nil());
@@ -176,6 +180,7 @@ TEST_F(RemoteConfigTest, AFailedSyncChangesNothing) {
 }
 
 TEST_F(RemoteConfigTest, TheTestBundleRewritesTheStoreSkus) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   const std::string test_bundle = build_settings::get("test_bundle_id");
   const std::string prefix = build_settings::get("gpiab_sku_prefix");
   EXPECT_EQ(rc.v("product_hero_pirate")["skus"]["gpiab"], Value(prefix + ".hero_pirate"));
@@ -187,6 +192,7 @@ TEST_F(RemoteConfigTest, TheTestBundleRewritesTheStoreSkus) {
 }
 
 TEST_F(RemoteConfigTest, AMissingOrBrokenDefaultsFileKeepsTheDefaultsInForce) {
+  test_log::ExpectErrors expected({"data_reader.ERROR", "platform_services_gpiab.ERROR"});
   const auto dir = std::filesystem::temp_directory_path() / ("vh_rc_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
@@ -213,6 +219,7 @@ TEST_F(RemoteConfigTest, AMissingOrBrokenDefaultsFileKeepsTheDefaultsInForce) {
 }
 
 TEST_F(RemoteConfigTest, ADevelopmentFileOfRemoteTextsIsReadAsData) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   const auto path = std::filesystem::temp_directory_path() /
                     ("vh_rc_debug_" + std::to_string(::getpid()) + ".tbl");
   struct Case {

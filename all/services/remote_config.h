@@ -36,15 +36,15 @@ class RemoteConfigModule final : public services::RemoteConfig {
   zcore::Value challenges() override { return v("challenges"); }
 
   // The remote value of the key, else its default (nil when neither).
-  zcore::Value v(const std::string& key) const;
+  zcore::Value v(const std::string& key) const override;
   // The URL map's entry for the running bundle id, else its `default`.
-  zcore::Value url(const std::string& key) const;
+  zcore::Value url(const std::string& key) const override;
   // A remote value for the key; nil clears it, so the default answers.
   void set(const std::string& key, zcore::Value value);
   const zcore::Value& v_defaults() const { return defaults_; }
 
   // Asks the remote-configuration service for a sync (nothing without one).
-  void sync();
+  void sync() override;
   // Copies the phone's remote texts into the values and emits SGN_REMOTE_CONFIG_UPDATED.
   void apply_remote_config();
   void destroy();

@@ -3,7 +3,7 @@
 // slot's gems, the answers to too few gems, the help balloon, the signals; the gem store's
 // product syncs, prices, badges, scroll, videos, consent and failed purchases; the backpack's
 // "+" opening the shop and the bought item fired from the backpack.
-#include "all-phone/shop_views/shop_view.h"
+#include "all/screens/shop_view.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +11,26 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui_bag.h"
-#include "all-phone/shop_views/gems_store_view.h"
-#include "all-phone/shop_views/iap_data.h"
-#include "all-phone/shop_views/message_view.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
-#include "all/privacy_policy_consent.h"
-#include "all/remote_config.h"
+#include "all/screens/gems_store_view.h"
+#include "all/screens/iap_data.h"
+#include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_gump.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/platform_services_utils.h"
+#include "all/services/privacy_policy_consent.h"
+#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ using zcore::Value;
 class ShopSignals {
  public:
   ShopSignals() {
-    h_.push_back(signals::register_handler(SGN_SHOP_GEMS_CHANGED, [this] { lines.push_back("gems"); }));
+    h_.push_back(
+        signals::register_handler(SGN_SHOP_GEMS_CHANGED, [this] { lines.push_back("gems"); }));
     h_.push_back(signals::register_handler(SGN_SHOP_SHOWN, [this] { lines.push_back("shown"); }));
     h_.push_back(signals::register_handler(SGN_SHOP_HIDDEN, [this] { lines.push_back("hidden"); }));
     h_.push_back(signals::register_handler(SGN_SHOW_GEMS_STORE, [this](bool no_title) {
@@ -63,7 +66,9 @@ class ShopSignals {
   ~ShopSignals() {
     for (auto h : h_) signals::remove(h);
   }
-  int count(const std::string& line) const { return int(std::count(lines.begin(), lines.end(), line)); }
+  int count(const std::string& line) const {
+    return int(std::count(lines.begin(), lines.end(), line));
+  }
   std::vector<std::string> lines;
 
  private:
@@ -144,7 +149,9 @@ class Shop : public hud_fixture::HudBattle {
     storage.save_slot(slot);
   }
   int gems() { return int(storage.load_slot()["gems"].number_or(-1)); }
-  int bag(const std::string& item) { return int(storage.load_slot()["bag"][item.c_str()].number_or(0)); }
+  int bag(const std::string& item) {
+    return int(storage.load_slot()["bag"][item.c_str()].number_or(0));
+  }
   // The store's product syncs waiting for their answer.
   int queued_syncs() {
     platform_services::PendingRequests* q = platform_services::gpiab().get_pending_requests();
@@ -213,8 +220,9 @@ TEST_F(Shop, TheHudHoldsTheTemplatedShopAndGemStore) {
   std::vector<std::string> packs;
   for (zui::ZView* c : v("gems_store_items_slider")->child_views())
     if (auto* p = dynamic_cast<GemsStoreItemView*>(c)) packs.push_back(p->item_name);
-  EXPECT_EQ(packs, (std::vector<std::string>{"gem_pack_handful", "gem_pack_bag", "gem_pack_barrel",
-                                             "gem_pack_chest", "gem_pack_wagon", "gem_pack_vault"}));
+  EXPECT_EQ(packs,
+            (std::vector<std::string>{"gem_pack_handful", "gem_pack_bag", "gem_pack_barrel",
+                                      "gem_pack_chest", "gem_pack_wagon", "gem_pack_vault"}));
   // Every text key and picture the two name resolves (no "<missing>" texts).
   EXPECT_EQ(text(pack("gem_pack_chest"), "title"), "Chest of gems");
 }
@@ -305,7 +313,8 @@ TEST_F(Shop, BagCountsShowOrHideTheBackpackIcons) {
   shop()->show();
   EXPECT_FALSE(bag_icon("hearts")->hidden);
   EXPECT_EQ(text(bag_icon("hearts"), "bag_item_qty"), "3");
-  for (const char* item : {"coins", "freeze", "atomic_bomb"}) EXPECT_TRUE(bag_icon(item)->hidden) << item;
+  for (const char* item : {"coins", "freeze", "atomic_bomb"})
+    EXPECT_TRUE(bag_icon(item)->hidden) << item;
 }
 
 TEST_F(Shop, TooFewGemsWithoutAStoreShowTheBalloonThatFades) {
@@ -328,7 +337,8 @@ TEST_F(Shop, TooFewGemsWithoutAStoreShowTheBalloonThatFades) {
   frames(1.0);
   EXPECT_FALSE(v("shop_failure_balloon")->hidden);
   frames(0.6);
-  for (const char* id : {"shop_failure_arm", "shop_failure_balloon"}) EXPECT_TRUE(v(id)->hidden) << id;
+  for (const char* id : {"shop_failure_arm", "shop_failure_balloon"})
+    EXPECT_TRUE(v(id)->hidden) << id;
 }
 
 TEST_F(Shop, TooFewGemsAskForTheGemStoreWhileThePremiumStateIsKnownAndNoPass) {
@@ -419,9 +429,12 @@ TEST_F(Shop, TheHelpBalloonShowsUntilTappedOncePerSlot) {
 
 // The backpack's "+" opens the shop on its item; the bought item fires from the backpack.
 TEST_F(Shop, ThePlusOfAnEmptyItemOpensTheShopAndTheBoughtItemFires) {
-  auto& services = game_gui::bag_services();
-  const auto before = services.ingame_shop;
-  services.ingame_shop = [] { return true; };
+  struct ShopInBattle : services::RemoteConfig {
+    zcore::Value v(const std::string& key) const override {
+      return key == "ingame_shop" ? zcore::Value(true) : zcore::Value();
+    }
+  } shop_on;
+  services::Scoped<services::RemoteConfig> installed(shop_on);
   set_slot(100);
   hud->refresh_bag_items();
   hud->unlock_bag();
@@ -449,7 +462,6 @@ TEST_F(Shop, ThePlusOfAnEmptyItemOpensTheShopAndTheBoughtItemFires) {
   EXPECT_FALSE(store().paused);
   EXPECT_EQ(item->count, 1);
   EXPECT_TRUE(item->plus->hidden);
-  services.ingame_shop = before;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -572,10 +584,9 @@ TEST_F(Shop, AVideoPackPlaysAReadyVideoOrReportsRewardError) {
 
   // A ready video: one progress signal, the pack's reward as the show's gems.
   std::vector<Value> shown;
-  auto h = signals::register_handler(SGN_PS_AD_SHOW_VIDEO_FINISHED,
-                                     [&](const std::string&, bool, const Value& data, int) {
-                                       shown.push_back(data);
-                                     });
+  auto h = signals::register_handler(
+      SGN_PS_AD_SHOW_VIDEO_FINISHED,
+      [&](const std::string&, bool, const Value& data, int) { shown.push_back(data); });
   sig.lines.clear();
   click(play);
   EXPECT_EQ(sig.lines, (std::vector<std::string>{"progress"}));
@@ -588,6 +599,7 @@ TEST_F(Shop, AVideoPackPlaysAReadyVideoOrReportsRewardError) {
 }
 
 TEST_F(Shop, ConsentStillRequiredOpensTheFormForAnAdultOnly) {
+  test_log::FixtureGap gap({"shop_views.ERROR"});
   start_store();
   pb::Service* cmp = pb::desktop().service(platform_services::Gump::ID);
   cmp->values["consent_status"] = "2";
@@ -630,15 +642,15 @@ TEST_F(Shop, APurchaseStartsTheProgressAndTheFinishedPurchaseHidesIt) {
 // A purchase the store never answers ends, after the requests' time-out, as a failed one: the
 // overlay does not stay up for good, and nothing is credited.
 TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
+  test_log::ExpectErrors expected({"platform_services.ERROR"});
   start_store();
   run(2);
   set_slot(0);
   pb::desktop().store().set_answer("all", pb::StoreStandIn::Answer::silent);
   std::vector<bool> finished;
-  auto h = signals::register_handler(SGN_PS_PURCHASE_PRODUCT_FINISHED,
-                                     [&](const std::string&, bool ok, const std::string&) {
-                                       finished.push_back(ok);
-                                     });
+  auto h = signals::register_handler(
+      SGN_PS_PURCHASE_PRODUCT_FINISHED,
+      [&](const std::string&, bool ok, const std::string&) { finished.push_back(ok); });
   gem_store()->show();
   click(pack("gem_pack_vault")->get_child_by_id("buy_button"));
   run(10, 0.5);
@@ -651,6 +663,7 @@ TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
 }
 
 TEST_F(Shop, APurchaseThatCannotStartShowsIapErrorNamingTheStore) {
+  test_log::ExpectErrors expected({"platform_services_gpiab.ERROR", "shop_views.ERROR"});
   start_store();
   run(2);
   gem_store()->show();
