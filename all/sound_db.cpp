@@ -712,9 +712,29 @@ SourcePtr SoundDb::get_or_create_source(std::vector<SourcePtr>& pool) {
     if (s->is_stopped()) return s;
   }
   if (pool.empty()) return nullptr;
-  SourcePtr c = pool.front()->clone();
-  if (c) pool.push_back(c);
-  return c;
+  if (SourcePtr c = pool.front()->clone()) {
+    pool.push_back(c);
+    return c;
+  }
+  // The device has no source left for another copy (a battle run much faster than its sounds
+  // play, or a burst of one sound): the copy nearest its end gives way, as a mixer would.
+  SourcePtr nearest;
+  double least = 0;
+  for (const SourcePtr& s : pool) {
+    if (s->is_looping()) continue;
+    const double left = s->duration() - s->tell();
+    if (!nearest || left < least) {
+      nearest = s;
+      least = left;
+    }
+  }
+  if (!nearest) return nullptr;
+  log().debug("no source left for another copy of %s: its copy nearest its end is cut",
+              nearest->path());
+  for (auto& [gid, list] : active_sources)
+    std::erase_if(list, [&](const auto& a) { return a.source == nearest; });
+  nearest->stop();
+  return nearest;
 }
 
 void SoundDb::_play(const SoundRequest& request, std::vector<SourcePtr>& pool) {

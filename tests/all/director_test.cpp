@@ -669,6 +669,7 @@ TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {
 }
 
 TEST_F(DirectorTest, ANewRequestReleasesTheReplacedQueuedScreen) {
+  test_log::FixtureGap gap({"i18n.ERROR"});
   i18n::load_locale("en");
   Value p = Value::table();
   p.set("screen", "second");

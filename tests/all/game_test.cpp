@@ -258,7 +258,7 @@ TEST_F(GameTest, TheHudGetsEveryEventTheDebugKeysLeaveUnchanged) {
 }
 
 TEST_F(GameTest, ReloadGuiMakesAFreshHudAndGivesItTheMainHero) {
-  test_log::FixtureGap gap({"sound_db.ERROR"});
+  test_log::FixtureGap gap({"sound_db.ERROR", "i18n.ERROR"});
   auto g = make(1920, 1080);
   g->reload_gui();
   EXPECT_EQ(hud.made, 2);

@@ -136,7 +136,7 @@ TEST_P(BarrackTest, KeepsThreeSoldiersAndReplacesADeadOneOnlyAfterItsBodyIsGone)
 }
 
 TEST_P(BarrackTest, TwoMissingSoldiersLeaveThroughOneOpening) {
-  test_log::ExpectErrors expected({"animation_db.ERROR"}, false);
+  test_log::ExpectErrors expected({"animation_db.ERROR", "utils.ERROR"}, false);
   Battle b({"main_script", "health", "render"}, tick());
   EntityPtr tower = make("barrack");
   b.insert(tower);

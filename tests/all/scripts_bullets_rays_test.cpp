@@ -104,6 +104,7 @@ TEST_P(RayTest, ARaysDamageComesItsHitTimeAfterItsStart) {
 }
 
 TEST_P(RayTest, AnAreaRayHurtsTheSoldiersAroundItsEndNeverEnemiesOrFlyers) {
+  test_log::FixtureGap gap({"utils.ERROR"});  // no ray animations are loaded
   Battle b({"main_script"}, tick());
   const Point end{400, 100};
   EntityPtr target = guard(b, end);

@@ -19,7 +19,7 @@ set(ENV{VH_NATIVE_BIN} ${NATIVE})
 set(ENV{VH_STANDIN_STATE} ${OUT}/state)
 
 run_game(splash
-         "Zvideo inited properly.*Service splash_video \\(src=platform_services_zvideo\\) initialized.*the splash video file://[^\n]*/videos/16x9_Landscape.mp4 plays.*the splash video ended.*queued music_screen_slots"
+         "Zvideo inited properly.*Service splash_video \\(src=platform_services_zvideo\\) initialized.*the splash video file://[^\n]*/splash_videos/16x9_Landscape.mp4 plays.*the splash video ended.*queued music_screen_slots"
          --save ${OUT}/splash_save --frames 900 --after splash --after slots --end 2
          -- -features ${FEATURES} -log_level 3)
 

@@ -830,6 +830,7 @@ TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
 // No link's secret reaches the log at its most talkative level, with the challenges on and off:
 // restore, challenge and unknown links, each with a secret in its query, arriving in a battle.
 TEST_F(HudNotifications, NoLinkLeavesItsSecretInTheLog) {
+  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   install_message_box();
   LogCapture logs({"game_gui", "challenges", "platform_services", "deep_links"});

@@ -187,6 +187,7 @@ TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) 
 }
 
 TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
+  test_log::ExpectErrors expected({"restore_views.ERROR"});  // the answer is no JSON
   LogCapture logs({"restore_views", "platform_services", "phone_bridge", "storage"});
   serve(TOKEN, answer(200, "not json"));
   restore(link_with(TOKEN));

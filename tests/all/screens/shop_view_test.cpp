@@ -642,7 +642,6 @@ TEST_F(Shop, APurchaseStartsTheProgressAndTheFinishedPurchaseHidesIt) {
 // A purchase the store never answers ends, after the requests' time-out, as a failed one: the
 // overlay does not stay up for good, and nothing is credited.
 TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
-  test_log::ExpectErrors expected({"platform_services.ERROR"});
   start_store();
   run(2);
   set_slot(0);
