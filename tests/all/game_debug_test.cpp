@@ -119,6 +119,7 @@ class ReleaseGameTest : public game_test::GameTest {};
 
 TEST_F(ReleaseGameTest, HasNoDebugTools) {
   if constexpr (DEBUG) GTEST_SKIP() << "release builds only";
+  test_log::FixtureGap gap({"sound_db.ERROR"});
   auto g = make(1920, 1080);
   EXPECT_FALSE(g->debug);
   EXPECT_FALSE(g->on_input(input_events::key("m")));

@@ -536,6 +536,7 @@ TEST_F(StageLoadingTest, WritingStageData) {
   data.set("locations", Value::table());
   level_utils::restore_mode_overrides(data);
   if constexpr (!DEBUG) {
+    test_log::ExpectErrors expected({"only written by development builds"});
     EXPECT_FALSE(level_utils::save_data(data, "w1"));  // the development tools' only
     return;
   }
