@@ -620,6 +620,7 @@ void GameGui::show_notification(const std::string& id, bool force_show, bool no_
   page->id = PAGE_ID;
   page->gui = this;
   page->show(no_transition);
+  logger().info("notification page %s shown: %s", id, rec["image"].string_or("no picture"));
 }
 
 void GameGui::show_balloon(const std::string& id) {
