@@ -30,6 +30,7 @@
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "platform/audio.h"
 #include "platform/frame_rate.h"
 #include "platform/window.h"
 #include "tools/battle/stand_ins.h"
@@ -137,6 +138,7 @@ void bring(const std::string& profile) {
 bool prepare_hud() {
   static const bool ready = [] {
     battle_runner::pick_video_driver(false);
+    platform::audio::keep_frame_time();  // the sounds last their length in battle time
     platform::window::Flags flags;
     flags.vsync = false;
     std::string err;
