@@ -22,6 +22,10 @@ struct RenderState {
   zframe::AtlasFramePtr bar_frame;  // one pixel, tinted and scaled into a bar
   std::string texture_size;
   platform::Color bar_black, bar_bg, bar_fg;
+  // Frames of removed entities are marked at once and taken out of the list by the next
+  // refresh: one pass a tick, however many entities went (a pass each made a crowd's deaths
+  // cost the square of the frames). The drawing passes over marked frames.
+  bool sweep_due = false;
 };
 
 platform::Color to_color(const Rgba& c) {
@@ -45,7 +49,18 @@ void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
   render::sweep_removed(store->render_frames);
 }
 
+// Marks the frames removed, to be taken out of the list at the next refresh.
+void mark_out(RenderState& st, SystemOwned<RenderFrame>& frames) {
+  if (frames.empty()) return;
+  for (const auto& f : frames) {
+    if (f) f->removed = true;
+  }
+  frames.clear();
+  st.sweep_due = true;
+}
+
 void init_state(RenderState& st, Store* store) {
+  st.sweep_due = false;
   store->render_frames.clear();
   store->render_frames_unsorted = false;
   // The animations' frame lists are taken afresh for each battle (a test or tool may have
@@ -324,7 +339,11 @@ bool refresh_bar(const Entity& e, HealthBar& b) {
 
 // Each tick's refresh: every sprite's frame and bar brought to its entity. The list is sorted
 // again before it is drawn only when an order key changed or a frame came in.
-void refresh_all(Store* store, double now) {
+void refresh_all(RenderState& st, Store* store, double now) {
+  if (st.sweep_due) {
+    render::sweep_removed(store->render_frames);
+    st.sweep_due = false;
+  }
   bool reordered = false;
   for (const auto& [id, e] : entity_list(store)) {
     if (e->render) {
@@ -347,12 +366,12 @@ System render_system() {
   s.name = "render";
   s.init = [st](Store* store) { init_state(*st, store); };
   s.on_insert = [st](const EntityPtr& e, Store* store) { return insert_frames(*st, e, store); };
-  s.on_remove = [](const EntityPtr& e, Store* store) {
-    if (e->render) take_out(store, e->render->frames);
-    if (e->health_bar) take_out(store, e->health_bar->frames);
+  s.on_remove = [st](const EntityPtr& e, Store*) {
+    if (e->render) mark_out(*st, e->render->frames);
+    if (e->health_bar) mark_out(*st, e->health_bar->frames);
     return true;
   };
-  s.on_update = [](double, double ts, Store* store) { refresh_all(store, ts); };
+  s.on_update = [st](double, double ts, Store* store) { refresh_all(*st, store, ts); };
   return s;
 }
 
