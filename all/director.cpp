@@ -29,6 +29,7 @@
 #include "lib/zframe/input_state_machine.h"
 #include "lib/zframe/shader_db.h"
 #include "lib/zframe/zui_db.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/filesystem.h"
@@ -838,6 +839,7 @@ std::optional<std::string> Director::ism_state() const {
 }
 
 void update_frame(Assets& assets, Item* item, double dt) {
+  platform::audio::advance_frame_time(dt);
   assets.update_sounds(dt);
   if (item) item->update(dt);
   // Views without a screen timer of their own (pop-ups) fade on the shared one.

@@ -172,7 +172,7 @@ int draw_frames_range(const std::vector<RenderFramePtr>& frames, int start_idx, 
     const RenderFrame* f = frames[i - 1].get();
     if (!f || f->z >= max_z) break;
     last = i;
-    if (!f->ss || f->hidden) continue;
+    if (!f->ss || f->hidden || f->removed) continue;  // removed: swept at the next tick
     const zframe::AtlasFrame& ss = *f->ss;
     const bool new_atlas = !ss.atlas.empty() && (!cur_atlas || *cur_atlas != ss.atlas);
     const bool new_shader = f->shader != cur_shader;

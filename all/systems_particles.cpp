@@ -213,6 +213,8 @@ void update_emitters(Store* store, double now) {
     }
 
     if (update_particles(s, now)) swept = true;
+    // Live particles move every tick, and new ones stand at the end of the list.
+    if (!s.particles.empty()) store->render_frames_unsorted = true;
 
     if (s.source_lifetime && zframe::time_exceeded(now - s.ts.value_or(now), *s.source_lifetime)) {
       s.emit = false;

@@ -22,6 +22,10 @@ struct RenderState {
   zframe::AtlasFramePtr bar_frame;  // one pixel, tinted and scaled into a bar
   std::string texture_size;
   platform::Color bar_black, bar_bg, bar_fg;
+  // Frames of removed entities are marked at once and taken out of the list by the next
+  // refresh: one pass a tick, however many entities went (a pass each made a crowd's deaths
+  // cost the square of the frames). The drawing passes over marked frames.
+  bool sweep_due = false;
 };
 
 platform::Color to_color(const Rgba& c) {
@@ -45,7 +49,18 @@ void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
   render::sweep_removed(store->render_frames);
 }
 
+// Marks the frames removed, to be taken out of the list at the next refresh.
+void mark_out(RenderState& st, SystemOwned<RenderFrame>& frames) {
+  if (frames.empty()) return;
+  for (const auto& f : frames) {
+    if (f) f->removed = true;
+  }
+  frames.clear();
+  st.sweep_due = true;
+}
+
 void init_state(RenderState& st, Store* store) {
+  st.sweep_due = false;
   store->render_frames.clear();
   store->render_frames_unsorted = false;
   // The animations' frame lists are taken afresh for each battle (a test or tool may have
@@ -121,6 +136,8 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
       store->render_frames.push_back(*f);
     }
   }
+  // The new frames stand at the end of the list until it is sorted.
+  store->render_frames_unsorted = true;
   return true;
 }
 
@@ -235,7 +252,10 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
   resolve_frame_fully(s, f, now);
 }
 
-void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now) {
+// Brings the frame to the sprite's state at the battle clock. Returns whether a key of the
+// drawing order (layer, depth, draw order, x) changed: when none did anywhere, the list stays in
+// order and is not walked again.
+bool refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now) {
   const int last_runs = s.runs;
   resolve_frame(s, f, now);
 
@@ -251,46 +271,58 @@ void refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id,
   if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
   f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
   // A hidden frame is never drawn, so its drawing state waits until it shows again (the tick
-  // that shows it copies the whole state before the frames are sorted and drawn).
-  if (f.hidden) return;
+  // that shows it copies the whole state before the frames are sorted and drawn). It keeps its
+  // place in the list by the keys it had.
+  if (f.hidden) return false;
+  const Point at = s.pos ? *s.pos : pos ? Point{pos->x, pos->y} : f.pos;
+  const double order = sprite_draw_order(s, i, id);
+  const bool reordered = at.x != f.pos.x || at.y != f.pos.y || s.z != f.z || s.sort_y != f.sort_y ||
+                         s.sort_y_offset != f.sort_y_offset || order != f.draw_order;
+  if (reordered) {
+    f.pos = at;
+    f.z = s.z;
+    f.sort_y = s.sort_y;
+    f.sort_y_offset = s.sort_y_offset;
+    f.draw_order = order;
+  }
   f.flip_x = s.flip_x;
   f.flip_y = s.flip_y;
-  if (s.pos) {
-    f.pos = *s.pos;
-  } else if (pos) {
-    f.pos = Point{pos->x, pos->y};
-  }
   f.anchor = s.anchor;
   f.offset = s.offset;
   f.r = s.r;
   f.scale = s.scale;
-  f.z = s.z;
-  f.sort_y = s.sort_y;
-  f.sort_y_offset = s.sort_y_offset;
-  f.draw_order = sprite_draw_order(s, i, id);
   f.alpha = s.alpha;
+  return reordered;
 }
 
-void refresh_bar(const Entity& e, HealthBar& b) {
-  if (b.frames.empty()) return;
+// Brings the bar's frames to the entity's position and health; returns whether a key of the
+// drawing order changed (as refresh_sprite).
+bool refresh_bar(const Entity& e, HealthBar& b) {
+  if (b.frames.empty()) return false;
   if (b.hidden) {
     for (const auto& f : b.frames) f->hidden = true;
-    return;
+    return false;
   }
+  bool reordered = false;
   const Point pos =
       e.pos ? Point{zcore::quick_floor(e.pos->x), zcore::quick_ceil(e.pos->y)} : Point{};
   const int parts[3] = {1, 2, 0};  // frames 1, 2, 3 are background, foreground, black
   for (size_t i = 0; i < b.frames.size(); ++i) {
     RenderFrame& f = *b.frames[i];
     f.hidden = false;
-    f.pos = pos;
+    const double order = bar_draw_order(b, parts[i], e.id);
+    if (pos.x != f.pos.x || pos.y != f.pos.y || b.z != f.z || order != f.draw_order ||
+        b.sort_y_offset != f.sort_y_offset) {
+      reordered = true;
+      f.pos = pos;
+      f.z = b.z;
+      f.draw_order = order;
+      f.sort_y_offset = b.sort_y_offset;
+    }
     const double ref_scale = f.ss ? f.ss->ref_scale : 1;
     f.offset = Point{b.offset.x - f.bar_width * ref_scale / 2, b.offset.y};
-    f.z = b.z;
-    f.draw_order = bar_draw_order(b, parts[i], e.id);
-    f.sort_y_offset = b.sort_y_offset;
   }
-  if (!e.health || b.frames.size() < 2) return;
+  if (!e.health || b.frames.size() < 2) return reordered;
   const Health& h = *e.health;
   const double hp_max = h.hp_max.value();
   const double hp = h.hp.value_or(hp_max);
@@ -302,20 +334,28 @@ void refresh_bar(const Entity& e, HealthBar& b) {
   } else if (fg.scale) {
     fg.scale->x = hp_max != 0 ? hp / hp_max * fg.bar_width : 0;
   }
+  return reordered;
 }
 
-void refresh_all(Store* store, double now) {
+// Each tick's refresh: every sprite's frame and bar brought to its entity. The list is sorted
+// again before it is drawn only when an order key changed or a frame came in.
+void refresh_all(RenderState& st, Store* store, double now) {
+  if (st.sweep_due) {
+    render::sweep_removed(store->render_frames);
+    st.sweep_due = false;
+  }
+  bool reordered = false;
   for (const auto& [id, e] : entity_list(store)) {
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());
       for (size_t i = 0; i < n; ++i) {
-        refresh_sprite(r.sprites[i], *r.frames[i], e->pos.get(), i, e->id, now);
+        reordered |= refresh_sprite(r.sprites[i], *r.frames[i], e->pos.get(), i, e->id, now);
       }
     }
-    if (e->health_bar) refresh_bar(*e, *e->health_bar);
+    if (e->health_bar) reordered |= refresh_bar(*e, *e->health_bar);
   }
-  store->render_frames_unsorted = true;
+  if (reordered) store->render_frames_unsorted = true;
 }
 
 }  // namespace
@@ -326,12 +366,12 @@ System render_system() {
   s.name = "render";
   s.init = [st](Store* store) { init_state(*st, store); };
   s.on_insert = [st](const EntityPtr& e, Store* store) { return insert_frames(*st, e, store); };
-  s.on_remove = [](const EntityPtr& e, Store* store) {
-    if (e->render) take_out(store, e->render->frames);
-    if (e->health_bar) take_out(store, e->health_bar->frames);
+  s.on_remove = [st](const EntityPtr& e, Store*) {
+    if (e->render) mark_out(*st, e->render->frames);
+    if (e->health_bar) mark_out(*st, e->health_bar->frames);
     return true;
   };
-  s.on_update = [](double, double ts, Store* store) { refresh_all(store, ts); };
+  s.on_update = [st](double, double ts, Store* store) { refresh_all(*st, store, ts); };
   return s;
 }
 

@@ -22,6 +22,7 @@
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "platform/audio.h"
 #include "platform/frame_rate.h"
 #include "tools/battle/stand_ins.h"
 
@@ -60,6 +61,7 @@ void BM_EndlessBattleTick(benchmark::State& state) {
   const int creeps = static_cast<int>(state.range(0));
   const int towers = static_cast<int>(state.range(1));
   zcore::log::root().level = zcore::log::OFF_LEVEL;
+  platform::audio::keep_frame_time();  // the sounds last their length in battle time
   level_files::set_dirs("", "");
   battle_setup::ScratchSave save("vh_endless_bench", battle_runner::game());
   TICK_LENGTH = 1.0 / 30;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "constants.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "platform/audio.h"
 #include "platform/frame_rate.h"
 #include "platform/window.h"
 #include "tools/battle/stand_ins.h"
@@ -39,6 +41,8 @@ namespace {
 struct Step {
   double at = 0;
   std::vector<std::string> words;  // the order and its arguments
+  bool queued = false;             // "TIME+": pressed once its button can be, in plan order
+  bool done = false;
 };
 
 std::vector<Step> read_plan(const std::string& file) {
@@ -52,6 +56,7 @@ std::vector<Step> read_plan(const std::string& file) {
     std::string at, w;
     std::getline(words, at, ',');
     Step s{std::stod(at), {}};
+    s.queued = !at.empty() && at.back() == '+';
     while (std::getline(words, w, ',')) s.words.push_back(w);
     out.push_back(s);
   }
@@ -77,30 +82,83 @@ EntityPtr named(Store* s, const std::string& name) {
   return nullptr;
 }
 
-// The plan's orders as the HUD gives them: wave calls, builds and upgrades confirmed from the
-// tower's menu, the hero's move, the powers cast at a point. Taps and bought volleys are the
-// runner's alone.
-void act(Game& g, Store* s, const Step& step) {
+// A menu order's tower, the buttons it may press and the button's argument, as the runner
+// reads them: "build,HOLDER,TEMPLATE", "upgrade,TOWER,TEMPLATE", "sell,TOWER", "buy,HOLDER,ARG".
+struct MenuOrder {
+  EntityPtr tower;
+  std::vector<tower_menus::Action> actions;
+  std::optional<std::string> arg;
+};
+std::optional<MenuOrder> menu_order(Store* s, const std::vector<std::string>& w) {
   using tower_menus::Action;
+  if (w[0] == "build" && w.size() >= 3)
+    return MenuOrder{named(s, "h" + w[1]), {Action::upgrade}, w[2]};
+  if (w[0] == "upgrade" && w.size() >= 3)
+    return MenuOrder{named(s, w[1]), {Action::upgrade, Action::unblock}, w[2]};
+  if (w[0] == "sell" && w.size() >= 2)
+    return MenuOrder{named(s, w[1]), {Action::sell}, std::nullopt};
+  // A bought attack is aimed by a tap, which the benchmark does not give.
+  if (w[0] == "buy" && w.size() >= 3)
+    return MenuOrder{named(s, "h" + w[1]),
+                     {Action::buy_soldier, Action::upgrade_power, Action::upgrade, Action::unblock,
+                      Action::point},
+                     w[2]};
+  return std::nullopt;
+}
+
+// The button a menu order presses, when it can be pressed now.
+const tower_menus::Item* ready_item(Store* s, const MenuOrder& m) {
+  if (!m.tower || !m.tower->tower) return nullptr;
+  const tower_menus::Item* item =
+      tower_menus::ring_item(tower_menus::current(), *m.tower, *s, m.actions, m.arg);
+  if (!item || tower_menus::disabled_reason(*item, *m.tower, *s)) return nullptr;
+  return item;
+}
+
+// The plan's orders as the HUD gives them: wave calls, the tower menus' buttons confirmed
+// (builds, upgrades, sales, camps' soldiers), rally points of barracks and heroes, the powers
+// cast at a point. Taps, bought volleys and set pieces are the runner's alone.
+void act(Game& g, Store* s, const Step& step) {
   const std::vector<std::string>& w = step.words;
   if (w.empty()) return;
-  auto menu = [&](const EntityPtr& t, std::vector<Action> actions, const std::string& arg) {
-    if (!t || !t->tower) return;
-    if (const tower_menus::Item* item =
-            tower_menus::ring_item(tower_menus::current(), *t, *s, actions, arg))
-      tower_menus::confirm(*item, t, *s);
-  };
-  if (w[0] == "wave") {
+  if (std::optional<MenuOrder> m = menu_order(s, w)) {
+    if (const tower_menus::Item* item = ready_item(s, *m))
+      tower_menus::confirm(*item, m->tower, *s);
+  } else if (w[0] == "wave") {
     user_casts::call_wave(s);
-  } else if (w[0] == "build" && w.size() >= 3) {
-    menu(named(s, "h" + w[1]), {Action::upgrade}, w[2]);
-  } else if (w[0] == "upgrade" && w.size() >= 3) {
-    menu(named(s, w[1]), {Action::upgrade, Action::unblock}, w[2]);
   } else if (w[0] == "rally" && w.size() >= 4) {
     EntityPtr e = named(s, w[1]);
-    if (e && e->hero) user_casts::move_hero(e, Point{std::stod(w[2]), std::stod(w[3])});
+    const Point at{std::stod(w[2]), std::stod(w[3])};
+    if (e && e->hero) {
+      user_casts::move_hero(e, at);
+    } else if (e && e->barrack && e->tower &&
+               tower_menus::ring_item(tower_menus::current(), *e, *s, {tower_menus::Action::rally},
+                                      std::nullopt)) {
+      user_casts::rally_barrack(e, at);
+    }
   } else if (w[0] == "power" && w.size() >= 4) {
     user_casts::place_power(s, *g.sim, std::stoi(w[1]), std::stod(w[2]), std::stod(w[3]));
+  }
+}
+
+// The orders due: the others at their time, the queued ones in plan order, each as soon as its
+// button can be pressed (the first still waiting holds those after it).
+void play_due(Game& g, Store* s, std::vector<Step>& plan) {
+  bool queue_held = false;
+  for (Step& step : plan) {
+    if (step.done) continue;
+    if (step.queued) {
+      if (queue_held) continue;
+      std::optional<MenuOrder> m = menu_order(s, step.words);
+      if (s->tick_ts < step.at || !m || !ready_item(s, *m)) {
+        queue_held = true;
+        continue;
+      }
+    } else if (s->tick_ts < step.at) {
+      continue;
+    }
+    step.done = true;
+    act(g, s, step);
   }
 }
 
@@ -137,6 +195,7 @@ void bring(const std::string& profile) {
 bool prepare_hud() {
   static const bool ready = [] {
     battle_runner::pick_video_driver(false);
+    platform::audio::keep_frame_time();  // the sounds last their length in battle time
     platform::window::Flags flags;
     flags.vsync = false;
     std::string err;
@@ -159,8 +218,8 @@ void playthrough(benchmark::State& state, const std::string& stage, int mode,
   const char* mode_word = mode == GAME_MODE_HEROIC ? "heroic"
                           : mode == GAME_MODE_IRON ? "iron"
                                                    : "campaign";
-  const std::vector<Step> plan = read_plan(std::string(VH_SOURCE_DIR) + "/tools/battle/plans/" +
-                                           stage + "_" + mode_word + ".txt");
+  const std::vector<Step> written = read_plan(std::string(VH_SOURCE_DIR) + "/tools/battle/plans/" +
+                                              stage + "_" + mode_word + ".txt");
   battle_setup::Options options;
   options.request = battle_request::for_stage(stage, mode, DIFFICULTY_NORMAL);
   options.screen_w = 1136;
@@ -184,10 +243,10 @@ void playthrough(benchmark::State& state, const std::string& stage, int mode,
       hud->close_pages_at_once = true;
     g->update(2 * TICK_LENGTH);
     const auto t0 = std::chrono::steady_clock::now();
-    size_t next = 0;
+    std::vector<Step> plan = written;
     while (!s->game_outcome && s->tick_ts < 1500) {
       const double cpu0 = battle_runner::thread_cpu_seconds();
-      while (next < plan.size() && s->tick_ts >= plan[next].at) act(*g, s.get(), plan[next++]);
+      play_due(*g, s.get(), plan);
       director::update_frame(assets, g.get(), TICK_LENGTH * 1.0001);
       const double frame = battle_runner::thread_cpu_seconds() - cpu0;
       cpu_seconds += frame;

@@ -38,6 +38,10 @@ struct System {
   std::thread service;
   bool service_stop = false;
   std::condition_variable_any wake;
+  // Runs faster than real time keep the silent sources' time on the frames they pass instead of
+  // the wall clock, with no device opened (whose playing sources would last in wall time).
+  bool frame_time = false;
+  double frame_clock = 0;
 };
 
 // Never destroyed: sources and the service thread may outlive static destruction.
@@ -47,6 +51,13 @@ System& sys() {
 }
 
 void close_locked(System& s);
+
+// The clock silent sources keep time by, in seconds.
+double clock_now() {
+  const System& s = sys();
+  if (s.frame_time) return s.frame_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
 
 // Stops the stream service thread and waits for it; called without the lock held, which the
 // thread needs to see the request.
@@ -101,6 +112,7 @@ bool output_present() {
 void open_device_locked(System& s) {
   if (s.opened) return;
   s.opened = true;
+  if (s.frame_time) return;  // silent, on the frames' clock
   std::atexit(close_at_exit);
   // With neither a sound server nor a sound card, every driver would only log why it cannot
   // open: the null driver keeps time quietly. A driver the environment names is kept.
@@ -182,7 +194,7 @@ struct Source::Impl {
 
   // Position in seconds while stopped or paused, and the clock when silent play started.
   double position = 0.0;
-  Clock::time_point started;
+  double started = 0;
 
   double length() const { return static_cast<double>(info.frames) / info.rate; }
   bool silent() const { return source == 0; }
@@ -200,7 +212,7 @@ struct Source::Impl {
   // Silent sources keep time from the clock; a sound that is not looping ends on its own.
   double silent_position() {
     if (state != State::Playing) return position;
-    double p = position + std::chrono::duration<double>(Clock::now() - started).count();
+    double p = position + (clock_now() - started);
     double len = length();
     if (p < len) return p;
     if (looping && len > 0) return std::fmod(p, len);
@@ -339,7 +351,7 @@ void close_locked(System& s) {
     impl->queued.clear();
     impl->sample.reset();
     impl->position = at;
-    if (playing) impl->started = Clock::now();
+    if (playing) impl->started = clock_now();
   }
   alcMakeContextCurrent(nullptr);
   if (s.context) alcDestroyContext(s.context);
@@ -396,6 +408,18 @@ bool attach_device(Source::Impl& impl, std::string& error) {
 }
 
 }  // namespace
+
+void keep_frame_time() {
+  System& s = sys();
+  std::lock_guard lock(s.mutex);
+  s.frame_time = true;
+}
+
+void advance_frame_time(double dt) {
+  System& s = sys();
+  std::lock_guard lock(s.mutex);
+  if (s.frame_time && dt > 0) s.frame_clock += dt;
+}
 
 void close() {
   System& s = sys();
@@ -504,7 +528,7 @@ bool Source::play() {
   s.refresh();
   if (s.state == Impl::State::Playing) return true;
   if (s.silent()) {
-    s.started = Clock::now();
+    s.started = clock_now();
     s.state = Impl::State::Playing;
     return true;
   }
@@ -542,7 +566,7 @@ void Source::resume() {
   Impl& s = *impl_;
   if (s.state != Impl::State::Paused) return;
   if (s.silent()) {
-    s.started = Clock::now();
+    s.started = clock_now();
   } else {
     alSourcePlay(s.source);
   }
@@ -571,7 +595,7 @@ void Source::seek(double seconds) {
   double p = std::clamp(seconds, 0.0, std::max(0.0, s.length()));
   if (s.silent()) {
     s.position = p;
-    s.started = Clock::now();
+    s.started = clock_now();
     return;
   }
   if (s.state == Impl::State::Stopped) {
@@ -620,7 +644,7 @@ void Source::set_looping(bool looping) {
   Impl& s = *impl_;
   if (s.silent()) {
     s.position = s.silent_position();
-    s.started = Clock::now();
+    s.started = clock_now();
   }
   s.looping = looping;
   // Streams loop by decoding from the start again; static sources let the device loop.

@@ -79,6 +79,13 @@ std::string device_name();
 // Closes the output device (the game's quit): live sources go on silently, keeping their
 // place, and no device is opened again. Also done at exit.
 void close();
+// For runs faster than real time (the battle runner, the benchmarks), called before the first
+// source: no device is opened and the silent sources keep time on the frame time given to
+// advance_frame_time, so a sound lasts its length in the game's time, not the wall's.
+void keep_frame_time();
+// The frame's time passed (frame time, each frame): the silent sources' clock under
+// keep_frame_time, nothing otherwise.
+void advance_frame_time(double dt);
 // Number of sources alive now (tests and statistics).
 int live_source_count();
 

@@ -203,6 +203,33 @@ TEST_F(RenderTest, SpritesAndBarsGetFramesAtInsertionAndLoseThemAtRemoval) {
   EXPECT_TRUE(e->health_bar->frames.empty());
 }
 
+TEST_F(RenderTest, TheListIsSortedAgainOnlyAfterAnOrderKeyChanged) {
+  Battle b({"render"});
+  EntityPtr low = make("enemy_goblin", "{pos = v(100, 100)}");
+  EntityPtr high = make("enemy_goblin", "{pos = v(100, 300)}");
+  b.insert(low);
+  b.insert(high);
+  b.ticks(1);
+  EXPECT_TRUE(b.store->render_frames_unsorted);  // new frames stand at the end
+  ASSERT_EQ(render_frames_in_order(&*b.store).front(), high->render->frames[0]);
+  EXPECT_FALSE(b.store->render_frames_unsorted);
+
+  // The walk goes on and the sprites flip and hide: what is drawn follows, the order stands.
+  high->render->sprites[0].flip_x = true;
+  low->render->sprites[0].hidden = true;
+  b.ticks(3);
+  EXPECT_FALSE(b.store->render_frames_unsorted);
+  EXPECT_TRUE(high->render->frames[0]->flip_x);
+  EXPECT_TRUE(low->render->frames[0]->hidden);
+
+  // Moved up past the other, the low one is sorted again before the drawing.
+  low->render->sprites[0].hidden = false;
+  low->pos->y = 400;
+  b.ticks(1);
+  EXPECT_TRUE(b.store->render_frames_unsorted);
+  EXPECT_EQ(render_frames_in_order(&*b.store).front(), low->render->frames[0]);
+}
+
 TEST_F(RenderTest, BarsFollowTheHitPoints) {
   Battle b({"render"});
   EntityPtr plain = make("enemy_goblin", "{pos = v(100.6, 200.2)}");

@@ -1771,6 +1771,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   battle_runner::pick_video_driver(o->play);
+  // Faster than real time, the sounds last their length in battle time: on a device, each
+  // would play for its length on the wall clock, and the sources run out.
+  if (!o->play) platform::audio::keep_frame_time();
   Runner r(std::move(*o));
   return r.run();
 }
