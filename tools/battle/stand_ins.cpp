@@ -307,8 +307,13 @@ bool insert_pieces(Store* store, const std::map<std::string, std::string>& holde
                                 on_background);
   for (const auto& [id, e] : store->entities) has_ground = has_ground || on_background(e);
   for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
-    if (has_ground && std::string_view(name) != "battle_runner_screen") continue;
-    if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
+    EntityPtr e = entity_db.create_entity(name);
+    if (!e) continue;
+    // Still inserted, so that the battle's ids stay those of every other run.
+    if (has_ground && std::string_view(name) != "battle_runner_screen") {
+      for (Sprite& s : e->render->sprites) s.hidden = true;
+    }
+    simulation.queue_insert_entity(e);
   }
   if (store->level) level_utils::insert_holders(store, &store->level->locations.holders, &holders);
   return true;
