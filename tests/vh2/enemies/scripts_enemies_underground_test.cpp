@@ -18,6 +18,7 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 
 namespace {
@@ -57,6 +58,7 @@ TEST_P(UndergroundFights, TheBroodguardRunsFasterTheMoreItIsHurtAndSlowsWhenHeal
 }
 
 TEST_P(UndergroundFights, TheBlazefangBurstsOnceAtItsDeathNeverWhenEatenOrBarred) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
   struct Case {
     uint32_t blow;
     int blasts;
@@ -82,6 +84,7 @@ TEST_P(UndergroundFights, TheBlazefangBurstsOnceAtItsDeathNeverWhenEatenOrBarred
 }
 
 TEST_P(UndergroundFights, TheBlazefangsInstantKillGoesToSoldiersAboutOneVolleyInFiveNeverHeroes) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
   for (const char* target : {"test_soldier", "test_hero"}) {
     SCOPED_TRACE(target);
     Battle b = battle();
@@ -204,6 +207,7 @@ TEST_P(UndergroundFights, TheNightscaleHidesOnceAtSixtyPercentForEightSeconds) {
 }
 
 TEST_P(UndergroundFights, ANightscaleKilledHiddenGetsItsAlphaAndBansBackFirst) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
   Battle b = battle();
   EntityPtr n = add(b, "enemy_nightscale", "{nav_path = {ni = 3}}");
   const uint32_t own = n->vis->bans;
@@ -415,6 +419,7 @@ TEST_P(UndergroundFights, TheQuetzalLaysAtMostEightEggsApartAndItsRazorwingsKeep
 }
 
 TEST_P(UndergroundFights, AStunnedSniperShootsOnceItsCooldownIsOverADyingOneClearsItsMark) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
   Battle b = battle();
   EntityPtr s = add(b, "enemy_sniper", "{nav_path = {ni = 5}}");
   s->motion->max_speed = 0;
@@ -531,6 +536,7 @@ TEST_P(UndergroundFights, ADarterHurtInItsCooldownBlinksWhenHurtAgainAfterIt) {
 // the rest broodguards; each portal's loop sound is stopped when it closes, and an open portal
 // is counted among the living enemies, so the stage is not won while one runs.
 TEST_P(UndergroundFights, PortalSpawnsComeInTheirSharesAndTheLoopStopsWhenThePortalCloses) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
   Battle b = battle();
   zcore::random_seed(11);
   std::vector<EntityPtr> savants;
