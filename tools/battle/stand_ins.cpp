@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "all-phone/font_subst.h"
@@ -292,9 +293,27 @@ void pick_video_driver(bool person_plays) {
 bool insert_pieces(Store* store, const std::map<std::string, std::string>& holders) {
   // A stage with a script of its own places its pictures and holders; one without gets the
   // stand-ins and its holders here.
+  // A stage whose data file lays a background of its own (the test stages 87, 88, 92) keeps it
+  // in sight: the stand-in ground and sky would cover its roads.
   if (store->level && stage_modules::find(store->level->name)) return false;
+  auto on_background = [](const EntityPtr& e) {
+    if (!e || !e->render) return false;
+    for (const Sprite& s : e->render->sprites) {
+      if (s.z == Z_BACKGROUND) return true;
+    }
+    return false;
+  };
+  bool has_ground = std::any_of(store->pending_inserts.begin(), store->pending_inserts.end(),
+                                on_background);
+  for (const auto& [id, e] : store->entities) has_ground = has_ground || on_background(e);
   for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
-    if (EntityPtr e = entity_db.create_entity(name)) simulation.queue_insert_entity(e);
+    EntityPtr e = entity_db.create_entity(name);
+    if (!e) continue;
+    // Still inserted, so that the battle's ids stay those of every other run.
+    if (has_ground && std::string_view(name) != "battle_runner_screen") {
+      for (Sprite& s : e->render->sprites) s.hidden = true;
+    }
+    simulation.queue_insert_entity(e);
   }
   if (store->level) level_utils::insert_holders(store, &store->level->locations.holders, &holders);
   return true;

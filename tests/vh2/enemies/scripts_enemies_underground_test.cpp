@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/utils_unit.h"
@@ -473,6 +474,120 @@ TEST_P(UndergroundFights, ADartersBlinkStopsFifteenNodesShortOfItsPathsEnd) {
     run(b, 0.5);
     EXPECT_EQ(d->nav_path->ni - start, c.moved);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What keeps the darter from blinking and the nightscale from hiding: a cliff under it (the
+// climbing form), silence, or the defend point near; the darter's look forgets damage taken in
+// its cooldown, unless it is hurt again once the cooldown is over.
+TEST_P(UndergroundFights, CliffsSilenceAndTheDefendPointKeepTheDarterAndNightscaleInPlace) {
+  struct Case {
+    const char* what;
+    const char* tpl;
+    int ni;
+    bool cliff, silenced, acts;
+  };
+  for (const Case& c : {Case{"darter on land", "enemy_darter", 2, false, false, true},
+                        Case{"darter on a cliff", "enemy_darter", 2, true, false, false},
+                        Case{"darter 40 nodes out", "enemy_darter", 20, false, false, false},
+                        Case{"nightscale on land", "enemy_nightscale", 2, false, false, true},
+                        Case{"nightscale on a cliff", "enemy_nightscale", 2, true, false, false},
+                        Case{"nightscale silenced", "enemy_nightscale", 2, false, true, false}}) {
+    SCOPED_TRACE(c.what);
+    battle_test::fill_cells(1, 64, 1, 32, c.cliff ? TERRAIN_CLIFF : TERRAIN_LAND);
+    Battle b = battle();
+    EntityPtr e = add(b, c.tpl, fmt::sprintf("{nav_path = {ni = %d}}", c.ni));
+    e->motion->max_speed = 0;
+    if (c.silenced) e->enemy->can_do_magic = false;
+    run(b, 4.2);
+    set_hp(*e, e->health->hp_max.value() * 0.5);
+    bool acted = false;
+    run(b, 1, [&] {
+      const auto& s = e->render->sprites.front();
+      if (s.hidden || s.alpha != 255 || e->nav_path->ni != c.ni) acted = true;
+    });
+    EXPECT_EQ(acted, c.acts);
+  }
+}
+
+TEST_P(UndergroundFights, ADarterHurtInItsCooldownBlinksWhenHurtAgainAfterIt) {
+  // A road long enough for two blinks outside 45 nodes of the defend point.
+  battle_test::load_paths({battle_test::straight_path(0, 100, 120)});
+  Battle b = battle();
+  EntityPtr d = add(b, "enemy_darter", "{nav_path = {ni = 2}}");
+  d->motion->max_speed = 0;
+  run(b, 4.2);
+  set_hp(*d, 200);
+  run(b, 1);
+  const int first = d->nav_path->ni;
+  ASSERT_GT(first, 2);
+  set_hp(*d, 150);  // in the cooldown: forgotten
+  run(b, 4.5);
+  EXPECT_EQ(d->nav_path->ni, first);
+  set_hp(*d, 100);  // after it: a second blink
+  run(b, 0.5);
+  EXPECT_GT(d->nav_path->ni, first);
+}
+
+// Seeded: among the portals' spawns about one in ten is a darter, 27 in a hundred nightscales,
+// the rest broodguards; each portal's loop sound is stopped when it closes, and an open portal
+// is counted among the living enemies, so the stage is not won while one runs.
+TEST_P(UndergroundFights, PortalSpawnsComeInTheirSharesAndTheLoopStopsWhenThePortalCloses) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
+  Battle b = battle();
+  zcore::random_seed(11);
+  std::vector<EntityPtr> savants;
+  for (int i = 0; i < 8; ++i) {
+    EntityPtr s = add(b, "enemy_savant", "{nav_path = {ni = 2}}");
+    s->motion->max_speed = 0;
+    tough(*s);
+    savants.push_back(s);
+  }
+  sound_db.stop_queue.clear();
+  std::map<std::string, int> spawned;
+  std::set<int> seen;
+  bool portal_kept_alive = false;
+  run(b, 60, [&] {
+    for (const EntityPtr& s : savants) s->timed_attacks->list.at(0).cooldown = 0.1;
+    for (const EntityPtr& e : b.store->pending_inserts) {
+      if (e->count_group && !seen.count(e->id)) {
+        seen.insert(e->id);
+        ++spawned[e->template_name];
+        hit(b, *e, DAMAGE_TRUE);
+      }
+    }
+    if (!portal_kept_alive && count_of(b, "savant_portal") > 0) {
+      std::vector<std::string> others = {"enemy_savant", "enemy_darter", "enemy_nightscale",
+                                         "enemy_broodguard"};
+      portal_kept_alive = level_utils::has_alive_enemies(b.store.get(), others).alive;
+    }
+  });
+  const double total = static_cast<double>(seen.size());
+  ASSERT_GE(total, 200);
+  EXPECT_NEAR(spawned["enemy_darter"] / total, 0.10, 0.05);
+  EXPECT_NEAR(spawned["enemy_nightscale"] / total, 0.27, 0.07);
+  EXPECT_NEAR(spawned["enemy_broodguard"] / total, 0.63, 0.08);
+  EXPECT_TRUE(portal_kept_alive);
+  int stops = 0;
+  for (const auto& r : sound_db.stop_queue) {
+    if (r.id == std::optional<std::string>("SaurianSavantPortalLoop")) ++stops;
+  }
+  EXPECT_GE(stops, 8);
+}
+
+TEST_P(UndergroundFights, SilencingTheSavantClosesItsPortalAtTheNextTick) {
+  Battle b = battle();
+  EntityPtr s = add(b, "enemy_savant", "{nav_path = {ni = 2}}");
+  s->motion->max_speed = 0;
+  run(b, s->timed_attacks->list.at(0).cooldown.value() + 1);
+  EntityPtr portal = battle_test::first_of(b, "savant_portal");
+  ASSERT_TRUE(portal);
+  s->enemy->can_do_magic = false;
+  b.ticks(2);
+  EXPECT_TRUE(portal->get<Portal>()->finished);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "all/achievements.h"
 #include "all/components/all.h"
@@ -20,7 +21,8 @@ class AdvancedTowerAchievements : public scenery_test::SceneryTest,
  protected:
   std::unique_ptr<battle_test::Battle> fight() {
     tower_test::load_game_art();
-    battle_setup::load_assets({"go_enemies_common", "go_enemies_desert", "go_enemies_jungle"},
+    battle_setup::load_assets({"go_enemies_common", "go_enemies_desert", "go_enemies_jungle",
+                               "go_enemies_underground"},
                               false);
     auto b = std::make_unique<battle_test::Battle>(
         std::vector<std::string>{"mod_lifecycle", "main_script", "health", "render"}, GetParam());
@@ -75,6 +77,26 @@ TEST_P(AdvancedTowerAchievements, WeaknessAndASilencedShaman) {
   EXPECT_GE(achievements.get_count("NOCOUNTRYFORWEAKMAN"), 1);
   EXPECT_GE(achievements.get_count("SILENCEPLEASE"), 1);
   EXPECT_FALSE(shaman->enemy->can_do_magic);
+}
+
+// The underground's casters from their real templates: the darter, the nightscale and the
+// savant each count once when the silence totem reaches them; the broodguard casts nothing.
+TEST_P(AdvancedTowerAchievements, TheSilenceTotemCountsTheSaurianCasters) {
+  auto b = fight();
+  std::vector<EntityPtr> casters;
+  for (const char* tpl : {"enemy_darter", "enemy_nightscale", "enemy_savant"}) {
+    casters.push_back(enemy(*b, tpl, 30));
+  }
+  EntityPtr plain = enemy(*b, "enemy_broodguard", 30);
+  EntityPtr totem = entity_db.create_entity("totem_silence");
+  *totem->pos = *casters.front()->pos;
+  totem->aura->level = 3;
+  totem->aura->ts = b->store->tick_ts;
+  b->insert(totem);
+  const double before = achievements.get_count("SILENCEPLEASE");
+  run_for(*b, 2);
+  EXPECT_EQ(achievements.get_count("SILENCEPLEASE") - before, 3);
+  for (const EntityPtr& c : casters) EXPECT_FALSE(c->enemy->can_do_magic) << c->template_name;
 }
 
 // HAWKEYE counts the other towers one eagle boosts: a crossbow and four archers in its reach
