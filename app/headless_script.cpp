@@ -1,6 +1,7 @@
 #include "app/headless_script.h"
 
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -162,6 +163,12 @@ class Headless final : public custom_script::Script {
       log().info("frame %d: console %s: %s", frame_, shown_command(it->second),
                  platform::console::run_line(it->second));
     queue_events(frame_ + 1);
+    auto sent = plan_.signals.equal_range(frame_);
+    for (auto it = sent.first; it != sent.second; ++it) {
+      log().info("frame %d: the run sends itself %s", frame_,
+                 it->second == SIGKILL ? "SIGKILL" : "SIGTERM");
+      std::raise(it->second);
+    }
     if ((frame_ >= plan_.frames || (end_frame_ && frame_ >= *end_frame_)) && !quitting_) {
       // Shots still waiting for a screen hold the end back, for a while.
       const int last = end_frame_ ? std::min(plan_.frames, *end_frame_) : plan_.frames;
@@ -235,6 +242,7 @@ class Headless final : public custom_script::Script {
     for (const auto& [f, e] : p.events) plan_.events.emplace(frame_ + f, e);
     for (const auto& [f, path] : p.shots) plan_.shots.emplace(frame_ + f, path);
     for (const auto& [f, line] : p.console) plan_.console.emplace(frame_ + f, line);
+    for (const auto& [f, sig] : p.signals) plan_.signals.emplace(frame_ + f, sig);
     schedule(p.hud_taps, frame_);
     if (p.end) end_frame_ = frame_ + *p.end;
   }
@@ -338,7 +346,7 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       if (value.empty()) {
         bad(d);
       } else {
-        plan.phases.push_back({std::string(value), {}, {}, {}, {}, std::nullopt});
+        plan.phases.push_back({std::string(value), {}, {}, {}, {}, std::nullopt, {}});
       }
       continue;
     }
@@ -394,6 +402,9 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       }
       (plan.phases.empty() ? plan.console : plan.phases.back().console)
           .emplace(f, std::string(arg));
+    } else if (name == "signal" && (arg == "KILL" || arg == "TERM")) {
+      (plan.phases.empty() ? plan.signals : plan.phases.back().signals)
+          .emplace(f, arg == "KILL" ? SIGKILL : SIGTERM);
     } else if (name == "key") {
       auto p = make(T::keypressed), r = make(T::keyreleased);
       p.key = r.key = std::string(arg);

@@ -26,6 +26,9 @@
 //   end=F             the run ends at frame F of the `after` before it (frame F counted as the
 //                     other directives of that phase count it), or at `frames`, whichever comes
 //                     first; without an `after` before it, the same as frames=F
+//   signal=F:NAME     the run sends itself the signal NAME (KILL or TERM) in frame F: a phone that
+//                     kills the game (SIGKILL, no code runs after it) or asks it to quit (SIGTERM,
+//                     the quit a window's close makes), at a moment of the game's own clock
 //   plan=PATH         the taps of a battle runner's plan file ("TIME,tap,X,Y" a line, "#" starts
 //                     a comment): TIME in seconds from frame 1 (of the `after` before it), the
 //                     point in HUD units (320 high) placed as the battle's HUD places them on
@@ -63,6 +66,7 @@ struct Plan {
     std::vector<HudTap> hud_taps;
     std::multimap<int, std::string> console;
     std::optional<int> end;  // the run's last frame, counted from the arrival
+    std::multimap<int, int> signals;
   };
   int frames = 60;
   std::optional<double> dt;
@@ -75,6 +79,7 @@ struct Plan {
   std::string levels_dir;
   std::vector<int> wave_calls;
   std::multimap<int, std::string> console;
+  std::multimap<int, int> signals;  // a signal number sent to the run itself in a frame
   std::vector<Phase> phases;
 };
 

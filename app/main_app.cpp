@@ -329,9 +329,9 @@ void load(const std::vector<std::string>& given_args) {
       p, VH_GAME, VH_TARGET, platform_services::run_platform(),
       locale.is_string() ? std::optional<std::string>(locale.as_string()) : std::nullopt);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, platform_services::run_platform());
-  // A log level given as a parameter overrides the build's.
+  // A log level given as a parameter overrides the build's, for the loggers made so far too.
   if (p["log_level"].is_number())
-    zcore::log::root().level = p["log_level"].int_or(zcore::log::ERROR_LEVEL);
+    zcore::log::set_level(p["log_level"].int_or(zcore::log::ERROR_LEVEL));
   // The log file, headed by the version and graphics blocks (the graphics block once the
   // window, and with it the renderer, exists).
   M().log_output = main_utils::redirect_output(p);

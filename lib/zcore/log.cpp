@@ -236,6 +236,14 @@ std::FILE* output() {
   return state().output ? state().output : stdout;
 }
 
+void set_level(int level) {
+  LogState& s = state();
+  root().level = level;
+  for (const auto& l : s.loggers) {
+    if (!l->name || !s.default_level_by_name.count(*l->name)) l->level = level;
+  }
+}
+
 void reset_for_tests() {
   LogState& s = state();
   Logger& r = root();

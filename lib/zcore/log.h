@@ -208,6 +208,9 @@ Logger& root();
 Logger* find(std::string_view name);
 // Per-name default levels, consulted whenever a logger is made.
 std::map<std::string, int, std::less<>>& default_level_by_name();
+// Sets the root's level and that of every logger made so far without a per-name default, so a
+// level given to the program also reaches the loggers that modules made when they loaded.
+void set_level(int level);
 // The newest error lines, newest first, at most `last_log_count`.
 const std::deque<std::string>& last_log_msgs();
 constexpr size_t last_log_count = 10;

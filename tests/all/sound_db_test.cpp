@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -285,7 +286,13 @@ TEST_F(SoundDbTest, LimitsEvictTheSourceWithTheLeastTimeLeft) {
   db_.load_group_now("main");
   db_.queue("Pair");
   db_.update(0.01);
-  sleep(0.3);
+  // The first has played a while (the mixer's own thread, on the wall clock: waited for until
+  // it has, however loaded the machine), so it has less time left than the next.
+  ASSERT_EQ(active("TWO"), 1u);
+  auto first = db_.active_sources["TWO"][0].source;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (first->tell() < 0.2 && std::chrono::steady_clock::now() < until) sleep(0.01);
+  ASSERT_GE(first->tell(), 0.2);
   db_.queue("Pair");
   db_.update(0.01);
   ASSERT_EQ(active("TWO"), 2u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,20 @@ TEST(HeadlessPlan, ConsoleLinesGoToTheirFrames) {
   ASSERT_EQ(p.phases.size(), 1u);
   EXPECT_EQ(p.phases[0].console, (std::multimap<int, std::string>{{2, "ps"}}));
   EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'console=3:'"}));
+}
+
+// Signals the run sends itself go to their frames, in the phase they follow; only KILL and
+// TERM are taken.
+TEST(HeadlessPlan, SignalsGoToTheirFrames) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "signal=40:TERM; signal=5:HUP; after=map; signal=300:KILL; signal=0:KILL", &problems);
+  EXPECT_EQ(p.signals, (std::multimap<int, int>{{40, SIGTERM}}));
+  ASSERT_EQ(p.phases.size(), 1u);
+  EXPECT_EQ(p.phases[0].signals, (std::multimap<int, int>{{300, SIGKILL}}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'signal=5:HUP'",
+                                                "bad headless directive 'signal=0:KILL'"}));
 }
 
 // Frame counts and frame numbers the driver cannot count are refused, never wrapped into a

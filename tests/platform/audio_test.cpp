@@ -45,6 +45,14 @@ class AudioTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   static void wait(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+  // The mixer runs on its own thread, on the wall clock: a loaded machine may hold it back, so
+  // a sound's end is waited for until it comes (a bound far past any delay), not for a span.
+  template <class Done>
+  static bool wait_until(Done done, double seconds = 30) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) wait(0.01);
+    return done();
+  }
 
   fs::path dir_;
   std::string short_, long_, ogg_;
@@ -62,8 +70,8 @@ TEST_F(AudioTest, StaticSourcePlaysPausesSeeksAndEnds) {
   EXPECT_FALSE(s->is_stopped());
   s->resume();
   EXPECT_TRUE(s->is_playing());
-  wait(0.5);
-  EXPECT_TRUE(s->is_stopped()) << "a sound that is not looping ends by itself";
+  EXPECT_TRUE(wait_until([&] { return s->is_stopped(); }))
+      << "a sound that is not looping ends by itself";
 
   auto l = Source::create(long_, SourceType::Static);
   ASSERT_TRUE(l);
@@ -84,8 +92,7 @@ TEST_F(AudioTest, LoopingKeepsPlayingUntilStopped) {
   EXPECT_TRUE(s->is_playing());
   EXPECT_LT(s->tell(), s->duration() + 1e-6);
   s->set_looping(false);
-  wait(0.4);
-  EXPECT_TRUE(s->is_stopped());
+  EXPECT_TRUE(wait_until([&] { return s->is_stopped(); }));
 }
 
 TEST_F(AudioTest, ClonesShareTheSoundButNotTheState) {
@@ -114,16 +121,15 @@ TEST_F(AudioTest, StreamPlaysLoopsAndSeeks) {
   ASSERT_TRUE(s->play());
   s->seek(1.2);
   EXPECT_NEAR(s->tell(), 1.2, 0.15);
-  wait(0.6);  // past the end: a looping stream wraps
+  // Past the end: a looping stream wraps to its start and plays on.
+  EXPECT_TRUE(wait_until([&] { return s->tell() < 1.0; }));
   EXPECT_TRUE(s->is_playing());
-  EXPECT_LT(s->tell(), 1.0);
   auto c = s->clone();
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->is_stopped());
   s->set_looping(false);
   s->seek(1.4);
-  wait(0.8);
-  EXPECT_TRUE(s->is_stopped());
+  EXPECT_TRUE(wait_until([&] { return s->is_stopped(); }));
 }
 
 TEST_F(AudioTest, BadFilesGiveAnErrorNotACrash) {

@@ -51,7 +51,8 @@ TEST(Console, ListensOnLoopbackOnlyAndAnswersLines) {
   std::string line = "echo hi\n";
   ASSERT_EQ(::send(fd, line.data(), line.size(), 0), ssize_t(line.size()));
   std::string got;
-  for (int i = 0; i < 200 && got.find("hi\n") == std::string::npos; ++i) {
+  // Up to 20 s: the echo comes in a few polls, later on a loaded machine.
+  for (int i = 0; i < 4000 && got.find("hi\n") == std::string::npos; ++i) {
     console::poll();
     char buf[256];
     ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);

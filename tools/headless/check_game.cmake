@@ -4,8 +4,9 @@
 # ("error:", OpenAL's "(EE)", ALSA's complaints): the start-up's banner of the headless script
 # is logged at that level on purpose and is the one line let through. ALLOW (a regex) lets
 # more through, for runs whose errors are what they test (a stage that cannot be played).
-# DEED (a regex) is what the run must have done, anywhere in the log: a tower raised, a
-# purchase (the lines a run at -log_level 5 gives).
+# DEED (a regex, or several joined by "&&") is what the run must have done, each anywhere in
+# the log: a tower raised, a purchase, an achievement won (the lines a run at -log_level 5
+# gives).
 # With IMAGE_CHECK, the screenshot IMAGE (its path first, then vh_image_check's options) must
 # not be blank; it is removed before the run, so an old picture never passes.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR "-DPLAN=--frames 400 ..." "-DGAME=-level 98"
@@ -46,8 +47,13 @@ endforeach()
 if(DEFINED EXPECT AND NOT log MATCHES "${EXPECT}")
   list(APPEND problems "the log does not match ${EXPECT}")
 endif()
-if(DEFINED DEED AND NOT log MATCHES "${DEED}")
-  list(APPEND problems "the log shows no ${DEED}")
+if(DEFINED DEED)
+  string(REPLACE "&&" ";" deeds "${DEED}")
+  foreach(deed IN LISTS deeds)
+    if(NOT log MATCHES "${deed}")
+      list(APPEND problems "the log shows no ${deed}")
+    endif()
+  endforeach()
 endif()
 if(SAME_PAGES)
   string(REGEX MATCHALL "console pages: Loaded images -+\n[^-]*" answers "${log}")

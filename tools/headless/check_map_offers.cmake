@@ -1,6 +1,6 @@
 # The world map's offers in the game binary, as a player meets them on one screen shape (W x H),
 # on a phone whose remote configuration lists a time-limited offer and whose store comes up only
-# after the map (tests/data/device_offers.tbl), at the game's pace (VH_HEADLESS_REAL_TIME). A slot
+# after the map (tests/data/device_offers.tbl), its delays counted on the frames. A slot
 # with stages 1 to 3 won and stage 4 open (the offer's condition), the rating answered:
 # - the store's answer brings the offer: its icon with the countdown and its panel, opened once
 #   (map_offer.png: the two heroes, the regular and the offer price, the buy button);
@@ -14,7 +14,6 @@ file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
 set(ENV{VH_DEVICE_SCREEN} "${W}x${H}")
 set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
-set(ENV{VH_HEADLESS_REAL_TIME} 1)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
 map_geometry(${W} ${H})

@@ -7,8 +7,8 @@
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
 #                         [--text F:TEXT]... [--wheel F:DX,DY]... [--console F:LINE]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
-#                         [--after SCREEN] [--end F] [--plan FILE]... [--build DIR] [--save DIR]
-#                         [-- game options...]
+#                         [--after SCREEN] [--end F] [--plan FILE]... [--signal F:KILL|TERM]
+#                         [--build DIR] [--save DIR] [-- game options...]
 #
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
@@ -18,7 +18,8 @@
 # row of the screen table: map, game) is shown; --end F ends the run at frame F of the
 # --after before it (--frames stays the limit); --plan FILE taps the taps of
 # a battle runner's plan file ("TIME,tap,X,Y", HUD units) at their times from there, each where
-# the battle's HUD puts that point on this window; --drag moves a finger from
+# the battle's HUD puts that point on this window; --signal F:KILL (or TERM) has the game send
+# itself SIGKILL (or SIGTERM) in frame F; --drag moves a finger from
 # one window point to another over N frames, then lifts it. Screenshot and folder paths are
 # relative to the current folder. The save directory is a fresh temporary folder unless --save
 # (or VH_SAVE_DIR) names one. Example:
@@ -39,7 +40,7 @@ while [ $# -gt 0 ]; do
       fi
       plan+=("frames=$((10#$2))"); shift 2 ;;
     --dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
-    --shot|--key|--tap|--touch|--drag|--text|--wheel|--error|--console)
+    --shot|--key|--tap|--touch|--drag|--text|--wheel|--error|--console|--signal)
       value=$2
       if [ "$1" = --console ] && [[ "$value" == *";"* ]]; then
         echo "run.sh: --console takes one command, without ';': '$value'" >&2
@@ -61,7 +62,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -2,9 +2,10 @@
 """Purchases survive the game dying on their way: each run buys a bag of gems through the gem
 store's buttons (the map's shop button, "More gems", the bag's card) and a hero as the hero room
 does (the console's `iap buy`, the store call of its buy button), on the desktop store that
-finishes its requests on its own clock, and the game is stopped at a moment drawn from a seeded
-spread between the first tap and some seconds after the credit: killed (SIGKILL), or asked to
-quit (SIGTERM, a clean quit). Then the game starts again on the same save folder, the map syncs
+finishes its requests on the game's clock, and the game is stopped in a frame drawn from a
+seeded spread between the first tap and some seconds after the credit: killed (SIGKILL), or
+asked to quit (SIGTERM, a clean quit), by the headless driver's `--signal`, so each run stops at
+the same moment of the purchase on any machine. Then the game starts again on the same save folder, the map syncs
 the store, and the save must hold exactly what the store's account shows as bought: 500 gems
 for each bag in its history, never twice, never lost, the hero among the purchased heroes when
 it was bought, nothing left consumed or acknowledged half way. The restarted run logs no ERROR.
@@ -21,8 +22,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUN = os.path.join(ROOT, "tools", "headless", "run.sh")
@@ -79,44 +78,32 @@ def slot_text():
 
 
 def start(build, save, plan, game):
-    env = dict(os.environ, VH_SAVE_DIR=save, VH_DEVICE_SCREEN="%dx%d" % (W, H),
-               VH_HEADLESS_REAL_TIME="1")
+    env = dict(os.environ, VH_SAVE_DIR=save, VH_DEVICE_SCREEN="%dx%d" % (W, H))
     cmd = ["bash", RUN, "--build", build, "--save", save] + plan + ["--"] + game
-    # A group of its own: the signal reaches the game, not only the script that started it.
+    # A group of its own: a run that hangs is ended whole, the game with the script.
     return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
                             text=True, start_new_session=True)
 
 
-def read_lines(proc, sink, seen, marker):
-    for line in proc.stdout:
-        sink.append(line)
-        if marker in line:
-            seen.set()
-
-
-def first_run(build, save, stop_after, how):
-    """Buys, then stops the game `stop_after` seconds after the map is shown."""
-    plan = ["--frames", "3000", "--after", "map", "--tap", "30:" + RATING_NO,
-            "--tap", "60:" + SHOP_BUTTON, "--tap", "95:" + HELP, "--tap", "130:" + MORE_GEMS,
-            "--tap", "170:" + BAG_PACK, "--console", "200:iap buy hero_pirate"]
-    proc = start(build, save, plan, ["-screen", "map", "-log_level", "3"])
-    lines, shown = [], threading.Event()
-    reader = threading.Thread(target=read_lines, args=(proc, lines, shown, "map shown"))
-    reader.start()
-    if not shown.wait(120):
-        os.killpg(proc.pid, signal.SIGKILL)
-        reader.join()
-        raise RuntimeError("the map was never shown:\n" + "".join(lines[-40:]))
-    time.sleep(stop_after)
-    if proc.poll() is None:
-        os.killpg(proc.pid, signal.SIGKILL if how == "kill" else signal.SIGTERM)
+def finish(proc, timeout):
     try:
-        proc.wait(60)
+        out, _ = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-    reader.join()
-    return "".join(lines)
+        out, _ = proc.communicate()
+    return out, proc.returncode
+
+
+def first_run(build, save, stop_frame, how):
+    """Buys, then stops the game in frame `stop_frame` after the map is shown: the game sends
+    itself SIGKILL, or SIGTERM (a clean quit), at that frame of its own clock."""
+    plan = ["--frames", "3000", "--after", "map", "--tap", "30:" + RATING_NO,
+            "--tap", "60:" + SHOP_BUTTON, "--tap", "95:" + HELP, "--tap", "130:" + MORE_GEMS,
+            "--tap", "170:" + BAG_PACK, "--console", "200:iap buy hero_pirate",
+            "--signal", "%d:%s" % (stop_frame, "KILL" if how == "kill" else "TERM")]
+    proc = start(build, save, plan, ["-screen", "map", "-log_level", "3"])
+    out, _ = finish(proc, 240)
+    return out
 
 
 def second_run(build, save):
@@ -124,8 +111,7 @@ def second_run(build, save):
     plan = ["--frames", "900", "--after", "map", "--tap", "30:" + RATING_NO,
             "--console", "600:iap", "--end", "620"]
     proc = start(build, save, plan, ["-screen", "map", "-log_level", "3"])
-    out, _ = proc.communicate(timeout=240)
-    return out, proc.returncode
+    return finish(proc, 240)
 
 
 def account(save):
@@ -192,12 +178,12 @@ def main():
     ap.add_argument("--device", required=True)
     ap.add_argument("--runs", type=int, default=8)
     ap.add_argument("--seed", type=int, default=1)
-    # The bag's card is tapped about 5.7 s after the map shows (frame 170 at 30 frames a
-    # second), the hero bought a second later; the hero is credited some 6 s after that.
-    ap.add_argument("--from", dest="start", type=float, default=5.0,
-                    help="seconds after the map shows from which the game may be stopped")
-    ap.add_argument("--span", type=float, default=13.0,
-                    help="seconds after that within which the game is stopped")
+    # The bag's card is tapped in frame 170 after the map shows (5.7 s at 30 frames a second),
+    # the hero bought in frame 200; the hero is credited some 6 s (180 frames) after that.
+    ap.add_argument("--from", dest="start", type=int, default=150,
+                    help="the frame after the map shows from which the game may be stopped")
+    ap.add_argument("--span", type=int, default=390,
+                    help="frames after that within which the game is stopped")
     ap.add_argument("--keep", help="a folder to keep each run's save folder and logs in")
     args = ap.parse_args()
     os.environ["VH_DEVICE_CONFIG"] = os.path.abspath(args.device)
@@ -205,7 +191,7 @@ def main():
     rng = random.Random(args.seed)
     failed = 0
     for i in range(args.runs):
-        stop_after = args.start + rng.uniform(0, args.span)
+        stop_frame = args.start + rng.randint(0, args.span)
         how = "quit" if i % 4 == 3 else "kill"
         save = tempfile.mkdtemp(prefix="vh_store_kills_")
         try:
@@ -213,11 +199,11 @@ def main():
                 f.write(GLOBAL)
             with open(os.path.join(save, "slot_1.tbl"), "w") as f:
                 f.write(slot_text())
-            log1 = first_run(build, save, stop_after, how)
+            log1 = first_run(build, save, stop_frame, how)
             log2, code = second_run(build, save)
             problems, bags, hero = check(save, log2, code)
-            print("run %d: %s after %.2f s: %d bag(s), hero %s%s" %
-                  (i + 1, how, stop_after, bags, "bought" if hero else "not bought",
+            print("run %d: %s in frame %d: %d bag(s), hero %s%s" %
+                  (i + 1, how, stop_frame, bags, "bought" if hero else "not bought",
                    "" if not problems else ": FAILED"))
             for p in problems:
                 print("  " + p)

@@ -265,18 +265,22 @@ TEST_F(NewsWorkers, ALateResultIsNeverTakenForTheNextRequests) {
 }
 
 TEST_F(NewsWorkers, ShutdownSendsEveryWorkerItsQuitAndNeverWaits) {
-  server.route("/long.json", {.code = 200, .body = "x", .delay = 3});
+  // A download far longer than any wait below: the busy worker is still in it when the test
+  // reads the queues, however slow the machine (the server ends it when the test does).
+  server.route("/long.json", {.code = 200, .body = "x", .delay = 60});
   news().cache_image(server.url("/long.json"));
   news().update_requests(0);
   ASSERT_TRUE(news().threads()[0] && news().threads()[1]);
   auto first = news().threads()[0]->commands, second = news().threads()[1]->commands;
   const auto start = std::chrono::steady_clock::now();
   news().shutdown("news");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(news().threads()[0] || news().threads()[1]);
   EXPECT_FALSE(news().inited);
   // The idle worker takes its quit at once; the busy one finds it after its download.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (first->get_count() + second->get_count() > 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(first->get_count() + second->get_count(), 1u);
 }
 

@@ -132,6 +132,22 @@ TEST_F(LogTest, LevelIsCopiedWhenALoggerIsMade) {
   EXPECT_EQ(after.child("other", zlog::PARANOID_LEVEL).level, zlog::PARANOID_LEVEL);
 }
 
+// The program's level reaches the loggers made before it was given (a module's, made when it
+// loaded), except those with a per-name default.
+TEST_F(LogTest, SetLevelReachesTheLoggersMadeBefore) {
+  Logger& early = zlog::root().child("made_at_load");
+  zlog::default_level_by_name()["kept"] = zlog::INFO_LEVEL;
+  Logger& kept = zlog::root().child("kept");
+  zlog::set_level(zlog::DEBUG_LEVEL);
+  EXPECT_EQ(zlog::root().level, zlog::DEBUG_LEVEL);
+  EXPECT_EQ(early.level, zlog::DEBUG_LEVEL);
+  EXPECT_EQ(kept.level, zlog::INFO_LEVEL);
+  early.debug("seen");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("made_at_load.DEBUG"), std::string::npos);
+  zlog::set_level(zlog::ERROR_LEVEL);
+}
+
 TEST_F(LogTest, NamesRegistryAndReservedNames) {
   Logger& parent = zlog::root().child("parent");
   Logger& unnamed = parent.child();

@@ -152,7 +152,7 @@ TEST_F(GlTest, HeadlessScreenshotOfATestScreen) {
   zframe::ShaderDb shaders;
   std::string folder = kAssets + "/vh2-phone/images/iphonehd";
   images.queue_load_atlas(1.0, folder, "go_enemies_desert");
-  for (int k = 0; k < 5000 && !images.queue_load_done(); ++k) {
+  for (int k = 0; k < 60000 && !images.queue_load_done(); ++k) {  // up to a minute
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   anims.table_path = kAssets + "/vh2/data/game_animations.tbl";

@@ -240,7 +240,7 @@ class ImageDbGlTest : public test_support::WithGlWindow<::testing::Test, 64, 64>
  protected:
   static bool pump(ImageDb& db) {
     // One call per frame, as the director does.
-    for (int k = 0; k < 5000; ++k) {
+    for (int k = 0; k < 60000; ++k) {  // up to a minute on a loaded machine
       if (db.queue_load_done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -328,7 +328,7 @@ TEST_F(ImageDbTest, AWorkerHoldsOneDecodedPageAtATime) {
   ASSERT_EQ(db.threads.size(), 8u);
   for (int k = 0; k < 8; ++k) ASSERT_GE(db.threads[k]->files.size(), 2u) << k;
   // Given time, each worker has decoded its first page and waits for it to be taken.
-  for (int wait = 0; wait < 200; ++wait) {
+  for (int wait = 0; wait < 3000; ++wait) {  // up to 30 s on a loaded machine
     bool all = true;
     for (const auto& w : db.threads) all = all && w->out->get_count() >= 1;
     if (all) break;
