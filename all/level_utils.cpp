@@ -8,6 +8,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/game.h"
 #include "all/game_module.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
@@ -32,6 +33,11 @@ namespace {
 
 using zcore::Point;
 using zcore::Value;
+
+// A hero standing at y shows its body and health bar up to this far above it, and its width
+// this far either side.
+constexpr double kHeroTopMargin = 80;
+constexpr double kHeroSideMargin = 30;
 
 zcore::Logger& log() {
   static zcore::Logger& l = zcore::log::root().child("level_utils");
@@ -734,6 +740,22 @@ EntityPtr insert_hero(Store* store, std::optional<std::string> name, std::option
     // No exit and no spawn point: the middle of the field, where the hero can be seen.
     log().error("no exit to place hero %s at; placed at the field's centre", tpl);
     at = Point{REF_W / 2, REF_H / 2};
+  }
+  if (!pos) {
+    // A spawn point at the field's edge (an exit where the road leaves it) would show the hero
+    // half outside: the hero starts whole inside what the first view shows. A screen wider
+    // than the field's widest shape shows less of its height (the camera zoomed to fill the
+    // width, centred).
+    VisibleCoords vc = store->visible_coords;
+    if (game && game->battle_store.get() == store && game->camera && game->camera->min_zoom > 1) {
+      const double cut = (vc.top - vc.bottom) * (1 - 1 / game->camera->min_zoom) / 2;
+      vc.top -= cut;
+      vc.bottom += cut;
+    }
+    if (vc.top > vc.bottom + kHeroTopMargin + kHeroSideMargin)
+      at.y = std::clamp(at.y, vc.bottom + kHeroSideMargin, vc.top - kHeroTopMargin);
+    if (vc.right > vc.left + 2 * kHeroSideMargin)
+      at.x = std::clamp(at.x, vc.left + kHeroSideMargin, vc.right - kHeroSideMargin);
   }
   if (hero->pos) {
     hero->pos->x = at.x;

@@ -268,6 +268,9 @@ class GameGui : public GameHud {
 
   // Wave flags and the incoming report (game_gui_flags.cpp).
   void create_wave_flags(const std::shared_ptr<WaveGroup>& group);
+  // A flag's HUD point moved, where needed, so that the whole flag (`half` either side) is on
+  // the screen and off the HUD's buttons and bars.
+  zcore::Point keep_flag_clear(zcore::Point u, zcore::Point half) const;
   void deselect_wave_flags();
   void show_wave_flags();
   void hide_wave_flags();

@@ -201,7 +201,7 @@ double WaveFlag::phase() const {
 void WaveFlag::update(double dt) {
   ZView::update(dt);
   if (is_destroyed()) return;
-  if (gui) pos = gui->w2u(world_pos);
+  if (gui) pos = gui->keep_flag_clear(gui->w2u(world_pos), size * 0.5);
   if (pulse_animation) {
     const double s = 0.85 + 0.15 * (0.5 * std::sin(2 * kPi * 1.25 * ts) + 1);
     scale = {s, s};
@@ -450,6 +450,28 @@ void GameGui::create_wave_flags(const std::shared_ptr<WaveGroup>& group) {
     layer->add_child(flag, 1);
     wave_flags.push_back(flag);
   }
+}
+
+Point GameGui::keep_flag_clear(Point u, Point half) const {
+  // On the screen: a screen wider than the field's widest shape shows less of its height.
+  const double l = safe_frame.l + half.x, r = sw - safe_frame.r - half.x;
+  const double t = safe_frame.t + half.y, b = sh - safe_frame.b - half.y;
+  u.x = std::clamp(u.x, l, std::max(l, r));
+  u.y = std::clamp(u.y, t, std::max(t, b));
+  // Off the controls along the screen's top and bottom: below a top one, above a bottom one.
+  for (const char* id : {"hud_view", "pause_button", "powers_view", "bag_view"}) {
+    // A control sliding out of the screen leaves the flag its place.
+    const zui::ZView* v = view(id);
+    if (!v) continue;
+    const Point a = to_window(*v, {0, 0}), c = to_window(*v, v->size);
+    const double x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
+    const double y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
+    if (x1 - x0 < 1 || y1 - y0 < 1) continue;
+    if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
+      continue;
+    u.y = (y0 + y1) / 2 < sh / 2 ? y1 + half.y : y0 - half.y;
+  }
+  return u;
 }
 
 void GameGui::deselect_wave_flags() {
