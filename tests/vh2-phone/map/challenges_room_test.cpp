@@ -447,7 +447,6 @@ TEST_F(MapChallenges, AForcedHeroStillLockedIsSaid) {
 }
 
 TEST_F(MapChallenges, PastedLinksAddTheirCodeAndOthersAreOnlyLogged) {
-  test_log::ExpectErrors expected({"challenges.ERROR"});
   slot_with_stars({3, 3, 3, 3});
   open();
   LogCapture logs(map_progress::logger());
