@@ -187,6 +187,7 @@ TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) 
 }
 
 TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
+  restore_views::logger();  // exists before the test listens to it, whatever ran before
   LogCapture logs({"restore_views", "platform_services", "phone_bridge", "storage"});
   serve(TOKEN, answer(200, "not json"));
   restore(link_with(TOKEN));
