@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "all/achievements.h"
 #include "all/components/all.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
@@ -19,7 +18,6 @@
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
-#include "vh2/achievements_data.h"
 
 namespace {
 
@@ -29,15 +27,6 @@ using battle_test::count_of;
 
 class UndergroundFights : public enemy_test::FightTest {
  protected:
-  // The game's achievements, which a kill counts towards.
-  void SetUp() override {
-    FightTest::SetUp();
-    achievements.init(achievements_data::load());
-  }
-  void TearDown() override {
-    FightTest::TearDown();
-    achievements.init({});
-  }
   static void tough(Entity& s) {
     s.health->hp_max = 100000;
     s.health->hp = 100000;
