@@ -129,6 +129,8 @@ TEST_P(RayTest, AnAreaRayHurtsTheSoldiersAroundItsEndNeverEnemiesOrFlyers) {
 }
 
 TEST_P(RayTest, ARayWithoutDamageAppliesItsModifierOnlyWhileItHoldsItsTarget) {
+  // The ray's animation the fixture's table lacks is said once, by whichever test comes first.
+  test_log::FixtureGap gap({"utils.ERROR"});
   for (bool immune : {false, true}) {
     Battle b({"main_script"}, tick());
     EntityPtr target = guard(b, Point{400, 100});
