@@ -343,6 +343,7 @@ void ScreenMap::register_signal_handlers() {
            [this](bool shown) { shown ? show_iap_progress() : hide_iap_progress(); },
        .purchase_succeeded =
            [this](const std::string& id) {
+             log().info("the purchase of %s went through", id);
              update_gems();
              if (hero_room_open()) show_hero_room(id, true);
              offer_purchase_finished();

@@ -70,6 +70,7 @@ class AchievementsTest : public storage_test::StorageTest {
   void TearDown() override {
     achievements.running_store = nullptr;
     StorageTest::TearDown();
+    achievements.init(std::vector<AchievementRow>{});  // the next test finds no table of this one
   }
   Value slot_on_file(int idx) { return storage.load_slot(idx, true); }
 

@@ -23,6 +23,11 @@ class BattleSetupTest : public ::testing::Test {
  protected:
   // Its battles start on a slot of a game without a slot template.
   test_log::FixtureGap gap_{{"storage.ERROR"}};
+  // Each test starts from no image and no animation, whatever ran before it.
+  void SetUp() override {
+    zframe::image_db.reset();
+    zframe::animation_db.reset();
+  }
   void TearDown() override {
     zframe::image_db.reset();
     zframe::animation_db.reset();

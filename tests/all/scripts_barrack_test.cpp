@@ -332,7 +332,8 @@ TEST_P(CampTest, BuysThroughTheGoldAndDropsWhatTheGoldOrTheRoomNoLongerAllows) {
 }
 
 TEST_P(CampTest, LosingTheSecondOfThreeGivesTheOthersATwoUnitFormationWithoutAnOrder) {
-  test_log::FixtureGap gap({"animation_db.ERROR"});
+  // The death animation the fixture's table lacks is said once, by whichever test comes first.
+  test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
   Battle b({"main_script", "health", "render"}, tick());
   b.store->player_gold = 1000;
   EntityPtr camp = make("camp");

@@ -23,6 +23,9 @@ using namespace bullets_test;
 
 class RayTest : public BulletTest {
  protected:
+  // The rays' animation, which the fixture's table lacks, is said once, by whichever test of
+  // the run comes first.
+  test_log::FixtureGap ray_animation_gap_{{"utils.ERROR"}};
   void SetUp() override {
     BulletTest::SetUp();
     zframe::animation_db.reset();
@@ -87,7 +90,6 @@ TEST_P(RayTest, ARayIsStretchedAndTurnedToItsEndAWidthOfZeroDrawsAtScaleOneSaidO
 }
 
 TEST_P(RayTest, ARaysDamageComesItsHitTimeAfterItsStart) {
-  test_log::FixtureGap gap({"utils.ERROR"});
   Battle b({"main_script"}, tick());
   EntityPtr target = guard(b, Point{400, 100});
   b.ticks(1);
@@ -184,7 +186,6 @@ TEST_P(RayTest, AFireballWithNodePredictionLandsWhereItsWalkerWillBe) {
 }
 
 TEST_P(RayTest, AnIllusionWhoseTargetDiesHalfWayMissesThenDies) {
-  test_log::FixtureGap gap({"utils.ERROR"});
   for (bool dies : {true, false}) {
     sound_db.request_queue.clear();
     Battle b({"main_script"}, tick());

@@ -5,10 +5,11 @@
 #include "lib/zcore/random.h"
 #include "tests/support/expected_errors.h"
 
-// Every test starts from the same random sequence, so failures replay.
-class SeedEnvironment : public ::testing::Environment {
+// Every test starts from the same random sequence, whatever ran before it, so failures replay
+// and a test passes alone, shuffled or in order alike.
+class SeedEachTest : public ::testing::EmptyTestEventListener {
  public:
-  void SetUp() override { zcore::random_seed(12345); }
+  void OnTestStart(const ::testing::TestInfo&) override { zcore::random_seed(12345); }
 };
 
 // Mesa's software driver keeps a few small allocations to the end of the process. It is
@@ -31,7 +32,7 @@ static void pin_gl_drivers() {
 int main(int argc, char** argv) {
   pin_gl_drivers();
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new SeedEnvironment);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SeedEachTest);
   test_log::install_error_listener();
   return RUN_ALL_TESTS();
 }

@@ -4,7 +4,8 @@
 # with stages 1 to 3 won and stage 4 open (the offer's condition), the rating answered:
 # - the store's answer brings the offer: its icon with the countdown and its panel, opened once
 #   (map_offer.png: the two heroes, the regular and the offer price, the buy button);
-# - the panel's buy button buys the bundle: the panel closes (map_offer_bought.png);
+# - the panel's buy button buys the bundle: the purchase goes through and the panel closes
+#   (map_offer_bought.png: the map without the offer's icon);
 # - a second entry shows neither the panel nor the bought offer's icon (map_offer_again.png).
 # Each shot is checked with vh_image_check; no ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DIMAGE_CHECK=vh_image_check -DW=1136 -DH=640
@@ -28,10 +29,10 @@ file(WRITE ${SHOTS}/save/global.tbl "${global}return obj1\n")
 write_prepared_slot(${SHOTS}/save/slot_1.tbl 3 3 0)
 
 run_game(offer
-         "map shown.*the offer offer1 opens: [^\n]+ for [^\n]+.*screenshot [^\n]*map_offer.png.*screenshot [^\n]*map_offer_bought.png"
+         "map shown.*the offer offer1 opens: [^\n]+ for [^\n]+.*screenshot [^\n]*map_offer.png.*the purchase of offer1 went through.*screenshot [^\n]*map_offer_bought.png"
          --save ${SHOTS}/save --frames 900 --after map
          --shot 150:${SHOTS}/map_offer.png --tap 160:${buy}
-         --shot 240:${SHOTS}/map_offer_bought.png --end 245 -- -screen map -log_level 3)
+         --shot 420:${SHOTS}/map_offer_bought.png --end 425 -- -screen map -log_level 3)
 run_game(again "map shown.*screenshot [^\n]*map_offer_again.png"
          --save ${SHOTS}/save --frames 600 --after map
          --shot 150:${SHOTS}/map_offer_again.png --end 155 -- -screen map -log_level 3)

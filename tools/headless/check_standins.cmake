@@ -1,7 +1,8 @@
 # The providers of the family's other platforms on the game's road, over the stand-in native
 # libraries of the build tree (NATIVE: their folder, the "Linux" one inside it), with the
 # development features table FEATURES:
-# - the splash plays the stand-in's video until it reports its end, then its logo animation,
+# - the splash plays the stand-in's video (the unpackaged game's absolute path, under the
+#   bundle's splash_videos) until it reports its end, then its logo animation,
 #   and the game goes on to the main menu;
 # - a consented player's stage 01, won by the debug key: every provider (news by download
 #   workers, cloud documents, game centre, console sign-in) starts, the earned ANDSOITBEGINS is
@@ -19,7 +20,7 @@ set(ENV{VH_NATIVE_BIN} ${NATIVE})
 set(ENV{VH_STANDIN_STATE} ${OUT}/state)
 
 run_game(splash
-         "Zvideo inited properly.*Service splash_video \\(src=platform_services_zvideo\\) initialized.*the splash video file://[^\n]*/splash_videos/16x9_Landscape.mp4 plays.*the splash video ended.*queued music_screen_slots"
+         "Zvideo inited properly.*Service splash_video \\(src=platform_services_zvideo\\) initialized.*the splash video file://[^\n]*/_assets/_resources/[^\n/]+/splash_videos/16x9_Landscape.mp4 plays.*the splash video ended.*queued music_screen_slots"
          --save ${OUT}/splash_save --frames 900 --after splash --after slots --end 2
          -- -features ${FEATURES} -log_level 3)
 

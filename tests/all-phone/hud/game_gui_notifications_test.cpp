@@ -18,6 +18,7 @@
 #include "all/screens/shop_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_deep_links.h"
+#include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/utils_progress.h"
 #include "platform/phone_bridge.h"
@@ -59,7 +60,10 @@ class HudNotifications : public hud_fixture::HudBattle {
  protected:
   void TearDown() override {
     destroy_battle();
-    if (links_started_) platform_services::registry().shutdown();
+    if (links_started_) {
+      platform_services::registry().shutdown();
+      rc.clear();
+    }
     platform_services::deep_links().reset();
     platform::phone_bridge::clear_scripted();
     challenges.init();
@@ -116,6 +120,8 @@ class HudNotifications : public hud_fixture::HudBattle {
   // The game's services started (the deep-link service among them), challenges switched on.
   void start_links() {
     platform_services::deep_links().reset();
+    // The local defaults the store reads its products from, as the game loads them first.
+    rc.init();
     // As the game starts them: the essential ones first, the rest after the consent.
     platform_services::registry().init(true);
     platform_services::registry().init(false);
@@ -682,7 +688,6 @@ std::string share_link() {
 }
 
 TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
-  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   FakeMessageBox* box = install_message_box();
@@ -711,7 +716,6 @@ TEST_F(HudNotifications, ChallengeLinkIsAskedAndStoredWhenAccepted) {
 }
 
 TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
-  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   if (zui::ZView* real = hud->view("message_view")) real->destroy();
@@ -729,7 +733,6 @@ TEST_F(HudNotifications, ALinkThatCameBeforeTheHudIsOfferedWhenItStands) {
 // Each panel that holds the battle keeps it still through a challenge question asked over it,
 // whatever the answer, and no battle time passes until the panel itself closes.
 TEST_F(HudNotifications, APanelThatHoldsTheBattleKeepsItStillThroughAQuestionOverIt) {
-  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   auto* shop = hud->view_as<shop_views::ShopView>("shop_view");
@@ -812,7 +815,7 @@ TEST_F(HudNotifications, TheBattleRunsOnlyWhenTheLastHolderLetsGo) {
 }
 
 TEST_F(HudNotifications, LinkWithoutACodeChangesNothing) {
-  test_log::FixtureGap gap({"challenges.ERROR", "platform_services_gpiab.ERROR"});
+  test_log::FixtureGap gap({"challenges.ERROR"});
   start_links();
   FakeMessageBox* box = install_message_box();
   LogCapture logs(game_gui::logger(), zcore::log::INFO_LEVEL);
@@ -854,7 +857,6 @@ TEST_F(HudNotifications, NoLinkLeavesItsSecretInTheLog) {
 }
 
 TEST_F(HudNotifications, WithoutAMessageBoxTheLinkIsLeftAndTheBattleGoesOn) {
-  test_log::FixtureGap gap({"platform_services_gpiab.ERROR"});
   start_links();
   const std::string link = share_link();
   if (zui::ZView* box = hud->view("message_view")) box->destroy();

@@ -113,6 +113,11 @@ class Hud : public hud_fixture::HudBattle {
     slayer.icon = 17;
     achievements.init({first, slayer});
   }
+  // The next test finds no achievement table of this one.
+  void TearDown() override {
+    HudBattle::TearDown();
+    achievements.init(std::vector<AchievementRow>{});
+  }
 
   // A battle screen of w x h pixels over a store of its own, not slid in yet.
   void start(double w, double h, int mode = GAME_MODE_CAMPAIGN) {

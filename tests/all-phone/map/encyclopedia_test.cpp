@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/services/link_cases.h"
 #include "version.h"
 
 namespace {
@@ -301,6 +302,19 @@ TEST_F(Encyclopedia, TheStrategyGuideFollowsConsentAndTheRemoteAddress) {
     EXPECT_TRUE(shown("encyclopedia_view"));
   }
   platform::system::set_open_url_hook(nullptr);
+}
+
+// The strategy guide opens through the one opener: web addresses only.
+TEST_F(Encyclopedia, TheStrategyGuideOpensOnlyWebAddresses) {
+  privacy_policy_consent.reset();
+  privacy_policy_consent.give_consent_with_age(1, 1990);
+  link_test::LinkAddresses links;
+  open();
+  tap("map_encyclopedia_button");
+  zui::ZView* b = v("encyclopedia_strategy_button");
+  ASSERT_TRUE(b);
+  link_test::check_every_case(links, [&] { tap(*b); });
+  EXPECT_TRUE(shown("encyclopedia_view"));
 }
 
 TEST_F(Encyclopedia, SelectedTowersShowTheirPanelRowsAndSpecials) {

@@ -15,6 +15,7 @@
 #include "all/shell.h"
 #include "platform/system.h"
 #include "tests/all-phone/screens/menu_panels_test_support.h"
+#include "tests/all/services/link_cases.h"
 
 namespace {
 
@@ -129,6 +130,21 @@ TEST_F(Options, ThePolicyButtonOpensTheConsentOptionsOnlyForAnAdultWhoNeedsThem)
     EXPECT_EQ(opened, c.form ? std::vector<std::string>{}
                              : std::vector<std::string>{rc.url("url_privacy_policy").as_string()});
   }
+}
+
+// The panel's links open through the one opener: web addresses only, whatever the remote
+// configuration says.
+TEST_F(Options, TheSocialLinksOpenOnlyWebAddresses) {
+  link_test::LinkAddresses links;
+  open_options();
+  for (const char* button : {"button_facebook", "button_twitter"}) {
+    SCOPED_TRACE(button);
+    link_test::check_every_case(links, [&] {
+      tap(button);
+      frames(0.1);
+    });
+  }
+  EXPECT_TRUE(shown("options_view"));
 }
 
 TEST_F(Options, AnUnderagePlayerHasNoSocialButtonsAndThePolicyInTheMiddle) {

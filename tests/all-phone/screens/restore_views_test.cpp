@@ -187,7 +187,7 @@ TEST_F(RestorePanel, TheLastTokenOfTheLinkGoesEncodedIntoThePathWithTheHeaders) 
 }
 
 TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
-  test_log::ExpectErrors expected({"restore_views.ERROR"});  // the answer is no JSON
+  restore_views::logger();  // exists before the test listens to it, whatever ran before
   LogCapture logs({"restore_views", "platform_services", "phone_bridge", "storage"});
   serve(TOKEN, answer(200, "not json"));
   restore(link_with(TOKEN));
@@ -196,7 +196,14 @@ TEST_F(RestorePanel, NoLogLineHoldsTheToken) {
   serve(std::string(TOKEN) + "slow", answer(200, GOOD, 4));
   panel->show(link_with(std::string(TOKEN) + "slow"));
   for (const std::string& line : ps::registry().describe()) logs.lines.push_back(line);
-  poll_until([] { return false; }, 1.5);
+  const double sent = clock;
+  poll_until([&] { return logs.has("timed out"); }, 3);
+  ASSERT_EQ(logs.count("timed out (30)"), 1u) << "the request is dropped once, after its 30 s";
+  EXPECT_GE(clock - sent, 30);
+  EXPECT_LE(clock - sent, 32);
+  // The dropped request's answer, had it come, is no longer waited for.
+  poll_until([] { return false; }, 0.3);
+  EXPECT_EQ(logs.count("timed out"), 1u);
   EXPECT_TRUE(shown("restore_in_progress"));
   EXPECT_FALSE(shown("restore_error_label"));
   EXPECT_TRUE(shown("restore_view"));

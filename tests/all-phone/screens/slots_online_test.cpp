@@ -37,6 +37,7 @@
 #include "platform/system.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/services/link_cases.h"
 #include "tests/support/data_node.h"
 #include "tests/support/expected_errors.h"
 #include "tests/support/screen_atlases.h"
@@ -616,6 +617,23 @@ TEST_F(Online, TheLinksOpenFromRemoteConfigurationAndOnlyOnTheWeb) {
     if (*c.logged) {
       EXPECT_TRUE(log.has(c.logged));
     }
+  }
+}
+
+// The menu's corner links open through the one opener: web addresses only.
+TEST_F(Online, TheCornerLinksOpenOnlyWebAddresses) {
+  start_services();
+  seen_before();
+  link_test::LinkAddresses links;
+  open();
+  frames(1.2);
+  v("button_moregames")->hidden = false;  // tapped whatever the store rule says
+  for (const char* button : {"button_privacy_policy", "button_moregames"}) {
+    SCOPED_TRACE(button);
+    link_test::check_every_case(links, [&] {
+      tap(button);
+      frames(0.1);
+    });
   }
 }
 

@@ -17,6 +17,7 @@
 #include "lib/zframe/zui_window.h"
 #include "platform/system.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/services/link_cases.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/screen_atlases.h"
 
@@ -109,6 +110,17 @@ TEST_F(ConsentSimple, TheLinksOpenRemoteAddressesOnTheWebOnly) {
   tap("tos_link_button");
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/pp"});
   EXPECT_TRUE(log.has("url_terms_of_service link is not an http or https address"));
+  EXPECT_TRUE(outcomes.empty());
+}
+
+// Every case of address through both links: web ones open, the rest are refused.
+TEST_F(ConsentSimple, EveryKindOfAddressOpensOnlyOnTheWeb) {
+  open(Value::table());
+  link_test::LinkAddresses links;
+  for (const char* button : {"pp_link_button", "tos_link_button"}) {
+    SCOPED_TRACE(button);
+    link_test::check_every_case(links, [&] { tap(button); });
+  }
   EXPECT_TRUE(outcomes.empty());
 }
 

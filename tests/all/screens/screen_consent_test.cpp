@@ -218,16 +218,9 @@ TEST_F(ConsentScreen, TheLinksOpenTheRemoteAddressesAndOnlyWebOnes) {
     EXPECT_EQ(links.opened, (std::vector<std::string>{pp.as_string(), tos.as_string()}));
   }
   link_test::LinkAddresses links;
-  for (const link_test::LinkCase& c : link_test::link_cases()) {
-    SCOPED_TRACE(c.name);
-    for (const char* button : {"pp_link_button", "tos_link_button"}) {
-      links.opened.clear();
-      links.address = c.address;
-      test_log::ExpectErrors refused(link_test::LinkAddresses::refusal(), !c.opens);
-      tap(button);
-      EXPECT_EQ(links.opened, c.opens ? std::vector<std::string>{c.address.as_string()}
-                                      : std::vector<std::string>{});
-    }
+  for (const char* button : {"pp_link_button", "tos_link_button"}) {
+    SCOPED_TRACE(button);
+    link_test::check_every_case(links, [&] { tap(button); });
   }
   rc.clear();
 }

@@ -643,6 +643,8 @@ TEST_F(Shop, APurchaseStartsTheProgressAndTheFinishedPurchaseHidesIt) {
 // overlay does not stay up for good, and nothing is credited.
 TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
   start_store();
+  // The purchase's drop is one of its outcomes: its time-out is a warning.
+  LogCapture logs(platform_services::logger(), zcore::log::WARNING_LEVEL);
   run(2);
   set_slot(0);
   pb::desktop().store().set_answer("all", pb::StoreStandIn::Answer::silent);
@@ -656,6 +658,7 @@ TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
   EXPECT_TRUE(shown_progress()) << "still waiting";
   run(platform_services::PLATFORM_SERVICE_TIMEOUT, 0.5);
   signals::remove(h);
+  EXPECT_EQ(logs.count("timed out", "WARNING"), 1u);
   EXPECT_EQ(finished, std::vector<bool>{false});
   EXPECT_FALSE(shown_progress());
   EXPECT_EQ(gems(), 0);

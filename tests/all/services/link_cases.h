@@ -3,8 +3,10 @@
 // https addresses open; the opener's hook records what reached it.
 //
 //   LinkAddresses links;   // installed as the remote configuration for its life
-//   for (const LinkCase& c : link_cases()) { links.address = c.address; tap(...); ... }
+//   check_every_case(links, [&] { tap("button_facebook"); });
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -68,5 +70,20 @@ class LinkAddresses : public services::RemoteConfig {
  private:
   services::Scoped<services::RemoteConfig> installed_;
 };
+
+// Sends every case through one caller (`tap` makes it open its link once): a web address opens
+// as it is, anything else opens nothing and logs its refusal as an ERROR line.
+template <class Tap>
+void check_every_case(LinkAddresses& links, Tap tap) {
+  for (const LinkCase& c : link_cases()) {
+    SCOPED_TRACE(c.name);
+    links.opened.clear();
+    links.address = c.address;
+    test_log::ExpectErrors refused(LinkAddresses::refusal(), !c.opens);
+    tap();
+    EXPECT_EQ(links.opened, c.opens ? std::vector<std::string>{c.address.as_string()}
+                                    : std::vector<std::string>{});
+  }
+}
 
 }  // namespace link_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "all/achievements.h"
 #include "all/battle_setup.h"
 #include "all/entity_db.h"
 #include "all/path_db.h"
@@ -17,6 +18,7 @@
 #include "tests/all/battle_test_support.h"
 #include "tests/all/enemy_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "vh2/achievements_data.h"
 #include "vh2/game_module.h"
 
 namespace enemy_test {
@@ -43,6 +45,8 @@ class GameRoadTest : public enemy_road_test::EnemyRoadTest {
                                "go_enemies_halloween", "go_enemies_underground", "go_stages_jungle"},
                               false);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
+    // The game's achievements, which a kill counts towards.
+    achievements.init(achievements_data::load());
     // Soldiers without scripts or motion: they stand where they are put, already arrived.
     battle_test::register_template("test_soldier", battle_test::with_flags(R"({
       pos = v(0, 100), health = {hp_max = 50}, unit = {}, soldier = {},
@@ -53,6 +57,7 @@ class GameRoadTest : public enemy_road_test::EnemyRoadTest {
   }
   void TearDown() override {
     entity_db.load(std::vector<EntityDb::Module>{});
+    achievements.init(std::vector<AchievementRow>{});
     EnemyRoadTest::TearDown();
   }
 

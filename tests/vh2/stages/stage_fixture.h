@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "all/achievements.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
@@ -18,6 +19,7 @@
 #include "all/storage.h"
 #include "constants.h"
 #include "platform/frame_rate.h"
+#include "vh2/achievements_data.h"
 #include "vh2/game_module.h"
 #include "vh2/upgrades.h"
 
@@ -41,10 +43,12 @@ class DesertStages : public ::testing::TestWithParam<double> {
     saved_tick_ = TICK_LENGTH;
     TICK_LENGTH = GetParam();
     level_files::set_dirs("", "");
+    achievements.init(achievements_data::load());  // the game's, which the battles count towards
   }
   void TearDown() override {
     stop();
     TICK_LENGTH = saved_tick_;
+    achievements.init(std::vector<AchievementRow>{});
   }
   // Ends the battle, to start another in the same test.
   void stop() {

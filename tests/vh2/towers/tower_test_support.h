@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "all/achievements.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/entity_db.h"
@@ -20,6 +21,7 @@
 #include "lib/zframe/animation_db.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/game_module_test_support.h"
+#include "vh2/achievements_data.h"
 #include "vh2/game_module.h"
 #include "vh2/upgrades.h"
 
@@ -84,6 +86,7 @@ class RoadBattle : public battle_test::RoadTest, public ::testing::WithParamInte
   void SetUp() override {
     RoadTest::SetUp();
     upgrades.init();
+    achievements.init(achievements_data::load());  // the game's, which the battles count towards
     entity_db.load();
     load_game_art();
     battle_test::register_template("creep", battle_test::with_flags(R"({
@@ -93,6 +96,7 @@ class RoadBattle : public battle_test::RoadTest, public ::testing::WithParamInte
   }
   void TearDown() override {
     upgrades.init();
+    achievements.init(std::vector<AchievementRow>{});
     RoadTest::TearDown();
   }
 
