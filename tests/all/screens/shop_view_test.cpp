@@ -642,7 +642,6 @@ TEST_F(Shop, APurchaseStartsTheProgressAndTheFinishedPurchaseHidesIt) {
 // A purchase the store never answers ends, after the requests' time-out, as a failed one: the
 // overlay does not stay up for good, and nothing is credited.
 TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
-  test_log::ExpectErrors expected({"platform_services.ERROR"});
   start_store();
   run(2);
   set_slot(0);
@@ -655,8 +654,12 @@ TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
   click(pack("gem_pack_vault")->get_child_by_id("buy_button"));
   run(10, 0.5);
   EXPECT_TRUE(shown_progress()) << "still waiting";
+  LogCapture log(platform_services::logger(), zcore::log::WARNING_LEVEL);
   run(platform_services::PLATFORM_SERVICE_TIMEOUT, 0.5);
   signals::remove(h);
+  // The store's drop hook takes the time-out as an outcome: a warning, no error.
+  EXPECT_EQ(log.count("timed out", "WARNING"), 1u);
+  EXPECT_EQ(log.count("timed out", "ERROR"), 0u);
   EXPECT_EQ(finished, std::vector<bool>{false});
   EXPECT_FALSE(shown_progress());
   EXPECT_EQ(gems(), 0);
