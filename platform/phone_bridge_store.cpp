@@ -471,9 +471,10 @@ std::string StoreStandIn::command(const std::vector<std::string>& a) {
     load_account();
     std::string out = fmt::sprintf("store account: %d owned, %d pending", int(owned_.size()),
                                    int(pending_.size()));
+    // The console logs its answers: a purchase shows by its sku, never by its token.
     for (const Purchase& p : owned_)
-      out += fmt::sprintf("; %s %s%s", p.sku, p.token, p.ackd ? " acknowledged" : "");
-    for (const Purchase& p : pending_) out += fmt::sprintf("; %s %s pending", p.sku, p.token);
+      out += fmt::sprintf("; %s%s", p.sku, p.ackd ? " acknowledged" : "");
+    for (const Purchase& p : pending_) out += fmt::sprintf("; %s pending", p.sku);
     return out;
   }
   if (a[0] == "catalogue") {

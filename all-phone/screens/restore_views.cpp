@@ -11,6 +11,7 @@
 #include "all/storage.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/pattern.h"
+#include "lib/zcore/redact.h"
 #include "version.h"
 
 namespace restore_views {
@@ -30,12 +31,6 @@ std::optional<std::string> remote_text(const std::string& key) {
 std::string default_url_format() {
   const Value& d = rc.v_defaults()["restore_url_fmt"];
   return d.is_string() ? d.as_string() : std::string();
-}
-
-// What the error log lines may show of an answer's body.
-std::string excerpt(const std::string& body) {
-  constexpr size_t MAX = 200;
-  return body.size() <= MAX ? body : body.substr(0, MAX) + "...";
 }
 
 }  // namespace
@@ -104,7 +99,9 @@ void RestoreView::show(const std::string& link) {
 
   std::optional<std::string> token = extract_token(link, token_pattern());
   if (!token) {
-    const std::string msg = fmt::sprintf("link error: failed to extract the token from %s", link);
+    // The link may hold another secret (a challenge's id): it is logged without its values.
+    const std::string msg = fmt::sprintf("link error: failed to extract the token from %s",
+                                         zcore::link_for_logs(link));
     logger().error("%s", msg);
     show_error(ERROR_RESTORE_INVALID_LINK, msg);
     return;
@@ -147,8 +144,10 @@ void RestoreView::on_answer(int rid, int status, const std::optional<std::string
   if (status != 0) {
     const std::string msg =
         fmt::sprintf("http error: the restore request failed with status %d", status);
-    logger().error("%s", msg);
-    show_error(ERROR_RESTORE_REQUEST_FAILED, msg);
+    // No answer (no network, a server away, a time-out) is the network's outcome, not the
+    // game's fault: the panel shows it, and the log says it at warning level.
+    logger().warning("%s", msg);
+    show_error(ERROR_RESTORE_REQUEST_FAILED, msg, false);
     return;
   }
   if (!body) {
@@ -159,7 +158,9 @@ void RestoreView::on_answer(int rid, int status, const std::optional<std::string
   }
   std::optional<Value> data = Storage::read_restore_json(*body);
   if (!data) {
-    const std::string msg = fmt::sprintf("http error: failed parsing json %s", excerpt(*body));
+    // The body is the player's record: the line tells its size, never its text.
+    const std::string msg =
+        fmt::sprintf("http error: failed parsing json %s", zcore::redacted(*body, "body"));
     logger().error("%s", msg);
     show_error(ERROR_RESTORE_JSON_PARSE_FAILED, msg);
     return;
@@ -225,8 +226,11 @@ void RestoreView::hide() {
   hidden = true;
 }
 
-void RestoreView::show_error(int code, const std::string& msg) {
-  logger().error("showing error code %s : %s", code, msg);
+void RestoreView::show_error(int code, const std::string& msg, bool error) {
+  if (error)
+    logger().error("showing error code %s : %s", code, msg);
+  else
+    logger().warning("showing error code %s : %s", code, msg);
   set_shown("restore_error_label", true);
   if (auto* l = dynamic_cast<zui::ZLabel*>(ci("restore_error_code_label"))) {
     l->text = fmt::sprintf("ERROR CODE:%d", code);

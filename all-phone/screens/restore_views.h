@@ -59,7 +59,9 @@ class RestoreView : public zframe::zui::ZView, public slots_online::RestorePanel
   void hide();
   // The answer's data: a new slot and the slot choice, or error 5.
   void refresh(const zcore::Value& restore_data);
-  void show_error(int code, const std::string& msg);
+  // Logs "showing error code" at error level, or at warning level (`error` false) for a
+  // failure that is the network's outcome, and shows the error state.
+  void show_error(int code, const std::string& msg, bool error = true);
   // A card's choice: the new slot written into slot `idx` (replacing a used one) with the sync
   // flag, and the panel hidden. False (logged, the panel stays) when it could not be saved.
   bool choose_slot(int idx);

@@ -127,7 +127,8 @@ bool PrivacyPolicyConsent::is_token_valid(const zcore::Value& token) {
 
 double PrivacyPolicyConsent::time_of_consent(const zcore::Value& token) {
   if (!token.is_table() || !token["dateOfConsent"].is_string()) {
-    log().error("token has no dateOfConsent: %s", token.describe());
+    // The token is the player's own record (birth date, device): its content is never logged.
+    log().error("the consent token has no dateOfConsent");
     return now() + YEAR;
   }
   return platform_services::date_to_time(token["dateOfConsent"].as_string());
@@ -135,7 +136,7 @@ double PrivacyPolicyConsent::time_of_consent(const zcore::Value& token) {
 
 double PrivacyPolicyConsent::time_overage(const zcore::Value& token) {
   if (!token.is_table() || !token["birthdate"].is_string()) {
-    log().error("token has no birthdate: %s", token.describe());
+    log().error("the consent token has no birthdate");
     return now() + YEAR;
   }
   const double age = token["age"].number_or(DEFAULT_AGE_OF_CONSENT);
@@ -171,7 +172,8 @@ std::optional<int> PrivacyPolicyConsent::get_remote_token() {
       [this](const platform_services::HttpResponse& r) {
         on_token_answer(r.status, r.rid, r.code, r.body);
       },
-      REQUEST_TIMEOUT);
+      // A consent token is a few hundred bytes: a longer answer is no token.
+      REQUEST_TIMEOUT, std::nullopt, CONSENT_MAX_BYTES);
   log().debug("requesting pp token %s", rid);
   return rid;
 }

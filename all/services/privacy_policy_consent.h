@@ -11,6 +11,7 @@
 // Main thread only: the server's answer arrives inside the registry's update.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class PrivacyPolicyConsent final : public services::Consent {
  public:
   static constexpr int DEFAULT_AGE_OF_CONSENT = 16;
   static constexpr double REQUEST_TIMEOUT = 15;
+  // The longest consent answer taken: a token is a few hundred bytes.
+  static constexpr size_t CONSENT_MAX_BYTES = size_t(64) << 10;
   static constexpr double YEAR = 31536000;
   // The module's logger ("privacy_policy_consent").
   static zcore::Logger& logger();

@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,15 +188,28 @@ void HttpsFixture::handle(int fd) {
   while (!stop_ && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (r.drop || stop_) return finish();
-  std::string out = "HTTP/1.1 " + std::to_string(r.code) +
-                    " Answer\r\nContent-Length: " + std::to_string(r.body.size()) +
-                    "\r\nConnection: close\r\n";
+  // An endless body is delimited by the connection's close, which never comes from this side.
+  std::string out = "HTTP/1.1 " + std::to_string(r.code) + " Answer\r\n" +
+                    (r.endless ? std::string()
+                               : "Content-Length: " + std::to_string(r.body.size()) + "\r\n") +
+                    "Connection: close\r\n";
   size_t h = 0;
   while (h < r.headers.size()) {
     size_t e = r.headers.find('\n', h);
     if (e == std::string::npos) e = r.headers.size();
     if (e > h) out += r.headers.substr(h, e - h) + "\r\n";
     h = e + 1;
+  }
+  if (r.endless) {
+    out += "\r\n";
+    // A client that stops reading without hanging up ends the body after two seconds, so the
+    // server can still stop.
+    timeval two{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &two, sizeof two);
+    const std::string piece = r.body.empty() ? std::string(64 << 10, 'x') : r.body;
+    bool open = SSL_write(ssl, out.data(), int(out.size())) > 0;
+    while (open && !stop_) open = SSL_write(ssl, piece.data(), int(piece.size())) > 0;
+    return finish();
   }
   out += "\r\n" + r.body;
   SSL_write(ssl, out.data(), int(out.size()));

@@ -3,8 +3,8 @@
 # by every road a link takes (the game's -deep_link option at start; the desktop activity's
 # link, as a phone hands one over, mid-run) on the main menu, the world map and in a battle,
 # with the challenges on (tests/data/device_challenges.tbl) and off. The whole log of each run
-# must not hold any of the secrets, and no ERROR line (but the restore panel's report that the
-# restore server, which this machine lacks, did not answer).
+# must not hold any of the secrets, and no ERROR line: the restore server, which this machine
+# lacks, not answering is the network's outcome, which the restore panel reports as a warning.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DCHALLENGES_DEVICE=device_challenges.tbl -P this file
 set(problems "")
 file(REMOVE_RECURSE ${OUT})
@@ -55,9 +55,7 @@ foreach(place "menu:" "map:-screen;map" "battle:-level;1")
       endif()
     endforeach()
     string(REPLACE ";" "," flat "${log}")
-    # The restore link on the menu asks a restore server that this machine does not have: the
-    # panel reports that failure.
-    error_lines("${flat}" "---- LOADING CUSTOM SCRIPT |restore_views.ERROR .*the restore request failed|restore_views.ERROR .*showing error code" errors)
+    error_lines("${flat}" "---- LOADING CUSTOM SCRIPT " errors)
     foreach(line IN LISTS errors)
       list(APPEND problems "${run}: an error line: ${line}")
     endforeach()

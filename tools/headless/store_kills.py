@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""Purchases survive the game dying on their way: each run buys a bag of gems through the gem
-store's buttons (the map's shop button, "More gems", the bag's card) and a hero as the hero room
-does (the console's `iap buy`, the store call of its buy button), on the desktop store that
-finishes its requests on the game's clock, and the game is stopped in a frame drawn from a
-seeded spread between the first tap and some seconds after the credit: killed (SIGKILL), or
-asked to quit (SIGTERM, a clean quit), by the headless driver's `--signal`, so each run stops at
-the same moment of the purchase on any machine. Then the game starts again on the same save folder, the map syncs
-the store, and the save must hold exactly what the store's account shows as bought: 500 gems
-for each bag in its history, never twice, never lost, the hero among the purchased heroes when
-it was bought, nothing left consumed or acknowledged half way. The restarted run logs no ERROR.
+"""Purchases survive the game dying on their way: each run buys a hero through the hero room's
+buttons (the map's hero button, the pirate's portrait, its price) and a bag of gems through the
+gem store's (the room closed, the map's shop button, "More gems", the bag's card), on the
+desktop store that finishes its requests on the game's clock, and the game is stopped in a frame
+drawn from a seeded spread between the first tap and some seconds after the last credit: killed
+(SIGKILL), or asked to quit (SIGTERM, a clean quit), by the headless driver's `--signal`, so
+each run stops at the same moment of the purchases on any machine. Then the game starts again
+on the same save folder, the map syncs the store, and the save must hold exactly what the
+store's account shows as bought: 500 gems for each bag in its history, never twice, never lost,
+the hero among the purchased heroes when it was bought, nothing left consumed or acknowledged
+half way. The restarted run logs no ERROR.
 
   store_kills.py --build build/default --device tests/data/device_store.tbl [--runs 8]
-                 [--seed 1] [--keep DIR]
+                 [--seed 1] [--keep DIR] [--shots DIR]
 """
 import argparse
 import os
@@ -47,7 +48,18 @@ def bar(dx, dy):
     return map_px(SW - dx, dy)
 
 
+def fitted(x, y):
+    """A point of the 592-unit hero room, which shrinks to fit a narrower screen."""
+    k = SW * 1000 // 592 if SW < 592 else 1000
+    return map_px(SW // 2 + (x - 296) * k // 1000, (320 * 1000 - 320 * k) // 2000 + y * k // 1000)
+
+
 RATING_NO = centre(60, 210)
+HERO_BUTTON = bar(152, 292)
+ROOM_HELP = fitted(296, 20)
+ROOM_PIRATE = fitted(28 + 4 * 43 + 21, 244)
+ROOM_BUY = fitted(76, 176)
+ROOM_DONE = fitted(556, 264)
 SHOP_BUTTON = bar(212, 290)
 HELP = centre(0, 160)
 MORE_GEMS = centre(186, 58)
@@ -94,13 +106,21 @@ def finish(proc, timeout):
     return out, proc.returncode
 
 
+# Screenshots of the first run's steps, for finding the buttons again (--shots DIR): the room
+# with the pirate, the store's progress, the room closed, the shop, the gem store's progress.
+SHOTS = []
+SHOT_FRAMES = (125, 150, 275, 345, 420)
+
+
 def first_run(build, save, stop_frame, how):
     """Buys, then stops the game in frame `stop_frame` after the map is shown: the game sends
     itself SIGKILL, or SIGTERM (a clean quit), at that frame of its own clock."""
     plan = ["--frames", "3000", "--after", "map", "--tap", "30:" + RATING_NO,
-            "--tap", "60:" + SHOP_BUTTON, "--tap", "95:" + HELP, "--tap", "130:" + MORE_GEMS,
-            "--tap", "170:" + BAG_PACK, "--console", "200:iap buy hero_pirate",
-            "--signal", "%d:%s" % (stop_frame, "KILL" if how == "kill" else "TERM")]
+            "--tap", "60:" + HERO_BUTTON, "--tap", "90:" + ROOM_HELP, "--tap", "110:" + ROOM_PIRATE,
+            "--tap", "135:" + ROOM_BUY, "--tap", "260:" + ROOM_DONE,
+            "--tap", "290:" + SHOP_BUTTON, "--tap", "325:" + HELP, "--tap", "360:" + MORE_GEMS,
+            "--tap", "400:" + BAG_PACK,
+            "--signal", "%d:%s" % (stop_frame, "KILL" if how == "kill" else "TERM")] + SHOTS
     proc = start(build, save, plan, ["-screen", "map", "-log_level", "3"])
     out, _ = finish(proc, 240)
     return out
@@ -178,14 +198,20 @@ def main():
     ap.add_argument("--device", required=True)
     ap.add_argument("--runs", type=int, default=8)
     ap.add_argument("--seed", type=int, default=1)
-    # The bag's card is tapped in frame 170 after the map shows (5.7 s at 30 frames a second),
-    # the hero bought in frame 200; the hero is credited some 6 s (180 frames) after that.
-    ap.add_argument("--from", dest="start", type=int, default=150,
+    # The hero's price is tapped in frame 135 after the map shows (4.5 s at 30 frames a second),
+    # the bag's card in frame 400; the bag is credited some 6 s (180 frames) after that.
+    ap.add_argument("--from", dest="start", type=int, default=120,
                     help="the frame after the map shows from which the game may be stopped")
-    ap.add_argument("--span", type=int, default=390,
+    ap.add_argument("--span", type=int, default=540,
                     help="frames after that within which the game is stopped")
     ap.add_argument("--keep", help="a folder to keep each run's save folder and logs in")
+    ap.add_argument("--shots", help="a folder for screenshots of the first run's steps")
     args = ap.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+        for f in SHOT_FRAMES:
+            SHOTS.extend(["--shot", "%d:%s" % (f, os.path.join(os.path.abspath(args.shots),
+                                                             "step_%d.png" % f))])
     os.environ["VH_DEVICE_CONFIG"] = os.path.abspath(args.device)
     build = os.path.abspath(args.build)
     rng = random.Random(args.seed)

@@ -5,7 +5,8 @@
 // is a table of paths:
 //   return { ["/api/v1/privacy/consent"] = { code = 200, headers = "Content-Type:application/json",
 //                                             body = '{"age":16}', delay = 0, drop = false } }
-// (`body_file = "picture.png"` serves a file's bytes instead of `body`).
+// (`body_file = "picture.png"` serves a file's bytes instead of `body`; `endless = true` sends
+// the body again and again, without a length, until the client hangs up).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
       body = std::move(in.bytes);
     }
     server.route(path.as_string(), {r["code"].int_or(200), r["headers"].string_or(""), body,
-                                    r["delay"].number_or(0), r["drop"].truthy()});
+                                    r["delay"].number_or(0), r["drop"].truthy(),
+                                    r["endless"].truthy()});
   });
   if (!files_ok) return 1;
   std::signal(SIGINT, on_signal);

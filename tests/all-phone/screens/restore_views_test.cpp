@@ -97,7 +97,6 @@ class RestorePanel : public MenuPanels {
 };
 
 TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
-  test_log::ExpectErrors expected({"restore_views.ERROR", "storage.ERROR"});
   ASSERT_TRUE(storage.save_slot(storage.create_slot(2), 2));
   const std::string slot1 = read_file(file("slot_1.tbl"));
   const std::string slot2 = read_file(file("slot_2.tbl"));
@@ -110,13 +109,14 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
     int code;
   };
   const Case cases[] = {
-      {"no token in the link", "https://links.example.com/challenge?acid=1", std::nullopt, false,
+      {"no token in the link", "https://links.example.com/challenge?acid=ACIDSECRET9",
+       std::nullopt, false,
        restore_views::ERROR_RESTORE_INVALID_LINK},
       {"the request failed", link_with("drop"), dropped(), false,
        restore_views::ERROR_RESTORE_REQUEST_FAILED},
       {"no body", link_with("empty"), std::nullopt, true,
        restore_views::ERROR_RESTORE_REQUEST_DATA_EMPTY},
-      {"not JSON", link_with("text"), answer(200, "<html>oops"), false,
+      {"not JSON", link_with("text"), answer(200, "<html>BODYSECRET8"), false,
        restore_views::ERROR_RESTORE_JSON_PARSE_FAILED},
       {"JSON but not a record", link_with("list"), answer(200, "[1, 2]"), false,
        restore_views::ERROR_RESTORE_DATA_STRUCTURE_INVALID},
@@ -125,8 +125,12 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
       {"no game at all", link_with("nogame"), answer(404, R"({"error": "unknown token"})"), false,
        restore_views::ERROR_RESTORE_DATA_STRUCTURE_INVALID},
   };
+  // The capture takes the error lines (the loggers that exist) and checks them below.
+  restore_views::logger();
+  LogCapture logs({"restore_views", "platform_services", "storage"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    logs.clear();
     const size_t requests_before = server.seen().size();
     auto& https = platform::phone_bridge::desktop().service(80)->outcomes;
     https.erase("createRequestHttps");
@@ -146,6 +150,14 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
     EXPECT_FALSE(std::filesystem::exists(file("slot_3.tbl")));
     EXPECT_EQ(read_file(file("slot_2.tbl")), slot2);
     EXPECT_TRUE(saved.empty());
+    // The log tells the failure, never the link's values or the body's text; a request that
+    // got no answer is the network's outcome, a warning.
+    EXPECT_EQ(logs.count("showing error code " + std::to_string(c.code)), 1u);
+    EXPECT_EQ(logs.count("showing error code", "ERROR"),
+              c.code == restore_views::ERROR_RESTORE_REQUEST_FAILED ? 0u : 1u);
+    for (const std::string& line : logs.lines)
+      for (const char* secret : {"ACIDSECRET9", "BODYSECRET8"})
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
   }
   platform::phone_bridge::desktop().service(80)->outcomes.erase("createRequestHttps");
   // The close cross hides the panel, with the button sound.

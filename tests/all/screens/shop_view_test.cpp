@@ -659,6 +659,7 @@ TEST_F(Shop, APurchaseTheStoreNeverAnswersEndsFailedAndHidesTheOverlay) {
   run(platform_services::PLATFORM_SERVICE_TIMEOUT, 0.5);
   signals::remove(h);
   EXPECT_EQ(logs.count("timed out", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("timed out", "ERROR"), 0u);
   EXPECT_EQ(finished, std::vector<bool>{false});
   EXPECT_FALSE(shown_progress());
   EXPECT_EQ(gems(), 0);

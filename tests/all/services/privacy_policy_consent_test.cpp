@@ -117,9 +117,12 @@ TEST_F(Consent, WithoutTheServerTheTokenIsMadeOfflineAndConfirmedSilentlyLater) 
     int code;
     const char* body;
   };
+  // An object past the consent answer's bound is refused as it arrives.
+  const std::string huge = R"({"deviceId":")" +
+                           std::string(PrivacyPolicyConsent::CONSENT_MAX_BYTES, 'x') + R"("})";
   for (const Case& c : {Case{500, R"({"error":"down"})"}, Case{404, ""}, Case{200, "[]"},
-                        Case{200, "{"}, Case{200, ""}}) {
-    SCOPED_TRACE(c.code);
+                        Case{200, "{"}, Case{200, ""}, Case{200, huge.c_str()}}) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(std::string(c.body).size()));
     answer(c.code, c.body);
     start_run();
     EXPECT_TRUE(privacy_policy_consent.should_ask_consent());
@@ -148,6 +151,28 @@ TEST_F(Consent, WithoutTheServerTheTokenIsMadeOfflineAndConfirmedSilentlyLater) 
   start_run();
   EXPECT_EQ(server.seen().size(), asked);
   EXPECT_TRUE(privacy_policy_consent.has_consent());
+}
+
+// A token missing its dates is reported by what it lacks, never by what it holds (the player's
+// device and birth date).
+TEST_F(Consent, ATokenWithoutItsDatesIsReportedWithoutItsContent) {
+  test_log::FixtureGap gap({"privacy_policy_consent.ERROR"});
+  LogCapture log(PrivacyPolicyConsent::logger());
+  Value no_consent_date = Value::table();
+  no_consent_date.set("deviceId", "DEVICE-SECRET-1");
+  no_consent_date.set("birthdate", "1990-03-01");
+  Value no_birth_date = Value::table();
+  no_birth_date.set("deviceId", "DEVICE-SECRET-1");
+  no_birth_date.set("dateOfConsent", "2024-01-01T00:00:00Z");
+  EXPECT_GT(privacy_policy_consent.time_of_consent(no_consent_date), wall);
+  EXPECT_GT(privacy_policy_consent.time_overage(no_birth_date), wall);
+  EXPECT_EQ(log.count("the consent token has no dateOfConsent", "ERROR"), 1u);
+  EXPECT_EQ(log.count("the consent token has no birthdate", "ERROR"), 1u);
+  for (const std::string& line : log.lines) {
+    EXPECT_EQ(line.find("DEVICE-SECRET-1"), std::string::npos) << line;
+    EXPECT_EQ(line.find("1990"), std::string::npos) << line;
+    EXPECT_EQ(line.find("2024"), std::string::npos) << line;
+  }
 }
 
 TEST_F(Consent, APlayerComeOfAgeIsAskedAgainAndTheStoredTokenStays) {
