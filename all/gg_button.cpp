@@ -2,6 +2,7 @@
 
 #include "all/i18n.h"
 #include "constants.h"
+#include "lib/zframe/zui_args.h"
 
 namespace gg {
 
@@ -12,12 +13,6 @@ namespace {
 
 Value point_value(const Point& p) {
   return Value::map({{"x", p.x}, {"y", p.y}});
-}
-
-std::optional<std::string> string_arg(const zui::InitArgs& a, const char* name) {
-  auto it = a.find(name);
-  if (it == a.end() || !it->second.is_string()) return std::nullopt;
-  return it->second.as_string();
 }
 
 }  // namespace
@@ -155,9 +150,9 @@ Value GGButton::serialize(bool doing_template) const {
 // --- GGImageButton ---------------------------------------------------------------------------
 
 void GGImageButton::initialize(const zui::InitArgs& args) {
-  default_image_name = string_arg(args, "default_image_name");
-  hover_image_name = string_arg(args, "hover_image_name");
-  click_image_name = string_arg(args, "click_image_name");
+  default_image_name = zui::string_arg(args, "default_image_name");
+  hover_image_name = zui::string_arg(args, "hover_image_name");
+  click_image_name = zui::string_arg(args, "click_image_name");
   if (!hover_image_name) hover_image_name = default_image_name;
   if (!click_image_name) click_image_name = hover_image_name;
   zui::InitArgs base;
@@ -230,8 +225,8 @@ void GGImageButton::up() {
 // --- GGToggleButton --------------------------------------------------------------------------
 
 void GGToggleButton::initialize(const zui::InitArgs& args) {
-  true_image_name = string_arg(args, "true_image_name");
-  false_image_name = string_arg(args, "false_image_name");
+  true_image_name = zui::string_arg(args, "true_image_name");
+  false_image_name = zui::string_arg(args, "false_image_name");
   value = true;
   zui::InitArgs base;
   if (true_image_name) base["image_name"] = *true_image_name;

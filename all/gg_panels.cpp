@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "all/i18n.h"
+#include "lib/zframe/zui_args.h"
 #include "platform/graphics.h"
 
 namespace gg {
@@ -27,12 +28,6 @@ std::optional<Point> point_of(const Value& v) {
 std::optional<Point> point_arg(const zui::InitArgs& a, const char* name) {
   auto it = a.find(name);
   return it == a.end() ? std::nullopt : point_of(it->second);
-}
-
-std::optional<std::string> string_arg(const zui::InitArgs& a, const char* name) {
-  auto it = a.find(name);
-  if (it == a.end() || !it->second.is_string()) return std::nullopt;
-  return it->second.as_string();
 }
 
 std::optional<zcore::Rect> rect_of(const Value& v) {
@@ -128,7 +123,7 @@ void GG9View::initialize(const zui::InitArgs& args) {
   ZView::initialize(base);
   auto it = args.find("slice_rect");
   if (it != args.end()) slice_rect = rect_of(it->second);
-  std::optional<std::string> name = string_arg(args, "image_name");
+  std::optional<std::string> name = zui::string_arg(args, "image_name");
 
   if (!slice_rect) {
     logger().error("No slice_rect. GG9View not created");
@@ -255,7 +250,7 @@ void GG9SlicesView::initialize(const zui::InitArgs& args) {
     logger().error("No slices_prefix or not a string. View not created");
     return;
   }
-  bake(want, string_arg(args, "slices_prefix"), string_arg(args, "direction"));
+  bake(want, zui::string_arg(args, "slices_prefix"), zui::string_arg(args, "direction"));
 }
 
 bool GG9SlicesView::bake(std::optional<Point> want, const std::optional<std::string>& prefix,

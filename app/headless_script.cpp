@@ -1,8 +1,8 @@
 #include "app/headless_script.h"
 
 #include <charconv>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>

@@ -22,7 +22,7 @@ void register_enemy_effects(templates::File& f);   // effects that enemies of ev
 void register_enemies_desert(templates::File& f);  // the desert region's enemies
 void register_enemies_jungle(templates::File& f);  // the jungle region's enemies
 void register_enemies_sea(templates::File& f);     // the sea region's enemies
-void register_enemies_halloween(templates::File& f); // the halloween region's enemies
+void register_enemies_halloween(templates::File& f);    // the halloween region's enemies
 void register_enemies_underground(templates::File& f);  // the underground region's enemies
 void register_bosses(templates::File& f);          // the story bosses and their companions
 void register_towers(templates::File& f);          // build spots, the basic lines, reinforcements

@@ -23,6 +23,7 @@
 #include "all/storage.h"
 #include "all/store.h"
 #include "all/user_casts.h"
+#include "lib/zframe/zui_args.h"
 #include "platform/timer.h"
 
 namespace game_gui {
@@ -39,12 +40,6 @@ const char* const UNLOCKED = "unlocked";
 const char* const SELECTED = "selected";
 const char* const ITEM = "item";
 const char* const DEFAULT = "default";
-
-std::optional<std::string> string_arg(const zui::InitArgs& a, const char* name) {
-  auto it = a.find(name);
-  if (it == a.end() || !it->second.is_string()) return std::nullopt;
-  return it->second.as_string();
-}
 
 // The timer of the running HUD's views; the shared one without a HUD (a widget on its own).
 platform::Timer& bag_timer() {
@@ -102,9 +97,9 @@ int bag_slot_count(const std::string& item) {
 // --- BagButton -------------------------------------------------------------------------------
 
 void BagButton::initialize(const zui::InitArgs& args) {
-  default_image_name = string_arg(args, "default_image_name");
-  selected_image_name = string_arg(args, "selected_image_name");
-  icon_bg_image_name = string_arg(args, "icon_bg_image_name");
+  default_image_name = zui::string_arg(args, "default_image_name");
+  selected_image_name = zui::string_arg(args, "selected_image_name");
+  icon_bg_image_name = zui::string_arg(args, "icon_bg_image_name");
   zui::InitArgs base;
   if (default_image_name) base["image_name"] = *default_image_name;
   if (auto it = args.find("size"); it != args.end()) base["size"] = it->second;
@@ -314,8 +309,8 @@ void BagButton::play_hearts(double x, double y, int hearts) {
 // --- BagItemButton ---------------------------------------------------------------------------
 
 void BagItemButton::initialize(const zui::InitArgs& args) {
-  item = string_arg(args, "item").value_or("");
-  image_suffix = string_arg(args, "image_suffix").value_or("");
+  item = zui::string_arg(args, "item").value_or("");
+  image_suffix = zui::string_arg(args, "image_suffix").value_or("");
   ZView::initialize(args);
   // Touches on an item never reach the battlefield, usable or not.
   propagate_on_touch_down = propagate_on_touch_up = propagate_on_touch_move = false;

@@ -15,6 +15,7 @@
 #include "all/screens/shop_view.h"
 #include "all/storage.h"
 #include "lib/zcore/format.h"
+#include "lib/zframe/zui_args.h"
 #include "lib/zframe/zui_mixins.h"
 
 namespace hero_room {
@@ -26,12 +27,6 @@ namespace {
 
 zcore::Logger& log() {
   return hero_roster::logger();
-}
-
-std::optional<std::string> text_arg(const zui::InitArgs& a, const char* name) {
-  auto it = a.find(name);
-  if (it == a.end() || !it->second.is_string()) return std::nullopt;
-  return it->second.as_string();
 }
 
 void set_text(zui::ZView* v, const std::string& text) {
@@ -114,7 +109,7 @@ std::vector<HeroSliderItemView*> slider_items(zui::ZView* slider) {
 
 void HeroSliderItemView::initialize(const zui::InitArgs& args) {
   ZImageView::initialize(args);
-  if (auto name = text_arg(args, "hero_name")) init_hero(*name);
+  if (auto name = zui::string_arg(args, "hero_name")) init_hero(*name);
 }
 
 ScreenMap* HeroSliderItemView::map() {
@@ -139,9 +134,9 @@ void HeroSliderItemView::init_hero(const std::string& name) {
   border_image = add("heroroom_portraitsDecos_0003");
   check_image = add("heroroom_portraitsDecos_0002");
   onsale_image = add("heroroom_portraits_onsale");
-  if (auto f = zui::find_class("ZView") ? std::dynamic_pointer_cast<zui::ZView>(
-                                              zui::find_class("ZView")->create())
-                                        : nullptr) {
+  if (auto f = zui::find_class("ZView")
+                   ? std::dynamic_pointer_cast<zui::ZView>(zui::find_class("ZView")->create())
+                   : nullptr) {
     f->size = size;
     f->colors.background = platform::Color{255, 255, 255, 255};
     f->alpha = 0;
@@ -183,8 +178,9 @@ void HeroSliderItemView::show(bool with_flash) {
   zui::ZView* strip = in_room(this, "hero_room_heroes");
   if (slider && strip) {
     const double right = slider->pos.x + pos.x + size.x;
-    const double end = slider->drag_limits ? slider->drag_limits->pos.x + slider->drag_limits->size.x
-                                           : slider->pos.x;
+    const double end = slider->drag_limits
+                           ? slider->drag_limits->pos.x + slider->drag_limits->size.x
+                           : slider->pos.x;
     if (right < 0)
       slider->pos.x = slider->drag_limits ? slider->drag_limits->pos.x : 0;
     else if (right > strip->size.x)
@@ -201,7 +197,8 @@ void HeroSliderItemView::show(bool with_flash) {
       lv->set_image(fmt::sprintf("heroroom_heroBadge_numbers_%04i", stats->level));
     set_text(rv("hero_room_xp_level_number"), std::to_string(stats->level));
     if (zui::ZView* bar = rv("hero_room_xp_bar")) bar->scale.x = stats->level_progress;
-    if (zui::ZView* icon = rv("hero_room_stat_damage_icon")) icon->set_image(stats->damage_icon_name);
+    if (zui::ZView* icon = rv("hero_room_stat_damage_icon"))
+      icon->set_image(stats->damage_icon_name);
     set_text(rv("hero_room_stat_health"), fmt::sprintf("%d", static_cast<int>(stats->health)));
     set_text(rv("hero_room_stat_armor"), stats->armor);
     set_text(rv("hero_room_stat_damage"), stats->damage);
@@ -215,8 +212,8 @@ void HeroSliderItemView::show(bool with_flash) {
     if (zui::ZView* bar = rv("hero_room_xp_bar")) bar->scale.x = 0;
     if (zui::ZView* icon = rv("hero_room_stat_damage_icon"))
       icon->set_image(hero_roster::damage_icon_name(std::nullopt));
-    for (const char* id : {"hero_room_stat_health", "hero_room_stat_armor",
-                           "hero_room_stat_damage", "hero_room_stat_attack_rate"})
+    for (const char* id : {"hero_room_stat_health", "hero_room_stat_armor", "hero_room_stat_damage",
+                           "hero_room_stat_attack_rate"})
       set_text(rv(id), "-");
   }
   if (zui::ZView* p = rv("hero_room_portrait"))
@@ -365,15 +362,15 @@ ScreenMap* HeroSkillItemView::map() {
   return r ? r->map : nullptr;
 }
 
-void HeroSkillItemView::load(const std::string& hero, const std::string& skill,
-                             const Value& record, int remaining) {
+void HeroSkillItemView::load(const std::string& hero, const std::string& skill, const Value& record,
+                             int remaining) {
   hero_name = hero;
   skill_name = skill;
   remaining_points = remaining;
   level = std::clamp(record["level"].int_or(0), 0, 3);
   const Value& costs = record["hr_cost"];
   cost = level < 3 && costs[level + 1].is_number() ? std::optional<int>(costs[level + 1].int_or(0))
-                                                    : std::nullopt;
+                                                   : std::nullopt;
   const char* suffix = level == 0 ? "" : level == 1 ? "II" : "III";
   const std::string hk = hero_roster::hero_key(hero),
                     sk = hero_roster::skill_key(
@@ -468,8 +465,7 @@ void HeroSkillItemView::reset_skills(const std::vector<zui::ZView*>& items) {
 void register_classes() {
   static const bool once = [] {
     gg::register_like<HeroRoomView>("HeroRoomView", "ZView");
-    gg::register_like<HeroSliderItemView>("HeroSliderItemView", "ZImageView", {},
-                                          {"hero_name"});
+    gg::register_like<HeroSliderItemView>("HeroSliderItemView", "ZImageView", {}, {"hero_name"});
     gg::register_like<HeroSkillItemView>("HeroSkillItemView", "ZView");
     return true;
   }();
@@ -641,9 +637,8 @@ void ScreenMap::start_slider_arrows() {
       }
       for (size_t i = 0; i < arrows.size(); ++i) {
         zui::ZView* a = arrows[i];
-        t.after(0.2 * static_cast<double>(i), [this, a] {
-          map_timer().tween(0.3, &a->alpha, 1, platform::Ease("linear"));
-        });
+        t.after(0.2 * static_cast<double>(i),
+                [this, a] { map_timer().tween(0.3, &a->alpha, 1, platform::Ease("linear")); });
         t.after(0.2 * static_cast<double>(arrows.size()) + 0.2 * static_cast<double>(i),
                 [this, a] { map_timer().tween(0.3, &a->alpha, 0, platform::Ease("linear")); });
       }

@@ -338,7 +338,8 @@ void ScreenMap::register_signal_handlers() {
   };
   shop_views::set_shop_handlers(
       signal_handlers,
-      {.show_message = [this](const std::string& kind, const Value& arg) { show_message(kind, arg); },
+      {.show_message = [this](const std::string& kind,
+                              const Value& arg) { show_message(kind, arg); },
        .show_iap_progress =
            [this](bool shown) { shown ? show_iap_progress() : hide_iap_progress(); },
        .purchase_succeeded =

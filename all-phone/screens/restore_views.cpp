@@ -100,8 +100,8 @@ void RestoreView::show(const std::string& link) {
   std::optional<std::string> token = extract_token(link, token_pattern());
   if (!token) {
     // The link may hold another secret (a challenge's id): it is logged without its values.
-    const std::string msg = fmt::sprintf("link error: failed to extract the token from %s",
-                                         zcore::link_for_logs(link));
+    const std::string msg =
+        fmt::sprintf("link error: failed to extract the token from %s", zcore::link_for_logs(link));
     logger().error("%s", msg);
     show_error(ERROR_RESTORE_INVALID_LINK, msg);
     return;

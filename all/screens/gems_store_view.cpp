@@ -11,18 +11,13 @@
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "constants.h"
+#include "lib/zframe/zui_args.h"
 
 namespace shop_views {
 
 using zcore::Value;
 
 namespace {
-
-std::optional<std::string> text_arg(const zui::InitArgs& a, const char* name) {
-  auto it = a.find(name);
-  if (it == a.end() || !it->second.is_string()) return std::nullopt;
-  return it->second.as_string();
-}
 
 void on_tap(zui::ZView* v, std::function<void()> fn) {
   if (!v) return;
@@ -112,8 +107,8 @@ void GemsStoreItemView::reload(zui::ZWindow* window) {
 }
 
 void GemsStoreItemView::initialize(const zui::InitArgs& args) {
-  item_name = text_arg(args, "item_name").value_or("");
-  item_image = text_arg(args, "item_image").value_or("");
+  item_name = zui::string_arg(args, "item_name").value_or("");
+  item_image = zui::string_arg(args, "item_image").value_or("");
   ZImageView::initialize(args);
   if (item_name.empty()) logger().error("a gem store pack names no product");
   zui::ZView* play = get_child_by_id("play_button");

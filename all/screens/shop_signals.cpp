@@ -64,7 +64,8 @@ void set_shop_handlers(signals::HandlerTable& table, ShopHost host) {
         }
         if (!o.kind.empty()) message(o.kind, o.gems);
         if (success) signals::emit(SGN_SHOP_GEMS_CHANGED);
-        if (platform_services::AdvertApi* ads = platform_services::running_ads()) ads->cache_video_ad();
+        if (platform_services::AdvertApi* ads = platform_services::running_ads())
+          ads->cache_video_ad();
       });
 }
 

@@ -9,18 +9,13 @@
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
+#include "lib/zframe/zui_args.h"
 
 namespace shop_views {
 
 using zcore::Value;
 
 namespace {
-
-std::optional<std::string> text_arg(const zui::InitArgs& a, const char* name) {
-  auto it = a.find(name);
-  if (it == a.end() || !it->second.is_string()) return std::nullopt;
-  return it->second.as_string();
-}
 
 // A view of the window holding `v`, by id (nullptr outside a window).
 zui::ZView* in_window(zui::ZView& v, const std::string& id) {
@@ -202,7 +197,7 @@ void ShopView::buy_pressed() {
 // --- ShopItemView -----------------------------------------------------------------------------
 
 void ShopItemView::initialize(const zui::InitArgs& args) {
-  item_name = text_arg(args, "item_name").value_or("");
+  item_name = zui::string_arg(args, "item_name").value_or("");
   ZView::initialize(args);
   game_gui::keep_pointer_events(*this);
   const iap_data::ShopItem* data = iap_data::find(item_name);
@@ -289,7 +284,7 @@ void ShopItemView::buy() {
 // --- ShopBagItemView --------------------------------------------------------------------------
 
 void ShopBagItemView::initialize(const zui::InitArgs& args) {
-  item_name = text_arg(args, "item_name").value_or("");
+  item_name = zui::string_arg(args, "item_name").value_or("");
   ZImageView::initialize(args);
   if (!iap_data::find(item_name))
     logger().error("the shop's backpack shows no item '%s'", item_name);

@@ -17,9 +17,8 @@ bool is_web_address(const std::string& url) {
 
 bool is_openable(const zcore::Value& url, const std::string& what) {
   if (url.is_string() && is_web_address(url.as_string())) return true;
-  logger().error(
-      "the %s link is not an http or https address: not opened (%s)", what,
-      url.is_string() ? zcore::link_for_logs(url.as_string()) : url.describe());
+  logger().error("the %s link is not an http or https address: not opened (%s)", what,
+                 url.is_string() ? zcore::link_for_logs(url.as_string()) : url.describe());
   return false;
 }
 

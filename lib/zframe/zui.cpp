@@ -10,6 +10,7 @@
 #include "lib/zcore/dump.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/zui_args.h"
 #include "lib/zframe/zui_window.h"
 
 namespace zframe::zui {
@@ -110,13 +111,13 @@ std::optional<Point> point_arg(const InitArgs& a, const char* name) {
   merge_point(p, it->second);
   return p;
 }
+}  // namespace
+
 std::optional<std::string> string_arg(const InitArgs& a, const char* name) {
   auto it = a.find(name);
   if (it == a.end() || !it->second.is_string()) return std::nullopt;
   return it->second.as_string();
 }
-
-}  // namespace
 
 zcore::Logger& logger() {
   static zcore::Logger& l = zcore::log::root().child("zui");

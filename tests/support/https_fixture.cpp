@@ -189,10 +189,10 @@ void HttpsFixture::handle(int fd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (r.drop || stop_) return finish();
   // An endless body is delimited by the connection's close, which never comes from this side.
-  std::string out = "HTTP/1.1 " + std::to_string(r.code) + " Answer\r\n" +
-                    (r.endless ? std::string()
-                               : "Content-Length: " + std::to_string(r.body.size()) + "\r\n") +
-                    "Connection: close\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(r.code) + " Answer\r\n" +
+      (r.endless ? std::string() : "Content-Length: " + std::to_string(r.body.size()) + "\r\n") +
+      "Connection: close\r\n";
   size_t h = 0;
   while (h < r.headers.size()) {
     size_t e = r.headers.find('\n', h);

@@ -1,7 +1,8 @@
 // A loopback HTTPS server for tests: 127.0.0.1 on a free port, a certificate made at start
 // (its key never leaves memory; the certificate is written to a temporary CA file for the
 // client), and routes by path that answer a status, headers and a body after a delay, drop
-// the connection, or send a body that never ends. Each connection is served on a thread of its own; the destructor stops them.
+// the connection, or send a body that never ends. Each connection is served on a thread of its own;
+// the destructor stops them.
 //
 //   HttpsFixture server;
 //   server.route("/api", {.code = 200, .headers = "Content-Type:application/json", .body = "{}"});

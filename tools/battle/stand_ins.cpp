@@ -303,8 +303,8 @@ bool insert_pieces(Store* store, const std::map<std::string, std::string>& holde
     }
     return false;
   };
-  bool has_ground = std::any_of(store->pending_inserts.begin(), store->pending_inserts.end(),
-                                on_background);
+  bool has_ground =
+      std::any_of(store->pending_inserts.begin(), store->pending_inserts.end(), on_background);
   for (const auto& [id, e] : store->entities) has_ground = has_ground || on_background(e);
   for (const char* name : {"battle_runner_ground", "battle_runner_sky", "battle_runner_screen"}) {
     EntityPtr e = entity_db.create_entity(name);

@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
       }
       body = std::move(in.bytes);
     }
-    server.route(path.as_string(), {r["code"].int_or(200), r["headers"].string_or(""), body,
-                                    r["delay"].number_or(0), r["drop"].truthy(),
-                                    r["endless"].truthy()});
+    server.route(path.as_string(),
+                 {r["code"].int_or(200), r["headers"].string_or(""), body, r["delay"].number_or(0),
+                  r["drop"].truthy(), r["endless"].truthy()});
   });
   if (!files_ok) return 1;
   std::signal(SIGINT, on_signal);

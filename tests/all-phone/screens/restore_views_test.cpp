@@ -109,9 +109,8 @@ TEST_F(RestorePanel, EachFailureShowsItsCodeAndLeavesTheSlotsAlone) {
     int code;
   };
   const Case cases[] = {
-      {"no token in the link", "https://links.example.com/challenge?acid=ACIDSECRET9",
-       std::nullopt, false,
-       restore_views::ERROR_RESTORE_INVALID_LINK},
+      {"no token in the link", "https://links.example.com/challenge?acid=ACIDSECRET9", std::nullopt,
+       false, restore_views::ERROR_RESTORE_INVALID_LINK},
       {"the request failed", link_with("drop"), dropped(), false,
        restore_views::ERROR_RESTORE_REQUEST_FAILED},
       {"no body", link_with("empty"), std::nullopt, true,

@@ -31,6 +31,7 @@
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "features_table.h"
+#include "lib/zcore/redact.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
@@ -41,7 +42,6 @@
 #include "tests/support/data_node.h"
 #include "tests/support/expected_errors.h"
 #include "tests/support/screen_atlases.h"
-#include "lib/zcore/redact.h"
 
 namespace {
 
@@ -714,8 +714,8 @@ TEST_F(Online, DeepLinksGoToTheRestorePanelOrStayPending) {
   pb::desktop().service(90)->values["deep_link"] = challenge;
   pb::desktop().service(90)->values["deep_link_epoch"] = "7";
   frames(3.5);
-  EXPECT_TRUE(log.has("deep link does not match restore format : " +
-                      zcore::link_for_logs(challenge)));
+  EXPECT_TRUE(
+      log.has("deep link does not match restore format : " + zcore::link_for_logs(challenge)));
   EXPECT_EQ(ps::deep_links().get_link(), challenge);
   EXPECT_EQ(panel->links.size(), 1u);
   // A pending link is seen again by the next visit.

@@ -118,8 +118,8 @@ TEST_F(Consent, WithoutTheServerTheTokenIsMadeOfflineAndConfirmedSilentlyLater) 
     const char* body;
   };
   // An object past the consent answer's bound is refused as it arrives.
-  const std::string huge = R"({"deviceId":")" +
-                           std::string(PrivacyPolicyConsent::CONSENT_MAX_BYTES, 'x') + R"("})";
+  const std::string huge =
+      R"({"deviceId":")" + std::string(PrivacyPolicyConsent::CONSENT_MAX_BYTES, 'x') + R"("})";
   for (const Case& c : {Case{500, R"({"error":"down"})"}, Case{404, ""}, Case{200, "[]"},
                         Case{200, "{"}, Case{200, ""}, Case{200, huge.c_str()}}) {
     SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(std::string(c.body).size()));

@@ -299,13 +299,15 @@ TEST(WaveCheck, HoldsTheAuthoredGroupsToTheGivenGroupsPressurePerGold) {
   } cases[] = {
       {3, 30, {}},
       {4, 30, {}},
-      {5, 30,
+      {5,
+       30,
        {"level03_waves_campaign: group 2: spawns 500 strength within 600 frames against 330 "
         "gold, over 495 (1.50 times the given groups' 1.00 per gold)",
         "level03_waves_campaign: group 2: strength 500 against 330 gold, over 495 (1.50 times "
         "the given groups' 1.00 per gold)"}},
       // spaced wider the peak passes, the strength in all does not
-      {5, 250,
+      {5,
+       250,
        {"level03_waves_campaign: group 2: strength 500 against 330 gold, over 495 (1.50 times "
         "the given groups' 1.00 per gold)"}},
   };
@@ -333,9 +335,9 @@ TEST(WaveCheck, HoldsTheAuthoredRowsToTheCommonShape) {
                                   &error);
   ASSERT_TRUE(r) << error;
   auto row = [](int n, int every, int next) {
-    return "{ creep = 'enemy_a', max = " + std::to_string(n) + ", max_same = 0, interval = " +
-           std::to_string(every) + ", interval_next = " + std::to_string(next) +
-           ", fixed_sub_path = 0, path = 1 }";
+    return "{ creep = 'enemy_a', max = " + std::to_string(n) +
+           ", max_same = 0, interval = " + std::to_string(every) +
+           ", interval_next = " + std::to_string(next) + ", fixed_sub_path = 0, path = 1 }";
   };
   auto check = [&](const std::string& rows) {
     const std::string bad = record("delay = 0, path_index = 1", row(2, 0, 900) + ", " + ROW);
@@ -397,9 +399,8 @@ TEST(WaveCheck, HoldsTheIronAuthoredRowsToTheStagesGivenPressure) {
   };
   write("level03_waves_campaign", table(row(3, 30, 1), row(3, 30, 1)));
   auto iron = [&](int n) {
-    write("level03_waves_iron",
-          "{ cash = 1000, groups = { { interval = 800, waves = { " + row(3, 30, 1) + ", " +
-              row(n, 30, 2) + " } } } }");
+    write("level03_waves_iron", "{ cash = 1000, groups = { { interval = 800, waves = { " +
+                                    row(3, 30, 1) + ", " + row(n, 30, 2) + " } } } }");
     const wave_check::Report rep = wave_check::check_folder(dir.string(), *r, t);
     for (const wave_check::TableReport& tr : rep.tables)
       if (tr.name == "level03_waves_iron") return tr;

@@ -40,10 +40,11 @@ class GameRoadTest : public enemy_road_test::EnemyRoadTest {
     // The catalogues (no pages) of what the desert, jungle, sea and halloween enemies, their
     // effects and the jungle's set pieces show, the game's animation table and its sound list,
     // as a battle loads them.
-    battle_setup::load_assets({"go_decals", "go_enemies_common", "go_enemies_desert",
-                               "go_enemies_desert_b", "go_enemies_jungle", "go_enemies_saltmere",
-                               "go_enemies_halloween", "go_enemies_underground", "go_stages_jungle"},
-                              false);
+    battle_setup::load_assets(
+        {"go_decals", "go_enemies_common", "go_enemies_desert", "go_enemies_desert_b",
+         "go_enemies_jungle", "go_enemies_saltmere", "go_enemies_halloween",
+         "go_enemies_underground", "go_stages_jungle"},
+        false);
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     // The game's achievements, which a kill counts towards.
     achievements.init(achievements_data::load());

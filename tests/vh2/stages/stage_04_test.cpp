@@ -216,7 +216,10 @@ TEST_P(Stage04, FlyersStartAtTheirOwnPointOthersAtTheExit) {
   struct Case {
     const char* hero;
     Point at;
-  } cases[] = {{"hero_dragon", {226, 500}}, {"hero_alric", {486, 733}}};
+  } cases[] = {{"hero_dragon", {226, 500}},
+               // The exit is at (486, 733), at the field's edge: the hero starts whole inside
+               // the first view, his height (80) below its top.
+               {"hero_alric", {486, 688}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hero);
     Store& s = start(GAME_MODE_CAMPAIGN, c.hero);

@@ -21,9 +21,9 @@ class AdvancedTowerAchievements : public scenery_test::SceneryTest,
  protected:
   std::unique_ptr<battle_test::Battle> fight() {
     tower_test::load_game_art();
-    battle_setup::load_assets({"go_enemies_common", "go_enemies_desert", "go_enemies_jungle",
-                               "go_enemies_underground"},
-                              false);
+    battle_setup::load_assets(
+        {"go_enemies_common", "go_enemies_desert", "go_enemies_jungle", "go_enemies_underground"},
+        false);
     auto b = std::make_unique<battle_test::Battle>(
         std::vector<std::string>{"mod_lifecycle", "main_script", "health", "render"}, GetParam());
     Store* s = b->store.get();
