@@ -4,11 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib/zcore/log.h"
+#include "tests/support/expected_errors.h"
 
 class LogCapture {
  public:
@@ -18,18 +20,20 @@ class LogCapture {
       if (!l) continue;
       saved_.push_back({l, l->level, l->print_fn});
       l->level = zcore::log::PARANOID_LEVEL;
-      l->print_fn = [this](const std::string& line) { lines.push_back(line); };
+      l->print_fn = printer();
     }
   }
   explicit LogCapture(zcore::Logger& l, int level = zcore::log::DEBUG_LEVEL) {
     saved_.push_back({&l, l.level, l.print_fn});
     l.level = level;
-    l.print_fn = [this](const std::string& line) { lines.push_back(line); };
+    l.print_fn = printer();
   }
   ~LogCapture() {
-    for (const Saved& s : saved_) {
-      s.logger->level = s.level;
-      s.logger->print_fn = s.print_fn;
+    *sink_ = nullptr;
+    // Backwards, so that a logger named twice gets what it had before the first.
+    for (auto s = saved_.rbegin(); s != saved_.rend(); ++s) {
+      s->logger->level = s->level;
+      s->logger->print_fn = s->print_fn;
     }
   }
   LogCapture(const LogCapture&) = delete;
@@ -47,6 +51,19 @@ class LogCapture {
   std::vector<std::string> lines;
 
  private:
+  // A logger made while the capture runs copies its printer: once the capture is gone, such a
+  // copy prints its lines as an uncaptured logger would, never into a dead object.
+  zcore::Logger::PrintFn printer() {
+    return [sink = sink_](const std::string& line) {
+      if (*sink)
+        (*sink)->push_back(line);
+      else
+        test_log::uncaptured_line(line);
+    };
+  }
+
+  std::shared_ptr<std::vector<std::string>*> sink_ =
+      std::make_shared<std::vector<std::string>*>(&lines);
   struct Saved {
     zcore::Logger* logger;
     int level;

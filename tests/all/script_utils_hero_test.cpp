@@ -228,6 +228,9 @@ TEST_F(HeroTest, SkillsAndGrantsQueueExperience) {
       {"not learned", "{name = \"bash\", level = 0, xp_gain = {10, 20, 30}}", 0},
       {"a level past the list", "{name = \"bash\", level = 4, xp_gain = {10, 20, 30}}", 0},
   };
+  // The experience logger exists before its parent's lines are captured: a logger made during
+  // the capture would keep the capture's printer after this test.
+  script_utils::xp_logger();
   LogCapture errors(script_utils::logger());
   for (const Case& c : cases) {
     Battle b({});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "lib/zcore/log_observer.h"
@@ -58,18 +59,33 @@ bool ExpectErrors::take(std::string_view line) {
   return match;
 }
 
+namespace {
+
+void check_error_line(const std::string& line) {
+  bool expected = false;
+  {
+    // Every open scope whose texts hold the line counts it.
+    std::lock_guard lock(scopes().mutex);
+    for (ExpectErrors* scope : scopes().open) expected = scope->take(line) || expected;
+  }
+  if (!expected) ADD_FAILURE() << "unexpected ERROR line: " << line;
+}
+
+}  // namespace
+
 void install_error_listener() {
   zcore::log::set_line_observer([](std::string_view tag, const std::string& line, bool captured) {
     // A line the test captured through the logger's print function is the test's to read.
     if (tag.substr(0, 5) != "ERROR" || captured) return;
-    bool expected = false;
-    {
-      // Every open scope whose texts hold the line counts it.
-      std::lock_guard lock(scopes().mutex);
-      for (ExpectErrors* scope : scopes().open) expected = scope->take(line) || expected;
-    }
-    if (!expected) ADD_FAILURE() << "unexpected ERROR line: " << line;
+    check_error_line(line);
   });
+}
+
+void uncaptured_line(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  // "[time] logger.ERROR    function() - text": the tag follows the logger's name.
+  const size_t head = line.find(" - ");
+  if (line.substr(0, head).find(".ERROR ") != std::string::npos) check_error_line(line);
 }
 
 }  // namespace test_log

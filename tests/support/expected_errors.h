@@ -50,5 +50,8 @@ class FixtureGap : public ExpectErrors {
 
 // Installs the observer that fails the running test on an ERROR line no scope expects (main).
 void install_error_listener();
+// A line that reached a test's printer after its test: printed as if no test took it, and
+// checked as the observer checks the lines no test takes.
+void uncaptured_line(const std::string& line);
 
 }  // namespace test_log
