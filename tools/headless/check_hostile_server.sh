@@ -19,6 +19,8 @@ work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 problems=()
+# shellcheck source=tools/headless/game_checks.sh
+. "$root/tools/headless/game_checks.sh"
 
 python3 "$root/tools/headless/news_pictures.py" "$work" || { echo "no pictures"; exit 1; }
 python3 "$root/tools/headless/hostile_pictures.py" "$work" || { echo "no hostile pictures"; exit 1; }
@@ -85,24 +87,6 @@ settings() {
       "$root/build_settings.tbl" > "$work/settings.tbl"
   export VH_BUILD_SETTINGS="$work/settings.tbl"
 }
-# A player who consented while the consent server was away: the server is asked again at start.
-save_with() {
-  rm -rf "$work/save"; mkdir -p "$work/save"
-  cat > "$work/save/global.tbl" <<'GLOBAL'
-local obj1 = {
-	["first_launch_time"] = 1700000000;
-	["privacy_policy_token"] = {
-		["age"] = 16;
-		["birthdate"] = "1990-03-01";
-		["bundleId"] = "com.vexholdgames.farmarch";
-		["dateOfConsent"] = "2024-01-01T00:00:00Z";
-		["deviceId"] = "NONE";
-		["offline"] = true;
-	};
-}
-return obj1
-GLOBAL
-}
 
 # run NAME EXPECT ALLOWED_ERRORS ARGS...: the game through run.sh under GNU time; its log must
 # match EXPECT (an extended regex over the whole log), hold no error line but the headless
@@ -120,15 +104,7 @@ run() {
   [ "$rc" = 0 ] || { problems+=("$name: the game exited with $rc"); bad=1; }
   peak=$(tail -n 1 "$work/$name.rss")
   echo "$name: peak memory $((peak / 1024)) MiB"
-  local errors
-  # The game's lines below ERROR may say "error:" of what they report: they are no errors.
-  errors=$(grep -E 'ERROR|error:' "$work/$name.log" | grep -v -- '---- LOADING CUSTOM SCRIPT' |
-           grep -vE '^\[[0-9. ]+\] [^ ]+\.(INFO|DEBUG|WARNING|TRACE) ')
-  [ -n "$allowed" ] && errors=$(grep -vE -- "$allowed" <<<"$errors")
-  if [ -n "$errors" ]; then problems+=("$name: error lines: $errors"); bad=1; fi
-  if ! tr '\n' ' ' < "$work/$name.log" | grep -qE -- "$expect"; then
-    problems+=("$name: the log does not match $expect"); bad=1
-  fi
+  check_game_log "$name" "$work/$name.log" "$expect" "$allowed" || bad=1
   if grep -qE 'SECRET3[12]|aaaaaaaaaaaaaaaa|bbbbbbbbbbbbbbbb|xxxxxxxxxxxxxxxx' "$work/$name.log"; then
     problems+=("$name: a served body is quoted in the log"); bad=1
   fi

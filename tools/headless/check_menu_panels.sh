@@ -19,6 +19,8 @@ work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 problems=()
+# shellcheck source=tools/headless/game_checks.sh
+. "$root/tools/headless/game_checks.sh"
 
 python3 "$root/tools/headless/news_pictures.py" "$work" || { echo "no pictures"; exit 1; }
 good='{"game": "vh2", "restore_gems": 250, "restore_levels": {"last_unlocked_index": 6, "difficulty": 2, "stars": 3}, "restore_achievements": ["FIRST_BLOOD"]}'
@@ -55,24 +57,6 @@ card1=$(px 79.6 123.4)
 start=$(px 0 192)
 slot1=$(px 0 72)
 
-save_with() {
-  rm -rf "$work/save"; mkdir -p "$work/save"
-  cat > "$work/save/global.tbl" <<'GLOBAL'
-local obj1 = {
-	["first_launch_time"] = 1700000000;
-	["privacy_policy_token"] = {
-		["age"] = 16;
-		["birthdate"] = "1990-03-01";
-		["bundleId"] = "com.vexholdgames.farmarch";
-		["dateOfConsent"] = "2024-01-01T00:00:00Z";
-		["deviceId"] = "NONE";
-		["offline"] = true;
-	};
-}
-return obj1
-GLOBAL
-}
-
 # run NAME EXPECT ALLOWED_ERRORS ARGS...: the game through run.sh; its log must match EXPECT
 # (an extended regex over the whole log) and hold no error line but the headless banner and
 # lines matching ALLOWED_ERRORS (empty: none).
@@ -83,13 +67,7 @@ run() {
   local rc=$?
   local bad=0
   [ "$rc" = 0 ] || { problems+=("$name: the game exited with $rc"); bad=1; }
-  local errors
-  errors=$(grep -E 'ERROR|error:' "$work/$name.log" | grep -v -- '---- LOADING CUSTOM SCRIPT')
-  [ -n "$allowed" ] && errors=$(grep -vE -- "$allowed" <<<"$errors")
-  if [ -n "$errors" ]; then problems+=("$name: error lines: $errors"); bad=1; fi
-  if ! tr '\n' ' ' < "$work/$name.log" | grep -qE -- "$expect"; then
-    problems+=("$name: the log does not match $expect"); bad=1
-  fi
+  check_game_log "$name" "$work/$name.log" "$expect" "$allowed" || bad=1
   [ "$bad" = 0 ] || cat "$work/$name.log"
   cp "$work/$name.log" "$shots/"
 }
