@@ -40,23 +40,24 @@ platform::Color to_color(const Color& c) {
   return out;
 }
 
-void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
-  if (frames.empty()) return;
+// Marks the frames removed and lets go of them; false when there were none.
+bool mark_removed(SystemOwned<RenderFrame>& frames) {
+  if (frames.empty()) return false;
   for (const auto& f : frames) {
     if (f) f->removed = true;
   }
   frames.clear();
-  render::sweep_removed(store->render_frames);
+  return true;
+}
+
+// Takes the frames out of the list at once.
+void take_out(Store* store, SystemOwned<RenderFrame>& frames) {
+  if (mark_removed(frames)) render::sweep_removed(store->render_frames);
 }
 
 // Marks the frames removed, to be taken out of the list at the next refresh.
 void mark_out(RenderState& st, SystemOwned<RenderFrame>& frames) {
-  if (frames.empty()) return;
-  for (const auto& f : frames) {
-    if (f) f->removed = true;
-  }
-  frames.clear();
-  st.sweep_due = true;
+  if (mark_removed(frames)) st.sweep_due = true;
 }
 
 void init_state(RenderState& st, Store* store) {
