@@ -79,3 +79,7 @@ void reset() {
 }
 
 }  // namespace platform::clock
+
+extern "C" double platform_clock_game_time(void) {
+  return platform::clock::get_game_time();
+}

@@ -33,3 +33,8 @@ double get_game_time();
 void reset();
 
 }  // namespace platform::clock
+
+// get_game_time() for a native library loaded into the program (the executables export their
+// symbols): the stand-ins of the other platforms' libraries keep time with the game through it,
+// so a headless run's video ends in the same frame on any machine.
+extern "C" double platform_clock_game_time(void);

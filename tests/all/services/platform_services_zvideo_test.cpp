@@ -7,6 +7,7 @@
 
 #include "all/signals.h"
 #include "globals.h"
+#include "platform/clock.h"
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/services/standin_support.h"
@@ -28,6 +29,7 @@ class ZVideo : public ::testing::Test {
         }));
   }
   void TearDown() override {
+    platform::clock::reset();
     for (signals::Handle h : handles) signals::remove(h);
     registry.shutdown();
     ps::zvideo().shutdown("");
@@ -73,16 +75,26 @@ TEST_F(ZVideo, ShutdownThenInitStartsTheLibraryAgain) {
   EXPECT_EQ(state()["initialized"], "2");
 }
 
-TEST_F(ZVideo, PlaysTheSelectedVideoUntilItsTimeIsUp) {
-  standin_test::control("zvideo", "zvideo_standin_control", "play_time=0.2");
+TEST_F(ZVideo, PlaysTheSelectedVideoUntilItsTimeIsUpOnTheGamesClock) {
+  // Frames of 0.1 s under a fixed step, as in a headless run: the video's time is theirs, however
+  // long the machine takes to draw them.
+  platform::clock::reset();
+  platform::clock::set_fixed_step(0.1);
+  platform::clock::step();
+  standin_test::control("zvideo", "zvideo_standin_control", "play_time=0.25");
   ASSERT_TRUE(ps::zvideo().init("splash_video", Value()));
   ps::zvideo().set_video_name("file:///videos/intro.mp4", true);
   ps::zvideo().play();
-  EXPECT_FALSE(ps::zvideo().is_finished());
   EXPECT_EQ(state()["video"], "file:///videos/intro.mp4");
   EXPECT_EQ(state()["absolute"], "1");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(ps::zvideo().is_finished());
+  EXPECT_FALSE(ps::zvideo().is_finished()) << "the wall clock's time is no frame's";
+  int frames = 0;
+  while (!ps::zvideo().is_finished() && frames < 20) {
+    platform::clock::step();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 3) << "the third frame of 0.1 s passes its 0.25 s";
   ps::zvideo().stop();
   EXPECT_EQ(state()["stops"], "1");
 }

@@ -1,12 +1,14 @@
 // What the stand-ins of the native service libraries share: a control text of "key=value"
 // settings separated by ";" (one exported control function per library reads it and answers its
-// state the same way), and a clock of their own that a control can hold still.
+// state the same way), and the clock they count their delays on.
 #pragma once
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -58,6 +60,16 @@ inline double monotonic() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Seconds of the program's game clock (its exported platform_clock_game_time: frames under a
+// fixed step, the wall clock in a window), as a phone's library counts the time the game sees;
+// the monotonic clock in a program without one.
+inline double now() {
+  using Clock = double (*)();
+  static const Clock game =
+      reinterpret_cast<Clock>(dlsym(RTLD_DEFAULT, "platform_clock_game_time"));
+  return game ? game() : monotonic();
 }
 
 inline bool read_file(const std::string& path, std::string& out) {

@@ -1,5 +1,6 @@
-// A stand-in of the native video player: a video "plays" for a set time of its own clock and
-// then reports its end. Nothing is decoded or drawn.
+// A stand-in of the native video player: a video "plays" for a set time of the program's game
+// clock (standin::now: frames in a headless run) and then reports its end. Nothing is decoded or
+// drawn.
 //
 // Control (zvideo_standin_control, "key=value;..."): play_time=SECONDS (default 1), reset.
 // It answers its state: "initialized=N;video=NAME;absolute=0|1;playing=0|1;plays=N;stops=N".
@@ -41,7 +42,7 @@ void zvideo_set_video(const char* name, bool absolute) {
 
 void zvideo_play(void) {
   st().playing = true;
-  st().started = standin::monotonic();
+  st().started = standin::now();
   ++st().plays;
 }
 
@@ -53,7 +54,7 @@ void zvideo_stop(void) {
 bool zvideo_is_finished(void) {
   // Nothing selected or played yet counts as finished: there is nothing to wait for.
   if (!st().playing) return true;
-  return standin::monotonic() - st().started >= st().play_time;
+  return standin::now() - st().started >= st().play_time;
 }
 
 void zvideo_shutdown(void) {
