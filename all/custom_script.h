@@ -4,7 +4,9 @@
 // A script's operations are called when the script overrides them: init once after it is made,
 // update(dt) after the handler's update every frame, on_input with every event before the
 // handler receives it (an event the script used goes no further), and after_draw once per drawn
-// frame, after the frame was drawn and before it is shown (screenshots).
+// frame, after the frame was drawn and before it is shown (screenshots). Before each frame is
+// drawn, frame_unseen says whether its picture is read by nobody (no screenshot of it): such a
+// frame is drawn without its pixels (platform::window::set_picture_unseen).
 #pragma once
 
 #include <functional>
@@ -24,6 +26,7 @@ class Script {
   virtual void update(double dt) {}
   virtual bool on_input(const platform::Event& e) { return false; }
   virtual void after_draw() {}
+  virtual bool frame_unseen() { return false; }
   // Development builds: the battle screen's debug set-up calls it at every battle start and
   // restart (frame time), after the debug state is reset.
   virtual void game_init() {}

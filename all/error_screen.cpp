@@ -156,6 +156,7 @@ void run(const std::string& message, const std::string& traceback) {
   platform::audio::stop_all();
   namespace g = platform::graphics;
   g::reset();
+  platform::window::set_picture_unseen(false);  // a headless run's error shot keeps its picture
   g::set_font(g::new_default_font(std::floor(platform::window::to_pixels(15))));
   const platform::Color background{89, 157, 220, 255};
   g::set_background_color(background);

@@ -190,6 +190,10 @@ class Headless final : public custom_script::Script {
     }
   }
 
+  // The frame's picture is read only by a screenshot of it (one due now, or waiting for its
+  // screen to load).
+  bool frame_unseen() override { return waiting_shots_.empty() && !plan_.shots.count(frame_); }
+
   void after_draw() override {
     auto range = plan_.shots.equal_range(frame_);
     for (auto it = range.first; it != range.second; ++it) waiting_shots_.push_back(it->second);

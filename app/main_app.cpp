@@ -403,6 +403,11 @@ bool frame() {
   platform::phone_bridge::device_frame();
   namespace g = platform::graphics;
   if (platform::window::is_open() && g::is_active()) {
+    // A frame nobody sees is drawn all the same, without filling its pixels.
+    struct Unseen {
+      explicit Unseen(bool on) { platform::window::set_picture_unseen(on); }
+      ~Unseen() { platform::window::set_picture_unseen(false); }
+    } unseen(st().script && st().script->frame_unseen());
     g::clear();
     g::origin();
     draw();

@@ -66,6 +66,7 @@ struct State {
   double point_size = 1;
   CanvasPtr canvas;
   std::optional<ScissorRect> scissor;
+  bool screen_unseen = false;  // window::set_picture_unseen
   std::optional<std::pair<CompareMode, int>> stencil_test;
   bool writing_stencil = false;
   std::vector<Transform> transforms{Transform{}};
@@ -224,6 +225,11 @@ int target_h() {
 void apply_scissor() {
   State& s = st();
   if (!s.context) return;
+  if (s.screen_unseen && !s.canvas) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    return;
+  }
   if (!s.scissor) {
     glDisable(GL_SCISSOR_TEST);
     return;
@@ -1103,6 +1109,19 @@ void intersect_scissor(int x, int y, int w, int h) {
   int x2 = std::min(cur->x + cur->w, x + w), y2 = std::min(cur->y + cur->h, y + h);
   set_scissor(x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1));
 }
+
+namespace detail {
+void set_screen_unseen(bool unseen) {
+  if (st().screen_unseen == unseen) return;
+  flush();
+  st().screen_unseen = unseen;
+  apply_scissor();
+}
+
+bool is_screen_unseen() {
+  return st().screen_unseen;
+}
+}  // namespace detail
 
 std::optional<std::array<int, 4>> get_scissor() {
   auto& r = st().scissor;

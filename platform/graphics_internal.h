@@ -38,6 +38,9 @@ void on_context_destroyed();
 void on_drawable_resized(int drawable_w, int drawable_h);
 bool has_context();
 bool is_gles();
+// window::set_picture_unseen: draws to the screen reach none of its pixels while set.
+void set_screen_unseen(bool unseen);
+bool is_screen_unseen();
 
 // Batched quad/triangle output used by the text and shape code.
 struct Vertex {

@@ -282,6 +282,14 @@ bool has_focus() {
   return st().window && (SDL_GetWindowFlags(st().window) & SDL_WINDOW_INPUT_FOCUS);
 }
 
+void set_picture_unseen(bool unseen) {
+  graphics::detail::set_screen_unseen(unseen);
+}
+
+bool is_picture_unseen() {
+  return graphics::detail::is_screen_unseen();
+}
+
 std::string get_video_driver() {
   const char* d = SDL_GetCurrentVideoDriver();
   return d ? d : "";

@@ -65,6 +65,12 @@ int get_display_count();
 // Whether the window shows and has input focus.
 bool is_visible();
 bool has_focus();
+// A frame whose picture nobody reads (a headless run's frame without a screenshot): while set,
+// every draw to the window is still made and sent to OpenGL, its vertices, textures and state
+// with it, but reaches none of the window's pixels (an empty scissor on the screen, whatever
+// the drawing's own scissor). Canvases are drawn as always: their pictures are kept and read.
+void set_picture_unseen(bool unseen);
+bool is_picture_unseen();
 
 // Name of the video driver in use ("x11", "wayland", "offscreen", ...), "" before start.
 std::string get_video_driver();

@@ -140,6 +140,42 @@ TEST_F(GraphicsTest, CanvasReplaceBlendScissorAndStencil) {
   EXPECT_THAT(px(*shot, 12, 12), IsRgba(0, 0, 255, 255));
 }
 
+// A frame nobody sees (a headless run's frame without a screenshot): its draws to the screen
+// touch no pixel, with or without a scissor of their own, while a canvas is drawn as always;
+// the drawing's own scissor is kept and holds again once the frame is seen.
+TEST_F(GraphicsTest, AnUnseenPictureKeepsTheScreensPixelsAndDrawsItsCanvases) {
+  std::string err;
+  auto canvas = g::new_canvas(16, 16, 0, &err);
+  ASSERT_TRUE(canvas) << err;
+  platform::window::set_picture_unseen(true);
+  EXPECT_TRUE(platform::window::is_picture_unseen());
+  g::set_color(255, 0, 0);
+  g::rectangle(platform::DrawMode::fill, 0, 0, 64, 48);
+  g::set_scissor(0, 0, 32, 48);
+  g::rectangle(platform::DrawMode::fill, 0, 0, 64, 48);
+  g::set_canvas(canvas);
+  g::clear(Color{0, 0, 0, 0});
+  g::set_color(0, 255, 0);
+  g::rectangle(platform::DrawMode::fill, 0, 0, 16, 16);
+  g::set_canvas(nullptr);
+  auto data = canvas->new_image_data();
+  ASSERT_TRUE(data);
+  EXPECT_THAT(px(*data, 8, 8), IsRgba(0, 255, 0, 255)) << "the canvas drawn, within the scissor";
+  auto shot = g::capture_screenshot();
+  ASSERT_TRUE(shot);
+  EXPECT_THAT(px(*shot, 8, 8), IsRgba(0, 0, 0, 255));
+  EXPECT_THAT(px(*shot, 50, 8), IsRgba(0, 0, 0, 255));
+  platform::window::set_picture_unseen(false);
+  ASSERT_TRUE(g::get_scissor());
+  EXPECT_EQ(*g::get_scissor(), (std::array<int, 4>{0, 0, 32, 48}));
+  g::set_color(0, 0, 255);
+  g::rectangle(platform::DrawMode::fill, 0, 0, 64, 48);
+  g::set_scissor();
+  shot = g::capture_screenshot();
+  EXPECT_THAT(px(*shot, 8, 8), IsRgba(0, 0, 255, 255));
+  EXPECT_THAT(px(*shot, 50, 8), IsRgba(0, 0, 0, 255)) << "the drawing's own scissor holds";
+}
+
 // A texture whose last handle goes while its draws wait in the batch is drawn all the same:
 // the batch holds it until it is sent (a canvas baked into another one and dropped at once).
 TEST_F(GraphicsTest, ATextureDroppedBeforeItsBatchIsSentIsStillDrawn) {
