@@ -442,6 +442,7 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
       write_global();
     }
     sync_times_.purchases = {SyncStamp::State::done, now()};
+    purchases_synced_at_ = monotonic_now();
   }
   signals::emit(SGN_PS_SYNC_PURCHASES_FINISHED, IAP, status == REQ_OK);
   sync_in_progress_ = false;
@@ -607,7 +608,8 @@ std::optional<int> Gpiab::sync_purchase_history() {
 
 void Gpiab::late_update(double) {
   if (!inited) return;
-  if (!sync_times_.purchases.done() || sync_times_.purchases.time + LATE_UPDATE_DELAY > now())
+  // The delay counts on the game's clock (frames in a headless run), as every wait does.
+  if (!sync_times_.purchases.done() || monotonic_now() - purchases_synced_at_ < LATE_UPDATE_DELAY)
     return;
   if (sync_in_progress_ || purchase_in_progress_) {
     log().debug("sync_purchases or purchase in progress. skipping...");

@@ -179,6 +179,7 @@ class Gpiab final : public IapStore {
   std::map<std::string, bool> purchases_cache_;
   std::vector<PurchaseRecord> history_;
   SyncTimes sync_times_;
+  double purchases_synced_at_ = 0;  // monotonic_now() of the last purchases sync
   std::optional<std::string> last_cached_;
   bool sync_in_progress_ = false;
   bool purchase_in_progress_ = false;
