@@ -134,6 +134,21 @@ TEST_F(Gpiab, AGemPackIsConsumedAndCreditedOnceSavedWithTheSyncFlag) {
   EXPECT_FALSE(iap().get_product("gem_pack_bag")["owned"].truthy());
 }
 
+// The watch for purchases made outside the game waits five seconds after a sync on the game's
+// clock (frames in a headless run), not the wall's: with the wall clock standing still, as
+// when frames run far faster than real time, a purchase made outside is found all the same.
+TEST_F(Gpiab, TheWatchForOutsidePurchasesWaitsOnTheGamesClock) {
+  const double wall = now;
+  platform_services::set_wall_clock([wall] { return wall; });
+  synced();
+  LogCapture log(platform_services::Gpiab::logger());
+  store().buy_outside(sku("gem_pack_bag"));
+  run(10);
+  EXPECT_GE(log.count("the store's purchases changed: syncing"), 1u);
+  EXPECT_EQ(gems(), 500);
+  platform_services::set_wall_clock([this] { return now; });
+}
+
 TEST_F(Gpiab, APendingPaymentIsDeliveredByTheWatchOnceItCompletes) {
   synced();
   store().set_answer(sku("gem_pack_bag"), Answer::pending);
