@@ -54,6 +54,12 @@ class ScreenWidgetGallery final : public screen_utils::WindowScreen {
         p->back = std::static_pointer_cast<zui::ZView>(back->shared_from_this());
       p->show();
     }
+    // What was built, for a headless check at the debug level: each widget of the window by
+    // its id and class, in the template's order.
+    std::string built;
+    for (const zui::ObjectPtr& c : window_->children)
+      built += (built.empty() ? "" : " ") + c->id + ":" + c->class_name();
+    zcore::log::root().child("screen_widget_gallery").debug("widget gallery built: %s", built);
   }
 };
 
