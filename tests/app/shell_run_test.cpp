@@ -94,6 +94,35 @@ TEST_F(ShellRun, RunsFramesTakesScreenshotsAndWritesTheLogFile) {
   EXPECT_EQ(log.substr(log.size() - 14), "<< closing >>\n") << log;
 }
 
+// A frame the custom script calls unseen is drawn with the window's picture unseen, and only
+// that frame: the frame loop gives the picture back before the next update.
+TEST_F(ShellRun, AFrameTheScriptCallsUnseenIsDrawnWithoutItsPicture) {
+  test_log::ExpectErrors expected({"main.ERROR"});
+  struct Probe : custom_script::Script {
+    std::vector<std::string>* seen;
+    int frames = 0;
+    void init() override { platform::clock::set_fixed_step(1.0 / 30); }
+    void update(double) override {
+      ++frames;
+      if (platform::window::is_picture_unseen()) seen->push_back("unseen during an update");
+    }
+    bool frame_unseen() override { return frames % 2 == 1; }
+    void after_draw() override {
+      seen->push_back(platform::window::is_picture_unseen() ? "unseen" : "seen");
+      if (frames == 4) platform::event::push_quit();
+    }
+  };
+  std::vector<std::string> seen;
+  custom_script::register_script("unseen_probe", [&] {
+    auto s = std::make_unique<Probe>();
+    s->seen = &seen;
+    return s;
+  });
+  ASSERT_EQ(app::run({"-custom_script", "unseen_probe"}), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"unseen", "seen", "unseen", "seen"}));
+  EXPECT_FALSE(platform::window::is_picture_unseen());
+}
+
 TEST_F(ShellRun, StartUpLoadsTheGameAnimationTable) {
   test_log::ExpectErrors expected({"main.ERROR"});
   zframe::animation_db.reset();
