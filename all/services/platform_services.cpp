@@ -22,7 +22,7 @@
 #include "all/services/platform_services_xbox.h"
 #include "all/services/platform_services_zvideo.h"
 #include "all/signals.h"
-#include "features_table.h"
+#include "all/services/services.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
 
@@ -34,7 +34,7 @@ zcore::Logger& log() {
 }
 
 zcore::Value features_registry() {
-  return features::get("platform_services");
+  return services::features().get("platform_services");
 }
 
 }  // namespace
