@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "all/signals.h"
 #include "all/services/services.h"
+#include "all/signals.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"

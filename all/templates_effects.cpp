@@ -2,9 +2,9 @@
 // trail projectiles and units, and the comic pop texts. Whoever creates an effect sets its
 // position and the time stamp of sprite 1.
 #include "all/components/coin_shower.h"
+#include "all/services/services.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
-#include "all/services/services.h"
 
 namespace templates {
 

@@ -54,7 +54,9 @@ ps::GameServices* achievements() { return ps::running_gps("achievements"); }
 ps::GameServices* cloudsave() { return ps::running_gps("cloudsave"); }
 bool signed_in(ps::GameServices* s) { return s && s->get_status().truthy(); }
 
-std::string bundle_id() { return services::remote_config().bundle_id(); }
+std::string bundle_id() {
+  return services::remote_config().bundle_id();
+}
 
 // The icon of the age-rating record as an image of its own, named after its file; empty when
 // it cannot be read (logged by the image database).
@@ -473,7 +475,8 @@ void Online::update_more_games() {
   }
   bool hide = false;
   if (ps::IapStore* iap = ps::running_iap()) {
-    if (iap->is_premium() && !services::remote_config().v("premium_show_more_games").truthy()) hide = true;
+    if (iap->is_premium() && !services::remote_config().v("premium_show_more_games").truthy())
+      hide = true;
     if (!iap->is_premium_valid()) hide = true;
   }
   if (services::remote_config().v("link_more_games")[Value(bundle_id())].is_nil()) hide = true;

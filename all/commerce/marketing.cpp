@@ -342,10 +342,11 @@ std::optional<MarketingModule::ActiveOffer> MarketingModule::get_active_offer() 
 
 double MarketingModule::set_active_offer(const Value& offer) {
   double duration = 0;
+  const Value defaults = services::remote_config().v("default_offer_params");
   if (offer["seconds_icon_is_visible"].is_number())
     duration = offer["seconds_icon_is_visible"].as_number();
-  else if (services::remote_config().v("default_offer_params")["seconds_icon_is_visible"].is_number())
-    duration = services::remote_config().v("default_offer_params")["seconds_icon_is_visible"].as_number();
+  else if (defaults["seconds_icon_is_visible"].is_number())
+    duration = defaults["seconds_icon_is_visible"].as_number();
   const double expiration = time_now() + duration;
   md_set("active_offer", offer["id"]);
   md_set("active_offer_expiration", expiration);

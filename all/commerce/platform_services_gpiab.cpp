@@ -254,7 +254,8 @@ bool Gpiab::grants_gems(const zcore::Value& record, int depth) const {
   if (record["gems"].truthy()) return true;
   const zcore::Value& inc = record["includes"];
   for (int i = 1; inc.is_table() && i <= inc.length(); ++i)
-    if (inc[i].is_string() && grants_gems(services::remote_config().v("product_" + inc[i].as_string()), depth + 1))
+    if (inc[i].is_string() &&
+        grants_gems(services::remote_config().v("product_" + inc[i].as_string()), depth + 1))
       return true;
   return false;
 }
@@ -284,7 +285,8 @@ bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
 }
 
 bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
-  if (!credit || !grants_gems(services::remote_config().v("product_" + id))) return deliver_into(id, nullptr);
+  if (!credit || !grants_gems(services::remote_config().v("product_" + id)))
+    return deliver_into(id, nullptr);
   zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
   if (!slot.is_table()) {
     log().error("gem pack %s delivered without an active slot: nothing credited", id);

@@ -7,10 +7,10 @@
 #include "all/director.h"
 #include "all/screen_utils.h"
 #include "all/services/platform_services_zvideo.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
-#include "all/services/services.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/image_db.h"
@@ -152,7 +152,8 @@ double seconds_setting(const char* key, double fallback, double least) {
 
 VideoSettings features_video_settings() {
   VideoSettings v;
-  if (const Value& service = services::features().get("splash_video_service"); service.is_string()) {
+  if (const Value& service = services::features().get("splash_video_service");
+      service.is_string()) {
     v.service = service.as_string();
     const Value& items = services::features().get("splash_video_service_items");
     for (int i = 1; items.is_table() && i <= items.length(); ++i)

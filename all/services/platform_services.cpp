@@ -21,8 +21,8 @@
 #include "all/services/platform_services_ondal_sdk.h"
 #include "all/services/platform_services_xbox.h"
 #include "all/services/platform_services_zvideo.h"
-#include "all/signals.h"
 #include "all/services/services.h"
+#include "all/signals.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
 

@@ -294,7 +294,8 @@ void NewsQnWorkers::queue_url(int rid, const std::string& url) {
 
 std::optional<int> NewsQnWorkers::cache_news() {
   std::optional<std::string> url;
-  if (const zcore::Value u = services::remote_config().v("news_url"); u.is_string() && !u.as_string().empty())
+  if (const zcore::Value u = services::remote_config().v("news_url");
+      u.is_string() && !u.as_string().empty())
     url = u.as_string();
   if (DEBUG) {
     if (const char* d = std::getenv("DEBUG_NEWS_URL"); d && *d) {

@@ -4,10 +4,10 @@
 
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "features_settings.h"
-#include "all/services/services.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/tables.h"
