@@ -245,6 +245,10 @@ void Registry::shutdown() {
     if (std::find(done.begin(), done.end(), p) != done.end()) continue;
     done.push_back(p);
     p->shutdown(key);
+    // Started again, it polls on its first visit, as a provider started for the first time.
+    p->ts = 0;
+    p->last_ts.reset();
+    p->last_status = zcore::Value();
   }
 }
 
