@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "all/services/services.h"
 #include "features_settings.h"
-#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
@@ -390,7 +390,8 @@ double Challenges::now() const {
 }
 
 bool Challenges::enabled() const {
-  return features::flag("has_challenges") && remote("challenges_enabled").bool_or(false);
+  return services::features().feature("has_challenges") &&
+         remote("challenges_enabled").bool_or(false);
 }
 
 zcore::Value Challenges::remote(std::string_view key) const {

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "all/services/services.h"
 #include "all/signals.h"
-#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
@@ -846,7 +846,7 @@ class StorageSettingsStore : public shell::SettingsStore {
       }
       // The features table names the file layer; the generic one is the default.
       StorageConfig config = StorageConfig::defaults();
-      const Value& io = features::get("storage_io");
+      const Value& io = services::features().get("storage_io");
       if (io.is_string() && io.as_string() != "storage_io_generic")
         config.storage_io = io.as_string();
       storage.init(std::make_shared<storage_io::DirectoryFileSystem>(dir), std::move(config));

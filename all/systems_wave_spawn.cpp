@@ -313,6 +313,9 @@ System wave_spawn_system() {
     store->next_wave_group_ready = nullptr;
     store->current_wave_group = nullptr;
     store->early_wave_reward = 0;
+    store->wave_spawn_thread.reset();
+    // A stage that could not be loaded is never played: it sends no waves.
+    if (store->level && !store->level->load_failures.empty()) return;
     if (store->level_mode == GAME_MODE_ENDLESS) {
       store->gems_per_wave = 0;
       store->wave_group_total = 0;

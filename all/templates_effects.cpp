@@ -2,9 +2,9 @@
 // trail projectiles and units, and the comic pop texts. Whoever creates an effect sets its
 // position and the time stamp of sprite 1.
 #include "all/components/coin_shower.h"
+#include "all/services/services.h"
 #include "all/templates_parts.h"
 #include "lib/zcore/math.h"
-#include "features_table.h"
 
 namespace templates {
 
@@ -226,7 +226,7 @@ void register_effects(File& f) {
   base->pop_y_offset = 30;
   still(base, sprite(base).name).z = Z_EFFECTS;
   // Shown unless the edition's features table hides them.
-  sprite(base).hidden = features::flag("pops_hidden");
+  sprite(base).hidden = services::features().feature("pops_hidden");
   base->tween->remove = true;
   prop(base).name = "scale";
   prop(base).keys = {key(0, vv(0.75)),  key(0.1, vv(1.2)), key(0.2, vv(1)),

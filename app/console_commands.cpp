@@ -12,7 +12,7 @@
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_news_qn_https.h"
 #include "all/services/privacy_policy_consent.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/shell.h"
 #include "all/signals.h"
 #include "all/storage.h"
@@ -172,7 +172,7 @@ std::string ads_command(const std::vector<std::string>& a) {
     const std::optional<std::string> key =
         a.size() == 2 ? std::optional<std::string>(a[1]) : ads->get_provider_with_video_ad();
     if (!key) return "no video ready";
-    const zcore::Value pack = rc.v("product_gem_pack_handful");
+    const zcore::Value pack = services::remote_config().v("product_gem_pack_handful");
     const zcore::Value data = zcore::Value::map(
         {{"rewards", zcore::Value::map({{"gems", pack["reward"].number_or(0)}})}});
     const std::optional<int> rid = ads->show_video_ad(*key, data);
@@ -279,10 +279,10 @@ void register_all() {
                       [](const Args& a) {
                         if (a.size() != 1) return std::string("usage: rc sync | rc KEY");
                         if (a[0] == "sync") {
-                          rc.sync();
+                          services::remote_config().sync();
                           return std::string("ok");
                         }
-                        return rc.v(a[0]).describe();
+                        return services::remote_config().v(a[0]).describe();
                       });
   c::register_command(
       "consent",

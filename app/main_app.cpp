@@ -324,7 +324,7 @@ void load(const std::vector<std::string>& given_args) {
       log().warning("-features is a development option; the build's table stays");
     }
   }
-  const Value& locale = features::get("default_locale");
+  const Value& locale = services::features().get("default_locale");
   main_utils::default_params(
       p, VH_GAME, VH_TARGET, platform_services::run_platform(),
       locale.is_string() ? std::optional<std::string>(locale.as_string()) : std::nullopt);

@@ -80,7 +80,9 @@ void register_all() {
 void GameServices::init_achievements() {
   achievements.init();
   ChallengeSettings settings = ChallengeSettings::from_settings(params_);
-  settings.remote_value = [](std::string_view key) { return rc.v(std::string(key)); };
+  settings.remote_value = [](std::string_view key) {
+    return services::remote_config().v(std::string(key));
+  };
   challenges.init(std::move(settings));
 }
 

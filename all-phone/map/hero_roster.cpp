@@ -167,12 +167,25 @@ std::string skill_key(const std::string& skill, const std::optional<std::string>
   return key && !key->empty() ? *key : upper(skill);
 }
 
+namespace {
+
+// The heroes still to come already said during this visit of the map.
+std::set<std::string>& warned_heroes() {
+  static std::set<std::string> warned;
+  return warned;
+}
+
+}  // namespace
+
+void forget_warnings() {
+  warned_heroes().clear();
+}
+
 std::optional<HeroStats> get_hero_stats(const std::string& hero, const Value& data,
                                         const Value& slot) {
   if (!find_template(hero)) {
     if (pending_content::has("template", hero)) {
-      static std::set<std::string> warned;
-      if (warned.insert(hero).second)
+      if (warned_heroes().insert(hero).second)
         logger().warning("hero %s is not in the game yet: the hero room shows no stats for it",
                          hero);
     } else {

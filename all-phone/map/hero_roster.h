@@ -81,9 +81,12 @@ struct HeroStats {
   // The template's text key (its info key, else the name in upper case).
   std::string key;
 };
-// Nothing when the template is missing: a hero still to come warns once, another logs an error.
+// Nothing when the template is missing: a hero still to come warns once per visit of the map,
+// another logs an error.
 std::optional<HeroStats> get_hero_stats(const std::string& hero, const zcore::Value& data,
                                         const zcore::Value& slot);
+// A new visit of the map: the heroes still to come are said again.
+void forget_warnings();
 // The hero's text key: the template's info key, else the name in upper case.
 std::string hero_key(const std::string& hero);
 // The skill's text key: its record's key, else the name in upper case.

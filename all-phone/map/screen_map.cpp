@@ -18,7 +18,6 @@
 #include "all/screens/message_view.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_ondal_sdk.h"
-#include "all/services/privacy_policy_consent.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -147,6 +146,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   leave_for_slots = false;
   debug_slot = Value();
   debug_test_stage = 0;
+  hero_roster::forget_warnings();
   tracking_touch_id.reset();
   top_left_bar = {};
   offer_shown = Value();
@@ -241,9 +241,9 @@ bool ScreenMap::build_window() {
   map_views::register_classes();
   timer_ = std::make_unique<platform::Timer>();
   // The encyclopedia's guide and the leaderboards follow consent.
-  const bool hide_guide = !privacy_policy_consent.can_show("strategy") ||
+  const bool hide_guide = !services::consent().can_show("strategy") ||
                           services::features().feature("hide_strategy_guide");
-  const bool hide_boards = !privacy_policy_consent.can_show("leaderboards");
+  const bool hide_boards = !services::consent().can_show("leaderboards");
   const Value ctx = template_context(sw, sh, hide_guide, hide_boards, challenges_on,
                                      i18n::current_locale());
   const Value node = zframe::zui_db.get_table("screen_map", ctx);

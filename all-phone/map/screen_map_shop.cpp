@@ -18,8 +18,6 @@
 #include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_gps.h"
-#include "all/services/privacy_policy_consent.h"
-#include "all/services/remote_config.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
@@ -46,7 +44,7 @@ bool premium_known_not_owned(platform_services::IapStore* iap) {
 
 // A remote flag, `def` when the value is nil.
 bool remote_flag(const char* key, bool def) {
-  const Value v = rc.v(key);
+  const Value v = services::remote_config().v(key);
   return v.is_nil() ? def : v.truthy();
 }
 
@@ -231,18 +229,18 @@ void ScreenMap::wire_rating_panel() {
 bool ScreenMap::rating_due() {
   if (!remote_flag("ask_for_rating", true)) return false;
   if (!storage.load_global()["rating_accepted"].is_nil()) return false;
-  const Value level_value = rc.v("ask_for_rating_level");
+  const Value level_value = services::remote_config().v("ask_for_rating_level");
   const int n = level_value.is_number() ? level_value.int_or(4) : 4;
   const Value levels = active_slot()["levels"];
   if (!levels[n].is_table() || levels[n + 1].is_table()) return false;
-  return !privacy_policy_consent.is_underage();
+  return !services::consent().is_underage();
 }
 
 // --- rankings ----------------------------------------------------------------------------------
 
 void ScreenMap::wire_rankings_button() {
   zui::ZView* b = view("endless_level_rankings_button");
-  if (!b || !privacy_policy_consent.can_show("leaderboards")) return;
+  if (!b || !services::consent().can_show("leaderboards")) return;
   platform_services::GameServices* gps = platform_services::running_gps("leaderboards");
   b->alpha = gps && gps->get_status().truthy() ? 1 : 0.5;
   b->on_click = [this](int, double, double, bool, bool) {
@@ -305,7 +303,7 @@ void ScreenMap::register_signal_handlers() {
              iap->sync_products();
            return;
          }
-         if (name != "leaderboards" || !privacy_policy_consent.can_show("leaderboards")) return;
+         if (name != "leaderboards" || !services::consent().can_show("leaderboards")) return;
          if (zui::ZView* b = view("endless_level_rankings_button"))
            b->alpha = status.truthy() ? 1 : 0.5;
        }},
@@ -361,7 +359,7 @@ void ScreenMap::start_services() {
     iap->sync_products();
   }
   if (platform_services::AdvertApi* ads = platform_services::running_ads()) ads->cache_video_ad();
-  rc.sync();
+  services::remote_config().sync();
 }
 
 void ScreenMap::start_prompt() {

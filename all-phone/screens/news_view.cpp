@@ -9,7 +9,7 @@
 #include "all/gg_label.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_news_qn_https.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/image_db.h"
@@ -101,7 +101,7 @@ void NewsPanel::check_news() {
   if (!news || !button) return;
   if (ps::IapStore* store = ps::running_iap()) {
     if (!store->is_premium_valid()) return;
-    if (store->is_premium() && !rc.v("premium_show_news").truthy()) return;
+    if (store->is_premium() && !services::remote_config().v("premium_show_news").truthy()) return;
   }
   if (news->has_unseen()) {
     if (!pulse_running) start_pulse();

@@ -6,7 +6,7 @@
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/services/platform_services_http.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "lib/zcore/format.h"
@@ -23,13 +23,13 @@ using zcore::Value;
 
 // The remote text of a key, or nullopt when it is missing or not a text.
 std::optional<std::string> remote_text(const std::string& key) {
-  const Value v = rc.v(key);
+  const Value v = services::remote_config().v(key);
   if (v.is_string()) return v.as_string();
   return std::nullopt;
 }
 
 std::string default_url_format() {
-  const Value& d = rc.v_defaults()["restore_url_fmt"];
+  const Value d = services::remote_config().default_value("restore_url_fmt");
   return d.is_string() ? d.as_string() : std::string();
 }
 

@@ -19,14 +19,11 @@
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_firebase_m.h"
 #include "all/services/platform_services_gps.h"
-#include "all/services/privacy_policy_consent.h"
 #include "all/services/publisher_sdk_api.h"
-#include "all/services/remote_config.h"
 #include "all/services/remote_links.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
-#include "features_table.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/pattern.h"
 #include "lib/zcore/random.h"
@@ -57,7 +54,9 @@ ps::GameServices* achievements() { return ps::running_gps("achievements"); }
 ps::GameServices* cloudsave() { return ps::running_gps("cloudsave"); }
 bool signed_in(ps::GameServices* s) { return s && s->get_status().truthy(); }
 
-std::string bundle_id() { return rc.bundle_id(); }
+std::string bundle_id() {
+  return services::remote_config().bundle_id();
+}
 
 // The icon of the age-rating record as an image of its own, named after its file; empty when
 // it cannot be read (logged by the image database).
@@ -83,9 +82,9 @@ void add_context(Value& ctx, bool underage) {
   services::Features& f = services::features();
   ctx.set("is_underage", underage);
   ctx.set("hide_external_links", underage || f.feature("hide_external_links"));
-  ctx.set("forced_locale", features::get("forced_locale"));
+  ctx.set("forced_locale", services::features().get("forced_locale"));
   ctx.set("hide_privacy_policy", f.feature("hide_privacy_policy"));
-  const Value& rating = features::get("show_age_rating_popup");
+  const Value& rating = services::features().get("show_age_rating_popup");
   bool with_rating = false;
   if (rating.is_table()) {
     zcore::Point size;
@@ -102,7 +101,7 @@ void add_context(Value& ctx, bool underage) {
     }
   }
   ctx.set("show_age_rating_popup", with_rating);
-  const Value& footer = features::get("show_options_footer");
+  const Value& footer = services::features().get("show_options_footer");
   if (footer.is_table()) ctx.set("options_footer_text_key", footer["text_key"]);
 }
 
@@ -132,7 +131,7 @@ Online::Online(Menu& menu) : menu_(menu) {
   log();  // the logger exists from the start (tests capture it)
   now = [] { return double(std::time(nullptr)); };
   is_underage = [] { return services::consent().is_underage(); };
-  can_show = [](const std::string& name) { return privacy_policy_consent.can_show(name); };
+  can_show = [](const std::string& name) { return services::consent().can_show(name); };
   auth = [] { return ps::running_auth(); };
   channel = [] { return ps::running_channel(); };
 }
@@ -264,7 +263,7 @@ void Online::register_handlers() {
 }
 
 void Online::startup_syncs() {
-  rc.sync();
+  services::remote_config().sync();
   if (ps::GameServices* c = cloudsave(); signed_in(c)) cloudsave_req_id = c->sync_slots();
   if (ps::IapStore* iap = ps::running_iap(); iap && iap->get_status().truthy())
     iap->sync_products();
@@ -476,10 +475,11 @@ void Online::update_more_games() {
   }
   bool hide = false;
   if (ps::IapStore* iap = ps::running_iap()) {
-    if (iap->is_premium() && !rc.v("premium_show_more_games").truthy()) hide = true;
+    if (iap->is_premium() && !services::remote_config().v("premium_show_more_games").truthy())
+      hide = true;
     if (!iap->is_premium_valid()) hide = true;
   }
-  if (rc.v("link_more_games")[Value(bundle_id())].is_nil()) hide = true;
+  if (services::remote_config().v("link_more_games")[Value(bundle_id())].is_nil()) hide = true;
   if (is_underage()) hide = true;
   b->hidden = hide;
 }
@@ -542,13 +542,13 @@ void Online::check_deep_links() {
 
 void Online::process_deep_link(const std::string& link) {
   auto* panel = dynamic_cast<RestorePanel*>(find("restore_view"));
-  if (!features::flag("has_restore_savegame") || !panel) {
+  if (!services::features().feature("has_restore_savegame") || !panel) {
     // The restore panel is a later piece of the menu: said once a visit, as a warning.
     if (!restore_missing_said_) log().warning("restore_view is missing. skipping restore");
     restore_missing_said_ = true;
     return;
   }
-  const Value pattern = rc.v("restore_extract_token_regex");
+  const Value pattern = services::remote_config().v("restore_extract_token_regex");
   const bool restore =
       pattern.is_string() && zcore::pattern_match(link, pattern.as_string()).has_value();
   if (!restore) {
@@ -572,7 +572,7 @@ void Online::on_push_rationale() {
 }
 
 void Online::show_age_rating_popup() {
-  const Value& rating = features::get("show_age_rating_popup");
+  const Value& rating = services::features().get("show_age_rating_popup");
   zui::ZView* popup = find("age_rating_popup");
   if (!popup) return;
   if (auto* l = dynamic_cast<gg::GGLabel*>(find("age_rating_label"));

@@ -4,7 +4,7 @@
 
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/services/platform_services_http.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
@@ -288,7 +288,7 @@ std::optional<std::vector<Value>> MarketingModule::get_candidate_offers(bool per
     const bool any = p.is_string() && p.as_string() == "any";
     if (!any && p.truthy() != persistent) continue;
     Value copy = zcore::deep_copy(offer);
-    Value conditions = zcore::deep_copy(rc.v("default_offer_conditions"));
+    Value conditions = zcore::deep_copy(services::remote_config().v("default_offer_conditions"));
     if (!conditions.is_table()) conditions = Value::table();
     if (const Value& own = offer["conditions"]; own.is_table())
       own.as_table()->for_each([&](const Value& k, const Value& v) { conditions.set(k, v); });
@@ -342,10 +342,11 @@ std::optional<MarketingModule::ActiveOffer> MarketingModule::get_active_offer() 
 
 double MarketingModule::set_active_offer(const Value& offer) {
   double duration = 0;
+  const Value defaults = services::remote_config().v("default_offer_params");
   if (offer["seconds_icon_is_visible"].is_number())
     duration = offer["seconds_icon_is_visible"].as_number();
-  else if (rc.v("default_offer_params")["seconds_icon_is_visible"].is_number())
-    duration = rc.v("default_offer_params")["seconds_icon_is_visible"].as_number();
+  else if (defaults["seconds_icon_is_visible"].is_number())
+    duration = defaults["seconds_icon_is_visible"].as_number();
   const double expiration = time_now() + duration;
   md_set("active_offer", offer["id"]);
   md_set("active_offer_expiration", expiration);

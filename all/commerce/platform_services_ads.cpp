@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "all-phone/jni_android.h"
-#include "all/services/privacy_policy_consent.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "lib/zcore/random.h"
@@ -66,8 +65,8 @@ bool Ads::init(const std::string& kind, const zcore::Value& params) {
     for (const auto& [param, value] : n.srvparams)
       jni_android::set_service_param(name + "_" + param, value);
     // The networks hear about the player's age and consent before they start.
-    if (privacy_policy_consent.is_underage()) jni_android::set_service_param("underage", "true");
-    if (privacy_policy_consent.has_consent()) jni_android::set_service_param("consent", "true");
+    if (services::consent().is_underage()) jni_android::set_service_param("underage", "true");
+    if (services::consent().has_consent()) jni_android::set_service_param("consent", "true");
     if (jni_android::init_service(n.srvid).value_or(0) != 1)
       log().error("advert network %s (service %d) failed to start", name, n.srvid);
     providers_[name] = std::move(n);
@@ -104,7 +103,7 @@ bool Ads::ready(const std::string& key) {
 }
 
 zcore::Value Ads::priority() const {
-  zcore::Value remote = rc.v("ads_prio");
+  zcore::Value remote = services::remote_config().v("ads_prio");
   return remote.is_table() ? remote : prio_;
 }
 

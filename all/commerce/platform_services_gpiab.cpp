@@ -6,7 +6,7 @@
 
 #include "all-phone/jni_android.h"
 #include "all/services/platform_services_http.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "lib/zcore/tables.h"
@@ -120,7 +120,7 @@ bool Gpiab::init(const std::string& kind, const zcore::Value&) {
     log().error("platform_services_gpiab needs the phone bridge; %s has none", run_platform());
     return false;
   }
-  if (!rc.v("products_" + rc_suffix).is_table()) {
+  if (!services::remote_config().v("products_" + rc_suffix).is_table()) {
     log().error("products_%s not defined in remote_config", rc_suffix);
     return false;
   }
@@ -153,7 +153,7 @@ void Gpiab::cancel_request(int rid) {
 
 std::vector<std::string> Gpiab::product_ids() const {
   std::vector<std::string> out;
-  const zcore::Value list = rc.v("products_" + rc_suffix);
+  const zcore::Value list = services::remote_config().v("products_" + rc_suffix);
   for (int i = 1; list.is_table() && i <= list.length(); ++i)
     if (list[i].is_string()) out.push_back(list[i].as_string());
   return out;
@@ -179,7 +179,7 @@ zcore::Value Gpiab::get_product(const std::string& id, bool reference) {
     log().error("trying to get product with nil id");
     return {};
   }
-  const zcore::Value record = rc.v("product_" + id);
+  const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
     log().error("product %s not found in remote_config %s", id, rc_suffix);
     return {};
@@ -209,7 +209,7 @@ std::optional<int> Gpiab::sync_products() {
   build_sku_index();
   std::string skus;
   for (const std::string& id : product_ids()) {
-    const zcore::Value record = rc.v("product_" + id);
+    const zcore::Value record = services::remote_config().v("product_" + id);
     if (!record.is_table()) {
       log().error("product %s not defined in remote_config", id);
       continue;
@@ -227,7 +227,7 @@ std::optional<int> Gpiab::sync_products() {
     if (status == REQ_OK) {
       for (auto& [id, data] :
            parse_product_lines(jni_android::get_cached_products(ID), sku_index_)) {
-        if (!rc.v("product_" + id).is_table()) {
+        if (!services::remote_config().v("product_" + id).is_table()) {
           log().error("iap product %s not found in remote config", id);
           continue;
         }
@@ -254,13 +254,14 @@ bool Gpiab::grants_gems(const zcore::Value& record, int depth) const {
   if (record["gems"].truthy()) return true;
   const zcore::Value& inc = record["includes"];
   for (int i = 1; inc.is_table() && i <= inc.length(); ++i)
-    if (inc[i].is_string() && grants_gems(rc.v("product_" + inc[i].as_string()), depth + 1))
+    if (inc[i].is_string() &&
+        grants_gems(services::remote_config().v("product_" + inc[i].as_string()), depth + 1))
       return true;
   return false;
 }
 
 bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
-  const zcore::Value record = rc.v("product_" + id);
+  const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
     log().error("id:%s not found in remote_config", id);
     return false;
@@ -284,7 +285,8 @@ bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
 }
 
 bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
-  if (!credit || !grants_gems(rc.v("product_" + id))) return deliver_into(id, nullptr);
+  if (!credit || !grants_gems(services::remote_config().v("product_" + id)))
+    return deliver_into(id, nullptr);
   zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
   if (!slot.is_table()) {
     log().error("gem pack %s delivered without an active slot: nothing credited", id);
@@ -327,7 +329,7 @@ bool Gpiab::credited(const std::string& token) {
 }
 
 bool Gpiab::credit_purchase(const std::string& id, const std::string& token) {
-  const zcore::Value record = rc.v("product_" + id);
+  const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
     log().error("id:%s not found in remote_config", id);
     return false;
@@ -402,13 +404,13 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
     const bool was_premium = premium_;
     premium_ = false;
     for (const PurchaseRecord& p : purchases) {
-      if (!rc.v("product_" + p.id)["premium"].truthy()) continue;
+      if (!services::remote_config().v("product_" + p.id)["premium"].truthy()) continue;
       if (!was_premium) signals::emit(SGN_PS_PREMIUM_UNLOCKED, IAP, std::string("google_pass"));
       premium_ = true;
     }
     if (!premium_) {
       for (const PurchaseRecord& p : purchases) {
-        const zcore::Value record = rc.v("product_" + p.id);
+        const zcore::Value record = services::remote_config().v("product_" + p.id);
         if (!record.is_table()) {
           log().error("Sync purchases error. Product with id:%s sku:%s not found in remote_config",
                       p.id, p.sku);
@@ -494,7 +496,7 @@ void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
 
 std::optional<int> Gpiab::purchase_product(const std::string& id) {
   purchase_in_progress_ = false;
-  const zcore::Value record = rc.v("product_" + id);
+  const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
     log().error("could not initiate purchase of product %s. not found in remote_config", id);
     return std::nullopt;
@@ -627,7 +629,7 @@ std::vector<std::string> Gpiab::rc_list(const std::string& key, const char* what
     log().debug("%s is premium. no %s shown", rc_suffix, what);
     return out;
   }
-  const zcore::Value list = rc.v(key);
+  const zcore::Value list = services::remote_config().v(key);
   if (!list.is_table()) {
     log().error("%s not found in remote_config", key);
     return out;

@@ -7,7 +7,7 @@
 #include "all/i18n.h"
 #include "all/screens/message_view.h"
 #include "all/services/platform_services_gump.h"
-#include "all/services/privacy_policy_consent.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "constants.h"
@@ -153,7 +153,7 @@ void GemsStoreItemView::play_ad() {
     logger().error("Item product for %s not found or not gems.", item_name);
     return;
   }
-  if (!privacy_policy_consent.is_underage() && consent_required()) {
+  if (!services::consent().is_underage() && consent_required()) {
     if (platform_services::Gump* cmp = platform_services::running_cmp()) cmp->show_consent_form();
     return;
   }

@@ -9,7 +9,6 @@
 #include "all/services/services.h"
 #include "all/sound_db.h"
 #include "constants.h"
-#include "features_table.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_window.h"
@@ -52,7 +51,7 @@ ScreenConsentSimple::ScreenConsentSimple() {
   required_sounds = {"common", "music_screen_slots"};
   required_textures = {"screen_slots", "gui_slices"};
   ref_res = texture_size_alias("iphone");
-  settings = [] { return features::get("show_consent_simple"); };
+  settings = [] { return services::features().get("show_consent_simple"); };
   channel = [] { return platform_services::running_channel(); };
 }
 

@@ -7,10 +7,10 @@
 #include "all/director.h"
 #include "all/screen_utils.h"
 #include "all/services/platform_services_zvideo.h"
+#include "all/services/services.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
-#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/image_db.h"
@@ -140,7 +140,7 @@ namespace {
 // A duration in seconds from the features table: its default when unset, and when the value is
 // not a number of seconds at least `least` (logged).
 double seconds_setting(const char* key, double fallback, double least) {
-  const Value& v = features::get(key);
+  const Value& v = services::features().get(key);
   if (v.is_nil()) return fallback;
   if (v.is_number() && std::isfinite(v.as_number()) && v.as_number() >= least) return v.as_number();
   log().warning("the features setting %s is not a duration of at least %g s (%s): %g s it is", key,
@@ -152,14 +152,15 @@ double seconds_setting(const char* key, double fallback, double least) {
 
 VideoSettings features_video_settings() {
   VideoSettings v;
-  if (const Value& service = features::get("splash_video_service"); service.is_string()) {
+  if (const Value& service = services::features().get("splash_video_service");
+      service.is_string()) {
     v.service = service.as_string();
-    const Value& items = features::get("splash_video_service_items");
+    const Value& items = services::features().get("splash_video_service_items");
     for (int i = 1; items.is_table() && i <= items.length(); ++i)
       if (items[i].is_string()) v.service_items.push_back(items[i].as_string());
-    v.service_path = features::get("splash_video_service_path").string_or("");
+    v.service_path = services::features().get("splash_video_service_path").string_or("");
   }
-  v.video_path = features::get("splash_video_path").string_or("");
+  v.video_path = services::features().get("splash_video_path").string_or("");
   v.fade_out_duration = seconds_setting("splash_fade_out_duration", v.fade_out_duration, 0);
   v.video_timeout = seconds_setting("splash_video_timeout", v.video_timeout, 1);
   v.file_url = !platform::fs::is_fused();

@@ -5,9 +5,9 @@
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/services/services.h"
 #include "all/storage.h"
 #include "constants.h"
-#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
@@ -60,7 +60,7 @@ ScreenSplashCustom::ScreenSplashCustom() {
   ref_res =
       texture_size_alias(VH_TARGET == "desktop" || VH_TARGET == "console" ? "fullhd" : "ipadhd");
   load_global = [] { return storage.load_global(); };
-  settings = [] { return features::get("show_splash_custom"); };
+  settings = [] { return services::features().get("show_splash_custom"); };
 }
 
 void ScreenSplashCustom::init(double ww, double hh, DoneCallback cb) {

@@ -21,8 +21,8 @@
 #include "all/services/platform_services_ondal_sdk.h"
 #include "all/services/platform_services_xbox.h"
 #include "all/services/platform_services_zvideo.h"
+#include "all/services/services.h"
 #include "all/signals.h"
-#include "features_table.h"
 #include "lib/zcore/format.h"
 #include "lib/zcore/log.h"
 
@@ -34,7 +34,7 @@ zcore::Logger& log() {
 }
 
 zcore::Value features_registry() {
-  return features::get("platform_services");
+  return services::features().get("platform_services");
 }
 
 }  // namespace
@@ -245,6 +245,10 @@ void Registry::shutdown() {
     if (std::find(done.begin(), done.end(), p) != done.end()) continue;
     done.push_back(p);
     p->shutdown(key);
+    // Started again, it polls on its first visit, as a provider started for the first time.
+    p->ts = 0;
+    p->last_ts.reset();
+    p->last_status = zcore::Value();
   }
 }
 

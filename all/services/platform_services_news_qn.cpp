@@ -9,7 +9,7 @@
 
 #include "all/i18n.h"
 #include "all/services/platform_services_news_qn_https.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"
@@ -294,7 +294,8 @@ void NewsQnWorkers::queue_url(int rid, const std::string& url) {
 
 std::optional<int> NewsQnWorkers::cache_news() {
   std::optional<std::string> url;
-  if (const zcore::Value u = rc.v("news_url"); u.is_string() && !u.as_string().empty())
+  if (const zcore::Value u = services::remote_config().v("news_url");
+      u.is_string() && !u.as_string().empty())
     url = u.as_string();
   if (DEBUG) {
     if (const char* d = std::getenv("DEBUG_NEWS_URL"); d && *d) {

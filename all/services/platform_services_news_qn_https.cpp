@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "all/i18n.h"
-#include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "globals.h"
@@ -78,7 +78,8 @@ bool NewsQnHttps::init(const std::string& kind, const zcore::Value& params) {
 
 std::optional<std::string> NewsQnHttps::get_url(const std::optional<std::string>& path) const {
   std::optional<std::string> base;
-  if (const zcore::Value u = rc.v("news_url"); u.is_string() && !u.as_string().empty())
+  if (const zcore::Value u = services::remote_config().v("news_url");
+      u.is_string() && !u.as_string().empty())
     base = u.as_string();
   if (DEBUG) {
     if (const char* d = std::getenv("DEBUG_NEWS_URL"); d && *d) {

@@ -4,10 +4,10 @@
 
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "features_settings.h"
-#include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/tables.h"
@@ -23,7 +23,7 @@ zcore::Logger& log() {
 }
 
 bool required() {
-  return features::flag("requires_privacy_policy");
+  return services::features().feature("requires_privacy_policy");
 }
 
 double now() {
@@ -90,7 +90,7 @@ bool PrivacyPolicyConsent::is_underage() {
 
 bool PrivacyPolicyConsent::can_show(const std::string& name) {
   if (!is_underage()) return true;
-  const zcore::Value& hidden = features::get("hidden_for_underage");
+  const zcore::Value& hidden = services::features().get("hidden_for_underage");
   for (int i = 1; hidden.is_table() && i <= hidden.length(); ++i)
     if (hidden[i].is_string() && hidden[i].as_string() == name) return false;
   return true;
@@ -245,7 +245,7 @@ void PrivacyPolicyConsent::do_phase(const std::string& phase) {
 }
 
 void PrivacyPolicyConsent::configure_services() {
-  const zcore::Value& entries = features::get("platform_services");
+  const zcore::Value& entries = services::features().get("platform_services");
   if (!entries.is_table()) return;
   if (!is_underage()) {
     // A player found of age after all (the server's age of consent) gets back what an earlier

@@ -42,6 +42,9 @@ class RemoteConfigModule final : public services::RemoteConfig {
   // A remote value for the key; nil clears it, so the default answers.
   void set(const std::string& key, zcore::Value value);
   const zcore::Value& v_defaults() const { return defaults_; }
+  zcore::Value default_value(const std::string& key) const override {
+    return defaults_[zcore::Value(key)];
+  }
 
   // Asks the remote-configuration service for a sync (nothing without one).
   void sync() override;
@@ -54,7 +57,7 @@ class RemoteConfigModule final : public services::RemoteConfig {
   std::string defaults_file() const;
   // The bundle id the defaults are read for; empty: the running app's.
   void set_bundle_id(std::string id) { bundle_id_ = std::move(id); }
-  std::string bundle_id() const;
+  std::string bundle_id() const override;
   // Forgets every value and default (tests).
   void clear();
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "version.h"
+
 namespace services {
 
 namespace {
@@ -26,6 +28,10 @@ Service* replace(Service* s) {
 }
 
 }  // namespace
+
+std::string RemoteConfig::bundle_id() const {
+  return std::string(version.bundle_id);
+}
 
 PlatformServices* install(PlatformServices* s) {
   return replace(s);

@@ -47,6 +47,10 @@ class RemoteConfig {
   virtual zcore::Value v(const std::string& key) const { return {}; }
   // A URL map's entry for the running app, else its `default`; nil when none.
   virtual zcore::Value url(const std::string& key) const { return {}; }
+  // The local default of a key, whatever the remote value (nil when none).
+  virtual zcore::Value default_value(const std::string& key) const { return {}; }
+  // The bundle id the URL maps and the defaults are read for: the running app's.
+  virtual std::string bundle_id() const;
   // Asks the phone's remote configuration for a sync (nothing without one).
   virtual void sync() {}
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "all/services/features_service.h"
+#include "all/services/services.h"
 #include "features_table.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -365,6 +367,8 @@ TEST(SplashSettings, TheFeaturesTableGivesTheVideoAndTheDurations) {
        true},
   };
   ScreenSplash made;  // its logger exists from the screen's first making
+  platform_services::TableFeatures table;  // the build's table, as start-up installs it
+  services::Scoped<services::Features> installed(table);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     features::set_table(*zcore::read_data_text(std::string("return ") + c.table, "features"));

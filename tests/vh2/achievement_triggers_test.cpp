@@ -20,6 +20,7 @@
 #include "tests/all/storage_test_support.h"
 #include "tests/support/expected_errors.h"
 #include "vh2/achievements_data.h"
+#include "vh2/enemies/scripts_enemies_halloween.h"
 #include "vh2/game_module.h"
 
 using zcore::Value;
@@ -34,6 +35,8 @@ class Triggers : public storage_test::StorageTest {
   void SetUp() override {
     StorageTest::SetUp();
     entity_db.load(std::vector<EntityDb::Module>{});  // the components only
+    // The phantom warrior's own, whatever the tests before loaded.
+    vh2_scripts::register_halloween_components(entity_db);
     // The small slot template with this game's own triggers.
     game.on_triggers = [](Achievements& a) { vh2_game().register_achievement_triggers(a); };
     achievements.init(achievements_data::load(), true);
@@ -527,7 +530,7 @@ TEST_F(Triggers, KillLines) {
        {{"SANDWARRIOR", 1}, {"TARZANBOY", 1}, {"CAVEMAN", 1}}},
       {"a phantom warrior",
        "enemy_phantom_warrior",
-       {"enemy"},
+       {"enemy", "phantom_warrior"},
        nullptr,
        "",
        true,
@@ -535,10 +538,8 @@ TEST_F(Triggers, KillLines) {
        with(enemy, {{"DEAD_PEOPLE", 1}})},
       {"a phantom warrior whose aura hurt a soldier",
        "enemy_phantom_warrior",
-       {"enemy"},
-       [](Entity& e) {
-         e.vars = Value::map({{"aura_applied", true}});
-       },
+       {"enemy", "phantom_warrior"},
+       [](Entity& e) { e.get<PhantomWarrior>()->aura_applied = true; },
        "",
        true,
        1,

@@ -40,6 +40,7 @@
 #include "lib/zframe/simulation.h"
 #include "platform/graphics.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/all/services/game_services_installed.h"
 #include "tests/support/data_node.h"
 #include "tests/support/gl_window.h"
 
@@ -47,6 +48,8 @@ namespace hud_fixture {
 
 class HudBattle : public test_support::WithGlWindow<> {
  protected:
+  test_services::GameServicesInstalled services_;
+
   static void SetUpTestSuite() {
     WithGlWindow::SetUpTestSuite();
     if (gl_ok_) ready_ = game_gui::prepare_for_tools(true);

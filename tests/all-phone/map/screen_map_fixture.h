@@ -33,6 +33,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/all/services/game_services_installed.h"
 #include "tests/support/data_node.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/screen_atlases.h"
@@ -92,6 +93,8 @@ inline void hero_templates(EntityDb& db) {
 
 class MapScreen : public test_support::WithScreen<ScreenMap> {
  protected:
+  test_services::GameServicesInstalled services_;
+
   void SetUp() override {
     WithScreen::SetUp();
     if (IsSkipped()) return;

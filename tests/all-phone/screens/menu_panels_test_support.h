@@ -27,6 +27,7 @@
 #include "platform/https_transport.h"
 #include "platform/phone_bridge.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/all/services/game_services_installed.h"
 #include "tests/support/data_node.h"
 #include "tests/support/https_fixture.h"
 #include "tests/support/screen_atlases.h"
@@ -39,8 +40,8 @@ using zcore::Value;
 
 class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
  protected:
-  // Links and other remote values are read through the installed remote configuration.
-  services::Scoped<services::RemoteConfig> rc_installed_{rc};
+  // Links, consent and the features are read through the installed services.
+  test_services::GameServicesInstalled services_;
 
   void SetUp() override {
     WithScreen::SetUp();
@@ -164,8 +165,6 @@ class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
   bool rc_had_defaults_ = false;
   game_module_test::FakeGame fake_;
   std::unique_ptr<battle_setup::ScratchSave> save_;
-  platform_services::TableFeatures features_;
-  services::Scoped<services::Features> features_installed_{features_};
 };
 
 }  // namespace menu_test

@@ -14,11 +14,13 @@
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/remote_config.h"
+#include "all/services/services.h"
 #include "all/signals.h"
 #include "all/storage.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_ads.h"
 #include "platform/phone_bridge_store.h"
+#include "tests/all/services/game_services_installed.h"
 #include "tests/all/storage_test_support.h"
 
 namespace commerce_test {
@@ -93,6 +95,8 @@ class CommerceTest : public storage_test::StorageTest {
     rc.clear();
     storage_test::StorageTest::TearDown();
   }
+
+  test_services::GameServicesInstalled services_;
 
   // The phone's store online with the whole catalogue.
   void add_catalogue() {

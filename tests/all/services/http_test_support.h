@@ -12,10 +12,13 @@
 #include "all/services/platform_services_http.h"
 #include "platform/https_transport.h"
 #include "platform/phone_bridge.h"
+#include "tests/all/services/game_services_installed.h"
 #include "tests/support/https_fixture.h"
 
 class HttpServiceTest : public ::testing::Test {
  protected:
+  test_services::GameServicesInstalled services_;
+
   void SetUp() override {
     ASSERT_TRUE(server.ok());
     platform::https_transport::set_ca_file(server.ca_file());

@@ -19,6 +19,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/signal.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/services/game_services_installed.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -84,6 +85,8 @@ TEST(RemoteLiteral, ReadsOneLiteralAndRefusesEverythingElse) {
 // clock; the phone's texts are the activity's cached values.
 class RemoteConfigTest : public ::testing::Test {
  protected:
+  // The registry starts the services of the build's features table.
+  test_services::GameServicesInstalled services_;
   // The store started for its syncs finds no product list in the defaults it is given.
   test_log::FixtureGap gap_{{"platform_services_gpiab.ERROR"}};
   void SetUp() override {

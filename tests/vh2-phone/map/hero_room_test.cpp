@@ -257,6 +257,7 @@ TEST_F(HeroRoom, LocksFollowTheStageRecordsAndTheSelectedHeroStaysSelected) {
 
 TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
   LogCapture logs(hero_roster::logger(), zcore::log::WARNING_LEVEL);
+  hero_roster::forget_warnings();  // a new visit of the map, whatever the tests before said
   const Value& data = hero_roster::map_data()["hero_data_iap"];
   auto stats = [&](const std::string& hero, const std::string& status) {
     const Value slot = test_data::node("{heroes = {status = {" + hero + " = " + status + "}}}");
@@ -300,11 +301,12 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
   EXPECT_EQ(logs.count("skill juggling from slot missing in hero hero_alric template", "ERROR"),
             1u);
 
-  // A hero still to come is said once as content not built yet; an unknown one is an error.
+  // A hero still to come is said once per visit of the map as content not built yet; an unknown
+  // one is an error.
   EXPECT_FALSE(stats("hero_dragon", "{xp = 0}")) << "still to come";
   EXPECT_FALSE(stats("hero_dragon", "{xp = 0}"));
   EXPECT_FALSE(stats("hero_nobody", "{xp = 0}"));
-  EXPECT_LE(logs.count("hero hero_dragon is not in the game yet", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("hero hero_dragon is not in the game yet", "WARNING"), 1u);
   EXPECT_EQ(logs.count("hero_dragon", "ERROR"), 0u);
   EXPECT_EQ(logs.count("hero hero_nobody not found in templates", "ERROR"), 1u);
 }

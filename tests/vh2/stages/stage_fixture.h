@@ -16,6 +16,7 @@
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "platform/frame_rate.h"
@@ -75,6 +76,9 @@ class DesertStages : public ::testing::TestWithParam<double> {
     game_ = battle_setup::make_game(store_, o);
     battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
     battle_setup::load_sounds(battle_setup::battle_sound_groups(*game_));
+    // Nothing plays the queued sounds here: the battle starts with none heard yet, whatever the
+    // tests before queued.
+    sound_db.request_queue.clear();
     game_->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
     EXPECT_TRUE(game_->start_failures.empty());
     return *store_;
