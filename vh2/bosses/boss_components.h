@@ -1,6 +1,7 @@
-// The values the three story bosses' scripts read beyond their attack records, held in small
+// The values the story bosses' scripts read beyond their attack records, held in small
 // components of the entity's set: the genie's ("efreeti_boss"), the great ape's
-// ("gorilla_boss", its lianas' "gorilla_liana") and the shadow lord's ("umbra_boss"). Typed access:
+// ("gorilla_boss", its lianas' "gorilla_liana"), the shadow lord's ("umbra_boss") and the saurian
+// king's hammer ("saurian_king_hammer"). Typed access:
 // e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow lord's home node
 // through them.
 #pragma once
@@ -112,6 +113,22 @@ using PieceCounts = std::vector<int>;
 struct UmbraBoss {
   UMBRA_BOSS_FIELDS(VH_MEMBER)
   VH_REFLECTED(UmbraBoss)
+};
+
+using StrikeDamages = std::vector<double>;
+// The saurian king's hammer beyond its attack record (`timed_attacks.list[1]`): strike n's
+// damage at the centre and at the edge, the inner reach of full damage, and where the cracks of
+// odd and even strikes show (the x mirrored with the king).
+#define SAURIAN_KING_HAMMER_FIELDS(F)                        \
+  F(StrikeDamages, max_damages)                              \
+  F(StrikeDamages, min_damages)                              \
+  F(double, max_damage_radius, 50)                           \
+  F(BossPoints, fx_offsets)                                  \
+  F(std::string, decal, "decal_saurian_king_hammer")         \
+  F(std::string, shake, "aura_screen_shake")
+struct SaurianKingHammer {
+  SAURIAN_KING_HAMMER_FIELDS(VH_MEMBER)
+  VH_REFLECTED(SaurianKingHammer)
 };
 
 namespace vh2_templates {

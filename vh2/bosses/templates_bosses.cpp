@@ -4,6 +4,7 @@
 // values below (their attack records and boss components); every boss costs 20 lives at the
 // goal line, pays no bounty and leaves no blood pool.
 #include "all/components/bullet_options.h"
+#include "all/components/damage_mod.h"
 #include "all/templates_parts.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/bosses/scripts_efreeti.h"
@@ -375,6 +376,70 @@ void register_umbra(File& f) {
   }
 }
 
+// The saurian king of the last underground stage: he walks his path, hammers the ground in
+// series of eight strikes (each shaking the screen and hurting soldiers up to 500 px away) and
+// eats the soldiers in front of him with his tongue.
+void register_saurian_king(File& f) {
+  auto k = boss(f, "eb_saurian_king", PerDifficulty(11000), 53.76, 25, fts(200),
+                "portraits_sc_0096", 60);
+  f.add(k, {"melee", "timed_attacks", "saurian_king_hammer"});
+  {
+    Sprite& s = walking(f, k, "eb_saurian_king", 1);
+    s.angles_stickiness = GroupDegrees{{"walk", 10}};
+    s.anchor.y = 1.0 / 6;
+  }
+  k->health->armor = 0.5;
+  k->health_bar->offset = v(0, 103);
+  k->ui->click_rect = r(-35, 0, 70, 80);
+  k->unit->blood_color = BLOOD_VIOLET;
+  k->unit->can_explode = false;
+  k->unit->hit_offset = v(0, 45);
+  k->unit->mod_offset = v(0, 45);
+  k->vis->bans = F_SKELETON;
+  k->sound_events->insert = {"MusicBossFight"};
+  k->sound_events->death = {"SaurianKingBossDeath"};
+
+  // The tongue: whoever stands in his melee slot, eaten (a hero bitten) 6 frames in.
+  Attack tongue = f.attack("area_attack");
+  tongue.animation = "attack";
+  tongue.cooldown = 2;
+  tongue.damage_radius = 25;
+  tongue.hit_time = fts(6);
+  tongue.hit_offset = k->enemy->melee_slot;
+  tongue.mod = "mod_saurian_king_tongue";
+  tongue.sound = "SaurianKingBossTongue";
+  k->melee->attacks = {tongue};
+
+  Attack hammer = f.attack("custom_attack");
+  hammer.animations = std::vector<std::string>{"hammer_start", "hammer_loop"};
+  hammer.cooldown = 5;
+  hammer.hit_times = std::vector<double>{fts(11), fts(18)};
+  hammer.damage_radius = 500;
+  hammer.damage_type = DAMAGE_TRUE;
+  hammer.vis_flags = F_RANGED;
+  hammer.vis_bans = 0;
+  hammer.sound = "SaurianKingBossHammer";
+  k->timed_attacks->list = {hammer};
+  {
+    SaurianKingHammer& h = *k->get<SaurianKingHammer>();
+    h.max_damages = {10, 15, 25, 40, 65, 100, 145, 200};
+    h.min_damages = {5, 7, 12, 20, 30, 50, 70, 100};
+    h.max_damage_radius = 50;
+    h.fx_offsets = {v(48, -11), v(62, 1)};
+  }
+
+  auto crack = f.t("decal_saurian_king_hammer", "fx");
+  templates::animation(crack, "decal_saurian_king_hammer").z = Z_DECALS;
+
+  auto bite = f.t("mod_saurian_king_tongue", "modifier", {"damage_mod"});
+  bite->get<DamageMod>()->damage_min = 100;
+  bite->get<DamageMod>()->damage_max = 150;
+  bite->get<DamageMod>()->damage_type = DAMAGE_TRUE;
+  bite->modifier->vis_flags = F_MOD;
+  bite->modifier->vis_bans = F_ENEMY | F_FLYING;
+  bite->main_script->insert = ScriptInsertFn::named("scripts.mod_saurian_king_tongue.insert");
+}
+
 }  // namespace
 
 void register_bosses(File& f) {
@@ -382,6 +447,7 @@ void register_bosses(File& f) {
   register_efreeti(f);
   register_gorilla(f);
   register_umbra(f);
+  register_saurian_king(f);
 }
 
 }  // namespace vh2_templates
