@@ -9,6 +9,7 @@ VH_REFLECT(GorillaLiana, GORILLA_LIANA_FIELDS)
 VH_REFLECT(BossNode, BOSS_NODE_FIELDS)
 VH_REFLECT(UmbraBoss, UMBRA_BOSS_FIELDS)
 VH_REFLECT(SaurianKingHammer, SAURIAN_KING_HAMMER_FIELDS)
+VH_REFLECT(UmbraGuyTaunt, UMBRA_GUY_TAUNT_FIELDS)
 
 namespace vh2_templates {
 
@@ -18,7 +19,8 @@ void register_boss_components(EntityDb& E) {
                                  register_component<GorillaBoss>("gorilla_boss"),
                                  register_component<GorillaLiana>("gorilla_liana"),
                                  register_component<UmbraBoss>("umbra_boss"),
-                                 register_component<SaurianKingHammer>("saurian_king_hammer")}) {
+                                 register_component<SaurianKingHammer>("saurian_king_hammer"),
+                                 register_component<UmbraGuyTaunt>("umbra_guy_taunt")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

@@ -1,9 +1,9 @@
 // The values the story bosses' scripts read beyond their attack records, held in small
 // components of the entity's set: the genie's ("efreeti_boss"), the great ape's
-// ("gorilla_boss", its lianas' "gorilla_liana"), the shadow lord's ("umbra_boss") and the saurian
-// king's hammer ("saurian_king_hammer"). Typed access:
-// e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow lord's home node
-// through them.
+// ("gorilla_boss", its lianas' "gorilla_liana"), the shadow lord's ("umbra_boss"), the saurian
+// king's hammer ("saurian_king_hammer") and the final villain's taunts ("umbra_guy_taunt").
+// Typed access: e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow
+// lord's home node through them.
 #pragma once
 
 #include <optional>
@@ -129,6 +129,29 @@ using StrikeDamages = std::vector<double>;
 struct SaurianKingHammer {
   SAURIAN_KING_HAMMER_FIELDS(VH_MEMBER)
   VH_REFLECTED(SaurianKingHammer)
+};
+
+using TauntRange = std::vector<int>;
+using LineHeights = std::vector<double>;
+// The final stage's villain: its taunts by number (ordinary, with the ray, after lost lives;
+// each a first and last number), where its speech boxes stand, how long they stay, the break
+// after a taunt (half of it before a lost-life taunt) and the time mark of the last one.
+#define UMBRA_GUY_TAUNT_FIELDS(F)                                \
+  F(double, cooldown, 20)                                        \
+  F(std::string, format, "FINAL_BOSS_GUY_TAUNT_%04d")            \
+  F(TauntRange, normal_idx)                                      \
+  F(TauntRange, attack_idx)                                      \
+  F(TauntRange, lost_life_idx)                                   \
+  F(Point, normal_pos)                                           \
+  F(Point, death_pos)                                            \
+  F(double, duration, 4)                                         \
+  F(double, attack_duration, 1.25)                               \
+  F(std::string, shoutbox, "decal_umbra_guy_shoutbox")           \
+  F(int, long_text_bytes, 40)                                    \
+  F(double, ts, 0)
+struct UmbraGuyTaunt {
+  UMBRA_GUY_TAUNT_FIELDS(VH_MEMBER)
+  VH_REFLECTED(UmbraGuyTaunt)
 };
 
 namespace vh2_templates {

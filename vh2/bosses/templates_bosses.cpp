@@ -440,6 +440,125 @@ void register_saurian_king(File& f) {
   bite->main_script->insert = ScriptInsertFn::named("scripts.mod_saurian_king_tongue.insert");
 }
 
+// A speech box of the final stage: its board (sprite 1) and its text (sprite 2) at z Z_BULLETS,
+// both pulsing in scale, removed after its timed duration (the script sets it).
+EntityPtr shoutbox(File& f, const char* name, const char* board_image, Point text_offset,
+                   Point text_size) {
+  auto box = f.t(name, "decal_tween", {"texts", "timed"});
+  box->timed->runs = 0;
+  box->tween->remove = false;
+  Sprite& board = still(box, board_image);
+  board.z = Z_BULLETS;
+  Sprite& words = f.add_sprite(box);
+  words.animated = false;
+  words.name = "";
+  words.z = Z_BULLETS;
+  words.offset = text_offset;
+  Text& text = box->texts->list.front();
+  text.size = text_size;
+  text.font_name = "body_bold";
+  text.fit_height = true;
+  text.sprite_id = 2;
+  box->tween->props.clear();
+  TweenProp& pulse = f.add_prop(box);
+  pulse.name = "scale";
+  pulse.loop = true;
+  pulse.sprite_id = SpriteIds{1, 2};
+  pulse.keys = {key(0, vv(1.01)), key(0.4, vv(0.99)), key(0.8, vv(1.01))};
+  return box;
+}
+
+// The final stage's villain in its force field, its ray and speech boxes, and the crystals at
+// the final boss's home that burst when it rises.
+void register_umbra_guy(File& f) {
+  auto guy = f.t("umbra_guy", "decal_scripted", {"attacks", "umbra_guy_taunt", "set_piece"});
+  guy->main_script->update = ScriptUpdateFn::named("scripts.umbra_guy.update");
+  {
+    Sprite& s = sprite(guy);
+    s.prefix = "umbra_guy";
+    s.name = "taunt";
+  }
+  Attack ray = f.attack("bullet_attack");
+  ray.bullet = "ray_umbra_guy";
+  ray.cooldown = 40;
+  ray.vis_bans = F_FLYING | F_ENEMY;
+  ray.shoot_time = fts(19);
+  ray.max_range = 300.16;
+  ray.bullet_start_offset = std::vector<Point>{v(-17, 41)};
+  guy->attacks->list = {ray};
+  {
+    UmbraGuyTaunt& t = *guy->get<UmbraGuyTaunt>();
+    t.normal_idx = {3, 25};
+    t.attack_idx = {30, 34};
+    t.lost_life_idx = {26, 29};
+    t.normal_pos = v(579, 655);
+    t.death_pos = v(656, 610);
+  }
+
+  auto beam = f.t("ray_umbra_guy", "bullet", {"bullet_options"});
+  beam->main_script->update = ScriptUpdateFn::named("scripts.ray_enemy.update");
+  {
+    Sprite& s = sprite(beam);
+    s.prefix.reset();
+    s.name = "ray_umbra_guy";
+    s.loop = false;
+    s.anchor = v(0, 0.5);
+  }
+  beam->bullet->damage_type = DAMAGE_TRUE;
+  beam->bullet->damage_min = 200;
+  beam->bullet->damage_max = 400;
+  beam->bullet->damage_radius = 60.16;
+  beam->bullet->damage_bans = F_ENEMY | F_FLYING;
+  beam->bullet->max_track_distance = 50;
+  beam->bullet->hit_fx = "fx_ray_umbra_guy_explosion";
+  beam->get<BulletOptions>()->image_width = 238;
+  beam->get<BulletOptions>()->hit_time = fts(7);
+  beam->sound_events->insert = {"TeslaAttack"};
+  templates::animation(f.t("fx_ray_umbra_guy_explosion", "fx"), "ray_umbra_guy_explosion");
+
+  auto words = shoutbox(f, "decal_umbra_guy_shoutbox", "finalBoss_GuyTauntBox", v(7, 15),
+                        v(168, 60));
+  {
+    Text& t = words->texts->list.front();
+    t.font_size = 20;
+    t.color = {255, 145, 114};
+    t.line_heights = std::vector<double>{0.8, 0.8};
+  }
+
+  auto field = f.t("umbra_guy_force_field", "decal_tween");
+  still(field, "finalBoss_guy_forceShield_0013");
+  field->tween->remove = false;
+  field->tween->props.clear();
+  {
+    TweenProp& pulse = f.add_prop(field);
+    pulse.name = "scale";
+    pulse.loop = true;
+    pulse.keys = {key(0, vv(1)), key(0.25, vv(0.92)), key(0.5, vv(1))};
+  }
+
+  auto crystals = f.t("umbra_crystals", "decal_scripted", {"set_piece"});
+  crystals->main_script->update = ScriptUpdateFn::named("scripts.decal_umbra_crystals.update");
+  {
+    Sprite& s = sprite(crystals);
+    s.prefix = "umbra_crystals";
+    s.name = "idle";
+    s.loop = false;
+    s.z = Z_OBJECTS - 1;
+    for (int i = 1; i <= 3; ++i) {
+      Sprite& crack = templates::nth(f, crystals, i + 1);
+      crack.prefix.reset();
+      crack.name = "umbra_crystals_crack" + std::to_string(i);
+      crack.hidden = true;
+      crack.loop = false;
+    }
+  }
+  still(f.t("umbra_crystals_broken", "decal"), "finalBoss_spawn_0108");
+  auto shard = f.t("umbra_crystals_piece", "decal_tween");
+  templates::animation(shard, "umbra_crystals_piece").loop = false;
+  sprite(shard).z = Z_OBJECTS;
+  prop(shard).keys = {key(0, 255), key(fts(21), 255), key(fts(21) + 1, 0)};
+}
+
 }  // namespace
 
 void register_bosses(File& f) {
@@ -448,6 +567,7 @@ void register_bosses(File& f) {
   register_gorilla(f);
   register_umbra(f);
   register_saurian_king(f);
+  register_umbra_guy(f);
 }
 
 }  // namespace vh2_templates
