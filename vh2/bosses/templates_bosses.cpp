@@ -559,6 +559,53 @@ void register_umbra_guy(File& f) {
   prop(shard).keys = {key(0, 255), key(fts(21), 255), key(fts(21) + 1, 0)};
 }
 
+// The final boss's minions, which its portals release, and its eye rays: at soldiers, and at
+// towers, whose modifier blocks the tower it strikes and then destroys it.
+void register_umbra_minions_and_rays(File& f) {
+  auto minion = walker(f, {"enemy_umbra_minion", PerDifficulty(450), 0.8, 5, "enemy_umbra_minion",
+                           "portraits_sc_0069", 41, MEDIUM});
+  medium(minion);
+  minion->unit->blood_color = BLOOD_GRAY;
+  minion->unit->can_explode = false;
+  minion->unit->show_blood_pool = false;
+  minion->unit->hide_after_death = true;
+  minion->vis->bans = F_SKELETON;
+  minion->sound_events->death = {"DeathPuff"};
+  blow(f, minion, 120, 170, 2, fts(12));
+
+  auto ray = f.t("ray_umbra", "bullet", {"bullet_options"});
+  ray->main_script->update = ScriptUpdateFn::named("scripts.ray_enemy.update");
+  {
+    Sprite& s = sprite(ray);
+    s.prefix.reset();
+    s.name = "ray_umbra";
+    s.loop = false;
+    s.anchor = v(0, 0.5);
+  }
+  ray->bullet->damage_type = DAMAGE_TRUE;
+  ray->bullet->damage_min = 100;
+  ray->bullet->damage_max = 150;
+  ray->bullet->damage_radius = 64;
+  ray->bullet->damage_bans = F_ENEMY | F_FLYING;
+  ray->bullet->max_track_distance = 50;
+  ray->bullet->hit_fx = "fx_ray_umbra_explosion";
+  ray->get<BulletOptions>()->image_width = 190;
+  ray->get<BulletOptions>()->hit_time = fts(7);
+  templates::animation(f.t("fx_ray_umbra_explosion", "fx"), "ray_umbra_explosion");
+  templates::animation(f.t("fx_ray_umbra_explosion_smoke", "fx"), "ray_umbra_explosion_smoke");
+
+  auto tower_ray = f.t("ray_umbra_tower", "ray_umbra");
+  tower_ray->bullet->damage_radius = 0;
+  tower_ray->bullet->damage_type = DAMAGE_NONE;
+  tower_ray->bullet->hit_fx.reset();
+  tower_ray->bullet->mod = std::vector<std::string>{"mod_umbra"};
+
+  auto remove = f.t("mod_umbra", "modifier", {"render"});
+  remove->modifier->hide_time = fts(22);
+  remove->main_script->update = ScriptUpdateFn::named("scripts.mod_tower_remove.update");
+  templates::animation(remove, "umbra_tower_remove").z = Z_OBJECTS + 1;
+}
+
 }  // namespace
 
 void register_bosses(File& f) {
@@ -568,6 +615,7 @@ void register_bosses(File& f) {
   register_umbra(f);
   register_saurian_king(f);
   register_umbra_guy(f);
+  register_umbra_minions_and_rays(f);
 }
 
 }  // namespace vh2_templates

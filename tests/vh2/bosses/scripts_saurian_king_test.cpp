@@ -239,7 +239,8 @@ TEST_P(SaurianKingFights, TheTongueEatsSoldiersInItsReachAndBitesHeroes) {
 }
 
 TEST_P(SaurianKingFights, HisDeathKillsTheOthersWithoutGoldAndTellsBossKilledOnce) {
-  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
+  // His death counts LIZARD_KING, which is saved to a slot the fixture may not have made.
+  test_log::FixtureGap gap({"achievements.ERROR", "storage.ERROR    load_slot() - slot idx is nil"});
   Battle b = battle();
   EntityPtr k = king(b);
   EntityPtr other = add(b, "enemy_broodguard", "{nav_path = {ni = 40}}");

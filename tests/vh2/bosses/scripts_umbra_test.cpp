@@ -19,6 +19,7 @@
 #include "lib/zcore/format.h"
 #include "lib/zcore/random.h"
 #include "tests/support/expected_errors.h"
+#include "tests/vh2/template_rows_test_support.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/stages/stage_module.h"
@@ -270,6 +271,44 @@ TEST_P(UmbraGuyFights, TheCrystalsCrackHideTheirCracksAndBurstIntoSixShards) {
   EXPECT_NEAR(hidden, 4.05, 2 * tick() + 1e-9);
   EXPECT_NEAR(burst, 4.1, 2 * tick() + 1e-9);
   EXPECT_EQ(shards, 6);
+}
+
+TEST_P(UmbraGuyFights, TheFinalBattlesTemplatesHoldTheirValues) {
+  template_rows::expect_rows({
+      {"umbra_guy", "attacks.list[1].bullet", R"("ray_umbra_guy")"},
+      {"umbra_guy", "attacks.list[1].cooldown", "40"},
+      {"umbra_guy", "attacks.list[1].max_range", "300.16"},
+      {"umbra_guy", "attacks.list[1].shoot_time", "19/30"},
+      {"umbra_guy", "attacks.list[1].bullet_start_offset[1]", "v(-17, 41)"},
+      {"umbra_guy", "umbra_guy_taunt.normal_pos", "v(579, 655)"},
+      {"umbra_guy", "umbra_guy_taunt.death_pos", "v(656, 610)"},
+      {"ray_umbra_guy", "bullet.damage_radius", "60.16"},
+      {"ray_umbra_guy", "bullet.hit_fx", R"("fx_ray_umbra_guy_explosion")"},
+      {"decal_umbra_guy_shoutbox", "render.sprites[1].z", "Z_BULLETS"},
+      {"decal_umbra_guy_shoutbox", "render.sprites[2].offset", "v(7, 15)"},
+      {"decal_umbra_guy_shoutbox", "texts.list[1].size", "v(168, 60)"},
+      {"decal_umbra_guy_shoutbox", "texts.list[1].color", "{255, 145, 114}"},
+      {"umbra_crystals", "render.sprites[1].z", "Z_OBJECTS - 1"},
+      {"umbra_crystals", "render.sprites[4].name", R"("umbra_crystals_crack3")"},
+      {"umbra_crystals", "render.sprites[4].hidden", "true"},
+      // the final boss's minion and rays
+      {"enemy_umbra_minion", "health.hp_max", "450"},
+      {"enemy_umbra_minion", "enemy.gold", "5"},
+      {"enemy_umbra_minion", "motion.max_speed", "30.72"},
+      {"enemy_umbra_minion", "melee.attacks[1].damage_min", "120"},
+      {"enemy_umbra_minion", "melee.attacks[1].damage_max", "170"},
+      {"enemy_umbra_minion", "info.enc_icon", "41"},
+      {"enemy_umbra_minion", "info.portrait", R"("portraits_sc_0069")"},
+      {"ray_umbra", "bullet.damage_min", "100"},
+      {"ray_umbra", "bullet.damage_max", "150"},
+      {"ray_umbra", "bullet.damage_radius", "64"},
+      {"ray_umbra_tower", "bullet.damage_radius", "0"},
+      {"ray_umbra_tower", "bullet.mod[1]", R"("mod_umbra")"},
+      {"ray_umbra_tower", "bullet.hit_fx", "nil"},
+      {"mod_umbra", "modifier.hide_time", "22/30"},
+      {"mod_umbra", "main_script.update", R"("scripts.mod_tower_remove.update")"},
+      {"mod_umbra", "render.sprites[1].z", "Z_OBJECTS + 1"},
+  });
 }
 
 }  // namespace
