@@ -17,6 +17,7 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "lib/zcore/format.h"
+#include "lib/zframe/image_db.h"
 #include "lib/zcore/random.h"
 #include "tests/support/expected_errors.h"
 #include "tests/vh2/template_rows_test_support.h"
@@ -309,6 +310,27 @@ TEST_P(UmbraGuyFights, TheFinalBattlesTemplatesHoldTheirValues) {
       {"mod_umbra", "main_script.update", R"("scripts.mod_tower_remove.update")"},
       {"mod_umbra", "render.sprites[1].z", "Z_OBJECTS + 1"},
   });
+}
+
+// The shadow lord, its minion and the saurian king each have their thumbnail, large picture and
+// info-bar portrait in the generated catalogues, and the shadow lord's frames are in the last
+// stage's atlas.
+TEST_P(UmbraGuyFights, TheFinalBossesAndTheKingHaveTheirPictures) {
+  const std::string folder = std::string(VH_BINARY_DIR) + "/assets/vh2-phone/images/iphonehd";
+  zframe::image_db.reset();
+  for (const char* atlas : {"encyclopedia", "encyclopedia_thumbs", "gui_portraits", "go_stage15"}) {
+    zframe::image_db.load_catalogue(1.0, folder, atlas);
+  }
+  for (const char* name : {"eb_umbra", "enemy_umbra_minion", "eb_saurian_king"}) {
+    SCOPED_TRACE(name);
+    const EntityPtr e = entity_db.get_template(name);
+    ASSERT_TRUE(e && e->info->enc_icon && e->info->portrait);
+    EXPECT_TRUE(
+        zframe::image_db.s(fmt::sprintf("encyclopedia_creep_thumbs_02%02i", *e->info->enc_icon)));
+    EXPECT_TRUE(zframe::image_db.s(fmt::sprintf("encyclopedia_creep_02%02d", *e->info->enc_icon)));
+    EXPECT_TRUE(zframe::image_db.s(*e->info->portrait));
+  }
+  EXPECT_TRUE(zframe::image_db.s("eb_umbra_0001"));
 }
 
 }  // namespace
