@@ -1,7 +1,8 @@
 // The values the story bosses' scripts read beyond their attack records, held in small
 // components of the entity's set: the genie's ("efreeti_boss"), the great ape's
 // ("gorilla_boss", its lianas' "gorilla_liana"), the shadow lord's ("umbra_boss"), the saurian
-// king's hammer ("saurian_king_hammer") and the final villain's taunts ("umbra_guy_taunt").
+// king's hammer ("saurian_king_hammer"), the final villain's taunts ("umbra_guy_taunt") and the
+// shadow lord's pieces ("umbra_piece").
 // Typed access: e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow
 // lord's home node through them.
 #pragma once
@@ -152,6 +153,21 @@ using LineHeights = std::vector<double>;
 struct UmbraGuyTaunt {
   UMBRA_GUY_TAUNT_FIELDS(VH_MEMBER)
   VH_REFLECTED(UmbraGuyTaunt)
+};
+
+// A piece of the burst final boss: its speed when called back, how long it lies after its fall
+// (shorter from the second burst on), its bans once it walks, and the boss's marks on it (called
+// back; back home and fused).
+#define UMBRA_PIECE_FIELDS(F)                                            \
+  F(double, max_speed_called, 199.68)                                    \
+  F(double, piece_respawn_delay, 35.0 / 30 + 3)                          \
+  F(double, piece_respawn_delay_repeating, 35.0 / 30)                    \
+  F(uint32_t, bans_walking, 0)                                           \
+  F(bool, call_back, false)                                              \
+  F(bool, recovered, false)
+struct UmbraPiece {
+  UMBRA_PIECE_FIELDS(VH_MEMBER)
+  VH_REFLECTED(UmbraPiece)
 };
 
 namespace vh2_templates {

@@ -9,6 +9,8 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/script_utils.h"
+#include "all/script_utils_enemy.h"
+#include "all/script_utils_enemy_attack.h"
 #include "all/scripts.h"
 #include "all/sound_db.h"
 #include "all/utils.h"
@@ -231,12 +233,70 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
 }  // namespace scripts::decal_umbra_crystals
 
+namespace scripts::enemy_umbra_piece {
+
+zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
+  UmbraPiece* p = self->get<UmbraPiece>();
+  if (!p) {
+    game_scripts::logger().error("(%s) %s is no piece", self->id, self->template_name);
+    co_return;
+  }
+  if (self->health_bar) self->health_bar->hidden = true;
+  co_await utils::y_animation_play(self, std::string("fall"), std::nullopt, store->tick_ts);
+  co_await utils::y_wait(store, p->piece_respawn_delay);
+  game_scripts::queue_sound_event(self, "raise");
+  co_await utils::y_animation_play(self, std::string("raise"), std::nullopt, store->tick_ts);
+  if (self->vis) self->vis->bans = p->bans_walking;
+  if (self->health_bar) self->health_bar->hidden = false;
+  utils::PassGuard guard;
+  bool revive = true;
+  while (true) {
+    if (revive) {
+      p->call_back = false;
+      loop(store, self, "idle");
+      revive = false;
+    }
+    co_await guard.pass(store);
+    if (p->recovered) {
+      co_await utils::y_animation_play(self, std::string("fuse"), std::nullopt, store->tick_ts);
+      script_utils::remove_self(store, self);
+      co_return;
+    }
+    if (utils::is_dead(self)) {
+      co_await zcore::yield();
+      if (p->call_back) {
+        revive = true;
+        continue;
+      }
+      co_await script_utils::y_enemy_death(store, self);
+      co_return;
+    }
+    if (utils::is_stunned(self)) {
+      loop(store, self, "idle");
+      co_await zcore::yield();
+      continue;
+    }
+    // A death or a stun on the way is met at the top of the next pass, at once.
+    script_utils::WalkResult r = co_await script_utils::y_enemy_walk_until_blocked(store, self);
+    if (!r.blocker) continue;
+    const bool arrived = co_await script_utils::y_wait_for_blocker(store, self, r.blocker);
+    while (arrived && script_utils::can_melee_blocker(store, self, r.blocker)) {
+      const bool ok = co_await script_utils::y_enemy_melee_attacks(store, self, r.blocker);
+      if (!ok) break;
+      co_await zcore::yield();
+    }
+  }
+}
+
+}  // namespace scripts::enemy_umbra_piece
+
 namespace game_scripts {
 
 void register_umbra() {
   using namespace scripts;
   family_scripts::add("umbra_guy", {.update = &umbra_guy::update});
   family_scripts::add("decal_umbra_crystals", {.update = &decal_umbra_crystals::update});
+  family_scripts::add("enemy_umbra_piece", {.update = &enemy_umbra_piece::update});
 }
 
 }  // namespace game_scripts

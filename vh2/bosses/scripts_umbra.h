@@ -25,3 +25,10 @@ namespace scripts::decal_umbra_crystals {
 // Waits for "crack", cracks three times, bursts 4.1 s after it into six shards, then rests.
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 }  // namespace scripts::decal_umbra_crystals
+
+namespace scripts::enemy_umbra_piece {
+// A piece of the burst shadow lord: it falls and lies, rises and walks its path home fighting its
+// blockers; dead, it waits one tick for the boss's call-back (then rises again where it lies),
+// else dies for good; back home and fused into the boss, it plays "fuse" and leaves.
+zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
+}  // namespace scripts::enemy_umbra_piece

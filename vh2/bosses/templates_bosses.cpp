@@ -600,6 +600,47 @@ void register_umbra_minions_and_rays(File& f) {
   tower_ray->bullet->hit_fx.reset();
   tower_ray->bullet->mod = std::vector<std::string>{"mod_umbra"};
 
+  // A piece of the burst shadow lord, and the piece in flight that lands it; landing it hurts
+  // nobody (a bomb's blast would strike the enemies around it).
+  auto piece = walker(f, {"enemy_umbra_piece", PerDifficulty(1000), 1, 90, "enemy_umbra_piece",
+                          "portraits_sc_0070", std::nullopt, MEDIUM});
+  f.add(piece, {"timed", "umbra_piece"});
+  piece->timed->disabled = true;
+  piece->main_script->update = ScriptUpdateFn::named("scripts.enemy_umbra_piece.update");
+  medium(piece);
+  piece->unit->blood_color = BLOOD_GRAY;
+  piece->unit->can_explode = false;
+  piece->unit->show_blood_pool = false;
+  piece->unit->hide_after_death = true;
+  piece->vis->bans = F_ALL;
+  piece->get<UmbraPiece>()->bans_walking = F_SKELETON | F_BLOOD | F_EAT | F_POISON | F_TWISTER |
+                                           F_POLYMORPH | F_TELEPORT;
+  piece->sound_events->death = {"DeathPuff"};
+  piece->sound_events->more["raise"] = {"FarmarchFinalBossPiecesRespawn"};
+  blow(f, piece, 30, 50, 2, fts(12));
+  auto flying = f.t("enemy_umbra_piece_flying", "bomb");
+  templates::animation(flying, "enemy_umbra_piece_flying").loop = false;
+  {
+    Bullet& r = *flying->bullet;
+    r.flight_time = fts(20);
+    r.damage_min = 0;
+    r.damage_max = 0;
+    r.damage_radius = 0;
+    r.align_with_trajectory = true;
+    r.rotation_speed.reset();
+    r.hit_fx.reset();
+    r.hit_fx_water.reset();
+    r.hit_decal.reset();
+    r.hide_radius.reset();
+    r.pop.reset();
+    r.pop_chance.reset();
+    r.pop_conds.reset();
+  }
+  flying->bullet->vis_bans = F_ALL;
+  flying->sound_events->insert.clear();
+  flying->sound_events->hit.clear();
+  flying->sound_events->hit_water.clear();
+
   auto remove = f.t("mod_umbra", "modifier", {"render"});
   remove->modifier->hide_time = fts(22);
   remove->main_script->update = ScriptUpdateFn::named("scripts.mod_tower_remove.update");

@@ -312,6 +312,65 @@ TEST_P(UmbraGuyFights, TheFinalBattlesTemplatesHoldTheirValues) {
   });
 }
 
+// A piece of the burst shadow lord: it lies banned from everything for its fall and its delay,
+// then rises and walks home; killed, it rises again where it lies when the boss calls it back in
+// time, else dies for good; fused into the boss, it plays "fuse" and leaves.
+TEST_P(UmbraGuyFights, APieceLiesRisesWalksAndAnswersTheCallBack) {
+  test_log::FixtureGap gap({"achievements.ERROR"});  // a kill counts for the game's table
+  struct Case {
+    const char* what;
+    bool call_back;
+    bool recovered;
+  };
+  for (const Case& c : {Case{"killed, not called", false, false}, Case{"called back", true, false},
+                        Case{"fused", false, true}}) {
+    SCOPED_TRACE(c.what);
+    Battle b = battle();
+    EntityPtr p = add(b, "enemy_umbra_piece", "{nav_path = {ni = 5}}");
+    const double x0 = p->pos->x;
+    const UmbraPiece& cfg = *p->get<UmbraPiece>();
+    // The fall (12 frames), the delay (4.17 s), the rise (20 frames).
+    const double up = 12.0 / 30 + cfg.piece_respawn_delay + 20.0 / 30;
+    run(b, up - 0.2);
+    EXPECT_EQ(p->vis->bans, F_ALL);
+    EXPECT_TRUE(p->health_bar->hidden);
+    EXPECT_DOUBLE_EQ(p->pos->x, x0);
+    run(b, 1.2);
+    EXPECT_EQ(p->vis->bans, cfg.bans_walking);
+    EXPECT_FALSE(p->health_bar->hidden);
+    EXPECT_GT(p->pos->x, x0) << "it walks home";
+    if (c.recovered) {
+      // As the boss marks a piece that reached home: recovered and dead.
+      p->get<UmbraPiece>()->recovered = true;
+      p->health->dead = true;
+      run(b, 0.1);
+      EXPECT_EQ(p->render->sprites.front().name, "fuse");
+      run(b, 0.6);
+      EXPECT_FALSE(b.has(p));
+      continue;
+    }
+    hit(b, *p, DAMAGE_TRUE);
+    // Marked dead after the scripts of this tick; the piece sees it on the next and waits a tick.
+    b.ticks(2);
+    ASSERT_TRUE(p->health->dead);
+    if (c.call_back) {
+      // The boss's call-back in that tick: alive again with full health.
+      p->get<UmbraPiece>()->call_back = true;
+      p->health->dead = false;
+      p->health->hp = p->health->hp_max;
+    }
+    const double x1 = p->pos->x;
+    run(b, 1);
+    if (c.call_back) {
+      EXPECT_FALSE(p->get<UmbraPiece>()->call_back) << "cleared at the revive point";
+      EXPECT_GT(p->pos->x, x1) << "it walks on";
+    } else {
+      EXPECT_EQ(p->render->sprites.front().name, "death");
+      EXPECT_DOUBLE_EQ(p->pos->x, x1);
+    }
+  }
+}
+
 // The shadow lord, its minion and the saurian king each have their thumbnail, large picture and
 // info-bar portrait in the generated catalogues, and the shadow lord's frames are in the last
 // stage's atlas.
