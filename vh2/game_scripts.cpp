@@ -16,6 +16,8 @@ void register_all() {
   register_volcano_cannibal();
   register_efreeti();
   register_gorilla();
+  register_saurian_king();
+  register_umbra();
   register_heroes_alric();
   register_heroes_mirage();
   register_heroes_stage();

@@ -35,6 +35,8 @@ void register_volcano_cannibal();
 // Bosses and their set pieces (vh2/bosses/).
 void register_efreeti();
 void register_gorilla();
+void register_saurian_king();
+void register_umbra();
 // Heroes and mercenaries (vh2/heroes/).
 void register_heroes_alric();
 void register_heroes_mirage();

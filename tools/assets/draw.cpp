@@ -442,6 +442,8 @@ constexpr SaurianArt kSaurians[] = {
     {"enemy_razorwing", 64, 36, 46, 350, 0.75, 0.75, SaurianBody::flier, 0.9},
     {"enemy_savant", 61, 37, 56, 292, 0.55, 0.7, SaurianBody::walker, 1, 0, true},
     {"enemy_sniper", 95, 59, 52, 205, 0.35, 0.55, SaurianBody::walker, 1, 0.05, false, true},
+    // The saurian king: the bulkiest of all, golden, his hammer on a long haft; no new-enemy icon.
+    {"eb_saurian_king", 96, 60, 0, 45, 0.75, 0.8, SaurianBody::walker, 1.8, 0.05, true},
 };
 
 // The saurian of a family name ("enemy_darter_cliff" is the darter's) or null.

@@ -196,6 +196,39 @@ class NotificationTestStage final : public Stage {
   static zcore::Logger& log() { return stage_module::logger("level93"); }
 };
 
+// The final-battle test stage 86: the last campaign stage's finale in small, through the stage
+// helpers its module calls. The villain stands in its force field by the crystals at the final
+// boss's home; at the start the stage asks for its intro, after the last wave for its death,
+// then has the crystals crack and burst. The saurian king comes in the waves.
+class FinalTestStage final : public Stage {
+  static constexpr zcore::Point HOME{512, 640};
+  static constexpr zcore::Point VILLAIN{512, 690};
+  EntityPtr villain, field, crystals;
+
+  void load(Store* store) override {
+    crystals = stage_module::insert_at(store, "umbra_crystals", HOME);
+    villain = stage_module::insert_at(store, "umbra_guy", VILLAIN);
+    field = stage_module::insert_at(store, "umbra_guy_force_field", VILLAIN);
+    guy = villain;
+  }
+  zcore::Co<void> update(Store* store) override {
+    stage_module::set_phase(villain, "intro");
+    bool answered = co_await stage_module::y_wait_for_phase(store, villain, "intro-finished");
+    log().info("-- the villain's intro is over");
+    co_await stage_module::y_wait_for_end(store);
+    stage_module::set_phase(villain, "death");
+    answered = co_await stage_module::y_wait_for_phase(store, villain, "death-started");
+    stage_module::set_phase(crystals, "crack");
+    bool waited = co_await utils::y_wait(store, 4.5);
+    (void)answered;
+    (void)waited;
+    if (field) level_utils::queue_remove(store, field);
+    guy.reset();
+    log().info("-- the crystals have burst");
+  }
+  static zcore::Logger& log() { return stage_module::logger("level86"); }
+};
+
 }  // namespace
 
 GameModule& game() {
@@ -207,6 +240,7 @@ GameModule& game() {
       stage_modules::add("level94", [] { return std::make_shared<CampTestStage>(); });
       stage_modules::add("level90", [] { return std::make_shared<PirateCampTestStage>(); });
       stage_modules::add("level89", [] { return std::make_shared<SetPieceTestStage>(); });
+      stage_modules::add("level86", [] { return std::make_shared<FinalTestStage>(); });
     }
     void register_templates(EntityDb& db) override {
       Vh2Game::register_templates(db);

@@ -8,6 +8,9 @@ VH_REFLECT(GorillaBoss, GORILLA_BOSS_FIELDS)
 VH_REFLECT(GorillaLiana, GORILLA_LIANA_FIELDS)
 VH_REFLECT(BossNode, BOSS_NODE_FIELDS)
 VH_REFLECT(UmbraBoss, UMBRA_BOSS_FIELDS)
+VH_REFLECT(SaurianKingHammer, SAURIAN_KING_HAMMER_FIELDS)
+VH_REFLECT(UmbraGuyTaunt, UMBRA_GUY_TAUNT_FIELDS)
+VH_REFLECT(UmbraPiece, UMBRA_PIECE_FIELDS)
 
 namespace vh2_templates {
 
@@ -16,7 +19,10 @@ void register_boss_components(EntityDb& E) {
   for (const ComponentKind* k : {register_component<EfreetiBoss>("efreeti_boss"),
                                  register_component<GorillaBoss>("gorilla_boss"),
                                  register_component<GorillaLiana>("gorilla_liana"),
-                                 register_component<UmbraBoss>("umbra_boss")}) {
+                                 register_component<UmbraBoss>("umbra_boss"),
+                                 register_component<SaurianKingHammer>("saurian_king_hammer"),
+                                 register_component<UmbraGuyTaunt>("umbra_guy_taunt"),
+                                 register_component<UmbraPiece>("umbra_piece")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

@@ -1,8 +1,10 @@
-// The values the three story bosses' scripts read beyond their attack records, held in small
+// The values the story bosses' scripts read beyond their attack records, held in small
 // components of the entity's set: the genie's ("efreeti_boss"), the great ape's
-// ("gorilla_boss", its lianas' "gorilla_liana") and the shadow lord's ("umbra_boss"). Typed access:
-// e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow lord's home node
-// through them.
+// ("gorilla_boss", its lianas' "gorilla_liana"), the shadow lord's ("umbra_boss"), the saurian
+// king's hammer ("saurian_king_hammer"), the final villain's taunts ("umbra_guy_taunt") and the
+// shadow lord's pieces ("umbra_piece").
+// Typed access: e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow
+// lord's home node through them.
 #pragma once
 
 #include <optional>
@@ -112,6 +114,60 @@ using PieceCounts = std::vector<int>;
 struct UmbraBoss {
   UMBRA_BOSS_FIELDS(VH_MEMBER)
   VH_REFLECTED(UmbraBoss)
+};
+
+using StrikeDamages = std::vector<double>;
+// The saurian king's hammer beyond its attack record (`timed_attacks.list[1]`): strike n's
+// damage at the centre and at the edge, the inner reach of full damage, and where the cracks of
+// odd and even strikes show (the x mirrored with the king).
+#define SAURIAN_KING_HAMMER_FIELDS(F)                        \
+  F(StrikeDamages, max_damages)                              \
+  F(StrikeDamages, min_damages)                              \
+  F(double, max_damage_radius, 50)                           \
+  F(BossPoints, fx_offsets)                                  \
+  F(std::string, decal, "decal_saurian_king_hammer")         \
+  F(std::string, shake, "aura_screen_shake")
+struct SaurianKingHammer {
+  SAURIAN_KING_HAMMER_FIELDS(VH_MEMBER)
+  VH_REFLECTED(SaurianKingHammer)
+};
+
+using TauntRange = std::vector<int>;
+using LineHeights = std::vector<double>;
+// The final stage's villain: its taunts by number (ordinary, with the ray, after lost lives;
+// each a first and last number), where its speech boxes stand, how long they stay, the break
+// after a taunt (half of it before a lost-life taunt) and the time mark of the last one.
+#define UMBRA_GUY_TAUNT_FIELDS(F)                                \
+  F(double, cooldown, 20)                                        \
+  F(std::string, format, "FINAL_BOSS_GUY_TAUNT_%04d")            \
+  F(TauntRange, normal_idx)                                      \
+  F(TauntRange, attack_idx)                                      \
+  F(TauntRange, lost_life_idx)                                   \
+  F(Point, normal_pos)                                           \
+  F(Point, death_pos)                                            \
+  F(double, duration, 4)                                         \
+  F(double, attack_duration, 1.25)                               \
+  F(std::string, shoutbox, "decal_umbra_guy_shoutbox")           \
+  F(int, long_text_bytes, 40)                                    \
+  F(double, ts, 0)
+struct UmbraGuyTaunt {
+  UMBRA_GUY_TAUNT_FIELDS(VH_MEMBER)
+  VH_REFLECTED(UmbraGuyTaunt)
+};
+
+// A piece of the burst final boss: its speed when called back, how long it lies after its fall
+// (shorter from the second burst on), its bans once it walks, and the boss's marks on it (called
+// back; back home and fused).
+#define UMBRA_PIECE_FIELDS(F)                                            \
+  F(double, max_speed_called, 199.68)                                    \
+  F(double, piece_respawn_delay, 35.0 / 30 + 3)                          \
+  F(double, piece_respawn_delay_repeating, 35.0 / 30)                    \
+  F(uint32_t, bans_walking, 0)                                           \
+  F(bool, call_back, false)                                              \
+  F(bool, recovered, false)
+struct UmbraPiece {
+  UMBRA_PIECE_FIELDS(VH_MEMBER)
+  VH_REFLECTED(UmbraPiece)
 };
 
 namespace vh2_templates {

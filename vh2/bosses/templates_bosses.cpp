@@ -4,6 +4,7 @@
 // values below (their attack records and boss components); every boss costs 20 lives at the
 // goal line, pays no bounty and leaves no blood pool.
 #include "all/components/bullet_options.h"
+#include "all/components/damage_mod.h"
 #include "all/templates_parts.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/bosses/scripts_efreeti.h"
@@ -375,6 +376,277 @@ void register_umbra(File& f) {
   }
 }
 
+// The saurian king of the last underground stage: he walks his path, hammers the ground in
+// series of eight strikes (each shaking the screen and hurting soldiers up to 500 px away) and
+// eats the soldiers in front of him with his tongue.
+void register_saurian_king(File& f) {
+  auto k = boss(f, "eb_saurian_king", PerDifficulty(11000), 53.76, 25, fts(200),
+                "portraits_sc_0096", 60);
+  f.add(k, {"melee", "timed_attacks", "saurian_king_hammer"});
+  {
+    Sprite& s = walking(f, k, "eb_saurian_king", 1);
+    s.angles_stickiness = GroupDegrees{{"walk", 10}};
+    s.anchor.y = 1.0 / 6;
+  }
+  k->health->armor = 0.5;
+  k->health_bar->offset = v(0, 103);
+  k->ui->click_rect = r(-35, 0, 70, 80);
+  k->unit->blood_color = BLOOD_VIOLET;
+  k->unit->can_explode = false;
+  k->unit->hit_offset = v(0, 45);
+  k->unit->mod_offset = v(0, 45);
+  k->vis->bans = F_SKELETON;
+  k->sound_events->insert = {"MusicBossFight"};
+  k->sound_events->death = {"SaurianKingBossDeath"};
+
+  // The tongue: whoever stands in his melee slot, eaten (a hero bitten) 6 frames in.
+  Attack tongue = f.attack("area_attack");
+  tongue.animation = "attack";
+  tongue.cooldown = 2;
+  tongue.damage_radius = 25;
+  tongue.hit_time = fts(6);
+  tongue.hit_offset = k->enemy->melee_slot;
+  tongue.mod = "mod_saurian_king_tongue";
+  tongue.sound = "SaurianKingBossTongue";
+  k->melee->attacks = {tongue};
+
+  Attack hammer = f.attack("custom_attack");
+  hammer.animations = std::vector<std::string>{"hammer_start", "hammer_loop"};
+  hammer.cooldown = 5;
+  hammer.hit_times = std::vector<double>{fts(11), fts(18)};
+  hammer.damage_radius = 500;
+  hammer.damage_type = DAMAGE_TRUE;
+  hammer.vis_flags = F_RANGED;
+  hammer.vis_bans = 0;
+  hammer.sound = "SaurianKingBossHammer";
+  k->timed_attacks->list = {hammer};
+  {
+    SaurianKingHammer& h = *k->get<SaurianKingHammer>();
+    h.max_damages = {10, 15, 25, 40, 65, 100, 145, 200};
+    h.min_damages = {5, 7, 12, 20, 30, 50, 70, 100};
+    h.max_damage_radius = 50;
+    h.fx_offsets = {v(48, -11), v(62, 1)};
+  }
+
+  auto crack = f.t("decal_saurian_king_hammer", "fx");
+  templates::animation(crack, "decal_saurian_king_hammer").z = Z_DECALS;
+
+  auto bite = f.t("mod_saurian_king_tongue", "modifier", {"damage_mod"});
+  bite->get<DamageMod>()->damage_min = 100;
+  bite->get<DamageMod>()->damage_max = 150;
+  bite->get<DamageMod>()->damage_type = DAMAGE_TRUE;
+  bite->modifier->vis_flags = F_MOD;
+  bite->modifier->vis_bans = F_ENEMY | F_FLYING;
+  bite->main_script->insert = ScriptInsertFn::named("scripts.mod_saurian_king_tongue.insert");
+}
+
+// A speech box of the final stage: its board (sprite 1) and its text (sprite 2) at z Z_BULLETS,
+// both pulsing in scale, removed after its timed duration (the script sets it).
+EntityPtr shoutbox(File& f, const char* name, const char* board_image, Point text_offset,
+                   Point text_size) {
+  auto box = f.t(name, "decal_tween", {"texts", "timed"});
+  box->timed->runs = 0;
+  box->tween->remove = false;
+  Sprite& board = still(box, board_image);
+  board.z = Z_BULLETS;
+  Sprite& words = f.add_sprite(box);
+  words.animated = false;
+  words.name = "";
+  words.z = Z_BULLETS;
+  words.offset = text_offset;
+  Text& text = box->texts->list.front();
+  text.size = text_size;
+  text.font_name = "body_bold";
+  text.fit_height = true;
+  text.sprite_id = 2;
+  box->tween->props.clear();
+  TweenProp& pulse = f.add_prop(box);
+  pulse.name = "scale";
+  pulse.loop = true;
+  pulse.sprite_id = SpriteIds{1, 2};
+  pulse.keys = {key(0, vv(1.01)), key(0.4, vv(0.99)), key(0.8, vv(1.01))};
+  return box;
+}
+
+// The final stage's villain in its force field, its ray and speech boxes, and the crystals at
+// the final boss's home that burst when it rises.
+void register_umbra_guy(File& f) {
+  auto guy = f.t("umbra_guy", "decal_scripted", {"attacks", "umbra_guy_taunt", "set_piece"});
+  guy->main_script->update = ScriptUpdateFn::named("scripts.umbra_guy.update");
+  {
+    Sprite& s = sprite(guy);
+    s.prefix = "umbra_guy";
+    s.name = "taunt";
+  }
+  Attack ray = f.attack("bullet_attack");
+  ray.bullet = "ray_umbra_guy";
+  ray.cooldown = 40;
+  ray.vis_bans = F_FLYING | F_ENEMY;
+  ray.shoot_time = fts(19);
+  ray.max_range = 300.16;
+  ray.bullet_start_offset = std::vector<Point>{v(-17, 41)};
+  guy->attacks->list = {ray};
+  {
+    UmbraGuyTaunt& t = *guy->get<UmbraGuyTaunt>();
+    t.normal_idx = {3, 25};
+    t.attack_idx = {30, 34};
+    t.lost_life_idx = {26, 29};
+    t.normal_pos = v(579, 655);
+    t.death_pos = v(656, 610);
+  }
+
+  auto beam = f.t("ray_umbra_guy", "bullet", {"bullet_options"});
+  beam->main_script->update = ScriptUpdateFn::named("scripts.ray_enemy.update");
+  {
+    Sprite& s = sprite(beam);
+    s.prefix.reset();
+    s.name = "ray_umbra_guy";
+    s.loop = false;
+    s.anchor = v(0, 0.5);
+  }
+  beam->bullet->damage_type = DAMAGE_TRUE;
+  beam->bullet->damage_min = 200;
+  beam->bullet->damage_max = 400;
+  beam->bullet->damage_radius = 60.16;
+  beam->bullet->damage_bans = F_ENEMY | F_FLYING;
+  beam->bullet->max_track_distance = 50;
+  beam->bullet->hit_fx = "fx_ray_umbra_guy_explosion";
+  beam->get<BulletOptions>()->image_width = 238;
+  beam->get<BulletOptions>()->hit_time = fts(7);
+  beam->sound_events->insert = {"TeslaAttack"};
+  templates::animation(f.t("fx_ray_umbra_guy_explosion", "fx"), "ray_umbra_guy_explosion");
+
+  auto words = shoutbox(f, "decal_umbra_guy_shoutbox", "finalBoss_GuyTauntBox", v(7, 15),
+                        v(168, 60));
+  {
+    Text& t = words->texts->list.front();
+    t.font_size = 20;
+    t.color = {255, 145, 114};
+    t.line_heights = std::vector<double>{0.8, 0.8};
+  }
+
+  auto field = f.t("umbra_guy_force_field", "decal_tween");
+  still(field, "finalBoss_guy_forceShield_0013");
+  field->tween->remove = false;
+  field->tween->props.clear();
+  {
+    TweenProp& pulse = f.add_prop(field);
+    pulse.name = "scale";
+    pulse.loop = true;
+    pulse.keys = {key(0, vv(1)), key(0.25, vv(0.92)), key(0.5, vv(1))};
+  }
+
+  auto crystals = f.t("umbra_crystals", "decal_scripted", {"set_piece"});
+  crystals->main_script->update = ScriptUpdateFn::named("scripts.decal_umbra_crystals.update");
+  {
+    Sprite& s = sprite(crystals);
+    s.prefix = "umbra_crystals";
+    s.name = "idle";
+    s.loop = false;
+    s.z = Z_OBJECTS - 1;
+    for (int i = 1; i <= 3; ++i) {
+      Sprite& crack = templates::nth(f, crystals, i + 1);
+      crack.prefix.reset();
+      crack.name = "umbra_crystals_crack" + std::to_string(i);
+      crack.hidden = true;
+      crack.loop = false;
+    }
+  }
+  still(f.t("umbra_crystals_broken", "decal"), "finalBoss_spawn_0108");
+  auto shard = f.t("umbra_crystals_piece", "decal_tween");
+  templates::animation(shard, "umbra_crystals_piece").loop = false;
+  sprite(shard).z = Z_OBJECTS;
+  prop(shard).keys = {key(0, 255), key(fts(21), 255), key(fts(21) + 1, 0)};
+}
+
+// The final boss's minions, which its portals release, and its eye rays: at soldiers, and at
+// towers, whose modifier blocks the tower it strikes and then destroys it.
+void register_umbra_minions_and_rays(File& f) {
+  auto minion = walker(f, {"enemy_umbra_minion", PerDifficulty(450), 0.8, 5, "enemy_umbra_minion",
+                           "portraits_sc_0069", 41, MEDIUM});
+  medium(minion);
+  minion->unit->blood_color = BLOOD_GRAY;
+  minion->unit->can_explode = false;
+  minion->unit->show_blood_pool = false;
+  minion->unit->hide_after_death = true;
+  minion->vis->bans = F_SKELETON;
+  minion->sound_events->death = {"DeathPuff"};
+  blow(f, minion, 120, 170, 2, fts(12));
+
+  auto ray = f.t("ray_umbra", "bullet", {"bullet_options"});
+  ray->main_script->update = ScriptUpdateFn::named("scripts.ray_enemy.update");
+  {
+    Sprite& s = sprite(ray);
+    s.prefix.reset();
+    s.name = "ray_umbra";
+    s.loop = false;
+    s.anchor = v(0, 0.5);
+  }
+  ray->bullet->damage_type = DAMAGE_TRUE;
+  ray->bullet->damage_min = 100;
+  ray->bullet->damage_max = 150;
+  ray->bullet->damage_radius = 64;
+  ray->bullet->damage_bans = F_ENEMY | F_FLYING;
+  ray->bullet->max_track_distance = 50;
+  ray->bullet->hit_fx = "fx_ray_umbra_explosion";
+  ray->get<BulletOptions>()->image_width = 190;
+  ray->get<BulletOptions>()->hit_time = fts(7);
+  templates::animation(f.t("fx_ray_umbra_explosion", "fx"), "ray_umbra_explosion");
+  templates::animation(f.t("fx_ray_umbra_explosion_smoke", "fx"), "ray_umbra_explosion_smoke");
+
+  auto tower_ray = f.t("ray_umbra_tower", "ray_umbra");
+  tower_ray->bullet->damage_radius = 0;
+  tower_ray->bullet->damage_type = DAMAGE_NONE;
+  tower_ray->bullet->hit_fx.reset();
+  tower_ray->bullet->mod = std::vector<std::string>{"mod_umbra"};
+
+  // A piece of the burst shadow lord, and the piece in flight that lands it; landing it hurts
+  // nobody (a bomb's blast would strike the enemies around it).
+  auto piece = walker(f, {"enemy_umbra_piece", PerDifficulty(1000), 1, 90, "enemy_umbra_piece",
+                          "portraits_sc_0070", std::nullopt, MEDIUM});
+  f.add(piece, {"timed", "umbra_piece"});
+  piece->timed->disabled = true;
+  piece->main_script->update = ScriptUpdateFn::named("scripts.enemy_umbra_piece.update");
+  medium(piece);
+  piece->unit->blood_color = BLOOD_GRAY;
+  piece->unit->can_explode = false;
+  piece->unit->show_blood_pool = false;
+  piece->unit->hide_after_death = true;
+  piece->vis->bans = F_ALL;
+  piece->get<UmbraPiece>()->bans_walking = F_SKELETON | F_BLOOD | F_EAT | F_POISON | F_TWISTER |
+                                           F_POLYMORPH | F_TELEPORT;
+  piece->sound_events->death = {"DeathPuff"};
+  piece->sound_events->more["raise"] = {"FarmarchFinalBossPiecesRespawn"};
+  blow(f, piece, 30, 50, 2, fts(12));
+  auto flying = f.t("enemy_umbra_piece_flying", "bomb");
+  templates::animation(flying, "enemy_umbra_piece_flying").loop = false;
+  {
+    Bullet& r = *flying->bullet;
+    r.flight_time = fts(20);
+    r.damage_min = 0;
+    r.damage_max = 0;
+    r.damage_radius = 0;
+    r.align_with_trajectory = true;
+    r.rotation_speed.reset();
+    r.hit_fx.reset();
+    r.hit_fx_water.reset();
+    r.hit_decal.reset();
+    r.hide_radius.reset();
+    r.pop.reset();
+    r.pop_chance.reset();
+    r.pop_conds.reset();
+  }
+  flying->bullet->vis_bans = F_ALL;
+  flying->sound_events->insert.clear();
+  flying->sound_events->hit.clear();
+  flying->sound_events->hit_water.clear();
+
+  auto remove = f.t("mod_umbra", "modifier", {"render"});
+  remove->modifier->hide_time = fts(22);
+  remove->main_script->update = ScriptUpdateFn::named("scripts.mod_tower_remove.update");
+  templates::animation(remove, "umbra_tower_remove").z = Z_OBJECTS + 1;
+}
+
 }  // namespace
 
 void register_bosses(File& f) {
@@ -382,6 +654,9 @@ void register_bosses(File& f) {
   register_efreeti(f);
   register_gorilla(f);
   register_umbra(f);
+  register_saurian_king(f);
+  register_umbra_guy(f);
+  register_umbra_minions_and_rays(f);
 }
 
 }  // namespace vh2_templates
