@@ -15,6 +15,7 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/user_casts.h"
+#include "all/utils_blocking.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
@@ -149,6 +150,30 @@ TEST_P(BoughtHeroes, TheFlurryReleasesOnlyItsOwnStuns) {
   EXPECT_TRUE(held->unit->is_stunned);
   EXPECT_EQ(other->unit->stun_count, 0);
   EXPECT_EQ(utils::pos_of(h), start);
+}
+
+// A crane counter cut short by a rally order deals nothing and gives back what it took: its hold
+// (the bans), the health bar and the sprites.
+TEST_P(BoughtHeroes, ACounterCutByARallyOrderDealsNothing) {
+  Battle b = battle();
+  EntityPtr e = creep(b, 20);
+  EntityPtr h = hero(b, "hero_monk", path_db.node_pos(1, 1, 21), 10, {{"cranestyle", 3}});
+  const uint32_t own_bans = h->vis->bans;
+  ASSERT_GE(until(b, 5, [&] { return utils::get_blocked(b.store.get(), *h) == e; }), 0);
+  b.ticks(ticks_for(1.1));  // past the crane's own cooldown
+  h->dodge->active = true;
+  ASSERT_GE(until(b, 2, [&] { return script_utils::is_held(h.get(), scripts::hero_monk::COUNTER_HOLD); }), 0);
+  EXPECT_EQ(h->vis->bans, F_ALL);
+  const double hp = e->health->hp.value();
+  rally(*h, path_db.node_pos(1, 1, 40));
+  b.ticks(2);
+  EXPECT_FALSE(script_utils::is_held(h.get(), scripts::hero_monk::COUNTER_HOLD));
+  EXPECT_EQ(e->health->hp.value(), hp);
+  EXPECT_FALSE(h->health_bar->hidden);
+  EXPECT_FALSE(h->render->sprites.front().hidden);
+  EXPECT_NE(h->vis->bans, F_ALL);
+  until(b, 10, [&] { return !h->nav_rally->new_ && h->motion->arrived; });
+  EXPECT_EQ(h->vis->bans, own_bans);
 }
 
 // With the pack full the summoning never comes; a boar's death brings the next just over the

@@ -1,0 +1,48 @@
+# A bought or later hero on the game's own road, headless by taps (window 1440 x 720, a phone
+# whose store answers: tests/data/device_shop.tbl): a slot with stages 1 to 6 won and Alric
+# selected; the hero room from the hero button, the hero's portrait (slider place PLACE), its
+# room (stats and five skills: room.png), the hero selected, its skill SKILL trained (slot 2 of
+# the row), the room closed; flag 2 tapped and stage 02 started from its panel. The battle's log
+# names the hero at its level with the trained skill; the new towers' page closed by its OK, the
+# hero enters with its HUD portrait and fights the first groups, called at once (battle.png,
+# fight.png); no ERROR line.
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DDEVICE=FILE -DHERO=hero_x -DPLACE=N -DSKILL=key
+#         -DLEVEL=N -P this file
+set(problems "")
+file(REMOVE_RECURSE ${SHOTS})
+file(MAKE_DIRECTORY ${SHOTS}/save)
+set(ENV{VH_DEVICE_SCREEN} "1440x720")
+set(ENV{VH_DEVICE_CONFIG} "${DEVICE}")
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+map_geometry(1440 720)
+
+write_consented_global(${SHOTS}/save/global.tbl)
+write_prepared_slot(${SHOTS}/save/slot_1.tbl 6 3 0)
+bar_px(hero_button 152 30)
+fitted_px(help 296 20)
+math(EXPR px "28 + ${PLACE} * 43 + 21")
+fitted_px(portrait ${px} 244)
+fitted_px(select 76 176)
+fitted_px(skill_2 359 62)
+fitted_px(train 392 184)
+fitted_px(done 556 264)
+set(calls "")
+foreach(f RANGE 90 600 60)
+  list(APPEND calls --wave ${f})
+endforeach()
+run_game(hero_path
+         "map shown.*hero ${HERO} trained ${SKILL} to level 1.*main_hero: ${HERO}, h.level:${LEVEL}.*hero skill ${SKILL} level: 1.*game shown"
+         --save ${SHOTS}/save --frames 1200 --after map
+         --tap 40:${hero_button} --tap 60:${help} --tap 75:${portrait}
+         --shot 95:${SHOTS}/room.png --tap 100:${select} --tap 115:${skill_2} --tap 125:${train}
+         --shot 140:${SHOTS}/room_trained.png --tap 150:${done}
+         --tap 170:270,412 --shot 190:${SHOTS}/panel.png --tap 200:1156,616
+         --after game --tap 30:720,640 --shot 80:${SHOTS}/battle.png ${calls}
+         --shot 700:${SHOTS}/fight.png
+         --end 720 -- -screen map -log_level 3)
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "${HERO} on the game's road:\n  ${text}")
+endif()
