@@ -1,13 +1,13 @@
 # A bought or later hero on the game's own road, headless by taps (window 1440 x 720, a phone
 # whose store answers: tests/data/device_shop.tbl): a slot with stages 1 to 6 won and Alric
 # selected; the hero room from the hero button, the hero's portrait (slider place PLACE), its
-# room (stats and five skills: room.png), the hero selected, its skill SKILL trained (slot 2 of
+# room (stats and five skills: room.png), the hero bought when BUY is set, then selected, its skill SKILL trained (slot 2 of
 # the row), the room closed; flag 2 tapped and stage 02 started from its panel. The battle's log
 # names the hero at its level with the trained skill; the new towers' page closed by its OK, the
 # hero enters with its HUD portrait and fights the first groups, called at once (battle.png,
 # fight.png); no ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DDEVICE=FILE -DHERO=hero_x -DPLACE=N -DSKILL=key
-#         -DLEVEL=N -P this file
+#         -DLEVEL=N [-DBUY=1] -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
@@ -31,13 +31,27 @@ set(calls "")
 foreach(f RANGE 90 600 60)
   list(APPEND calls --wave ${f})
 endforeach()
+# A hero the store sells is bought first with the same button (its price), which then selects.
+set(t 100)
+set(buy "")
+if(BUY)
+  set(buy --tap 100:${select} --shot 220:${SHOTS}/room_bought.png)
+  set(t 240)
+endif()
+math(EXPR t_skill "${t} + 15")
+math(EXPR t_train "${t} + 25")
+math(EXPR t_shot "${t} + 40")
+math(EXPR t_done "${t} + 50")
+math(EXPR t_flag "${t} + 70")
+math(EXPR t_panel "${t} + 90")
+math(EXPR t_start "${t} + 100")
 run_game(hero_path
          "map shown.*hero ${HERO} trained ${SKILL} to level 1.*main_hero: ${HERO}, h.level:${LEVEL}.*hero skill ${SKILL} level: 1.*game shown"
-         --save ${SHOTS}/save --frames 1200 --after map
+         --save ${SHOTS}/save --frames 1400 --after map
          --tap 40:${hero_button} --tap 60:${help} --tap 75:${portrait}
-         --shot 95:${SHOTS}/room.png --tap 100:${select} --tap 115:${skill_2} --tap 125:${train}
-         --shot 140:${SHOTS}/room_trained.png --tap 150:${done}
-         --tap 170:270,412 --shot 190:${SHOTS}/panel.png --tap 200:1156,616
+         --shot 95:${SHOTS}/room.png ${buy} --tap ${t}:${select} --tap ${t_skill}:${skill_2}
+         --tap ${t_train}:${train} --shot ${t_shot}:${SHOTS}/room_trained.png --tap ${t_done}:${done}
+         --tap ${t_flag}:270,412 --shot ${t_panel}:${SHOTS}/panel.png --tap ${t_start}:1156,616
          --after game --tap 30:720,640 --shot 80:${SHOTS}/battle.png ${calls}
          --shot 700:${SHOTS}/fight.png
          --end 720 -- -screen map -log_level 3)
