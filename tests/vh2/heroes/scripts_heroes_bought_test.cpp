@@ -171,8 +171,8 @@ TEST_P(BoughtHeroes, ACounterCutByARallyOrderDealsNothing) {
   EXPECT_EQ(e->health->hp.value(), hp);
   EXPECT_FALSE(h->health_bar->hidden);
   EXPECT_FALSE(h->render->sprites.front().hidden);
-  EXPECT_NE(h->vis->bans, F_ALL);
-  until(b, 10, [&] { return !h->nav_rally->new_ && h->motion->arrived; });
+  // The rally walk holds him out of reach on its own; at its end his own bans are back.
+  ASSERT_GE(until(b, 10, [&] { return !script_utils::is_held(h.get(), "rally"); }), 0);
   EXPECT_EQ(h->vis->bans, own_bans);
 }
 
