@@ -7,7 +7,7 @@
 # hero enters with its HUD portrait and fights the first groups, called at once (battle.png,
 # fight.png); no ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DDEVICE=FILE -DHERO=hero_x -DPLACE=N -DSKILL=key
-#         -DLEVEL=N [-DBUY=1] -P this file
+#         -DLEVEL=N [-DBUY=1] [-DSCROLL=N -DSHOWN=N] -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
@@ -21,7 +21,19 @@ write_consented_global(${SHOTS}/save/global.tbl)
 write_prepared_slot(${SHOTS}/save/slot_1.tbl 6 3 0)
 bar_px(hero_button 152 30)
 fitted_px(help 296 20)
-math(EXPR px "28 + ${PLACE} * 43 + 21")
+# A place past the slider's first ten: the slider is first dragged SCROLL places' width to the
+# left, after which (with its glide) the hero shows at place SHOWN.
+set(scroll "")
+set(shown ${PLACE})
+if(SCROLL)
+  set(shown ${SHOWN})
+  math(EXPR from_x "28 + 9 * 43 + 21")
+  math(EXPR to_x "28 + (9 - ${SCROLL}) * 43 + 21")
+  fitted_px(drag_from ${from_x} 244)
+  fitted_px(drag_to ${to_x} 244)
+  set(scroll --drag 66:${drag_from},${drag_to},12)
+endif()
+math(EXPR px "28 + ${shown} * 43 + 21")
 fitted_px(portrait ${px} 244)
 fitted_px(select 76 176)
 fitted_px(skill_2 359 62)
@@ -48,7 +60,7 @@ math(EXPR t_start "${t} + 100")
 run_game(hero_path
          "map shown.*hero ${HERO} trained ${SKILL} to level 1.*main_hero: ${HERO}, h.level:${LEVEL}.*hero skill ${SKILL} level: 1.*game shown"
          --save ${SHOTS}/save --frames 1400 --after map
-         --tap 40:${hero_button} --tap 60:${help} --tap 75:${portrait}
+         --tap 40:${hero_button} --tap 60:${help} ${scroll} --tap 85:${portrait}
          --shot 95:${SHOTS}/room.png ${buy} --tap ${t}:${select} --tap ${t_skill}:${skill_2}
          --tap ${t_train}:${train} --shot ${t_shot}:${SHOTS}/room_trained.png --tap ${t_done}:${done}
          --tap ${t_flag}:270,412 --shot ${t_panel}:${SHOTS}/panel.png --tap ${t_start}:1156,616
