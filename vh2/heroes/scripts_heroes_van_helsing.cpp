@@ -375,7 +375,11 @@ zcore::Co<void> y_death(Store* store, Entity* self) {
     co_await y_ghost(store, self);
     co_return;
   }
+  // Dead the ordinary way, his beacon gives nothing until he is back.
+  EntityPtr beacon = script_utils::in_battle(store, own(self).beacon_id);
+  if (beacon && beacon->aura) beacon->aura->requires_alive_source = true;
   co_await script_utils::y_hero_death_and_respawn(store, self);
+  if (beacon && beacon->aura) beacon->aura->requires_alive_source = false;
 }
 
 }  // namespace

@@ -197,6 +197,40 @@ TEST_P(BoughtHeroes, BoarsComeOnlyForAMissingBoar) {
   EXPECT_LT(back - died, 18.0 + 35.0 / 30 + 0.5);
 }
 
+// A level gained in battle makes the boars ready at once and restarts the stampede and the
+// lash; the hero room's empty store moves nothing that a battle would see.
+TEST_P(BoughtHeroes, ALevelUpMovesTheBeastmastersTimers) {
+  Battle b = battle();
+  EntityPtr h = hero(b, "hero_beastmaster", path_db.node_pos(1, 1, 30), 5,
+                     {{"boarmaster", 1}, {"stampede", 1}, {"deeplashes", 1}});
+  run(b, 3);
+  const double now = b.store->tick_ts;
+  h->hero->fn_level_up(h.get(), b.store.get(), false);
+  EXPECT_EQ(h->timed_attacks->list[1].ts, -18.0);
+  EXPECT_EQ(h->timed_attacks->list[0].ts, now);
+  EXPECT_EQ(h->melee->attacks[1].ts, now);
+}
+
+// A falcon whose target dies during the dive deals nothing, and its cooldown restarts then.
+TEST_P(BoughtHeroes, AFalconsDiveAtADeadTargetDealsNothing) {
+  Battle b = battle();
+  EntityPtr h = hero(b, "hero_beastmaster", path_db.node_pos(1, 1, 30), 10, {{"falconer", 3}});
+  ASSERT_GE(until(b, 2, [&] { return !h->get<BeastPack>()->falcons.empty(); }), 0);
+  EntityPtr falcon = h->get<BeastPack>()->falcons.front();
+  b.ticks(ticks_for(1));  // its arrival played
+  EntityPtr e = creep(b, 34);
+  ASSERT_GE(until(b, 4, [&] { return falcon->render->sprites.front().name == std::string("attack_fly"); }), 0);
+  kill(b, *e);
+  const double died = b.store->tick_ts;
+  int strikes = 0;
+  run(b, 2, [&] {
+    for (const EntityPtr& d : damage_to(b, *e)) strikes += d->damage->source_id == falcon->id;
+  });
+  EXPECT_EQ(strikes, 0);
+  EXPECT_GE(falcon->get<BeastPet>()->custom_attack.ts, died);
+  EXPECT_LT(falcon->get<BeastPet>()->custom_attack.ts, died + 0.2);
+}
+
 // A rhino damages a boss and an enemy that bans stuns but stuns neither.
 TEST_P(BoughtHeroes, RhinosNeverStunABossOrAStunBanningEnemy) {
   Battle b = battle();
