@@ -15,10 +15,11 @@
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/user_casts.h"
-#include "all/utils_blocking.h"
 #include "all/utils.h"
+#include "all/utils_blocking.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
+#include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 #include "vh2/heroes/scripts_heroes_alien.h"
 #include "vh2/heroes/scripts_heroes_beastmaster.h"
@@ -162,7 +163,9 @@ TEST_P(BoughtHeroes, ACounterCutByARallyOrderDealsNothing) {
   ASSERT_GE(until(b, 5, [&] { return utils::get_blocked(b.store.get(), *h) == e; }), 0);
   b.ticks(ticks_for(1.1));  // past the crane's own cooldown
   h->dodge->active = true;
-  ASSERT_GE(until(b, 2, [&] { return script_utils::is_held(h.get(), scripts::hero_monk::COUNTER_HOLD); }), 0);
+  ASSERT_GE(
+      until(b, 2, [&] { return script_utils::is_held(h.get(), scripts::hero_monk::COUNTER_HOLD); }),
+      0);
   EXPECT_EQ(h->vis->bans, F_ALL);
   const double hp = e->health->hp.value();
   rally(*h, path_db.node_pos(1, 1, 40));
@@ -219,7 +222,10 @@ TEST_P(BoughtHeroes, AFalconsDiveAtADeadTargetDealsNothing) {
   EntityPtr falcon = h->get<BeastPack>()->falcons.front();
   b.ticks(ticks_for(1));  // its arrival played
   EntityPtr e = creep(b, 34);
-  ASSERT_GE(until(b, 4, [&] { return falcon->render->sprites.front().name == std::string("attack_fly"); }), 0);
+  ASSERT_GE(
+      until(b, 4,
+            [&] { return falcon->render->sprites.front().name == std::string("attack_fly"); }),
+      0);
   kill(b, *e);
   const double died = b.store->tick_ts;
   int strikes = 0;
@@ -322,6 +328,62 @@ TEST_P(BoughtHeroes, WithoutTheBeaconADeadHeroTakesNoOrders) {
   b.ticks(2);
   EXPECT_FALSE(script_utils::is_held(h.get(), script_utils::GHOST_HOLD));
   EXPECT_FALSE(user_casts::move_hero(h, path_db.node_pos(1, 1, 40)));
+}
+
+// At abduction level 1 the ship takes no enemy above 250 hit points; one of 250 it takes (the
+// eating kills it), and at level 2 a companion joins only within the 600 together.
+TEST_P(BoughtHeroes, TheAbductionKeepsToItsBudget) {
+  // The test creeps have no pictures for the ship to freeze; his blades must not reach them.
+  test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
+  const auto unblockable = [](const EntityPtr& e) { e->vis->bans |= F_BLOCK; };
+  Battle b = battle();
+  EntityPtr big = creep(b, 30);
+  unblockable(big);
+  big->health->hp = 251;
+  EntityPtr h = hero(b, "hero_alien", path_db.node_pos(1, 1, 32), 10, {{"abduction", 1}});
+  run(b, 3);
+  EXPECT_FALSE(utils::is_dead(big)) << "251 hit points abducted at level 1";
+  big->health->hp = 250;
+  EXPECT_GE(until(b, 3, [&] { return utils::is_dead(big); }), 0);
+
+  Battle b2 = battle();
+  EntityPtr first = creep(b2, 30);
+  first->health->hp = 300;
+  EntityPtr second = creep(b2, 30);
+  second->health->hp = 301;
+  unblockable(first);
+  unblockable(second);
+  EntityPtr a = hero(b2, "hero_alien", path_db.node_pos(1, 1, 32), 10, {{"abduction", 2}});
+  ASSERT_GE(until(b2, 3, [&] { return utils::is_dead(first) || utils::is_dead(second); }), 0);
+  b2.ticks(2);
+  EXPECT_NE(utils::is_dead(first), utils::is_dead(second)) << "601 hit points taken together";
+}
+
+// The glaive always tries its first bounce: with a second enemy near it strikes both; alone,
+// it ends after its one hit.
+TEST_P(BoughtHeroes, TheGlaiveAlwaysTriesItsFirstBounce) {
+  for (bool two : {true, false}) {
+    SCOPED_TRACE(two ? "two enemies" : "one enemy");
+    Battle b = battle();
+    EntityPtr e1 = creep(b, 30);
+    EntityPtr e2 = two ? creep(b, 33) : nullptr;
+    EntityPtr g = entity_db.create_entity("alien_glaive");
+    g->get<AlienGear>()->bounce_chance = 0;  // no bounce after the first
+    const Point from = path_db.node_pos(1, 1, 20);
+    *g->pos = from;
+    g->bullet->from = from;
+    g->bullet->to = utils::pos_of(e1);
+    g->bullet->target_id = e1->id;
+    b.insert(g);
+    int hits1 = 0, hits2 = 0;
+    run(b, 3, [&] {
+      hits1 += static_cast<int>(damage_to(b, *e1).size());
+      if (e2) hits2 += static_cast<int>(damage_to(b, *e2).size());
+    });
+    EXPECT_EQ(hits1, 1);
+    EXPECT_EQ(hits2, two ? 1 : 0);
+    EXPECT_FALSE(b.store->entities.count(g->id)) << "the glaive stays";
+  }
 }
 
 // An enemy too near its path's end either way is never abducted.
