@@ -179,6 +179,20 @@ TEST_P(BoughtHeroes, ACounterCutByARallyOrderDealsNothing) {
   EXPECT_EQ(h->vis->bans, own_bans);
 }
 
+// A rally order during the summoning's wind-up drops it: no boar, the cooldown untouched, so the
+// boars come on the first free pass after the walk.
+TEST_P(BoughtHeroes, ARallyOrderCutsTheBoarsWindUp) {
+  Battle b = battle();
+  EntityPtr h = hero(b, "hero_beastmaster", path_db.node_pos(1, 1, 30), 10, {{"boarmaster", 1}});
+  ASSERT_GE(until(b, 2, [&] { return playing(*h) == "pets"; }), 0);
+  const double ts = h->timed_attacks->list[1].ts;
+  rally(*h, path_db.node_pos(1, 1, 34));
+  b.ticks(ticks_for(35.0 / 30));
+  EXPECT_TRUE(h->get<BeastPack>()->boars.empty());
+  EXPECT_EQ(h->timed_attacks->list[1].ts, ts);
+  EXPECT_GE(until(b, 5, [&] { return h->get<BeastPack>()->boars.size() == 1u; }), 0);
+}
+
 // With the pack full the summoning never comes; a boar's death brings the next just over the
 // cooldown later, and the pack is full again.
 TEST_P(BoughtHeroes, BoarsComeOnlyForAMissingBoar) {
