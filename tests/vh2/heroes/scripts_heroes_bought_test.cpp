@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/components/mod_state.h"
 #include "all/components/mod_values.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
@@ -294,6 +295,27 @@ TEST_P(BoughtHeroes, TheRelicStripsArmourBeforeMagicArmour) {
   Battle b = battle();
   EntityPtr bare = creep(b, 20);
   EXPECT_FALSE(scripts::hero_van_helsing::can_relic(bare.get()));
+}
+
+// The holy water silences a spellcaster still inside its ellipse when it lands, through the
+// counted silence; one that has walked out of it stays free.
+TEST_P(BoughtHeroes, TheGrenadeSilencesOnlyATargetStillInside) {
+  for (bool leaves : {false, true}) {
+    SCOPED_TRACE(leaves ? "leaves" : "stays");
+    Battle b = battle();
+    EntityPtr e = creep(b, 40);
+    e->vis->flags |= F_SPELLCASTER;
+    e->vis->bans |= F_BLOCK;  // out of his blades' reach
+    EntityPtr h = hero(b, "hero_van_helsing", path_db.node_pos(1, 1, 30), 10, {{"holygrenade", 1}});
+    h->timed_attacks->list[2].ts = -100;  // ready
+    ASSERT_GE(until(b, 3, [&] { return !battle_test::all_of(b, "van_helsing_grenade").empty(); }),
+              0);
+    if (leaves) *e->pos = utils::pos_of(e) + Point{0, 200};
+    run(b, 1.5);
+    EXPECT_EQ(e->enemy->can_do_magic, leaves);
+    const SilenceCount* c = e->get<SilenceCount>();
+    EXPECT_EQ(c ? c->count : 0, leaves ? 0 : 1);
+  }
 }
 
 // A soldier in the level-3 beacon deals 1.5 times; once it leaves, its factor is exactly 1.
