@@ -5,6 +5,7 @@
 // the ghost's span.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -316,6 +317,21 @@ TEST_P(BoughtHeroes, TheGrenadeSilencesOnlyATargetStillInside) {
     const SilenceCount* c = e->get<SilenceCount>();
     EXPECT_EQ(c ? c->count : 0, leaves ? 0 : 1);
   }
+}
+
+// A level-3 silver bullet deals 640 to a werewolf (twice its 320).
+TEST_P(BoughtHeroes, TheSilverBulletHitsAWerewolfTwice) {
+  Battle b = battle();
+  EntityPtr e = creep(b, 45);
+  e->template_name = "enemy_werewolf";
+  e->vis->bans |= F_BLOCK;  // out of his blades' reach
+  EntityPtr h = hero(b, "hero_van_helsing", path_db.node_pos(1, 1, 30), 10, {{"silverbullet", 3}});
+  h->timed_attacks->list[1].ts = -100;  // ready
+  std::vector<double> values;
+  run(b, 4, [&] {
+    for (const EntityPtr& d : damage_to(b, *e)) values.push_back(d->damage->value);
+  });
+  EXPECT_NE(std::find(values.begin(), values.end(), 640.0), values.end());
 }
 
 // A soldier in the level-3 beacon deals 1.5 times; once it leaves, its factor is exactly 1.
