@@ -365,14 +365,14 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
 namespace beastmaster_boar {
 
+// Its respawn is the summoning's cooldown, as the beastmaster's template has it (the stats
+// record reads no battle).
 Stats get_info(const Entity* e) {
   Stats s = hero_frame::get_info(e);
   s.respawn.reset();
-  const BeastPet* p = e->get<BeastPet>();
-  if (EntityPtr owner = p ? entity_db.get_template("hero_beastmaster") : nullptr) {
-    if (owner->timed_attacks && owner->timed_attacks->list.size() >= 2) {
-      s.respawn = owner->timed_attacks->list[1].cooldown.value();
-    }
+  EntityPtr master = entity_db.get_template("hero_beastmaster");
+  if (master && master->timed_attacks && master->timed_attacks->list.size() >= 2) {
+    s.respawn = master->timed_attacks->list[1].cooldown.value();
   }
   return s;
 }
