@@ -116,6 +116,9 @@ void hold_push(Entity* e, std::string_view source, Shield shield);
 void hold_pop(Entity* e, std::string_view source);
 // Whether the source holds the unit now.
 bool is_held(const Entity* e, std::string_view source);
+// The hold of a hero's ghost span: dead, out of reach, yet walking to the rally points the
+// player gives it until it lives again.
+inline constexpr std::string_view GHOST_HOLD = "ghost";
 
 // Armour changes keep the unclamped running sum (raw_armor, started from the armour) and set
 // the armour the damage formula reads to it clamped to 0..1, so stacked changes undo exactly.

@@ -13,6 +13,7 @@
 #include "all/grid_db.h"
 #include "all/path_db.h"
 #include "all/screen_utils.h"
+#include "all/script_utils.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/stage.h"
@@ -370,7 +371,10 @@ CastResult move_hero(const EntityPtr& hero, zcore::Point w) {
   if (!hero || !hero->hero || !hero->nav_rally || !hero->nav_grid) {
     return fail(Status::not_available, "no hero that moves");
   }
-  if (utils::is_dead(hero)) return fail(Status::refused, "the hero is dead");
+  // A ghost walks where it is sent; any other dead hero waits for its respawn.
+  if (utils::is_dead(hero) && !script_utils::is_held(hero.get(), script_utils::GHOST_HOLD)) {
+    return fail(Status::refused, "the hero is dead");
+  }
   NavRally& nr = *hero->nav_rally;
   NavGrid& ng = *hero->nav_grid;
   if ((nr.requires_node_nearby && !path_db.valid_node_nearby(w.x, w.y, 1, NF_RALLY)) ||

@@ -21,6 +21,10 @@ void register_all() {
   register_heroes_alric();
   register_heroes_mirage();
   register_heroes_stage();
+  register_heroes_beastmaster();
+  register_heroes_alien();
+  register_heroes_monk();
+  register_heroes_van_helsing();
   register_mercenaries();
   register_towers_advanced();
   register_towers_mage();

@@ -41,6 +41,10 @@ void register_umbra();
 void register_heroes_alric();
 void register_heroes_mirage();
 void register_heroes_stage();
+void register_heroes_beastmaster();
+void register_heroes_alien();
+void register_heroes_monk();
+void register_heroes_van_helsing();
 void register_mercenaries();
 // Towers (vh2/towers/).
 void register_towers_advanced();

@@ -30,6 +30,11 @@ void register_towers_advanced(templates::File& f); // the archer and barracks li
 void register_towers_mage(templates::File& f);     // the mage line's advanced towers
 void register_towers_artillery(templates::File& f); // the engineer line's advanced towers, neptune
 void register_heroes(templates::File& f);          // the heroes, their summons, bullets, effects
+// The bought and later heroes, each in a file of its own, run by register_heroes.
+void register_hero_beastmaster(templates::File& f);
+void register_hero_alien(templates::File& f);
+void register_hero_monk(templates::File& f);
+void register_hero_van_helsing(templates::File& f);
 void register_scenery(templates::File& f);         // decorations, clickable animals, small props
 void register_stage_towers(templates::File& f);
 void register_pirates(templates::File& f);         // the pirate stage's cannons and camp    // towers stages place ready-made, the camps

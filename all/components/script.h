@@ -186,7 +186,13 @@ struct Stats {
   F(std::optional<std::string>, ultimate_pointer_style)              \
   /* soldiers named at random: key format and the number of names */ \
   F(std::optional<std::string>, random_name_format)                  \
-  F(std::optional<int>, random_name_count)
+  F(std::optional<int>, random_name_count)                           \
+  /* a hero whose pictures change with his death: the HUD's and */    \
+  /* the info bar's, alive and dead */                               \
+  F(std::optional<std::string>, hero_portrait_alive)                 \
+  F(std::optional<std::string>, hero_portrait_dead)                  \
+  F(std::optional<std::string>, portrait_alive)                      \
+  F(std::optional<std::string>, portrait_dead)
 struct Info {
   INFO_FIELDS(VH_MEMBER)
   VH_REFLECTED(Info)

@@ -143,15 +143,21 @@ struct Look {
   bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
 };
 
-// The heroes the game has, by the number of their HUD button and of their info-bar portrait,
-// so that a hero wears the same colour on the field and in both portraits.
+// The heroes the game has, by the number of their HUD button, of their info-bar portrait and of
+// their hero-room portraits (the room's `icon_idx`; 0 for a hero the room never shows), so that a
+// hero wears the same colour on the field, in the HUD, in the info bar and in the room.
 struct HeroArt {
   const char* family;
-  int button, info;
+  int button, info, room = 0;
 };
 constexpr HeroArt kHeroes[] = {
-    {"hero_alric", 1, 1},   {"hero_mirage", 2, 2},          {"soldier_mirage_illusion", 2, 2},
-    {"hero_dwarf", 10, 13}, {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20}};
+    {"hero_alric", 1, 1, 1},   {"hero_mirage", 2, 2, 2},       {"soldier_mirage_illusion", 2, 2},
+    {"hero_dwarf", 10, 13},    {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20},
+    {"hero_crab", 12, 15, 10},
+    // The beastmaster and his animals, the alien, the monk and Van Helsing.
+    {"hero_beastmaster", 3, 3, 3}, {"beastmaster_", 3, 10}, {"decal_rhino", 3, 10},
+    {"decal_falcon", 3, 11},       {"hero_alien", 7, 7, 7},  {"alien_", 7, 0},
+    {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12}};
 
 Rgba hero_colour(int button) {
   return hsv(button * 67.0, 0.7, 0.85);
@@ -163,6 +169,13 @@ int hero_button(const std::string& family, int info) {
     if (!family.empty() && family.rfind(h.family, 0) == 0) return h.button;
     if (info > 0 && info == h.info) return h.button;
   }
+  return 0;
+}
+
+// The button number of the hero the room shows under its `icon_idx`; 0 for none.
+int hero_button_of_room(int room) {
+  for (const HeroArt& h : kHeroes)
+    if (room > 0 && h.room == room) return h.button;
   return 0;
 }
 
@@ -1773,7 +1786,11 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
   Look k = look;
   if (look.side == "hero" || has(n, "hero")) {
     k.side = "hero";
-    int button = has(n, "portraits_hero") ? hero_button("", f.pose.number) : f.pose.number;
+    // The room's pictures are numbered by `icon_idx`, the info bar's by their own numbers.
+    const bool room = has(n, "heroroom_") || has(n, "mapButtons_portrait_hero");
+    int button = has(n, "portraits_hero") && !room ? hero_button("", f.pose.number)
+                 : room                             ? hero_button_of_room(f.pose.number)
+                                                    : f.pose.number;
     if (!button) button = f.pose.number;
     k.body = hero_colour(button);
     k.cape = true;

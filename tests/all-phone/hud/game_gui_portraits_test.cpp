@@ -8,9 +8,11 @@
 #include "all/components/core.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
+#include "all/script_utils.h"
 #include "all/signals.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
+#include "tests/support/expected_errors.h"
 
 namespace {
 
@@ -170,6 +172,33 @@ TEST_F(HudPortraits, AHeroKeepingItsPortraitOnIsSelectableWhileDead) {
   EXPECT_FALSE(part(1, "overlay")->hidden);
   tap_portrait(1);
   EXPECT_EQ(hud->selected_entity(), a);
+}
+
+// A ghost (a dead hero in its ghost span, its portrait kept on) is moved by the HUD's taps, its
+// portrait then a point; any other dead hero whose portrait stays on is refused the point.
+TEST_F(HudPortraits, AGhostIsMovedByTapsAndNoOtherDeadHero) {
+  test_log::FixtureGap gap({"grid_db.ERROR"});
+  EntityPtr ghost = hero();
+  EntityPtr dead = hero({300, 400});
+  for (const EntityPtr& h : {ghost, dead}) {
+    h->info->hero_portrait_always_on = true;
+    h->nav_rally->requires_node_nearby = false;
+    h->nav_grid->ignore_waypoints = true;
+    h->health->dead = true;
+  }
+  script_utils::hold_push(ghost.get(), script_utils::GHOST_HOLD, script_utils::Shield{});
+  frames(1.0 / 30);
+  for (int n : {1, 2}) {
+    const EntityPtr& h = n == 1 ? ghost : dead;
+    SCOPED_TRACE(n == 1 ? "the ghost" : "a dead hero");
+    tap_portrait(n);
+    ASSERT_EQ(hud->selected_entity(), h);
+    EXPECT_EQ(hud->mode, ui::GUI_MODE_RALLY_HERO);
+    tap_world({700, 400});
+    EXPECT_EQ(h->nav_rally->new_, n == 1);
+    hud->deselect_all();
+  }
+  EXPECT_NEAR(ghost->nav_rally->pos.x, 700, 1);
 }
 
 TEST_F(HudPortraits, ARespawnWithoutWaitLeavesNoCover) {
