@@ -427,6 +427,7 @@ bool confirm(const Item& item, const EntityPtr& e, Store& store) {
     case Action::buy_soldier:
       if (!item.arg || !e->barrack) return false;
       e->barrack->unit_bought = *item.arg;
+      log().debug("(%s) %s buys %s", e->id, e->template_name, *item.arg);
       break;
     case Action::buy_attack:
       // Paid when the tower fires it, through the gold left then.
@@ -442,6 +443,8 @@ bool confirm(const Item& item, const EntityPtr& e, Store& store) {
       e->tower->spent += price;
       power.level += 1;
       power.changed = true;
+      log().debug("(%s) %s bought power %s level %d for %.0f gold", e->id, e->template_name,
+                  *item.arg, power.level, price);
       signals::emit(SGN_TOWER_POWER_UPGRADED, e, &power);
       break;
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "all-phone/hud/game_gui.h"
 #include "all/director.h"
 #include "all/error_screen.h"
 #include "all/game.h"
@@ -158,6 +159,10 @@ class Headless final : public custom_script::Script {
       if (f == frame_) ++waves_asked_;
     }
     if (waves_asked_ > 0) call_wave();
+    for (int f : plan_.flag_taps) {
+      if (f == frame_) ++flags_asked_;
+    }
+    if (flags_asked_ > 0) tap_flag();
     auto lines = plan_.console.equal_range(frame_);
     for (auto it = lines.first; it != lines.second; ++it)
       log().info("frame %d: console %s: %s", frame_, shown_command(it->second),
@@ -180,6 +185,7 @@ class Headless final : public custom_script::Script {
       }
       waiting_shots_.clear();
       if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
+      if (flags_asked_ > 0) log().warning("%d flag taps never found a flag", flags_asked_);
       // Read by tools/headless/memory_flat.py: what a screen left showing holds, not the load's
       // peak.
       log().info("headless run: resident memory %ld KB after %d frames (textures %zu KB)",
@@ -222,6 +228,24 @@ class Headless final : public custom_script::Script {
     if (!store || store->tick == 0 || !user_casts::call_wave(store)) return;
     --waves_asked_;
     log().info("frame %d: next wave called", frame_);
+  }
+
+  // A finger on the battle's first wave flag, where the HUD draws it on this window: a tap
+  // that selects it, and another that calls its group. Asked while no flag takes a tap (the
+  // battle still loads, or no group waits for its call), it waits for one, as a player does.
+  void tap_flag() {
+    auto* hud = ::game ? dynamic_cast<game_gui::GameGui*>(::game->game_gui.get()) : nullptr;
+    const std::vector<zcore::Point> points =
+        hud ? hud->wave_flag_tap_points() : std::vector<zcore::Point>{};
+    if (points.empty()) return;
+    --flags_asked_;
+    const auto [w, h] = platform::graphics::get_dimensions();
+    const auto area = screen_utils::clamp_window_aspect(w, h, GUI_REF_W, GUI_REF_H);
+    const double x = points.front().x * area.scale + area.origin.x;
+    const double y = points.front().y * area.scale + area.origin.y;
+    add_touch(plan_.events, frame_ + 1, x, y);
+    add_touch(plan_.events, frame_ + 1 + FLAG_TAPS_APART, x, y);
+    log().info("frame %d: the wave flag at (%.0f, %.0f) tapped twice", frame_, x, y);
   }
 
   void queue_events(int frame) {
@@ -269,6 +293,8 @@ class Headless final : public custom_script::Script {
   int frame_ = 0;
   std::optional<int> end_frame_;            // set by a phase's `end` once its screen has arrived
   int waves_asked_ = 0;                     // wave calls due and not yet taken by a battle
+  int flags_asked_ = 0;                     // flag taps due and not yet given to a flag
+  static constexpr int FLAG_TAPS_APART = 10;  // frames between the select and the call
   std::vector<std::string> waiting_shots_;  // due, waiting for a screen to finish loading
   bool quitting_ = false;
 };
@@ -376,12 +402,12 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       }
       continue;
     }
-    if (name == "wave") {
+    if (name == "wave" || name == "flag") {
       int f = 0;
       if (!parse_int(value, f) || f < 1) {
         bad(d);
       } else {
-        plan.wave_calls.push_back(f);
+        (name == "wave" ? plan.wave_calls : plan.flag_taps).push_back(f);
       }
       continue;
     }

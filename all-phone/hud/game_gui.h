@@ -277,6 +277,9 @@ class GameGui : public GameHud {
   void remove_wave_flags();
   // The world points of the flags standing now (the off-screen alerts point at them).
   std::vector<zcore::Point> wave_flag_world_points() const;
+  // The HUD points where a finger taps the flags that take a tap now (shown, not yet called),
+  // each flag's centre, in the order of their waves.
+  std::vector<zcore::Point> wave_flag_tap_points() const;
   // The flags of the last group made ready, in the order of its waves.
   std::vector<std::shared_ptr<WaveFlag>> wave_flags;
   // Paths whose waves found no entrance for their flag (each said once).

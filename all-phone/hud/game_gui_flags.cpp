@@ -416,6 +416,15 @@ std::vector<zcore::Point> GameGui::wave_flag_world_points() const {
   return out;
 }
 
+std::vector<zcore::Point> GameGui::wave_flag_tap_points() const {
+  std::vector<zcore::Point> out;
+  for (const auto& f : wave_flags) {
+    if (!f || f->hide_timer || f->is_destroyed() || f->clicked || f->hidden) continue;
+    out.push_back(to_window(*f, f->size * 0.5));
+  }
+  return out;
+}
+
 void GameGui::create_wave_flags(const std::shared_ptr<WaveGroup>& group) {
   remove_wave_flags();
   wave_flags.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <system_error>
@@ -344,6 +345,32 @@ class Linter {
       if (std::hypot(got.x - want->x, got.y - want->y) > 1) {
         error("node %d of path %d lies at (%g, %g), not within 1 px of (%g, %g)", ni, pi, got.x,
               got.y, want->x, want->y);
+      }
+    }
+    // A point the centre line passes among its first nodes: the nearest of them within 4 px
+    // (the nodes lie about 7 apart, so a point on the line is never farther from one).
+    const Value& passes = ex["passes"];
+    for (int i = 1; i <= passes.length(); ++i) {
+      const int pi = passes[i]["path"].int_or(0), within = passes[i]["within"].int_or(0);
+      std::optional<Point> want = point_of(passes[i]["pos"]);
+      if (!want || pi < 1 || pi > path_db.count() || within < 1) {
+        error("expected path %d to pass a point, which the stage cannot check", pi);
+        continue;
+      }
+      const int n = std::min(within, static_cast<int>(path_db.path(pi, 1).size()));
+      double best = std::numeric_limits<double>::infinity();
+      int best_node = 0;
+      for (int ni = 1; ni <= n; ++ni) {
+        const Point got = path_db.node_pos(pi, 1, ni);
+        const double d = std::hypot(got.x - want->x, got.y - want->y);
+        if (d < best) {
+          best = d;
+          best_node = ni;
+        }
+      }
+      if (best > 4) {
+        error("path %d does not pass (%g, %g) within its first %d nodes (node %d is %.1f px off)",
+              pi, want->x, want->y, within, best_node, best);
       }
     }
     const Value& counts = ex["node_counts"];

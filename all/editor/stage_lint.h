@@ -36,6 +36,8 @@ Report lint_stage(const std::string& name);
 
 // The same, and checks the stage against what its design fixes (`expect`, a record):
 //   nodes = { { path = 1, node = 82, pos = v(722, 369) }, ... }  -- each within 1 px
+//   passes = { { path = 1, pos = v(322, 530), within = 84 } }  -- one of the first 84
+//                                     -- centre nodes lies within 4 px of the point
 //   node_counts = { 221, 220 }        -- exact centre-node counts, path by path
 //   nodes_named = { { path = 1, node = 191 } }  -- nodes the stage script names must exist
 //   paths = 2, holders = 12,

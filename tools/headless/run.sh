@@ -7,12 +7,14 @@
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
 #                         [--text F:TEXT]... [--wheel F:DX,DY]... [--console F:LINE]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
+#                         [--flag F]...
 #                         [--after SCREEN] [--end F] [--plan FILE]... [--signal F:KILL|TERM]
 #                         [--build DIR] [--save DIR] [-- game options...]
 #
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
-# frame F; --console F:LINE runs the console command LINE in frame F and logs its answer
+# frame F; --flag F taps the battle's first wave flag twice from frame F (or from when one stands),
+# where the HUD draws it, which selects it and calls its group; --console F:LINE runs the console command LINE in frame F and logs its answer
 # (`--console 200:ps`, `--console 1:"activity refuse gps"`; LINE holds no ';'); --after SCREEN
 # makes the frames of the shots and input after it count from the next time that screen (a
 # row of the screen table: map, game) is shown; --end F ends the run at frame F of the
@@ -57,12 +59,13 @@ while [ $# -gt 0 ]; do
       key=error_shot; [ "$1" = --levels ] && key=levels; [ "$1" = --plan ] && key=plan
       plan+=("$key=$path"); shift 2 ;;
     --wave) plan+=("wave=$2"); shift 2 ;;
+    --flag) plan+=("flag=$2"); shift 2 ;;
     --after) plan+=("after=$2"); shift 2 ;;
     --end) plan+=("end=$2"); shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -114,6 +114,8 @@ void plant(Store* store, Entity* self, const Attack& a, int level, Point at) {
       s.runs = 0;
     }
   }
+  game_scripts::logger().debug("(%s) %s plants (%s) %s at (%.0f, %.0f)", self->id,
+                               self->template_name, totem->id, totem->template_name, at.x, at.y);
   queue_insert(store, totem);
 }
 

@@ -892,6 +892,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
             ray->bullet->level = level_of(self, "ray");
             ray->bullet->source_id = self->id;
           }
+          game_scripts::logger().debug("(%s) %s fires (%s) %s at (%.0f, %.0f)", self->id,
+                                       self->template_name, ray->id, ray->template_name, to.x,
+                                       to.y);
           queue_insert(store, ray);
         }
         co_await utils::y_animation_wait(self, EYES);

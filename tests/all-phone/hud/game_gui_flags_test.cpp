@@ -204,8 +204,12 @@ TEST_F(HudFlags, TwoTapsCallTheGroupAndTheCalledFlagIgnoresTaps) {
   hud->create_wave_flags(store().next_wave_group_ready);
   WaveFlag& f = *hud->wave_flags[1];
   frames(0.1);
-  tap(f.pos);
+  // Where a finger taps each flag (the headless driver's taps): the second flag's point.
+  const std::vector<Point> points = hud->wave_flag_tap_points();
+  ASSERT_EQ(points.size(), 2u);
+  tap(points[1]);
   EXPECT_TRUE(f.selected);
+  EXPECT_FALSE(hud->wave_flags[0]->selected);
   EXPECT_FALSE(f.halo->hidden);
   EXPECT_EQ(sounds("GUIQuickMenuOver"), 1);
   EXPECT_FALSE(store().send_next_wave);
@@ -217,9 +221,11 @@ TEST_F(HudFlags, TwoTapsCallTheGroupAndTheCalledFlagIgnoresTaps) {
   EXPECT_EQ(t.title->text, "INCOMING WAVE");
   EXPECT_NE(t.report->text.find("x 6"), std::string::npos) << t.report->text;
 
-  tap(f.pos);
+  tap(points[1]);
   EXPECT_TRUE(store().send_next_wave);
   EXPECT_TRUE(f.clicked);
+  ASSERT_EQ(hud->wave_flag_tap_points().size(), 1u) << "the called flag takes no tap";
+  EXPECT_EQ(hud->wave_flag_tap_points()[0], points[0]);
   EXPECT_FALSE(f.selected);
   EXPECT_TRUE(f.is_disabled());
   EXPECT_TRUE(f.colors.tint) << "grey";
