@@ -38,6 +38,7 @@ void register_gorilla();
 // Heroes and mercenaries (vh2/heroes/).
 void register_heroes_alric();
 void register_heroes_mirage();
+void register_heroes_giant();
 void register_heroes_stage();
 void register_mercenaries();
 // Towers (vh2/towers/).

@@ -7,13 +7,19 @@
 
 VH_REFLECT(FlyTo, FLY_TO_FIELDS)
 VH_REFLECT(MineTrigger, MINE_TRIGGER_FIELDS)
+VH_REFLECT(GiantStomp, GIANT_STOMP_FIELDS)
+VH_REFLECT(GiantBastion, GIANT_BASTION_FIELDS)
+VH_REFLECT(GiantMassive, GIANT_MASSIVE_FIELDS)
 
 namespace vh2_templates {
 
 void register_hero_components(EntityDb& E) {
   // A registry that loads again keeps the kinds; only the defaults are made afresh.
   for (const ComponentKind* k :
-       {register_component<FlyTo>("fly_to"), register_component<MineTrigger>("mine")}) {
+       {register_component<FlyTo>("fly_to"), register_component<MineTrigger>("mine"),
+        register_component<GiantStomp>("giant_stomp"),
+        register_component<GiantBastion>("giant_bastion"),
+        register_component<GiantMassive>("giant_massive")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

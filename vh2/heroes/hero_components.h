@@ -1,8 +1,10 @@
 // Fields that single heroes of this game own, held in small components of the entity's set:
 // the vampiress's flight to far rally points ("fly_to") and the frigate mine's trigger
-// ("mine"). Typed access: e.get<FlyTo>(), e.get<MineTrigger>().
+// ("mine"), the giant's stomp, bastion and massive blow ("giant_stomp", "giant_bastion",
+// "giant_massive"). Typed access: e.get<FlyTo>(), e.get<MineTrigger>().
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,44 @@ struct FlyTo {
 struct MineTrigger {
   MINE_TRIGGER_FIELDS(VH_MEMBER)
   VH_REFLECTED(MineTrigger)
+};
+
+// The giant's stomp: it fires for a crowd of `trigger_min_enemies` or one enemy of at least
+// `trigger_min_hp` hit points; each stomp stuns one of its enemies by chance, never one whose
+// bans share a bit with `stun_vis_flags` or whose flags share a bit with `stun_vis_bans`.
+#define GIANT_STOMP_FIELDS(F)         \
+  F(int, trigger_min_enemies, 1)      \
+  F(double, trigger_min_hp, 0)        \
+  F(double, stun_chance, 0)           \
+  F(uint32_t, stun_vis_flags, 0)      \
+  F(uint32_t, stun_vis_bans, 0)
+struct GiantStomp {
+  GIANT_STOMP_FIELDS(VH_MEMBER)
+  VH_REFLECTED(GiantStomp)
+};
+
+// The giant's bastion aura: while he stays within `max_distance` of his rally point, his
+// first blow gains `damage_per_tick` every `tick_time` seconds, up to `max_damage`.
+#define GIANT_BASTION_FIELDS(F)   \
+  F(double, max_distance, 0)      \
+  F(double, tick_time, 0)         \
+  F(double, damage_per_tick, 0)   \
+  F(double, max_damage, 0)
+struct GiantBastion {
+  GIANT_BASTION_FIELDS(VH_MEMBER)
+  VH_REFLECTED(GiantBastion)
+};
+
+// The giant's massive blow: its true damage range, and the chance to kill outright an enemy
+// that it leaves below `instakill_min_hp`.
+#define GIANT_MASSIVE_FIELDS(F)     \
+  F(double, damage_min, 0)          \
+  F(double, damage_max, 0)          \
+  F(double, instakill_chance, 0)    \
+  F(double, instakill_min_hp, 0)
+struct GiantMassive {
+  GIANT_MASSIVE_FIELDS(VH_MEMBER)
+  VH_REFLECTED(GiantMassive)
 };
 
 namespace vh2_templates {

@@ -27,9 +27,11 @@ namespace {
 
 using templates::File;
 using templates::INSERT;
+using templates::key;
 using templates::melee_attack;
 using templates::nth;
 using templates::sprite;
+using templates::still_at;
 using templates::still;
 using templates::UPDATE;
 
@@ -561,6 +563,204 @@ void vampiress(File& f) {
   steal->main_script->insert = ScriptInsertFn::named("scripts.mod_simple_lifesteal.insert");
 }
 
+// ---- the giant, the pirate, the wizard and the priest ----------------------------------------
+
+// A tween property of sprite `sprite_id` through the given keys.
+TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys) {
+  TweenProp p;
+  p.sprite_id = SpriteIds{};
+  p.sprite_id.push_back(sprite_id);
+  p.keys = std::move(keys);
+  return p;
+}
+
+void giant(File& f) {
+  auto h = f.t("hero_giant", "hero",
+               {"auras", "melee", "ranged", "timed_attacks", "giant_stomp"});
+  h->motion->max_speed = 48;
+  h->health->dead_lifetime = 25;
+  h->hero->tombstone_show_time = 2;
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->unit->size = UNIT_SIZE_MEDIUM;
+  h->vis->bans |= F_POISON;
+  h->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
+  h->info->hero_portrait = hud_portrait(8);
+  h->info->portrait = info_portrait(8);
+  bind_hero(h, "hero_giant", true);
+  hero_voice(h, "HeroGiantTaunt", "HeroGiantTauntIntro", "HeroGiantDeath");
+  sprite(h).prefix = "hero_giant";
+
+  {
+    std::vector<double> hp, armor;
+    for (int l = 0; l < 10; ++l) {
+      hp.push_back(330 + 30 * l);
+      armor.push_back(0.23 + 0.03 * l);
+    }
+    h->hero->level_stats = {
+        {"hp_max", hp},
+        {"armor", armor},
+        {"regen_health", {17, 18, 20, 21, 23, 24, 26, 27, 29, 30}},
+        {"melee_damage_min", {10, 12, 14, 15, 17, 18, 20, 21, 23, 24}},
+        {"melee_damage_max", {16, 18, 20, 23, 25, 27, 30, 32, 34, 37}},
+    };
+  }
+  level_one(h);
+
+  skill(f, h, "boulderthrow", 1, 27, {2, 2, 2}, 1,
+        {{"damage_min", {20, 40, 60}}, {"damage_max", {40, 60, 100}}});
+  skill(f, h, "stomp", 2, 28, {2, 2, 2}, 40,
+        {{"damage", {12, 14, 16}}, {"loops", {2, 3, 4}}, {"stun_duration", {2, 3, 4}}});
+  skill(f, h, "bastion", 3, 29, {1, 1, 1}, 1,
+        {{"damage_per_tick", {2, 3, 3}}, {"max_damage", {6, 12, 18}}});
+  skill(f, h, "massivedamage", 4, 26, {3, 3, 3}, 70,
+        {{"chance", {0.1, 0.2, 0.3}}, {"extra_damage", {60, 120, 180}}, {"health_factor", {3, 3, 3}}});
+  skill(f, h, "hardrock", 5, 30, {1, 2, 3}, 1, {{"extra_hp", {50, 150, 300}}});
+
+  h->melee->range = 70.4;
+  Attack& punch = blow(melee_attack(h), 10, 16, 0.3);
+  punch.cooldown = 1.3;
+  punch.xp_gain_factor = 0.85;
+  // The massive blow deals nothing itself: its modifier strikes.
+  Attack massive = punch;
+  massive.animation = "massive";
+  massive.cooldown = 12;
+  massive.hit_time = 0.5;
+  massive.damage_min = 0;
+  massive.damage_max = 0;
+  massive.mod = "mod_giant_massivedamage";
+  massive.xp_gain_factor.reset();
+  massive.xp_from_skill = "massivedamage";
+  massive.sound = "HeroGiantMassiveDamage";
+  massive.disabled = true;
+  h->melee->attacks.push_back(massive);
+
+  Attack boulder = f.attack("bullet_attack");
+  boulder.animation = "ranged";
+  boulder.bullet = "giant_boulder";
+  boulder.cooldown = 13;
+  boulder.shoot_time = fts(20);
+  boulder.min_range = 100;
+  boulder.max_range = 300;
+  boulder.node_prediction = fts(40);
+  boulder.ignore_hit_offset = true;
+  boulder.vis_flags = F_RANGED;
+  boulder.vis_bans = F_FLYING;
+  boulder.sound = "HeroGiantBoulder";
+  boulder.disabled = true;
+  h->ranged->attacks = {boulder};
+
+  Attack stomp = f.attack("area_attack");
+  stomp.animation = "stomp";
+  stomp.cooldown = 14;
+  stomp.hit_times = std::vector<double>{fts(4), fts(12)};
+  stomp.loops = 2;
+  stomp.min_range = 0;
+  stomp.max_range = 76.8;
+  stomp.damage_radius = 150;
+  stomp.damage_min = 12;
+  stomp.damage_max = 12;
+  stomp.damage_type = DAMAGE_PHYSICAL;
+  stomp.damage_flags = F_AREA;
+  stomp.damage_bans = F_FLYING;
+  stomp.vis_flags = F_RANGED;
+  stomp.vis_bans = F_FLYING;
+  stomp.sound = "HeroGiantStomp";
+  stomp.disabled = true;
+  h->timed_attacks->list = {stomp};
+  {
+    GiantStomp& g = *h->get<GiantStomp>();
+    g.trigger_min_enemies = 2;
+    g.trigger_min_hp = 100;
+    g.stun_chance = 0.5;
+    g.stun_vis_flags = F_STUN;
+    g.stun_vis_bans = F_CLIFF | F_BOSS | F_FLYING;
+  }
+
+  Attack bastion = f.attack("aura_attack");
+  bastion.name = "aura_giant_bastion";
+  bastion.cooldown = 0;
+  bastion.disabled = true;
+  h->auras->list = {bastion};
+
+  // A heap of rocks where he crumbled: the remains fade in from 0.4 s, the rocks 12/30 s later.
+  auto remains = f.t("giant_death_remains", "decal_tween");
+  still(remains, "hero_giant_death_remains");
+  still_at(f, remains, 2, "hero_giant_death_rocks", v(0, 0));
+  remains->tween->props = {
+      tween_keys(1, {key(0, 0), key(0.4, 0), key(fts(26), 255), key(1.5, 255), key(2, 0)}),
+      tween_keys(2, {key(0, 0), key(0.4, 0), key(fts(13), 255), key(fts(25), 0)}),
+  };
+  remains->tween->props[1].time_offset = fts(12);
+
+  auto aura = f.t("aura_giant_bastion", "aura", {"render", "tween", "giant_bastion"});
+  aura->aura->duration = -1;
+  aura->aura->track_source = true;
+  {
+    GiantBastion& b = *aura->get<GiantBastion>();
+    b.max_distance = 100;
+    b.tick_time = 5;
+    b.damage_per_tick = 2;
+    b.max_damage = 6;
+  }
+  {
+    Sprite& s = animated(f, aura, 1, "giant_bastion_decal", "loop");
+    s.prefix.reset();
+    s.name = "giant_bastion_decal";
+    s.loop = true;
+    s.hidden = true;
+    s.scale = v(0, 0);
+    s.z = Z_DECALS;
+  }
+  aura->tween->remove = false;
+  aura->tween->props = {tween_keys(1, {key(0, 0), key(0.5, 255)})};
+  aura->main_script->update = ScriptUpdateFn::named("scripts.aura_giant_bastion.update");
+
+  auto massive_mod =
+      f.t("mod_giant_massivedamage", "modifier", {"render", "tween", "giant_massive"});
+  {
+    Sprite& s = sprite(massive_mod);
+    s.animated = true;
+    s.prefix = "giant_ice";
+    s.name = "small";  // by the target's unit size at insertion
+    s.size_names = std::vector<std::string>{"small", "big", "big"};
+    s.loop = false;
+  }
+  massive_mod->tween->props = {tween_keys(1, {key(fts(12), 255), key(fts(12) + 0.25, 0)})};
+  massive_mod->tween->remove = true;
+  massive_mod->main_script->insert =
+      ScriptInsertFn::named("scripts.mod_giant_massivedamage.insert");
+
+  auto slow = f.t("mod_giant_slow", "mod_slow");
+  slow->modifier->duration = 1;
+  slow->slow->factor = 0.5;
+  auto stun = f.t("mod_giant_stun", "mod_shock_and_awe");
+  stun->modifier->duration = 2;  // the stomp's first level; the level-up writes his own
+
+  templates::animation(f.t("giant_stomp_decal", "decal_timed"), "giant_stomp_stones").z =
+      Z_DECALS;
+
+  auto b = f.t("giant_boulder", "bomb", {"bullet_options"});
+  still(b, "hero_giant_proy_0001");
+  {
+    Bullet& bl = *b->bullet;
+    bl.damage_min = 20;
+    bl.damage_max = 40;
+    bl.damage_radius = 86.4;
+    bl.flight_time = fts(20);
+    bl.g = -1350;
+    bl.hit_fx = "fx_giant_boulder_explosion";
+    bl.hit_decal = "decal_bomb_crater";
+    bl.hit_fx_water = "fx_explosion_water";
+    bl.pop.reset();
+  }
+  b->sound_events->insert.clear();
+  b->sound_events->hit = {"HeroGiantExplosionRock"};
+  b->sound_events->hit_water = {"SMWaterExplosion"};
+  b->main_script->insert = ScriptInsertFn::named("scripts.giant_boulder.insert");
+  templates::animation(f.t("fx_giant_boulder_explosion", "fx"), "giant_boulder_explosion");
+}
+
 }  // namespace
 
 void register_heroes(File& f) {
@@ -570,6 +770,7 @@ void register_heroes(File& f) {
   dwarf(f);
   steam_frigate(f);
   vampiress(f);
+  giant(f);
 }
 
 }  // namespace vh2_templates
