@@ -19,6 +19,7 @@ void register_all() {
   register_heroes_alric();
   register_heroes_mirage();
   register_heroes_giant();
+  register_heroes_priest();
   register_heroes_stage();
   register_mercenaries();
   register_towers_advanced();

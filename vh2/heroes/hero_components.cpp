@@ -10,6 +10,8 @@ VH_REFLECT(MineTrigger, MINE_TRIGGER_FIELDS)
 VH_REFLECT(GiantStomp, GIANT_STOMP_FIELDS)
 VH_REFLECT(GiantBastion, GIANT_BASTION_FIELDS)
 VH_REFLECT(GiantMassive, GIANT_MASSIVE_FIELDS)
+VH_REFLECT(PriestSpells, PRIEST_SPELLS_FIELDS)
+VH_REFLECT(PriestBlessing, PRIEST_BLESSING_FIELDS)
 
 namespace vh2_templates {
 
@@ -19,7 +21,9 @@ void register_hero_components(EntityDb& E) {
        {register_component<FlyTo>("fly_to"), register_component<MineTrigger>("mine"),
         register_component<GiantStomp>("giant_stomp"),
         register_component<GiantBastion>("giant_bastion"),
-        register_component<GiantMassive>("giant_massive")}) {
+        register_component<GiantMassive>("giant_massive"),
+        register_component<PriestSpells>("priest_spells"),
+        register_component<PriestBlessing>("priest_blessing")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

@@ -1,12 +1,14 @@
 // Fields that single heroes of this game own, held in small components of the entity's set:
 // the vampiress's flight to far rally points ("fly_to") and the frigate mine's trigger
 // ("mine"), the giant's stomp, bastion and massive blow ("giant_stomp", "giant_bastion",
-// "giant_massive"). Typed access: e.get<FlyTo>(), e.get<MineTrigger>().
+// "giant_massive"), the priest's spells and blessing ("priest_spells", "priest_blessing").
+// Typed access: e.get<FlyTo>(), e.get<MineTrigger>().
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "all/components/types.h"
 
@@ -33,11 +35,11 @@ struct MineTrigger {
 // The giant's stomp: it fires for a crowd of `trigger_min_enemies` or one enemy of at least
 // `trigger_min_hp` hit points; each stomp stuns one of its enemies by chance, never one whose
 // bans share a bit with `stun_vis_flags` or whose flags share a bit with `stun_vis_bans`.
-#define GIANT_STOMP_FIELDS(F)         \
-  F(int, trigger_min_enemies, 1)      \
-  F(double, trigger_min_hp, 0)        \
-  F(double, stun_chance, 0)           \
-  F(uint32_t, stun_vis_flags, 0)      \
+#define GIANT_STOMP_FIELDS(F)    \
+  F(int, trigger_min_enemies, 1) \
+  F(double, trigger_min_hp, 0)   \
+  F(double, stun_chance, 0)      \
+  F(uint32_t, stun_vis_flags, 0) \
   F(uint32_t, stun_vis_bans, 0)
 struct GiantStomp {
   GIANT_STOMP_FIELDS(VH_MEMBER)
@@ -46,10 +48,10 @@ struct GiantStomp {
 
 // The giant's bastion aura: while he stays within `max_distance` of his rally point, his
 // first blow gains `damage_per_tick` every `tick_time` seconds, up to `max_damage`.
-#define GIANT_BASTION_FIELDS(F)   \
-  F(double, max_distance, 0)      \
-  F(double, tick_time, 0)         \
-  F(double, damage_per_tick, 0)   \
+#define GIANT_BASTION_FIELDS(F) \
+  F(double, max_distance, 0)    \
+  F(double, tick_time, 0)       \
+  F(double, damage_per_tick, 0) \
   F(double, max_damage, 0)
 struct GiantBastion {
   GIANT_BASTION_FIELDS(VH_MEMBER)
@@ -58,14 +60,36 @@ struct GiantBastion {
 
 // The giant's massive blow: its true damage range, and the chance to kill outright an enemy
 // that it leaves below `instakill_min_hp`.
-#define GIANT_MASSIVE_FIELDS(F)     \
-  F(double, damage_min, 0)          \
-  F(double, damage_max, 0)          \
-  F(double, instakill_chance, 0)    \
+#define GIANT_MASSIVE_FIELDS(F)  \
+  F(double, damage_min, 0)       \
+  F(double, damage_max, 0)       \
+  F(double, instakill_chance, 0) \
   F(double, instakill_min_hp, 0)
 struct GiantMassive {
   GIANT_MASSIVE_FIELDS(VH_MEMBER)
   VH_REFLECTED(GiantMassive)
+};
+
+// The priest's holy light (the soldiers it never takes, the most healed per cast, the chance to
+// revive a dead one), the towers her consecration never blesses, and the soldiers her wings
+// of light buff at each end of a flight (how many, within what range).
+#define PRIEST_SPELLS_FIELDS(F)                    \
+  F(std::vector<std::string>, light_excluded)      \
+  F(int, light_max_per_cast, 1)                    \
+  F(double, light_revive_chance, 0)                \
+  F(std::vector<std::string>, consecrate_excluded) \
+  F(double, wings_range, 0)                        \
+  F(int, wings_count, 0)
+struct PriestSpells {
+  PRIEST_SPELLS_FIELDS(VH_MEMBER)
+  VH_REFLECTED(PriestSpells)
+};
+
+// A tower blessing: the damage factor it adds to its tower while it lasts.
+#define PRIEST_BLESSING_FIELDS(F) F(double, extra_damage, 0)
+struct PriestBlessing {
+  PRIEST_BLESSING_FIELDS(VH_MEMBER)
+  VH_REFLECTED(PriestBlessing)
 };
 
 namespace vh2_templates {

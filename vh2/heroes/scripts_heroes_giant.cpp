@@ -36,8 +36,8 @@ namespace scripts {
 
 namespace {
 
-using utils::is_dead;
 using utils::EntityList;
+using utils::is_dead;
 using utils::pos_of;
 
 // Damage types after which the giant's body is gone and leaves no heap of rocks.
@@ -64,9 +64,9 @@ enum class Pass { Next, Ended };
 void stomp_once(Store* store, Entity* self, const Attack& slot, const EntityList& list) {
   const GiantStomp* g = self->get<GiantStomp>();
   for (const EntityPtr& e : list) {
-    script_utils::queue_damage(store, bullet_parts::new_damage(slot.damage_type.value_or(DAMAGE_PHYSICAL),
-                                                               slot.damage_min.value(), e->id,
-                                                               self->id));
+    script_utils::queue_damage(store,
+                               bullet_parts::new_damage(slot.damage_type.value_or(DAMAGE_PHYSICAL),
+                                                        slot.damage_min.value(), e->id, self->id));
     bullet_parts::queue_mod(store, "mod_giant_slow", e->id, self->id);
   }
   if (!g || list.empty()) return;
@@ -77,8 +77,8 @@ void stomp_once(Store* store, Entity* self, const Attack& slot, const EntityList
     candidates.push_back(e);
   }
   if (candidates.empty() || !(zcore::random() < g->stun_chance)) return;
-  const EntityPtr& chosen = candidates[static_cast<size_t>(
-      zcore::random(static_cast<int>(candidates.size())) - 1)];
+  const EntityPtr& chosen =
+      candidates[static_cast<size_t>(zcore::random(static_cast<int>(candidates.size())) - 1)];
   bullet_parts::queue_mod(store, "mod_giant_stun", chosen->id, self->id);
 }
 
@@ -115,9 +115,9 @@ zcore::Co<Pass> y_stomp(Store* store, Entity* self) {
     const double f = hero_frame::flipped(self) ? -1 : 1;
     const double start = store->tick_ts;
     const Point c = pos_of(self);
-    std::optional<EntityList> found = utils::find_enemies_in_range(
-        store->entities, c, 0, slot->damage_radius.value_or(0), slot->damage_flags.value_or(0),
-        slot->damage_bans.value_or(0));
+    std::optional<EntityList> found =
+        utils::find_enemies_in_range(store->entities, c, 0, slot->damage_radius.value_or(0),
+                                     slot->damage_flags.value_or(0), slot->damage_bans.value_or(0));
     const EntityList list = found.value_or(EntityList{});
     if (slot->sound) sound_db.queue(*slot->sound);
     utils::animation_start(self, slot->animation.value_or("stomp"), std::nullopt, store->tick_ts,
@@ -150,8 +150,8 @@ Stats get_info(const Entity* e) {
 
 void level_up(Entity* self, Store*, bool initial) {
   hero_frame::apply_level_stats(self, {1});
-  if (HeroSkill* s = hero_frame::learned(self, "boulderthrow"); s && initial && self->ranged &&
-                                                                 !self->ranged->attacks.empty()) {
+  if (HeroSkill* s = hero_frame::learned(self, "boulderthrow");
+      s && initial && self->ranged && !self->ranged->attacks.empty()) {
     Attack& a = self->ranged->attacks.front();
     a.disabled = false;
     if (EntityPtr t = entity_db.get_template(a.bullet.value_or("")); t && t->bullet) {
@@ -327,8 +327,7 @@ bool insert(Entity* self, Store* store, MainScript*) {
   const double value = std::ceil(
       factor * zcore::random(static_cast<int>(m->damage_min), static_cast<int>(m->damage_max)));
   EntityPtr d = bullet_parts::new_damage(DAMAGE_TRUE, value, target->id, self->id);
-  const double predicted =
-      std::ceil(value * (target->health ? target->health->damage_factor : 1));
+  const double predicted = std::ceil(value * (target->health ? target->health->damage_factor : 1));
   const double hp = target->health ? target->health->hp.value_or(0) : 0;
   const bool boss = target->vis && (target->vis->flags & F_BOSS);
   if (!boss && (hp - predicted <= 0 ||

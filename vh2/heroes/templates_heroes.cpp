@@ -30,9 +30,10 @@ using templates::INSERT;
 using templates::key;
 using templates::melee_attack;
 using templates::nth;
+using templates::REMOVE;
 using templates::sprite;
-using templates::still_at;
 using templates::still;
+using templates::still_at;
 using templates::UPDATE;
 
 // ---- shared pieces --------------------------------------------------------------------------
@@ -575,8 +576,7 @@ TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys) {
 }
 
 void giant(File& f) {
-  auto h = f.t("hero_giant", "hero",
-               {"auras", "melee", "ranged", "timed_attacks", "giant_stomp"});
+  auto h = f.t("hero_giant", "hero", {"auras", "melee", "ranged", "timed_attacks", "giant_stomp"});
   h->motion->max_speed = 48;
   h->health->dead_lifetime = 25;
   h->hero->tombstone_show_time = 2;
@@ -614,7 +614,9 @@ void giant(File& f) {
   skill(f, h, "bastion", 3, 29, {1, 1, 1}, 1,
         {{"damage_per_tick", {2, 3, 3}}, {"max_damage", {6, 12, 18}}});
   skill(f, h, "massivedamage", 4, 26, {3, 3, 3}, 70,
-        {{"chance", {0.1, 0.2, 0.3}}, {"extra_damage", {60, 120, 180}}, {"health_factor", {3, 3, 3}}});
+        {{"chance", {0.1, 0.2, 0.3}},
+         {"extra_damage", {60, 120, 180}},
+         {"health_factor", {3, 3, 3}}});
   skill(f, h, "hardrock", 5, 30, {1, 2, 3}, 1, {{"extra_hp", {50, 150, 300}}});
 
   h->melee->range = 70.4;
@@ -737,8 +739,7 @@ void giant(File& f) {
   auto stun = f.t("mod_giant_stun", "mod_shock_and_awe");
   stun->modifier->duration = 2;  // the stomp's first level; the level-up writes his own
 
-  templates::animation(f.t("giant_stomp_decal", "decal_timed"), "giant_stomp_stones").z =
-      Z_DECALS;
+  templates::animation(f.t("giant_stomp_decal", "decal_timed"), "giant_stomp_stones").z = Z_DECALS;
 
   auto b = f.t("giant_boulder", "bomb", {"bullet_options"});
   still(b, "hero_giant_proy_0001");
@@ -761,6 +762,160 @@ void giant(File& f) {
   templates::animation(f.t("fx_giant_boulder_explosion", "fx"), "giant_boulder_explosion");
 }
 
+void priest(File& f) {
+  auto h =
+      f.t("hero_priest", "hero", {"melee", "ranged", "teleport", "timed_attacks", "priest_spells"});
+  h->motion->max_speed = 90;
+  h->health->dead_lifetime = 15;
+  h->hero->tombstone_show_time = 2;
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->teleport->disabled = true;  // until wings of light
+  h->teleport->min_distance = 100;
+  h->teleport->sound = "HeroPriestWings";
+  h->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
+  h->info->hero_portrait = hud_portrait(5);
+  h->info->portrait = info_portrait(5);
+  h->info->damage_icon = "magic";
+  bind_hero(h, "hero_priest", true);
+  hero_voice(h, "HeroPriestTaunt", "HeroPriestTauntIntro", "HeroPriestDeath");
+  sprite(h).prefix = "hero_priest";
+
+  {
+    std::vector<double> hp;
+    for (int l = 0; l < 10; ++l) hp.push_back(180 + 20 * l);
+    const std::vector<double> lo{4, 5, 6, 6, 7, 8, 9, 9, 10, 11};
+    const std::vector<double> hi{12, 14, 17, 19, 21, 23, 26, 28, 30, 32};
+    h->hero->level_stats = {
+        {"hp_max", hp},
+        {"regen_health", {23, 25, 28, 30, 33, 35, 38, 40, 43, 45}},
+        {"armor", std::vector<double>(10, 0)},
+        {"melee_damage_min", lo},
+        {"melee_damage_max", hi},
+        {"ranged_damage_min", lo},
+        {"ranged_damage_max", hi},
+    };
+  }
+  level_one(h);
+
+  skill(f, h, "holylight", 1, 16, {1, 2, 3}, 12,
+        {{"heal_hp", {25, 50, 75}}, {"heal_count", {2, 3, 4}}, {"revive_chance", {0.1, 0.2, 0.3}}});
+  skill(f, h, "consecrate", 2, 17, {2, 2, 3}, 18,
+        {{"duration", {6, 10, 14}}, {"extra_damage", {0.15, 0.2, 0.25}}});
+  skill(f, h, "wingsoflight", 3, 18, {3, 1, 1}, 1,
+        {{"range", {100, 100, 100}},
+         {"duration", {10, 20, 30}},
+         {"count", {2, 4, 6}},
+         {"armor", {0.2, 0.2, 0.2}}});
+  skill(f, h, "blessedarmor", 4, 19, {2, 2, 2}, 1, {{"armor", {0.25, 0.5, 0.75}}});
+  skill(f, h, "divinehealth", 5, 20, {1, 2, 3}, 1,
+        {{"extra_hp", {30, 90, 180}}, {"regen_factor", {1.06, 1.18, 1.36}}});
+
+  h->melee->range = 51.2;
+  Attack& strike = blow(melee_attack(h), 4, 12, 0.4);
+  strike.cooldown = 1;
+  strike.damage_type = DAMAGE_MAGICAL;
+  strike.xp_gain_factor = 0.7;
+
+  Attack bolt = f.attack("bullet_attack");
+  bolt.animation = "shoot";
+  bolt.bullet = "bolt_priest";
+  bolt.cooldown = 1 + fts(13);
+  bolt.shoot_time = fts(13);
+  bolt.min_range = 25;
+  bolt.max_range = 150;
+  bolt.vis_flags = F_RANGED;
+  bolt.vis_bans = 0;
+  h->ranged->attacks = {bolt};
+
+  // Holy light has no skill gate: without the skill it heals one soldier by 25.
+  Attack light = f.attack("mod_attack");
+  light.animation = "holylight";
+  light.mod = "mod_priest_heal";
+  light.cooldown = 6;
+  light.shoot_time = fts(4);
+  light.max_range = 125;
+  light.sound = "HeroPriestHolyLight";
+  Attack consecrate = f.attack("mod_attack");
+  consecrate.animation = "consecrate";
+  consecrate.mod = "mod_priest_consecrate";
+  consecrate.cooldown = 8;
+  consecrate.shoot_time = 0.5;
+  consecrate.max_range = 150;
+  consecrate.sound = "HeroPriestConsecrate";
+  consecrate.disabled = true;
+  h->timed_attacks->list = {light, consecrate};
+  {
+    PriestSpells& p = *h->get<PriestSpells>();
+    p.light_excluded = {"soldier_mecha",           "soldier_death_rider",  "soldier_skeleton",
+                        "soldier_skeleton_knight", "soldier_frankenstein", "soldier_sand_warrior",
+                        "soldier_dracolich_golem"};
+    p.light_max_per_cast = 1;
+    p.light_revive_chance = 0;
+    p.consecrate_excluded = {"tower_barrack_1", "tower_barrack_2", "tower_barrack_3",
+                             "tower_assassin", "tower_templar"};
+    p.wings_range = 100;
+    p.wings_count = 0;
+  }
+
+  auto b = f.t("bolt_priest", "bolt");
+  sprite(b).prefix = "bolt_priest";
+  sprite(b).name = "flying";
+  b->bullet->damage_min = 4;
+  b->bullet->damage_max = 12;
+  b->bullet->xp_gain_factor = 0.7;
+
+  auto heal = f.t("mod_priest_heal", "modifier", {"hps", "render"});
+  heal->modifier->duration = 0.8;
+  heal->hps->heal_min = 25;
+  heal->hps->heal_max = 25;
+  heal->hps->heal_every = 9e+99;  // once, at its first tick
+  {
+    Sprite& s = sprite(heal);
+    s.animated = true;
+    s.prefix.reset();
+    s.name = "fx_priest_heal";
+    s.loop = false;
+  }
+  templates::bind(*heal->main_script, "scripts.mod_hps", INSERT | UPDATE);
+
+  templates::animation(f.t("fx_priest_revive", "fx"), "fx_priest_revive");
+  for (bool out : {true, false}) {
+    auto wave = f.t(out ? "fx_priest_wave_out" : "fx_priest_wave_in", "decal_tween");
+    still(wave, "hero_priest_healWave");
+    TweenProp scale;
+    scale.name = "scale";
+    scale.keys = {key(0, out ? v(2.4, 2.4) : v(1, 1)), key(0.32, out ? v(1, 1) : v(2.4, 2.4))};
+    wave->tween->props = {tween_keys(1, {key(0, 255), key(0.32, 0)}), scale};
+  }
+
+  auto armor = f.t("mod_priest_armor", "modifier", {"render", "armor_buff"});
+  armor->modifier->duration = 10;  // the skill's first level; the level-up writes her own
+  armor->modifier->use_mod_offset = false;
+  armor->armor_buff->max_factor = 0.2;
+  armor->armor_buff->step_factor = 0.2;
+  armor->armor_buff->cycle_time = 1e+99;  // no further steps
+  still(armor, "decal_priest_armor");
+  {
+    Sprite& s = nth(f, armor, 2);
+    s.animated = true;
+    s.prefix.reset();
+    s.name = "fx_priest_armor";
+    s.loop = false;
+    s.hide_after_runs = 1;
+  }
+  templates::bind(*armor->main_script, "scripts.mod_armor_buff", INSERT | REMOVE | UPDATE);
+
+  auto bless = f.t("mod_priest_consecrate", "modifier", {"render", "tween", "priest_blessing"});
+  bless->modifier->duration = 6;
+  bless->get<PriestBlessing>()->extra_damage = 0.15;
+  still(bless, "decal_priest_consecrate");
+  bless->tween->disabled = true;
+  bless->tween->remove = false;
+  bless->tween->props = {tween_keys(1, {key(0, 0), key(0.5, 255)})};
+  bless->main_script->update = ScriptUpdateFn::named("scripts.mod_priest_consecrate.update");
+}
+
 }  // namespace
 
 void register_heroes(File& f) {
@@ -771,6 +926,7 @@ void register_heroes(File& f) {
   steam_frigate(f);
   vampiress(f);
   giant(f);
+  priest(f);
 }
 
 }  // namespace vh2_templates

@@ -8,10 +8,10 @@
 
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/hero_roster.h"
+#include "all/commerce/platform_services_gpiab.h"
 #include "all/gui_utils.h"
 #include "all/i18n.h"
 #include "all/pending_content.h"
-#include "all/commerce/platform_services_gpiab.h"
 #include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
@@ -207,7 +207,7 @@ TEST_F(HeroRoom, ANotOwnedSelectedStoreHeroGoesBackOnlyOnceTheStoreKnows) {
       {"hero_giant", false, false, false, "hero_giant"},  // before the first purchase sync
       {"hero_giant", true, false, false, "hero_alric"},
       {"hero_giant", true, false, true, "hero_giant"},
-      {"hero_giant", true, true, false, "hero_giant"},   // the pass owns every hero
+      {"hero_giant", true, true, false, "hero_giant"},     // the pass owns every hero
       {"hero_mirage", true, false, false, "hero_mirage"},  // not a store hero
   };
   for (const Case& c : cases) {
@@ -314,7 +314,8 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
     double armor;
     const char* icon;
   };
-  for (const Shown& c : {Shown{"hero_giant", 5, 450, "17 - 25", 0.35, "heroroom_attackIcons_0001"}}) {
+  for (const Shown& c : {Shown{"hero_giant", 5, 450, "17 - 25", 0.35, "heroroom_attackIcons_0001"},
+                         Shown{"hero_priest", 4, 240, "6 - 19", 0, "heroroom_attackIcons_0002"}}) {
     SCOPED_TRACE(c.hero);
     auto shown = stats(c.hero, "{xp = 0}");
     ASSERT_TRUE(shown);

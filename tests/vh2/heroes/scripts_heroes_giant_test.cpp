@@ -107,8 +107,8 @@ TEST_P(Giant, TheStompWaitsForACrowdOrOneBigEnemyAndRetriesFourFramesLater) {
     std::vector<double> hp;
     bool fires;
   };
-  for (const Case& c : {Case{{50}, false}, Case{{99}, false}, Case{{100}, true},
-                        Case{{50, 50}, true}}) {
+  for (const Case& c :
+       {Case{{50}, false}, Case{{99}, false}, Case{{100}, true}, Case{{50, 50}, true}}) {
     SCOPED_TRACE(c.hp.size() * 1000 + c.hp.front());
     Battle b = battle();
     EntityPtr h = giant(b, {{"stomp", 1}});
@@ -163,8 +163,8 @@ TEST_P(Giant, BothStompsOfALoopHitTheListTakenAtItsStartAndTheStunSparesBossesFl
              false},
         Case{"cliff", "{vis = {flags = " + enemy + " + " + std::to_string(F_CLIFF) + "}}", true,
              false},
-        Case{"flier", "{vis = {flags = " + enemy + " + " + std::to_string(F_FLYING) + "}}",
-             false, false}}) {
+        Case{"flier", "{vis = {flags = " + enemy + " + " + std::to_string(F_FLYING) + "}}", false,
+             false}}) {
     SCOPED_TRACE(c.what);
     Battle b2 = battle();
     EntityPtr g = giant(b2, {{"stomp", 1}});
