@@ -20,6 +20,7 @@ void register_all() {
   register_heroes_mirage();
   register_heroes_giant();
   register_heroes_priest();
+  register_heroes_wizard();
   register_heroes_stage();
   register_mercenaries();
   register_towers_advanced();

@@ -152,7 +152,7 @@ struct HeroArt {
 constexpr HeroArt kHeroes[] = {
     {"hero_alric", 1, 1},   {"hero_mirage", 2, 2},          {"soldier_mirage_illusion", 2, 2},
     {"hero_dwarf", 10, 13}, {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20},
-    {"hero_giant", 8, 8}, {"hero_priest", 5, 5}};
+    {"hero_giant", 8, 8}, {"hero_priest", 5, 5}, {"hero_wizard", 6, 6}};
 
 Rgba hero_colour(int button) {
   return hsv(button * 67.0, 0.7, 0.85);

@@ -12,6 +12,9 @@ VH_REFLECT(GiantBastion, GIANT_BASTION_FIELDS)
 VH_REFLECT(GiantMassive, GIANT_MASSIVE_FIELDS)
 VH_REFLECT(PriestSpells, PRIEST_SPELLS_FIELDS)
 VH_REFLECT(PriestBlessing, PRIEST_BLESSING_FIELDS)
+VH_REFLECT(WizardDisintegrate, WIZARD_DISINTEGRATE_FIELDS)
+VH_REFLECT(WizardRay, WIZARD_RAY_FIELDS)
+VH_REFLECT(WizardBurn, WIZARD_BURN_FIELDS)
 
 namespace vh2_templates {
 
@@ -23,7 +26,10 @@ void register_hero_components(EntityDb& E) {
         register_component<GiantBastion>("giant_bastion"),
         register_component<GiantMassive>("giant_massive"),
         register_component<PriestSpells>("priest_spells"),
-        register_component<PriestBlessing>("priest_blessing")}) {
+        register_component<PriestBlessing>("priest_blessing"),
+        register_component<WizardDisintegrate>("wizard_disintegrate"),
+        register_component<WizardRay>("wizard_ray"),
+        register_component<WizardBurn>("wizard_burn")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

@@ -1,7 +1,8 @@
 // Fields that single heroes of this game own, held in small components of the entity's set:
 // the vampiress's flight to far rally points ("fly_to") and the frigate mine's trigger
 // ("mine"), the giant's stomp, bastion and massive blow ("giant_stomp", "giant_bastion",
-// "giant_massive"), the priest's spells and blessing ("priest_spells", "priest_blessing").
+// "giant_massive"), the priest's spells and blessing ("priest_spells", "priest_blessing"), the
+// wizard's disintegration, rays and burn ("wizard_disintegrate", "wizard_ray", "wizard_burn").
 // Typed access: e.get<FlyTo>(), e.get<MineTrigger>().
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "all/components/types.h"
+#include "constants.h"
 
 class EntityDb;
 
@@ -90,6 +92,43 @@ struct PriestSpells {
 struct PriestBlessing {
   PRIEST_BLESSING_FIELDS(VH_MEMBER)
   VH_REFLECTED(PriestBlessing)
+};
+
+// The wizard's disintegration: the hit points it may take in all at one cast.
+#define WIZARD_DISINTEGRATE_FIELDS(F) F(double, total_damage, 0)
+struct WizardDisintegrate {
+  WIZARD_DISINTEGRATE_FIELDS(VH_MEMBER)
+  VH_REFLECTED(WizardDisintegrate)
+};
+
+// A wizard's ray: the jumps left to an enemy within `bounce_range` of the one it struck, with
+// the bounce filters, and the ids its chain has struck already.
+#define WIZARD_RAY_FIELDS(F)       \
+  F(int, bounces, 0)               \
+  F(double, bounce_range, 0)       \
+  F(uint32_t, bounce_vis_flags, 0) \
+  F(uint32_t, bounce_vis_bans, 0)  \
+  F(std::vector<int>, seen_targets)
+struct WizardRay {
+  WIZARD_RAY_FIELDS(VH_MEMBER)
+  VH_REFLECTED(WizardRay)
+};
+
+// The ray's burn: a roll from `damage_min` to `damage_max` dealt in steps of `damage_every`
+// over the modifier's duration, with the experience it gives and to whom.
+#define WIZARD_BURN_FIELDS(F)              \
+  F(double, damage_min, 0)                 \
+  F(double, damage_max, 0)                 \
+  F(uint32_t, damage_type, DAMAGE_MAGICAL) \
+  F(double, damage_every, 0)               \
+  F(std::vector<std::string>, pop)         \
+  F(double, pop_chance, 0)                 \
+  F(uint32_t, pop_conds, 0)                \
+  F(std::optional<double>, xp_gain_factor) \
+  F(std::optional<int>, xp_dest_id)
+struct WizardBurn {
+  WIZARD_BURN_FIELDS(VH_MEMBER)
+  VH_REFLECTED(WizardBurn)
 };
 
 namespace vh2_templates {

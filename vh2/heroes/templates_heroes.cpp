@@ -16,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "all/components/bullet_options.h"
 #include "all/components/mod_values.h"
 #include "all/templates_parts.h"
+#include "lib/zcore/math.h"
 #include "vh2/heroes/hero_components.h"
 #include "vh2/templates.h"
 
@@ -916,6 +918,168 @@ void priest(File& f) {
   bless->main_script->update = ScriptUpdateFn::named("scripts.mod_priest_consecrate.update");
 }
 
+void wizard(File& f) {
+  auto h = f.t("hero_wizard", "hero",
+               {"teleport", "melee", "ranged", "timed_attacks", "wizard_disintegrate"});
+  h->motion->max_speed = 45;
+  h->health->dead_lifetime = 18;
+  h->hero->tombstone_show_time = 2;
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->teleport->min_distance = 100;
+  h->teleport->sound = "HeroWizardTeleport";
+  h->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
+  h->info->hero_portrait = hud_portrait(6);
+  h->info->portrait = info_portrait(6);
+  h->info->damage_icon = "magic";
+  bind_hero(h, "hero_wizard", true);
+  hero_voice(h, "HeroWizardTaunt", "HeroWizardTauntIntro", "HeroWizardDeath");
+  sprite(h).prefix = "hero_wizard";
+
+  {
+    std::vector<double> hp;
+    for (int l = 0; l < 10; ++l) hp.push_back(115 + 15 * l);
+    h->hero->level_stats = {
+        {"hp_max", hp},
+        {"regen_health", {12, 13, 15, 16, 18, 19, 21, 22, 24, 25}},
+        {"armor", std::vector<double>(10, 0)},
+        {"melee_damage_min", {3, 4, 4, 5, 5, 6, 6, 7, 7, 8}},
+        {"melee_damage_max", {9, 11, 12, 14, 15, 17, 18, 20, 21, 23}},
+        {"ranged_damage_min", {9, 11, 12, 14, 15, 17, 18, 20, 21, 23}},
+        {"ranged_damage_max", {27, 32, 36, 41, 45, 50, 54, 59, 63, 68}},
+    };
+  }
+  level_one(h);
+
+  skill(f, h, "magicmissile", 1, 32, {1, 2, 3}, 15,
+        {{"count", {3, 5, 7}}, {"damage", {12, 18, 24}}});
+  skill(f, h, "chainspell", 2, 31, {2, 2, 2}, 20, {{"bounces", {1, 2, 3}}});
+  skill(f, h, "disintegrate", 3, 35, {3, 3, 3}, 100,
+        {{"total_damage", {170, 330, 480}}, {"count", {4, 6, 8}}});
+  skill(f, h, "arcanereach", 4, 33, {1, 1, 1}, 1, {{"extra_range_factor", {0.25, 0.5, 0.75}}});
+  skill(f, h, "arcanefocus", 5, 34, {1, 2, 3}, 1, {{"extra_damage", {2, 6, 12}}});
+
+  h->melee->range = 44.8;
+  Attack& strike = blow(melee_attack(h), 3, 9, fts(10));
+  strike.cooldown = 1;
+  strike.damage_type = DAMAGE_MAGICAL;
+  strike.xp_gain_factor = 0.45;
+
+  Attack ray = f.attack("bullet_attack");
+  ray.animation = "shoot";
+  ray.bullet = "ray_wizard";
+  ray.cooldown = 1.5;
+  ray.shoot_time = fts(19);
+  ray.min_range = 25;
+  ray.max_range = 125;
+  ray.node_prediction = fts(19);
+  ray.check_target_before_shot = true;
+  ray.vis_flags = F_RANGED;
+  ray.vis_bans = 0;
+  Attack chain = ray;
+  chain.bullet = "ray_wizard_chain";
+  chain.cooldown = 6;
+  chain.xp_from_skill = "chainspell";
+  chain.disabled = true;
+  h->ranged->attacks = {ray, chain};
+  h->ranged->forced_cooldown = 1.5;
+
+  Attack dis = f.attack("area_attack");
+  dis.animation = "disintegrate";
+  dis.cooldown = 25;
+  dis.hit_time = 0.5;
+  dis.max_range = 100;
+  dis.damage_radius = 115;
+  dis.count = 4;
+  dis.vis_flags = F_RANGED;
+  dis.vis_bans = F_CLIFF | F_BOSS;
+  dis.sound = "HeroWizardDesintegrate";
+  dis.disabled = true;
+  h->get<WizardDisintegrate>()->total_damage = 170;
+  Attack missiles = f.attack("bullet_attack");
+  missiles.animations = std::vector<std::string>{"missile_start", "missile_loop", "missile_end"};
+  missiles.shoot_times = std::vector<double>{0.1};
+  missiles.loops = 3;
+  missiles.bullet = "missile_wizard";
+  missiles.bullet_start_offset = std::vector<Point>{v(0, 40)};
+  missiles.cooldown = 12;
+  missiles.min_range = 0;
+  missiles.max_range = 250;
+  missiles.vis_flags = F_RANGED;
+  missiles.vis_bans = 0;
+  missiles.sound = "HeroWizardMissileSummon";
+  missiles.xp_from_skill = "magicmissile";
+  missiles.disabled = true;
+  h->timed_attacks->list = {dis, missiles};
+
+  auto r = f.t("ray_wizard", "bullet", {"bullet_options", "wizard_ray"});
+  {
+    Sprite& s = sprite(r);
+    s.animated = true;
+    s.prefix.reset();
+    s.name = "ray_wizard";
+    s.loop = false;
+    s.anchor = v(0, 0.5);  // drawn from its start point
+    Bullet& b = *r->bullet;
+    b.mod = std::vector<std::string>{"mod_ray_wizard"};
+    b.xp_gain_factor = 0.45;
+    b.hit_fx = "fx_ray_wizard";
+    b.max_track_distance = REF_H / 6;
+    r->get<BulletOptions>()->image_width = 114;
+  }
+  r->sound_events->insert = {"HeroWizardShoot"};
+  templates::bind(*r->main_script, "scripts.ray_wizard_chain", INSERT | UPDATE);
+  auto rc = f.t("ray_wizard_chain", "ray_wizard");
+  rc->bullet->xp_gain_factor.reset();
+  {
+    WizardRay& w = *rc->get<WizardRay>();
+    w.bounces = 1;
+    w.bounce_range = 75;
+    w.bounce_vis_flags = F_RANGED;
+    w.bounce_vis_bans = 0;
+  }
+
+  auto burn = f.t("mod_ray_wizard", "modifier", {"wizard_burn"});
+  burn->modifier->duration = fts(18);
+  {
+    WizardBurn& w = *burn->get<WizardBurn>();
+    w.damage_min = 9;
+    w.damage_max = 27;
+    w.damage_type = DAMAGE_MAGICAL;
+    w.damage_every = fts(1);
+    w.pop = {"pop_bzzt"};
+    w.pop_chance = 1;
+    w.pop_conds = DR_KILL;
+  }
+  templates::bind(*burn->main_script, "scripts.mod_ray_wizard", INSERT | UPDATE);
+  templates::animation(f.t("fx_ray_wizard", "fx"), "ray_wizard_ball").loop = false;
+  templates::animation(f.t("fx_wizard_disintegrate", "fx"), "fx_wizard_disintegrate");
+
+  auto m = f.t("missile_wizard", "bullet", {"bullet_options"});
+  templates::bind(*m->main_script, "scripts.missile", INSERT | UPDATE);
+  {
+    Sprite& s = sprite(m);
+    s.prefix = "missile_wizard";
+    s.name = "flying";
+    s.loop = true;
+    Bullet& b = *m->bullet;
+    b.damage_type = DAMAGE_MAGICAL;
+    b.damage_min = 12;
+    b.damage_max = 12;
+    b.vis_flags = F_RANGED;
+    b.min_speed = 270;
+    b.max_speed = 330;
+    b.acceleration_factor = 0.1;
+    b.turn_speed = 600 * km::pi / 180;
+    b.hit_fx = "fx_ray_wizard";
+    b.particles_name = "ps_missile_wizard";
+    m->get<BulletOptions>()->retarget_range = 99999;
+  }
+  m->sound_events->insert.clear();
+  m->sound_events->hit = {"HeroWizardMissileHit"};
+  f.t("ps_missile_wizard", "ps_missile");
+}
+
 }  // namespace
 
 void register_heroes(File& f) {
@@ -927,6 +1091,7 @@ void register_heroes(File& f) {
   vampiress(f);
   giant(f);
   priest(f);
+  wizard(f);
 }
 
 }  // namespace vh2_templates
