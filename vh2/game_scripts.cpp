@@ -21,6 +21,7 @@ void register_all() {
   register_heroes_giant();
   register_heroes_priest();
   register_heroes_wizard();
+  register_heroes_pirate();
   register_heroes_stage();
   register_mercenaries();
   register_towers_advanced();

@@ -41,6 +41,7 @@ void register_heroes_mirage();
 void register_heroes_giant();
 void register_heroes_priest();
 void register_heroes_wizard();
+void register_heroes_pirate();
 void register_heroes_stage();
 void register_mercenaries();
 // Towers (vh2/towers/).

@@ -153,7 +153,8 @@ struct HeroArt {
 constexpr HeroArt kHeroes[] = {
     {"hero_alric", 1, 1},   {"hero_mirage", 2, 2},          {"soldier_mirage_illusion", 2, 2},
     {"hero_dwarf", 10, 13}, {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20},
-    {"hero_giant", 8, 8},   {"hero_priest", 5, 5},          {"hero_wizard", 6, 6}};
+    {"hero_giant", 8, 8},   {"hero_priest", 5, 5},          {"hero_wizard", 6, 6},
+    {"hero_pirate", 4, 4}};
 
 // The giant's stone bulk, the wizard's staff and the priest's wings, by their button numbers,
 // so that each is told from Alric and the others by more than its colour.

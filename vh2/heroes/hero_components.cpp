@@ -15,6 +15,8 @@ VH_REFLECT(PriestBlessing, PRIEST_BLESSING_FIELDS)
 VH_REFLECT(WizardDisintegrate, WIZARD_DISINTEGRATE_FIELDS)
 VH_REFLECT(WizardRay, WIZARD_RAY_FIELDS)
 VH_REFLECT(WizardBurn, WIZARD_BURN_FIELDS)
+VH_REFLECT(PirateKraken, PIRATE_KRAKEN_FIELDS)
+VH_REFLECT(PirateLoot, PIRATE_LOOT_FIELDS)
 
 namespace vh2_templates {
 
@@ -28,8 +30,9 @@ void register_hero_components(EntityDb& E) {
         register_component<PriestSpells>("priest_spells"),
         register_component<PriestBlessing>("priest_blessing"),
         register_component<WizardDisintegrate>("wizard_disintegrate"),
-        register_component<WizardRay>("wizard_ray"),
-        register_component<WizardBurn>("wizard_burn")}) {
+        register_component<WizardRay>("wizard_ray"), register_component<WizardBurn>("wizard_burn"),
+        register_component<PirateKraken>("pirate_kraken"),
+        register_component<PirateLoot>("pirate_loot")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

@@ -131,6 +131,24 @@ struct WizardBurn {
   VH_REFLECTED(WizardBurn)
 };
 
+// The pirate's kraken: a target needs `min_enemies_nearby` other enemies within `nearby_range`.
+#define PIRATE_KRAKEN_FIELDS(F) \
+  F(int, min_enemies_nearby, 1) \
+  F(double, nearby_range, 0)
+struct PirateKraken {
+  PIRATE_KRAKEN_FIELDS(VH_MEMBER)
+  VH_REFLECTED(PirateKraken)
+};
+
+// The pirate's looting on an enemy: the share of its gold added, and what was added.
+#define PIRATE_LOOT_FIELDS(F) \
+  F(double, percent, 0)       \
+  F(double, extra_loot, 0)
+struct PirateLoot {
+  PIRATE_LOOT_FIELDS(VH_MEMBER)
+  VH_REFLECTED(PirateLoot)
+};
+
 namespace vh2_templates {
 
 // Registers the components above (once per run) and gives the registry their defaults; the

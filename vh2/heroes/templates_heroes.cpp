@@ -1080,6 +1080,157 @@ void wizard(File& f) {
   f.t("ps_missile_wizard", "ps_missile");
 }
 
+void pirate(File& f) {
+  auto h = f.t("hero_pirate", "hero",
+               {"melee", "ranged", "timed_attacks", "pickpocket", "pirate_kraken"});
+  h->motion->max_speed = 75;
+  h->health->dead_lifetime = 20;
+  h->hero->tombstone_show_time = fts(60);
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 1;
+  h->pickpocket->chance = 0.3;
+  h->pickpocket->steal_min = 5;
+  h->pickpocket->steal_max = 10;
+  h->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
+  h->info->hero_portrait = hud_portrait(4);
+  h->info->portrait = info_portrait(4);
+  bind_hero(h, "hero_pirate", true);
+  hero_voice(h, "HeroPirateTaunt", "HeroPirateTauntIntro", "HeroPirateDeath");
+  {
+    Sprite& s = sprite(h);
+    s.prefix = "hero_pirate";
+    if (!s.angles) s.angles = AngleSets{};
+    s.angles->emplace("walk", std::vector<std::string>{"running"});
+    s.angles->emplace("shoot", std::vector<std::string>{"shoot", "shootUp", "shootDown"});
+    s.angles_custom = GroupBounds{{"shoot", {45, 135, 210, 315}}};
+    s.angles_flip_vertical = GroupFlags{{"shoot", true}};
+  }
+
+  {
+    std::vector<double> hp;
+    for (int l = 0; l < 10; ++l) hp.push_back(225 + 25 * l);
+    h->hero->level_stats = {
+        {"hp_max", hp},
+        {"armor", std::vector<double>(10, 0)},
+        {"regen_health", {23, 25, 28, 30, 33, 35, 38, 40, 43, 45}},
+        {"melee_damage_min", {7, 8, 10, 12, 13, 15, 17, 18, 20, 22}},
+        {"melee_damage_max", {12, 16, 19, 22, 25, 28, 31, 34, 37, 41}},
+        {"ranged_damage_min", {24, 29, 35, 41, 47, 53, 59, 65, 71, 76}},
+        {"ranged_damage_max", {44, 55, 66, 76, 87, 98, 109, 120, 131, 142}},
+    };
+  }
+  level_one(h);
+
+  skill(f, h, "swordsmanship", 1, 9, {1, 2, 3}, 1, {{"extra_damage", {3, 9, 18}}});
+  skill(f, h, "looting", 2, 6, {2, 2, 2}, 1, {{"percent", {0.1, 0.2, 0.3}}});
+  skill(f, h, "toughness", 3, 10, {1, 1, 1}, 1,
+        {{"hp_max", {30, 90, 180}}, {"regen", {6, 12, 18}}});
+  skill(f, h, "scattershot", 4, 7, {2, 2, 2}, 45,
+        {{"fragments", {4, 6, 8}}, {"fragment_damage", {12, 14, 15}}});
+  skill(f, h, "kraken", 5, 8, {3, 3, 3}, 70,
+        {{"max_enemies", {4, 5, 6}}, {"slow_factor", {0.75, 0.5, 0.25}}});
+
+  h->melee->range = 83.2;
+  Attack& slash = blow(melee_attack(h), 7, 12, fts(9));
+  slash.cooldown = 1;
+  slash.xp_gain_factor = 0.75;
+
+  Attack gun = f.attack("bullet_attack");
+  gun.animation = "shoot";
+  gun.bullet = "pirate_shotgun";
+  gun.cooldown = 6;
+  gun.shoot_time = fts(15);
+  gun.min_range = 25;
+  gun.max_range = 140;
+  gun.vis_flags = F_RANGED;
+  gun.vis_bans = 0;
+  h->ranged->attacks = {gun};
+
+  Attack kraken = f.attack("aura_attack");
+  kraken.animation = "kraken";
+  kraken.bullet = "kraken_aura";
+  kraken.cooldown = 16;
+  kraken.shoot_time = fts(15);
+  kraken.min_range = 50;
+  kraken.max_range = 200;
+  kraken.vis_flags = F_RANGED;
+  kraken.vis_bans = F_FLYING | F_CLIFF | F_WATER | F_BOSS;
+  kraken.sound = "HeroPirateKraken";
+  kraken.disabled = true;
+  h->get<PirateKraken>()->min_enemies_nearby = 1;
+  h->get<PirateKraken>()->nearby_range = 60;
+  Attack barrel = f.attack("bullet_attack");
+  barrel.animation = "bombing";
+  barrel.bullet = "pirate_exploding_barrel";
+  barrel.cooldown = 12;
+  barrel.shoot_time = fts(9.5);
+  barrel.min_range = 25.6;
+  barrel.max_range = 140.8;
+  barrel.vis_flags = F_RANGED;
+  barrel.vis_bans = F_FLYING;
+  barrel.bullet_start_offset = std::vector<Point>{v(10, 30)};
+  barrel.disabled = true;
+  h->timed_attacks->list = {kraken, barrel};
+
+  auto gun_b = f.t("pirate_shotgun", "shotgun");
+  sprite(gun_b).hidden = true;
+  {
+    Bullet& b = *gun_b->bullet;
+    b.level = 0;
+    b.damage_min = 24;
+    b.damage_max = 44;
+    b.min_speed = 40 * FPS;
+    b.max_speed = 40 * FPS;
+    b.hit_blood_fx = "fx_blood_splat";
+    b.miss_fx = "fx_smoke_bullet";
+    b.miss_fx_water = "fx_splash_small";
+    b.xp_gain_factor = 0.75;
+  }
+  gun_b->sound_events->insert = {"ShotgunSound"};
+
+  auto loot_aura = f.t("pirate_loot_aura", "aura");
+  {
+    Aura& a = *loot_aura->aura;
+    a.mod = "mod_pirate_loot";
+    a.cycle_time = fts(10);
+    a.duration = -1;
+    a.radius = 90;
+    a.track_source = true;
+    a.track_dead = true;
+    a.requires_alive_source = true;
+    a.filter_source = true;
+    a.vis_flags = F_MOD | F_RANGED;
+    a.vis_bans = F_FRIEND | F_BOSS;
+  }
+  templates::bind(*loot_aura->main_script, "scripts.aura_apply_mod", INSERT | UPDATE);
+  auto loot = f.t("mod_pirate_loot", "modifier", {"pirate_loot"});
+  loot->modifier->duration = fts(13);
+  templates::bind(*loot->main_script, "scripts.mod_pirate_loot", INSERT | UPDATE);
+
+  auto grab = f.t("mod_stun_kraken", "modifier", {"render"});
+  grab->modifier->replaces_lower = false;
+  grab->modifier->resets_same = false;
+  grab->modifier->use_mod_offset = false;
+  {
+    Sprite& s = sprite(grab);
+    s.animated = true;
+    s.prefix = "kraken_tentacle";  // and the target's size name at insertion
+    s.size_names = std::vector<std::string>{"small", "big", "big"};
+    s.name = "small";
+  }
+  templates::bind(*grab->main_script, "scripts.mod_stun_kraken", INSERT | UPDATE | REMOVE);
+  auto dps = f.t("mod_dps_kraken", "modifier", {"dps"});
+  dps->modifier->level = 1;
+  dps->modifier->duration = 3;
+  dps->dps->damage_min = 3;
+  dps->dps->damage_max = 3;
+  dps->dps->damage_every = fts(10);
+  templates::bind(*dps->main_script, "scripts.mod_dps", INSERT | UPDATE);
+  auto slow = f.t("mod_slow_kraken", "mod_slow");
+  slow->modifier->duration = fts(11);  // renewed by its aura's cycles of 10 frames
+  slow->slow->factor = 0.75;
+}
+
 }  // namespace
 
 void register_heroes(File& f) {
@@ -1092,6 +1243,7 @@ void register_heroes(File& f) {
   giant(f);
   priest(f);
   wizard(f);
+  pirate(f);
 }
 
 }  // namespace vh2_templates

@@ -30,7 +30,7 @@ using zcore::Value;
 // The heroes this build has.
 const std::vector<std::string> kBuilt = {
     "hero_alric", "hero_mirage", "hero_dwarf", "hero_steam_frigate", "hero_vampiress",
-    "hero_giant", "hero_priest", "hero_wizard",
+    "hero_giant", "hero_priest", "hero_wizard", "hero_pirate",
 };
 
 // One hero: its HUD button and info-bar portrait numbers, the first of its five skill icons (0:
