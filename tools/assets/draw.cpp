@@ -141,7 +141,7 @@ struct Look {
   int size = 0;      // 0 ordinary, 1 big, 2 boss
   std::string side;  // enemy, soldier, hero
   bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
-  std::string mark;  // a hero's own mark: "stone", "staff", "wings" (none: "")
+  std::string mark;  // a hero's own mark: "stone", "staff", "wings", "hat" (none: "")
 };
 
 // The heroes the game has, by the number of their HUD button and of their info-bar portrait,
@@ -156,8 +156,8 @@ constexpr HeroArt kHeroes[] = {
     {"hero_giant", 8, 8},   {"hero_priest", 5, 5},          {"hero_wizard", 6, 6},
     {"hero_pirate", 4, 4}};
 
-// The giant's stone bulk, the wizard's staff and the priest's wings, by their button numbers,
-// so that each is told from Alric and the others by more than its colour.
+// The giant's stone bulk, the wizard's staff, the priest's wings and the pirate's hat, by their
+// button numbers, so that each is told from Alric and the others by more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
     case 8:
@@ -166,6 +166,8 @@ std::string hero_mark(int button) {
       return "staff";
     case 5:
       return "wings";
+    case 4:
+      return "hat";
     default:
       return "";
   }
@@ -180,6 +182,7 @@ void apply_hero_mark(Look& k, int button) {
     k.helmet = false;
   }
   if (k.mark == "staff") k.staff = true;
+  if (k.mark == "hat") k.helmet = k.horns = false;
 }
 
 Rgba hero_colour(int button) {
@@ -338,7 +341,11 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
     fill_ellipse(img, t, 0, 0.12, 0.125 * bulk, 0.08, with_alpha(kSteel, m.alpha));
     fill_rect(img, t, -0.13 * bulk, 0.12, 0.13 * bulk, 0.15, with_alpha(kSteel, m.alpha));
   }
-  if (k.side == "hero") {  // a crown of points
+  if (k.mark == "hat") {  // a black tricorn with a skull's white spot, over the crown
+    Rgba felt = with_alpha(rgb(30, 26, 30), m.alpha);
+    fill_polygon(img, t, {-0.2, 0.1, 0.2, 0.1, 0.1, -0.04, 0, 0.02, -0.1, -0.04}, felt);
+    fill_ellipse(img, t, 0, 0.06, 0.03, 0.025, with_alpha(kWhite, m.alpha));
+  } else if (k.side == "hero") {  // a crown of points
     fill_polygon(img, t,
                  {-0.1, 0.09, -0.1, 0.0, -0.05, 0.05, 0, -0.02, 0.05, 0.05, 0.1, 0.0, 0.1, 0.09},
                  with_alpha(kGold, m.alpha));
