@@ -20,6 +20,10 @@ void register_all() {
   register_umbra();
   register_heroes_alric();
   register_heroes_mirage();
+  register_heroes_giant();
+  register_heroes_priest();
+  register_heroes_wizard();
+  register_heroes_pirate();
   register_heroes_stage();
   register_heroes_beastmaster();
   register_heroes_alien();

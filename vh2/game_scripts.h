@@ -40,6 +40,10 @@ void register_umbra();
 // Heroes and mercenaries (vh2/heroes/).
 void register_heroes_alric();
 void register_heroes_mirage();
+void register_heroes_giant();
+void register_heroes_priest();
+void register_heroes_wizard();
+void register_heroes_pirate();
 void register_heroes_stage();
 void register_heroes_beastmaster();
 void register_heroes_alien();

@@ -291,6 +291,8 @@ void HeroSliderItemView::show(bool with_flash) {
       show_if(rv("hero_room_restore_button"), true);
       break;
     case hero_roster::Availability::available:
+      // A hero still to come cannot be chosen: its battle would play without a hero.
+      if (!hero_roster::playable(hero_name)) break;
       show_if(rv("hero_room_sel_select"), true);
       if (!m->is_seen("hero_room_sel_help")) {
         m->set_seen("hero_room_sel_help");
@@ -302,7 +304,7 @@ void HeroSliderItemView::show(bool with_flash) {
 
 void HeroSliderItemView::select() {
   ScreenMap* m = map();
-  if (!m) return;
+  if (!m || !hero_roster::playable(hero_name)) return;
   for (HeroSliderItemView* i : slider_items(parent_view())) show_if(i->check_image, i == this);
   Value slot = m->active_slot();
   if (!slot.is_table()) return;

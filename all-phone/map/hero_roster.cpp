@@ -104,17 +104,36 @@ bool owned(platform_services::IapStore* iap, const std::string& product) {
   return p.is_table() && p["owned"].truthy();
 }
 
+namespace {
+
+std::string default_hero() {
+  std::string fallback = game_module().default_hero();
+  return fallback.empty() ? "hero_alric" : fallback;
+}
+
+}  // namespace
+
+bool playable(const std::string& hero) {
+  return find_template(hero) != nullptr;
+}
+
 bool correct_selected(Value& slot, const Value& data, platform_services::IapStore* iap) {
-  // Before its first purchase sync the store knows no ownership: resetting then would drop a
-  // bought hero at every quick start.
-  if (!iap || iap->is_premium() || !iap->is_premium_valid() || !slot.is_table()) return false;
+  if (!slot.is_table()) return false;
   const Value& heroes = slot["heroes"];
   if (!heroes.is_table() || !heroes["selected"].is_string()) return false;
   const std::string selected = heroes["selected"].as_string();
+  if (!playable(selected) && pending_content::has("template", selected)) {
+    const std::string fallback = default_hero();
+    logger().info("selected hero %s is not in the game yet: back to %s", selected, fallback);
+    heroes.set("selected", fallback);
+    return true;
+  }
+  // Before its first purchase sync the store knows no ownership: resetting then would drop a
+  // bought hero at every quick start.
+  if (!iap || iap->is_premium() || !iap->is_premium_valid()) return false;
   const Value& entry = data[selected.c_str()];
   if (!entry.is_table() || !entry["iap"].truthy() || owned(iap, selected)) return false;
-  std::string fallback = game_module().default_hero();
-  if (fallback.empty()) fallback = "hero_alric";
+  const std::string fallback = default_hero();
   logger().info("selected hero %s is not owned: back to %s", selected, fallback);
   heroes.set("selected", fallback);
   return true;

@@ -43,11 +43,16 @@ struct HeroSet {
 // The set for this store (null: none) and global record: the free set's copy (with the
 // premium pass, `purchased_heroes` available at once) or the purchase set itself.
 HeroSet choose_set(platform_services::IapStore* iap, const zcore::Value& global);
-// Without the premium pass, a selected store hero that the store does not report owned goes
-// back to the default hero. Applied only once the store's state is known: before its first
-// purchase sync nothing is owned yet. True when the slot changed (the caller saves it).
+// A selected hero still to come (no template yet, on the pending list) goes back to the default
+// hero, whose battle would otherwise play without a hero. Without the premium pass, so does a
+// selected store hero that the store does not report owned, once the store's state is known:
+// before its first purchase sync nothing is owned yet. True when the slot changed (the caller
+// saves it).
 bool correct_selected(zcore::Value& slot, const zcore::Value& data,
                       platform_services::IapStore* iap);
+// Whether the hero can be played: its template is registered. A hero still to come keeps its
+// portrait, lock and price in the room, but no select button.
+bool playable(const std::string& hero);
 
 // The number of the slot's stage records, from 1 up to the first missing one.
 int level_records(const zcore::Value& slot);

@@ -141,6 +141,7 @@ struct Look {
   int size = 0;      // 0 ordinary, 1 big, 2 boss
   std::string side;  // enemy, soldier, hero
   bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
+  std::string mark;  // a hero's own mark: "stone", "staff", "wings", "hat" (none: "")
 };
 
 // The heroes the game has, by the number of their HUD button, of their info-bar portrait and of
@@ -157,7 +158,39 @@ constexpr HeroArt kHeroes[] = {
     // The beastmaster and his animals, the alien, the monk and Van Helsing.
     {"hero_beastmaster", 3, 3, 3}, {"beastmaster_", 3, 10}, {"decal_rhino", 3, 10},
     {"decal_falcon", 3, 11},       {"hero_alien", 7, 7, 7},  {"alien_", 7, 0},
-    {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12}};
+    {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12},
+    // The giant, the priest, the wizard and the pirate.
+    {"hero_giant", 8, 8, 8},       {"hero_priest", 5, 5, 5},  {"hero_wizard", 6, 6, 6},
+    {"hero_pirate", 4, 4, 4}};
+
+// The giant's stone bulk, the wizard's staff, the priest's wings and the pirate's hat, by their
+// button numbers, so that each is told from Alric and the others by more than its colour.
+std::string hero_mark(int button) {
+  switch (button) {
+    case 8:
+      return "stone";
+    case 6:
+      return "staff";
+    case 5:
+      return "wings";
+    case 4:
+      return "hat";
+    default:
+      return "";
+  }
+}
+
+// Puts a hero's mark on its look.
+void apply_hero_mark(Look& k, int button) {
+  k.mark = hero_mark(button);
+  if (k.mark == "stone") {
+    k.skin = rgb(150, 146, 140);
+    k.size = std::max(k.size, 1);
+    k.helmet = false;
+  }
+  if (k.mark == "staff") k.staff = true;
+  if (k.mark == "hat") k.helmet = k.horns = false;
+}
 
 Rgba hero_colour(int button) {
   return hsv(button * 67.0, 0.7, 0.85);
@@ -265,6 +298,7 @@ Look look_of(const Pose& p, int w, int h) {
     k.cape = true;
     k.helmet = button ? button % 2 == 0 : (hh >> 9) % 2 == 0;
     k.horns = button % 5 == 3;
+    apply_hero_mark(k, button);
   } else {
     k.body = hsv(40 + vary, 0.5, 0.75);
     k.accent = darker(k.body, 0.6);
@@ -273,7 +307,7 @@ Look look_of(const Pose& p, int w, int h) {
   k.dark = darker(k.body, 0.55);
   k.bow = has(n, "archer") || has(n, "hunter") || has(n, "ranged") || has(n, "shooter");
   k.staff = has(n, "shaman") || has(n, "munra") || has(n, "wizard") || has(n, "mage") ||
-            has(n, "necro") || has(n, "djinn");
+            has(n, "necro") || has(n, "djinn") || k.mark == "staff";
   if (const OwnEnemy* own = own_enemy(n)) own_look(*own, k);
   if (has(n, "eb_") || w >= 150 || h >= 150) {
     k.size = 2;
@@ -288,6 +322,11 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
   double bulk = k.size == 2 ? 1.25 : k.size == 1 ? 1.12 : 1.0;
   Rgba body = with_alpha(k.body, m.alpha), dark = with_alpha(k.dark, m.alpha);
   Rgba skin = with_alpha(k.skin, m.alpha), accent = with_alpha(k.accent, m.alpha);
+  if (k.mark == "wings") {  // behind the figure, spread wide
+    Rgba wing = with_alpha(rgb(250, 246, 220), m.alpha);
+    fill_polygon(img, t, {-0.08, 0.34, -0.46, 0.14, -0.4, 0.42, -0.12, 0.5}, wing);
+    fill_polygon(img, t, {0.08, 0.34, 0.46, 0.14, 0.4, 0.42, 0.12, 0.5}, wing);
+  }
   if (k.cape)
     fill_polygon(img, t, {-0.14, 0.3, 0.14, 0.3, 0.26 - legs * 0.1, 0.86, -0.26 - legs * 0.1, 0.86},
                  with_alpha(hsv(220, 0.7, 0.55), m.alpha));
@@ -301,6 +340,13 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
   // Torso and belt.
   fill_ellipse(img, t, 0, 0.47, 0.19 * bulk, 0.2, body);
   fill_rect(img, t, -0.17 * bulk, 0.54, 0.17 * bulk, 0.58, accent);
+  if (k.mark == "stone") {  // boulders on his shoulders and chest
+    Rgba rock = with_alpha(rgb(128, 124, 118), m.alpha);
+    fill_ellipse(img, t, -0.17 * bulk, 0.33, 0.09, 0.07, rock);
+    fill_ellipse(img, t, 0.17 * bulk, 0.33, 0.09, 0.07, rock);
+    fill_ellipse(img, t, -0.05, 0.44, 0.06, 0.05, rock);
+    fill_ellipse(img, t, 0.07, 0.48, 0.05, 0.04, rock);
+  }
   // Head.
   fill_ellipse(img, t, 0, 0.17, 0.11 * bulk, 0.11, skin);
   fill_ellipse(img, t, 0.045, 0.16, 0.018, 0.02, with_alpha(kInk, m.alpha));
@@ -309,7 +355,11 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
     fill_ellipse(img, t, 0, 0.12, 0.125 * bulk, 0.08, with_alpha(kSteel, m.alpha));
     fill_rect(img, t, -0.13 * bulk, 0.12, 0.13 * bulk, 0.15, with_alpha(kSteel, m.alpha));
   }
-  if (k.side == "hero") {  // a crown of points
+  if (k.mark == "hat") {  // a black tricorn with a skull's white spot, over the crown
+    Rgba felt = with_alpha(rgb(30, 26, 30), m.alpha);
+    fill_polygon(img, t, {-0.2, 0.1, 0.2, 0.1, 0.1, -0.04, 0, 0.02, -0.1, -0.04}, felt);
+    fill_ellipse(img, t, 0, 0.06, 0.03, 0.025, with_alpha(kWhite, m.alpha));
+  } else if (k.side == "hero") {  // a crown of points
     fill_polygon(img, t,
                  {-0.1, 0.09, -0.1, 0.0, -0.05, 0.05, 0, -0.02, 0.05, 0.05, 0.1, 0.0, 0.1, 0.09},
                  with_alpha(kGold, m.alpha));
@@ -1797,6 +1847,7 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     k.helmet = button % 2 == 0;
     k.horns = button % 5 == 3;
     k.staff = false;
+    apply_hero_mark(k, button);
   } else if (const OwnEnemy* own = own_enemy_pictured(n, f.pose.number)) {
     Image fig = own_bust(*own, w, h);
     int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;

@@ -128,7 +128,7 @@ TEST_F(ChallengeRules, TheAnyHeroEntryShowsTheSelectedHerosPortrait) {
     const char* hero;  // whose icon the portrait must carry
   };
   const Case cases[] = {
-      {"{selected = 'hero_voodoo_witch', status = {}}", "hero_voodoo_witch"},
+      {"{selected = 'hero_giant', status = {}}", "hero_giant"},
       {"{status = {}}", "hero_alric"},
       {"{selected = '', status = {}}", "hero_alric"},
   };

@@ -2,11 +2,16 @@
 // the map data, the set in force with a store, the stats of the room through each hero's
 // level-up, the slider, the choice, purchases through the desktop store stand-in, the skills
 // with their train and reset buttons, and the map's hero badge and balloon.
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "all-phone/map/hero_room.h"
 #include "all-phone/map/hero_roster.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/gui_utils.h"
+#include "all/i18n.h"
+#include "all/pending_content.h"
 #include "all/screens/message_view.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
@@ -199,10 +204,10 @@ TEST_F(HeroRoom, ANotOwnedSelectedStoreHeroGoesBackOnlyOnceTheStoreKnows) {
     bool valid, premium, owned;
     const char* after;
   } cases[] = {
-      {"hero_pirate", false, false, false, "hero_pirate"},  // before the first purchase sync
-      {"hero_pirate", true, false, false, "hero_alric"},
-      {"hero_pirate", true, false, true, "hero_pirate"},
-      {"hero_pirate", true, true, false, "hero_pirate"},   // the pass owns every hero
+      {"hero_giant", false, false, false, "hero_giant"},  // before the first purchase sync
+      {"hero_giant", true, false, false, "hero_alric"},
+      {"hero_giant", true, false, true, "hero_giant"},
+      {"hero_giant", true, true, false, "hero_giant"},     // the pass owns every hero
       {"hero_mirage", true, false, false, "hero_mirage"},  // not a store hero
   };
   for (const Case& c : cases) {
@@ -216,7 +221,7 @@ TEST_F(HeroRoom, ANotOwnedSelectedStoreHeroGoesBackOnlyOnceTheStoreKnows) {
     EXPECT_EQ(slot["heroes"]["selected"].string_or(""), c.after);
     EXPECT_EQ(changed, std::string(c.after) != c.selected);
   }
-  Value slot = test_data::node("{heroes = {selected = 'hero_pirate'}}");
+  Value slot = test_data::node("{heroes = {selected = 'hero_giant'}}");
   EXPECT_FALSE(hero_roster::correct_selected(slot, data, nullptr)) << "no store: no store heroes";
 }
 
@@ -300,6 +305,35 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
   EXPECT_EQ(odd->remaining_points, 0) << "a skill the template lacks costs nothing";
   EXPECT_EQ(logs.count("skill juggling from slot missing in hero hero_alric template", "ERROR"),
             1u);
+
+  // The heroes of the later sets at their starting levels, on their own level-ups.
+  struct Shown {
+    const char* hero;
+    int level;
+    double health;
+    const char* damage;
+    double armor;
+    const char* icon;
+  };
+  for (const Shown& c : {Shown{"hero_giant", 5, 450, "17 - 25", 0.35, "heroroom_attackIcons_0001"},
+                         Shown{"hero_priest", 4, 240, "6 - 19", 0, "heroroom_attackIcons_0002"},
+                         Shown{"hero_wizard", 4, 160, "14 - 41", 0, "heroroom_attackIcons_0002"},
+                         Shown{"hero_pirate", 4, 300, "12 - 22", 0, "heroroom_attackIcons_0001"}}) {
+    SCOPED_TRACE(c.hero);
+    auto shown = stats(c.hero, "{xp = 0}");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->level, c.level);
+    EXPECT_EQ(shown->health, c.health);
+    EXPECT_EQ(shown->damage, c.damage);
+    EXPECT_EQ(shown->armor, i18n::_(gui_utils::armor_value_desc(c.armor, false)));
+    EXPECT_EQ(shown->damage_icon_name, c.icon);
+    EXPECT_EQ(shown->skill_names.size(), 5u);
+    int prices = 0;
+    for (const auto& [key, skill] : shown->skills)
+      for (int p : skill.hr_cost.value_or(std::vector<int>{})) prices += p;
+    EXPECT_EQ(prices, 30) << "fifteen prices";
+    EXPECT_NE(i18n::_(shown->key + "_ATTACKRATE"), shown->key + "_ATTACKRATE");
+  }
 
   // A hero still to come is said once per visit of the map as content not built yet; an unknown
   // one is an error.
@@ -411,6 +445,43 @@ TEST_F(HeroRoom, LockedAndStillToComeHeroesShowTheirLockAndNoStats) {
   EXPECT_FALSE(shown("hero_room_skill_1"));
 }
 
+// A hero still to come (on a test pending list, its template taken away) keeps its portrait in
+// the room but cannot be chosen, and a slot that chose it before goes back to the default hero
+// at map entry: its battle would play without a hero.
+TEST_F(HeroRoom, AHeroStillToComeCannotBeChosenAndGoesBackToTheDefaultAtMapEntry) {
+  const std::filesystem::path list = save_->path() / "pending.tbl";
+  std::ofstream(list) << "return { template = { \"hero_mirage\" } }";
+  pending_content::set_file(list.string());
+  struct Restore {
+    ~Restore() { pending_content::set_file(""); }
+  } restore;
+  entity_db.entities.erase("hero_mirage");
+  struct Case {
+    const char* selected;
+    const char* after;
+  } cases[] = {{"hero_mirage", "hero_alric"}, {"hero_alric", "hero_alric"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    Value slot = test_data::node(std::string("{heroes = {selected = '") + c.selected + "'}}");
+    const bool changed =
+        hero_roster::correct_selected(slot, hero_roster::map_data()["hero_data_free"], nullptr);
+    EXPECT_EQ(slot["heroes"]["selected"].string_or(""), c.after);
+    EXPECT_EQ(changed, std::string(c.after) != c.selected);
+  }
+
+  write_slot("{difficulty = 2, heroes = {selected = 'hero_mirage'}, " + levels(4) + "}");
+  open();
+  entity_db.entities.erase("hero_mirage");  // the map's opening loaded the templates afresh
+  map->update_hero_data();                  // what the map's entry does
+  EXPECT_EQ(slot()["heroes"]["selected"].string_or(""), "hero_alric") << "saved at map entry";
+  map->show_hero_room("hero_mirage");
+  EXPECT_EQ(image("hero_room_portrait"), "heroroom_bigPortraits_0002");
+  EXPECT_FALSE(shown("hero_room_sel_select"));
+  EXPECT_EQ(text("hero_room_stat_health"), "-");
+  item("hero_mirage")->select();
+  EXPECT_EQ(slot()["heroes"]["selected"].string_or(""), "hero_alric");
+}
+
 TEST_F(HeroRoom, TheArrowsShowWhereHeroesLieHiddenEveryFourSeconds) {
   write_slot("{difficulty = 2}");
   open();
@@ -515,7 +586,7 @@ TEST_F(HeroRoom, APurchaseShowsTheProgressThenTheBoughtHeroWithItsSelectButton) 
   start_store();
   open();
   run(2);  // the purchase and product syncs of the map's start
-  map->show_hero_room("hero_pirate");
+  map->show_hero_room("hero_giant");
   tap("hero_room_help_bg");
   ASSERT_TRUE(shown("hero_room_sel_getit"));
   EXPECT_EQ(text("hero_room_sel_getit"), "$2.99");
@@ -576,7 +647,8 @@ TEST_F(HeroRoom, TheHeroBadgeShowsTheSelectedHerosFreePoints) {
       {"{selected = 'hero_alric', status = {hero_alric = {xp = 1300}}}", true, true, "3"},
       {"{selected = 'hero_alric', status = {hero_alric = {xp = 0}}}", false, true, "0"},
       {"{status = {hero_alric = {xp = 1300}}}", false, false, ""},
-      {"{selected = 'hero_dragon', status = {hero_alric = {xp = 1300}}}", false, false, ""},
+      // A hero still to come goes back to Alric at map entry.
+      {"{selected = 'hero_dragon', status = {hero_alric = {xp = 1300}}}", true, true, "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heroes);
