@@ -232,6 +232,12 @@ void HeroSliderItemView::show(bool with_flash) {
   if (skills)
     for (zui::ZView* c : skills->child_views())
       if (auto* s = dynamic_cast<HeroSkillItemView*>(c)) slots.push_back(s);
+  // The same hero shown again (after a training, a purchase or a store's sync) keeps the skill
+  // the player picked; another hero starts on its first.
+  std::string kept;
+  if (skills && !slots.empty() && slots.front()->hero_name == hero_name &&
+      skills->props["selected_view"].is_string())
+    kept = skills->props["selected_view"].as_string();
   size_t loaded = 0;
   if (stats) {
     for (int i = 1; i <= static_cast<int>(slots.size()); ++i) {
@@ -255,7 +261,10 @@ void HeroSliderItemView::show(bool with_flash) {
     slots[i]->hero_name.clear();
   }
   if (loaded > 0) {
-    slots.front()->select();
+    HeroSkillItemView* picked = slots.front();
+    for (size_t i = 0; i < loaded; ++i)
+      if (!kept.empty() && slots[i]->skill_name == kept) picked = slots[i];
+    picked->select();
   } else {
     set_text(rv("hero_room_skill_title"), "");
     set_text(rv("hero_room_skill_desc"), "");

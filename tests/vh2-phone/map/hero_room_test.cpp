@@ -564,6 +564,25 @@ TEST_F(HeroRoom, TrainingFollowsThePointsAndThePrices) {
   EXPECT_EQ(status("hero_alric")["xp"].number_or(0), 115300) << "skills never spend experience";
 }
 
+TEST_F(HeroRoom, TheSameHeroShownAgainKeepsThePickedSkillAndAnotherStartsOnItsFirst) {
+  write_slot("{difficulty = 2}");
+  open();
+  map->show_hero_room("hero_alric");
+  tap("hero_room_help_bg");
+  auto picked = [&] { return v("hero_room_skills")->props["selected_view"].string_or(""); };
+  skill_slot(4)->select();
+  const std::string fourth = skill_slot(4)->skill_name;
+  ASSERT_EQ(picked(), fourth);
+  // A store's sync or a purchase shows the room again, the player's pick still chosen.
+  map->show_hero_room("hero_alric");
+  EXPECT_EQ(picked(), fourth);
+  EXPECT_EQ(text("hero_room_skill_title"), i18n::_("HERO_ALRIC_FLURRY_TITLE"));
+  // Another hero opens on its first skill.
+  map->show_hero_room("hero_mirage");
+  EXPECT_EQ(picked(), skill_slot(1)->skill_name);
+  EXPECT_NE(picked(), fourth);
+}
+
 TEST_F(HeroRoom, PointsCanBeSpentOnALockedHeroFromItsStartingLevel) {
   write_slot("{difficulty = 2, " + levels(1) + "}");
   open();
