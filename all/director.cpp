@@ -13,6 +13,7 @@
 #include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
+#include "all/screen_names.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -87,6 +88,17 @@ std::optional<int> whole_of(const Value& v, zcore::IntRange range) {
   std::optional<double> d = number_of(v);
   if (!d || *d != std::floor(*d)) return std::nullopt;
   return zcore::checked_int(*d, range);
+}
+
+// A screen name that comes from outside the code (a start-up option, the screen table's next,
+// a screen's outcome): itself when it is on the game's list of screens. Otherwise the map (the
+// save slots when no slot is active) comes instead, with a warning: the player is never left
+// on the old screen.
+std::string checked_screen(const std::string& asked, const char* from) {
+  if (screen_names::find(asked)) return asked;
+  const Screen instead = storage.active_slot_idx ? Screen::map : Screen::slots;
+  log().warning("%s %s names no screen; going to %s", from, asked, screen_names::name(instead));
+  return screen_names::name(instead);
 }
 
 bool flag_off(const Value& v) {
@@ -346,7 +358,7 @@ void Director::init(const Value& p, const Value& props) {
   if (screen.truthy() || level.truthy() || challenge.truthy()) {
     game_services->activate_slot_1();
     if (screen.truthy()) {
-      next_item_name = screen.string_or(screen.describe());
+      next_item_name = checked_screen(screen.string_or(screen.describe()), "-screen");
       next_item_args = Value::table();
       next_item_args.set("custom", params["custom"]);
       next_item_args.set("texture_size", params["texture_size"]);
@@ -779,7 +791,7 @@ void Director::next_from_table(const std::string& item_name) {
     log().debug("skipping screen %s. %s passed", next, nrow["skip_check"].as_string());
     row = nrow;
   }
-  next_item_name = row["next"].as_string();
+  next_item_name = checked_screen(row["next"].as_string(), "the screen table's next");
   next_item_args = Value::table();
 }
 
@@ -796,7 +808,7 @@ void Director::item_done_callback(const std::string& item_name, const Value& out
       return;
     }
     if (outcome["next_item_name"].is_string()) {
-      next_item_name = outcome["next_item_name"].as_string();
+      next_item_name = checked_screen(outcome["next_item_name"].as_string(), "the switch to");
       next_item_args = outcome;
       return;
     }
@@ -830,7 +842,7 @@ void Director::battle_done(const BattleOutcome& outcome) {
     next_from_table("game");
     return;
   }
-  next_item_name = outcome.next_item_name;
+  next_item_name = checked_screen(outcome.next_item_name, "the battle's outcome");
   next_item_args = args;
 }
 
