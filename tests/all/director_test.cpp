@@ -409,8 +409,7 @@ TEST_F(DirectorTest, SwitchBehindTheDoors) {
   events.clear();
   shown_names.clear();
 
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "slots");
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::slots);
   a->done(outcome);
   d->update(0.1);  // queued: doors in front, closing starts (this update's time is not counted)
   EXPECT_EQ(d->active_item, loading);
@@ -476,9 +475,8 @@ TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   // b -> b again behind the doors, twice: the doors' groups were loaded only at the first.
   for (int round = 0; round < 2; ++round) {
-    Value outcome = Value::table();
-    outcome.set("next_item_name", "slots");
-    outcome.set("force_reload", true);
+    ScreenSwitch outcome = ScreenSwitch::to(Screen::slots);
+    outcome.force_reload = true;
     b->done(outcome);
     ASSERT_GT(run_until([&] { return d->active_item == b && !d->queued_item; }), 0);
   }
@@ -492,14 +490,13 @@ TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
 
   // A screen loaded under "en" and left under "fr" releases the "en" group.
   events.clear();
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "credits");
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::credits);
   b->done(outcome);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
   EXPECT_GE(index_of("queue atlas screens_common_en 0.5000"), 0);
   i18n::load_locale("fr");
   events.clear();
-  outcome.set("next_item_name", "slots");
+  outcome = ScreenSwitch::to(Screen::slots);
   a->done(outcome);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   EXPECT_GE(index_of("unload atlas screens_common_en 0.5000"), 0);
@@ -519,17 +516,17 @@ TEST_F(DirectorTest, OutcomesAndSkipChecks) {
     should_ask = c.ask;
     d->active_item = a;
     a->done_callback_called = false;
-    d->item_done_callback("vh2_end", Value::table());
+    d->item_done_callback("vh2_end", ScreenSwitch{});
     EXPECT_EQ(d->next_item_name, c.expect) << c.ask;
   }
   // A named screen comes with the whole outcome as its arguments.
   a->done_callback_called = false;
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "credits");
-  outcome.set("slot_idx", 2);
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::credits);
+  outcome.args = MapArgs{{}, {}, 2};
   d->item_done_callback("vh2_end", outcome);
   EXPECT_EQ(d->next_item_name, "credits");
-  EXPECT_EQ(d->next_item_args["slot_idx"], Value(2));
+  ASSERT_TRUE(d->next_item_args.get<MapArgs>());
+  EXPECT_EQ(d->next_item_args.get<MapArgs>()->slot_idx, std::optional<int>(2));
   // A second done callback is ignored with its log line.
   d->next_item_name.reset();
   d->item_done_callback("vh2_end", outcome);
@@ -537,11 +534,11 @@ TEST_F(DirectorTest, OutcomesAndSkipChecks) {
   EXPECT_TRUE(logged("  Done callback already called... Ignoring!"));
   // No next in the row: nothing chosen. quit: quits.
   a->done_callback_called = false;
-  d->item_done_callback("credits", Value::table());
+  d->item_done_callback("credits", ScreenSwitch{});
   EXPECT_FALSE(d->next_item_name);
   a->done_callback_called = false;
-  Value q = Value::table();
-  q.set("quit", true);
+  ScreenSwitch q;
+  q.quit = true;
   d->item_done_callback("credits", q);
   EXPECT_TRUE(quit_posted);
 }
@@ -554,21 +551,22 @@ TEST_F(DirectorTest, TheBattlesOutcomeNamesTheNextScreen) {
   struct Case {
     BattleOutcome outcome;
     std::string next;
-    Value show;
+    std::optional<std::string> show;
   };
-  for (const Case& c : {Case{{"credits", "shop"}, "credits", Value("shop")},
-                        Case{{"credits", std::nullopt}, "credits", Value()},
-                        Case{{"", std::nullopt}, "slots", Value()}}) {
+  for (const Case& c : {Case{{"credits", "shop"}, "credits", "shop"},
+                        Case{{"credits", std::nullopt}, "credits", std::nullopt},
+                        Case{{"", std::nullopt}, "slots", std::nullopt}}) {
     SCOPED_TRACE(c.outcome.next_item_name);
     d->next_item_name.reset();
     d->active_item = battle;
     battle->done_callback_called = false;
     d->battle_done(c.outcome);
     EXPECT_EQ(d->next_item_name, c.next);
-    EXPECT_EQ(d->next_item_args["show"], c.show);
+    const MapArgs* map = d->next_item_args.get<MapArgs>();
+    EXPECT_EQ(map ? map->show : std::nullopt, c.show);
     EXPECT_TRUE(battle->done_callback_called);
   }
-  EXPECT_EQ(d->next_item_args["next_item_name"], Value()) << "from the table: no arguments";
+  EXPECT_FALSE(d->next_item_args.next) << "from the table: no arguments";
   // Once done, the battle's second outcome is ignored.
   d->next_item_name.reset();
   d->battle_done(BattleOutcome{});
@@ -589,29 +587,29 @@ TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
     bool held;
     std::set<std::string> features;
     std::vector<std::string> at_start;
-    const char* outcome;  // a field set in the outcome of the screen shown
+    ScreenArgs outcome;  // what the screen shown hands over
     std::vector<std::string> after;
   };
   const Case cases[] = {
-      {"consent held", true, {}, all, "", {}},
+      {"consent held", true, {}, all, {}, {}},
       {"consent given",
        false,
        {},
        before_consent,
-       "privacy_policy_accepted",
+       ConsentAnswer{false, 3, 2001},
        {"consent given 3/2001", "platform init all", "marketing init"}},
-      {"simple consent", true, {}, all, "simple_privacy_policy_accepted", {"simple consent"}},
+      {"simple consent", true, {}, all, ConsentAnswer{true, 0, 0}, {"simple consent"}},
       {"delayed to the splash's end",
        true,
        {"delay_services_init"},
        before_consent,
-       "splash_done",
+       SplashDone{},
        starts},
       {"delayed for consent",
        true,
        {"delay_services_init", "requires_privacy_policy"},
        before_consent,
-       "splash_done",
+       SplashDone{},
        {}},
   };
   for (const Case& c : cases) {
@@ -635,10 +633,8 @@ TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
     log.calls.clear();
     d->active_item = a;
     a->done_callback_called = false;
-    Value outcome = Value::table();
-    if (*c.outcome) outcome.set(c.outcome, true);
-    outcome.set("birth_month", 3);
-    outcome.set("birth_year", 2001);
+    ScreenSwitch outcome;
+    outcome.args = c.outcome;
     d->item_done_callback("credits", outcome);
     EXPECT_EQ(log.calls, c.after);
     log.calls.clear();
@@ -656,8 +652,8 @@ TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {
   p.set("screen", "credits");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
-  Value outcome = Value::table();
-  outcome.set("prevent_loading", true);
+  ScreenSwitch outcome;
+  outcome.prevent_loading = true;
   // "credits" has no next: name it through a row with one.
   d->item_props.set("credits", d->item_props["vh2_end"]);
   d->item_props["credits"].set("next", "slots");
@@ -729,9 +725,10 @@ TEST_F(DirectorTest, StartUpOptions) {
   p.set("level", "3");
   start(p);
   EXPECT_EQ(d->next_item_name, "game");
-  EXPECT_EQ(d->next_item_args["level_idx"], Value(3));
-  EXPECT_EQ(d->next_item_args["level_mode"], Value(GAME_MODE_CAMPAIGN));
-  EXPECT_EQ(d->next_item_args["level_difficulty"], Value(DIFFICULTY_NORMAL));
+  ASSERT_TRUE(d->next_item_args.get<BattleRequest>());
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, 3);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, GAME_MODE_CAMPAIGN);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_difficulty, DIFFICULTY_NORMAL);
   game_services->hero = "hero_alric";
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
@@ -763,12 +760,13 @@ TEST_F(DirectorTest, StartUpOptions) {
 
   // Mode and difficulty from the options; -screen wins over -level.
   Value q = Value::table();
-  q.set("screen", "credits");
+  q.set("screen", "comics");
   q.set("level", "5");
   q.set("custom", "7");
   start(q);
-  EXPECT_EQ(d->next_item_name, "credits");
-  EXPECT_EQ(d->next_item_args["custom"], Value("7"));
+  EXPECT_EQ(d->next_item_name, "comics");
+  ASSERT_TRUE(d->next_item_args.get<ComicArgs>());
+  EXPECT_EQ(d->next_item_args.get<ComicArgs>()->number, std::optional<int>(7));
 }
 
 // Options that reach the director unchecked fall back as the start-up checks do: a stage no
@@ -801,9 +799,10 @@ TEST_F(DirectorTest, StartUpOptionsOutOfRangeFallBack) {
       continue;
     }
     EXPECT_EQ(d->next_item_name, "game") << c.level;
-    EXPECT_EQ(d->next_item_args["level_idx"], Value(*c.level_idx)) << c.level;
-    EXPECT_EQ(d->next_item_args["level_mode"], Value(c.level_mode)) << c.level;
-    EXPECT_EQ(d->next_item_args["level_difficulty"], Value(c.level_difficulty)) << c.level;
+    ASSERT_TRUE(d->next_item_args.get<BattleRequest>()) << c.level;
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, *c.level_idx) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, c.level_mode) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_difficulty, c.level_difficulty) << c.level;
   }
 }
 
@@ -825,9 +824,10 @@ TEST_F(DirectorTest, StartUpChallenge) {
   start(p);
   EXPECT_FALSE(quit_posted);
   EXPECT_EQ(d->next_item_name, "game");
-  EXPECT_EQ(d->next_item_args["level_idx"], Value(6));
-  EXPECT_EQ(d->next_item_args["level_mode"], Value(3));
-  EXPECT_EQ(d->next_item_args["level_challenge"]["id"], Value("c2"));
+  ASSERT_TRUE(d->next_item_args.get<BattleRequest>());
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, 6);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, 3);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_challenge->id, "c2");
   // The battle gets the row as a typed challenge.
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
@@ -849,16 +849,13 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
   const std::vector<BattleRequest>& made = game_services->made;
   const std::weak_ptr<Store>& store = game_services->store;
   start();
-  Value args = Value::table();
-  args.set("next_item_name", "game");
-  args.set("level_idx", 12);
-  args.set("level_mode", GAME_MODE_HEROIC);
-  args.set("level_challenge",
+  BattleRequest request = battle_request::for_stage("level12", GAME_MODE_HEROIC);
+  request.level_challenge = LevelChallenge::from_value(
            *zcore::read_data_text(R"(return {id = "c9", level_idx = 12, game_mode = 2,
                difficulty = 2, restrictions = {forced_hero = "hero_forced", tower_count = 3},
                rewards = {gems = 4}})",
                                   "challenge"));
-  d->item_done_callback("splash", args);
+  d->item_done_callback("splash", ScreenSwitch::to(Screen::game, request));
   events.clear();
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
@@ -894,7 +891,11 @@ class BattleSetUpTest : public DirectorTest {
  protected:
   void SetUp() override {
     DirectorTest::SetUp();
-    i18n::load_locale("en");
+    {
+      // These tests load no translation table: the texts stay keys.
+      test_log::FixtureGap gap({"i18n.ERROR"});
+      i18n::load_locale("en");
+    }
     configure();
   }
   // The director's services for a battle: the slot's hero and a stage made by the test.
@@ -909,20 +910,16 @@ class BattleSetUpTest : public DirectorTest {
   void ask_battle(int mode, bool challenge) {
     game_services->stage->comic = stage_comic;
     start();
-    Value first = Value::table();
-    first.set("next_item_name", "slots");
+    ScreenSwitch first = ScreenSwitch::to(Screen::slots);
     d->item_done_callback("splash", first);
     ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
-    Value args = Value::table();
-    args.set("next_item_name", "game");
-    args.set("level_idx", 7);
-    args.set("level_mode", mode);
+    BattleRequest request = battle_request::for_stage("level07", mode);
     if (challenge) {
-      args.set("level_challenge",
+      request.level_challenge = LevelChallenge::from_value(
                *zcore::read_data_text(
                    "return {id = \"c1\", level_idx = 7, game_mode = 1, difficulty = 2}", "c"));
     }
-    b->done(args);
+    b->done(ScreenSwitch::to(Screen::game, request));
     events.clear();
     d->update(0.1);
   }
@@ -943,8 +940,9 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
   ask_battle(GAME_MODE_CAMPAIGN, false);
   ASSERT_EQ(d->queued_item, comic);
   EXPECT_EQ(comic->item_name, "comics");
-  EXPECT_EQ(comic->args["level_idx"], Value(7));
-  EXPECT_EQ(comic->args["comic_data"], Value("comic two"));
+  ASSERT_TRUE(comic->args.get<ComicArgs>());
+  EXPECT_EQ(comic->args.get<ComicArgs>()->level_idx, 7);
+  EXPECT_EQ(comic->args.get<ComicArgs>()->comic_data, "comic two");
   EXPECT_EQ(d->game, battle);
   // Battle and stage atlases at the battle's scale, the HUD's, the sounds, the hero, then the
   // comic's own atlas (without the loading screen's) at the comic's scale.
@@ -964,7 +962,7 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
 
   // The comic's end brings the prepared battle in at once: no doors, nothing loaded again.
   events.clear();
-  comic->done(Value());
+  comic->done(ScreenSwitch{});
   ASSERT_EQ(d->queued_item, battle);
   ASSERT_EQ(run_until([&] { return d->active_item == battle; }), 2);
   EXPECT_NE(d->active_item, loading);
@@ -1030,9 +1028,10 @@ TEST_F(DirectorTest, AComicWithoutABattleGoesOnByItsRow) {
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == comic; }), 0);
   EXPECT_EQ(comic->item_name, "comics");
-  EXPECT_EQ(comic->args["comic_data"], Value("comic five"));
+  ASSERT_TRUE(comic->args.get<ComicArgs>());
+  EXPECT_EQ(comic->args.get<ComicArgs>()->comic_data, "comic five");
   EXPECT_EQ(comic->required_textures, (std::vector<std::string>{"loading_common", "comic_5"}));
-  comic->done(Value());
+  comic->done(ScreenSwitch{});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
 }
 
@@ -1042,9 +1041,7 @@ TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
   test_log::FixtureGap gap({"director.ERROR"});
   battle->fail_with = {"grid", "waves"};
   start();
-  Value args = Value::table();
-  args.set("next_item_name", "game");
-  args.set("level_idx", 97);
+  const ScreenSwitch args = ScreenSwitch::to(Screen::game, battle_request::for_stage("level97"));
   d->item_done_callback("splash", args);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   EXPECT_EQ(index_of("update game"), -1);
@@ -1070,9 +1067,7 @@ TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
 TEST_F(DirectorTest, AStageStillToComeGoesBackWithOneWarning) {
   start();
   LogCapture logs(*zcore::log::find("director"), zcore::log::INFO_LEVEL);
-  Value args = Value::table();
-  args.set("next_item_name", "game");
-  args.set("level_idx", 95);
+  const ScreenSwitch args = ScreenSwitch::to(Screen::game, battle_request::for_stage("level95"));
   d->item_done_callback("splash", args);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   EXPECT_EQ(index_of("init game"), -1);
@@ -1084,29 +1079,24 @@ TEST_F(DirectorTest, AStageStillToComeGoesBackWithOneWarning) {
 // outcome, never leaves the player on the old screen: the map comes instead (the save slots
 // when no slot is active), with a warning and no ERROR line.
 TEST_F(DirectorTest, ASwitchToANameThatIsNoScreenGoesToTheMapOrTheSlots) {
+  Value p = Value::table();
+  p.set("screen", "shop_room");
+  start(p);  // the first warning makes the director's logger
   for (std::optional<int> slot : {std::optional<int>(), std::optional<int>(1)}) {
     const std::string expect = slot ? "map" : "slots";
     SCOPED_TRACE(expect);
     storage.active_slot_idx = slot;
-    LogCapture logs(*zcore::log::find("director"), zcore::log::INFO_LEVEL);
-    Value p = Value::table();
-    p.set("screen", "shop_room");
+    LogCapture logs({"director"});
     start(p);
     EXPECT_EQ(d->next_item_name, expect);
 
     d->active_item = a;
-    a->done_callback_called = false;
-    Value outcome = Value::table();
-    outcome.set("next_item_name", "shop_room");
-    d->item_done_callback("credits", outcome);
-    EXPECT_EQ(d->next_item_name, expect);
-
     d->item_props["credits"].set("next", "shop_room");
     a->done_callback_called = false;
-    d->item_done_callback("credits", Value::table());
+    d->item_done_callback("credits", ScreenSwitch{});
     EXPECT_EQ(d->next_item_name, expect);
 
-    for (const char* from : {"-screen", "the switch to", "the screen table's next"})
+    for (const char* from : {"-screen", "the screen table's next"})
       EXPECT_EQ(logs.count(std::string(from) + " shop_room names no screen; going to " + expect,
                            "WARNING"),
                 1u)
@@ -1114,6 +1104,99 @@ TEST_F(DirectorTest, ASwitchToANameThatIsNoScreenGoesToTheMapOrTheSlots) {
     EXPECT_EQ(logs.count("", "ERROR"), 0u);
   }
   storage.active_slot_idx.reset();
+}
+
+// Every switch the game's screens hand over, through the game's own screen table: each reaches
+// the screen it names (or the one the table names next) with its typed arguments, and the
+// director logs no ERROR line on the way.
+TEST_F(DirectorTest, EveryScreensSwitchesReachTheirScreensThroughTheGamesTable) {
+  test_log::FixtureGap gap({"i18n.ERROR"});
+  i18n::load_locale("en");
+  std::map<std::string, std::shared_ptr<TestScreen>> screens;
+  struct Unregister {
+    std::vector<std::string> modules;
+    ~Unregister() {
+      for (const std::string& m : modules) director::unregister_screen(m);
+    }
+  } unregister;
+  for (const char* m : {"screen_splash", "screen_consent", "screen_slots", "screen_credits",
+                        "screen_map", "screen_vh2_end"}) {
+    screens[m] = std::make_shared<TestScreen>(&events, std::vector<std::string>{},
+                                              std::vector<std::string>{});
+    director::register_screen(m, [s = screens[m]] { return s; });
+    unregister.modules.push_back(m);
+  }
+  game_services->stage = FakeGameServices::StageGroups{};
+  files = {{{VH_PATH_GAME_TARGET + "/data/comics/02.csv", "comic two"}}};
+  should_ask = true;
+  std::optional<Value> table =
+      zcore::read_data_file(std::string(VH_SOURCE_DIR) + "/vh2-phone/data/screens.tbl");
+  ASSERT_TRUE(table);
+  Value params = Value::table();
+  params.set("texture_size", "iphonehd");
+  params.set("vsync", true);
+  d->init(params, (*table)["item_props"]);
+  ASSERT_GT(run_until([&] { return d->active_item && d->active_item->item_name == "splash"; }), 0);
+  ASSERT_TRUE(zcore::log::find("director"));
+  LogCapture logs({"director"});
+
+  auto args = [](ScreenArgs a) {
+    ScreenSwitch sw;
+    sw.args = std::move(a);
+    return sw;
+  };
+  ScreenSwitch reload = ScreenSwitch::to(Screen::slots);
+  reload.force_reload = true;
+  ScreenSwitch quit;
+  quit.quit = true;
+  struct Step {
+    const char* what;
+    ScreenSwitch sw;  // what the shown screen hands over; a battle hands `outcome`
+    std::optional<BattleOutcome> outcome;
+    const char* shown;  // the screen shown after it
+    MapArgs opens = {};  // the map's arguments, when it is the map
+  };
+  const Step steps[] = {
+      {"the splash ends", args(SplashDone{}), {}, "consent"},
+      {"the consent is given", args(ConsentAnswer{false, 3, 2001}), {}, "slots"},
+      {"the credits from the slots", ScreenSwitch::to(Screen::credits), {}, "credits"},
+      {"the credits end", ScreenSwitch::to(Screen::slots), {}, "slots"},
+      {"the language changes", reload, {}, "slots"},
+      {"a slot is played", ScreenSwitch::to(Screen::map, MapArgs{{}, {}, 1}), {}, "map",
+       MapArgs{{}, {}, 1}},
+      {"a stage starts", ScreenSwitch::to(Screen::game, battle_request::for_stage("level03")), {},
+       "game"},
+      {"the defeat's gems", {}, BattleOutcome{"map", "shop"}, "map", MapArgs{"shop", {}, {}}},
+      {"a comic from the map", ScreenSwitch::to(Screen::comics, ComicArgs{2, "", {}}), {},
+       "comics"},
+      {"the comic ends", {}, {}, "map"},
+      {"the last stage", ScreenSwitch::to(Screen::game, battle_request::for_stage("level15")), {},
+       "game"},
+      {"its victory", {}, BattleOutcome{"vh2_end", std::nullopt}, "vh2_end"},
+      {"the end sequence ends", ScreenSwitch::to(Screen::map, MapArgs{{}, 15, {}}), {}, "map",
+       MapArgs{{}, 15, {}}},
+      {"back to the slots", ScreenSwitch::to(Screen::slots), {}, "slots"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::string from = d->active_item->item_name;
+    if (s.outcome)
+      battle->done(*s.outcome);
+    else if (from == "comics")
+      comic->done(s.sw);
+    else
+      d->item_done_callback(from, s.sw);
+    ASSERT_GT(run_until([&] { return d->active_item->item_name == s.shown && !d->queued_item; }),
+              0);
+    // What the map opens on comes typed: the slot played, the defeat's shop, the end's stage.
+    if (std::string(s.shown) == "map") {
+      const MapArgs* got = screens["screen_map"]->args.get<MapArgs>();
+      EXPECT_EQ(got ? *got : MapArgs{}, s.opens);
+    }
+  }
+  d->item_done_callback("slots", quit);
+  EXPECT_TRUE(quit_posted);
+  EXPECT_EQ(logs.count("", "ERROR"), 0u);
 }
 
 TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
@@ -1218,8 +1301,7 @@ TEST_F(DirectorTest, BehindTheDoorsNoScreenGetsInput) {
   p.set("screen", "credits");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "slots");
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::slots);
   a->done(outcome);
   a->inputs.clear();
   // Closing, closed with the next screen being prepared, and opening over it.
