@@ -388,11 +388,10 @@ void Director::init(const Value& p, const Value& props) {
       if (std::optional<int> stage = whole_of(level, battle_request::STAGES)) {
         next_item_name = screen_names::name(Screen::game);
         next_item_args = ScreenSwitch::to(
-            Screen::game,
-            battle_request::for_stage(battle_request::level_name(*stage),
-                                      option("mode", battle_request::MODES, GAME_MODE_CAMPAIGN),
-                                      option("diff", battle_request::DIFFICULTIES,
-                                             DIFFICULTY_NORMAL)));
+            Screen::game, battle_request::for_stage(
+                              battle_request::level_name(*stage),
+                              option("mode", battle_request::MODES, GAME_MODE_CAMPAIGN),
+                              option("diff", battle_request::DIFFICULTIES, DIFFICULTY_NORMAL)));
       } else {
         log().warning("-level %s is not a stage from %d to %d; starting as usual",
                       level.string_or(level.describe()), battle_request::STAGES.lo,
@@ -914,7 +913,8 @@ void Director::update(double dt) {
         if (battle)
           battle->init(w, h, [this](const BattleOutcome& outcome) { battle_done(outcome); });
         else
-          q->init(w, h, [this, name](const ScreenSwitch& outcome) { item_done_callback(name, outcome); });
+          q->init(w, h,
+                  [this, name](const ScreenSwitch& outcome) { item_done_callback(name, outcome); });
         q->done_callback_called = false;
         queued_item_init = true;
         queued_item_first_draw = false;

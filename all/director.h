@@ -13,7 +13,8 @@
 //   done(ScreenSwitch::to(Screen::game, request))  -> the battle of the request's stage
 //
 // Every screen leaves by a typed ScreenSwitch (all/screen_switch.h); the battle gets the
-// switch's BattleRequest, and its typed BattleOutcome builds the switch to the screen after it.
+// switch's BattleRequest, and the director makes the switch to the screen after the battle from
+// its typed BattleOutcome (whose screen name it checks against the list).
 //
 // The platform services, remote configuration, consent, marketing and the features table are
 // the installed services of all/services/services.h. The framework, the input state machine

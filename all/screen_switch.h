@@ -55,9 +55,8 @@ struct SplashDone {
   bool operator==(const SplashDone&) const = default;
 };
 
-using ScreenArgs =
-    std::variant<std::monostate, BattleRequest, MapArgs, ComicArgs, CreditsArgs, ConsentAnswer,
-                 SplashDone>;
+using ScreenArgs = std::variant<std::monostate, BattleRequest, MapArgs, ComicArgs, CreditsArgs,
+                                ConsentAnswer, SplashDone>;
 
 struct ScreenSwitch {
   // The screen that comes next; none: the one the screen table names after the screen that

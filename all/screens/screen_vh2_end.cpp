@@ -68,7 +68,8 @@ void ScreenVh2End::next_item() {
     if (play_sound) play_sound("MusicEndCredits", true);
     active_screen = credits.get();
     // The credits' own outcome (the save slots) is not followed: comic 6 is.
-    credits->init(sw, sh, [this](const ScreenSwitch&) { next_item(); }, true);
+    credits->init(
+        sw, sh, [this](const ScreenSwitch&) { next_item(); }, true);
   } else if (phase == "comic6") {
     phase = "done";
     if (play_sound) play_sound("MusicSuspense", false);

@@ -800,9 +800,10 @@ TEST_F(DirectorTest, StartUpOptionsOutOfRangeFallBack) {
     }
     EXPECT_EQ(d->next_item_name, "game") << c.level;
     ASSERT_TRUE(d->next_item_args.get<BattleRequest>()) << c.level;
-  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, *c.level_idx) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, *c.level_idx) << c.level;
     EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, c.level_mode) << c.level;
-    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_difficulty, c.level_difficulty) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_difficulty, c.level_difficulty)
+        << c.level;
   }
 }
 
@@ -851,10 +852,10 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
   start();
   BattleRequest request = battle_request::for_stage("level12", GAME_MODE_HEROIC);
   request.level_challenge = LevelChallenge::from_value(
-           *zcore::read_data_text(R"(return {id = "c9", level_idx = 12, game_mode = 2,
+      *zcore::read_data_text(R"(return {id = "c9", level_idx = 12, game_mode = 2,
                difficulty = 2, restrictions = {forced_hero = "hero_forced", tower_count = 3},
                rewards = {gems = 4}})",
-                                  "challenge"));
+                             "challenge"));
   d->item_done_callback("splash", ScreenSwitch::to(Screen::game, request));
   events.clear();
   d->update(0.1);
@@ -915,9 +916,8 @@ class BattleSetUpTest : public DirectorTest {
     ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
     BattleRequest request = battle_request::for_stage("level07", mode);
     if (challenge) {
-      request.level_challenge = LevelChallenge::from_value(
-               *zcore::read_data_text(
-                   "return {id = \"c1\", level_idx = 7, game_mode = 1, difficulty = 2}", "c"));
+      request.level_challenge = LevelChallenge::from_value(*zcore::read_data_text(
+          "return {id = \"c1\", level_idx = 7, game_mode = 1, difficulty = 2}", "c"));
     }
     b->done(ScreenSwitch::to(Screen::game, request));
     events.clear();
@@ -1153,7 +1153,7 @@ TEST_F(DirectorTest, EveryScreensSwitchesReachTheirScreensThroughTheGamesTable) 
     const char* what;
     ScreenSwitch sw;  // what the shown screen hands over; a battle hands `outcome`
     std::optional<BattleOutcome> outcome;
-    const char* shown;  // the screen shown after it
+    const char* shown;   // the screen shown after it
     MapArgs opens = {};  // the map's arguments, when it is the map
   };
   const Step steps[] = {
@@ -1162,18 +1162,30 @@ TEST_F(DirectorTest, EveryScreensSwitchesReachTheirScreensThroughTheGamesTable) 
       {"the credits from the slots", ScreenSwitch::to(Screen::credits), {}, "credits"},
       {"the credits end", ScreenSwitch::to(Screen::slots), {}, "slots"},
       {"the language changes", reload, {}, "slots"},
-      {"a slot is played", ScreenSwitch::to(Screen::map, MapArgs{{}, {}, 1}), {}, "map",
+      {"a slot is played",
+       ScreenSwitch::to(Screen::map, MapArgs{{}, {}, 1}),
+       {},
+       "map",
        MapArgs{{}, {}, 1}},
-      {"a stage starts", ScreenSwitch::to(Screen::game, battle_request::for_stage("level03")), {},
+      {"a stage starts",
+       ScreenSwitch::to(Screen::game, battle_request::for_stage("level03")),
+       {},
        "game"},
       {"the defeat's gems", {}, BattleOutcome{"map", "shop"}, "map", MapArgs{"shop", {}, {}}},
-      {"a comic from the map", ScreenSwitch::to(Screen::comics, ComicArgs{2, "", {}}), {},
+      {"a comic from the map",
+       ScreenSwitch::to(Screen::comics, ComicArgs{2, "", {}}),
+       {},
        "comics"},
       {"the comic ends", {}, {}, "map"},
-      {"the last stage", ScreenSwitch::to(Screen::game, battle_request::for_stage("level15")), {},
+      {"the last stage",
+       ScreenSwitch::to(Screen::game, battle_request::for_stage("level15")),
+       {},
        "game"},
       {"its victory", {}, BattleOutcome{"vh2_end", std::nullopt}, "vh2_end"},
-      {"the end sequence ends", ScreenSwitch::to(Screen::map, MapArgs{{}, 15, {}}), {}, "map",
+      {"the end sequence ends",
+       ScreenSwitch::to(Screen::map, MapArgs{{}, 15, {}}),
+       {},
+       "map",
        MapArgs{{}, 15, {}}},
       {"back to the slots", ScreenSwitch::to(Screen::slots), {}, "slots"},
   };

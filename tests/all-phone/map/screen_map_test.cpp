@@ -465,7 +465,8 @@ TEST_F(Map, StartSavesWithTheSyncFlagAndHandsTheBattle) {
   ASSERT_EQ(outcomes.size(), 1u);
   const ScreenSwitch& o = outcomes[0];
   EXPECT_EQ(o.next, Screen::game);
-  ASSERT_TRUE(o.get<BattleRequest>()); EXPECT_EQ(o.get<BattleRequest>()->level_idx, 3);
+  ASSERT_TRUE(o.get<BattleRequest>());
+  EXPECT_EQ(o.get<BattleRequest>()->level_idx, 3);
   EXPECT_EQ(o.get<BattleRequest>()->level_mode, GAME_MODE_CAMPAIGN);
   EXPECT_EQ(o.get<BattleRequest>()->level_difficulty, 3);
   EXPECT_FALSE(o.get<BattleRequest>()->level_challenge);

@@ -368,7 +368,8 @@ TEST_F(Slots, TheCardsShowTheSlotFilesAndPlayThem) {
   tap(card(3)->ci("button_slot"));
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].next, Screen::map);
-  ASSERT_TRUE(outcomes[0].get<MapArgs>()); EXPECT_EQ(outcomes[0].get<MapArgs>()->slot_idx, std::optional<int>(2));
+  ASSERT_TRUE(outcomes[0].get<MapArgs>());
+  EXPECT_EQ(outcomes[0].get<MapArgs>()->slot_idx, std::optional<int>(2));
   EXPECT_EQ(storage.active_slot_idx, 2);
   EXPECT_EQ(slot_card::read(2).stars, "0/110");
 }

@@ -65,7 +65,8 @@ TEST_F(SlotCards, ATapMakesTheSlotActiveAndHandsTheMap) {
     auto outcome = slot_card::play(idx);
     ASSERT_TRUE(outcome);
     EXPECT_EQ((*outcome).next, Screen::map);
-    ASSERT_TRUE((*outcome).get<MapArgs>()); EXPECT_EQ((*outcome).get<MapArgs>()->slot_idx, std::optional<int>(idx));
+    ASSERT_TRUE((*outcome).get<MapArgs>());
+    EXPECT_EQ((*outcome).get<MapArgs>()->slot_idx, std::optional<int>(idx));
     EXPECT_EQ(storage.active_slot_idx, idx);
     EXPECT_TRUE(exists("slot_2.tbl"));
   }

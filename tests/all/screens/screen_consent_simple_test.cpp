@@ -163,7 +163,8 @@ TEST_F(ConsentSimple, ContinueHandsTheAcceptanceOnce) {
   tap("pp_confirm_button");
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_TRUE(outcomes[0].prevent_loading);
-  ASSERT_TRUE(outcomes[0].get<ConsentAnswer>()); EXPECT_TRUE(outcomes[0].get<ConsentAnswer>()->simple);
+  ASSERT_TRUE(outcomes[0].get<ConsentAnswer>());
+  EXPECT_TRUE(outcomes[0].get<ConsentAnswer>()->simple);
   EXPECT_TRUE(screen->view("pp_confirm_button")->is_disabled());
   EXPECT_EQ(std::count_if(sound_db.request_queue.begin(), sound_db.request_queue.end(),
                           [](const auto& r) { return r.id == "GUIButtonCommon"; }),

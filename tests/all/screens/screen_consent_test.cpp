@@ -195,7 +195,8 @@ TEST_F(ConsentScreen, ABirthDateMustBeEnteredThenContinueHandsTheAgeOnce) {
   tap("pp_confirm_button");
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_TRUE(outcomes[0].prevent_loading);
-  ASSERT_TRUE(outcomes[0].get<ConsentAnswer>()); EXPECT_FALSE(outcomes[0].get<ConsentAnswer>()->simple);
+  ASSERT_TRUE(outcomes[0].get<ConsentAnswer>());
+  EXPECT_FALSE(outcomes[0].get<ConsentAnswer>()->simple);
   EXPECT_EQ(outcomes[0].get<ConsentAnswer>()->birth_month, 5);
   EXPECT_EQ(outcomes[0].get<ConsentAnswer>()->birth_year, 1987);
   EXPECT_TRUE(v("pp_confirm_button")->is_disabled());

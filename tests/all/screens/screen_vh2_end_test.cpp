@@ -115,7 +115,8 @@ TEST_F(EndSequence, ComicFiveTheEndingCreditsComicSixThenTheMap) {
   finish_comic();
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].next, Screen::map);
-  ASSERT_TRUE(outcomes[0].get<MapArgs>()); EXPECT_EQ(outcomes[0].get<MapArgs>()->level_idx, std::optional<int>(15));
+  ASSERT_TRUE(outcomes[0].get<MapArgs>());
+  EXPECT_EQ(outcomes[0].get<MapArgs>()->level_idx, std::optional<int>(15));
   EXPECT_EQ(e->active_screen, nullptr);
   EXPECT_EQ(sounds, (std::vector<std::string>{"MusicEndVictory once", "GUINotificationPaperOver",
                                               "MusicEndCredits once", "MusicSuspense",

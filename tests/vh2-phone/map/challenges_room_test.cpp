@@ -392,7 +392,8 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
   ASSERT_EQ(outcomes.size(), 1u);
   const ScreenSwitch& o = outcomes[0];
   EXPECT_EQ(o.next, Screen::game);
-  ASSERT_TRUE(o.get<BattleRequest>()); EXPECT_EQ(o.get<BattleRequest>()->level_idx, 4);
+  ASSERT_TRUE(o.get<BattleRequest>());
+  EXPECT_EQ(o.get<BattleRequest>()->level_idx, 4);
   EXPECT_EQ(o.get<BattleRequest>()->level_mode, 1);
   EXPECT_EQ(o.get<BattleRequest>()->level_difficulty, 3);  // the challenge's, not the slot's 2
   EXPECT_EQ(o.get<BattleRequest>()->level_challenge, challenges.decode_acid_for_game(acid));
