@@ -55,7 +55,7 @@ class Splash : public ::testing::TestWithParam<double> {
     };
     s->list_folder = [this](const std::string&) { return folder; };
     s->video_settings = settings_;
-    s->init(1920, 1080, [this](const Value& o) { outcomes.push_back({t, o}); });
+    s->init(1920, 1080, [this](const ScreenSwitch& o) { outcomes.push_back({t, o}); });
   }
   // Frames until `until` seconds from the start.
   void run_to(double until) {
@@ -77,7 +77,7 @@ class Splash : public ::testing::TestWithParam<double> {
   screen_splash::VideoSettings settings_;
   std::shared_ptr<RecordingVideo> video = std::make_shared<RecordingVideo>();
   std::vector<std::string> services, folder;
-  std::vector<std::pair<double, Value>> outcomes;
+  std::vector<std::pair<double, ScreenSwitch>> outcomes;
   std::vector<std::pair<double, double>> shimmers;
   double t = 0;
 };
@@ -100,8 +100,8 @@ TEST_P(Splash, AFirstLaunchIgnoresInputAndEndsAfterThreePointOneSeconds) {
     run_to(3.2);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_NEAR(outcomes[0].first, 3.1, 2 * dt());
-    EXPECT_TRUE(outcomes[0].second["splash_done"].truthy());
-    EXPECT_TRUE(outcomes[0].second["prevent_loading"].truthy());
+    EXPECT_TRUE(outcomes[0].second.get<SplashDone>());
+    EXPECT_TRUE(outcomes[0].second.prevent_loading);
     run_to(5);
     EXPECT_EQ(outcomes.size(), 1u);
     s->destroy();
@@ -126,7 +126,7 @@ TEST_P(Splash, ALaterLaunchFadesToBlackOnATapAtAnyMomentAndHandsTheOutcomeOnce) 
     EXPECT_TRUE(outcomes.empty());
     run_to(at + 0.25 + 2 * dt());
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_TRUE(outcomes[0].second["prevent_loading"].truthy());
+    EXPECT_TRUE(outcomes[0].second.prevent_loading);
     EXPECT_DOUBLE_EQ(s->overlay->alpha, 1);
     // The cancelled timeline neither finishes nor starts the shine afterwards.
     size_t shimmers_then = shimmers.size();

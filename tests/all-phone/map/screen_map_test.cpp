@@ -80,7 +80,7 @@ TEST_F(Map, BackKeyOnTheDifficultyChoiceLeavesAndAsksAgainNextVisit) {
   open();
   key("escape");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   EXPECT_TRUE(slot()["difficulty"].is_nil());
   open();
   EXPECT_TRUE(shown("difficulty_view"));
@@ -463,12 +463,13 @@ TEST_F(Map, StartSavesWithTheSyncFlagAndHandsTheBattle) {
   tap("level_start_button");
   signals::remove(h);
   ASSERT_EQ(outcomes.size(), 1u);
-  const Value& o = outcomes[0];
-  EXPECT_EQ(o["next_item_name"], Value("game"));
-  EXPECT_EQ(o["level_idx"], Value(3));
-  EXPECT_EQ(o["level_mode"], Value(GAME_MODE_CAMPAIGN));
-  EXPECT_EQ(o["level_difficulty"], Value(3));
-  EXPECT_TRUE(o["level_challenge"].is_nil());
+  const ScreenSwitch& o = outcomes[0];
+  EXPECT_EQ(o.next, Screen::game);
+  ASSERT_TRUE(o.get<BattleRequest>());
+  EXPECT_EQ(o.get<BattleRequest>()->level_idx, 3);
+  EXPECT_EQ(o.get<BattleRequest>()->level_mode, GAME_MODE_CAMPAIGN);
+  EXPECT_EQ(o.get<BattleRequest>()->level_difficulty, 3);
+  EXPECT_FALSE(o.get<BattleRequest>()->level_challenge);
   EXPECT_EQ(synced, 1);
 }
 
@@ -495,7 +496,7 @@ TEST_F(Map, StarsLabelTogglesAndTheBackKey) {
   EXPECT_TRUE(outcomes.empty());
   key("escape");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
 }
 
 TEST_F(Map, ASecondFingerIsIgnoredWhileTheFirstIsDown) {
@@ -677,7 +678,7 @@ TEST_P(MapSaves, AtTheEntrysSavePointsOnly) {
   key("escape");
   signals::remove(h);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(unsynced, 0);
 }
