@@ -329,6 +329,11 @@ class GameGui : public GameHud {
   void close_notification_page();
   // The queue's icon leaves; the icons after it slide up into place.
   void remove_icon(zui::ZView* icon);
+  // The place of the queue's icon number `i` (from 0) of size `icon`: down the left edge, and
+  // into a next column to its right where the column would reach the powers' buttons.
+  zcore::Point notification_place(const zui::ZView& queue, int i, zcore::Point icon) const;
+  // Slides every icon of the queue to its place (after a removal, or the queue moved down).
+  void place_notification_icons();
   // A page's end: the dimming layer goes, keys come back, the battle resumes, the HUD slides
   // in, and a page that waited opens.
   void resume_after_page();

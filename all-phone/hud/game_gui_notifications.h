@@ -61,8 +61,8 @@ class NotificationIcon : public zui::ZImageView {
   // up).
   void remove();
   bool removing() const { return removing_; }
-  // Moves to its new place in the column (an icon above it left).
-  void slide_to(double y);
+  // Moves to its new place in the columns (an icon before it left, or the column moved).
+  void slide_to(zcore::Point to);
 
  private:
   platform::Timer timer_;

@@ -364,6 +364,53 @@ TEST_F(HudNotifications, ChallengeBattleIgnoresNotifications) {
   EXPECT_FALSE(store().paused);
 }
 
+// Many new-enemy icons at once (stage 87 shows five): the column down the left edge goes on in
+// a next one before it reaches the fire power's button, on every screen shape, with the column
+// below the hero portraits or not, and the icons close up again when one leaves.
+TEST_F(HudNotifications, ManyIconsStayClearOfThePowersAndOfEachOther) {
+  struct Box {
+    double l, t, r, b;
+  };
+  auto box = [](const zframe::zui::ZView& v) {
+    const Point a = game_gui::GameGui::to_window(v, {0, 0});
+    const Point c = game_gui::GameGui::to_window(v, v.size);
+    return Box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+  };
+  auto check = [&](const std::string& where, size_t count) {
+    const std::vector<NotificationIcon*> all = icons();
+    ASSERT_EQ(all.size(), count) << where;
+    const Box power = box(*v("power_button_1"));
+    for (size_t i = 0; i < all.size(); ++i) {
+      const Box a = box(*all[i]);
+      EXPECT_LT(a.b, power.t) << where << ": icon " << i << " reaches the fire power";
+      EXPECT_GE(a.l, -1) << where << ": icon " << i << " off the screen";
+      for (size_t j = 0; j < i; ++j) {
+        const Box o = box(*all[j]);
+        EXPECT_TRUE(a.r <= o.l || a.l >= o.r || a.b <= o.t || a.t >= o.b)
+            << where << ": icons " << j << " and " << i << " overlap";
+      }
+    }
+  };
+  for (const Point screen : {Point{1024, 768}, Point{1136, 640}, Point{1280, 640}}) {
+    for (const bool heroes : {false, true}) {
+      const std::string where = std::to_string(int(screen.x)) + "x" +
+                                std::to_string(int(screen.y)) + (heroes ? " below heroes" : "");
+      build_battle(screen);
+      frames(0.5);
+      if (heroes) {
+        v("notification_queue_view")->pos.y =
+            v("notification_queue_view")->props["with_heroes_y"].number_or(0);
+      }
+      for (int i = 0; i < 8; ++i) hud->queue_notification("enemy_desert_raider", true);
+      frames(0.5);
+      check(where, 8);
+      icons().front()->remove();
+      frames(1.0);
+      check(where + " after a removal", 7);
+    }
+  }
+}
+
 TEST_F(HudNotifications, SeenIdsAreNeitherQueuedNorShownAgainUnlessForcedOrAlways) {
   hud->queue_notification("enemy_desert_raider");
   hud->queue_notification("enemy_desert_raider");
