@@ -471,6 +471,18 @@ Point GameGui::keep_flag_clear(Point u, Point half) const {
       continue;
     u.y = (y0 + y1) / 2 < sh / 2 ? y1 + half.y : y0 - half.y;
   }
+  // Off the heroes' portraits down the left edge: to their right, where the column of new-enemy
+  // icons below them stays free too.
+  for (const char* id : {"hero_portrait_1", "hero_portrait_2"}) {
+    const zui::ZView* v = view(id);
+    if (!v || v->hidden) continue;
+    const Point a = to_window(*v, {0, 0}), c = to_window(*v, v->size);
+    const double x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
+    const double y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
+    if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
+      continue;
+    u.x = x1 + half.x;
+  }
   return u;
 }
 
