@@ -382,11 +382,28 @@ std::shared_ptr<TutorialBalloon> TutorialBalloon::make(GameGui& hud, const std::
   } else {
     b->pos = at;
   }
+  b->keep_on_screen();
   b->subscribe();
   b->hidden = true;
   b->alpha = 0;
   b->show();
   return b;
+}
+
+void TutorialBalloon::keep_on_screen() {
+  if (!gui || size.x < 1 || size.y < 1) return;
+  const Frame f = box_of(*this);
+  const SafeFrame& sf = gui->safe_frame;
+  const double l = sf.l, t = sf.t, r = gui->sw - sf.r, b = gui->sh - sf.b;
+  // A side past the edge comes back to it; a balloon wider (or higher) than the screen keeps
+  // its left (or top) side on it.
+  double dx = 0, dy = 0;
+  if (f.right > r) dx = r - f.right;
+  if (f.left + dx < l) dx = l - f.left;
+  if (f.bottom > b) dy = b - f.bottom;
+  if (f.top + dy < t) dy = t - f.top;
+  pos.x += dx;
+  pos.y += dy;
 }
 
 TutorialBalloon::~TutorialBalloon() {
@@ -445,6 +462,7 @@ void TutorialBalloon::update(double dt) {
   if (auto icon = std::dynamic_pointer_cast<zui::ZView>(icon_.lock());
       icon && !icon->is_destroyed())
     pos = on_frame(origin_, box_of(*icon), offset_);
+  keep_on_screen();
   // The build balloon steps aside while a tower menu is open.
   if (hide_cond == "tower_built") {
     const bool menu = gui->tower_menu_shown();

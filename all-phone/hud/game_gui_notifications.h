@@ -113,6 +113,9 @@ class TutorialBalloon : public gg::GGBalloonView {
                             bool* world);
 
   ~TutorialBalloon() override;
+  // Moves the balloon by as much as its body runs past the screen's safe frame, so that a
+  // balloon placed near an edge is read whole.
+  void keep_on_screen();
   void update(double dt) override;
   void destroy() override;
   void show() override;
