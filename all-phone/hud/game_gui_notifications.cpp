@@ -6,7 +6,6 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_powers.h"
-#include "constants.h"
 #include "all/challenges.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
@@ -16,6 +15,7 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils_progress.h"
+#include "constants.h"
 #include "lib/zcore/redact.h"
 #include "lib/zframe/zui_db.h"
 
