@@ -124,9 +124,14 @@ void write_name(zui::ZView& panel, double scale) {
                  [](unsigned char c) { return char(std::toupper(c)); });
   const std::string name = i18n::_(key);
   if (name == key || panel.size.x < 1 || panel.size.y < 1) return;
+  // The label takes the splash's units when it is made; the next screen finds the statics as
+  // they were.
+  const double old_scale = gg::GGLabel::font_scale, old_ref_h = gg::GGLabel::ref_h;
   gg::GGLabel::font_scale = scale;
   gg::GGLabel::ref_h = 1080;
   auto view = make_view("GGLabel");
+  gg::GGLabel::font_scale = old_scale;
+  gg::GGLabel::ref_h = old_ref_h;
   auto* label = dynamic_cast<gg::GGLabel*>(view.get());
   if (!label) return;
   label->id = "logo_name";
