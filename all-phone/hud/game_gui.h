@@ -271,6 +271,10 @@ class GameGui : public GameHud {
   // A flag's HUD point moved, where needed, so that the whole flag (`half` either side) is on
   // the screen and off the HUD's buttons and bars.
   zcore::Point keep_flag_clear(zcore::Point u, zcore::Point half) const;
+  // A flag's HUD point moved, where needed, off the flags shown before it in the list (two
+  // paths entering side by side would stack their flags): below an earlier one, or above it in
+  // the screen's lower half.
+  zcore::Point keep_flag_apart(const WaveFlag& flag, zcore::Point u) const;
   void deselect_wave_flags();
   void show_wave_flags();
   void hide_wave_flags();

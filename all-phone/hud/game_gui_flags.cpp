@@ -201,7 +201,7 @@ double WaveFlag::phase() const {
 void WaveFlag::update(double dt) {
   ZView::update(dt);
   if (is_destroyed()) return;
-  if (gui) pos = gui->keep_flag_clear(gui->w2u(world_pos), size * 0.5);
+  if (gui) pos = gui->keep_flag_clear(gui->keep_flag_apart(*this, gui->w2u(world_pos)), size * 0.5);
   if (pulse_animation) {
     const double s = 0.85 + 0.15 * (0.5 * std::sin(2 * kPi * 1.25 * ts) + 1);
     scale = {s, s};
@@ -482,6 +482,19 @@ Point GameGui::keep_flag_clear(Point u, Point half) const {
     if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
       continue;
     u.x = x1 + half.x;
+  }
+  return u;
+}
+
+Point GameGui::keep_flag_apart(const WaveFlag& flag, Point u) const {
+  const Point half = flag.size * 0.5;
+  for (const auto& other : wave_flags) {
+    if (other.get() == &flag) break;
+    if (!other || other->is_destroyed() || other->hidden) continue;
+    const Point o = other->pos, oh = other->size * 0.5;
+    if (std::abs(u.x - o.x) >= half.x + oh.x || std::abs(u.y - o.y) >= half.y + oh.y) continue;
+    // Below the earlier flag, or above it in the screen's lower half.
+    u.y = o.y < sh / 2 ? o.y + oh.y + half.y : o.y - oh.y - half.y;
   }
   return u;
 }

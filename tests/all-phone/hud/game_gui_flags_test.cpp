@@ -429,3 +429,22 @@ TEST_F(HudFlags, AFlagStaysOffTheBarsTheButtonsAndTheHerosPortrait) {
   const Point at{(p.l + p.r) / 2, p.b + 1};
   EXPECT_NEAR(hud->keep_flag_clear(at, half).x, at.x, 1e-6);
 }
+
+// Two paths entering side by side would stack their flags (stage 01's right edge at 2:1): a
+// later flag stands clear of an earlier one, and both take taps of their own.
+TEST_F(HudFlags, FlagsOfNeighbouringEntrancesStandApart) {
+  hud->create_wave_flags(group(1, {1, 2}));
+  ASSERT_EQ(hud->wave_flags.size(), 2u);
+  for (const Point at : {Point{300, 400}, Point{300, 100}}) {
+    SCOPED_TRACE(at.y);
+    for (const auto& f : hud->wave_flags) f->world_pos = at;
+    frames(2.0 / kFps);
+    const WaveFlag& a = *hud->wave_flags[0];
+    const WaveFlag& b = *hud->wave_flags[1];
+    EXPECT_TRUE(std::abs(a.pos.x - b.pos.x) >= (a.size.x + b.size.x) / 2 - 1e-6 ||
+                std::abs(a.pos.y - b.pos.y) >= (a.size.y + b.size.y) / 2 - 1e-6)
+        << "(" << a.pos.x << ", " << a.pos.y << ") and (" << b.pos.x << ", " << b.pos.y << ")";
+    const Point first = hud->w2u(at);
+    EXPECT_NEAR(a.pos.x, first.x, 1e-6) << "the first flag stays where it stands";
+  }
+}
