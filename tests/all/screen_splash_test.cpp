@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "all/i18n.h"
 #include "all/services/features_service.h"
 #include "all/services/services.h"
 #include "features_table.h"
@@ -159,6 +160,28 @@ TEST_P(Splash, TheLogoEntersShinesAndFades) {
   run_to(2.5);
   EXPECT_GT(s->logo_image->alpha, 0);
   EXPECT_LT(s->logo_image->alpha, 1);
+}
+
+// The logo's text panel carries the game's name in the player's language, inside its border;
+// a locale without the name leaves the panel bare rather than print a key.
+TEST_P(Splash, TheLogosPanelNamesTheGame) {
+  i18n::reset();
+  i18n::msgs()["en"] = *zcore::read_data_text(R"({GAME_TITLE_VH2 = "Vexhold"})", "en");
+  i18n::load_locale("en");
+  start(Value());
+  ASSERT_TRUE(s->logo_text);
+  auto* name = dynamic_cast<zframe::zui::ZLabel*>(s->logo_text->get_child_by_id("logo_name"));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->text, "Vexhold");
+  EXPECT_GT(name->pos.x, 0);
+  EXPECT_GT(name->pos.y, 0);
+  EXPECT_LT(name->pos.x + name->size.x, s->logo_text->size.x);
+  EXPECT_LT(name->pos.y + name->size.y, s->logo_text->size.y);
+  s->destroy();
+  i18n::reset();
+  start(Value());
+  ASSERT_TRUE(s->logo_text);
+  EXPECT_FALSE(s->logo_text->get_child_by_id("logo_name"));
 }
 
 TEST_P(Splash, TheShimmerPlaysAtTheEffectVolume) {

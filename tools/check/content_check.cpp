@@ -645,7 +645,8 @@ void view_pictures(Checker& c, const Value& node, const std::string& where) {
     const std::string& key = k.as_string();
     const bool image = key == "image_name" || key == "default_image_name" ||
                        key == "hover_image_name" || key == "click_image_name" ||
-                       key == "true_image_name" || key == "false_image_name";
+                       key == "true_image_name" || key == "false_image_name" ||
+                       key == "rule_image";
     if (image && v.is_string()) {
       c.use(Kind::frame, v.as_string(), where + " " + key);
     } else if (key == "data_values" && v.is_table()) {

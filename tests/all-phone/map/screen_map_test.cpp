@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +128,24 @@ TEST_F(Map, WithoutAValidActiveSlotItLeavesForTheSlotsWritingNothing) {
     // Only the shown screen leaves (the warm-up update comes behind the loading doors).
     frames(0.1);
     EXPECT_TRUE(outcomes.empty());
+  }
+}
+
+// A won flag's stars stand in front of its cloth and pole (the cloth hid the first); that a won
+// star looks other than one still to win is asset_controls_legible's.
+TEST_F(Map, AWonFlagsStarsStandOverItsCloth) {
+  write_slot("{difficulty = 2, levels = {[1] = {stars = 2, [1] = 2}, [2] = {}}}");
+  open();
+  map_views::LevelFlagView* f = flag(1);
+  ASSERT_TRUE(f && f->body);
+  const std::vector<zui::ZView*> order = f->child_views();
+  const auto at = [&](const zui::ZView* v) {
+    return std::find(order.begin(), order.end(), v) - order.begin();
+  };
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_TRUE(f->star[j]) << j;
+    EXPECT_GT(at(f->star[j]), at(f->body)) << "star " << j + 1 << " under the cloth";
+    EXPECT_FALSE(f->star[j]->hidden) << j;
   }
 }
 
