@@ -240,6 +240,7 @@ void GGSpinner::initialize(const zui::InitArgs& args) {
   }
   if (auto* caption = dynamic_cast<GGLabel*>(ci("caption")); caption && caption_key)
     caption->text_key = caption_key;
+  if (auto* picture = ci("rule_image"); picture && rule_image) picture->set_image(*rule_image);
   if (edit) {
     auto step = [this](int delta) {
       sound_db.queue("GUIQuickMenuOpen");
@@ -325,6 +326,10 @@ bool GGSpinner::set_field(const std::string& key, const Value& v) {
     if (v.is_string()) (key == "name_key" ? name_key : caption_key) = v.as_string();
     return v.is_string();
   }
+  if (key == "rule_image") {
+    if (v.is_string()) rule_image = v.as_string();
+    return v.is_string();
+  }
   if (key == "edit") {
     edit = v.truthy();
     return true;
@@ -337,6 +342,7 @@ Value GGSpinner::get_field(const std::string& key) const {
   if (key == "data_values") return data_values;
   if (key == "name_key") return name_key ? Value(*name_key) : Value();
   if (key == "caption_key") return caption_key ? Value(*caption_key) : Value();
+  if (key == "rule_image") return rule_image ? Value(*rule_image) : Value();
   if (key == "edit") return edit ? Value(true) : Value();
   return ZView::get_field(key);
 }
@@ -507,7 +513,7 @@ void register_phone_classes() {
         {"max_size", "prefix", "flags", "text", "title", "text_padding", "text_separation"},
         {"max_size", "prefix", "flags", "text", "title", "text_padding", "text_separation"});
     register_like<GGSpinner>("GGSpinner", "ZView",
-                             {"value_idx", "data_values", "name_key", "caption_key", "edit"});
+                             {"value_idx", "data_values", "name_key", "caption_key", "rule_image", "edit"});
     register_like<VolumeSlider>("VolumeSlider", "ZImageView", {"style"}, {"style"}, false);
     register_like<PopUpView>("PopUpView", "ZView", {}, {"size"});
     register_like<GGOptionsButton>("GGOptionsButton", "GGButton", {}, {"label_text"}, false);

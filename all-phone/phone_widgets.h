@@ -75,6 +75,8 @@ class GGSpinner : public zui::ZView {
   int value_idx = 1;
   zcore::Value data_values = zcore::Value::table();
   std::optional<std::string> name_key, caption_key;
+  // The frame of the picture (the child "rule_image") that says which rule the picker sets.
+  std::optional<std::string> rule_image;
   bool edit = false;
   std::function<void(int idx)> on_change;
 

@@ -13,6 +13,7 @@
 #include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/pending_content.h"
+#include "all/screen_names.h"
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
@@ -22,7 +23,6 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
-#include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
 #include "lib/zframe/image_db.h"
@@ -87,6 +87,30 @@ std::optional<int> whole_of(const Value& v, zcore::IntRange range) {
   std::optional<double> d = number_of(v);
   if (!d || *d != std::floor(*d)) return std::nullopt;
   return zcore::checked_int(*d, range);
+}
+
+// The start-up option -custom of a screen asked by name: a comic's number, the credits' ending.
+ScreenArgs args_of_custom(const std::string& screen, const Value& custom) {
+  const std::optional<Screen> s = screen_names::find(screen);
+  if (s == Screen::comic || s == Screen::comics) {
+    std::optional<double> n = number_of(custom);
+    ComicArgs comic;
+    comic.number = n ? zcore::checked_int(*n) : std::nullopt;
+    return comic;
+  }
+  if (s == Screen::credits) return CreditsArgs{.ending = custom == Value("ending")};
+  return {};
+}
+
+// A screen name that comes from outside the code (a start-up option, the screen table's next,
+// a screen's outcome): itself when it is on the game's list of screens. Otherwise the map (the
+// save slots when no slot is active) comes instead, with a warning: the player is never left
+// on the old screen.
+std::string checked_screen(const std::string& asked, const char* from) {
+  if (screen_names::find(asked)) return asked;
+  const Screen instead = storage.active_slot_idx ? Screen::map : Screen::slots;
+  log().warning("%s %s names no screen; going to %s", from, asked, screen_names::name(instead));
+  return screen_names::name(instead);
 }
 
 bool flag_off(const Value& v) {
@@ -340,16 +364,16 @@ void Director::init(const Value& p, const Value& props) {
   game_services->import_old_save("/data/data/" + std::string(version.bundle_id) +
                                  "/files/.Defaults.plist");
 
-  next_item_name = "splash";
+  next_item_name = screen_names::name(Screen::splash);
   const Value &screen = params["screen"], &level = params["level"],
               &challenge = params["challenge"];
   if (screen.truthy() || level.truthy() || challenge.truthy()) {
     game_services->activate_slot_1();
     if (screen.truthy()) {
-      next_item_name = screen.string_or(screen.describe());
-      next_item_args = Value::table();
-      next_item_args.set("custom", params["custom"]);
-      next_item_args.set("texture_size", params["texture_size"]);
+      const std::string name = checked_screen(screen.string_or(screen.describe()), "-screen");
+      next_item_name = name;
+      next_item_args =
+          ScreenSwitch::to(*screen_names::find(name), args_of_custom(name, params["custom"]));
     } else if (level.truthy()) {
       // The start-up options were checked; what still does not fit falls back the same way, so
       // the battle plays and records only what it has.
@@ -362,12 +386,12 @@ void Director::init(const Value& p, const Value& props) {
         return n.value_or(def);
       };
       if (std::optional<int> stage = whole_of(level, battle_request::STAGES)) {
-        next_item_name = "game";
-        next_item_args = Value::table();
-        next_item_args.set("level_idx", *stage);
-        next_item_args.set("level_mode", option("mode", battle_request::MODES, GAME_MODE_CAMPAIGN));
-        next_item_args.set("level_difficulty",
-                           option("diff", battle_request::DIFFICULTIES, DIFFICULTY_NORMAL));
+        next_item_name = screen_names::name(Screen::game);
+        next_item_args = ScreenSwitch::to(
+            Screen::game, battle_request::for_stage(
+                              battle_request::level_name(*stage),
+                              option("mode", battle_request::MODES, GAME_MODE_CAMPAIGN),
+                              option("diff", battle_request::DIFFICULTIES, DIFFICULTY_NORMAL)));
       } else {
         log().warning("-level %s is not a stage from %d to %d; starting as usual",
                       level.string_or(level.describe()), battle_request::STAGES.lo,
@@ -389,12 +413,14 @@ void Director::init(const Value& p, const Value& props) {
         quit();
         return;
       }
-      next_item_name = "game";
-      next_item_args = Value::table();
-      next_item_args.set("level_idx", found["level_idx"]);
-      next_item_args.set("level_mode", found["game_mode"]);
-      next_item_args.set("level_difficulty", found["difficulty"]);
-      next_item_args.set("level_challenge", found);
+      // The remote list's row, read once at this border.
+      Value args = Value::table();
+      args.set("level_idx", found["level_idx"]);
+      args.set("level_mode", found["game_mode"]);
+      args.set("level_difficulty", found["difficulty"]);
+      args.set("level_challenge", found);
+      next_item_name = screen_names::name(Screen::game);
+      next_item_args = ScreenSwitch::to(Screen::game, battle_request::from_args(args));
     }
   }
 }
@@ -588,10 +614,10 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
   }
 
   const std::string type = row["type"].string_or("screen");
-  const Value& args = next_item_args;
+  const ScreenSwitch& args = next_item_args;
   ItemPtr queued;
   if (type == "screen") {
-    queued = fetch(row["src"].string_or(""), force || args["force_reload"].truthy());
+    queued = fetch(row["src"].string_or(""), force || args.force_reload);
     if (queued) {
       queued->item_name = name;
       queued->args = args;
@@ -602,14 +628,17 @@ void Director::queue_load_item_named(const std::string& name, bool force) {
       load_sound_groups(queued->required_sounds, queued.get());
     }
   } else if (type == "comic") {
-    auto n = number_of(args["custom"]);
-    std::optional<int> number = n ? zcore::checked_int(*n) : std::nullopt;
-    if (!number)
-      log().error("comic screen without a comic number: %s", args["custom"].describe());
+    const ComicArgs* comic = args.get<ComicArgs>();
+    if (!comic || !comic->number)
+      log().error("comic screen without a comic number: %s", args.describe());
     else
-      queued = prepare_comic(*number, false);
+      queued = prepare_comic(*comic->number, false);
   } else if (type == "game") {
-    BattleRequest request = battle_request::from_args(args);
+    BattleRequest request;
+    if (const BattleRequest* asked = args.get<BattleRequest>())
+      request = *asked;
+    else
+      request.level_name = battle_request::level_name(request.level_idx);
     if (stage_still_to_come(request)) return;
     prepare_battle(std::move(request));
     queued = game;
@@ -646,12 +675,14 @@ ItemPtr Director::prepare_comic(int number, bool before_battle) {
   std::optional<std::string> text = framework->read_file(path);
   // Without its script the comic has no page and ends as soon as it shows.
   if (!text) log().error("the comic script %s is missing", path);
-  c->args = Value::table();
-  c->args.set("comic_data", text ? Value(*text) : Value());
+  ComicArgs comic;
+  comic.number = number;
+  comic.comic_data = text.value_or("");
   if (before_battle) {
-    c->args.set("level_idx", game ? Value(game->request.level_idx) : Value());
+    if (game) comic.level_idx = game->request.level_idx;
     comic_game_item_ = game;
   }
+  c->args = ScreenSwitch::to(Screen::comics, comic);
   load_texture_groups(c->required_textures, texture_size(), c->ref_res, true,
                       before_battle ? "comic" : "", c.get());
   // Its own sounds (the page turn), which a comic started on its own finds nowhere else.
@@ -730,7 +761,7 @@ bool Director::stage_still_to_come(const BattleRequest& request) {
   log().warning("stage %s is not in this build yet; back to %s", request.level_name,
                 next.as_string());
   next_item_name = next.as_string();
-  next_item_args = Value::table();
+  next_item_args = ScreenSwitch{};
   return true;
 }
 
@@ -747,13 +778,13 @@ void Director::battle_failed(const std::shared_ptr<BattleItem>& battle) {
   if (src.is_string() && has_screen(src.as_string())) {
     log().error("the battle could not start (%s); back to %s", why, next.as_string());
     next_item_name = next.as_string();
-    next_item_args = Value::table();
+    next_item_args = ScreenSwitch{};
     return;
   }
   throw std::runtime_error("the battle could not start: " + why);
 }
 
-bool Director::accept_done(const std::string& item_name, const Value& outcome) {
+bool Director::accept_done(const std::string& item_name, const ScreenSwitch& outcome) {
   if (active_item && active_item->done_callback_called) {
     log().error("  Done callback already called... Ignoring!");
     return false;
@@ -762,8 +793,7 @@ bool Director::accept_done(const std::string& item_name, const Value& outcome) {
     active_item->done_callback_called = true;
     if (auto w = active_item->disable_window()) input_states->destroy_window(*w);
   }
-  log().debug("DONE CALLBACK FROM %s with outcome %s", item_name,
-              outcome.is_table() ? zcore::getdump(outcome) : outcome.describe());
+  log().debug("DONE CALLBACK FROM %s with outcome %s", item_name, outcome.describe());
   return true;
 }
 
@@ -779,8 +809,8 @@ void Director::next_from_table(const std::string& item_name) {
     log().debug("skipping screen %s. %s passed", next, nrow["skip_check"].as_string());
     row = nrow;
   }
-  next_item_name = row["next"].as_string();
-  next_item_args = Value::table();
+  next_item_name = checked_screen(row["next"].as_string(), "the screen table's next");
+  next_item_args = ScreenSwitch{};
 }
 
 void Director::consent_given(int birth_month, int birth_year) {
@@ -788,27 +818,27 @@ void Director::consent_given(int birth_month, int birth_year) {
   start_all_services();
 }
 
-void Director::item_done_callback(const std::string& item_name, const Value& outcome) {
+void Director::item_done_callback(const std::string& item_name, const ScreenSwitch& outcome) {
   if (!accept_done(item_name, outcome)) return;
-  if (outcome.is_table()) {
-    if (outcome["quit"].truthy()) {
-      quit();
-      return;
-    }
-    if (outcome["next_item_name"].is_string()) {
-      next_item_name = outcome["next_item_name"].as_string();
-      next_item_args = outcome;
-      return;
-    }
-    if (outcome["prevent_loading"].truthy()) next_item_prevent_loading = true;
-    if (outcome["privacy_policy_accepted"].truthy())
-      consent_given(outcome["birth_month"].int_or(0), outcome["birth_year"].int_or(0));
-    if (outcome["simple_privacy_policy_accepted"].truthy())
-      services::consent().accept_simple_consent();
-    if (outcome["splash_done"].truthy() && services::features().feature("delay_services_init") &&
-        !services::features().feature("requires_privacy_policy"))
-      start_all_services();
+  if (outcome.quit) {
+    quit();
+    return;
   }
+  if (outcome.next) {
+    next_item_name = screen_names::name(*outcome.next);
+    next_item_args = outcome;
+    return;
+  }
+  if (outcome.prevent_loading) next_item_prevent_loading = true;
+  if (const ConsentAnswer* answer = outcome.get<ConsentAnswer>()) {
+    if (answer->simple)
+      services::consent().accept_simple_consent();
+    else
+      consent_given(answer->birth_month, answer->birth_year);
+  }
+  if (outcome.get<SplashDone>() && services::features().feature("delay_services_init") &&
+      !services::features().feature("requires_privacy_policy"))
+    start_all_services();
   if (item_name == "comics" && comic_game_item_) {
     // The battle prepared behind the comic comes next (its groups are already queued).
     queued_item = comic_game_item_;
@@ -821,17 +851,22 @@ void Director::item_done_callback(const std::string& item_name, const Value& out
 }
 
 void Director::battle_done(const BattleOutcome& outcome) {
-  // The screen after the battle reads the outcome's fields as its switch arguments.
-  Value args = Value::table();
-  if (!outcome.next_item_name.empty()) args.set("next_item_name", outcome.next_item_name);
-  if (outcome.show) args.set("show", *outcome.show);
-  if (!accept_done("game", args)) return;
-  if (outcome.next_item_name.empty()) {
+  // The screen after the battle gets what it opens on as its typed arguments.
+  ScreenSwitch sw;
+  if (!outcome.next_item_name.empty())
+    sw.next = screen_names::find(checked_screen(outcome.next_item_name, "the battle's outcome"));
+  if (outcome.show) {
+    MapArgs map;
+    map.show = outcome.show;
+    sw.args = map;
+  }
+  if (!accept_done("game", sw)) return;
+  if (!sw.next) {
     next_from_table("game");
     return;
   }
-  next_item_name = outcome.next_item_name;
-  next_item_args = args;
+  next_item_name = screen_names::name(*sw.next);
+  next_item_args = sw;
 }
 
 std::optional<std::string> Director::ism_state() const {
@@ -878,7 +913,8 @@ void Director::update(double dt) {
         if (battle)
           battle->init(w, h, [this](const BattleOutcome& outcome) { battle_done(outcome); });
         else
-          q->init(w, h, [this, name](const Value& outcome) { item_done_callback(name, outcome); });
+          q->init(w, h,
+                  [this, name](const ScreenSwitch& outcome) { item_done_callback(name, outcome); });
         q->done_callback_called = false;
         queued_item_init = true;
         queued_item_first_draw = false;

@@ -10,13 +10,11 @@
 //   director::register_screen("screen_map", [] { return std::make_shared<ScreenMap>(); });
 //   auto d = director::create(shell::main.params);   // the frame loop's handler
 //   ...
-//   outcome: {next_item_name = "game", level_idx = 3}  -> the battle of stage 3
+//   done(ScreenSwitch::to(Screen::game, request))  -> the battle of the request's stage
 //
-// A battle's switch arguments become its BattleRequest in one place (battle_request::from_args);
-// the battle screen gets the typed request, never the arguments.
-//
-// The battle hands back a typed BattleOutcome; the screen after it gets the outcome's fields as
-// its switch arguments.
+// Every screen leaves by a typed ScreenSwitch (all/screen_switch.h); the battle gets the
+// switch's BattleRequest, and the director makes the switch to the screen after the battle from
+// its typed BattleOutcome (whose screen name it checks against the list).
 //
 // The platform services, remote configuration, consent, marketing and the features table are
 // the installed services of all/services/services.h. The framework, the input state machine
@@ -34,6 +32,7 @@
 
 #include "all/battle_outcome.h"
 #include "all/battle_request.h"
+#include "all/screen_switch.h"
 #include "all/shell.h"
 #include "lib/zcore/value.h"
 #include "platform/event.h"
@@ -48,7 +47,8 @@ class Item {
  public:
   virtual ~Item() = default;
 
-  using DoneCallback = std::function<void(const zcore::Value& outcome)>;
+  // How the screen leaves: the next screen and its typed arguments.
+  using DoneCallback = std::function<void(const ScreenSwitch& next)>;
 
   // Written by the item.
   std::vector<std::string> required_textures;  // "LOCALE" in a name stands for the locale
@@ -62,7 +62,7 @@ class Item {
 
   // Written by the director.
   std::string item_name;
-  zcore::Value args;  // switch arguments (screens of kind "screen")
+  ScreenSwitch args;  // the switch that brought the screen
   std::optional<double> screen_scale;
   std::string locale_at_requirement;
   bool done_callback_called = false;
@@ -238,7 +238,7 @@ class Director : public shell::Handler {
   bool queued_item_init = false;
   bool queued_item_first_draw = false;
   std::optional<std::string> next_item_name;
-  zcore::Value next_item_args = zcore::Value::table();
+  ScreenSwitch next_item_args;
   bool next_item_prevent_loading = false;
   std::string last_item_name;
   bool force_reload = false;
@@ -252,7 +252,7 @@ class Director : public shell::Handler {
   void init(const zcore::Value& params, const zcore::Value& item_props = zcore::Value());
   void quit();
   void reset_screen_params(std::optional<bool> force_scissor = std::nullopt);
-  void item_done_callback(const std::string& item_name, const zcore::Value& outcome);
+  void item_done_callback(const std::string& item_name, const ScreenSwitch& outcome);
   // The consent screen's outcome: the player consents with a birth month and year, and the
   // services that waited for consent start (also the development console's `consent`).
   void consent_given(int birth_month, int birth_year);
@@ -299,7 +299,7 @@ class Director : public shell::Handler {
   // map) comes instead; without that screen the failure is raised, for the error screen.
   void battle_failed(const std::shared_ptr<BattleItem>& battle);
   // The first part of every done callback: false when the active screen was done already.
-  bool accept_done(const std::string& item_name, const zcore::Value& outcome);
+  bool accept_done(const std::string& item_name, const ScreenSwitch& outcome);
   // The screen the table names after `item_name`, past the screens whose skip check passes.
   void next_from_table(const std::string& item_name);
   // A stage whose files are still to come (the pending list's stage files): the screen after

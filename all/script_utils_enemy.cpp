@@ -294,6 +294,24 @@ bool can_range_soldier(const Store* store, const Entity* e, const EntityPtr& sol
 
 // ---- death ----------------------------------------------------------------------------------
 
+void enemy_idle_loop(Store* store, Entity* e) {
+  utils::animation_start(e, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
+}
+
+zcore::Co<PassStart> y_enemy_pass_start(Store* store, Entity* e, BeforeDeath before_death) {
+  if (utils::is_dead(e)) {
+    if (before_death) before_death(store, e);
+    co_await y_enemy_death(store, e);
+    co_return PassStart::died;
+  }
+  if (utils::is_stunned(e)) {
+    enemy_idle_loop(store, e);
+    co_await zcore::yield();
+    co_return PassStart::stunned;
+  }
+  co_return PassStart::act;
+}
+
 zcore::Co<void> y_enemy_death(Store* store, Entity* e) {
   const uint32_t blows = e->health ? e->health->last_damage_types : 0;
   bool may_spawn = false;

@@ -73,6 +73,29 @@ bool can_melee_blocker(const Store* store, const Entity* e, const EntityPtr& blo
 // alive, in the store, visible to the attack, inside its range and outside its minimum range.
 bool can_range_soldier(const Store* store, const Entity* e, const EntityPtr& soldier);
 
+// ---- the head of an update pass -------------------------------------------------------------
+
+// What the head of an enemy's update pass found: it may act; it died (its death was played to
+// its end, the script returns); it is stunned (it stood idle through this tick, the script
+// begins its next pass).
+enum class PassStart { act, died, stunned };
+// What a script does to a dead enemy before its death plays (the coins it drops, the form it
+// shows again).
+using BeforeDeath = void (*)(Store* store, Entity* e);
+
+// The enemy stands in its looping idle animation.
+void enemy_idle_loop(Store* store, Entity* e);
+// The checks every enemy's update pass starts with, after its pass guard and what it reads of
+// the ground first. Tick time:
+//   utils::PassGuard guard;
+//   while (true) {
+//     co_await guard.pass(store);
+//     script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+//     if (head == script_utils::PassStart::died) co_return;
+//     if (head == script_utils::PassStart::stunned) continue;
+//     ...
+zcore::Co<PassStart> y_enemy_pass_start(Store* store, Entity* e, BeforeDeath before_death = nullptr);
+
 // ---- death ----------------------------------------------------------------------------------
 
 // Plays the enemy's death to its end: an explosion, a disintegration, being eaten, a fall from

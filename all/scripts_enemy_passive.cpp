@@ -44,15 +44,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     if (self->cliff) script_utils::enemy_cliff_change(store, self);
-    if (utils::is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (utils::is_stunned(self)) {
-      utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     script_utils::WalkResult walked =
         co_await script_utils::y_enemy_walk_until_blocked(store, self);
     // A passive enemy has no fight to start: should something block it or come in reach anyway,

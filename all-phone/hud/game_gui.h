@@ -271,6 +271,10 @@ class GameGui : public GameHud {
   // A flag's HUD point moved, where needed, so that the whole flag (`half` either side) is on
   // the screen and off the HUD's buttons and bars.
   zcore::Point keep_flag_clear(zcore::Point u, zcore::Point half) const;
+  // A flag's HUD point moved, where needed, off the flags shown before it in the list (two
+  // paths entering side by side would stack their flags): below an earlier one, or above it in
+  // the screen's lower half.
+  zcore::Point keep_flag_apart(const WaveFlag& flag, zcore::Point u) const;
   void deselect_wave_flags();
   void show_wave_flags();
   void hide_wave_flags();
@@ -332,6 +336,11 @@ class GameGui : public GameHud {
   void close_notification_page();
   // The queue's icon leaves; the icons after it slide up into place.
   void remove_icon(zui::ZView* icon);
+  // The place of the queue's icon number `i` (from 0) of size `icon`: down the left edge, and
+  // into a next column to its right where the column would reach the powers' buttons.
+  zcore::Point notification_place(const zui::ZView& queue, int i, zcore::Point icon) const;
+  // Slides every icon of the queue to its place (after a removal, or the queue moved down).
+  void place_notification_icons();
   // A page's end: the dimming layer goes, keys come back, the battle resumes, the HUD slides
   // in, and a page that waited opens.
   void resume_after_page();

@@ -138,6 +138,7 @@ void BagButton::set_doors(bool closed) {
 void BagButton::set_mode(const std::string& m, const std::optional<std::string>& item) {
   mode = m;
   selected_item.reset();
+  if (zui::ZView* lock = get_child_by_id("lock")) lock->hidden = m != LOCKED;
   if (m == LOCKED) {
     disable(false);
     show_icons(std::nullopt);

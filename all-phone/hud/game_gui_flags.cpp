@@ -201,7 +201,7 @@ double WaveFlag::phase() const {
 void WaveFlag::update(double dt) {
   ZView::update(dt);
   if (is_destroyed()) return;
-  if (gui) pos = gui->keep_flag_clear(gui->w2u(world_pos), size * 0.5);
+  if (gui) pos = gui->keep_flag_clear(gui->keep_flag_apart(*this, gui->w2u(world_pos)), size * 0.5);
   if (pulse_animation) {
     const double s = 0.85 + 0.15 * (0.5 * std::sin(2 * kPi * 1.25 * ts) + 1);
     scale = {s, s};
@@ -479,6 +479,31 @@ Point GameGui::keep_flag_clear(Point u, Point half) const {
     if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
       continue;
     u.y = (y0 + y1) / 2 < sh / 2 ? y1 + half.y : y0 - half.y;
+  }
+  // Off the heroes' portraits down the left edge: to their right, where the column of new-enemy
+  // icons below them stays free too.
+  for (const char* id : {"hero_portrait_1", "hero_portrait_2"}) {
+    const zui::ZView* v = view(id);
+    if (!v || v->hidden) continue;
+    const Point a = to_window(*v, {0, 0}), c = to_window(*v, v->size);
+    const double x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
+    const double y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
+    if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
+      continue;
+    u.x = x1 + half.x;
+  }
+  return u;
+}
+
+Point GameGui::keep_flag_apart(const WaveFlag& flag, Point u) const {
+  const Point half = flag.size * 0.5;
+  for (const auto& other : wave_flags) {
+    if (other.get() == &flag) break;
+    if (!other || other->is_destroyed() || other->hidden) continue;
+    const Point o = other->pos, oh = other->size * 0.5;
+    if (std::abs(u.x - o.x) >= half.x + oh.x || std::abs(u.y - o.y) >= half.y + oh.y) continue;
+    // Below the earlier flag, or above it in the screen's lower half.
+    u.y = o.y < sh / 2 ? o.y + oh.y + half.y : o.y - oh.y - half.y;
   }
   return u;
 }

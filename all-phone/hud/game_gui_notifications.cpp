@@ -15,6 +15,7 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils_progress.h"
+#include "constants.h"
 #include "lib/zcore/redact.h"
 #include "lib/zframe/zui_db.h"
 
@@ -103,9 +104,9 @@ void NotificationIcon::loop_tween() {
   pulse_ = timer_.tween(0.3, scale_to(*this, to), "in-out-sine", [this] { loop_tween(); });
 }
 
-void NotificationIcon::slide_to(double y) {
+void NotificationIcon::slide_to(Point to) {
   timer_.cancel(slide_);
-  slide_ = timer_.tween(0.25, &pos.y, y, "out-quad");
+  slide_ = timer_.tween(0.25, {{&pos.x, to.x}, {&pos.y, to.y}}, "out-quad");
 }
 
 void NotificationIcon::clicked() {
@@ -131,16 +132,34 @@ void GameGui::remove_icon(zui::ZView* icon) {
   zui::ZView* queue = view("notification_queue_view");
   if (!queue || !icon || icon->parent_view() != queue) return;
   auto keep = icon->shared_from_this();
-  const double space = queue->props["icon_space_y"].number_or(0);
   icon->destroy();
   // The icons after it slide up: each one to its place in the shortened column.
+  place_notification_icons();
+}
+
+Point GameGui::notification_place(const zui::ZView& queue, int i, Point icon) const {
+  const double space = queue.props["icon_space_y"].number_or(0);
+  // The column ends above the powers' buttons (where they rest, even while they slide in).
+  double bottom = GUI_REF_H - safe_frame.b;
+  if (const zui::ZView* powers = view("powers_view"))
+    bottom -= powers->anchor.y * powers->scale.y + space;
+  const double room = bottom - queue.pos.y + space;
+  const int rows = std::max(1, static_cast<int>(room / (icon.y + space)));
+  const int column = i / rows, row = i % rows;
+  return {icon.x / 2 + column * (icon.x + space), icon.y / 2 + row * (icon.y + space)};
+}
+
+void GameGui::place_notification_icons() {
+  zui::ZView* queue = view("notification_queue_view");
+  if (!queue) return;
   int i = 0;
   for (zui::ZView* c : queue->child_views()) {
-    auto* other = dynamic_cast<NotificationIcon*>(c);
-    if (!other) continue;
-    const double target = other->size.y / 2 + i * (other->size.y + space);
-    if (other->pos.y != target) other->slide_to(target);
-    ++i;
+    auto* icon = dynamic_cast<NotificationIcon*>(c);
+    if (!icon) continue;
+    // A fading icon keeps its place until it is gone.
+    const Point target = notification_place(*queue, i++, icon->size);
+    if (icon->removing()) continue;
+    if (icon->pos.x != target.x || icon->pos.y != target.y) icon->slide_to(target);
   }
 }
 
@@ -363,11 +382,28 @@ std::shared_ptr<TutorialBalloon> TutorialBalloon::make(GameGui& hud, const std::
   } else {
     b->pos = at;
   }
+  b->keep_on_screen();
   b->subscribe();
   b->hidden = true;
   b->alpha = 0;
   b->show();
   return b;
+}
+
+void TutorialBalloon::keep_on_screen() {
+  if (!gui || size.x < 1 || size.y < 1) return;
+  const Frame f = box_of(*this);
+  const SafeFrame& sf = gui->safe_frame;
+  const double l = sf.l, t = sf.t, r = gui->sw - sf.r, b = gui->sh - sf.b;
+  // A side past the edge comes back to it; a balloon wider (or higher) than the screen keeps
+  // its left (or top) side on it.
+  double dx = 0, dy = 0;
+  if (f.right > r) dx = r - f.right;
+  if (f.left + dx < l) dx = l - f.left;
+  if (f.bottom > b) dy = b - f.bottom;
+  if (f.top + dy < t) dy = t - f.top;
+  pos.x += dx;
+  pos.y += dy;
 }
 
 TutorialBalloon::~TutorialBalloon() {
@@ -426,6 +462,7 @@ void TutorialBalloon::update(double dt) {
   if (auto icon = std::dynamic_pointer_cast<zui::ZView>(icon_.lock());
       icon && !icon->is_destroyed())
     pos = on_frame(origin_, box_of(*icon), offset_);
+  keep_on_screen();
   // The build balloon steps aside while a tower menu is open.
   if (hide_cond == "tower_built") {
     const bool menu = gui->tower_menu_shown();
@@ -566,9 +603,10 @@ void GameGui::queue_notification(const std::string& id, bool force) {
   if (!queue) return;
   auto icon = std::make_shared<NotificationIcon>();
   icon->initialize_icon(*this, rec["icon"].string_or(""), id, rec["layout"]);
-  const double space = queue->props["icon_space_y"].number_or(0);
-  const auto count = double(queue->child_views().size());
-  icon->pos = {icon->size.x / 2, icon->size.y / 2 + count * (icon->size.y + space)};
+  int count = 0;
+  for (zui::ZView* c : queue->child_views())
+    if (dynamic_cast<NotificationIcon*>(c)) ++count;
+  icon->pos = notification_place(*queue, count, icon->size);
   queue->add_child(icon);
   emit_signal_list(rec["icon_signals"]);
 }

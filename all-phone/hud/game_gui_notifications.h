@@ -61,8 +61,8 @@ class NotificationIcon : public zui::ZImageView {
   // up).
   void remove();
   bool removing() const { return removing_; }
-  // Moves to its new place in the column (an icon above it left).
-  void slide_to(double y);
+  // Moves to its new place in the columns (an icon before it left, or the column moved).
+  void slide_to(zcore::Point to);
 
  private:
   platform::Timer timer_;
@@ -113,6 +113,9 @@ class TutorialBalloon : public gg::GGBalloonView {
                             bool* world);
 
   ~TutorialBalloon() override;
+  // Moves the balloon by as much as its body runs past the screen's safe frame, so that a
+  // balloon placed near an edge is read whole.
+  void keep_on_screen();
   void update(double dt) override;
   void destroy() override;
   void show() override;

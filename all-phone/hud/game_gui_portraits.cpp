@@ -202,8 +202,10 @@ void GameGui::add_hero(const EntityPtr& hero) {
     }
   }
   // The notification icons go below the portraits.
-  if (zui::ZView* q = view("notification_queue_view"))
+  if (zui::ZView* q = view("notification_queue_view")) {
     q->pos.y = q->props["with_heroes_y"].number_or(q->pos.y);
+    place_notification_icons();
+  }
 }
 
 void GameGui::select_hero(int entity_id) {

@@ -120,7 +120,10 @@ void LevelFlagView::initialize(const zui::InitArgs& args) {
   if (!w || !b) return;
   add_child(w);
   wings = w.get();
-  // The stars' centres from the flag's top-left corner.
+  add_child(b);
+  body = b.get();
+  // The stars' centres from the flag's top-left corner, drawn over the cloth so that none
+  // hides behind it or the pole.
   static const Point STAR_AT[3] = {{22, 20}, {34, 21}, {46, 22}};
   for (int j = 0; j < 3; ++j) {
     auto s = image_view("mapFlag_star_0001");
@@ -130,8 +133,6 @@ void LevelFlagView::initialize(const zui::InitArgs& args) {
     add_child(s);
     star[j] = s.get();
   }
-  add_child(b);
-  body = b.get();
   size = body->size;
   anchor = {size.x * 0.5, size.y * 0.8};
   auto btn = flag_button({34, 50}, {(size.x - 34) / 2, (size.y - 50) / 2});

@@ -205,7 +205,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
     if (map_view) map_view->show_flags();
   }
   // The defeat panel's get-gems button comes back with the shop open.
-  if (args["show"].is_string() && args["show"].as_string() == "shop") show_shop();
+  if (const MapArgs* a = args.get<MapArgs>(); a && a->show == "shop") show_shop();
   if (platform_services::Analytics* a = platform_services::running_analytics())
     a->log_event("vh_screen_init", "file", "screen_map");
   // The publisher channel asked the game to quit: its message box, now or when it asks.
@@ -315,7 +315,7 @@ void ScreenMap::update(double dt) {
     director::Director* d = director::get();
     if (d && d->active_item.get() == this) {
       leave_for_slots = false;
-      leave(Value::map({{"next_item_name", "slots"}}));
+      leave(ScreenSwitch::to(Screen::slots));
     }
     return;
   }
@@ -479,22 +479,22 @@ void ScreenMap::wire_controls() {
 
 // --- leaving ---------------------------------------------------------------------------------
 
-void ScreenMap::leave(const Value& outcome) {
+void ScreenMap::leave(const ScreenSwitch& outcome) {
   if (done_callback) done_callback(outcome);
 }
 
 void ScreenMap::start_level(int idx, int mode) {
   Value slot = active_slot();
   storage.save_slot(slot, std::nullopt, true);
-  Value o = Value::map({{"next_item_name", "game"}, {"level_idx", idx}, {"level_mode", mode}});
-  if (auto d = map_progress::slot_difficulty(slot)) o.set("level_difficulty", *d);
-  leave(o);
+  BattleRequest r = battle_request::for_stage(battle_request::level_name(idx), mode);
+  if (auto d = map_progress::slot_difficulty(slot)) r.level_difficulty = *d;
+  leave(ScreenSwitch::to(Screen::game, r));
 }
 
 void ScreenMap::quit_to_slots() {
   Value slot = active_slot();
   if (slot.is_table()) storage.save_slot(slot, std::nullopt, true);
-  leave(Value::map({{"next_item_name", "slots"}}));
+  leave(ScreenSwitch::to(Screen::slots));
 }
 
 // --- input -----------------------------------------------------------------------------------

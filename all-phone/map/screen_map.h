@@ -258,7 +258,7 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // Shows a stage panel over the light background, its picture fading in.
   void open_stage_panel(const char* panel, const char* thumb_view, const std::string& thumb);
   void centre_overlays();
-  void leave(const zcore::Value& outcome);
+  void leave(const ScreenSwitch& outcome);
   // The publisher channel's quit message ("code|title|text") in the message box.
   void show_channel_quit(const std::string& text);
   // Start-up steps of the shop and the services (screen_map_shop.cpp).

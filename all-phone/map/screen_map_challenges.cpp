@@ -321,11 +321,11 @@ void ScreenMap::start_challenge(const std::string& acid) {
     }
   }
   storage.save_slot(slot, std::nullopt, true);
-  leave(Value::map({{"next_item_name", "game"},
-                    {"level_idx", game->level_idx},
-                    {"level_mode", game->game_mode},
-                    {"level_challenge", game->to_value()},
-                    {"level_difficulty", game->difficulty}}));
+  // The challenge goes to the battle as it is, its rules with it.
+  BattleRequest request = battle_request::for_stage(battle_request::level_name(game->level_idx),
+                                                    game->game_mode, game->difficulty);
+  request.level_challenge = *game;
+  leave(ScreenSwitch::to(Screen::game, request));
 }
 
 // --- links -------------------------------------------------------------------------------------

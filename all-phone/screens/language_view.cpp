@@ -33,7 +33,7 @@ Point entry_position(int i) {
   return {116 + 180.0 * ((i - 1) % 2), 48 + 40.0 * std::floor((i - 1) / 2.0)};
 }
 
-void LanguagePanel::init(slot_card::SlotHost& host, std::function<void(const Value&)> done) {
+void LanguagePanel::init(slot_card::SlotHost& host, std::function<void(const ScreenSwitch&)> done) {
   host_ = &host;
   done_ = std::move(done);
   if (!set_locale) {
@@ -133,7 +133,11 @@ void LanguagePanel::confirm_change() {
     log().error("the locale %s could not be stored in the settings record", selected_locale);
   log().info("switching the locale to %s", selected_locale);
   set_locale(selected_locale);
-  if (done_) done_(Value::map({{"force_reload", true}, {"next_item_name", "slots"}}));
+  if (done_) {
+    ScreenSwitch again = ScreenSwitch::to(Screen::slots);
+    again.force_reload = true;
+    done_(again);
+  }
 }
 
 void LanguagePanel::decline_change() {

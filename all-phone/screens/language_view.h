@@ -2,7 +2,7 @@
 // ("locale_change_confirm_view"): one entry per supported locale in its own language, a
 // highlight on the picked one, Done, and on a confirmed change the locale stored in the
 // settings record, the translation tables switched and the menu loaded afresh in the new
-// language ({force_reload = true, next_item_name = "slots"}).
+// language (the slots again, made afresh).
 // Main loop only; the slides run on the screen's timer (frame time).
 #pragma once
 
@@ -21,7 +21,7 @@ class LanguagePanel {
  public:
   // Builds the entries and binds the chooser's and the question's controls. `done` hands the
   // screen's outcome to the director.
-  void init(slot_card::SlotHost& host, std::function<void(const zcore::Value&)> done);
+  void init(slot_card::SlotHost& host, std::function<void(const ScreenSwitch&)> done);
 
   void populate_languages();
   void highlight_locale(const std::string& locale);
@@ -41,7 +41,7 @@ class LanguagePanel {
 
  private:
   slot_card::SlotHost* host_ = nullptr;
-  std::function<void(const zcore::Value&)> done_;
+  std::function<void(const ScreenSwitch&)> done_;
 };
 
 }  // namespace language_view

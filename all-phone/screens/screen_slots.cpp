@@ -174,7 +174,7 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
 void ScreenSlots::wire_panels() {
   on_tap("button_options", [this] { options.show_options(); });
   options.init(*this, [this] { languages.show_language_selection(); });
-  languages.init(*this, [this](const Value& outcome) { done(outcome); });
+  languages.init(*this, [this](const ScreenSwitch& outcome) { done(outcome); });
   news.init(*this, scale);
   if (restore_views::RestoreView* r = restore_view())
     r->on_restored = [this](int) {
@@ -193,7 +193,7 @@ void ScreenSlots::wire_controls() {
     hide_buttons();
     online.start_flow();
   });
-  on_tap("button_credits", [this] { done(Value::map({{"next_item_name", "credits"}})); });
+  on_tap("button_credits", [this] { done(ScreenSwitch::to(Screen::credits)); });
   on_tap("slots_close", [this] {
     hide_slots();
     timer_.after(0.4, [this] { show_buttons(); });
@@ -325,7 +325,7 @@ void ScreenSlots::handle_slot_button(int slot_idx) {
   // doors close) neither plays nor changes the active slot.
   if (!done_) return;
   // Logged by the cards when the slot cannot be created or made active: the card stays.
-  if (std::optional<Value> outcome = slot_card::play(slot_idx)) done(*outcome);
+  if (std::optional<ScreenSwitch> outcome = slot_card::play(slot_idx)) done(*outcome);
 }
 
 void ScreenSlots::escape() {
@@ -388,7 +388,7 @@ bool ScreenSlots::on_input(const platform::Event& e) {
   return WindowScreen::on_input(e);
 }
 
-void ScreenSlots::done(const Value& outcome) {
+void ScreenSlots::done(const ScreenSwitch& outcome) {
   if (!done_) return;
   // One outcome a visit: the next init brings the director's callback again.
   DoneCallback cb = std::move(done_);

@@ -1,6 +1,6 @@
 // The main menu (the save-slot screen, director item "slots"): the logo grows in, Start and
 // the corner buttons slide in, Start opens the slots panel with the three save-slot cards, and
-// a card's tap hands {next_item_name = "map", slot_idx}. Escape closes the slots panel, else
+// a card's tap hands the switch to the map with its slot. Escape closes the slots panel, else
 // the top panel (restore, language question, chooser, news, options), else closes the quit
 // question, else asks it; "yes" quits.
 //
@@ -104,7 +104,7 @@ class ScreenSlots final : public screen_utils::WindowScreen,
   void slide(zframe::zui::ZView* v, const char* to, double duration, const char* ease,
              std::function<void()> after = {});
   void shine_loop();
-  void done(const zcore::Value& outcome);
+  void done(const ScreenSwitch& outcome);
 
   DoneCallback done_;
   platform::Timer timer_;

@@ -31,7 +31,7 @@ Face read(int idx) {
   return f;
 }
 
-std::optional<zcore::Value> play(int idx) {
+std::optional<ScreenSwitch> play(int idx) {
   if (storage.load_slot(idx, true).is_nil()) {
     // Saved before it counts: a slot kept only in memory would be lost with the next launch.
     zcore::Value slot = storage.new_slot(idx);
@@ -46,10 +46,9 @@ std::optional<zcore::Value> play(int idx) {
     logger().error("slot %d could not be made active; staying on the slots", idx);
     return std::nullopt;
   }
-  zcore::Value outcome = zcore::Value::table();
-  outcome.set("next_item_name", "map");
-  outcome.set("slot_idx", idx);
-  return outcome;
+  MapArgs map;
+  map.slot_idx = idx;
+  return ScreenSwitch::to(Screen::map, map);
 }
 
 }  // namespace slot_card

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "all/screen_switch.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/value.h"
 #include "lib/zframe/zui.h"
@@ -30,11 +31,11 @@ struct Face {
 // a sync or a restore shows at once).
 Face read(int idx);
 
-// A tap on the card: the slot is created when it is empty and made active, and the outcome
-// {next_item_name = "map", slot_idx} follows. When the slot cannot be saved or made active (a
+// A tap on the card: the slot is created when it is empty and made active, and the switch to
+// the map with the slot follows. When the slot cannot be saved or made active (a
 // full or read-only save folder) the failure is logged and nothing follows, so the map never
 // starts without a slot.
-std::optional<zcore::Value> play(int idx);
+std::optional<ScreenSwitch> play(int idx);
 
 // The cards' logger ("slot_card").
 zcore::Logger& logger();

@@ -280,10 +280,9 @@ ScreenComics::ScreenComics() {
 
 void ScreenComics::init(double w, double h, DoneCallback done) {
   // As the director's item the script and the stage come in the switch arguments.
-  if (!args.is_nil()) {
-    comic_data = args["comic_data"].string_or("");
-    level_idx = args["level_idx"].is_number() ? std::optional(args["level_idx"].int_or(0))
-                                              : std::nullopt;
+  if (const ComicArgs* comic = args.get<ComicArgs>()) {
+    comic_data = comic->comic_data;
+    level_idx = comic->level_idx;
   }
   timer_.clear();
   WindowScreen::destroy();
@@ -448,7 +447,7 @@ void ScreenComics::end_at_once() {
   if (!done_) return;
   DoneCallback done = std::move(done_);
   done_ = nullptr;
-  done(Value());
+  done(ScreenSwitch{});
 }
 
 bool ScreenComics::on_input(const platform::Event& e) {

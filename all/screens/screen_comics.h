@@ -10,7 +10,7 @@
 //
 //   comics.comic_data = text;                  // the script, below
 //   comics.fade_in = ComicFadeIn{1, {255, 255, 255, 255}};
-//   comics.init(w, h, [](const zcore::Value&) { ... });
+//   comics.init(w, h, [](const ScreenSwitch&) { ... });
 //
 // A script is comma-separated text, a row a line (blank lines skipped, no header); double
 // quotes and ".png" are dropped and a run of commas is one separator. Rows by their first

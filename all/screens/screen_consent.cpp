@@ -258,10 +258,13 @@ void ScreenConsent::confirm() {
   if (!done_) return;
   DoneCallback cb = std::move(done_);
   done_ = nullptr;
-  cb(Value::map({{"prevent_loading", true},
-                 {"privacy_policy_accepted", true},
-                 {"birth_month", *m},
-                 {"birth_year", *y}}));
+  ScreenSwitch outcome;
+  ConsentAnswer answer;
+  answer.birth_month = *m;
+  answer.birth_year = *y;
+  outcome.args = answer;
+  outcome.prevent_loading = true;
+  cb(outcome);
 }
 
 void ScreenConsent::shake(const std::string& id) {

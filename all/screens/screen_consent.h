@@ -1,6 +1,6 @@
 // The consent form (director item "consent"): the player's month and year of birth typed on a
 // modal digit keypad, links to the privacy policy and the terms of service, and Continue,
-// which hands {prevent_loading, privacy_policy_accepted, birth_month, birth_year} once. The
+// which hands its answer (the birth month and year, no loading doors) once. The
 // director records the consent with that age and starts the services that waited for it.
 //
 // A field shows the current month or year dimmed, as a hint, until a value is typed; Continue

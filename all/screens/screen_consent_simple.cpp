@@ -128,7 +128,12 @@ void ScreenConsentSimple::confirm() {
   if (!done_) return;
   DoneCallback cb = std::move(done_);
   done_ = nullptr;
-  cb(Value::map({{"prevent_loading", true}, {"simple_privacy_policy_accepted", true}}));
+  ScreenSwitch outcome;
+  ConsentAnswer answer;
+  answer.simple = true;
+  outcome.args = answer;
+  outcome.prevent_loading = true;
+  cb(outcome);
 }
 
 void ScreenConsentSimple::update(double dt) {

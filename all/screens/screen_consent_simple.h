@@ -4,7 +4,7 @@
 // template and, optionally, the texts of the message and the two links. The links open the
 // publisher channel's own addresses when a channel service runs, else remote configuration's
 // (`url_privacy_policy`, `url_terms_of_service`; http and https only). Continue hands
-// {prevent_loading, simple_privacy_policy_accepted} once; the director stores the acceptance,
+// the simple consent's answer (no loading doors) once; the director stores the acceptance,
 // and the screen's skip check passes it over from then on.
 // Main loop only.
 #pragma once

@@ -73,7 +73,8 @@ ScreenCredits::ScreenCredits() {
 }
 
 void ScreenCredits::init(double w, double h, DoneCallback done) {
-  bool ending = args["custom"].is_string() && args["custom"].as_string() == "ending";
+  const CreditsArgs* credits = args.get<CreditsArgs>();
+  const bool ending = credits && credits->ending;
   // The end sequence queues its own music before it opens the ending credits.
   if (!sound_db.sound_is_playing("MusicEndCredits")) sound_db.queue("MusicEndCredits");
   init(w, h, std::move(done), ending);
@@ -99,7 +100,7 @@ void ScreenCredits::init(double w, double h, DoneCallback done, bool ending) {
   container = std::make_shared<zui::ZView>();
   if (!window_) {
     log().error("the credits window cannot be made; leaving the credits");
-    if (done_) done_(Value::map({{"next_item_name", "slots"}}));
+    if (done_) done_(ScreenSwitch::to(Screen::slots));
     done_ = nullptr;
     return;
   }
@@ -389,7 +390,7 @@ void ScreenCredits::on_end_credits() {
     if (!done_) return;
     DoneCallback done = std::move(done_);
     done_ = nullptr;
-    done(Value::map({{"next_item_name", "slots"}}));
+    done(ScreenSwitch::to(Screen::slots));
   });
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "all/director.h"
+#include "all/gg_label.h"
+#include "all/i18n.h"
 #include "all/screen_utils.h"
 #include "all/services/platform_services_zvideo.h"
 #include "all/services/services.h"
@@ -112,6 +114,40 @@ std::shared_ptr<zui::ZView> logo_view(const std::string& name, zcore::Point fall
     v->size = fallback;
   }
   return v;
+}
+
+// The game's name (its locale's "GAME_TITLE_<GAME>"), written across the logo's text panel and
+// shrunk to fit inside its border; nothing when the locale has no name.
+void write_name(zui::ZView& panel, double scale) {
+  std::string key = "GAME_TITLE_" + std::string(VH_GAME);
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
+  const std::string name = i18n::_(key);
+  if (name == key || panel.size.x < 1 || panel.size.y < 1) return;
+  // The label takes the splash's units when it is made; the next screen finds the statics as
+  // they were.
+  const double old_scale = gg::GGLabel::font_scale, old_ref_h = gg::GGLabel::ref_h;
+  gg::GGLabel::font_scale = scale;
+  gg::GGLabel::ref_h = 1080;
+  auto view = make_view("GGLabel");
+  gg::GGLabel::font_scale = old_scale;
+  gg::GGLabel::ref_h = old_ref_h;
+  auto* label = dynamic_cast<gg::GGLabel*>(view.get());
+  if (!label) return;
+  label->id = "logo_name";
+  label->text = name;
+  label->font_name = "h";
+  label->font_size = 96;
+  label->fit_lines = 2;
+  label->text_align = "center";
+  label->vertical_align = "middle";
+  label->text_shadow = true;
+  label->text_shadow_offset = {3, 3};
+  label->colors.text = platform::Color{255, 214, 90, 255};
+  // Inside the panel's border.
+  label->pos = panel.size * 0.08;
+  label->size = panel.size * 0.84;
+  panel.add_child(view);
 }
 
 }  // namespace
@@ -231,6 +267,7 @@ void ScreenSplash::init(double ww, double hh, DoneCallback cb) {
   auto area = screen_utils::clamp_window_aspect(w, h, std::nullopt, 1080);
   sw = area.sw;
   sh = area.sh;
+  scale = area.scale;
   auto layers = screen_utils::make_fade_window(area);
   if (!layers) {
     log().error("the splash views cannot be made; going on without the splash");
@@ -271,6 +308,7 @@ void ScreenSplash::start_animation() {
   logo_image->pos.y = logo_text->pos.y = sh / 2;
   content->add_child(logo_image);
   content->add_child(logo_text);
+  write_name(*logo_text, scale);
 
   shine = logo_view("logo_image_shine_0001", logo_image->size);
   if (shine) {
@@ -437,9 +475,9 @@ void ScreenSplash::done() {
   if (!done_) return;
   DoneCallback cb = std::move(done_);
   done_ = nullptr;
-  Value outcome = Value::table();
-  outcome.set("splash_done", true);
-  if (VH_TARGET == "phone") outcome.set("prevent_loading", true);
+  ScreenSwitch outcome;
+  outcome.args = SplashDone{};
+  outcome.prevent_loading = VH_TARGET == "phone";
   cb(outcome);
 }
 

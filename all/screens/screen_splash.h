@@ -92,6 +92,8 @@ class ScreenSplash final : public screen_utils::WindowScreen {
 
   // State, read by tests and the screenshots.
   double w = 0, h = 0, sw = 0, sh = 0;
+  // Physical pixels per design unit, for the name written on the logo's panel.
+  double scale = 1;
   bool first_launch = true, skipped = false, animation_started = false;
   std::shared_ptr<zframe::zui::ZView> content, overlay, logo_image, logo_text, shine;
   std::shared_ptr<zframe::zui::ZVideoView> video;

@@ -181,9 +181,9 @@ void ScreenSplashCustom::done() {
   if (!done_) return;
   DoneCallback cb = std::move(done_);
   done_ = nullptr;
-  Value outcome = Value::table();
-  outcome.set("splash_done", true);
-  if (VH_TARGET == "phone") outcome.set("prevent_loading", true);
+  ScreenSwitch outcome;
+  outcome.args = SplashDone{};
+  outcome.prevent_loading = VH_TARGET == "phone";
   cb(outcome);
 }
 

@@ -52,7 +52,7 @@ void ScreenVh2End::start_comic(int number) {
   comics->comic_data = text.value_or("");
   comics->level_idx.reset();
   active_screen = comics.get();
-  comics->init(sw, sh, [this](const Value&) { next_item(); });
+  comics->init(sw, sh, [this](const ScreenSwitch&) { next_item(); });
 }
 
 void ScreenVh2End::next_item() {
@@ -68,7 +68,8 @@ void ScreenVh2End::next_item() {
     if (play_sound) play_sound("MusicEndCredits", true);
     active_screen = credits.get();
     // The credits' own outcome (the save slots) is not followed: comic 6 is.
-    credits->init(sw, sh, [this](const Value&) { next_item(); }, true);
+    credits->init(
+        sw, sh, [this](const ScreenSwitch&) { next_item(); }, true);
   } else if (phase == "comic6") {
     phase = "done";
     if (play_sound) play_sound("MusicSuspense", false);
@@ -80,7 +81,9 @@ void ScreenVh2End::next_item() {
     if (!done_) return;
     DoneCallback done = std::move(done_);
     done_ = nullptr;
-    done(Value::map({{"next_item_name", "map"}, {"level_idx", 15}}));
+    MapArgs map;
+    map.level_idx = 15;
+    done(ScreenSwitch::to(Screen::map, map));
   }
 }
 

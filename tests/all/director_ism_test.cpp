@@ -48,7 +48,7 @@ TEST(DirectorIsm, TheDefaultHooksDriveTheMachineUntilTheScreenEnds) {
   pad.control = "a";
   d.on_input(pad);
   EXPECT_EQ(ran, (std::vector<std::string>{"escape", "ja"}));
-  d.item_done_callback("credits", zcore::Value::table());
+  d.item_done_callback("credits", ScreenSwitch{});
   EXPECT_FALSE(ism.installed()) << "the screen's end took its table away";
   EXPECT_FALSE(d.on_input(input_events::key("escape")));
   EXPECT_EQ(ran.size(), 2u);

@@ -16,6 +16,7 @@
 #include "all/services/services.h"
 #include "all/signals.h"
 #include "all/stage.h"
+#include "all/storage.h"
 #include "all/store.h"
 #include "constants.h"
 #include "globals.h"
@@ -151,14 +152,14 @@ struct TestLoading : Item {
 
 const char* kTable = R"(return {
   item_props = {
-    first = {type = "screen", src = "test_a", next = "ask"},
-    ask = {type = "screen", src = "test_b", next = "second", skip_check = "check_skip_consent"},
-    second = {type = "screen", src = "test_b", show_loading = true},
-    plain = {type = "screen", src = "test_a"},
-    game = {type = "game", next = "second", show_loading = true},
+    vh2_end = {type = "screen", src = "test_a", next = "consent"},
+    consent = {type = "screen", src = "test_b", next = "slots", skip_check = "check_skip_consent"},
+    slots = {type = "screen", src = "test_b", show_loading = true},
+    credits = {type = "screen", src = "test_a"},
+    game = {type = "game", next = "slots", show_loading = true},
     game_editor = {type = "screen", src = "test_a", scissor = false},
-    comic = {type = "comic", next = "second"},
-    comics = {type = "comic", next = "second"},
+    comic = {type = "comic", next = "slots"},
+    comics = {type = "comic", next = "slots"},
   },
 })";
 
@@ -400,16 +401,15 @@ TEST_F(DirectorTest, SwitchBehindTheDoors) {
   test_log::FixtureGap gap({"i18n.ERROR"});
   i18n::load_locale("en");
   Value p = Value::table();
-  p.set("screen", "plain");
+  p.set("screen", "credits");
   start(p);
   // One update queues (the groups load at the first pump), one initialises, one swaps.
   ASSERT_EQ(run_until([&] { return d->active_item == a; }), 3);
-  EXPECT_EQ(shown_names, std::vector<std::string>{"plain"});
+  EXPECT_EQ(shown_names, std::vector<std::string>{"credits"});
   events.clear();
   shown_names.clear();
 
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "second");
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::slots);
   a->done(outcome);
   d->update(0.1);  // queued: doors in front, closing starts (this update's time is not counted)
   EXPECT_EQ(d->active_item, loading);
@@ -418,33 +418,33 @@ TEST_F(DirectorTest, SwitchBehindTheDoors) {
   EXPECT_EQ(index_of("sound GUITransitionClose") >= 0, true);
   d->draw();
   // The outgoing screen is drawn (frozen) beneath the closing doors.
-  EXPECT_GE(index_of("draw plain"), 0);
+  EXPECT_GE(index_of("draw credits"), 0);
   // 0.7 s of timer time to "closed".
   for (int i = 0; i < 6; ++i) d->update(0.1);
   EXPECT_EQ(loading->transition_state, "closing");
-  EXPECT_EQ(index_of("destroy plain"), -1);
+  EXPECT_EQ(index_of("destroy credits"), -1);
   d->update(0.1);
   EXPECT_EQ(loading->transition_state, "closed");
   EXPECT_GE(index_of("stop all sounds"), 0);
   // The old screen's groups go before the new ones start loading.
   int released = index_of("unload atlas screens_common_en 0.5000");
   int sounds_released = index_of("unload sounds music_a");
-  int destroyed = index_of("destroy plain");
+  int destroyed = index_of("destroy credits");
   int pumped = index_of("pump atlases");
   ASSERT_GE(released, 0);
   ASSERT_GE(pumped, 0);
   EXPECT_LT(released, pumped);
   EXPECT_LT(sounds_released, pumped);
   EXPECT_LT(destroyed, pumped);
-  EXPECT_EQ(index_of("init second 1440x720"), -1);  // loading this frame
+  EXPECT_EQ(index_of("init slots 1440x720"), -1);  // loading this frame
   d->update(0.1);
-  int init = index_of("init second 1440x720");
+  int init = index_of("init slots 1440x720");
   ASSERT_GE(init, 0);
   // Warmed up with two ticks before the first draw.
-  EXPECT_EQ(events[init + 1], fmt::sprintf("update second %.4f", 2 * TICK_LENGTH));
+  EXPECT_EQ(events[init + 1], fmt::sprintf("update slots %.4f", 2 * TICK_LENGTH));
   EXPECT_EQ(loading->transition_state, "closed");  // not opened before it was drawn
   d->draw();
-  EXPECT_EQ(events[events.size() - 2], "draw second");  // beneath the doors
+  EXPECT_EQ(events[events.size() - 2], "draw slots");  // beneath the doors
   EXPECT_EQ(events.back(), "draw doors");
   d->update(0.1);
   EXPECT_EQ(loading->transition_state, "open_requested");
@@ -458,7 +458,7 @@ TEST_F(DirectorTest, SwitchBehindTheDoors) {
   EXPECT_EQ(loading->transition_state, "opening");
   d->update(0.1);
   EXPECT_EQ(d->active_item, b);
-  EXPECT_EQ(shown_names, std::vector<std::string>{"second"});
+  EXPECT_EQ(shown_names, std::vector<std::string>{"slots"});
   EXPECT_FALSE(d->active_item->limit_fps);  // vsync on, no max_fps
   for (int i = 0; i < 5; ++i) d->update(0.1);
   EXPECT_EQ(shown_names.size(), 1u);
@@ -470,14 +470,13 @@ TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
   test_log::FixtureGap gap({"i18n.ERROR"});
   i18n::load_locale("en");
   Value p = Value::table();
-  p.set("screen", "second");
+  p.set("screen", "slots");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   // b -> b again behind the doors, twice: the doors' groups were loaded only at the first.
   for (int round = 0; round < 2; ++round) {
-    Value outcome = Value::table();
-    outcome.set("next_item_name", "second");
-    outcome.set("force_reload", true);
+    ScreenSwitch outcome = ScreenSwitch::to(Screen::slots);
+    outcome.force_reload = true;
     b->done(outcome);
     ASSERT_GT(run_until([&] { return d->active_item == b && !d->queued_item; }), 0);
   }
@@ -491,14 +490,13 @@ TEST_F(DirectorTest, LoadingGroupsLoadOnceAndLocaleOfLoadIsReleased) {
 
   // A screen loaded under "en" and left under "fr" releases the "en" group.
   events.clear();
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "plain");
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::credits);
   b->done(outcome);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
   EXPECT_GE(index_of("queue atlas screens_common_en 0.5000"), 0);
   i18n::load_locale("fr");
   events.clear();
-  outcome.set("next_item_name", "second");
+  outcome = ScreenSwitch::to(Screen::slots);
   a->done(outcome);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   EXPECT_GE(index_of("unload atlas screens_common_en 0.5000"), 0);
@@ -514,34 +512,34 @@ TEST_F(DirectorTest, OutcomesAndSkipChecks) {
     bool ask;
     std::string expect;
   };
-  for (const Case& c : {Case{false, "second"}, Case{true, "ask"}}) {
+  for (const Case& c : {Case{false, "slots"}, Case{true, "consent"}}) {
     should_ask = c.ask;
     d->active_item = a;
     a->done_callback_called = false;
-    d->item_done_callback("first", Value::table());
+    d->item_done_callback("vh2_end", ScreenSwitch{});
     EXPECT_EQ(d->next_item_name, c.expect) << c.ask;
   }
   // A named screen comes with the whole outcome as its arguments.
   a->done_callback_called = false;
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "plain");
-  outcome.set("slot_idx", 2);
-  d->item_done_callback("first", outcome);
-  EXPECT_EQ(d->next_item_name, "plain");
-  EXPECT_EQ(d->next_item_args["slot_idx"], Value(2));
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::credits);
+  outcome.args = MapArgs{{}, {}, 2};
+  d->item_done_callback("vh2_end", outcome);
+  EXPECT_EQ(d->next_item_name, "credits");
+  ASSERT_TRUE(d->next_item_args.get<MapArgs>());
+  EXPECT_EQ(d->next_item_args.get<MapArgs>()->slot_idx, std::optional<int>(2));
   // A second done callback is ignored with its log line.
   d->next_item_name.reset();
-  d->item_done_callback("first", outcome);
+  d->item_done_callback("vh2_end", outcome);
   EXPECT_FALSE(d->next_item_name);
   EXPECT_TRUE(logged("  Done callback already called... Ignoring!"));
   // No next in the row: nothing chosen. quit: quits.
   a->done_callback_called = false;
-  d->item_done_callback("plain", Value::table());
+  d->item_done_callback("credits", ScreenSwitch{});
   EXPECT_FALSE(d->next_item_name);
   a->done_callback_called = false;
-  Value q = Value::table();
-  q.set("quit", true);
-  d->item_done_callback("plain", q);
+  ScreenSwitch q;
+  q.quit = true;
+  d->item_done_callback("credits", q);
   EXPECT_TRUE(quit_posted);
 }
 
@@ -553,21 +551,22 @@ TEST_F(DirectorTest, TheBattlesOutcomeNamesTheNextScreen) {
   struct Case {
     BattleOutcome outcome;
     std::string next;
-    Value show;
+    std::optional<std::string> show;
   };
-  for (const Case& c : {Case{{"plain", "shop"}, "plain", Value("shop")},
-                        Case{{"plain", std::nullopt}, "plain", Value()},
-                        Case{{"", std::nullopt}, "second", Value()}}) {
+  for (const Case& c : {Case{{"credits", "shop"}, "credits", "shop"},
+                        Case{{"credits", std::nullopt}, "credits", std::nullopt},
+                        Case{{"", std::nullopt}, "slots", std::nullopt}}) {
     SCOPED_TRACE(c.outcome.next_item_name);
     d->next_item_name.reset();
     d->active_item = battle;
     battle->done_callback_called = false;
     d->battle_done(c.outcome);
     EXPECT_EQ(d->next_item_name, c.next);
-    EXPECT_EQ(d->next_item_args["show"], c.show);
+    const MapArgs* map = d->next_item_args.get<MapArgs>();
+    EXPECT_EQ(map ? map->show : std::nullopt, c.show);
     EXPECT_TRUE(battle->done_callback_called);
   }
-  EXPECT_EQ(d->next_item_args["next_item_name"], Value()) << "from the table: no arguments";
+  EXPECT_FALSE(d->next_item_args.next) << "from the table: no arguments";
   // Once done, the battle's second outcome is ignored.
   d->next_item_name.reset();
   d->battle_done(BattleOutcome{});
@@ -588,29 +587,29 @@ TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
     bool held;
     std::set<std::string> features;
     std::vector<std::string> at_start;
-    const char* outcome;  // a field set in the outcome of the screen shown
+    ScreenArgs outcome;  // what the screen shown hands over
     std::vector<std::string> after;
   };
   const Case cases[] = {
-      {"consent held", true, {}, all, "", {}},
+      {"consent held", true, {}, all, {}, {}},
       {"consent given",
        false,
        {},
        before_consent,
-       "privacy_policy_accepted",
+       ConsentAnswer{false, 3, 2001},
        {"consent given 3/2001", "platform init all", "marketing init"}},
-      {"simple consent", true, {}, all, "simple_privacy_policy_accepted", {"simple consent"}},
+      {"simple consent", true, {}, all, ConsentAnswer{true, 0, 0}, {"simple consent"}},
       {"delayed to the splash's end",
        true,
        {"delay_services_init"},
        before_consent,
-       "splash_done",
+       SplashDone{},
        starts},
       {"delayed for consent",
        true,
        {"delay_services_init", "requires_privacy_policy"},
        before_consent,
-       "splash_done",
+       SplashDone{},
        {}},
   };
   for (const Case& c : cases) {
@@ -634,11 +633,9 @@ TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
     log.calls.clear();
     d->active_item = a;
     a->done_callback_called = false;
-    Value outcome = Value::table();
-    if (*c.outcome) outcome.set(c.outcome, true);
-    outcome.set("birth_month", 3);
-    outcome.set("birth_year", 2001);
-    d->item_done_callback("plain", outcome);
+    ScreenSwitch outcome;
+    outcome.args = c.outcome;
+    d->item_done_callback("credits", outcome);
     EXPECT_EQ(log.calls, c.after);
     log.calls.clear();
     d->next_item_name.reset();
@@ -652,36 +649,36 @@ TEST_F(DirectorTest, TheServicesStartWithConsentAndStopWithTheGame) {
 
 TEST_F(DirectorTest, PreventLoadingSkipsTheDoors) {
   Value p = Value::table();
-  p.set("screen", "plain");
+  p.set("screen", "credits");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
-  Value outcome = Value::table();
-  outcome.set("prevent_loading", true);
-  // "plain" has no next: name it through a row with one.
-  d->item_props.set("plain", d->item_props["first"]);
-  d->item_props["plain"].set("next", "second");
+  ScreenSwitch outcome;
+  outcome.prevent_loading = true;
+  // "credits" has no next: name it through a row with one.
+  d->item_props.set("credits", d->item_props["vh2_end"]);
+  d->item_props["credits"].set("next", "slots");
   a->done(outcome);
   d->update(0.1);
   EXPECT_EQ(d->active_item, a);  // no doors: the old screen stays until the new one is in
   EXPECT_FALSE(d->next_item_prevent_loading);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
-  EXPECT_GE(index_of("destroy plain"), 0);
+  EXPECT_GE(index_of("destroy credits"), 0);
 }
 
 TEST_F(DirectorTest, ANewRequestReleasesTheReplacedQueuedScreen) {
   test_log::FixtureGap gap({"i18n.ERROR"});
   i18n::load_locale("en");
   Value p = Value::table();
-  p.set("screen", "second");
+  p.set("screen", "slots");
   start(p);
-  d->update(0.1);  // "second" queued behind the doors
+  d->update(0.1);  // "slots" queued behind the doors
   ASSERT_EQ(d->queued_item, b);
-  d->next_item_name = "plain";
+  d->next_item_name = "credits";
   d->update(0.1);
   EXPECT_EQ(d->queued_item, a);
   EXPECT_GE(index_of("unload atlas screen_b 0.5000"), 0);
   EXPECT_GE(index_of("unload sounds music_b"), 0);
-  EXPECT_EQ(index_of("destroy second"), -1);  // never initialised
+  EXPECT_EQ(index_of("destroy slots"), -1);  // never initialised
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
 }
 
@@ -691,9 +688,9 @@ TEST_F(DirectorTest, TextureScalesLocaleAndLetterbox) {
   EXPECT_DOUBLE_EQ(d->get_texture_scale("game", 768), 0.8421052631578948);
   EXPECT_DOUBLE_EQ(d->get_texture_scale("game", 768, "ipadhd"), 0.5);
   EXPECT_DOUBLE_EQ(d->get_texture_scale("splash", 1536), 1.6);
-  std::vector<std::string> in{"screens_common_LOCALE", "LOCALE_x_LOCALE", "plain"};
+  std::vector<std::string> in{"screens_common_LOCALE", "LOCALE_x_LOCALE", "credits"};
   EXPECT_EQ(director::replace_locale(in, std::string("fr")),
-            (std::vector<std::string>{"screens_common_fr", "fr_x_fr", "plain"}));
+            (std::vector<std::string>{"screens_common_fr", "fr_x_fr", "credits"}));
   EXPECT_EQ(in[0], "screens_common_LOCALE");
   events.clear();
   d->load_texture_groups({"x"}, "iphonehd", std::nullopt, false, "");
@@ -728,9 +725,10 @@ TEST_F(DirectorTest, StartUpOptions) {
   p.set("level", "3");
   start(p);
   EXPECT_EQ(d->next_item_name, "game");
-  EXPECT_EQ(d->next_item_args["level_idx"], Value(3));
-  EXPECT_EQ(d->next_item_args["level_mode"], Value(GAME_MODE_CAMPAIGN));
-  EXPECT_EQ(d->next_item_args["level_difficulty"], Value(DIFFICULTY_NORMAL));
+  ASSERT_TRUE(d->next_item_args.get<BattleRequest>());
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, 3);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, GAME_MODE_CAMPAIGN);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_difficulty, DIFFICULTY_NORMAL);
   game_services->hero = "hero_alric";
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
@@ -753,7 +751,7 @@ TEST_F(DirectorTest, StartUpOptions) {
   EXPECT_EQ(index_of("load pages go_common 0.8421"), -1);
   // Leaving the battle releases what it loaded, the hero and the run-time texts.
   events.clear();
-  battle->done(BattleOutcome{"second", std::nullopt});
+  battle->done(BattleOutcome{"slots", std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   for (auto e : {"unload atlas go_common 0.8421", "unload atlas go_hero_alric 0.8421",
                  "unload atlas gui_en 0.5000", "unload atlas temp_game_texts 0.8421",
@@ -762,12 +760,13 @@ TEST_F(DirectorTest, StartUpOptions) {
 
   // Mode and difficulty from the options; -screen wins over -level.
   Value q = Value::table();
-  q.set("screen", "plain");
+  q.set("screen", "comics");
   q.set("level", "5");
   q.set("custom", "7");
   start(q);
-  EXPECT_EQ(d->next_item_name, "plain");
-  EXPECT_EQ(d->next_item_args["custom"], Value("7"));
+  EXPECT_EQ(d->next_item_name, "comics");
+  ASSERT_TRUE(d->next_item_args.get<ComicArgs>());
+  EXPECT_EQ(d->next_item_args.get<ComicArgs>()->number, std::optional<int>(7));
 }
 
 // Options that reach the director unchecked fall back as the start-up checks do: a stage no
@@ -800,9 +799,11 @@ TEST_F(DirectorTest, StartUpOptionsOutOfRangeFallBack) {
       continue;
     }
     EXPECT_EQ(d->next_item_name, "game") << c.level;
-    EXPECT_EQ(d->next_item_args["level_idx"], Value(*c.level_idx)) << c.level;
-    EXPECT_EQ(d->next_item_args["level_mode"], Value(c.level_mode)) << c.level;
-    EXPECT_EQ(d->next_item_args["level_difficulty"], Value(c.level_difficulty)) << c.level;
+    ASSERT_TRUE(d->next_item_args.get<BattleRequest>()) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, *c.level_idx) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, c.level_mode) << c.level;
+    EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_difficulty, c.level_difficulty)
+        << c.level;
   }
 }
 
@@ -824,9 +825,10 @@ TEST_F(DirectorTest, StartUpChallenge) {
   start(p);
   EXPECT_FALSE(quit_posted);
   EXPECT_EQ(d->next_item_name, "game");
-  EXPECT_EQ(d->next_item_args["level_idx"], Value(6));
-  EXPECT_EQ(d->next_item_args["level_mode"], Value(3));
-  EXPECT_EQ(d->next_item_args["level_challenge"]["id"], Value("c2"));
+  ASSERT_TRUE(d->next_item_args.get<BattleRequest>());
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_idx, 6);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_mode, 3);
+  EXPECT_EQ(d->next_item_args.get<BattleRequest>()->level_challenge->id, "c2");
   // The battle gets the row as a typed challenge.
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
@@ -848,16 +850,13 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
   const std::vector<BattleRequest>& made = game_services->made;
   const std::weak_ptr<Store>& store = game_services->store;
   start();
-  Value args = Value::table();
-  args.set("next_item_name", "game");
-  args.set("level_idx", 12);
-  args.set("level_mode", GAME_MODE_HEROIC);
-  args.set("level_challenge",
-           *zcore::read_data_text(R"(return {id = "c9", level_idx = 12, game_mode = 2,
+  BattleRequest request = battle_request::for_stage("level12", GAME_MODE_HEROIC);
+  request.level_challenge = LevelChallenge::from_value(
+      *zcore::read_data_text(R"(return {id = "c9", level_idx = 12, game_mode = 2,
                difficulty = 2, restrictions = {forced_hero = "hero_forced", tower_count = 3},
                rewards = {gems = 4}})",
-                                  "challenge"));
-  d->item_done_callback("splash", args);
+                             "challenge"));
+  d->item_done_callback("splash", ScreenSwitch::to(Screen::game, request));
   events.clear();
   d->update(0.1);
   ASSERT_EQ(d->queued_item, battle);
@@ -878,7 +877,7 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
 
   ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
   events.clear();
-  battle->done(BattleOutcome{"second", std::nullopt});
+  battle->done(BattleOutcome{"slots", std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   for (auto e : {"unload atlas stage_decals 0.8421", "unload atlas go_hero_forced 0.8421",
                  "unload sounds stage_music", "unload sounds hero_forced"})
@@ -893,7 +892,11 @@ class BattleSetUpTest : public DirectorTest {
  protected:
   void SetUp() override {
     DirectorTest::SetUp();
-    i18n::load_locale("en");
+    {
+      // These tests load no translation table: the texts stay keys.
+      test_log::FixtureGap gap({"i18n.ERROR"});
+      i18n::load_locale("en");
+    }
     configure();
   }
   // The director's services for a battle: the slot's hero and a stage made by the test.
@@ -908,20 +911,15 @@ class BattleSetUpTest : public DirectorTest {
   void ask_battle(int mode, bool challenge) {
     game_services->stage->comic = stage_comic;
     start();
-    Value first = Value::table();
-    first.set("next_item_name", "second");
+    ScreenSwitch first = ScreenSwitch::to(Screen::slots);
     d->item_done_callback("splash", first);
     ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
-    Value args = Value::table();
-    args.set("next_item_name", "game");
-    args.set("level_idx", 7);
-    args.set("level_mode", mode);
+    BattleRequest request = battle_request::for_stage("level07", mode);
     if (challenge) {
-      args.set("level_challenge",
-               *zcore::read_data_text(
-                   "return {id = \"c1\", level_idx = 7, game_mode = 1, difficulty = 2}", "c"));
+      request.level_challenge = LevelChallenge::from_value(*zcore::read_data_text(
+          "return {id = \"c1\", level_idx = 7, game_mode = 1, difficulty = 2}", "c"));
     }
-    b->done(args);
+    b->done(ScreenSwitch::to(Screen::game, request));
     events.clear();
     d->update(0.1);
   }
@@ -942,8 +940,9 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
   ask_battle(GAME_MODE_CAMPAIGN, false);
   ASSERT_EQ(d->queued_item, comic);
   EXPECT_EQ(comic->item_name, "comics");
-  EXPECT_EQ(comic->args["level_idx"], Value(7));
-  EXPECT_EQ(comic->args["comic_data"], Value("comic two"));
+  ASSERT_TRUE(comic->args.get<ComicArgs>());
+  EXPECT_EQ(comic->args.get<ComicArgs>()->level_idx, 7);
+  EXPECT_EQ(comic->args.get<ComicArgs>()->comic_data, "comic two");
   EXPECT_EQ(d->game, battle);
   // Battle and stage atlases at the battle's scale, the HUD's, the sounds, the hero, then the
   // comic's own atlas (without the loading screen's) at the comic's scale.
@@ -963,7 +962,7 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
 
   // The comic's end brings the prepared battle in at once: no doors, nothing loaded again.
   events.clear();
-  comic->done(Value());
+  comic->done(ScreenSwitch{});
   ASSERT_EQ(d->queued_item, battle);
   ASSERT_EQ(run_until([&] { return d->active_item == battle; }), 2);
   EXPECT_NE(d->active_item, loading);
@@ -974,7 +973,7 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
 
   // Leaving the battle releases every group it loaded, by the names it loaded them under.
   events.clear();
-  battle->done(BattleOutcome{"second", std::nullopt});
+  battle->done(BattleOutcome{"slots", std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   std::vector<std::string> released = asset_calls("unload");
   for (auto e : {"unload atlas go_common 0.8421", "unload atlas stage_decals 0.8421",
@@ -1029,9 +1028,10 @@ TEST_F(DirectorTest, AComicWithoutABattleGoesOnByItsRow) {
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == comic; }), 0);
   EXPECT_EQ(comic->item_name, "comics");
-  EXPECT_EQ(comic->args["comic_data"], Value("comic five"));
+  ASSERT_TRUE(comic->args.get<ComicArgs>());
+  EXPECT_EQ(comic->args.get<ComicArgs>()->comic_data, "comic five");
   EXPECT_EQ(comic->required_textures, (std::vector<std::string>{"loading_common", "comic_5"}));
-  comic->done(Value());
+  comic->done(ScreenSwitch{});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
 }
 
@@ -1041,20 +1041,18 @@ TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
   test_log::FixtureGap gap({"director.ERROR"});
   battle->fail_with = {"grid", "waves"};
   start();
-  Value args = Value::table();
-  args.set("next_item_name", "game");
-  args.set("level_idx", 97);
+  const ScreenSwitch args = ScreenSwitch::to(Screen::game, battle_request::for_stage("level97"));
   d->item_done_callback("splash", args);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   EXPECT_EQ(index_of("update game"), -1);
   EXPECT_GE(index_of("destroy game"), 0);
   EXPECT_GE(index_of("unload atlas go_common 0.8421"), 0);
   EXPECT_FALSE(d->game);
-  EXPECT_TRUE(logged("stage level97: its grid, waves could not be loaded); back to second"));
+  EXPECT_TRUE(logged("stage level97: its grid, waves could not be loaded); back to slots"));
   EXPECT_EQ(std::count(shown_names.begin(), shown_names.end(), "game"), 0);
 
   director::unregister_screen("test_b");
-  d->item_done_callback("second", args);
+  d->item_done_callback("slots", args);
   try {
     run_until([&] { return d->active_item == battle; });
     ADD_FAILURE() << "no error raised";
@@ -1069,13 +1067,147 @@ TEST_F(DirectorTest, ABattleThatCannotStartGoesBack) {
 TEST_F(DirectorTest, AStageStillToComeGoesBackWithOneWarning) {
   start();
   LogCapture logs(*zcore::log::find("director"), zcore::log::INFO_LEVEL);
-  Value args = Value::table();
-  args.set("next_item_name", "game");
-  args.set("level_idx", 95);
+  const ScreenSwitch args = ScreenSwitch::to(Screen::game, battle_request::for_stage("level95"));
   d->item_done_callback("splash", args);
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   EXPECT_EQ(index_of("init game"), -1);
-  EXPECT_EQ(logs.count("stage level95 is not in this build yet; back to second", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("stage level95 is not in this build yet; back to slots", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("", "ERROR"), 0u);
+}
+
+// A name that is no screen, in a start-up option, the screen table's next or a screen's
+// outcome, never leaves the player on the old screen: the map comes instead (the save slots
+// when no slot is active), with a warning and no ERROR line.
+TEST_F(DirectorTest, ASwitchToANameThatIsNoScreenGoesToTheMapOrTheSlots) {
+  Value p = Value::table();
+  p.set("screen", "shop_room");
+  start(p);  // the first warning makes the director's logger
+  for (std::optional<int> slot : {std::optional<int>(), std::optional<int>(1)}) {
+    const std::string expect = slot ? "map" : "slots";
+    SCOPED_TRACE(expect);
+    storage.active_slot_idx = slot;
+    LogCapture logs({"director"});
+    start(p);
+    EXPECT_EQ(d->next_item_name, expect);
+
+    d->active_item = a;
+    d->item_props["credits"].set("next", "shop_room");
+    a->done_callback_called = false;
+    d->item_done_callback("credits", ScreenSwitch{});
+    EXPECT_EQ(d->next_item_name, expect);
+
+    for (const char* from : {"-screen", "the screen table's next"})
+      EXPECT_EQ(logs.count(std::string(from) + " shop_room names no screen; going to " + expect,
+                           "WARNING"),
+                1u)
+          << from;
+    EXPECT_EQ(logs.count("", "ERROR"), 0u);
+  }
+  storage.active_slot_idx.reset();
+}
+
+// Every switch the game's screens hand over, through the game's own screen table: each reaches
+// the screen it names (or the one the table names next) with its typed arguments, and the
+// director logs no ERROR line on the way.
+TEST_F(DirectorTest, EveryScreensSwitchesReachTheirScreensThroughTheGamesTable) {
+  test_log::FixtureGap gap({"i18n.ERROR"});
+  i18n::load_locale("en");
+  std::map<std::string, std::shared_ptr<TestScreen>> screens;
+  struct Unregister {
+    std::vector<std::string> modules;
+    ~Unregister() {
+      for (const std::string& m : modules) director::unregister_screen(m);
+    }
+  } unregister;
+  for (const char* m : {"screen_splash", "screen_consent", "screen_slots", "screen_credits",
+                        "screen_map", "screen_vh2_end"}) {
+    screens[m] = std::make_shared<TestScreen>(&events, std::vector<std::string>{},
+                                              std::vector<std::string>{});
+    director::register_screen(m, [s = screens[m]] { return s; });
+    unregister.modules.push_back(m);
+  }
+  game_services->stage = FakeGameServices::StageGroups{};
+  files = {{{VH_PATH_GAME_TARGET + "/data/comics/02.csv", "comic two"}}};
+  should_ask = true;
+  std::optional<Value> table =
+      zcore::read_data_file(std::string(VH_SOURCE_DIR) + "/vh2-phone/data/screens.tbl");
+  ASSERT_TRUE(table);
+  Value params = Value::table();
+  params.set("texture_size", "iphonehd");
+  params.set("vsync", true);
+  d->init(params, (*table)["item_props"]);
+  ASSERT_GT(run_until([&] { return d->active_item && d->active_item->item_name == "splash"; }), 0);
+  ASSERT_TRUE(zcore::log::find("director"));
+  LogCapture logs({"director"});
+
+  auto args = [](ScreenArgs a) {
+    ScreenSwitch sw;
+    sw.args = std::move(a);
+    return sw;
+  };
+  ScreenSwitch reload = ScreenSwitch::to(Screen::slots);
+  reload.force_reload = true;
+  ScreenSwitch quit;
+  quit.quit = true;
+  struct Step {
+    const char* what;
+    ScreenSwitch sw;  // what the shown screen hands over; a battle hands `outcome`
+    std::optional<BattleOutcome> outcome;
+    const char* shown;   // the screen shown after it
+    MapArgs opens = {};  // the map's arguments, when it is the map
+  };
+  const Step steps[] = {
+      {"the splash ends", args(SplashDone{}), {}, "consent"},
+      {"the consent is given", args(ConsentAnswer{false, 3, 2001}), {}, "slots"},
+      {"the credits from the slots", ScreenSwitch::to(Screen::credits), {}, "credits"},
+      {"the credits end", ScreenSwitch::to(Screen::slots), {}, "slots"},
+      {"the language changes", reload, {}, "slots"},
+      {"a slot is played",
+       ScreenSwitch::to(Screen::map, MapArgs{{}, {}, 1}),
+       {},
+       "map",
+       MapArgs{{}, {}, 1}},
+      {"a stage starts",
+       ScreenSwitch::to(Screen::game, battle_request::for_stage("level03")),
+       {},
+       "game"},
+      {"the defeat's gems", {}, BattleOutcome{"map", "shop"}, "map", MapArgs{"shop", {}, {}}},
+      {"a comic from the map",
+       ScreenSwitch::to(Screen::comics, ComicArgs{2, "", {}}),
+       {},
+       "comics"},
+      {"the comic ends", {}, {}, "map"},
+      {"the last stage",
+       ScreenSwitch::to(Screen::game, battle_request::for_stage("level15")),
+       {},
+       "game"},
+      {"its victory", {}, BattleOutcome{"vh2_end", std::nullopt}, "vh2_end"},
+      {"the end sequence ends",
+       ScreenSwitch::to(Screen::map, MapArgs{{}, 15, {}}),
+       {},
+       "map",
+       MapArgs{{}, 15, {}}},
+      {"back to the slots", ScreenSwitch::to(Screen::slots), {}, "slots"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::string from = d->active_item->item_name;
+    if (s.outcome)
+      battle->done(*s.outcome);
+    else if (from == "comics")
+      comic->done(s.sw);
+    else
+      d->item_done_callback(from, s.sw);
+    ASSERT_GT(run_until([&] { return d->active_item->item_name == s.shown && !d->queued_item; }),
+              0);
+    // What the map opens on comes typed: the slot played, the defeat's shop, the end's stage.
+    if (std::string(s.shown) == "map") {
+      const MapArgs* got = screens["screen_map"]->args.get<MapArgs>();
+      EXPECT_EQ(got ? *got : MapArgs{}, s.opens);
+    }
+  }
+  d->item_done_callback("slots", quit);
+  EXPECT_TRUE(quit_posted);
   EXPECT_EQ(logs.count("", "ERROR"), 0u);
 }
 
@@ -1088,7 +1220,7 @@ TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
   EXPECT_EQ(ism, std::vector<std::string>{"none key a"});
   ism.clear();
   d->active_item = a;
-  a->item_name = "plain";
+  a->item_name = "credits";
   // A key the screen used goes no further; gamepad buttons reach the state machine anyway.
   a->consume_keys = true;
   EXPECT_TRUE(d->on_input(ie::key("x")));
@@ -1098,8 +1230,8 @@ TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
   d->on_input(ie::gamepad(1, "b"));
   d->on_input(ie::touch(1, 10, 10));
   EXPECT_EQ(a->keys, (std::vector<std::string>{"x", "y"}));
-  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain button 2 start", "state_plain key y",
-                                           "state_plain button 1 b"}));
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_credits button 2 start", "state_credits key y",
+                                           "state_credits button 1 b"}));
   EXPECT_EQ(a->count(platform::EventType::gamepadpressed), 2);
   EXPECT_EQ(a->count(platform::EventType::touchpressed), 1);
 
@@ -1116,7 +1248,7 @@ TEST_F(DirectorTest, InputRoutingAndFrameLimit) {
   EXPECT_EQ(sleeps.size(), 1u);  // a long frame does not sleep
   // vsync off: other screens are held at 60.
   Value p = Value::table();
-  p.set("screen", "plain");
+  p.set("screen", "credits");
   start(p);
   d->params.set("vsync", false);
   d->active_item.reset();
@@ -1153,7 +1285,7 @@ TEST_F(DirectorTest, EveryEventReachesTheActiveScreenUnchanged) {
   start();
   d->next_item_name.reset();
   d->active_item = a;
-  a->item_name = "plain";
+  a->item_name = "credits";
   for (const platform::Event& e : cases) {
     EXPECT_FALSE(d->on_input(e)) << ie::fields(e);
     ASSERT_FALSE(a->inputs.empty());
@@ -1161,7 +1293,7 @@ TEST_F(DirectorTest, EveryEventReachesTheActiveScreenUnchanged) {
     a->inputs.clear();
   }
   // The state machine hears of the key press the screen left and of the new joystick.
-  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key a", "joystick 3 added"}));
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_credits key a", "joystick 3 added"}));
 }
 
 TEST_F(DirectorTest, AResizeIsTheDirectorsOwn) {
@@ -1178,11 +1310,10 @@ TEST_F(DirectorTest, AResizeIsTheDirectorsOwn) {
 
 TEST_F(DirectorTest, BehindTheDoorsNoScreenGetsInput) {
   Value p = Value::table();
-  p.set("screen", "plain");
+  p.set("screen", "credits");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
-  Value outcome = Value::table();
-  outcome.set("next_item_name", "second");
+  ScreenSwitch outcome = ScreenSwitch::to(Screen::slots);
   a->done(outcome);
   a->inputs.clear();
   // Closing, closed with the next screen being prepared, and opening over it.
@@ -1203,13 +1334,13 @@ TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
   test_log::FixtureGap gap({"director.ERROR"});
   if constexpr (!DEBUG) GTEST_SKIP() << "development builds only";
   Value p = Value::table();
-  p.set("screen", "plain");
+  p.set("screen", "credits");
   start(p);
   ASSERT_GT(run_until([&] { return d->active_item == a; }), 0);
   shift = true;
   EXPECT_TRUE(d->on_input(ie::key("r")));
   EXPECT_TRUE(d->force_reload);
-  EXPECT_EQ(d->next_item_name, "plain");
+  EXPECT_EQ(d->next_item_name, "credits");
   EXPECT_EQ(remote_reloads, 1);
   // Neither the screen nor the state machine sees the key; a repeat or no shift is a plain r.
   d->force_reload = false;
@@ -1219,7 +1350,7 @@ TEST_F(DirectorTest, ShiftRReloadsTheScreenShownLast) {
   EXPECT_FALSE(d->on_input(ie::key("r")));
   EXPECT_FALSE(d->force_reload);
   EXPECT_EQ(a->keys, (std::vector<std::string>{"r", "r"}));
-  EXPECT_EQ(ism, (std::vector<std::string>{"state_plain key r", "state_plain key r"}));
+  EXPECT_EQ(ism, (std::vector<std::string>{"state_credits key r", "state_credits key r"}));
 }
 
 TEST_F(DirectorTest, EachFrameAdvancesTheSharedTimer) {

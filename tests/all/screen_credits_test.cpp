@@ -45,7 +45,7 @@ class Credits : public gg_test::Widgets {
     s->load_settings = [] { return Value::table(); };
     s->play_sound = [this](const std::string& id) { sounds.push_back(id); };
     s->init(
-        960, 640, [this](const Value& o) { outcomes.push_back(o); }, ending);
+        960, 640, [this](const ScreenSwitch& o) { outcomes.push_back(o); }, ending);
   }
   void run(int frames, double dt) {
     for (int i = 0; i < frames; ++i) s->update(dt);
@@ -54,7 +54,7 @@ class Credits : public gg_test::Widgets {
   double y() const { return s->scroller->pos.y; }
 
   std::shared_ptr<ScreenCredits> s;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   std::vector<std::string> sounds;
   double now = 100;
 };
@@ -111,7 +111,7 @@ TEST_P(CreditsClock, TheRampTakesTwoHundredUpdatesThenCruisesAndSlowsToTheEnd) {
   s->scroller->pos.y = s->end_y + 60;
   for (int i = 0; i < int(30 / dt) && outcomes.empty(); ++i) s->update(dt);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"].as_string(), "slots");
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   EXPECT_LT(std::abs(y() - s->end_y), 0.1);
   run(int(3 / dt), dt);
   EXPECT_EQ(outcomes.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(Credits, EscapeGamepadBAndTheBackButtonEndTheCreditsOnce) {
     run(60, 1.0 / 30);
     EXPECT_EQ(sounds, c.sounds);
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0]["next_item_name"].as_string(), "slots");
+    EXPECT_EQ(outcomes[0].next, Screen::slots);
     EXPECT_TRUE(zframe::input_state_machine.installed()) << "the rows stay until destroy";
     s->destroy();
     EXPECT_FALSE(zframe::input_state_machine.installed());

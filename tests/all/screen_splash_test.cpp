@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "all/i18n.h"
 #include "all/services/features_service.h"
 #include "all/services/services.h"
 #include "features_table.h"
@@ -55,7 +56,7 @@ class Splash : public ::testing::TestWithParam<double> {
     };
     s->list_folder = [this](const std::string&) { return folder; };
     s->video_settings = settings_;
-    s->init(1920, 1080, [this](const Value& o) { outcomes.push_back({t, o}); });
+    s->init(1920, 1080, [this](const ScreenSwitch& o) { outcomes.push_back({t, o}); });
   }
   // Frames until `until` seconds from the start.
   void run_to(double until) {
@@ -77,7 +78,7 @@ class Splash : public ::testing::TestWithParam<double> {
   screen_splash::VideoSettings settings_;
   std::shared_ptr<RecordingVideo> video = std::make_shared<RecordingVideo>();
   std::vector<std::string> services, folder;
-  std::vector<std::pair<double, Value>> outcomes;
+  std::vector<std::pair<double, ScreenSwitch>> outcomes;
   std::vector<std::pair<double, double>> shimmers;
   double t = 0;
 };
@@ -100,8 +101,8 @@ TEST_P(Splash, AFirstLaunchIgnoresInputAndEndsAfterThreePointOneSeconds) {
     run_to(3.2);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_NEAR(outcomes[0].first, 3.1, 2 * dt());
-    EXPECT_TRUE(outcomes[0].second["splash_done"].truthy());
-    EXPECT_TRUE(outcomes[0].second["prevent_loading"].truthy());
+    EXPECT_TRUE(outcomes[0].second.get<SplashDone>());
+    EXPECT_TRUE(outcomes[0].second.prevent_loading);
     run_to(5);
     EXPECT_EQ(outcomes.size(), 1u);
     s->destroy();
@@ -126,7 +127,7 @@ TEST_P(Splash, ALaterLaunchFadesToBlackOnATapAtAnyMomentAndHandsTheOutcomeOnce) 
     EXPECT_TRUE(outcomes.empty());
     run_to(at + 0.25 + 2 * dt());
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_TRUE(outcomes[0].second["prevent_loading"].truthy());
+    EXPECT_TRUE(outcomes[0].second.prevent_loading);
     EXPECT_DOUBLE_EQ(s->overlay->alpha, 1);
     // The cancelled timeline neither finishes nor starts the shine afterwards.
     size_t shimmers_then = shimmers.size();
@@ -159,6 +160,28 @@ TEST_P(Splash, TheLogoEntersShinesAndFades) {
   run_to(2.5);
   EXPECT_GT(s->logo_image->alpha, 0);
   EXPECT_LT(s->logo_image->alpha, 1);
+}
+
+// The logo's text panel carries the game's name in the player's language, inside its border;
+// a locale without the name leaves the panel bare rather than print a key.
+TEST_P(Splash, TheLogosPanelNamesTheGame) {
+  i18n::reset();
+  i18n::msgs()["en"] = *zcore::read_data_text(R"({GAME_TITLE_VH2 = "Vexhold"})", "en");
+  i18n::load_locale("en");
+  start(Value());
+  ASSERT_TRUE(s->logo_text);
+  auto* name = dynamic_cast<zframe::zui::ZLabel*>(s->logo_text->get_child_by_id("logo_name"));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->text, "Vexhold");
+  EXPECT_GT(name->pos.x, 0);
+  EXPECT_GT(name->pos.y, 0);
+  EXPECT_LT(name->pos.x + name->size.x, s->logo_text->size.x);
+  EXPECT_LT(name->pos.y + name->size.y, s->logo_text->size.y);
+  s->destroy();
+  i18n::reset();
+  start(Value());
+  ASSERT_TRUE(s->logo_text);
+  EXPECT_FALSE(s->logo_text->get_child_by_id("logo_name"));
 }
 
 TEST_P(Splash, TheShimmerPlaysAtTheEffectVolume) {

@@ -60,7 +60,8 @@ class EnemyTest : public enemy_road_test::EnemyRoadTest {
                      {"small", "fx", 4},
                      {"medium", "fx", 4},
                      {"big", "fx", 4},
-                     {"grunt_death", "grunt", 30}});  // one second
+                     {"grunt_death", "grunt", 30},          // one second
+                     {"grunt_death_marked", "grunt", 30}});
     define_sounds({"snd_death", "snd_boom", "snd_drown", "snd_splash", "snd_node", "WilhemScream"});
 
     register_template("grunt", R"({
@@ -471,6 +472,47 @@ TEST_F(EnemyTest, TheEnemyWaitsEndOnAStunOrADeath) {
   zcore::Co<bool> dead = script_utils::y_enemy_animation_wait(e.get());
   EXPECT_EQ(drive(b, dead), 0);
   EXPECT_EQ(dead.result(), true);
+}
+
+// ---- the head of an update pass -------------------------------------------------------------
+
+void mark_before_death(Store*, Entity* e) {
+  e->unit->death_animation = "death_marked";
+}
+
+TEST_F(EnemyTest, APassStartsByPlayingADeathToItsEndOrIdlingThroughAStun) {
+  using script_utils::PassStart;
+  struct Case {
+    const char* what;
+    bool dead, stunned;
+    PassStart head;
+    int ticks;           // the ticks the head takes (a death: at least its animation's)
+    const char* sprite;  // its sprite's animation after it
+  };
+  const Case cases[] = {
+      {"alive", false, false, PassStart::act, 0, "walk"},
+      {"stunned", false, true, PassStart::stunned, 1, "idle"},
+      // a death: its second of animation from the tick it starts in
+      {"dead (the death comes before the stun)", true, true, PassStart::died, 29, "death_marked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Battle b({"render"});
+    EntityPtr e = grunt(b);
+    e->render->sprites[0].name = "walk";
+    e->health->dead = c.dead;
+    e->unit->is_stunned = c.stunned;
+    zcore::Co<PassStart> head =
+        script_utils::y_enemy_pass_start(b.store.get(), e.get(), mark_before_death);
+    const int ticks = drive(b, head);
+    ASSERT_TRUE(head.done());
+    if (c.head == PassStart::died)
+      EXPECT_GE(ticks, c.ticks);
+    else
+      EXPECT_EQ(ticks, c.ticks);
+    EXPECT_EQ(head.result(), c.head);
+    EXPECT_EQ(e->render->sprites[0].name, c.sprite);
+  }
 }
 
 // ---- death ----------------------------------------------------------------------------------

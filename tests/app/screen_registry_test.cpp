@@ -101,11 +101,9 @@ class GameDirector : public ::testing::Test {
     level_files::set_dirs("", "");
   }
   void ask_battle(int level_idx, int mode) {
-    Value args = Value::table();
-    args.set("next_item_name", "game");
-    args.set("level_idx", level_idx);
-    args.set("level_mode", mode);
-    d->item_done_callback("splash", args);
+    d->item_done_callback(
+        "splash", ScreenSwitch::to(Screen::game, battle_request::for_stage(
+                                                     battle_request::level_name(level_idx), mode)));
   }
   int run_until_battle() {
     for (int i = 1; i <= 20; ++i) {
@@ -175,8 +173,8 @@ TEST_F(GameDirector, TheSimpleConsentIsKeptInTheGlobalRecord) {
   features::set_table(table);
   const auto skip = d->skip_checks["check_skip_consent_simple"];
   EXPECT_FALSE(skip());
-  Value outcome = Value::table();
-  outcome.set("simple_privacy_policy_accepted", true);
+  ScreenSwitch outcome;
+  outcome.args = ConsentAnswer{true, 0, 0};
   d->item_done_callback("consent_simple", outcome);
   EXPECT_EQ(storage.load_global()["simple_privacy_policy_accepted"], Value(true));
   EXPECT_TRUE(skip());

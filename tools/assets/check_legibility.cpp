@@ -172,6 +172,8 @@ const std::pair<const char*, const char*> kBadges[] = {
     {"levelSelect_badges_0003", "levelSelect_badges_0004"},
     {"levelSelect_badges_0005", "levelSelect_badges_0006"},
     {"upgrades_icons_0001", "upgrades_icons_off_0001"},
+    // A map flag's won star and its star still to win.
+    {"mapFlag_star_0018", "mapFlag_star_0001"},
 };
 
 // The bounds: neighbours differ by a mean of 6 in 255 (a symbol of its own on the same plate

@@ -1557,13 +1557,18 @@ void slice_cell(Image& img, const std::string& name, const PanelLook& look) {
     top = s[1] == 't';
     bottom = false;
   }
-  int b = std::clamp(std::min(w, h) / 3, 4, 12);
+  // The cells of a one-column balloon (stacked top, middle, bottom, each the balloon's whole
+  // width): both sides are edges too, with the band of its narrowest cell, so the sides run on
+  // from cell to cell.
+  const bool column = has(name, "inaps_bubble_info");
+  if (column) left = right = true;
+  int b = column ? 8 : std::clamp(std::min(w, h) / 3, 4, 12);
   int r = std::min(w, h) * 2 / 3;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       double ex = 1e9, ey = 1e9;
       if (left) ex = x + 0.5;
-      if (right) ex = w - x - 0.5;
+      if (right) ex = std::min(ex, w - x - 0.5);
       if (top) ey = y + 0.5;
       if (bottom) ey = std::min(ey, h - y - 0.5);
       double edge = std::min(ex, ey);

@@ -32,6 +32,7 @@
 #include "all/stage.h"
 #include "all/tower_menus.h"
 #include "all/wave_db.h"
+#include "all/screen_names.h"
 #include "app/screen_registry.h"
 #include "constants.h"
 #include "globals.h"
@@ -50,7 +51,7 @@ using zcore::Value;
 
 namespace {
 
-constexpr std::array<std::pair<Kind, std::string_view>, 11> kKindWords = {{
+constexpr std::array<std::pair<Kind, std::string_view>, 13> kKindWords = {{
     {Kind::template_name, "template"},
     {Kind::script, "script"},
     {Kind::sound, "sound"},
@@ -62,6 +63,8 @@ constexpr std::array<std::pair<Kind, std::string_view>, 11> kKindWords = {{
     {Kind::stage_file, "stage_file"},
     {Kind::screen, "screen"},
     {Kind::service, "service"},
+    {Kind::screen_name, "screen_name"},
+    {Kind::screen_row, "screen_row"},
 }};
 
 const std::set<std::string>& empty_set() {
@@ -642,7 +645,8 @@ void view_pictures(Checker& c, const Value& node, const std::string& where) {
     const std::string& key = k.as_string();
     const bool image = key == "image_name" || key == "default_image_name" ||
                        key == "hover_image_name" || key == "click_image_name" ||
-                       key == "true_image_name" || key == "false_image_name";
+                       key == "true_image_name" || key == "false_image_name" ||
+                       key == "rule_image";
     if (image && v.is_string()) {
       c.use(Kind::frame, v.as_string(), where + " " + key);
     } else if (key == "data_values" && v.is_table()) {
@@ -1058,9 +1062,18 @@ void read_screens(Checker& c, const std::string& screen_table, const Sources& sr
     return;
   }
   const Value& rows = t->get("item_props");
+  // The table and the game's list of screen names hold the same screens: each row is on the
+  // list, and each name on the list has its row.
+  for (const screen_names::Entry& e : screen_names::LIST) {
+    const std::string name(e.name);
+    c.define(Kind::screen_name, name);
+    c.use(Kind::screen_row, name, "all/screen_names.h LIST");
+  }
   rows.as_table()->for_each([&](const Value& k, const Value& row) {
     if (!k.is_string() || !row.is_table()) return;
     const std::string name = k.as_string();
+    c.define(Kind::screen_row, name);
+    c.use(Kind::screen_name, name, at(row, file, "item_props." + name));
     const std::string type = row["type"].string_or("");
     // A screen row names its module; the battle and the comics have modules of their own.
     const std::string module = type == "screen"  ? row["src"].string_or("")
@@ -1069,6 +1082,7 @@ void read_screens(Checker& c, const std::string& screen_table, const Sources& sr
                                                  : "";
     if (!module.empty()) c.use(Kind::screen, module, at(row, file, "item_props." + name + ".src"));
     const std::string next = row["next"].string_or("");
+    if (!next.empty()) c.use(Kind::screen_name, next, at(row, file, "item_props." + name + ".next"));
     if (!next.empty() && !rows[next].is_table()) {
       c.use(Kind::screen, next, at(row, file, "item_props." + name + ".next"));
     }

@@ -38,6 +38,8 @@ enum class Kind {
   stage_file,
   screen,
   service,
+  screen_name,  // a screen of the game's list of screens (all/screen_names.h)
+  screen_row,   // a row of the screen table
 };
 // The kind's word in reports and in the pending list ("template", "translation_key", ...).
 std::string_view kind_word(Kind k);

@@ -42,10 +42,6 @@ using utils::is_dead;
 using utils::is_stunned;
 using utils::pos_of;
 
-void idle_loop(Entity* self, Store* store) {
-  utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-}
-
 // Fights the blocker while it can: false when a blow was interrupted (death, stun, its own
 // dodge), so the caller starts its next pass at once.
 zcore::Co<bool> y_fight(Store* store, Entity* self, EntityPtr blocker) {
@@ -86,15 +82,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     drop_gone_blockers(store, self);
     if (!burrowed && self->enemy && self->enemy->blockers.empty()) {
       set_bans(self, below);
@@ -282,16 +272,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) {
       if (!self->get<MunraCasts>()->did_sarcophagus) achievements.got("MUMMYATTHEGATES");
       co_return;
     }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    if (head == script_utils::PassStart::stunned) continue;
 
     if (summon_ready(store, self)) {
       const int ni = sarcophagus_node(self, *self->get<MunraCasts>());

@@ -143,10 +143,6 @@ namespace {
 
 constexpr const char* UNTARGETABLE = "horseman_untargetable";
 
-void idle_loop(Entity* self, Store* store) {
-  utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-}
-
 const zcore::Value* spawn_data(const Entity* self) {
   const HeadlessHorseman* h = self->get<HeadlessHorseman>();
   return h && h->custom_spawn_data.is_table() ? &h->custom_spawn_data : nullptr;
@@ -236,20 +232,13 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      drop_coins(store, self);
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (lifespan_over(store, self)) {
+    if (!is_dead(self) && lifespan_over(store, self)) {
       co_await y_sink(store, self);
       co_return;
     }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self, drop_coins);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
 
     if (EntityPtr blocker = blocker_of(store, self)) {
       bool arrived = co_await script_utils::y_wait_for_blocker(store, self, blocker);
@@ -294,7 +283,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       co_await y_walk_to_waypoint(store, self);
       script_utils::hold_pop(self, UNTARGETABLE);
     }
-    idle_loop(self, store);
+    script_utils::enemy_idle_loop(store, self);
     co_await zcore::yield();
   }
 }

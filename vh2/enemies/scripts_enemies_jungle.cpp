@@ -67,10 +67,6 @@ using utils::is_dead;
 using utils::is_stunned;
 using utils::pos_of;
 
-void idle_loop(Entity* self, Store* store) {
-  utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-}
-
 void queue_sounds(const SoundIds& ids, const DeepValue* args = nullptr) {
   const sound::SoundOptions options =
       sound::SoundOptions::from_value(args ? args->value : zcore::Value());
@@ -221,16 +217,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     if (self->water) terrain = script_utils::enemy_water_change(store, self);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) {
       set_emit(trail, false);
       co_return;
     }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    if (head == script_utils::PassStart::stunned) continue;
 
     const bool swimming = terrain == TERRAIN_WATER;
     set_emit(trail, swimming);
@@ -323,15 +315,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     if (ready(store, self, state)) {
       ++laying.laid;
       lay(store, self);
@@ -582,16 +568,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      if (died_hugging && self->unit) self->unit->death_animation = "death_hugging";
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    if (died_hugging && is_dead(self) && self->unit) self->unit->death_animation = "death_hugging";
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     script_utils::WalkResult walked =
         co_await script_utils::y_enemy_walk_until_blocked(store, self);
     if (!walked.ok) continue;
@@ -710,15 +690,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     if (ready(store, self)) {
       Attack& a = *timed(self);
       a.ts = store->tick_ts;

@@ -46,10 +46,6 @@ using utils::is_dead;
 using utils::is_stunned;
 using utils::pos_of;
 
-void idle_loop(Entity* self, Store* store) {
-  utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-}
-
 Attack* first_timed(Entity* self) {
   if (!self->timed_attacks || self->timed_attacks->list.empty()) return nullptr;
   return &self->timed_attacks->list.front();
@@ -250,16 +246,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     co_await guard.pass(store);
     state.terrain = script_utils::enemy_water_change(store, self);
     set_emit(trail, state.terrain && (*state.terrain & TERRAIN_WATER));
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) {
       set_emit(trail, false);
       co_return;
     }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    if (head == script_utils::PassStart::stunned) continue;
     if (curse_ready(store, self, st)) {
       co_await y_curse(store, self);
       if (is_dead(self) || is_stunned(self)) continue;
@@ -352,16 +344,12 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     state.terrain = script_utils::enemy_water_change(store, self);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) {
       set_emit(trail, false);
       co_return;
     }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    if (head == script_utils::PassStart::stunned) continue;
     if (cast_ready(store, self, st)) {
       // A failed placement is tried again half a second later.
       storm->ts = store->tick_ts - storm->cooldown.value() + 0.5;
@@ -477,16 +465,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      set_emit(trail, false);
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    if (is_dead(self)) set_emit(trail, false);
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     if (!self->nav_path) co_return;
     bool stepped = co_await script_utils::y_enemy_walk_step(store, self);
     if (!stepped) {

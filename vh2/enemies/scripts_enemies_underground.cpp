@@ -56,10 +56,6 @@ using utils::is_dead;
 using utils::is_stunned;
 using utils::pos_of;
 
-void idle_loop(Entity* self, Store* store) {
-  utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-}
-
 // A sound of the game's own keys ("hide", "blink", "loop"), when the entity names one.
 const SoundIds* event_sounds(const Entity* e, const std::string& key) {
   if (!e->sound_events) return nullptr;
@@ -150,6 +146,11 @@ void show_again(Entity* self) {
   script_utils::hold_pop(self, HIDE_HOLD);
 }
 
+// A nightscale that dies hidden is seen again before its death plays.
+void show_again_before_death(Store*, Entity* self) {
+  show_again(self);
+}
+
 // Translucent and unblockable for the hiding's duration, walking on (idle while stunned).
 zcore::Co<void> y_hide(Store* store, Entity* self, State& st) {
   Hidden& h = *self->get<Hidden>();
@@ -163,7 +164,7 @@ zcore::Co<void> y_hide(Store* store, Entity* self, State& st) {
   while (!zframe::time_exceeded(store->tick_ts - h.ts, h.duration) && !is_dead(self) &&
          can_cast(self) && nodes_to_defend(self) > h.nodeslimit) {
     if (is_stunned(self)) {
-      idle_loop(self, store);
+      script_utils::enemy_idle_loop(store, self);
       co_await zcore::yield();
     } else {
       co_await script_utils::y_enemy_walk_step(store, self);
@@ -188,16 +189,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     st.terrain = script_utils::enemy_cliff_change(store, self);
-    if (is_dead(self)) {
-      show_again(self);
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self, show_again_before_death);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     if (hide_ready(self, st)) {
       co_await y_hide(store, self, st);
       continue;
@@ -286,15 +280,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     st.terrain = script_utils::enemy_cliff_change(store, self);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     if (blink_ready(store, self, st)) {
       co_await y_blink(store, self);
       continue;
@@ -381,15 +369,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     if (portal_ready(store, self)) {
       co_await y_cast(store, self);
       continue;
@@ -596,15 +578,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
-      co_return;
-    }
-    if (is_stunned(self)) {
-      idle_loop(self, store);
-      co_await zcore::yield();
-      continue;
-    }
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) co_return;
+    if (head == script_utils::PassStart::stunned) continue;
     script_utils::WalkResult walked =
         co_await script_utils::y_enemy_walk_until_blocked(store, self);
     if (!walked.ok) continue;

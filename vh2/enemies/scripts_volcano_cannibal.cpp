@@ -161,8 +161,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::PassGuard guard;
   while (true) {
     co_await guard.pass(store);
-    if (is_dead(self)) {
-      co_await script_utils::y_enemy_death(store, self);
+    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self);
+    if (head == script_utils::PassStart::died) {
       if (EntityPtr saved = entity_db.create_entity("decal_volcano_virgin")) {
         if (!saved->pos) saved->pos.emplace();
         *saved->pos = pos_of(self);
@@ -173,11 +173,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       }
       co_return;
     }
-    if (is_stunned(self)) {
-      utils::animation_start(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true));
-      co_await zcore::yield();
-      continue;
-    }
+    if (head == script_utils::PassStart::stunned) continue;
 
     const int ni = node_of(self);
     if (cheer_node(ni)) {

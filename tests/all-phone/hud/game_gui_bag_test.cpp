@@ -121,6 +121,11 @@ TEST_F(HudBag, TheButtonsModes) {
     EXPECT_EQ(shown_icon(), c.icon);
     EXPECT_EQ(button->selected_item, c.mode == "item" ? c.item : std::nullopt);
     EXPECT_TRUE(button->colors.tint == std::nullopt) << "never tinted";
+    // The closed doors show a padlock, not an empty frame; an open bag shows none.
+    zui::ZView* lock = button->get_child_by_id("lock");
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->hidden, c.mode != "locked");
+    EXPECT_EQ(lock->image_name.value_or(""), "main_icons_0014");
   }
   // Locked: the doors stand closed on their first frame; unlocked: they open and run.
   for (const char* d : {"left_door", "right_door"}) {

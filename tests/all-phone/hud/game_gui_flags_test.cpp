@@ -393,3 +393,64 @@ TEST_F(HudFlags, AnEarlyCallInAnEndlessBattleShowsItsScoreBonus) {
 }
 
 }  // namespace
+
+// A flag is kept whole on the screen and off the HUD's controls: below the top bar and the
+// pause button, above the powers and the bag, and to the right of a hero's portrait (stage 98's
+// first flag stood on the hero's portrait).
+TEST_F(HudFlags, AFlagStaysOffTheBarsTheButtonsAndTheHerosPortrait) {
+  struct Box {
+    double l, t, r, b;
+  };
+  auto box = [](const zframe::zui::ZView& v) {
+    const Point a = game_gui::GameGui::to_window(v, {0, 0});
+    const Point c = game_gui::GameGui::to_window(v, v.size);
+    return Box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+  };
+  auto apart = [](const Box& a, const Box& b) {
+    return a.r <= b.l + 1e-6 || a.l >= b.r - 1e-6 || a.b <= b.t + 1e-6 || a.t >= b.b - 1e-6;
+  };
+  zframe::zui::ZView* portrait = v("hero_portrait_1");
+  ASSERT_TRUE(portrait);
+  portrait->hidden = false;
+  const Point half{18, 18};
+  for (const char* id : {"hud_view", "pause_button", "power_button_1", "bag_button",
+                         "hero_portrait_1"}) {
+    SCOPED_TRACE(id);
+    zframe::zui::ZView* control = v(id);
+    ASSERT_TRUE(control);
+    const Box c = box(*control);
+    const Point u = hud->keep_flag_clear({(c.l + c.r) / 2, (c.t + c.b) / 2}, half);
+    const Box flag{u.x - half.x, u.y - half.y, u.x + half.x, u.y + half.y};
+    EXPECT_GE(flag.l, hud->safe_frame.l - 1e-6);
+    EXPECT_GE(flag.t, hud->safe_frame.t - 1e-6);
+    EXPECT_LE(flag.r, hud->sw - hud->safe_frame.r + 1e-6);
+    EXPECT_LE(flag.b, hud->sh - hud->safe_frame.b + 1e-6);
+    for (const char* other : {"hud_view", "pause_button", "powers_view", "bag_view",
+                              "hero_portrait_1"})
+      EXPECT_TRUE(apart(flag, box(*v(other)))) << "on " << other;
+  }
+  // A hidden portrait leaves its place to the flags.
+  portrait->hidden = true;
+  const Box p = box(*portrait);
+  const Point at{(p.l + p.r) / 2, p.b + 1};
+  EXPECT_NEAR(hud->keep_flag_clear(at, half).x, at.x, 1e-6);
+}
+
+// Two paths entering side by side would stack their flags (stage 01's right edge at 2:1): a
+// later flag stands clear of an earlier one, and both take taps of their own.
+TEST_F(HudFlags, FlagsOfNeighbouringEntrancesStandApart) {
+  hud->create_wave_flags(group(1, {1, 2}));
+  ASSERT_EQ(hud->wave_flags.size(), 2u);
+  for (const Point at : {Point{300, 400}, Point{300, 100}}) {
+    SCOPED_TRACE(at.y);
+    for (const auto& f : hud->wave_flags) f->world_pos = at;
+    frames(2.0 / kFps);
+    const WaveFlag& a = *hud->wave_flags[0];
+    const WaveFlag& b = *hud->wave_flags[1];
+    EXPECT_TRUE(std::abs(a.pos.x - b.pos.x) >= (a.size.x + b.size.x) / 2 - 1e-6 ||
+                std::abs(a.pos.y - b.pos.y) >= (a.size.y + b.size.y) / 2 - 1e-6)
+        << "(" << a.pos.x << ", " << a.pos.y << ") and (" << b.pos.x << ", " << b.pos.y << ")";
+    const Point first = hud->w2u(at);
+    EXPECT_NEAR(a.pos.x, first.x, 1e-6) << "the first flag stays where it stands";
+  }
+}

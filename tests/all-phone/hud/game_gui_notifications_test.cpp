@@ -199,13 +199,23 @@ TEST_F(HudNotifications, ScreenBalloonStandsStillWorldBalloonFollowsTheCamera) {
 
   frames(0.1);
   const Point before = start->pos;
-  EXPECT_EQ(before, hud->w2u(*start->world_pos));
+  // Its point is near the field's right side: the balloon follows it, standing in where its
+  // body would run past the safe frame.
+  auto right_side = [&] {
+    return std::max(game_gui::GameGui::to_window(*start, {0, 0}).x,
+                    game_gui::GameGui::to_window(*start, start->size).x);
+  };
+  EXPECT_EQ(before.y, hud->w2u(*start->world_pos).y);
+  EXPECT_LE(before.x, hud->w2u(*start->world_pos).x);
+  EXPECT_LE(right_side(), hud->sw - hud->safe_frame.r + 1e-6);
   ASSERT_TRUE(game->camera);
   game->camera->zoom *= 1.25;
   game->camera->x += 40;
   frames(1.0 / 30);
-  EXPECT_EQ(start->pos, hud->w2u(*start->world_pos));
-  EXPECT_NE(start->pos.x, before.x);
+  EXPECT_EQ(start->pos.y, hud->w2u(*start->world_pos).y);
+  EXPECT_LE(start->pos.x, hud->w2u(*start->world_pos).x);
+  EXPECT_NE(start->pos, before);
+  EXPECT_LE(right_side(), hud->sw - hud->safe_frame.r + 1e-6);
   EXPECT_EQ(power->pos, (Point{20 + 30, hud->sh - 8 - 46}));
   // Neither blocks a tap.
   EXPECT_TRUE(power->propagate_on_down && power->propagate_on_click && power->propagate_on_up);
@@ -362,6 +372,86 @@ TEST_F(HudNotifications, ChallengeBattleIgnoresNotifications) {
   EXPECT_FALSE(page());
   EXPECT_TRUE(icons().empty());
   EXPECT_FALSE(store().paused);
+}
+
+// A balloon placed past a screen edge (its offset, a world point near the field's side, a
+// notch) moves inside the screen's safe frame by as much as it ran out, on every screen shape.
+TEST_F(HudNotifications, ABalloonNearAnEdgeMovesInsideTheScreen) {
+  struct Case {
+    const char* origin;
+    double x, y;
+  };
+  const Case cases[] = {{"top left", -120, -60}, {"bottom right", 120, 60},
+                        {"top right", 200, 0}, {"bottom left", 0, 200}};
+  for (const Point screen : {Point{1024, 768}, Point{1136, 640}, Point{1386, 640}}) {
+    build_battle(screen);
+    frames(0.5);
+    for (const Case& c : cases) {
+      const std::string id = std::string("TB_EDGE_") + c.origin;
+      SCOPED_TRACE(std::to_string(int(screen.x)) + " " + id);
+      add_balloon(id, Value::map({{"text", "INGAME_BALLOON_INCOMING"},
+                                  {"origin", c.origin},
+                                  {"offset", Value::map({{"x", c.x}, {"y", c.y}})}}));
+      hud->show_balloon(id);
+      frames(0.1);
+      TutorialBalloon* b = balloon(id);
+      ASSERT_TRUE(b);
+      const Point a = game_gui::GameGui::to_window(*b, {0, 0});
+      const Point z = game_gui::GameGui::to_window(*b, b->size);
+      const auto& sf = hud->safe_frame;
+      EXPECT_GE(std::min(a.x, z.x), sf.l - 1e-6);
+      EXPECT_GE(std::min(a.y, z.y), sf.t - 1e-6);
+      EXPECT_LE(std::max(a.x, z.x), hud->sw - sf.r + 1e-6);
+      EXPECT_LE(std::max(a.y, z.y), hud->sh - sf.b + 1e-6);
+    }
+  }
+}
+
+// Many new-enemy icons at once (stage 87 shows five): the column down the left edge goes on in
+// a next one before it reaches the fire power's button, on every screen shape, with the column
+// below the hero portraits or not, and the icons close up again when one leaves.
+TEST_F(HudNotifications, ManyIconsStayClearOfThePowersAndOfEachOther) {
+  struct Box {
+    double l, t, r, b;
+  };
+  auto box = [](const zframe::zui::ZView& v) {
+    const Point a = game_gui::GameGui::to_window(v, {0, 0});
+    const Point c = game_gui::GameGui::to_window(v, v.size);
+    return Box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+  };
+  auto check = [&](const std::string& where, size_t count) {
+    const std::vector<NotificationIcon*> all = icons();
+    ASSERT_EQ(all.size(), count) << where;
+    const Box power = box(*v("power_button_1"));
+    for (size_t i = 0; i < all.size(); ++i) {
+      const Box a = box(*all[i]);
+      EXPECT_LT(a.b, power.t) << where << ": icon " << i << " reaches the fire power";
+      EXPECT_GE(a.l, -1) << where << ": icon " << i << " off the screen";
+      for (size_t j = 0; j < i; ++j) {
+        const Box o = box(*all[j]);
+        EXPECT_TRUE(a.r <= o.l || a.l >= o.r || a.b <= o.t || a.t >= o.b)
+            << where << ": icons " << j << " and " << i << " overlap";
+      }
+    }
+  };
+  for (const Point screen : {Point{1024, 768}, Point{1136, 640}, Point{1280, 640}}) {
+    for (const bool heroes : {false, true}) {
+      const std::string where = std::to_string(int(screen.x)) + "x" +
+                                std::to_string(int(screen.y)) + (heroes ? " below heroes" : "");
+      build_battle(screen);
+      frames(0.5);
+      if (heroes) {
+        v("notification_queue_view")->pos.y =
+            v("notification_queue_view")->props["with_heroes_y"].number_or(0);
+      }
+      for (int i = 0; i < 8; ++i) hud->queue_notification("enemy_desert_raider", true);
+      frames(0.5);
+      check(where, 8);
+      icons().front()->remove();
+      frames(1.0);
+      check(where + " after a removal", 7);
+    }
+  }
 }
 
 TEST_F(HudNotifications, SeenIdsAreNeitherQueuedNorShownAgainUnlessForcedOrAlways) {

@@ -121,6 +121,36 @@ TEST_F(ChallengeRules, PickersShowTheirValuesInBothModes) {
   }
 }
 
+// The numbered rules each show a picture of their own, and their value stands on a strip at the
+// picture's foot, not across its symbol ("Both" and "All" were written over plain stars).
+TEST_F(ChallengeRules, EachNumberedRuleHasItsOwnPictureUnderItsValue) {
+  const std::pair<const char*, const char*> rules[] = {
+      {"spinner_max_upgrade_level", "challenge_rules_rule_0001"},
+      {"spinner_tower_count", "challenge_rules_rule_0002"},
+      {"spinner_hero1_level", "challenge_rules_rule_0003"},
+      {"spinner_powers", "challenge_rules_rule_0004"},
+      {"spinner_items", "challenge_rules_rule_0005"},
+  };
+  for (bool edit : {true, false}) {
+    auto g = grid(edit);
+    ASSERT_TRUE(g);
+    for (const auto& [id, frame] : rules) {
+      SCOPED_TRACE(std::string(edit ? "edit " : "display ") + id);
+      GGSpinner* s = picker(g, id);
+      ASSERT_TRUE(s);
+      zui::ZView* image = s->ci("rule_image");
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->image_name.value_or("<none>"), frame);
+      zui::ZView* value = s->ci(edit ? "value_label_2" : "value_label");
+      ASSERT_TRUE(value);
+      const double centre = image->pos.y - image->anchor.y * image->scale.y +
+                            image->size.y * image->scale.y / 2;
+      EXPECT_GE(value->pos.y, centre + image->size.y * image->scale.y / 4)
+          << "the value covers the picture's symbol";
+    }
+  }
+}
+
 TEST_F(ChallengeRules, TheAnyHeroEntryShowsTheSelectedHerosPortrait) {
   // Portrait numbers are the heroes' icon indices in the map's hero table.
   struct Case {

@@ -132,7 +132,7 @@ class MapScreen : public test_support::WithScreen<ScreenMap> {
   void open(Point size = {1136, 640}) {
     close();
     map = std::make_unique<ScreenMap>();
-    map->init(size.x, size.y, [this](const Value& o) { outcomes.push_back(o); });
+    map->init(size.x, size.y, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
     if (map->window) map->window->read_pointer = [this] { return pointer; };
   }
   void close() {
@@ -206,7 +206,7 @@ class MapScreen : public test_support::WithScreen<ScreenMap> {
   map_views::LevelFlagView* flag(int i) { return map->map_view ? map->map_view->flag(i) : nullptr; }
 
   std::unique_ptr<ScreenMap> map;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   zui::ZWindow::Pointer pointer;
   game_module_test::FakeGame fake_;
   std::unique_ptr<battle_setup::ScratchSave> save_;

@@ -62,11 +62,11 @@ class MapShop : public map_fixture::MapScreen {
     ASSERT_TRUE(platform_services::running_iap());
   }
   // The map shown with these switch arguments.
-  void open_with(const Value& args, Point size = {1136, 640}) {
+  void open_with(const ScreenSwitch& args, Point size = {1136, 640}) {
     close();
     map = std::make_unique<ScreenMap>();
     map->args = args;
-    map->init(size.x, size.y, [this](const Value& o) { outcomes.push_back(o); });
+    map->init(size.x, size.y, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
     if (map->window) map->window->read_pointer = [this] { return pointer; };
   }
   // Frames of the map with the registry polled as the director does, on the fake clock.
@@ -128,10 +128,10 @@ TEST_F(MapShop, APurchaseInTheShopUpdatesBothGemLabels) {
 TEST_F(MapShop, TheGetGemsReturnOpensTheShopAlsoOverTheDifficultyChoice) {
   for (const char* difficulty : {"2", "0"}) {
     write_slot(std::string("{difficulty = ") + difficulty + "}");
-    open_with(Value::map({{"show", "shop"}}));
+    open_with(ScreenSwitch::to(Screen::map, MapArgs{"shop", {}, {}}));
     EXPECT_TRUE(shown("shop_view")) << difficulty;
     EXPECT_EQ(shown("difficulty_view"), std::string(difficulty) == "0");
-    open_with(Value::table());
+    open_with(ScreenSwitch::to(Screen::map));
     EXPECT_FALSE(shown("shop_view")) << "only the get-gems return opens it";
   }
 }
@@ -273,7 +273,7 @@ TEST_F(MapShop, TheBackKeyLeavesTheRatingPanelUp) {
   EXPECT_TRUE(shown("ask_for_rating_view"));
   frames(1);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   EXPECT_TRUE(storage.load_global()["rating_accepted"].is_nil()) << "no answer was given";
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +82,7 @@ TEST_F(Map, BackKeyOnTheDifficultyChoiceLeavesAndAsksAgainNextVisit) {
   open();
   key("escape");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   EXPECT_TRUE(slot()["difficulty"].is_nil());
   open();
   EXPECT_TRUE(shown("difficulty_view"));
@@ -126,6 +128,24 @@ TEST_F(Map, WithoutAValidActiveSlotItLeavesForTheSlotsWritingNothing) {
     // Only the shown screen leaves (the warm-up update comes behind the loading doors).
     frames(0.1);
     EXPECT_TRUE(outcomes.empty());
+  }
+}
+
+// A won flag's stars stand in front of its cloth and pole (the cloth hid the first); that a won
+// star looks other than one still to win is asset_controls_legible's.
+TEST_F(Map, AWonFlagsStarsStandOverItsCloth) {
+  write_slot("{difficulty = 2, levels = {[1] = {stars = 2, [1] = 2}, [2] = {}}}");
+  open();
+  map_views::LevelFlagView* f = flag(1);
+  ASSERT_TRUE(f && f->body);
+  const std::vector<zui::ZView*> order = f->child_views();
+  const auto at = [&](const zui::ZView* v) {
+    return std::find(order.begin(), order.end(), v) - order.begin();
+  };
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_TRUE(f->star[j]) << j;
+    EXPECT_GT(at(f->star[j]), at(f->body)) << "star " << j + 1 << " under the cloth";
+    EXPECT_FALSE(f->star[j]->hidden) << j;
   }
 }
 
@@ -463,12 +483,13 @@ TEST_F(Map, StartSavesWithTheSyncFlagAndHandsTheBattle) {
   tap("level_start_button");
   signals::remove(h);
   ASSERT_EQ(outcomes.size(), 1u);
-  const Value& o = outcomes[0];
-  EXPECT_EQ(o["next_item_name"], Value("game"));
-  EXPECT_EQ(o["level_idx"], Value(3));
-  EXPECT_EQ(o["level_mode"], Value(GAME_MODE_CAMPAIGN));
-  EXPECT_EQ(o["level_difficulty"], Value(3));
-  EXPECT_TRUE(o["level_challenge"].is_nil());
+  const ScreenSwitch& o = outcomes[0];
+  EXPECT_EQ(o.next, Screen::game);
+  ASSERT_TRUE(o.get<BattleRequest>());
+  EXPECT_EQ(o.get<BattleRequest>()->level_idx, 3);
+  EXPECT_EQ(o.get<BattleRequest>()->level_mode, GAME_MODE_CAMPAIGN);
+  EXPECT_EQ(o.get<BattleRequest>()->level_difficulty, 3);
+  EXPECT_FALSE(o.get<BattleRequest>()->level_challenge);
   EXPECT_EQ(synced, 1);
 }
 
@@ -495,7 +516,7 @@ TEST_F(Map, StarsLabelTogglesAndTheBackKey) {
   EXPECT_TRUE(outcomes.empty());
   key("escape");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
 }
 
 TEST_F(Map, ASecondFingerIsIgnoredWhileTheFirstIsDown) {
@@ -677,7 +698,7 @@ TEST_P(MapSaves, AtTheEntrysSavePointsOnly) {
   key("escape");
   signals::remove(h);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(unsynced, 0);
 }

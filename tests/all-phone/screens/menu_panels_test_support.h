@@ -95,7 +95,7 @@ class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
     screen = std::make_unique<screen_slots::ScreenSlots>();
     screen->now = [] { return 1700000000.0; };
     screen->quit = [this] { ++quits; };
-    screen->init(size.x, size.y, [this](const Value& o) { outcomes.push_back(o); });
+    screen->init(size.x, size.y, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   void close() {
     if (screen) screen->destroy();
@@ -159,7 +159,7 @@ class MenuPanels : public test_support::WithScreen<screen_slots::ScreenSlots> {
   double clock = 1000;
   HttpsFixture server;
   std::unique_ptr<screen_slots::ScreenSlots> screen;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   int quits = 0;
   bool services_started_ = false;
   bool rc_had_defaults_ = false;

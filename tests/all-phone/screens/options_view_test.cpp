@@ -272,8 +272,8 @@ TEST_F(Options, ConfirmingStoresTheLocaleSwitchesTheTablesAndReloadsTheMenu) {
   EXPECT_EQ(switched, std::vector<std::string>{"ru"});
   EXPECT_EQ(i18n::current_locale(), "ru");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
-  EXPECT_EQ(outcomes[0]["force_reload"], Value(true));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
+  EXPECT_TRUE(outcomes[0].force_reload);
   // The reloaded menu shows our Russian texts, and its locale atlas follows.
   open();
   EXPECT_EQ(dynamic_cast<zui::ZLabel*>(v("button_start")->child_views()[0])->text, "Начать");

@@ -62,7 +62,7 @@ class Slots : public test_support::WithScreen<ScreenSlots> {
     screen = std::make_unique<ScreenSlots>();
     screen->now = [] { return 1700000000.0; };
     screen->quit = [this] { ++quits; };
-    screen->init(size.x, size.y, [this](const Value& o) { outcomes.push_back(o); });
+    screen->init(size.x, size.y, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   void close() {
     if (screen) screen->destroy();
@@ -136,7 +136,7 @@ class Slots : public test_support::WithScreen<ScreenSlots> {
 
   double dt = 1.0 / 30;
   std::unique_ptr<ScreenSlots> screen;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   int quits = 0;
   game_module_test::FakeGame fake_;
   std::unique_ptr<battle_setup::ScratchSave> save_;
@@ -190,7 +190,7 @@ TEST_F(Slots, TheTemplateHoldsThisBuildsControlsOnce) {
   frames(0.1);
   if (!had_credits) director::unregister_screen("screen_credits");
   ASSERT_FALSE(outcomes.empty());
-  EXPECT_EQ(outcomes.back()["next_item_name"], Value("credits"));
+  EXPECT_EQ(outcomes.back().next, Screen::credits);
 }
 
 TEST_F(Slots, CornerButtonsKeepClearOfTheCutSidesAndTheSafeArea) {
@@ -367,8 +367,9 @@ TEST_F(Slots, TheCardsShowTheSlotFilesAndPlayThem) {
   tap(card(2)->ci("button_slot_new"));
   tap(card(3)->ci("button_slot"));
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("map"));
-  EXPECT_EQ(outcomes[0]["slot_idx"], Value(2));
+  EXPECT_EQ(outcomes[0].next, Screen::map);
+  ASSERT_TRUE(outcomes[0].get<MapArgs>());
+  EXPECT_EQ(outcomes[0].get<MapArgs>()->slot_idx, std::optional<int>(2));
   EXPECT_EQ(storage.active_slot_idx, 2);
   EXPECT_EQ(slot_card::read(2).stars, "0/110");
 }

@@ -64,8 +64,9 @@ TEST_F(SlotCards, ATapMakesTheSlotActiveAndHandsTheMap) {
   for (int idx : {2, 2}) {
     auto outcome = slot_card::play(idx);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ((*outcome)["next_item_name"].string_or(""), "map");
-    EXPECT_EQ((*outcome)["slot_idx"].int_or(0), idx);
+    EXPECT_EQ((*outcome).next, Screen::map);
+    ASSERT_TRUE((*outcome).get<MapArgs>());
+    EXPECT_EQ((*outcome).get<MapArgs>()->slot_idx, std::optional<int>(idx));
     EXPECT_EQ(storage.active_slot_idx, idx);
     EXPECT_TRUE(exists("slot_2.tbl"));
   }

@@ -178,7 +178,7 @@ class Online : public test_support::WithScreen<ScreenSlots> {
       screen->online.auth = [] { return nullptr; };
       screen->online.channel = [] { return nullptr; };
     }
-    screen->init(size.x, size.y, [this](const Value& o) { outcomes.push_back(o); });
+    screen->init(size.x, size.y, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   void close() {
     if (screen) screen->destroy();
@@ -257,7 +257,7 @@ class Online : public test_support::WithScreen<ScreenSlots> {
   bool underage = false;
   std::unique_ptr<PublisherDouble> publisher;
   std::unique_ptr<ScreenSlots> screen;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   std::vector<std::string> opened;
   int quits = 0;
   game_module_test::FakeGame fake_;

@@ -154,7 +154,7 @@ class Comic : public gg_test::Widgets {
     c->comic_data = script;
     c->fade_in = fade;
     c->play_sound = [this](const std::string& id) { sounds.push_back(id); };
-    c->init(960, 640, [this](const Value& o) { outcomes.push_back(o); });
+    c->init(960, 640, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   void run(int frames, double dt) {
     for (int i = 0; i < frames; ++i) c->update(dt);
@@ -164,7 +164,7 @@ class Comic : public gg_test::Widgets {
   zframe::zui::ZImageView& view(size_t i) { return *c->sprites.at(i).view; }
 
   std::shared_ptr<ScreenComics> c;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   std::vector<std::string> sounds;
 };
 
@@ -248,7 +248,7 @@ TEST_F(Comic, ATapFinishesThePageAndASecondFadesAndTurnsIt) {
   EXPECT_TRUE(outcomes.empty());
   run(1, 1.0 / 30);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_TRUE(outcomes[0].is_nil()) << "no outcome";
+  EXPECT_FALSE(outcomes[0].next) << "no screen of its own: the table's next";
   EXPECT_TRUE(c->finishing);
   for (int i = 0; i < 3; ++i) {
     tap();
@@ -279,7 +279,7 @@ TEST_F(Comic, ATapDuringTheFadeInTurnsPageOneAndTheClockRestartsWhenItEnds) {
 TEST_F(Comic, TheStageMusicPlaysAtTheStart) {
   c = std::make_shared<ScreenComics>();
   c->host = nullptr;
-  c->args = Value::map({{"comic_data", kTwoPages}, {"level_idx", 1}});
+  c->args = ScreenSwitch::to(Screen::comics, ComicArgs{{}, kTwoPages, 1});
   c->play_sound = [this](const std::string& id) { sounds.push_back(id); };
   c->init(960, 640, nullptr);
   EXPECT_EQ(sounds, std::vector<std::string>{"MusicBattlePrep_01"});

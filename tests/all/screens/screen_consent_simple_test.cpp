@@ -54,7 +54,7 @@ class ConsentSimple : public test_support::WithScreen<ScreenConsentSimple> {
     if (screen) screen->destroy();
     screen = std::make_unique<ScreenConsentSimple>();
     screen->settings = [record] { return record; };
-    screen->init(1136, 640, [this](const Value& o) { outcomes.push_back(o); });
+    screen->init(1136, 640, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   std::string text(const std::string& id) {
     auto* l = dynamic_cast<zui::ZLabel*>(screen->view(id));
@@ -78,7 +78,7 @@ class ConsentSimple : public test_support::WithScreen<ScreenConsentSimple> {
   }
 
   std::unique_ptr<ScreenConsentSimple> screen;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   std::vector<std::string> opened;
 };
 
@@ -147,7 +147,7 @@ TEST_F(ConsentSimple, WithAChannelTheLinksAreTheChannels) {
   screen = std::make_unique<ScreenConsentSimple>();
   screen->settings = [] { return Value::table(); };
   screen->channel = [&ch]() -> platform_services::ChannelApi* { return &ch; };
-  screen->init(1136, 640, [this](const Value& o) { outcomes.push_back(o); });
+  screen->init(1136, 640, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   tap("pp_link_button");
   tap("tos_link_button");
   EXPECT_EQ(ch.opened, (std::vector<std::string>{"https://publisher.example.com/pp",
@@ -162,8 +162,9 @@ TEST_F(ConsentSimple, ContinueHandsTheAcceptanceOnce) {
   tap("pp_confirm_button");
   tap("pp_confirm_button");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["prevent_loading"], Value(true));
-  EXPECT_EQ(outcomes[0]["simple_privacy_policy_accepted"], Value(true));
+  EXPECT_TRUE(outcomes[0].prevent_loading);
+  ASSERT_TRUE(outcomes[0].get<ConsentAnswer>());
+  EXPECT_TRUE(outcomes[0].get<ConsentAnswer>()->simple);
   EXPECT_TRUE(screen->view("pp_confirm_button")->is_disabled());
   EXPECT_EQ(std::count_if(sound_db.request_queue.begin(), sound_db.request_queue.end(),
                           [](const auto& r) { return r.id == "GUIButtonCommon"; }),

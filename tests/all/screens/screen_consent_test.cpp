@@ -103,7 +103,7 @@ class ConsentScreen : public test_support::WithScreen<screen_consent::ScreenCons
     if (IsSkipped()) return;
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     screen.today = [] { return std::pair{5, 2026}; };
-    screen.init(1136, 640, [this](const Value& o) { outcomes.push_back(o); });
+    screen.init(1136, 640, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   void TearDown() override {
     screen.destroy();
@@ -142,7 +142,7 @@ class ConsentScreen : public test_support::WithScreen<screen_consent::ScreenCons
   }
 
   screen_consent::ScreenConsent screen;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
 };
 
 TEST_F(ConsentScreen, ABirthDateMustBeEnteredThenContinueHandsTheAgeOnce) {
@@ -194,10 +194,11 @@ TEST_F(ConsentScreen, ABirthDateMustBeEnteredThenContinueHandsTheAgeOnce) {
   EXPECT_EQ(text("pp_age_year_button"), "1987");
   tap("pp_confirm_button");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["prevent_loading"], Value(true));
-  EXPECT_EQ(outcomes[0]["privacy_policy_accepted"], Value(true));
-  EXPECT_EQ(outcomes[0]["birth_month"], Value(5));
-  EXPECT_EQ(outcomes[0]["birth_year"], Value(1987));
+  EXPECT_TRUE(outcomes[0].prevent_loading);
+  ASSERT_TRUE(outcomes[0].get<ConsentAnswer>());
+  EXPECT_FALSE(outcomes[0].get<ConsentAnswer>()->simple);
+  EXPECT_EQ(outcomes[0].get<ConsentAnswer>()->birth_month, 5);
+  EXPECT_EQ(outcomes[0].get<ConsentAnswer>()->birth_year, 1987);
   EXPECT_TRUE(v("pp_confirm_button")->is_disabled());
   tap("pp_confirm_button");
   EXPECT_EQ(outcomes.size(), 1u) << "a second tap does nothing";
@@ -247,7 +248,7 @@ TEST_F(ConsentScreen, TheDirectorRecordsTheAgeAndStartsTheWaitingServices) {
       "return {consent = {type = 'screen', src = 'screen_consent', next = 'slots'},"
       " slots = {type = 'screen', src = 'screen_slots', show_loading = true}}",
       "screens"));
-  screen.init(1136, 640, [&d](const Value& o) { d.item_done_callback("consent", o); });
+  screen.init(1136, 640, [&d](const ScreenSwitch& o) { d.item_done_callback("consent", o); });
   tap("pp_age_month");
   type("11k");
   tap("pp_age_year");

@@ -31,7 +31,7 @@ class SplashCustom : public ::testing::TestWithParam<double> {
         first_launch ? Value::table() : Value::map({{"first_launch_time", 1700000000}});
     s->load_global = [global] { return global; };
     s->settings = [record] { return record; };
-    s->init(1920, 1080, [this](const Value& o) { outcomes.push_back({t, o}); });
+    s->init(1920, 1080, [this](const ScreenSwitch& o) { outcomes.push_back({t, o}); });
   }
   void run_to(double until) {
     while (t < until - 1e-9) {
@@ -50,7 +50,7 @@ class SplashCustom : public ::testing::TestWithParam<double> {
   }
 
   std::shared_ptr<ScreenSplashCustom> s;
-  std::vector<std::pair<double, Value>> outcomes;
+  std::vector<std::pair<double, ScreenSwitch>> outcomes;
   double t = 0;
 };
 
@@ -77,8 +77,8 @@ TEST_P(SplashCustom, FadesInRefusingTapsShowsAndFadesOutBy2Point5Seconds) {
   run_to(2.55);
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_NEAR(outcomes[0].first, 2.5, dt() + 1e-9);
-  EXPECT_EQ(outcomes[0].second["splash_done"], Value(true));
-  EXPECT_EQ(outcomes[0].second["prevent_loading"], Value(true));
+  EXPECT_TRUE(outcomes[0].second.get<SplashDone>());
+  EXPECT_TRUE(outcomes[0].second.prevent_loading);
   run_to(4);
   EXPECT_EQ(outcomes.size(), 1u);
 }
@@ -147,7 +147,7 @@ TEST_P(SplashCustom, AMissingRecordStaysBlackButEnds) {
   EXPECT_TRUE(outcomes.empty());
   run_to(2.55);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].second["splash_done"], Value(true));
+  EXPECT_TRUE(outcomes[0].second.get<SplashDone>());
 }
 
 TEST(SplashCustomPath, JoinsTheResourceFolderBundleFolderAndFile) {
@@ -174,7 +174,7 @@ TEST_F(SplashCustomPicture, ThePictureIsCentredOrItsAbsenceLogged) {
     s.load_global = [] { return Value::table(); };
     const Value record = Value::map({{"path", "front_edition"}, {"image", c.image}});
     s.settings = [record] { return record; };
-    s.init(1920, 1080, [](const Value&) {});
+    s.init(1920, 1080, [](const ScreenSwitch&) {});
     EXPECT_TRUE(log.has(c.logged));
     EXPECT_EQ(bool(s.picture), c.shown);
     if (s.picture) {

@@ -45,7 +45,7 @@ class EndSequence : public gg_test::Widgets {
     };
     e->credits->load_settings = [] { return Value::table(); };
     e->credits->play_sound = [this](const std::string& id) { sounds.push_back(id); };
-    e->init(960, 640, [this](const Value& o) { outcomes.push_back(o); });
+    e->init(960, 640, [this](const ScreenSwitch& o) { outcomes.push_back(o); });
   }
   void TearDown() override {
     if (e) e->destroy();
@@ -79,7 +79,7 @@ class EndSequence : public gg_test::Widgets {
   }
 
   std::shared_ptr<ScreenVh2End> e;
-  std::vector<Value> outcomes;
+  std::vector<ScreenSwitch> outcomes;
   std::vector<std::string> sounds, files;
 };
 
@@ -114,8 +114,9 @@ TEST_F(EndSequence, ComicFiveTheEndingCreditsComicSixThenTheMap) {
   EXPECT_TRUE(e->comics->playing);
   finish_comic();
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"].as_string(), "map");
-  EXPECT_EQ(outcomes[0]["level_idx"].int_or(0), 15);
+  EXPECT_EQ(outcomes[0].next, Screen::map);
+  ASSERT_TRUE(outcomes[0].get<MapArgs>());
+  EXPECT_EQ(outcomes[0].get<MapArgs>()->level_idx, std::optional<int>(15));
   EXPECT_EQ(e->active_screen, nullptr);
   EXPECT_EQ(sounds, (std::vector<std::string>{"MusicEndVictory once", "GUINotificationPaperOver",
                                               "MusicEndCredits once", "MusicSuspense",

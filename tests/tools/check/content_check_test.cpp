@@ -15,6 +15,7 @@
 #include "all/components/all.h"
 #include "all/entity_db.h"
 #include "all/pending_content.h"
+#include "all/screen_names.h"
 #include "all/tower_menus.h"
 #include "lib/zcore/data_reader.h"
 #include "tests/all/game_module_test_support.h"
@@ -153,6 +154,32 @@ TEST(ContentCheck, APendingListIsReadByKindWordAndAnUnknownWordIsRefused) {
   EXPECT_FALSE(c.load_pending(path, &error));
   EXPECT_NE(error.find("templat"), std::string::npos) << error;
   EXPECT_FALSE(c.load_pending(path + ".absent", &error));
+  std::remove(path.c_str());
+}
+
+// The screen table and the game's list of screens hold each other's names: a row the list
+// lacks, a next that is no screen, and the list's screens the table has no row for.
+TEST(ContentCheck, TheScreenTableAndTheListOfScreensNameTheSameScreens) {
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "/content_check_screens.tbl";
+  std::ofstream(path) << R"(return { item_props = {
+    splash = {type = "screen", src = "screen_splash", next = "consnt"},
+    shop_room = {type = "screen", src = "screen_map"},
+  } })";
+  Checker c;
+  content_check::read_screens(c, path, content_check::Sources{.source_dir = dir});
+  std::vector<std::string> misses;
+  for (const std::string& l : lines(c.resolve().misses))
+    if (l.find("missing screen_") == 0) misses.push_back(l);
+  std::vector<std::string> want = {
+      "missing screen_name consnt used at content_check_screens.tbl:2 item_props.splash.next",
+      "missing screen_name shop_room used at content_check_screens.tbl:3 item_props.shop_room"};
+  for (const screen_names::Entry& e : screen_names::LIST)
+    if (e.name != "splash")
+      want.push_back(fmt::sprintf("missing screen_row %s used at all/screen_names.h LIST", e.name));
+  std::sort(want.begin(), want.end());
+  std::sort(misses.begin(), misses.end());
+  EXPECT_EQ(misses, want);
   std::remove(path.c_str());
 }
 

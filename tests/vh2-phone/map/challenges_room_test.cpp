@@ -390,12 +390,13 @@ TEST_F(MapChallenges, StartingHandsTheBattleItsChallengeAfterSavingTheSlot) {
   signals::remove(saved);
   EXPECT_EQ(events, std::vector<std::string>{"saved 1 synced before"});
   ASSERT_EQ(outcomes.size(), 1u);
-  const Value& o = outcomes[0];
-  EXPECT_EQ(o["next_item_name"], Value("game"));
-  EXPECT_EQ(o["level_idx"], Value(4));
-  EXPECT_EQ(o["level_mode"], Value(1));
-  EXPECT_EQ(o["level_difficulty"], Value(3));  // the challenge's, not the slot's 2
-  EXPECT_EQ(LevelChallenge::from_value(o["level_challenge"]), challenges.decode_acid_for_game(acid));
+  const ScreenSwitch& o = outcomes[0];
+  EXPECT_EQ(o.next, Screen::game);
+  ASSERT_TRUE(o.get<BattleRequest>());
+  EXPECT_EQ(o.get<BattleRequest>()->level_idx, 4);
+  EXPECT_EQ(o.get<BattleRequest>()->level_mode, 1);
+  EXPECT_EQ(o.get<BattleRequest>()->level_difficulty, 3);  // the challenge's, not the slot's 2
+  EXPECT_EQ(o.get<BattleRequest>()->level_challenge, challenges.decode_acid_for_game(acid));
 }
 
 TEST_F(MapChallenges, ACodeOfAnotherGameStartsNothing) {
@@ -534,7 +535,7 @@ TEST_F(MapChallenges, TheVisitKeepsItsReadingOfWhetherChallengesAreOn) {
   EXPECT_EQ(message_text(), "<no message>");
   key("escape");  // leaves for the slots: nothing half-wired took the key
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0]["next_item_name"], Value("slots"));
+  EXPECT_EQ(outcomes[0].next, Screen::slots);
   // The next visit reads it anew.
   outcomes.clear();
   open();
