@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <tuple>
 #include <string>
@@ -262,6 +263,85 @@ TEST_P(FinalBossFights, ItsStatsGiveARayPairsDamage) {
   EXPECT_EQ(s.damage_min, std::optional<double>(200));
   EXPECT_EQ(s.damage_max, std::optional<double>(300));
   EXPECT_EQ(s.lives, std::optional<double>(20));
+}
+
+}  // namespace
+
+namespace {
+
+// The boss's lists made so that one action is left: the others off (0) or far off (1000).
+void only(const char* action) {
+  UmbraBoss& ub = entity_db.get_template("eb_umbra")->ensure<UmbraBoss>();
+  const std::string a = action;
+  ub.portal_cooldowns_home.assign(10, 0);
+  ub.portal_cooldowns_battlefield.assign(10, 0);
+  ub.teleport_cooldowns_home.assign(10, a == "teleport" ? 8 : 1000);
+  ub.teleport_cooldowns_battlefield.assign(10, a == "teleport" ? 8 : 1000);
+  ub.tower_ray_cooldowns_home.assign(10, a == "towers" ? 1 : 0);
+  ub.tower_ray_cooldowns_battlefield.assign(10, a == "towers" ? 1 : 0);
+}
+
+// Jumps from home go to the centre first, then alternate side and centre while the jump count
+// stays within max_side_jumps (3), then always the centre; every jump away comes back home.
+TEST_P(FinalBossFights, JumpsGoToTheCentreFirstAndAlternateWithinTheSideJumps) {
+  only("teleport");
+  zcore::random_seed(4);
+  Battle b = battle();
+  EntityPtr u = boss(b);
+  ASSERT_TRUE(until(b, 25, [&] { return phase(*u) == "loop"; }));
+  const UmbraBoss& ub = *u->get<UmbraBoss>();
+  const auto where = [&] {
+    const NavPath& n = *u->nav_path;
+    if (n.pi == ub.home_node->pi && n.ni == ub.home_node->ni) return 'H';
+    if (n.pi == ub.nodes_battlefield[0].pi && n.ni == ub.nodes_battlefield[0].ni) return 'C';
+    return 'S';
+  };
+  std::string jumps(1, where());
+  run(b, 110, [&] {
+    if (where() != jumps.back()) jumps.push_back(where());
+  });
+  ASSERT_GE(jumps.size(), 10u);
+  EXPECT_EQ(jumps.substr(0, 10), "HCHSHCHCHC");
+}
+
+// At home the tower volley alternates inner and outer towers above the boss, never a lower tower
+// nor one whose y is not below the boss's; with none it tries again 1 s later.
+TEST_P(FinalBossFights, TheTowerVolleyAlternatesInnerAndOuterTowersAboveIt) {
+  only("towers");
+  zcore::random_seed(6);
+  battle_test::register_template("test_tower", "{pos = v(0, 0), tower = {}}");
+  Battle b = battle();
+  EntityPtr u = boss(b);
+  struct Holder {
+    const char* id;
+    double y;
+  };
+  std::map<int, std::string> names;
+  for (const Holder& h : {Holder{"3", 200}, Holder{"4", 210}, Holder{"5", 220}, Holder{"1", 250},
+                          Holder{"2", 240}, Holder{"6", 230}, Holder{"7", 100},
+                          Holder{"9", 350}}) {
+    EntityPtr t = battle_test::make("test_tower");
+    t->tower->holder_id = zcore::Value(std::string(h.id));
+    *t->pos = Point{400, h.y};
+    b.insert(t);
+    names[t->id] = h.id;
+  }
+  ASSERT_TRUE(until(b, 25, [&] { return phase(*u) == "loop"; }));
+  std::string struck;
+  std::set<const Entity*> seen;
+  run(b, 30, [&] {
+    for (const EntityPtr& e : b.store->pending_inserts) {
+      if (e->template_name != "ray_umbra_tower" || !seen.insert(e.get()).second) continue;
+      const std::string& n = names[e->bullet->target_id.value_or(0)];
+      if (struck.empty() || struck.back() != n[0]) struck += n;  // one letter a pair
+    }
+  });
+  ASSERT_GE(struck.size(), 6u) << struck;
+  const std::string inner = "345";
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(inner.find(struck[i]) != std::string::npos, i % 2 == 0) << struck;
+  }
+  EXPECT_EQ(struck.find_first_of("79"), std::string::npos) << struck;
 }
 
 }  // namespace
