@@ -297,11 +297,66 @@ TEST_P(FinalBossFights, JumpsGoToTheCentreFirstAndAlternateWithinTheSideJumps) {
     return 'S';
   };
   std::string jumps(1, where());
+  std::vector<double> boxes, departures;
+  std::vector<EntityPtr> shown;
+  std::set<const Entity*> seen;
+  int boxes_left_behind = 0;
   run(b, 110, [&] {
-    if (where() != jumps.back()) jumps.push_back(where());
+    for (const EntityPtr& e : b.store->pending_inserts) {
+      if (e->template_name != "decal_umbra_shoutbox" || !seen.insert(e.get()).second) continue;
+      boxes.push_back(b.store->tick_ts);
+      shown.push_back(e);
+    }
+    if (where() == jumps.back()) return;
+    if (jumps.back() == 'H') {
+      departures.push_back(b.store->tick_ts);
+      b.ticks(2);
+      for (const EntityPtr& box : shown) boxes_left_behind += b.has(box) ? 1 : 0;
+    }
+    jumps.push_back(where());
   });
   ASSERT_GE(jumps.size(), 10u);
   EXPECT_EQ(jumps.substr(0, 10), "HCHSHCHCHC");
+  // No taunt starts within 2 s of a teleport (the jump leaves after its 0.4 s "teleport_out").
+  ASSERT_GE(boxes.size(), 3u);
+  for (double t : boxes) {
+    for (double d : departures) {
+      if (d > t) EXPECT_GT(d - t, 2 + 0.4 - 2 * tick()) << t;
+    }
+  }
+  EXPECT_EQ(boxes_left_behind, 0) << "a box still shown leaves with the boss";
+}
+
+// The soldier volley takes the nearest soldier in range whose y is under the boss's + 10.
+TEST_P(FinalBossFights, TheSoldierVolleyTakesTheNearestSoldierNotFarBelowIt) {
+  only("soldiers");
+  Battle b = battle();
+  EntityPtr u = boss(b);
+  const Point at = path_db.node_pos(5, 1, 105);
+  struct Placed {
+    const char* name;
+    Point offset;
+  };
+  std::map<int, std::string> names;
+  for (const Placed& p : {Placed{"near", {0, -50}}, Placed{"below", {0, 20}},
+                          Placed{"far", {-120, 0}}, Placed{"out", {0, -300}}}) {
+    EntityPtr s = add(b, "test_soldier");
+    *s->pos = at + p.offset;
+    s->health->hp_max = 1e9;
+    s->health->hp = 1e9;
+    names[s->id] = p.name;
+  }
+  ASSERT_TRUE(until(b, 25, [&] { return phase(*u) == "loop"; }));
+  std::vector<std::string> targets;
+  std::set<const Entity*> seen;
+  run(b, 20, [&] {
+    for (const EntityPtr& e : b.store->pending_inserts) {
+      if (e->template_name != "ray_umbra" || !seen.insert(e.get()).second) continue;
+      targets.push_back(names[e->bullet->target_id.value_or(0)]);
+    }
+  });
+  ASSERT_GE(targets.size(), 6u);
+  for (const std::string& t : targets) EXPECT_EQ(t, "near");
 }
 
 // At home the tower volley alternates inner and outer towers above the boss, never a lower tower
