@@ -316,6 +316,8 @@ void register_umbra(File& f) {
   u->health_bar->hidden = true;
   u->unit->blood_color = BLOOD_GRAY;
   u->melee->attacks.clear();  // never fights in melee
+  // It stands on its home node, the end node of its path, and never walks: not an escape.
+  u->enemy->remove_at_goal_line = false;
   {
     UmbraBoss& b = *u->get<UmbraBoss>();
     b.bans_at_home = F_RANGED | F_SKELETON | F_MOD | F_BLOCK | F_LETHAL | F_FREEZE;

@@ -24,6 +24,7 @@
 #include "lib/zcore/random.h"
 #include "tests/support/expected_errors.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
+#include "tests/vh2/template_rows_test_support.h"
 #include "vh2/bosses/boss_components.h"
 
 namespace {
@@ -255,6 +256,25 @@ TEST_P(FinalBossFights, APortalReleasesMoreMinionsForEachMissingPiece) {
     EXPECT_EQ(spawner, std::optional<int>(p->id));
   }
   EXPECT_FALSE(b.has(p)) << "closed and gone";
+}
+
+TEST_P(FinalBossFights, ItsTemplatesHoldTheirValues) {
+  template_rows::expect_rows({
+      // it stands on its path's end node and never walks: no escape there
+      {"eb_umbra", "enemy.remove_at_goal_line", "false"},
+      {"eb_umbra", "health.dead_lifetime", "1000/30"},
+      {"eb_umbra", "attacks.list[3].bullet_start_offset[2]", "v(12, 95)"},
+      {"umbra_portal", "spawner.cycle_time", "6/30"},
+      {"umbra_portal", "spawner.entity", R"("enemy_umbra_minion")"},
+      {"umbra_portal", "umbra_portal.spawn_fx", R"("fx_umbra_minion_spawn")"},
+      {"umbra_portal", "render.sprites[1].z", "Z_DECALS"},
+      {"decal_umbra_shoutbox", "texts.list[1].size", "v(176, 70)"},
+      {"decal_umbra_shoutbox", "texts.list[1].color", "{94, 217, 229}"},
+      {"decal_umbra_shoutbox", "render.sprites[2].offset", "v(20, 2)"},
+      {"fx_umbra_death_blast", "render.sprites[1].name", R"("short")"},
+      {"fx_umbra_white_circle", "render.sprites[1].z", "3998"},  // Z_GUI - 2
+      {"fx_umbra_white_circle", "tween.remove", "false"},
+  });
 }
 
 TEST_P(FinalBossFights, ItsStatsGiveARayPairsDamage) {
