@@ -173,9 +173,9 @@ struct UmbraPiece {
 
 // A portal of the shadow lord: the node pair its minions enter on (a random one of them, the
 // node index moved by up to `ni_var`) and the effect shown 1 px below each new minion.
-#define UMBRA_PORTAL_FIELDS(F)           \
-  F(BossNodes, allowed_nodes)            \
-  F(int, ni_var, 3)                      \
+#define UMBRA_PORTAL_FIELDS(F) \
+  F(BossNodes, allowed_nodes)  \
+  F(int, ni_var, 3)            \
   F(std::optional<std::string>, spawn_fx)
 struct UmbraPortal {
   UMBRA_PORTAL_FIELDS(VH_MEMBER)

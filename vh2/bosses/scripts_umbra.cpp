@@ -402,8 +402,7 @@ void stand_on(Entity* self, const BossNode& n) {
 }
 
 Sprite* body(Entity* self) {
-  return self->render && !self->render->sprites.empty() ? &self->render->sprites.front()
-                                                         : nullptr;
+  return self->render && !self->render->sprites.empty() ? &self->render->sprites.front() : nullptr;
 }
 
 void play_once(Store* store, Entity* self, const std::string& name, int idx = BODY) {
@@ -411,8 +410,7 @@ void play_once(Store* store, Entity* self, const std::string& name, int idx = BO
 }
 
 zcore::Co<void> y_play(Store* store, Entity* self, const char* name) {
-  co_await utils::y_animation_play(self, std::string(name), std::nullopt, store->tick_ts, 1,
-                                   BODY);
+  co_await utils::y_animation_play(self, std::string(name), std::nullopt, store->tick_ts, 1, BODY);
 }
 
 void queue_sound(const std::optional<std::string>& id) {
@@ -452,7 +450,7 @@ zcore::Co<void> y_volley(Store* store, Entity* self, size_t i, std::optional<Poi
   }
 }
 
-// Whether a tower stands above the boss and may be struck from where the boss is.
+// A tower's holder id as the template's lists name it.
 std::string holder_name(const zcore::Value& id) {
   if (id.is_string()) return id.as_string();
   if (id.is_number()) return fmt::sprintf("%d", static_cast<int>(id.as_number()));
@@ -463,6 +461,7 @@ bool named(const HolderNames& names, const std::string& id) {
   return std::find(names.begin(), names.end(), id) != names.end();
 }
 
+// A volley at a tower above the boss (never a lower one while at home), inner and outer in turn.
 zcore::Co<void> y_tower_volley(Store* store, Entity* self, Fight& f) {
   const UmbraBoss& b = *self->get<UmbraBoss>();
   std::vector<EntityPtr> inner, outer;
@@ -671,11 +670,11 @@ void burst(Store* store, Entity* self, Fight& f) {
       script_utils::queue_insert(store, piece);
       continue;
     }
-    const Point from = pos_of(self) + Point{static_cast<double>(zcore::random(
-                                                static_cast<int>(b.pieces_launch_min.x),
+    const Point from =
+        pos_of(self) +
+        Point{static_cast<double>(zcore::random(static_cast<int>(b.pieces_launch_min.x),
                                                 static_cast<int>(b.pieces_launch_max.x))),
-                                            static_cast<double>(zcore::random(
-                                                static_cast<int>(b.pieces_launch_min.y),
+              static_cast<double>(zcore::random(static_cast<int>(b.pieces_launch_min.y),
                                                 static_cast<int>(b.pieces_launch_max.y)))};
     const Point to = *piece->pos;
     if (!flying->pos) flying->pos.emplace();
@@ -850,7 +849,8 @@ Stats get_info(const Entity* self) {
 }
 
 bool insert(Entity* self, Store*, MainScript*) {
-  if (self->health_bar && self->health) self->health_bar->black_bar_hp = self->health->hp_max.value();
+  if (self->health_bar && self->health)
+    self->health_bar->black_bar_hp = self->health->hp_max.value();
   return true;
 }
 
@@ -940,7 +940,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const BossNodes nodes = portal->allowed_nodes;
   const utils::BreakFn interrupted = [self](Store*, double) { return self->spawner->interrupt; };
   for (int i = 1; i <= sp->count && !sp->interrupt; ++i) {
-    const BossNode& n = nodes[static_cast<size_t>(zcore::random(static_cast<int>(nodes.size())) - 1)];
+    const BossNode& n =
+        nodes[static_cast<size_t>(zcore::random(static_cast<int>(nodes.size())) - 1)];
     EntityPtr e = entity_db.create_entity(sp->entity);
     if (e && e->nav_path) {
       e->nav_path->pi = n.pi;
@@ -951,8 +952,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       *e->pos = path_db.node_pos(n.pi, e->nav_path->spi, e->nav_path->ni);
       script_utils::queue_insert(store, e);
       if (portal->spawn_fx) {
-        script_utils::insert_sprite(store, *portal->spawn_fx, pos_of(e.get()) + Point{0, -1}, std::nullopt,
-                                    0.0);
+        script_utils::insert_sprite(store, *portal->spawn_fx, pos_of(e.get()) + Point{0, -1},
+                                    std::nullopt, 0.0);
       }
     }
     co_await utils::y_wait(store, sp->cycle_time, interrupted);

@@ -9,18 +9,18 @@
 
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/components/stage_phase.h"
 #include "all/entity_db.h"
+#include "all/path_db.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/utils_unit.h"
-#include "all/path_db.h"
 #include "lib/zcore/random.h"
 #include "tests/support/expected_errors.h"
 #include "tests/vh2/enemies/enemy_test_support.h"
@@ -393,8 +393,7 @@ TEST_P(FinalBossFights, TheTowerVolleyAlternatesInnerAndOuterTowersAboveIt) {
   };
   std::map<int, std::string> names;
   for (const Holder& h : {Holder{"3", 200}, Holder{"4", 210}, Holder{"5", 220}, Holder{"1", 250},
-                          Holder{"2", 240}, Holder{"6", 230}, Holder{"7", 100},
-                          Holder{"9", 350}}) {
+                          Holder{"2", 240}, Holder{"6", 230}, Holder{"7", 100}, Holder{"9", 350}}) {
     EntityPtr t = battle_test::make("test_tower");
     t->tower->holder_id = zcore::Value(std::string(h.id));
     *t->pos = Point{400, h.y};
