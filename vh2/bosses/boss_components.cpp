@@ -11,6 +11,7 @@ VH_REFLECT(UmbraBoss, UMBRA_BOSS_FIELDS)
 VH_REFLECT(SaurianKingHammer, SAURIAN_KING_HAMMER_FIELDS)
 VH_REFLECT(UmbraGuyTaunt, UMBRA_GUY_TAUNT_FIELDS)
 VH_REFLECT(UmbraPiece, UMBRA_PIECE_FIELDS)
+VH_REFLECT(UmbraPortal, UMBRA_PORTAL_FIELDS)
 
 namespace vh2_templates {
 
@@ -22,7 +23,8 @@ void register_boss_components(EntityDb& E) {
                                  register_component<UmbraBoss>("umbra_boss"),
                                  register_component<SaurianKingHammer>("saurian_king_hammer"),
                                  register_component<UmbraGuyTaunt>("umbra_guy_taunt"),
-                                 register_component<UmbraPiece>("umbra_piece")}) {
+                                 register_component<UmbraPiece>("umbra_piece"),
+                                 register_component<UmbraPortal>("umbra_portal")}) {
     if (k && !E.components.count(k->name)) E.register_c(k->name);
   }
 }

@@ -2,7 +2,7 @@
 // components of the entity's set: the genie's ("efreeti_boss"), the great ape's
 // ("gorilla_boss", its lianas' "gorilla_liana"), the shadow lord's ("umbra_boss"), the saurian
 // king's hammer ("saurian_king_hammer"), the final villain's taunts ("umbra_guy_taunt") and the
-// shadow lord's pieces ("umbra_piece").
+// shadow lord's pieces ("umbra_piece") and portals ("umbra_portal").
 // Typed access: e.get<EfreetiBoss>() and so on; a stage sets the ape's perches and the shadow
 // lord's home node through them.
 #pragma once
@@ -110,7 +110,8 @@ using PieceCounts = std::vector<int>;
   F(int, pieces_node_from_end, 50)                  \
   F(double, pieces_cooldown, 30)                    \
   F(PieceCounts, callback_pieces)                   \
-  F(int, min_pieces_to_respawn, 3)
+  F(int, min_pieces_to_respawn, 3)                  \
+  F(std::optional<int>, last_taunt_id)
 struct UmbraBoss {
   UMBRA_BOSS_FIELDS(VH_MEMBER)
   VH_REFLECTED(UmbraBoss)
@@ -168,6 +169,17 @@ struct UmbraGuyTaunt {
 struct UmbraPiece {
   UMBRA_PIECE_FIELDS(VH_MEMBER)
   VH_REFLECTED(UmbraPiece)
+};
+
+// A portal of the shadow lord: the node pair its minions enter on (a random one of them, the
+// node index moved by up to `ni_var`) and the effect shown 1 px below each new minion.
+#define UMBRA_PORTAL_FIELDS(F) \
+  F(BossNodes, allowed_nodes)  \
+  F(int, ni_var, 3)            \
+  F(std::optional<std::string>, spawn_fx)
+struct UmbraPortal {
+  UMBRA_PORTAL_FIELDS(VH_MEMBER)
+  VH_REFLECTED(UmbraPortal)
 };
 
 namespace vh2_templates {

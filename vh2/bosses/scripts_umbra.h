@@ -32,3 +32,26 @@ namespace scripts::enemy_umbra_piece {
 // else dies for good; back home and fused into the boss, it plays "fuse" and leaves.
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 }  // namespace scripts::enemy_umbra_piece
+
+struct UmbraBoss;
+
+namespace scripts::eb_umbra {
+// Minions a portal releases with `alive` pieces alive: the least count, plus the missing pieces
+// times the count per missing piece, rounded down.
+int portal_count(const UmbraBoss& b, int alive);
+// Its stats: a ray pair's damage (twice the soldier ray's).
+Stats get_info(const Entity* self);
+// Its health bar's black part measures against the maximum it enters with.
+bool insert(Entity* self, Store* store, MainScript* script);
+// The shadow lord's whole fight, resumed once per tick: the intro at its home node, then taunts,
+// portals, teleports and eye-ray volleys in the rhythm of its body's idle cycles; at each death
+// a burst into its pieces, which crawl home and re-form it with the hit points of those that
+// come back, until it dies for good with too few. It stays in the battle through every burst
+// (its health keeps it past its dead lifetime) and leaves at the end of its final death.
+zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
+}  // namespace scripts::eb_umbra
+
+namespace scripts::umbra_portal {
+// Opens, releases its spawner's count of minions on the node pairs it was given, then closes.
+zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
+}  // namespace scripts::umbra_portal

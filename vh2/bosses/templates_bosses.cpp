@@ -316,6 +316,8 @@ void register_umbra(File& f) {
   u->health_bar->hidden = true;
   u->unit->blood_color = BLOOD_GRAY;
   u->melee->attacks.clear();  // never fights in melee
+  // It stands on its home node, the end node of its path, and never walks: not an escape.
+  u->enemy->remove_at_goal_line = false;
   {
     UmbraBoss& b = *u->get<UmbraBoss>();
     b.bans_at_home = F_RANGED | F_SKELETON | F_MOD | F_BLOCK | F_LETHAL | F_FREEZE;
@@ -349,6 +351,7 @@ void register_umbra(File& f) {
   eyes.shoot_time = fts(17);
   eyes.vis_bans = F_FLYING | F_ENEMY;
   eyes.sound = "FarmarchFinalBossRay";
+  eyes.bullet_start_offset = std::vector<Point>{v(-12, 95), v(12, 95)};
   Attack tower_ray = eyes;
   tower_ray.bullet = "ray_umbra_tower";
   tower_ray.sound = "FarmarchFinalBossRayTower";
@@ -647,6 +650,57 @@ void register_umbra_minions_and_rays(File& f) {
   templates::animation(remove, "umbra_tower_remove").z = Z_OBJECTS + 1;
 }
 
+// The final boss's portals and their minions' arrival, its taunt box, the blast of each burst
+// and the white flash of its final death, which stays on screen.
+void register_umbra_effects(File& f) {
+  auto portal = f.t("umbra_portal", "decal_scripted", {"render", "spawner", "umbra_portal"});
+  portal->main_script->update = ScriptUpdateFn::named("scripts.umbra_portal.update");
+  {
+    Sprite& s = sprite(portal);
+    s.prefix = "umbra_portal";
+    s.name = "start";
+    s.z = Z_DECALS;
+    Spawner& sp = *portal->spawner;
+    sp.count = 0;
+    sp.cycle_time = fts(6);
+    sp.entity = "enemy_umbra_minion";
+    sp.animation_start = "start";
+    sp.animation_loop = "loop";
+    sp.animation_end = "end";
+    UmbraPortal& u = *portal->get<UmbraPortal>();
+    u.ni_var = 3;
+    u.spawn_fx = "fx_umbra_minion_spawn";
+  }
+  templates::animation(f.t("fx_umbra_minion_spawn", "fx"), "umbra_minion_spawn");
+
+  auto box = shoutbox(f, "decal_umbra_shoutbox", "finalBoss_tauntBox", v(20, 2), v(176, 70));
+  {
+    Text& t = box->texts->list.front();
+    t.font_sizes = std::vector<double>{24, 23, 18};
+    t.font_size = 18;
+    t.color = {94, 217, 229};
+    t.line_height = 0.8;
+  }
+
+  auto blast = f.t("fx_umbra_death_blast", "fx");
+  {
+    Sprite& s = sprite(blast);
+    s.prefix = "umbra_death_blast";
+    s.name = "short";
+  }
+
+  auto circle = f.t("fx_umbra_white_circle", "decal_tween");
+  {
+    Sprite& s = still(circle, "white_explosion");
+    s.z = Z_GUI - 2;
+    circle->tween->remove = false;
+    circle->tween->props.clear();
+    TweenProp& grow = f.add_prop(circle);
+    grow.name = "scale";
+    grow.keys = {key(0, vv(0.3)), key(0.6, vv(20))};
+  }
+}
+
 }  // namespace
 
 void register_bosses(File& f) {
@@ -657,6 +711,7 @@ void register_bosses(File& f) {
   register_saurian_king(f);
   register_umbra_guy(f);
   register_umbra_minions_and_rays(f);
+  register_umbra_effects(f);
 }
 
 }  // namespace vh2_templates
