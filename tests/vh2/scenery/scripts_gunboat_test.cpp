@@ -143,4 +143,34 @@ TEST_P(GunboatTest, KilledInAVolleyItFiresNoMoreAndItsInfoShowsItsBomb) {
   EXPECT_LT(soldier->health->hp.value_or(0), 1e9) << "the bombs in the air landed";
 }
 
+// A bomb lands after its flight near its aim point: 80 to 120 to each non-enemy inside its
+// 51.2 px, nothing outside; enemies are never hurt.
+TEST_P(GunboatTest, ItsBombHurtsEveryNonEnemyInItsRadiusFallingOffFromTheCentre) {
+  Battle b = battle();
+  EntityPtr centre = add(b, "test_soldier", "{pos = v(300, 200)}");
+  EntityPtr near = add(b, "test_hero", "{pos = v(325, 200)}");
+  EntityPtr outside = add(b, "test_soldier", "{pos = v(360, 200)}");
+  EntityPtr enemy = add(b, "enemy_gunboat", "{nav_path = {ni = 1}}");
+  enemy->motion->max_speed = 0;
+  *enemy->pos = v(300, 200);
+  for (const EntityPtr& e : {centre, near, outside}) {
+    e->health->hp_max = 1000;
+    e->health->hp = 1000;
+  }
+  EntityPtr bomb = battle_test::make("bomb_gunboat");
+  bomb->bullet->from = v(100, 100);
+  bomb->bullet->to = v(300, 200);
+  *bomb->pos = v(100, 100);
+  b.insert(bomb);
+  run(b, 4);
+  EXPECT_FALSE(b.has(bomb));
+  for (const EntityPtr& e : {centre, near}) {
+    const double lost = 1000 - e->health->hp.value_or(0);
+    EXPECT_GE(lost, 80);
+    EXPECT_LE(lost, 120);
+  }
+  EXPECT_EQ(outside->health->hp, std::optional<double>(1000));
+  EXPECT_EQ(enemy->health->hp, std::optional<double>(1000));
+}
+
 }  // namespace
