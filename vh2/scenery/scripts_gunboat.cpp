@@ -51,9 +51,9 @@ bool flipped(const Entity* self) {
 // A soldier's or hero's place, or a random land spot at least 10 nodes inside a path (up to
 // five tries); nothing when neither is found.
 std::optional<Point> aim_point(const Store* store, const Entity* self, const Attack& a) {
-  if (EntityPtr t = utils::find_random_target(store->entities, pos_of(self), a.min_range.value_or(0),
-                                              a.max_range.value_or(5000), a.vis_flags,
-                                              a.vis_bans)) {
+  if (EntityPtr t =
+          utils::find_random_target(store->entities, pos_of(self), a.min_range.value_or(0),
+                                    a.max_range.value_or(5000), a.vis_flags, a.vis_bans)) {
     return pos_of(t);
   }
   if (auto spot = path_db.get_random_position(std::pair{10, 10}, TERRAIN_LAND)) return spot->pos;
@@ -64,9 +64,9 @@ void fire(Store* store, Entity* self, const Attack& a, Point to) {
   EntityPtr b = entity_db.create_entity(a.bullet.value_or(kBomb));
   if (!b || !b->bullet) return;
   const Point at = pos_of(self);
-  const Point muzzle =
-      a.bullet_start_offset && !a.bullet_start_offset->empty() ? a.bullet_start_offset->front()
-                                                               : Point{};
+  const Point muzzle = a.bullet_start_offset && !a.bullet_start_offset->empty()
+                           ? a.bullet_start_offset->front()
+                           : Point{};
   const Point from{at.x + (flipped(self) ? -muzzle.x : muzzle.x), at.y + muzzle.y};
   b->bullet->from = from;
   b->bullet->to = to;
@@ -124,10 +124,10 @@ Plan plan_of(const Entity* self) {
   }
   Plan p{*g->stop_at_nodes, g->shots_at_node.value_or(std::vector<int>{})};
   if (p.shots.size() < p.stops.size()) {
-    game_scripts::logger().error("(%s) %s: %d stops but %d shot counts; the stops without a count "
-                                 "fire nothing",
-                                 self->id, self->template_name, int(p.stops.size()),
-                                 int(p.shots.size()));
+    game_scripts::logger().error(
+        "(%s) %s: %d stops but %d shot counts; the stops without a count "
+        "fire nothing",
+        self->id, self->template_name, int(p.stops.size()), int(p.shots.size()));
   }
   return p;
 }

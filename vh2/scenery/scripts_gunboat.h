@@ -15,8 +15,8 @@
 
 // The stops the stage gives a gunboat ("gunboat" by name): the path node indexes where it stops
 // and the bombs it fires at each, paired by position. Unset stops: the default plan.
-#define GUNBOAT_FIELDS(F)                                 \
-  F(std::optional<std::vector<int>>, stop_at_nodes)      \
+#define GUNBOAT_FIELDS(F)                           \
+  F(std::optional<std::vector<int>>, stop_at_nodes) \
   F(std::optional<std::vector<int>>, shots_at_node)
 struct Gunboat {
   GUNBOAT_FIELDS(VH_MEMBER)
