@@ -71,6 +71,12 @@ void place_on_path(Entity& e, const SpawnRow& row, int pi) {
   e.nav_path->ni = path_db.get_start_node(pi);
 }
 
+// The template makes an enemy (asked of the registry directly: no entity made, nothing logged).
+bool is_enemy_template(const std::string& name) {
+  auto it = entity_db.entities.find(name);
+  return it != entity_db.entities.end() && it->second && it->second->enemy;
+}
+
 // Plays one wave record's rows.
 zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
   const WaveRecord& wave = group->waves[index];
@@ -90,9 +96,10 @@ zcore::Co<void> y_spawner(Store* store, WaveGroupPtr group, size_t index) {
     for (const std::optional<std::string>& creep :
          {std::optional<std::string>(row.creep), row.creep_aux}) {
       // A creep the build has no template for is never met, so it is not seen: its page shows
-      // once it comes.
+      // once it comes. What a row sends that is no enemy (a whale carrying the creeps) has no
+      // page to announce.
       if (creep && !creep->empty() && level_utils::template_exists(*creep) &&
-          !utils::is_seen(store, *creep)) {
+          is_enemy_template(*creep) && !utils::is_seen(store, *creep)) {
         notify("icon", *creep);
         utils::mark_seen(store, *creep);
       }

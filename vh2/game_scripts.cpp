@@ -38,6 +38,8 @@ void register_all() {
   register_pirates();
   register_tusken();
   register_sand_worm();
+  register_whale();
+  register_gunboat();
 }
 
 zcore::Logger& logger() {

@@ -60,6 +60,9 @@ void register_scenery();
 void register_pirates();
 void register_tusken();
 void register_sand_worm();
+// The sea stages' set pieces.
+void register_whale();
+void register_gunboat();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -253,6 +253,18 @@ TEST_P(WaveSpawnTest, ACreepWithoutATemplateIsNeverSeen) {
   EXPECT_TRUE(store().seen["enemy_b"].truthy());
 }
 
+// A row that sends no enemy (a carrier of the creeps, as the sea's whale) announces nothing.
+TEST_P(WaveSpawnTest, ARowOfNoEnemyIsNotAnnounced) {
+  Signals sig(SGN_WAVE_NOTIFICATION);
+  battle.store->seen = Value();
+  start(R"({ cash = 1, groups = { { interval = 1, waves = { { delay = 0, path_index = 1,
+    spawns = { { creep = "decal_prop", max = 1 }, { creep = "enemy_b", max = 1 } } } } } } })");
+  call();
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon decal_prop false")), 0);
+  EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_b false")), 1);
+  EXPECT_TRUE(store().seen["decal_prop"].is_nil());
+}
+
 TEST_P(WaveSpawnTest, RowsWaitTheirIntervalsAndPauseRowsOnlyWait) {
   Signals sig(SGN_NEXT_WAVE_SENT);
   start(R"({ cash = 1, groups = {

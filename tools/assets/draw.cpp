@@ -238,6 +238,7 @@ const OwnEnemy kOwnEnemies[] = {
     {"enemy_elvira", "humanoid", rgb(170, 20, 40), rgb(240, 226, 230), 91, 58, 54},
     {"elvira_bat", "flyer", rgb(90, 24, 40), rgb(140, 60, 80), 0, 0, 0},
     {"enemy_headless_horseman", "horseman", rgb(40, 36, 40), rgb(240, 130, 30), 89, 0, 0},
+    {"enemy_gunboat", "gunboat", rgb(120, 74, 40), rgb(40, 36, 40), 78, 0, 0},
 };
 
 const OwnEnemy* own_enemy(const std::string& family) {
@@ -833,6 +834,97 @@ void horseman(Image& img, const Xform& t, const Look& k, const Pose& p, const Mo
   }
 }
 
+// The pirate gunboat: layer 1 its brown hull on the water with the wake, layer 2 its deck
+// house and mast with the black sail, layer 3 the iron cannon at the bow, which recoils and
+// smokes in "fire_loop"; "death" sinks it. A bust (no layer in the name) draws all three.
+void gunboat(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
+  const std::string& f = p.family;
+  const bool all = !has(f, "_l1") && !has(f, "_l2") && !has(f, "_l3");
+  const double sink = has(p.action, "death") ? p.phase : 0;
+  const double rock = has(p.action, "walk") ? 0.015 * std::sin(p.phase * 2 * kPi) : 0;
+  const double y = 0.7 + 0.3 * sink + rock;
+  const int a = static_cast<int>(m.alpha * (1 - 0.6 * sink));
+  const Rgba hull = with_alpha(k.body, a), dark = with_alpha(darker(k.body, 0.6), a);
+  const Rgba sail = with_alpha(k.skin, a), iron = with_alpha(rgb(60, 60, 70), a);
+  if (all || has(f, "_l1")) {
+    fill_ellipse(img, t, 0, 0.86, 0.5, 0.08, rgb(50, 120, 190, 200));
+    fill_polygon(img, t, {-0.46, y, 0.46, y, 0.34, y + 0.16, -0.36, y + 0.16}, hull);
+    fill_rect(img, t, -0.46, y, 0.46, y + 0.03, dark);
+    for (int i = 0; i < 3; ++i) fill_ellipse(img, t, -0.24 + i * 0.2, y + 0.08, 0.03, 0.03, dark);
+  }
+  if (all || has(f, "_l2")) {
+    fill_rect(img, t, -0.34, y - 0.12, -0.08, y, dark);
+    fill_rect(img, t, -0.02, y - 0.62, 0.02, y, with_alpha(kWoodDark, a));
+    fill_polygon(img, t, {0.02, y - 0.6, 0.3, y - 0.5, 0.28, y - 0.2, 0.02, y - 0.16}, sail);
+    fill_ellipse(img, t, 0.15, y - 0.38, 0.05, 0.05, with_alpha(kWhite, a));  // the skull
+  }
+  if (all || has(f, "_l3")) {
+    const bool firing = has(p.action, "fire_loop");
+    const double back = firing ? 0.06 * std::sin(p.phase * kPi) : 0;
+    fill_rect(img, t, 0.16 - back, y - 0.08, 0.44 - back, y - 0.01, iron);
+    fill_ellipse(img, t, 0.2 - back, y - 0.04, 0.06, 0.06, iron);
+    if (firing && p.phase < 0.5)
+      fill_ellipse(img, t, 0.5, y - 0.05, 0.08 * (1 - p.phase), 0.06, rgb(250, 200, 80, 220));
+  }
+}
+
+// The sea stages' whale, a sperm whale's dark blue-grey hump on the water: layer 1 its back
+// with the ring of foam, layer 2 its blunt head, layer 3 its tail fluke; "show" rises out of the
+// water, "hide" sinks back, "idle" rocks. The eye ("_eye") shuts while it blinks, the cover
+// ("Cachalote") is the water line lapping over it, the warning ("incoming") its shadow under
+// the surface with ripples.
+void whale(Image& img, const Xform& t, const Pose& p, const Motion& m) {
+  const Rgba skin = rgb(58, 70, 96, m.alpha), belly = rgb(120, 132, 150, m.alpha);
+  const Rgba foam = rgb(235, 248, 255, 230), water = rgb(40, 110, 170, 200);
+  const std::string& f = p.family;
+  if (has(f, "incoming")) {
+    fill_ellipse(img, t, 0, 0.72, 0.48, 0.16, rgb(20, 40, 70, 150));
+    for (int i = 0; i < 3; ++i) {
+      const double r = 0.2 + 0.12 * i + 0.1 * p.phase;
+      stroke(img, t, -r, 0.72, r, 0.72, 0.02, foam);
+    }
+    return;
+  }
+  if (has(f, "Cachalote")) {
+    fill_ellipse(img, t, 0, 0.86, 0.5, 0.07, water);
+    for (int i = 0; i < 4; ++i) {
+      const double x0 = -0.46 + i * 0.24;
+      stroke(img, t, x0, 0.84 + 0.02 * (i % 2), x0 + 0.18, 0.84, 0.03, foam);
+    }
+    return;
+  }
+  if (has(f, "_eye")) {
+    const bool shut = has(p.action, "blink") && p.phase > 0.2 && p.phase < 0.8;
+    fill_ellipse(img, t, 0, 0.6, 0.3, 0.3, kWhite);
+    if (shut)
+      fill_rect(img, t, -0.3, 0.52, 0.3, 0.68, skin);
+    else
+      fill_ellipse(img, t, 0.06, 0.6, 0.14, 0.16, kInk);
+    return;
+  }
+  double up = has(p.action, "show") ? p.phase : has(p.action, "hide") ? 1 - p.phase : 1;
+  up = std::clamp(up, 0.0, 1.0);
+  const double rock = has(p.action, "idle") ? 0.02 * std::sin(p.phase * 2 * kPi) : 0;
+  const double y = 0.86 - 0.34 * up + rock;
+  if (has(f, "_l1")) {
+    fill_ellipse(img, t, 0, 0.88, 0.5, 0.08, water);
+    fill_ellipse(img, t, 0, y + 0.12, 0.42, 0.16 * up + 0.01, skin);
+    fill_ellipse(img, t, 0.05, y + 0.2, 0.3, 0.05 * up, belly);
+    for (int i = 0; i < 3; ++i) {
+      const double x0 = -0.48 + i * 0.34;
+      stroke(img, t, x0, 0.9, x0 + 0.22, 0.9, 0.03, foam);
+    }
+  } else if (has(f, "_l2")) {
+    fill_rect(img, t, 0.12, y + 0.02, 0.46, y + 0.02 + 0.24 * up, skin);
+    fill_ellipse(img, t, 0.46, y + 0.02 + 0.12 * up, 0.04, 0.12 * up + 0.005, skin);
+    if (up > 0.8) stroke(img, t, 0.36, y - 0.02, 0.34, y - 0.2, 0.04, foam);  // the spout
+  } else {
+    const double ty = y + 0.04 - 0.12 * up;
+    fill_triangle(img, t, -0.34, y + 0.12, -0.5, ty - 0.1, -0.42, ty + 0.04, skin);
+    fill_triangle(img, t, -0.34, y + 0.12, -0.26, ty - 0.1, -0.38, ty + 0.04, skin);
+  }
+}
+
 // A figure of a shape; false for a shape that is none.
 bool figure(Image& img, const std::string& shape, const Xform& t, const Look& look, const Pose& p,
             const Motion& m) {
@@ -860,6 +952,10 @@ bool figure(Image& img, const std::string& shape, const Xform& t, const Look& lo
     shark(img, t, look, p, m);
   else if (shape == "ghost")
     ghost(img, t, look, m);
+  else if (shape == "whale")
+    whale(img, t, p, m);
+  else if (shape == "gunboat")
+    gunboat(img, t, look, p, m);
   else if (shape == "horseman")
     horseman(img, t, look, p, m);
   else if (const SaurianArt* a = shape == "saurian" ? saurian_of_family(p.family) : nullptr)

@@ -1,13 +1,16 @@
 // The set pieces of the desert and coast stages: the pirate stage's ship cannons with their
 // crosshair and bomb and the pirate camp tower with its volleys' bomb, target and smoke
 // (scripts_pirates.cpp); the sniper and the mermaid (scripts_tusken.cpp); the sand worm with
-// its warning and its hole (scripts_sand_worm.cpp).
+// its warning and its hole (scripts_sand_worm.cpp); the sea's whale with its warning
+// (scripts_whale.cpp); the pirate gunboat and its bomb (scripts_gunboat.cpp).
 #include <string>
 
 #include "all/templates_parts.h"
+#include "vh2/scenery/scripts_gunboat.h"
 #include "vh2/scenery/scripts_pirates.h"
 #include "vh2/scenery/scripts_sand_worm.h"
 #include "vh2/scenery/scripts_tusken.h"
+#include "vh2/scenery/scripts_whale.h"
 #include "vh2/templates.h"
 
 namespace vh2_templates {
@@ -250,17 +253,116 @@ void sand_worm(File& f) {
   prop(out).keys = {key(1, 255), key(3.5, 0)};
 }
 
+// The whale of the sea stages: three body layers played together, the cover it shows while it
+// lies surfaced and its eye, all hidden until it surfaces. The spawner gives it its path and
+// its spawn data.
+void whale(File& f) {
+  auto w = f.t("decal_whale", "decal_scripted", {"nav_path", "decal_whale"});
+  w->get<DecalWhale>()->path_origin_offset = v(36, 36);
+  w->main_script->insert = ScriptInsertFn::named("scripts.decal_whale.insert");
+  w->main_script->update = ScriptUpdateFn::named("scripts.decal_whale.update");
+  for (int i = 1; i <= scripts::decal_whale::kBodyLayers; ++i) {
+    Sprite& s = nth(f, w, i);
+    s.prefix = "decal_whale_l" + std::to_string(i);
+    s.name = "show";
+    s.loop = false;
+    s.hidden = true;
+    s.z = Z_DECALS + 3;
+  }
+  Sprite& cover = still_at(f, w, scripts::decal_whale::kCover, "Cachalote_layer1_0090", v(0, 0));
+  cover.hidden = true;
+  cover.z = Z_DECALS + 4;
+  Sprite& eye = animated_at(f, w, scripts::decal_whale::kEye, "decal_whale_eye", "idle", v(40, 4));
+  eye.hidden = true;
+  eye.z = Z_DECALS + 5;
+
+  auto incoming = f.t("fx_whale_incoming", "decal_tween");
+  animation(incoming, "fx_whale_incoming").z = Z_DECALS + 2;
+  prop(incoming).keys = {key(0, 0), key(2, 255), key(4, 255)};
+}
+
+// The pirate gunboat of stage 16: three layers animated together, its cannon reaching the
+// whole field; the stage gives its path and its stops.
+void gunboat(File& f) {
+  auto g = f.t("enemy_gunboat", "enemy", {"attacks", "gunboat"});
+  for (int i = 1; i <= 3; ++i) {
+    Sprite& s = nth(f, g, i);
+    s.prefix = "enemy_gunboat_l" + std::to_string(i);
+    s.name = "idle";
+    s.anchor.y = 0.18;
+  }
+  {
+    Attack a = f.attack("bullet_attack");
+    a.animations = std::vector<std::string>{"fire_start", "fire_loop", "fire_end"};
+    a.bullet = "bomb_gunboat";
+    a.bullet_start_offset = std::vector<Point>{v(21, 73)};
+    a.min_range = 0;
+    a.max_range = 5000;
+    a.shoot_time = fts(1);
+    a.vis_flags = F_RANGED;
+    a.vis_bans = F_ENEMY | F_BOSS | F_MINIBOSS | F_FLYING;
+    g->attacks->list = {a};
+  }
+  g->enemy->gold = 150;
+  g->enemy->lives_cost = 0;
+  g->health->hp_max = 1000;
+  g->health->armor = 0.2;
+  g->health->dead_lifetime = 3;
+  g->health_bar->type = HEALTH_BAR_SIZE_MEDIUM_LARGE;
+  g->health_bar->offset = v(0, 70);
+  g->info->fn = InfoFn::named("scripts.enemy_gunboat.get_info");
+  g->info->portrait = "portraits_sc_0078";
+  g->main_script->update = ScriptUpdateFn::named("scripts.enemy_gunboat.update");
+  g->motion->max_speed = 1.024 * FPS;
+  g->ui->click_rect = r(-40, 0, 80, 60);
+  g->unit->blood_color = std::string(BLOOD_NONE);
+  g->unit->hide_after_death = true;
+  g->unit->size = UNIT_SIZE_LARGE;
+  g->unit->can_explode = false;
+  g->unit->show_blood_pool = false;
+  g->vis->bans = F_STUN | F_BLOCK | F_DRILL | F_POISON | F_TWISTER | F_SKELETON | F_EAT;
+  g->sound_events->death_water = {"SMGunboatDeath"};
+
+  // Hurts everything with health but enemies, 120 at the centre falling to 80 at the edge.
+  auto bomb = f.t("bomb_gunboat", "bullet", {"sound_events"});
+  templates::bind(*bomb->main_script, "scripts.enemy_bomb", templates::INSERT | templates::UPDATE);
+  still(bomb, "waterCannon_proy").animated = false;
+  {
+    Bullet& b = *bomb->bullet;
+    b.damage_min = 80;
+    b.damage_max = 120;
+    b.damage_radius = 51.2;
+    b.damage_type = DAMAGE_PHYSICAL;
+    b.damage_bans = F_ENEMY;
+    b.damage_flags = F_AREA;
+    b.flight_time_base = fts(50);
+    b.flight_time_factor = fts(0.04);
+    b.g = -0.8 / (fts(1) * fts(1));
+    b.align_with_trajectory = true;
+    b.hit_fx = "fx_fireball_explosion";
+    b.hit_decal = "decal_bomb_crater";
+    b.particles_name = "ps_bomb_gunboat";
+    b.pop = std::vector<std::string>{"pop_kboom"};
+  }
+  bomb->sound_events->insert = {"SpecialVolcanoLavaShoot"};
+  bomb->sound_events->hit = {"BombExplosionSound"};
+}
+
 }  // namespace
 
 void register_pirates(File& f) {
   vh2_scripts::register_pirate_components(f.E);
   vh2_scripts::register_tusken_components(f.E);
   vh2_scripts::register_sand_worm_components(f.E);
+  vh2_scripts::register_whale_components(f.E);
+  vh2_scripts::register_gunboat_components(f.E);
   cannons(f);
   camp(f);
   tusken(f);
   mermaid(f);
   sand_worm(f);
+  whale(f);
+  gunboat(f);
 }
 
 }  // namespace vh2_templates
