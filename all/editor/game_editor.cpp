@@ -203,6 +203,10 @@ bool GameEditor::level_load(double idx_in, double mode_in) {
   }
   mark_dirty(Overlay::grid);
   path_db.init();
+  // A module's set-up reads the sampled paths (its invalid ranges, its flags); the editor edits
+  // the curves.
+  if (has_module && std::filesystem::exists(level_files::level_file(name, "_paths")))
+    path_db.load(name);
   path_db.load_curves(name);
   for (PathDb::PathCurve& c : path_db.path_curves) c.build_beziers();
   mark_dirty(Overlay::paths);
