@@ -231,6 +231,34 @@ TEST_F(GameEditorTest, ASecondSaveWritesTheSameBytesAndANewEntityOnce) {
   EXPECT_EQ(at_222, 0);
 }
 
+// A band of no-walk land painted across the road and saved as stage 79 is what a battle of 79
+// reads (with 97's wave table beside it).
+TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("grid");
+  for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
+  EXPECT_EQ(gui.brush_size(), 5);
+  for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  ASSERT_TRUE(editor.level_save(79));
+  std::filesystem::copy_file(dirs.dir() / "level97_waves_campaign.tbl",
+                             dirs.dir() / "level79_waves_campaign.tbl");
+  grid_db.init();
+  path_db.init();
+  Store battle;
+  battle.level_name = "level79";
+  battle.level_mode = GAME_MODE_CAMPAIGN;
+  battle.level = level_utils::load_level(&battle, "level79");
+  ASSERT_TRUE(battle.level);
+  EXPECT_TRUE(level_utils::load_battle_model(&battle).empty());
+  EXPECT_EQ(grid_db.cell_type(420, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(grid_db.cell_type(420 + 40, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_NE(grid_db.cell_type(420 + 48, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(battle.level->max_upgrade_level, 5);
+  ASSERT_TRUE(battle.level->nav_mesh);
+  EXPECT_EQ(battle.level->nav_mesh->size(), 7u);
+}
+
 TEST_F(GameEditorTest, AStageWithoutDataOrGridStartsEmptyAndIsWrittenWhole) {
   std::filesystem::remove(dirs.dir() / "level98_grid.tbl");
   const std::string lines = editor_lines([&] { ASSERT_TRUE(load(98)); });
