@@ -44,8 +44,8 @@ constexpr double REF_RES = texture_size_alias("ipad");
 
 // Keys of the data record that only the editor's own bookkeeping holds.
 bool is_bookkeeping_key(const Value& k) {
-  return k.is_string() && (k.as_string() == "_idx" || k.as_string() == "_id" ||
-                           k.as_string() == "_before_ov");
+  return k.is_string() &&
+         (k.as_string() == "_idx" || k.as_string() == "_id" || k.as_string() == "_before_ov");
 }
 
 // Table values merged key by key, other values replaced, so keys the editor does not know
@@ -108,8 +108,8 @@ void GameEditor::init(double w, double h, DoneCallback done) {
   screen_h = h;
   done_ = std::move(done);
   if (const EditorArgs* a = args.get<EditorArgs>()) args_ = *a;
-  texture_size_ = args_ && !args_->texture_size.empty() ? args_->texture_size
-                                                        : std::string("iphonehd");
+  texture_size_ =
+      args_ && !args_->texture_size.empty() ? args_->texture_size : std::string("iphonehd");
   game_scale = 1 / texture_size_factor(texture_size_, "game_editor");
   game_ref_origin = {(screen_w - REF_W * game_scale) / 2, (screen_h - REF_H * game_scale) / 2};
   render_utils::init();
@@ -143,16 +143,20 @@ bool GameEditor::on_input(const platform::Event& e) {
   if (!gui) return false;
   using T = platform::EventType;
   switch (e.type) {
-    case T::keyreleased: return gui->key_released(e.key);
+    case T::keyreleased:
+      return gui->key_released(e.key);
     case T::mousepressed:
       held_button_ = e.button;
       return true;
-    case T::mousemoved: gui->pointer_move(e.x, e.y, held_button_); return true;
+    case T::mousemoved:
+      gui->pointer_move(e.x, e.y, held_button_);
+      return true;
     case T::mousereleased:
       held_button_.reset();
       gui->pointer_click(e.x, e.y, e.button);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -388,7 +392,8 @@ void GameEditor::undo_pop() {
     log().error("Undo could not find entity with id:%s", entry.id);
     return;
   }
-  for (const auto& [path, value] : entry.props) level_utils::eval_set_prop(*it->second, path, value);
+  for (const auto& [path, value] : entry.props)
+    level_utils::eval_set_prop(*it->second, path, value);
   mark_dirty(Overlay::entities);
 }
 
@@ -407,7 +412,8 @@ void GameEditor::repaint_overlays() {
 
 void GameEditor::paint(Overlay o) {
   OverlayState& s = overlay(o);
-  const int w = static_cast<int>(std::lround(screen_w)), h = static_cast<int>(std::lround(screen_h));
+  const int w = static_cast<int>(std::lround(screen_w)),
+            h = static_cast<int>(std::lround(screen_h));
   std::string err;
   s.canvas = w > 0 && h > 0 ? gfx::new_canvas(w, h, 0, &err) : nullptr;
   if (!s.canvas) return;
@@ -420,10 +426,18 @@ void GameEditor::paint(Overlay o) {
   gfx::translate(game_ref_origin.x, screen_h - game_ref_origin.y);
   gfx::scale(game_scale, -game_scale);
   switch (o) {
-    case Overlay::paths: paint_paths(); break;
-    case Overlay::grid: paint_grid(); break;
-    case Overlay::entities: paint_entities(); break;
-    case Overlay::nav: paint_nav(); break;
+    case Overlay::paths:
+      paint_paths();
+      break;
+    case Overlay::grid:
+      paint_grid();
+      break;
+    case Overlay::entities:
+      paint_entities();
+      break;
+    case Overlay::nav:
+      paint_nav();
+      break;
   }
   gfx::pop();
   gfx::set_canvas(prev);

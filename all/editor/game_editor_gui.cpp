@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/printf.h>
 #include "all/editor/game_editor.h"
 #include "all/grid_db.h"
 #include "constants.h"
-#include <fmt/printf.h>
 
 namespace game_editor {
 

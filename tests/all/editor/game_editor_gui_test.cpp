@@ -74,9 +74,9 @@ TEST_F(EditorToolsTest, ShortcutsOfTheGridToolOnRelease) {
     std::vector<std::string> keys;
     int brush, paint;
   } cases[] = {
-      {{"-"}, 1, TERRAIN_NONE},                      // at 1: nothing
-      {{"="}, 3, TERRAIN_NONE},                      // steps of 2
-      {std::vector<std::string>(12, "="), 21, 0},    // at 21: nothing
+      {{"-"}, 1, TERRAIN_NONE},                          // at 1: nothing
+      {{"="}, 3, TERRAIN_NONE},                          // steps of 2
+      {std::vector<std::string>(12, "="), 21, 0},        // at 21: nothing
       {{"s", "e"}, 21, TERRAIN_LAND | TERRAIN_SHALLOW},  // the type keeps the flag
       {{"d", "d"}, 21, TERRAIN_LAND | TERRAIN_SHALLOW},  // twice: as before
       {{"w", "f", "g"}, 21, TERRAIN_WATER | TERRAIN_SHALLOW | TERRAIN_FAERIE | TERRAIN_ICE},
@@ -121,7 +121,8 @@ TEST_F(EditorToolsTest, PaintingWithTheBrush) {
   for (int i = 1; i <= 10; ++i)
     for (int j = 1; j <= 6; ++j) none += grid_db.get_cell(i, j) == TERRAIN_NONE;
   EXPECT_EQ(none, 4);
-  for (auto [i, j] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}}) EXPECT_EQ(grid_db.get_cell(i, j), 0);
+  for (auto [i, j] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}})
+    EXPECT_EQ(grid_db.get_cell(i, j), 0);
   EXPECT_TRUE(editor.overlay(Overlay::grid).dirty);
   EXPECT_EQ(grid_db.grid_w, 10);
 

@@ -70,9 +70,7 @@ class GameEditorTest : public ::testing::Test {
     grid_db.init();
     path_db.init();
   }
-  bool load(double idx, double mode = GAME_MODE_CAMPAIGN) {
-    return editor.level_load(idx, mode);
-  }
+  bool load(double idx, double mode = GAME_MODE_CAMPAIGN) { return editor.level_load(idx, mode); }
   EntityPtr holder(const std::string& id) {
     for (const auto& [eid, e] : editor.store->entities) {
       if (e->tower && e->tower->holder_id == Value(id)) return e;
@@ -122,9 +120,12 @@ TEST_F(GameEditorTest, NumbersThatAreNoStageAreRefusedBeforeAnyReadOrWrite) {
     double idx, mode;
     const char* error;
   } cases[] = {
-      {97.1, 1, "stage 97.1 is not a whole number"}, {0, 1, "stage 0 is not"},
-      {100, 1, "stage 100 is not"},                 {97, 0, "game mode 0 is not"},
-      {97, 1.5, "game mode 1.5 is not"},            {97, 5, "game mode 5 is not"},
+      {97.1, 1, "stage 97.1 is not a whole number"},
+      {0, 1, "stage 0 is not"},
+      {100, 1, "stage 100 is not"},
+      {97, 0, "game mode 0 is not"},
+      {97, 1.5, "game mode 1.5 is not"},
+      {97, 5, "game mode 5 is not"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -194,7 +195,8 @@ TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
   ASSERT_EQ(list.length(), old_list.length());
   for (int i = 1; i <= old_list.length(); ++i) {
     bool found = false;
-    for (int j = 1; j <= list.length() && !found; ++j) found = zcore::deep_equal(list[j], old_list[i]);
+    for (int j = 1; j <= list.length() && !found; ++j)
+      found = zcore::deep_equal(list[j], old_list[i]);
     EXPECT_TRUE(found) << zcore::getdump(old_list[i]);
   }
 }
