@@ -287,6 +287,10 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
   }
   const std::optional<int> idx = whole_number(*idx_in, battle_request::STAGES, "stage");
   if (!idx) return false;
+  if constexpr (!DEBUG) {
+    log().error("stages are only written by development builds");
+    return false;
+  }
   const bool has_module = stage_modules::find(store->level_name) != nullptr;
   store->level_idx = *idx;
   store->level_name = battle_request::level_name(*idx);

@@ -51,6 +51,12 @@ std::string editor_lines(F fn) {
   return out;
 }
 
+// Release builds write no stage file (the writers refuse there).
+#define REQUIRE_STAGE_WRITERS()                                             \
+  do {                                                                      \
+    if constexpr (!DEBUG) GTEST_SKIP() << "release builds write no stages"; \
+  } while (false)
+
 // The editor over a temporary copy of the test stages 97 and 98.
 class GameEditorTest : public ::testing::Test {
  protected:
@@ -146,6 +152,7 @@ TEST_F(GameEditorTest, NumbersThatAreNoStageAreRefusedBeforeAnyReadOrWrite) {
 }
 
 TEST_F(GameEditorTest, SavingUnderAnotherNumberWritesThatStage) {
+  REQUIRE_STAGE_WRITERS();
   ASSERT_TRUE(load(97, GAME_MODE_HEROIC));
   ASSERT_TRUE(editor.level_save(79));
   EXPECT_EQ(editor.store->level_idx, 79);
@@ -178,6 +185,7 @@ TEST_F(GameEditorTest, SavingUnderAnotherNumberWritesThatStage) {
 }
 
 TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
+  REQUIRE_STAGE_WRITERS();
   const Value before = read_back("level97");
   std::map<std::string, std::string> files;
   for (const char* f : {"level97_grid", "level97_curves", "level97_paths"})
@@ -202,6 +210,7 @@ TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
 }
 
 TEST_F(GameEditorTest, ASecondSaveWritesTheSameBytesAndANewEntityOnce) {
+  REQUIRE_STAGE_WRITERS();
   ASSERT_TRUE(load(97));
   ASSERT_TRUE(editor.level_save(79));
   const std::string first = dirs.read_level("level79_data");
@@ -236,6 +245,7 @@ TEST_F(GameEditorTest, ASecondSaveWritesTheSameBytesAndANewEntityOnce) {
 // A band of no-walk land painted across the road and saved as stage 79 is what a battle of 79
 // reads (with 97's wave table beside it).
 TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
+  REQUIRE_STAGE_WRITERS();
   ASSERT_TRUE(load(97));
   game_editor::EditorGui& gui = *editor.gui;
   gui.show_tool("grid");
@@ -262,6 +272,7 @@ TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
 }
 
 TEST_F(GameEditorTest, AStageWithoutDataOrGridStartsEmptyAndIsWrittenWhole) {
+  REQUIRE_STAGE_WRITERS();
   std::filesystem::remove(dirs.dir() / "level98_grid.tbl");
   const std::string lines = editor_lines([&] { ASSERT_TRUE(load(98)); });
   EXPECT_NE(lines.find("WARNING"), std::string::npos) << lines;
@@ -280,6 +291,14 @@ TEST_F(GameEditorTest, AStageWithoutDataOrGridStartsEmptyAndIsWrittenWhole) {
   EXPECT_EQ(back.grid_w, 88);
   EXPECT_EQ(back.grid_h, 48);
   EXPECT_EQ(back.ox, -192);
+}
+
+TEST_F(GameEditorTest, ReleaseBuildsSaveNothing) {
+  if constexpr (DEBUG) GTEST_SKIP() << "development builds write stages";
+  ASSERT_TRUE(load(97));
+  test_log::ExpectErrors expected({"stages are only written by development builds"});
+  EXPECT_FALSE(editor.level_save(79));
+  EXPECT_FALSE(dirs.exists("level79_grid"));
 }
 
 TEST_F(GameEditorTest, EntitiesAtPosAreStrictlyInside) {

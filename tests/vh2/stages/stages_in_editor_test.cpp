@@ -14,6 +14,7 @@
 #include "all/path_db.h"
 #include "all/stage.h"
 #include "constants.h"
+#include "globals.h"
 #include "tests/all/level_test_support.h"
 #include "tests/support/expected_errors.h"
 #include "vh2/game_module.h"
@@ -45,6 +46,7 @@ class StagesInEditor : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(StagesInEditor, TheModuleMakesWhatIsShownAndNoDataFileIsWritten) {
+  if constexpr (!DEBUG) GTEST_SKIP() << "release builds write no stages";
   test_log::FixtureGap gap({"animation_db.ERROR", "image_db.ERROR", "sound_db.ERROR"});
   const std::string name = battle_request::level_name(GetParam());
   ASSERT_TRUE(editor.level_load(GetParam(), GAME_MODE_CAMPAIGN));
