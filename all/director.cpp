@@ -99,6 +99,16 @@ ScreenArgs args_of_custom(const std::string& screen, const Value& custom) {
     return comic;
   }
   if (s == Screen::credits) return CreditsArgs{.ending = custom == Value("ending")};
+  if (s == Screen::game_editor) {
+    EditorArgs editor;
+    editor.custom = whole_of(custom, battle_request::STAGES);
+    if (!editor.custom && !custom.is_nil()) {
+      log().error("-custom %s is not a stage from %d to %d; the editor starts without one",
+                  custom.string_or(custom.describe()), battle_request::STAGES.lo,
+                  battle_request::STAGES.hi);
+    }
+    return editor;
+  }
   return {};
 }
 
@@ -374,6 +384,8 @@ void Director::init(const Value& p, const Value& props) {
       next_item_name = name;
       next_item_args =
           ScreenSwitch::to(*screen_names::find(name), args_of_custom(name, params["custom"]));
+      if (auto* editor = std::get_if<EditorArgs>(&next_item_args.args))
+        editor->texture_size = texture_size();
     } else if (level.truthy()) {
       // The start-up options were checked; what still does not fit falls back the same way, so
       // the battle plays and records only what it has.

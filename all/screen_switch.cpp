@@ -37,6 +37,12 @@ struct Describe {
     return a.simple ? ", simple consent" : ", consent given";
   }
   std::string operator()(const SplashDone&) const { return ", splash done"; }
+  std::string operator()(const EditorArgs& a) const {
+    std::string s;
+    if (a.custom) s += fmt::sprintf(", custom = %d", *a.custom);
+    if (!a.texture_size.empty()) s += ", texture_size = " + a.texture_size;
+    return s;
+  }
 };
 
 }  // namespace

@@ -55,8 +55,16 @@ struct SplashDone {
   bool operator==(const SplashDone&) const = default;
 };
 
+// The level editor (development builds): the stage to load on its first update (start-up option
+// -custom) and the texture size.
+struct EditorArgs {
+  std::optional<int> custom;
+  std::string texture_size;
+  bool operator==(const EditorArgs&) const = default;
+};
+
 using ScreenArgs = std::variant<std::monostate, BattleRequest, MapArgs, ComicArgs, CreditsArgs,
-                                ConsentAnswer, SplashDone>;
+                                ConsentAnswer, SplashDone, EditorArgs>;
 
 struct ScreenSwitch {
   // The screen that comes next; none: the one the screen table names after the screen that

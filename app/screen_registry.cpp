@@ -10,6 +10,7 @@
 #include "all/challenges.h"
 #include "all/commerce/marketing.h"
 #include "all/director.h"
+#include "all/editor/game_editor.h"
 #include "all/screen_zui_test.h"
 #include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
@@ -26,6 +27,7 @@
 #include "all/storage.h"
 #include "app/placeholder_screen.h"
 #include "constants.h"
+#include "globals.h"
 #include "lib/zcore/log.h"
 #include "platform/event.h"
 
@@ -74,6 +76,9 @@ void register_all() {
   director::register_screen("screen_map", [] { return screen_map_item(); });
   // The battle with the phone's HUD.
   director::register_screen("game", [] { return game_gui::GameGui::make_battle_screen(); });
+  // The level editor (start-up options -screen game_editor -custom N), in development builds
+  // only: release builds have neither the screen nor the stage writers it calls.
+  if constexpr (DEBUG) director::register_screen("game_editor", game_editor::make_screen);
   director::set_fallback_screen("placeholder");
 }
 

@@ -807,6 +807,34 @@ TEST_F(DirectorTest, StartUpOptionsOutOfRangeFallBack) {
   }
 }
 
+// -screen game_editor hands the level editor the stage of -custom (a whole stage number only)
+// and the texture size.
+TEST_F(DirectorTest, TheLevelEditorGetsTheStageOfCustom) {
+  const struct {
+    const char* custom;  // nullptr: no option
+    std::optional<int> stage;
+  } cases[] = {{"97", 97},
+               {"5", 5},
+               {nullptr, std::nullopt},
+               {"2.5", std::nullopt},
+               {"100", std::nullopt},
+               {"x", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.custom ? c.custom : "none");
+    Value p = Value::table();
+    p.set("screen", "game_editor");
+    if (c.custom) p.set("custom", c.custom);
+    std::optional<test_log::ExpectErrors> refused;
+    if (c.custom && !c.stage) refused.emplace(std::vector<std::string>{"is not a stage"});
+    start(p);
+    EXPECT_EQ(d->next_item_name, "game_editor");
+    const EditorArgs* a = d->next_item_args.get<EditorArgs>();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->custom, c.stage);
+    EXPECT_EQ(a->texture_size, "iphonehd");
+  }
+}
+
 TEST_F(DirectorTest, StartUpChallenge) {
   test_log::FixtureGap gap({"director.ERROR"});
   Value p = Value::table();

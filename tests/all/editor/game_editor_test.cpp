@@ -1,0 +1,397 @@
+#include "all/editor/game_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/grid_db.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "all/stage.h"
+#include "constants.h"
+#include "globals.h"
+#include "lib/zcore/dump.h"
+#include "lib/zcore/log.h"
+#include "tests/all/game_module_test_support.h"
+#include "tests/all/level_test_support.h"
+#include "tests/support/expected_errors.h"
+
+namespace {
+
+using game_editor::GameEditor;
+using game_editor::Overlay;
+using zcore::Value;
+
+// The game's build site, which the family leaves to the game.
+void holder_template(EntityDb& db) {
+  auto holder = db.register_t("tower_holder");
+  db.add_comps(holder, {"pos", "render", "tower", "ui", "editor"});
+  holder->render->sprites[0].name = "build_terrain_%04i";
+  holder->render->sprites[0].animated = false;
+}
+
+// The editor's log lines while `fn` runs.
+template <class F>
+std::string editor_lines(F fn) {
+  std::string out;
+  zcore::Logger& l = game_editor::log();
+  auto old = l.print_fn;
+  const int old_level = l.level;
+  l.print_fn = [&](const std::string& line) { out += line; };
+  l.level = zcore::log::INFO_LEVEL;
+  fn();
+  l.print_fn = old;
+  l.level = old_level;
+  return out;
+}
+
+// Release builds write no stage file (the writers refuse there).
+#define REQUIRE_STAGE_WRITERS()                                             \
+  do {                                                                      \
+    if constexpr (!DEBUG) GTEST_SKIP() << "release builds write no stages"; \
+  } while (false)
+
+// The editor over a temporary copy of the test stages 97 and 98.
+class GameEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.templates = holder_template;
+    fake.on_load_animations = [] {};  // the game's table; the family's markers use none
+    for (const auto& f : std::filesystem::directory_iterator(test_levels_dir())) {
+      const std::string name = f.path().filename().string();
+      if (name.rfind("level97", 0) == 0 || name.rfind("level98", 0) == 0)
+        std::filesystem::copy_file(f.path(), dirs.dir() / name);
+    }
+    editor.init(1024, 768, {});
+  }
+  void TearDown() override {
+    editor.destroy();
+    entity_db.load({});
+    grid_db.init();
+    path_db.init();
+  }
+  bool load(double idx, double mode = GAME_MODE_CAMPAIGN) { return editor.level_load(idx, mode); }
+  EntityPtr holder(const std::string& id) {
+    for (const auto& [eid, e] : editor.store->entities) {
+      if (e->tower && e->tower->holder_id == Value(id)) return e;
+    }
+    return nullptr;
+  }
+  Value read_back(const std::string& name) {
+    return level_utils::eval_file(level_files::level_file(name, "_data")).data.value_or(Value());
+  }
+
+  // The stage's pictures are the game's atlases, which this fixture does not load.
+  test_log::FixtureGap gap{{"image_db.ERROR"}};
+  game_module_test::FakeGame fake;
+  game_module_test::InstalledGame installed{fake};
+  LevelDirs dirs;
+  GameEditor editor;
+};
+
+TEST_F(GameEditorTest, TheCustomStageLoadsOnceInTheCampaignMode) {
+  editor.set_args(EditorArgs{97, "iphonehd"});
+  editor.update(1.0 / 30);
+  ASSERT_TRUE(editor.has_stage());
+  EXPECT_EQ(editor.store->level_name, "level97");
+  EXPECT_EQ(editor.store->level_mode, GAME_MODE_CAMPAIGN);
+  EntityPtr h1 = holder("1");
+  ASSERT_TRUE(h1);
+  h1->pos->x = 155;
+  editor.update(1.0 / 30);  // no reload: the edit stays
+  EXPECT_EQ(holder("1")->pos->x, 155);
+  // Holder 7 is the iron mode's: not shown in the campaign.
+  EXPECT_FALSE(holder("7"));
+  EXPECT_TRUE(editor.undo_active);
+}
+
+TEST_F(GameEditorTest, WithoutAStageNothingIsSavedOrLoadedTwice) {
+  editor.update(1.0 / 30);
+  EXPECT_FALSE(editor.has_stage());
+  test_log::ExpectErrors expected({"no stage is loaded"});
+  EXPECT_FALSE(editor.level_save(79));
+  EXPECT_FALSE(dirs.exists("level79_grid"));
+  EXPECT_FALSE(editor.level_save(std::nullopt));  // no number: nothing, no line
+}
+
+// The level and mode fields step by tenths: only whole stage and mode numbers form a name.
+TEST_F(GameEditorTest, NumbersThatAreNoStageAreRefusedBeforeAnyReadOrWrite) {
+  const struct {
+    double idx, mode;
+    const char* error;
+  } cases[] = {
+      {97.1, 1, "stage 97.1 is not a whole number"},
+      {0, 1, "stage 0 is not"},
+      {100, 1, "stage 100 is not"},
+      {97, 0, "game mode 0 is not"},
+      {97, 1.5, "game mode 1.5 is not"},
+      {97, 5, "game mode 5 is not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    test_log::ExpectErrors expected({c.error});
+    EXPECT_FALSE(load(c.idx, c.mode));
+    EXPECT_FALSE(editor.has_stage());
+  }
+  ASSERT_TRUE(load(97));
+  for (double bad : {79.5, 0.0, 100.0}) {
+    test_log::ExpectErrors expected({"is not a whole number"});
+    EXPECT_FALSE(editor.level_save(bad));
+  }
+  EXPECT_EQ(editor.store->level_name, "level97");
+  for (const auto& f : std::filesystem::directory_iterator(dirs.dir()))
+    EXPECT_EQ(f.path().filename().string().rfind("level", 0), 0u);
+  EXPECT_FALSE(dirs.exists("level79_data"));
+  EXPECT_FALSE(dirs.exists("level00_data"));
+}
+
+TEST_F(GameEditorTest, SavingUnderAnotherNumberWritesThatStage) {
+  REQUIRE_STAGE_WRITERS();
+  ASSERT_TRUE(load(97, GAME_MODE_HEROIC));
+  ASSERT_TRUE(editor.level_save(79));
+  EXPECT_EQ(editor.store->level_idx, 79);
+  EXPECT_EQ(editor.store->level_name, "level79");
+  for (const char* f : {"level79_paths", "level79_grid", "level79_data"})
+    EXPECT_TRUE(dirs.exists(f)) << f;
+  const Value back = read_back("level79");
+  // The heroic override is written as it stands, the base value at the top.
+  EXPECT_EQ(back["max_upgrade_level"], Value(5));
+  EXPECT_EQ(back["level_mode_overrides"][GAME_MODE_HEROIC]["max_upgrade_level"], Value(4));
+  // The iron holder, never shown in this mode, is written back unchanged.
+  int holders = 0, iron = 0;
+  const Value list = back["entities_list"];
+  for (int i = 1; i <= list.length(); ++i) {
+    if (list[i]["template"] != Value("tower_holder")) continue;
+    ++holders;
+    if (list[i]["editor.game_mode"] == Value(GAME_MODE_IRON)) {
+      ++iron;
+      EXPECT_EQ(list[i]["tower.holder_id"], Value("7"));
+      EXPECT_EQ(list[i]["pos"]["x"], Value(250));
+    }
+  }
+  EXPECT_EQ(holders, 7);
+  EXPECT_EQ(iron, 1);
+  const std::string text = dirs.read_level("level79_data");
+  for (const char* gone : {" _idx", " _id =", "_before_ov"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+  // The grid and paths are the stage's own.
+  EXPECT_EQ(dirs.read_level("level79_grid"), dirs.read_level("level97_grid"));
+}
+
+TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
+  REQUIRE_STAGE_WRITERS();
+  const Value before = read_back("level97");
+  std::map<std::string, std::string> files;
+  for (const char* f : {"level97_grid", "level97_curves", "level97_paths"})
+    files[f] = dirs.read_level(f);
+  ASSERT_TRUE(load(97));
+  ASSERT_TRUE(editor.level_save(97));
+  for (const auto& [f, text] : files) EXPECT_EQ(dirs.read_level(f), text) << f;
+  // The same record; the entity list in the writer's order (template, y, x, game mode).
+  const Value after = read_back("level97");
+  after.as_table()->for_each([&](const Value& k, const Value& v) {
+    if (k != Value("entities_list")) EXPECT_TRUE(zcore::deep_equal(v, before[k])) << k.describe();
+  });
+  EXPECT_EQ(after.as_table()->keys().size(), before.as_table()->keys().size());
+  const Value list = after["entities_list"], old_list = before["entities_list"];
+  ASSERT_EQ(list.length(), old_list.length());
+  for (int i = 1; i <= old_list.length(); ++i) {
+    bool found = false;
+    for (int j = 1; j <= list.length() && !found; ++j)
+      found = zcore::deep_equal(list[j], old_list[i]);
+    EXPECT_TRUE(found) << zcore::getdump(old_list[i]);
+  }
+}
+
+TEST_F(GameEditorTest, ASecondSaveWritesTheSameBytesAndANewEntityOnce) {
+  REQUIRE_STAGE_WRITERS();
+  ASSERT_TRUE(load(97));
+  ASSERT_TRUE(editor.level_save(79));
+  const std::string first = dirs.read_level("level79_data");
+  ASSERT_TRUE(editor.level_save(79));
+  EXPECT_EQ(dirs.read_level("level79_data"), first);
+
+  // A new holder and a marker of an editor script.
+  EntityPtr added = entity_db.create_entity("tower_holder");
+  added->pos->x = 512;
+  added->pos->y = 111;
+  added->tower->holder_id = Value("8");
+  EntityPtr marker = entity_db.create_entity("tower_holder");
+  marker->pos->x = 512;
+  marker->pos->y = 222;
+  marker->editor->scaffold = true;
+  editor.simulation.queue_insert_entity(added);
+  editor.simulation.queue_insert_entity(marker);
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  ASSERT_TRUE(editor.store->entities.count(added->id));
+  ASSERT_TRUE(editor.level_save(79));
+  ASSERT_TRUE(editor.level_save(79));
+  const Value list = read_back("level79")["entities_list"];
+  int at_111 = 0, at_222 = 0;
+  for (int i = 1; i <= list.length(); ++i) {
+    if (list[i]["pos"]["y"] == Value(111)) ++at_111;
+    if (list[i]["pos"]["y"] == Value(222)) ++at_222;
+  }
+  EXPECT_EQ(at_111, 1);
+  EXPECT_EQ(at_222, 0);
+}
+
+// A band of no-walk land painted across the road and saved as stage 79 is what a battle of 79
+// reads (with 97's wave table beside it).
+TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
+  REQUIRE_STAGE_WRITERS();
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("grid");
+  for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
+  EXPECT_EQ(gui.brush_size(), 5);
+  for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  ASSERT_TRUE(editor.level_save(79));
+  std::filesystem::copy_file(dirs.dir() / "level97_waves_campaign.tbl",
+                             dirs.dir() / "level79_waves_campaign.tbl");
+  grid_db.init();
+  path_db.init();
+  Store battle;
+  battle.level_name = "level79";
+  battle.level_mode = GAME_MODE_CAMPAIGN;
+  battle.level = level_utils::load_level(&battle, "level79");
+  ASSERT_TRUE(battle.level);
+  EXPECT_TRUE(level_utils::load_battle_model(&battle).empty());
+  EXPECT_EQ(grid_db.cell_type(420, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(grid_db.cell_type(420 + 40, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_NE(grid_db.cell_type(420 + 48, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(battle.level->max_upgrade_level, 5);
+  ASSERT_TRUE(battle.level->nav_mesh);
+  EXPECT_EQ(battle.level->nav_mesh->size(), 7u);
+}
+
+TEST_F(GameEditorTest, AStageWithoutDataOrGridStartsEmptyAndIsWrittenWhole) {
+  REQUIRE_STAGE_WRITERS();
+  std::filesystem::remove(dirs.dir() / "level98_grid.tbl");
+  const std::string lines = editor_lines([&] { ASSERT_TRUE(load(98)); });
+  EXPECT_NE(lines.find("WARNING"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("stage level98 has no data file; starting from an empty one"),
+            std::string::npos);
+  EXPECT_EQ(grid_db.grid_w, 88);
+  EXPECT_EQ(grid_db.grid_h, 48);
+  EXPECT_EQ(grid_db.ox, -192);
+  EXPECT_EQ(grid_db.oy, 0);
+  EXPECT_EQ(grid_db.get_cell(1, 1), TERRAIN_NONE);
+  ASSERT_TRUE(editor.level_save(98));
+  ASSERT_TRUE(dirs.exists("level98_data"));
+  ASSERT_TRUE(dirs.exists("level98_grid"));
+  GridDb back;
+  ASSERT_TRUE(back.load("level98"));
+  EXPECT_EQ(back.grid_w, 88);
+  EXPECT_EQ(back.grid_h, 48);
+  EXPECT_EQ(back.ox, -192);
+}
+
+TEST_F(GameEditorTest, ReleaseBuildsSaveNothing) {
+  if constexpr (DEBUG) GTEST_SKIP() << "development builds write stages";
+  ASSERT_TRUE(load(97));
+  test_log::ExpectErrors expected({"stages are only written by development builds"});
+  EXPECT_FALSE(editor.level_save(79));
+  EXPECT_FALSE(dirs.exists("level79_grid"));
+}
+
+TEST_F(GameEditorTest, EntitiesAtPosAreStrictlyInside) {
+  ASSERT_TRUE(load(97));
+  // Holder 1 stands at (150, 380).
+  const struct {
+    double x, y, size;
+    bool found;
+  } cases[] = {
+      {150, 380, 4, true},  {153.9, 383.9, 4, true}, {154, 380, 4, false},
+      {150, 376, 4, false}, {146, 380, 4, false},    {154, 380, 4.01, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
+    const auto found = editor.entities_at_pos(c.x, c.y, c.size);
+    EXPECT_EQ(found.size(), c.found ? 1u : 0u);
+  }
+}
+
+TEST_F(GameEditorTest, TheUndoStack) {
+  ASSERT_TRUE(load(97));
+  EntityPtr a = holder("1"), b = holder("2");
+  ASSERT_TRUE(a && b);
+  editor.undo_push_entity(true, a->id, {{"pos.x", Value(150)}, {"pos.y", Value(380)}});
+  a->pos->x = 160;
+  editor.undo_push_entity(true, a->id, {{"pos.x", Value(160)}, {"pos.y", Value(380)}});
+  a->pos->x = 170;
+  ASSERT_EQ(editor.undo_stack.size(), 1u);  // one drag, one entry
+  editor.undo_push_entity(true, b->id, {{"pos.x", Value(300)}, {"pos.y", Value(400)}});
+  EXPECT_EQ(editor.undo_stack.size(), 2u);  // another entity's drag
+  editor.undo_push_entity(false, b->id, {{"pos.x", Value(300)}, {"pos.y", Value(400)}});
+  EXPECT_EQ(editor.undo_stack.size(), 3u);  // a nudge is no drag
+  editor.undo_pop();
+  editor.undo_pop();
+  editor.undo_pop();
+  EXPECT_EQ(a->pos->x, 150);  // the position from before the drag
+  EXPECT_TRUE(editor.undo_stack.empty());
+  editor.undo_pop();  // nothing
+
+  // An entry whose entity is gone is dropped.
+  editor.undo_push_entity(false, 9999, {{"pos.x", Value(1)}});
+  {
+    test_log::ExpectErrors expected({"Undo could not find entity with id:9999"});
+    editor.undo_pop();
+  }
+  EXPECT_TRUE(editor.undo_stack.empty());
+
+  // The newest thousand are kept.
+  for (int i = 0; i < 1005; ++i) editor.undo_push_entity(false, a->id, {{"pos.x", Value(i)}});
+  ASSERT_EQ(editor.undo_stack.size(), game_editor::UNDO_LIMIT);
+  EXPECT_EQ(editor.undo_stack.front().props[0].second, Value(5));
+  EXPECT_EQ(editor.undo_stack.back().props[0].second, Value(1004));
+
+  // No pushes while no stage is loaded.
+  editor.undo_active = false;
+  editor.undo_push_entity(false, a->id, {{"pos.x", Value(1)}});
+  EXPECT_EQ(editor.undo_stack.size(), game_editor::UNDO_LIMIT);
+}
+
+TEST_F(GameEditorTest, OverlaysAreRepaintedOnlyWhenDirty) {
+  ASSERT_TRUE(load(97));
+  editor.repaint_overlays();
+  for (Overlay o : game_editor::OVERLAYS) EXPECT_EQ(editor.overlay(o).repaints, 0);  // hidden
+  editor.set_visible(Overlay::grid, true);
+  editor.set_visible(Overlay::entities, true);
+  for (int i = 0; i < 3; ++i) editor.repaint_overlays();
+  // Without a canvas (no window) each frame tries again; with one, once until marked dirty.
+  const int grid_once = editor.overlay(Overlay::grid).canvas ? 1 : 3;
+  EXPECT_EQ(editor.overlay(Overlay::grid).repaints, grid_once);
+  editor.mark_dirty(Overlay::grid);
+  editor.repaint_overlays();
+  EXPECT_EQ(editor.overlay(Overlay::grid).repaints, grid_once + 1);
+  EXPECT_EQ(editor.overlay(Overlay::paths).repaints, 0);
+}
+
+TEST_F(GameEditorTest, TheNavigationMeshFollowsTheHolders) {
+  ASSERT_TRUE(load(97));
+  const NavMesh& mesh = *editor.store->level->nav_mesh;
+  // Holder 7 is not shown in the campaign, but its item is written back: its row stays.
+  EXPECT_EQ(mesh.size(), 7u);
+  EXPECT_EQ(mesh.at(7)[0], 4);
+  EXPECT_EQ(mesh.at(1)[0], 2);
+  EXPECT_FALSE(mesh.at(1)[2]);
+  EntityPtr added = entity_db.create_entity("tower_holder");
+  added->pos->x = 512;
+  added->pos->y = 111;
+  added->tower->holder_id = Value("8");
+  editor.simulation.queue_insert_entity(added);
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  editor.sanitize_nav_mesh();
+  EXPECT_EQ(added->ui->nav_mesh_id, Value("8"));
+  EXPECT_TRUE(editor.store->level->nav_mesh->count(8));
+  EXPECT_TRUE(editor.store->level->data["nav_mesh"][8].is_table());
+}
+
+}  // namespace
