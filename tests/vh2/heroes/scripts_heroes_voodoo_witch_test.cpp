@@ -179,13 +179,16 @@ TEST_P(Witch, ASpentDeathSkullWithNothingInReachFiresNoBoltThenDivesIntoTheNextE
   ASSERT_EQ(skulls.size(), 1u);
   EntityPtr skull = skulls.front();
   skull->get<WitchSkull>()->max_shots = 0;
-  EntityPtr far = creep(b, 60);  // 300 px away: past the dive's 150, and the bolts' 120
-  *far->pos = Point{600, 100};
+  // Its dive's reach cut to 10 px: an enemy within its bolts' 120 px but out of that reach must
+  // draw no bolt from a spent skull.
+  WitchSacrifice& sac = *skull->get<WitchSacrifice>();
+  sac.max_range = 10;
+  EntityPtr near = creep(b, 33);
   run(b, 2);
   EXPECT_EQ(count_of(b, "bolt_voodoo_witch_skull"), 0) << "a spent skull shoots no more";
   EXPECT_EQ(skull->get<WitchSkull>()->max_shots, 0);
   EXPECT_TRUE(b.store->entities.count(skull->id)) << "it circles and waits";
-  EntityPtr near = creep(b, 33);
+  sac.max_range = 150;
   const double hp = near->health->hp.value();
   run(b, 2);
   EXPECT_DOUBLE_EQ(hp - near->health->hp.value(), 54) << "the dive's damage";
