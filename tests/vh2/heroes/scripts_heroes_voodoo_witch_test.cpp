@@ -13,6 +13,7 @@
 #include "all/entity_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/utils_unit.h"
 #include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 #include "vh2/heroes/scripts_heroes_voodoo_witch.h"
@@ -229,6 +230,36 @@ TEST_P(Witch, TheDeathAuraGivesExperienceOnlyOnceItsTotalPassesOne) {
   EXPECT_DOUBLE_EQ(h->hero->xp, xp);
   run(b, 1.2);
   EXPECT_GT(h->hero->xp, xp) << "the sixth cycle passes 1";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(Witch, SkullsCircleOnlyWhileSheStands) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  Battle b = battle();
+  EntityPtr h = witch(b);
+  EntityPtr e = creep(b, 30);
+  run(b, 0.5);
+  kill(b, *e);
+  run(b, 0.3);
+  std::vector<EntityPtr> skulls = living(b, "voodoo_witch_skull");
+  ASSERT_EQ(skulls.size(), 1u);
+  const WitchSkull& ws = *skulls.front()->get<WitchSkull>();
+  auto offset = [&] { return ws.rot_dest - utils::pos_of(h); };
+  const Point standing = offset();
+  run(b, 1);
+  const Point turned = offset();
+  EXPECT_GT(std::hypot(turned.x - standing.x, turned.y - standing.y), 5) << "it turns";
+  rally(*h, {300, 200});
+  b.ticks(2);
+  const Point walking = offset();
+  run(b, 0.3);
+  ASSERT_GT(std::hypot(utils::pos_of(h).x - 300, utils::pos_of(h).y - 140), 1) << "she walks";
+  const Point still_walking = offset();
+  EXPECT_NEAR(still_walking.x, walking.x, 1e-6) << "the circle stands while she walks";
+  EXPECT_NEAR(still_walking.y, walking.y, 1e-6);
 }
 
 }  // namespace
