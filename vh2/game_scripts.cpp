@@ -24,6 +24,7 @@ void register_all() {
   register_heroes_priest();
   register_heroes_wizard();
   register_heroes_pirate();
+  register_heroes_voodoo_witch();
   register_heroes_stage();
   register_heroes_beastmaster();
   register_heroes_alien();

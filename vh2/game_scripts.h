@@ -44,6 +44,7 @@ void register_heroes_giant();
 void register_heroes_priest();
 void register_heroes_wizard();
 void register_heroes_pirate();
+void register_heroes_voodoo_witch();
 void register_heroes_stage();
 void register_heroes_beastmaster();
 void register_heroes_alien();

@@ -141,7 +141,7 @@ struct Look {
   int size = 0;      // 0 ordinary, 1 big, 2 boss
   std::string side;  // enemy, soldier, hero
   bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
-  std::string mark;  // a hero's own mark: "stone", "staff", "wings", "hat" (none: "")
+  std::string mark;  // a hero's own mark: "stone", "staff", "wings", "hat", "voodoo" (none: "")
 };
 
 // The heroes the game has, by the number of their HUD button, of their info-bar portrait and of
@@ -161,10 +161,12 @@ constexpr HeroArt kHeroes[] = {
     {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12},
     // The giant, the priest, the wizard and the pirate.
     {"hero_giant", 8, 8, 8},       {"hero_priest", 5, 5, 5},  {"hero_wizard", 6, 6, 6},
-    {"hero_pirate", 4, 4, 4}};
+    {"hero_pirate", 4, 4, 4},
+    // The voodoo witch.
+    {"hero_voodoo_witch", 19, 23, 15}};
 
-// The giant's stone bulk, the wizard's staff, the priest's wings and the pirate's hat, by their
-// button numbers, so that each is told from Alric and the others by more than its colour.
+// The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat and the voodoo
+// witch's feathered skull, by their button numbers, so that each is told from Alric and the others by more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
     case 8:
@@ -175,6 +177,8 @@ std::string hero_mark(int button) {
       return "wings";
     case 4:
       return "hat";
+    case 19:
+      return "voodoo";
     default:
       return "";
   }
@@ -190,6 +194,12 @@ void apply_hero_mark(Look& k, int button) {
   }
   if (k.mark == "staff") k.staff = true;
   if (k.mark == "hat") k.helmet = k.horns = false;
+  if (k.mark == "voodoo") {  // the voodoo witch: violet robes, a staff, a feathered skull
+    k.body = rgb(112, 44, 140);
+    k.accent = rgb(60, 200, 90);
+    k.staff = true;
+    k.helmet = k.horns = k.cape = false;
+  }
 }
 
 Rgba hero_colour(int button) {
@@ -360,6 +370,12 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
     Rgba felt = with_alpha(rgb(30, 26, 30), m.alpha);
     fill_polygon(img, t, {-0.2, 0.1, 0.2, 0.1, 0.1, -0.04, 0, 0.02, -0.1, -0.04}, felt);
     fill_ellipse(img, t, 0, 0.06, 0.03, 0.025, with_alpha(kWhite, m.alpha));
+  } else if (k.mark == "voodoo") {  // three green feathers over a white skull
+    Rgba feather = with_alpha(rgb(60, 200, 90), m.alpha);
+    fill_triangle(img, t, -0.1, 0.08, -0.04, 0.08, -0.14, -0.12, feather);
+    fill_triangle(img, t, -0.03, 0.08, 0.03, 0.08, 0, -0.16, feather);
+    fill_triangle(img, t, 0.04, 0.08, 0.1, 0.08, 0.14, -0.12, feather);
+    fill_ellipse(img, t, 0, 0.07, 0.06, 0.04, with_alpha(kWhite, m.alpha));
   } else if (k.side == "hero") {  // a crown of points
     fill_polygon(img, t,
                  {-0.1, 0.09, -0.1, 0.0, -0.05, 0.05, 0, -0.02, 0.05, 0.05, 0.1, 0.0, 0.1, 0.09},

@@ -7,7 +7,7 @@
 # hero enters with its HUD portrait and fights the first groups, called at once (battle.png,
 # fight.png); no ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DDEVICE=FILE -DHERO=hero_x -DPLACE=N -DSKILL=key
-#         -DLEVEL=N [-DBUY=1] [-DSCROLL=N -DSHOWN=N] -P this file
+#         -DLEVEL=N [-DBUY=1] [-DSCROLL=N -DSHOWN=N] [-DSTAGES=N] -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
@@ -18,7 +18,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
 map_geometry(1440 720)
 
 write_consented_global(${SHOTS}/save/global.tbl)
-write_prepared_slot(${SHOTS}/save/slot_1.tbl 6 3 0)
+# A hero the room offers later (the voodoo witch from stage 9) needs more stages won: STAGES.
+if(NOT STAGES)
+  set(STAGES 6)
+endif()
+write_prepared_slot(${SHOTS}/save/slot_1.tbl ${STAGES} 3 0)
 bar_px(hero_button 152 30)
 fitted_px(help 296 20)
 # A place past the slider's first ten: the slider is first dragged SCROLL places' width to the

@@ -1177,6 +1177,7 @@ void register_heroes(File& f) {
   priest(f);
   wizard(f);
   pirate(f);
+  register_hero_voodoo_witch(f);
 }
 
 }  // namespace vh2_templates

@@ -318,7 +318,8 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
   for (const Shown& c : {Shown{"hero_giant", 5, 450, "17 - 25", 0.35, "heroroom_attackIcons_0001"},
                          Shown{"hero_priest", 4, 240, "6 - 19", 0, "heroroom_attackIcons_0002"},
                          Shown{"hero_wizard", 4, 160, "14 - 41", 0, "heroroom_attackIcons_0002"},
-                         Shown{"hero_pirate", 4, 300, "12 - 22", 0, "heroroom_attackIcons_0001"}}) {
+                         Shown{"hero_pirate", 4, 300, "12 - 22", 0, "heroroom_attackIcons_0001"},
+                         Shown{"hero_voodoo_witch", 6, 270, "11 - 34", 0, "heroroom_attackIcons_0002"}}) {
     SCOPED_TRACE(c.hero);
     auto shown = stats(c.hero, "{xp = 0}");
     ASSERT_TRUE(shown);
