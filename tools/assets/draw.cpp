@@ -161,7 +161,9 @@ constexpr HeroArt kHeroes[] = {
     {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12},
     // The giant, the priest, the wizard and the pirate.
     {"hero_giant", 8, 8, 8},       {"hero_priest", 5, 5, 5},  {"hero_wizard", 6, 6, 6},
-    {"hero_pirate", 4, 4, 4}};
+    {"hero_pirate", 4, 4, 4},
+    // The dragon.
+    {"hero_dragon", 9, 9, 9}};
 
 // The giant's stone bulk, the wizard's staff, the priest's wings and the pirate's hat, by their
 // button numbers, so that each is told from Alric and the others by more than its colour.

@@ -32,6 +32,7 @@ const std::vector<std::string> kBuilt = {
     "hero_alric", "hero_mirage", "hero_dwarf", "hero_steam_frigate", "hero_vampiress",
     "hero_beastmaster", "hero_alien", "hero_monk", "hero_van_helsing",
     "hero_giant", "hero_priest", "hero_wizard", "hero_pirate",
+    "hero_dragon",
 };
 
 // One hero: its HUD button and info-bar portrait numbers, the first of its five skill icons (0:
