@@ -147,6 +147,41 @@ TEST_P(Dragon, TheBreathsTargetsAndItsBurn) {
   }
 }
 
+// A level-1 barrage sets off slots 1 to 4 where it lands: nodes +0, +2, +4 and -4 from its
+// anchor, 0.1 s after the second slot the last two, each hurting what stands within 40 px.
+TEST_P(Dragon, ALevelOneBarrageFollowsItsSlots) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  Battle b = battle();
+  EntityPtr h = dragon(b, {{"wildfirebarrage", 1}});
+  EntityPtr e = creep(b, 30);  // x 290
+  EntityPtr bomb = entity_db.create_entity("wildfirebarrage_dragon");
+  ASSERT_TRUE(bomb && bomb->bullet);
+  *bomb->pos = *h->pos;
+  bomb->bullet->target_id = e->id;
+  bomb->bullet->source_id = h->id;
+  bomb->bullet->to = *e->pos;
+  b.insert(bomb);
+  const double thrown = b.store->tick_ts;
+  std::map<int, std::pair<double, double>> seen;  // id: first time, x
+  run(b, 3, [&] {
+    for (const char* t : {"fx_wildfirebarrage_explosion_1", "fx_wildfirebarrage_explosion_2"})
+      for (const EntityPtr& x : all_of(b, t))
+        seen.emplace(x->id, std::make_pair(b.store->tick_ts - thrown, x->pos->x));
+  });
+  ASSERT_EQ(seen.size(), 4u);
+  std::vector<double> xs, times;
+  for (const auto& [id, v] : seen) {
+    times.push_back(v.first);
+    xs.push_back(v.second);
+  }
+  EXPECT_EQ(xs, (std::vector<double>{290, 310, 330, 250}));
+  EXPECT_NEAR(times[0], times[1], 1e-9);
+  EXPECT_NEAR(times[2] - times[1], 0.1, tick() + 1e-9);
+  EXPECT_NEAR(times[2], times[3], 1e-9);
+  EXPECT_GE(times[0], 35.0 / 30 - 1e-9) << "after its flight";
+  EXPECT_LE(e->health->hp.value_or(0), 1000 - 30) << "the first burst is on it";
+}
+
 // At reign level 1 a burn deals 1 every 0.5 s over its 3 s: 6 in all.
 TEST_P(Dragon, ALevelOneBurnDealsSixInAll) {
   test_log::FixtureGap gap({"achievements.ERROR"});
