@@ -4,6 +4,8 @@
 //                                 on the ground round its target;
 //   "scripts.breath_dragon.*"     insert, update: the blazing breath, a flame that lands on the
 //                                 road and burns what it caught in ten equal parts;
+//   "scripts.fierymist_dragon.*"  insert, update: the fiery mist, laid on the road's nearest
+//                                 node to its aim, slowing what walks through it;
 //   "scripts.wildfirebarrage_dragon.*"  insert, update: a bomb thrown in an arc that sets off
 //                                 a row of explosions along the road where it lands.
 // The dragon flies, never blocks and never fights in melee. Each tick it waits out death and
@@ -261,6 +263,15 @@ void level_up(Entity* self, Store*, bool initial) {
         t->bullet->damage_max = hero_frame::skill_value(*s, "damage");
       }
     }
+    if (HeroSkill* s = hero_frame::learned(self, "fierymist"); s && self->ranged) {
+      self->ranged->attacks[2].disabled = false;
+      if (EntityPtr t = entity_db.get_template("aura_fierymist_dragon"); t && t->aura) {
+        t->aura->duration = hero_frame::skill_value(*s, "duration");
+      }
+      if (EntityPtr t = entity_db.get_template("mod_slow_fierymist"); t && t->slow) {
+        t->slow->factor = hero_frame::skill_value(*s, "slow_factor");
+      }
+    }
     if (HeroSkill* s = hero_frame::learned(self, "wildfirebarrage"); s && self->ranged) {
       self->ranged->attacks[3].disabled = false;
       if (EntityPtr t = entity_db.get_template("wildfirebarrage_dragon")) {
@@ -444,6 +455,74 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
 }  // namespace breath_dragon
 
+// ---- the fiery mist -------------------------------------------------------------------------
+
+namespace fierymist_dragon {
+
+namespace {
+
+// The decals lie from 5 nodes before to 8 after the anchor, on the side lines in this turn.
+constexpr int kFirstNode = -5, kLastNode = 8;
+constexpr int kSideLines[] = {1, 3, 2};
+constexpr int kJitter = 8;  // pixels, on both axes
+// Each slot's animation runs this much ahead of the one before.
+constexpr double kPhase = 2.0 / 30;
+
+}  // namespace
+
+bool insert(Entity* self, Store*, MainScript*) {
+  if (!self->bullet) return false;
+  const Point aim = self->bullet->to.value_or(pos_of(self));
+  // The nearest valid centre-line node of any active path; with none the mist is dropped.
+  return !path_db.nearest_nodes(aim.x, aim.y, nullptr, {1}, true).empty();
+}
+
+zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
+  if (!self->bullet) co_return;
+  Bullet& b = *self->bullet;
+  const Point aim = b.to.value_or(pos_of(self));
+  const double start = store->tick_ts;
+  const double flight = b.flight_time.value_or(0);
+  while (!zframe::time_reached(store->tick_ts - start, flight)) co_await zcore::yield();
+  const std::vector<PathDb::NearestNode> near =
+      path_db.nearest_nodes(aim.x, aim.y, nullptr, {1}, true);
+  if (near.empty()) {
+    script_utils::remove_self(store, self);
+    co_return;
+  }
+  const PathDb::NearestNode anchor = near.front();
+  const Point at = path_db.node_pos(anchor.pi, 1, anchor.ni);
+  EntityPtr aura = bullet_parts::place_payload(store, b.hit_payload_entity, b.hit_payload, at,
+                                               b.level, b.source_id);
+  const double duration = aura && aura->aura ? aura->aura->duration : 0;
+  std::vector<EntityPtr> decals;
+  int slot = 0;
+  for (int k = kFirstNode; k <= kLastNode; ++k, ++slot) {
+    const int ni = anchor.ni + k;
+    if (ni < 1 || ni > path_db.node_count(anchor.pi) || !path_db.is_node_valid(anchor.pi, ni)) {
+      continue;
+    }
+    const int line = kSideLines[slot % 3];
+    const Point jitter{static_cast<double>(zcore::random(0, kJitter)),
+                       static_cast<double>(zcore::random(0, kJitter))};
+    EntityPtr d = script_utils::insert_sprite(store, "fx_aura_fierymist_dragon",
+                                              path_db.node_pos(anchor.pi, line, ni) + jitter,
+                                              std::nullopt, -kPhase * slot);
+    if (!d) continue;
+    if (Sprite* s = utils::first_sprite(d.get())) {
+      const double scale = utils::frandom(0.9, 1.1);
+      s->scale = Point{scale, scale};
+    }
+    decals.push_back(d);
+  }
+  const double laid = store->tick_ts;
+  while (!zframe::time_reached(store->tick_ts - laid, duration)) co_await zcore::yield();
+  for (const EntityPtr& d : decals) script_utils::queue_remove(store, d);
+  script_utils::remove_self(store, self);
+}
+
+}  // namespace fierymist_dragon
+
 // ---- the wildfire barrage -------------------------------------------------------------------
 
 namespace wildfirebarrage_dragon {
@@ -537,6 +616,8 @@ void register_heroes_dragon() {
                       {.insert = &fireball_dragon::insert, .update = &fireball_dragon::update});
   family_scripts::add("breath_dragon",
                       {.insert = &breath_dragon::insert, .update = &breath_dragon::update});
+  family_scripts::add("fierymist_dragon",
+                      {.insert = &fierymist_dragon::insert, .update = &fierymist_dragon::update});
   family_scripts::add("wildfirebarrage_dragon", {.insert = &wildfirebarrage_dragon::insert,
                                                  .update = &wildfirebarrage_dragon::update});
 }

@@ -100,11 +100,8 @@ void register_hero_dragon(File& f) {
   breath.name = "blazingbreath";
   breath.xp_from_skill = "blazingbreath";
   breath.disabled = true;
-  // The fiery mist keeps its place in the order; its bullet is not in this build, so the slot
-  // stays off even when the skill is learned.
   Attack mist =
       shot("mist", 14, fts(13), 40, 160, "fierymist_dragon", v(43, 95), "HeroDragonSmoke");
-  mist.bullet.reset();
   mist.name = "fierymist";
   mist.xp_from_skill = "fierymist";
   mist.disabled = true;
@@ -208,6 +205,38 @@ void register_hero_dragon(File& f) {
     s.loop = false;
     s.z = Z_DECALS;
   }
+
+  // ---- the fiery mist ----------------------------------------------------------------------
+  // No picture of its own: the mist's decals show where it lies.
+  auto fog = f.t("fierymist_dragon", "bullet");
+  fog->render.reset();
+  {
+    Bullet& b = *fog->bullet;
+    b.flight_time = fts(10);
+    b.damage_type = DAMAGE_TRUE;
+    b.damage_min = 0;
+    b.damage_max = 0;
+    b.vis_flags = F_RANGED;
+    b.hit_payload = "aura_fierymist_dragon";
+  }
+  templates::bind(*fog->main_script, "scripts.fierymist_dragon", INSERT | UPDATE);
+  auto cloud = f.t("aura_fierymist_dragon", "aura");
+  {
+    Aura& a = *cloud->aura;
+    a.mod = "mod_slow_fierymist";
+    a.cycle_time = fts(5);
+    a.duration = 3;
+    a.radius = 70;
+    a.vis_flags = F_MOD;
+    a.vis_bans = F_FRIEND;
+  }
+  templates::bind(*cloud->main_script, "scripts.aura_apply_mod", INSERT | UPDATE);
+  auto slowed = f.t("mod_slow_fierymist", "mod_slow");
+  slowed->modifier->duration = fts(5);
+  slowed->slow->factor = 0.7;
+  // Each decal of the mist lasts as long as its aura; the mist's script removes it then.
+  templates::animation(f.t("fx_aura_fierymist_dragon", "decal"), "fx_fierymist_dragon").z =
+      Z_OBJECTS;
 
   // ---- the wildfire barrage -----------------------------------------------------------------
   auto bomb = f.t("wildfirebarrage_dragon", "bullet", {"dragon_barrage"});

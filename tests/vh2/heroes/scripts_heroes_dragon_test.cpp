@@ -182,6 +182,33 @@ TEST_P(Dragon, ALevelOneBarrageFollowsItsSlots) {
   EXPECT_LE(e->health->hp.value_or(0), 1000 - 30) << "the first burst is on it";
 }
 
+// The fiery mist lies on the road's node nearest its aim for the skill's duration with fourteen
+// decals from 5 nodes before to 8 after it, and slows what walks through it to the skill's factor.
+TEST_P(Dragon, TheFieryMistSlowsOnTheRoadForItsDuration) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  Battle b = battle();
+  EntityPtr h = dragon(b, {{"fierymist", 1}}, true, {150, 110});
+  for (int i : {0, 1, 3}) h->ranged->attacks[static_cast<size_t>(i)].disabled = true;
+  h->ranged->attacks[2].ts = -100;
+  EntityPtr e = creep(b, 24);
+  std::set<int> auras, decals, slows;
+  run(b, 2, [&] {
+    ever(b, "aura_fierymist_dragon", auras);
+    ever(b, "fx_aura_fierymist_dragon", decals);
+    ever(b, "mod_slow_fierymist", slows);
+  });
+  ASSERT_EQ(auras.size(), 1u);
+  const EntityPtr aura = all_of(b, "aura_fierymist_dragon").front();
+  EXPECT_NEAR(aura->aura->duration, 3, 1e-9);
+  EXPECT_NEAR(std::abs(aura->pos->x - e->pos->x), 0, 10.0 + 1e-9) << "on the enemy's node";
+  EXPECT_EQ(decals.size(), 14u);
+  EXPECT_FALSE(slows.empty());
+  EXPECT_NEAR(entity_db.get_template("mod_slow_fierymist")->slow->factor, 0.7, 1e-9);
+  run(b, 3);
+  EXPECT_EQ(count_of(b, "aura_fierymist_dragon"), 0) << "gone after its 3 s";
+  EXPECT_EQ(count_of(b, "fx_aura_fierymist_dragon"), 0);
+}
+
 // At reign level 1 a burn deals 1 every 0.5 s over its 3 s: 6 in all.
 TEST_P(Dragon, ALevelOneBurnDealsSixInAll) {
   test_log::FixtureGap gap({"achievements.ERROR"});
