@@ -209,6 +209,22 @@ TEST_P(Dragon, TheFieryMistSlowsOnTheRoadForItsDuration) {
   EXPECT_EQ(count_of(b, "fx_aura_fierymist_dragon"), 0);
 }
 
+// A fireball at a flyer bursts at its body and on the ground below it: a walker there, which is
+// no target itself (off its node), is hurt too.
+TEST_P(Dragon, AFireballAtAFlyerBurstsOnTheGroundBelowItToo) {
+  Battle b = battle();
+  EntityPtr h = dragon(b, {}, true);
+  for (size_t i = 1; i < h->ranged->attacks.size(); ++i) h->ranged->attacks[i].disabled = true;
+  EntityPtr flyer = creep(b, 20,
+                          "{vis = {flags = " + std::to_string(F_ENEMY | F_FLYING) +
+                              "}, unit = {hit_offset = v(0, 40)}}");
+  EntityPtr walker = creep(b, 21);
+  walker->pos->y += 6;
+  run(b, 2);
+  EXPECT_LT(flyer->health->hp.value_or(0), 1000);
+  EXPECT_LT(walker->health->hp.value_or(0), 1000);
+}
+
 // At reign level 1 a burn deals 1 every 0.5 s over its 3 s: 6 in all.
 TEST_P(Dragon, ALevelOneBurnDealsSixInAll) {
   test_log::FixtureGap gap({"achievements.ERROR"});
