@@ -23,6 +23,7 @@ void register_all() {
   register_heroes_giant();
   register_heroes_priest();
   register_heroes_wizard();
+  register_heroes_dragon();
   register_heroes_pirate();
   register_heroes_voodoo_witch();
   register_heroes_stage();

@@ -43,6 +43,7 @@ void register_heroes_mirage();
 void register_heroes_giant();
 void register_heroes_priest();
 void register_heroes_wizard();
+void register_heroes_dragon();
 void register_heroes_pirate();
 void register_heroes_voodoo_witch();
 void register_heroes_stage();

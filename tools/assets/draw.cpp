@@ -163,7 +163,9 @@ constexpr HeroArt kHeroes[] = {
     {"hero_giant", 8, 8, 8},       {"hero_priest", 5, 5, 5},  {"hero_wizard", 6, 6, 6},
     {"hero_pirate", 4, 4, 4},
     // The voodoo witch.
-    {"hero_voodoo_witch", 19, 23, 15}};
+    {"hero_voodoo_witch", 19, 23, 15},
+    // The dragon.
+    {"hero_dragon", 9, 9, 9}};
 
 // The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat and the voodoo
 // witch's feathered skull, by their button numbers, so that each is told from Alric and the others by more than its colour.

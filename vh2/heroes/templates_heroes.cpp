@@ -1173,6 +1173,7 @@ void register_heroes(File& f) {
   register_hero_alien(f);
   register_hero_monk(f);
   register_hero_van_helsing(f);
+  register_hero_dragon(f);
   giant(f);
   priest(f);
   wizard(f);

@@ -319,7 +319,8 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
                          Shown{"hero_priest", 4, 240, "6 - 19", 0, "heroroom_attackIcons_0002"},
                          Shown{"hero_wizard", 4, 160, "14 - 41", 0, "heroroom_attackIcons_0002"},
                          Shown{"hero_pirate", 4, 300, "12 - 22", 0, "heroroom_attackIcons_0001"},
-                         Shown{"hero_voodoo_witch", 6, 270, "11 - 34", 0, "heroroom_attackIcons_0002"}}) {
+                         Shown{"hero_voodoo_witch", 6, 270, "11 - 34", 0, "heroroom_attackIcons_0002"},
+                         Shown{"hero_dragon", 6, 520, "24 - 36", 0, "heroroom_attackIcons_0004"}}) {
     SCOPED_TRACE(c.hero);
     auto shown = stats(c.hero, "{xp = 0}");
     ASSERT_TRUE(shown);
@@ -338,11 +339,15 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
 
   // A hero still to come is said once per visit of the map as content not built yet; an unknown
   // one is an error.
-  EXPECT_FALSE(stats("hero_dragon", "{xp = 0}")) << "still to come";
-  EXPECT_FALSE(stats("hero_dragon", "{xp = 0}"));
+  const std::string pending = ::testing::TempDir() + "hero_room_pending.tbl";
+  std::ofstream(pending) << "return { template = { \"hero_later\" } }";
+  pending_content::set_file(pending);
+  EXPECT_FALSE(stats("hero_later", "{xp = 0}")) << "still to come";
+  EXPECT_FALSE(stats("hero_later", "{xp = 0}"));
+  pending_content::set_file("");
   EXPECT_FALSE(stats("hero_nobody", "{xp = 0}"));
-  EXPECT_EQ(logs.count("hero hero_dragon is not in the game yet", "WARNING"), 1u);
-  EXPECT_EQ(logs.count("hero_dragon", "ERROR"), 0u);
+  EXPECT_EQ(logs.count("hero hero_later is not in the game yet", "WARNING"), 1u);
+  EXPECT_EQ(logs.count("hero_later", "ERROR"), 0u);
   EXPECT_EQ(logs.count("hero hero_nobody not found in templates", "ERROR"), 1u);
 }
 
@@ -430,7 +435,7 @@ TEST_F(HeroRoom, TheHelpComesAtEveryOpeningUntilTappedAndTheHintOncePerSlot) {
   EXPECT_FALSE(shown("hero_room_help_2")) << "once per slot";
 }
 
-TEST_F(HeroRoom, LockedAndStillToComeHeroesShowTheirLockAndNoStats) {
+TEST_F(HeroRoom, LockedHeroesShowTheirLockAndTheirStartingNumbers) {
   write_slot("{difficulty = 2, " + levels(2) + "}");
   open();
   map->show_hero_room("hero_mirage");
@@ -438,12 +443,13 @@ TEST_F(HeroRoom, LockedAndStillToComeHeroesShowTheirLockAndNoStats) {
   EXPECT_NE(text("hero_room_sel_unlocks").find("3"), std::string::npos) << "the free set";
   EXPECT_FALSE(item("hero_mirage")->locked_image->hidden);
   EXPECT_EQ(image("hero_room_portrait"), "heroroom_bigPortraits_0002");
+  // The dragon, locked and never chosen, shows its starting level and its own numbers.
   map->show_hero_room("hero_dragon");
-  EXPECT_EQ(text("hero_room_stat_health"), "-");
+  EXPECT_EQ(text("hero_room_stat_health"), "520");
   EXPECT_EQ(image("hero_room_xp_level"), "heroroom_heroBadge_numbers_0006");
   EXPECT_TRUE(shown("hero_room_sel_unlocks")) << "without a store nothing is for sale";
   EXPECT_NE(text("hero_room_sel_unlocks").find("16"), std::string::npos);
-  EXPECT_FALSE(shown("hero_room_skill_1"));
+  EXPECT_TRUE(shown("hero_room_skill_1"));
 }
 
 // A hero still to come (on a test pending list, its template taken away) keeps its portrait in
@@ -667,9 +673,15 @@ TEST_F(HeroRoom, TheHeroBadgeShowsTheSelectedHerosFreePoints) {
       {"{selected = 'hero_alric', status = {hero_alric = {xp = 1300}}}", true, true, "3"},
       {"{selected = 'hero_alric', status = {hero_alric = {xp = 0}}}", false, true, "0"},
       {"{status = {hero_alric = {xp = 1300}}}", false, false, ""},
-      // A hero still to come goes back to Alric at map entry.
-      {"{selected = 'hero_dragon', status = {hero_alric = {xp = 1300}}}", true, true, "3"},
+      // A hero still to come (on a test pending list) goes back to Alric at map entry.
+      {"{selected = 'hero_later', status = {hero_alric = {xp = 1300}}}", true, true, "3"},
   };
+  const std::filesystem::path list = save_->path() / "pending.tbl";
+  std::ofstream(list) << "return { template = { \"hero_later\" } }";
+  pending_content::set_file(list.string());
+  struct Restore {
+    ~Restore() { pending_content::set_file(""); }
+  } restore;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heroes);
     Value s = storage.load_slot(1);

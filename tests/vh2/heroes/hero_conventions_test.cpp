@@ -33,6 +33,7 @@ const std::vector<std::string> kBuilt = {
     "hero_beastmaster", "hero_alien", "hero_monk", "hero_van_helsing",
     "hero_giant", "hero_priest", "hero_wizard", "hero_pirate",
     "hero_voodoo_witch",
+    "hero_dragon",
 };
 
 // One hero: its HUD button and info-bar portrait numbers, the first of its five skill icons (0:

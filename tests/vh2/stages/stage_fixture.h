@@ -28,16 +28,6 @@ namespace stage_tests {
 
 using zcore::Point;
 
-// The game, with a flying hero for the custom spawn point until the flying heroes exist.
-class WithFlyer final : public Vh2Game {
-  void register_templates(EntityDb& db) override {
-    Vh2Game::register_templates(db);
-    if (!db.entities.count("hero_dragon") && db.entities.count("hero_alric")) {
-      db.register_t("hero_dragon", "hero_alric")->hero->use_custom_spawn_point = true;
-    }
-  }
-};
-
 class DesertStages : public ::testing::TestWithParam<double> {
  protected:
   void SetUp() override {
@@ -98,7 +88,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
     return out;
   }
 
-  WithFlyer game_module_;
+  Vh2Game game_module_;
   std::unique_ptr<battle_setup::ScratchSave> save_;
   std::shared_ptr<Store> store_;
   std::shared_ptr<Game> game_;
