@@ -101,7 +101,8 @@ inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_PUSH_SLOT_F
 // (kind, success)
 inline constexpr signals::Signal<std::string, bool> SGN_PS_REMOTE_CONFIG_SYNC_FINISHED{
     "platform-service-remote-config-sync-finished"};
-inline constexpr signals::Signal<> SGN_PS_RESTORE_PURCHASES_FINISHED{
+// A restore of purchases ended: (kind, success).
+inline constexpr signals::Signal<std::string, bool> SGN_PS_RESTORE_PURCHASES_FINISHED{
     "platform-service-restore-purchases-finished"};
 inline constexpr signals::Signal<std::string, bool> SGN_PS_SHOW_CONSENT_FORM_FINISHED{
     "platform-service-show-consent-form-finished"};

@@ -317,7 +317,8 @@ void ScreenMap::register_signal_handlers() {
            shop_views::GemsStoreItemView::reload(window.get());
          refresh_offer_icons();
        }},
-      {SGN_PS_RESTORE_PURCHASES_FINISHED, [this] { hide_iap_progress(); }},
+      {SGN_PS_RESTORE_PURCHASES_FINISHED,
+       [this](const std::string&, bool) { hide_iap_progress(); }},
       {SGN_PS_SYNC_PURCHASES_FINISHED,
        [this](const std::string&, bool) {
          hide_iap_progress();

@@ -8,8 +8,10 @@
 #include <numbers>
 
 #include "all-phone/jni_android.h"
+#include "all-phone/map/hero_roster.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/commerce/platform_services_iap_premium.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/message_view.h"
 #include "all/screens/shop_signals.h"
@@ -22,10 +24,12 @@
 #include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "lib/zcore/format.h"
+#include "lib/zcore/persistence.h"
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_ads.h"
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
+#include "tests/all/services/registry_features.h"
 #include "version.h"
 
 namespace {
@@ -151,6 +155,36 @@ TEST_F(MapShop, TheMoreGemsButtonWaitsForThePurchaseSyncOfTheRun) {
   tap("map_more_gems_button");
   run(0.5);
   EXPECT_TRUE(shown("gems_store_view"));
+}
+
+// The premium edition's store: the map takes the free hero set, shows no offers and no
+// more-gems button, and a restore's progress comes down at once.
+TEST_F(MapShop, ThePremiumStoreGivesTheFreeHeroesNoOffersAndAnEndedRestore) {
+  test_services::RegistryFeatures premium(
+      Value::map({{"iap", test_services::registry_entry("platform_services_iap_premium")}}));
+  platform_services::iap_premium().reset();
+  platform_services::registry().init(false);
+  started_ = true;
+  ASSERT_TRUE(platform_services::running_iap());
+  ASSERT_TRUE(platform_services::running_iap()->is_premium());
+  write_slot("{difficulty = 2, gems = 10}");
+  open();
+  run(3);
+  EXPECT_FALSE(shown("map_more_gems_button"));
+  for (const char* icon :
+       {"map_offer_icon_persistent", "map_offer_icon_regular", "map_offer_icon_countdown"})
+    EXPECT_FALSE(shown(icon)) << icon;
+  const Value free_set = hero_roster::map_data()["hero_data_free"];
+  ASSERT_TRUE(free_set.is_table());
+  EXPECT_EQ(zcore::persistence::serialize_to_string(map->hero_data), zcore::persistence::serialize_to_string(free_set));
+  map->show_iap_progress();
+  ASSERT_TRUE(shown("iap_progress_view"));
+  platform_services::running_iap()->restore_purchases();
+  EXPECT_FALSE(shown("iap_progress_view"));
+  close();
+  platform_services::registry().shutdown();
+  started_ = false;
+  platform_services::iap_premium().reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,9 +339,9 @@ TEST_F(MapShop, TheTableIsRegisteredWhileTheMapShowsAndRemovedFirstOnLeaving) {
   write_slot("{difficulty = 2, gems = 10}");
   open();
   EXPECT_TRUE(map->signal_handlers.registered());
-  for (auto* sig : {&SGN_SHOP_GEMS_CHANGED, &SGN_SHOP_SHOW_IAP_PROGRESS,
-                    &SGN_PS_RESTORE_PURCHASES_FINISHED})
+  for (auto* sig : {&SGN_SHOP_GEMS_CHANGED, &SGN_SHOP_SHOW_IAP_PROGRESS})
     EXPECT_TRUE(map->signal_handlers.contains(*sig)) << sig->name;
+  EXPECT_TRUE(map->signal_handlers.contains(SGN_PS_RESTORE_PURCHASES_FINISHED));
   EXPECT_TRUE(map->signal_handlers.contains(SGN_PS_AD_SHOW_VIDEO_FINISHED));
   EXPECT_TRUE(map->signal_handlers.contains(SGN_PS_STATUS_CHANGED));
   signals::emit(SGN_SHOP_SHOW_IAP_PROGRESS);

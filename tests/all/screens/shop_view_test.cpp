@@ -13,6 +13,7 @@
 #include "all-phone/hud/game_gui_bag.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/commerce/platform_services_iap_premium.h"
 #include "all/i18n.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/iap_data.h"
@@ -30,6 +31,7 @@
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
+#include "tests/all/services/registry_features.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -378,6 +380,31 @@ TEST_F(Shop, TooFewGemsAskForTheGemStoreWhileThePremiumStateIsKnownAndNoPass) {
   EXPECT_TRUE(sig.lines.empty());
   EXPECT_FALSE(v("shop_failure_balloon")->hidden);
   EXPECT_FALSE(v("shop_failure_arm")->hidden);
+}
+
+// The premium edition's store sells nothing: short of gems the balloon shows, never the gem
+// store, and there is no button to it.
+TEST_F(Shop, ThePremiumStoreShortOfGemsShowsTheBalloonNeverTheGemStore) {
+  test_services::RegistryFeatures premium(
+      Value::map({{"iap", test_services::registry_entry("platform_services_iap_premium")}}));
+  platform_services::iap_premium().reset();
+  platform_services::registry().init(true);
+  platform_services::registry().init(false);
+  started_ = true;
+  ASSERT_EQ(platform_services::running_iap(),
+            static_cast<platform_services::IapStore*>(&platform_services::iap_premium()));
+  set_slot(40);
+  shop()->show();
+  EXPECT_TRUE(v("shop_more_gems_button")->hidden);
+  sig.lines.clear();
+  click("shop_buy_button");
+  EXPECT_TRUE(sig.lines.empty());
+  EXPECT_FALSE(v("shop_failure_balloon")->hidden);
+  EXPECT_TRUE(gem_store()->hidden);
+  EXPECT_EQ(gems(), 40);
+  platform_services::registry().shutdown();
+  started_ = false;
+  platform_services::iap_premium().reset();
 }
 
 TEST_F(Shop, TheMoreGemsButtonOpensTheGemStoreWithoutTitle) {
