@@ -246,6 +246,7 @@ TEST_F(UpgradesTest, LevelsAndCap) {
   EXPECT_EQ(upgrades.level("rain"), 4);
   upgrades.set_levels(Value("lots"));
   EXPECT_EQ(upgrades.level("rain"), 0);
+  EXPECT_EQ(logs.count("upgrade levels are not a table", "ERROR"), 1u);
   EXPECT_EQ(upgrades.levels().size(), 6u);
 
   upgrades.set_levels(Value::map({{"archers", 3}, {"mages", 2}}));
