@@ -2,6 +2,8 @@
 # a registry the runner does not know is refused with exit status 2 and its name.
 #   cmake -DRUNNER=... -DKIND=scripts -DEXPECT=tools/battle/lists/scripts.txt -P this file
 #   cmake -DRUNNER=... -DKIND=nosuch -P this file
+# ALSO names a second file of names the build lists too (the development build's own screens),
+# merged into the expectation in order.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/line_lists.cmake)
 execute_process(COMMAND ${RUNNER} --list ${KIND} OUTPUT_VARIABLE out ERROR_VARIABLE err
@@ -13,6 +15,14 @@ if(NOT DEFINED EXPECT)
   endif()
 else()
   file(READ ${EXPECT} want)
+  if(DEFINED ALSO)
+    file(STRINGS ${EXPECT} names)
+    file(STRINGS ${ALSO} more)
+    list(APPEND names ${more})
+    list(SORT names)
+    list(JOIN names "\n" want)
+    string(APPEND want "\n")
+  endif()
   if(NOT rc EQUAL 0)
     list(APPEND problems "exit status ${rc}")
   endif()
