@@ -38,6 +38,9 @@ void register_all() {
   register_pirates();
   register_tusken();
   register_sand_worm();
+  register_moon();
+  register_elvira();
+  register_points_spawner();
 }
 
 zcore::Logger& logger() {

@@ -60,6 +60,9 @@ void register_scenery();
 void register_pirates();
 void register_tusken();
 void register_sand_worm();
+void register_moon();
+void register_elvira();
+void register_points_spawner();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

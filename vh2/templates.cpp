@@ -23,6 +23,7 @@ void register_all(EntityDb& E) {
   register_scenery(f);
   register_stage_towers(f);
   register_pirates(f);
+  register_moon(f);
   register_mercenaries(f);
 }
 

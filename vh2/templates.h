@@ -38,6 +38,7 @@ void register_hero_van_helsing(templates::File& f);
 void register_scenery(templates::File& f);         // decorations, clickable animals, small props
 void register_stage_towers(templates::File& f);
 void register_pirates(templates::File& f);         // the pirate stage's cannons and camp    // towers stages place ready-made, the camps
+void register_moon(templates::File& f);             // the halloween stages' moon, its aura and lit scenery
 void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.
