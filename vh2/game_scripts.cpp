@@ -41,6 +41,7 @@ void register_all() {
   register_moon();
   register_elvira();
   register_points_spawner();
+  register_dracula();
 }
 
 zcore::Logger& logger() {

@@ -63,6 +63,7 @@ void register_sand_worm();
 void register_moon();
 void register_elvira();
 void register_points_spawner();
+void register_dracula();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -24,6 +24,7 @@ void register_all(EntityDb& E) {
   register_stage_towers(f);
   register_pirates(f);
   register_moon(f);
+  register_dracula(f);
   register_mercenaries(f);
 }
 
