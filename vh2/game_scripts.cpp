@@ -42,6 +42,10 @@ void register_all() {
   register_sand_worm();
   register_whale();
   register_gunboat();
+  register_moon();
+  register_elvira();
+  register_points_spawner();
+  register_dracula();
 }
 
 zcore::Logger& logger() {

@@ -65,6 +65,10 @@ void register_sand_worm();
 // The sea stages' set pieces.
 void register_whale();
 void register_gunboat();
+void register_moon();
+void register_elvira();
+void register_points_spawner();
+void register_dracula();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -23,6 +23,8 @@ void register_all(EntityDb& E) {
   register_scenery(f);
   register_stage_towers(f);
   register_pirates(f);
+  register_moon(f);
+  register_dracula(f);
   register_mercenaries(f);
 }
 

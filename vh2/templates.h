@@ -40,6 +40,8 @@ void register_hero_dragon(templates::File& f);
 void register_scenery(templates::File& f);         // decorations, clickable animals, small props
 void register_stage_towers(templates::File& f);
 void register_pirates(templates::File& f);         // the pirate stage's cannons and camp    // towers stages place ready-made, the camps
+void register_moon(templates::File& f);             // the halloween stages' moon, its aura and lit scenery
+void register_dracula(templates::File& f);          // dracula's grip and angry aura
 void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.

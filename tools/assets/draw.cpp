@@ -2123,6 +2123,61 @@ void scene(Image& img, const FrameSpec& f) {
       if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) img.at(x, y) = kInk;
 }
 
+// The halloween moon's pictures ("moon_*"): the body dark grey-blue with craters, lit a pale
+// yellow, its halo a soft yellow ring; the darkening a flat night blue; the controller's band of
+// night cloud (1), the bare branches before the moon (2), the red eyes in them (3) and the glow
+// (4) hanging from the top edge.
+Image moon_picture(const std::string& n, int w, int h) {
+  Image img(w, h);
+  Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+  const double rx = w / 2.0 - 1, ry = h / 2.0 - 1;
+  if (n == "moon_overlay") {
+    for (auto& px : img.px) px = rgb(12, 16, 48);
+    return img;
+  }
+  if (n == "moon_0001" || n == "moon_0002") {
+    const bool lit = n == "moon_0002";
+    fill_ellipse(img, t, 0, 0, rx, ry, lit ? rgb(250, 244, 190) : rgb(84, 92, 120));
+    const Rgba crater = lit ? rgb(222, 212, 150) : rgb(62, 68, 94);
+    fill_ellipse(img, t, -rx * 0.3, -ry * 0.25, rx * 0.2, ry * 0.2, crater);
+    fill_ellipse(img, t, rx * 0.35, ry * 0.1, rx * 0.14, ry * 0.14, crater);
+    fill_ellipse(img, t, -rx * 0.05, ry * 0.45, rx * 0.1, ry * 0.1, crater);
+    outline(img, lit ? rgb(200, 170, 60) : rgb(30, 30, 50), 1);
+    return img;
+  }
+  if (n == "moon_0003") {
+    fill_ring(img, t, 0, 0, rx, rx * 0.72, rgb(255, 236, 120, 120));
+    return img;
+  }
+  Xform top = Xform::make(0, 0, 1, 0);
+  if (n == "moon_base_0001") {  // night cloud
+    for (int i = 0; i < 6; ++i) {
+      fill_ellipse(img, top, w * (0.1 + 0.16 * i), h * 0.35, w * 0.12, h * 0.32,
+                   rgb(34, 30, 62));
+    }
+    return img;
+  }
+  if (n == "moon_base_0002") {  // bare branches
+    const Rgba bark = rgb(24, 18, 20);
+    stroke(img, top, 0, h * 0.2, w, h * 0.3, 5, bark);
+    for (int i = 1; i < 6; ++i) {
+      const double x = w * i / 6.0;
+      stroke(img, top, x, h * 0.25, x + w * 0.05 * (i % 2 ? 1 : -1), h * 0.9, 2.5, bark);
+    }
+    return img;
+  }
+  if (n == "moon_base_0003") {  // eyes in the branches
+    for (int i = 0; i < 3; ++i) {
+      const double x = w * (0.2 + 0.3 * i);
+      fill_ellipse(img, top, x - 5, h * 0.55, 2.5, 2, rgb(240, 30, 30));
+      fill_ellipse(img, top, x + 5, h * 0.55, 2.5, 2, rgb(240, 30, 30));
+    }
+    return img;
+  }
+  fill_ellipse(img, t, 0, 0, rx, ry, rgb(255, 240, 150, 90));  // the glow
+  return img;
+}
+
 Image draw_plain(const FrameSpec& f, const DrawOptions& o);
 
 }  // namespace
@@ -2213,6 +2268,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       }
     return img;
   }
+  if (shape == "moon") return moon_picture(n, w, h);
   if (shape == "range") {
     Image img(w, h);
     range_quarter(img, has(n, "rally"));
