@@ -195,6 +195,10 @@ const char* const BOMBS[] = {"bomb", "bomb_dynamite", "bomb_black", "bomb_mecha"
 
 // ---------------------------------------------------------------------------------------------
 
+zcore::Logger& Upgrades::logger() {
+  return log_();
+}
+
 void Upgrades::init() {
   levels_.clear();
   for (std::string_view c : display_order) levels_.emplace(std::string(c), 0);

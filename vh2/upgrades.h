@@ -22,6 +22,9 @@
 #include "lib/zcore/value.h"
 
 class EntityDb;
+namespace zcore {
+class Logger;
+}
 
 class Upgrades {
  public:
@@ -29,6 +32,8 @@ class Upgrades {
       "archers", "barracks", "mages", "engineers", "rain", "reinforcements"};
 
   Upgrades() { init(); }
+  // The upgrades' logger ("upgrades"), made on first use.
+  static zcore::Logger& logger();
   // Back to the state at load: every class at 0, no cap.
   void init();
 

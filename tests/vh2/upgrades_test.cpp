@@ -158,6 +158,9 @@ class UpgradesTest : public ::testing::Test {
     return "?";
   }
 
+  // The capture takes only loggers that exist: the upgrades' one is made before it, whatever ran
+  // before this test.
+  bool logger_made_ = (Upgrades::logger(), true);
   LogCapture logs{{"upgrades"}};
 };
 
