@@ -398,17 +398,9 @@ TEST_F(HudFlags, AnEarlyCallInAnEndlessBattleShowsItsScoreBonus) {
 // pause button, above the powers and the bag, and to the right of a hero's portrait (stage 98's
 // first flag stood on the hero's portrait).
 TEST_F(HudFlags, AFlagStaysOffTheBarsTheButtonsAndTheHerosPortrait) {
-  struct Box {
-    double l, t, r, b;
-  };
-  auto box = [](const zframe::zui::ZView& v) {
-    const Point a = game_gui::GameGui::to_window(v, {0, 0});
-    const Point c = game_gui::GameGui::to_window(v, v.size);
-    return Box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-  };
-  auto apart = [](const Box& a, const Box& b) {
-    return a.r <= b.l + 1e-6 || a.l >= b.r - 1e-6 || a.b <= b.t + 1e-6 || a.t >= b.b - 1e-6;
-  };
+  using Box = hud_fixture::WindowBox;
+  const auto box = hud_fixture::window_box;
+  auto apart = [](const Box& a, const Box& b) { return hud_fixture::apart(a, b, 1e-6); };
   zframe::zui::ZView* portrait = v("hero_portrait_1");
   ASSERT_TRUE(portrait);
   portrait->hidden = false;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,20 @@
 #include "tests/support/gl_window.h"
 
 namespace hud_fixture {
+
+// A view's box in window coordinates (a flipped view's corners sorted), and whether two boxes
+// stand apart, touching included, within `slack`.
+struct WindowBox {
+  double l, t, r, b;
+};
+inline WindowBox window_box(const zframe::zui::ZView& v) {
+  const zcore::Point a = game_gui::GameGui::to_window(v, {0, 0});
+  const zcore::Point c = game_gui::GameGui::to_window(v, v.size);
+  return WindowBox{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+}
+inline bool apart(const WindowBox& a, const WindowBox& b, double slack = 0) {
+  return a.r <= b.l + slack || a.l >= b.r - slack || a.b <= b.t + slack || a.t >= b.b - slack;
+}
 
 class HudBattle : public test_support::WithGlWindow<> {
  protected:

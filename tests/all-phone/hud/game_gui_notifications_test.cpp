@@ -411,14 +411,8 @@ TEST_F(HudNotifications, ABalloonNearAnEdgeMovesInsideTheScreen) {
 // a next one before it reaches the fire power's button, on every screen shape, with the column
 // below the hero portraits or not, and the icons close up again when one leaves.
 TEST_F(HudNotifications, ManyIconsStayClearOfThePowersAndOfEachOther) {
-  struct Box {
-    double l, t, r, b;
-  };
-  auto box = [](const zframe::zui::ZView& v) {
-    const Point a = game_gui::GameGui::to_window(v, {0, 0});
-    const Point c = game_gui::GameGui::to_window(v, v.size);
-    return Box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-  };
+  using Box = hud_fixture::WindowBox;
+  const auto box = hud_fixture::window_box;
   auto check = [&](const std::string& where, size_t count) {
     const std::vector<NotificationIcon*> all = icons();
     ASSERT_EQ(all.size(), count) << where;
@@ -429,7 +423,7 @@ TEST_F(HudNotifications, ManyIconsStayClearOfThePowersAndOfEachOther) {
       EXPECT_GE(a.l, -1) << where << ": icon " << i << " off the screen";
       for (size_t j = 0; j < i; ++j) {
         const Box o = box(*all[j]);
-        EXPECT_TRUE(a.r <= o.l || a.l >= o.r || a.b <= o.t || a.t >= o.b)
+        EXPECT_TRUE(hud_fixture::apart(a, o))
             << where << ": icons " << j << " and " << i << " overlap";
       }
     }
