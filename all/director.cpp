@@ -864,14 +864,7 @@ void Director::item_done_callback(const std::string& item_name, const ScreenSwit
 
 void Director::battle_done(const BattleOutcome& outcome) {
   // The screen after the battle gets what it opens on as its typed arguments.
-  ScreenSwitch sw;
-  if (!outcome.next_item_name.empty())
-    sw.next = screen_names::find(checked_screen(outcome.next_item_name, "the battle's outcome"));
-  if (outcome.show) {
-    MapArgs map;
-    map.show = outcome.show;
-    sw.args = map;
-  }
+  ScreenSwitch sw = outcome.to_switch();
   if (!accept_done("game", sw)) return;
   if (!sw.next) {
     next_from_table("game");

@@ -14,7 +14,7 @@
 //
 // Every screen leaves by a typed ScreenSwitch (all/screen_switch.h); the battle gets the
 // switch's BattleRequest, and the director makes the switch to the screen after the battle from
-// its typed BattleOutcome (whose screen name it checks against the list).
+// its typed BattleOutcome.
 //
 // The platform services, remote configuration, consent, marketing and the features table are
 // the installed services of all/services/services.h. The framework, the input state machine

@@ -30,6 +30,8 @@ namespace screen_names {
 struct Entry {
   Screen screen;
   std::string_view name;
+  // Registered by development builds only (the screen table names it in every build).
+  bool development_only = false;
 };
 // The list: every screen and its row name in the screen table, once.
 inline constexpr std::array<Entry, 12> LIST{{
@@ -42,7 +44,7 @@ inline constexpr std::array<Entry, 12> LIST{{
     {Screen::vh2_end, "vh2_end"},
     {Screen::comic, "comic"},
     {Screen::comics, "comics"},
-    {Screen::game_editor, "game_editor"},
+    {Screen::game_editor, "game_editor", true},
     {Screen::zui_test, "zui_test"},
     {Screen::widget_gallery, "widget_gallery"},
 }};

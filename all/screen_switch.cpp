@@ -54,3 +54,16 @@ std::string ScreenSwitch::describe() const {
   if (prevent_loading) s += ", prevent_loading";
   return s + "}";
 }
+
+ScreenSwitch BattleOutcome::to_switch() const {
+  ScreenSwitch sw;
+  sw.next = next;
+  if (show) sw.args = MapArgs{show, {}, {}};
+  return sw;
+}
+
+std::string BattleOutcome::describe() const {
+  std::string s = next ? screen_names::name(*next) : "the table's next";
+  if (show) s += " show " + *show;
+  return s;
+}

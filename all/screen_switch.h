@@ -17,6 +17,7 @@
 #include <string_view>
 #include <variant>
 
+#include "all/battle_outcome.h"
 #include "all/battle_request.h"
 #include "all/screen_names.h"
 

@@ -931,7 +931,7 @@ void GameGui::go_to_map(std::optional<std::string> show) {
   stop_sounds_and_resume();
   Store* s = store();
   signals::emit(SGN_GAME_QUIT, s);
-  if (game && game->done_callback) game->done_callback(BattleOutcome{"map", std::move(show)});
+  if (game && game->done_callback) game->done_callback(BattleOutcome{Screen::map, std::move(show)});
 }
 
 void GameGui::restart_game() {

@@ -553,10 +553,10 @@ TEST_F(DirectorTest, TheBattlesOutcomeNamesTheNextScreen) {
     std::string next;
     std::optional<std::string> show;
   };
-  for (const Case& c : {Case{{"credits", "shop"}, "credits", "shop"},
-                        Case{{"credits", std::nullopt}, "credits", std::nullopt},
-                        Case{{"", std::nullopt}, "slots", std::nullopt}}) {
-    SCOPED_TRACE(c.outcome.next_item_name);
+  for (const Case& c : {Case{{Screen::credits, "shop"}, "credits", "shop"},
+                        Case{{Screen::credits, std::nullopt}, "credits", std::nullopt},
+                        Case{{std::nullopt, std::nullopt}, "slots", std::nullopt}}) {
+    SCOPED_TRACE(c.outcome.describe());
     d->next_item_name.reset();
     d->active_item = battle;
     battle->done_callback_called = false;
@@ -751,7 +751,7 @@ TEST_F(DirectorTest, StartUpOptions) {
   EXPECT_EQ(index_of("load pages go_common 0.8421"), -1);
   // Leaving the battle releases what it loaded, the hero and the run-time texts.
   events.clear();
-  battle->done(BattleOutcome{"slots", std::nullopt});
+  battle->done(BattleOutcome{Screen::slots, std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   for (auto e : {"unload atlas go_common 0.8421", "unload atlas go_hero_alric 0.8421",
                  "unload atlas gui_en 0.5000", "unload atlas temp_game_texts 0.8421",
@@ -905,7 +905,7 @@ TEST_F(DirectorTest, TheBattleIsPreparedFromItsRequest) {
 
   ASSERT_GT(run_until([&] { return d->active_item == battle; }), 0);
   events.clear();
-  battle->done(BattleOutcome{"slots", std::nullopt});
+  battle->done(BattleOutcome{Screen::slots, std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   for (auto e : {"unload atlas stage_decals 0.8421", "unload atlas go_hero_forced 0.8421",
                  "unload sounds stage_music", "unload sounds hero_forced"})
@@ -1001,7 +1001,7 @@ TEST_F(BattleSetUpTest, TheComicComesFirstAndTheBattleFollowsWithoutDoors) {
 
   // Leaving the battle releases every group it loaded, by the names it loaded them under.
   events.clear();
-  battle->done(BattleOutcome{"slots", std::nullopt});
+  battle->done(BattleOutcome{Screen::slots, std::nullopt});
   ASSERT_GT(run_until([&] { return d->active_item == b; }), 0);
   std::vector<std::string> released = asset_calls("unload");
   for (auto e : {"unload atlas go_common 0.8421", "unload atlas stage_decals 0.8421",
@@ -1199,7 +1199,7 @@ TEST_F(DirectorTest, EveryScreensSwitchesReachTheirScreensThroughTheGamesTable) 
        ScreenSwitch::to(Screen::game, battle_request::for_stage("level03")),
        {},
        "game"},
-      {"the defeat's gems", {}, BattleOutcome{"map", "shop"}, "map", MapArgs{"shop", {}, {}}},
+      {"the defeat's gems", {}, BattleOutcome{Screen::map, "shop"}, "map", MapArgs{"shop", {}, {}}},
       {"a comic from the map",
        ScreenSwitch::to(Screen::comics, ComicArgs{2, "", {}}),
        {},
@@ -1209,7 +1209,7 @@ TEST_F(DirectorTest, EveryScreensSwitchesReachTheirScreensThroughTheGamesTable) 
        ScreenSwitch::to(Screen::game, battle_request::for_stage("level15")),
        {},
        "game"},
-      {"its victory", {}, BattleOutcome{"vh2_end", std::nullopt}, "vh2_end"},
+      {"its victory", {}, BattleOutcome{Screen::vh2_end, std::nullopt}, "vh2_end"},
       {"the end sequence ends",
        ScreenSwitch::to(Screen::map, MapArgs{{}, 15, {}}),
        {},

@@ -1,5 +1,6 @@
 // Measures, on the generated pages, that the controls of the options panel, the map's settings
-// and bottom bar, the stage panel and the upgrades room can be told apart at a glance:
+// and bottom bar, the stage panel, the upgrades room and the hero room's skills can be told
+// apart at a glance:
 // - neighbouring buttons' pictures differ (their mean colour difference is above a bound);
 // - each button's symbol stands out of its plate (the contrast of the bright and the dark
 //   inside the plate, as for text);
@@ -164,6 +165,14 @@ const View kViews[] = {
        "upgrades_icons_0025"},
       {"upgrades_icons_0026", "upgrades_icons_0027", "upgrades_icons_0028", "upgrades_icons_0029",
        "upgrades_icons_0030"}}},
+    // A hero's row of skills in the hero room (Alric's, the priest's, the monk's).
+    {"hero room skills",
+     {{"heroroom_upgradeIcons_0001", "heroroom_upgradeIcons_0002", "heroroom_upgradeIcons_0003",
+       "heroroom_upgradeIcons_0004", "heroroom_upgradeIcons_0005"},
+      {"heroroom_upgradeIcons_0016", "heroroom_upgradeIcons_0017", "heroroom_upgradeIcons_0018",
+       "heroroom_upgradeIcons_0019", "heroroom_upgradeIcons_0020"},
+      {"heroroom_upgradeIcons_0051", "heroroom_upgradeIcons_0052", "heroroom_upgradeIcons_0053",
+       "heroroom_upgradeIcons_0054", "heroroom_upgradeIcons_0055"}}},
 };
 
 // An earned badge beside its unearned form.

@@ -2289,6 +2289,14 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       thumb_frame(img, p.number == 2);
       return img;
     }
+    // The hero room's mark of the chosen skill: a gold ring round the skill's plate, open in
+    // the middle so the skill's picture shows through.
+    if (n == "heroroom_upgradeIcons_0000") {
+      const Xform t = Xform::make(w / 2.0, h / 2.0, 1, 0);
+      fill_ring(img, t, 0, 0, w * 0.5, w * 0.43, kGoldDark);
+      fill_ring(img, t, 0, 0, w * 0.48, w * 0.44, kGold);
+      return img;
+    }
     if (has(n, "hud_background")) {
       hud_bar(img, has(n, "endless"));
     } else if (has(n, "victoryStars") && !has(n, "star_0001")) {

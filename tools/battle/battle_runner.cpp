@@ -1528,7 +1528,7 @@ int Runner::run() {
   listen_to_stage_log();
   g->extra_systems = {"runner_watch"};
   g->init(opt.w, opt.h, [this](const BattleOutcome& outcome) {
-    say("done " + outcome.next_item_name + (outcome.show ? " show " + *outcome.show : ""));
+    say("done " + outcome.describe());
     left = true;
   });
   // A plan that never taps a page must not stall on one: the HUD closes its pages at once.

@@ -1055,9 +1055,12 @@ void read_screens(Checker& c, const std::string& screen_table, const Sources& sr
   // The game's list of screens.
   screen_registry::register_all();
   for (const std::string& m : director::screen_names()) c.define(Kind::screen, m);
-  // The level editor is registered in development builds only; the screen table naming it is
-  // the same in both.
-  if constexpr (!DEBUG) c.define(Kind::screen, screen_names::name(Screen::game_editor));
+  // A release build registers no development screen; the screen table naming it is the same in
+  // both.
+  if constexpr (!DEBUG) {
+    for (const screen_names::Entry& e : screen_names::LIST)
+      if (e.development_only) c.define(Kind::screen, std::string(e.name));
+  }
   const std::string file = shown(screen_table, src);
   std::optional<Value> t = zcore::read_data_file(screen_table);
   if (!t || !t->get("item_props").is_table()) {

@@ -226,7 +226,7 @@ TEST_F(HudInput, TheEscapeCascadeAndFocus) {
   hud->view("victory_view")->hidden = false;
   key("escape");
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].next_item_name, "map");
+  EXPECT_EQ(outcomes[0].next, Screen::map);
 }
 
 TEST_F(HudInput, WorldToHudAndBack) {

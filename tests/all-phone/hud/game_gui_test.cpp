@@ -457,7 +457,7 @@ TEST_F(Hud, AVictoryRunsItsTimedSequence) {
   // Continue leaves for the map.
   cont->on_click(1, 0, 0, false, false);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].next_item_name, "map");
+  EXPECT_EQ(outcomes[0].next, Screen::map);
 }
 
 TEST_F(Hud, VictoriesOutsideTheCampaignAndOfChallenges) {
@@ -488,12 +488,12 @@ TEST_F(Hud, VictoriesOutsideTheCampaignAndOfChallenges) {
 
   // A stage that ends elsewhere hands its outcome over and shows no panel.
   start(1136, 640);
-  store().custom_game_outcome = BattleOutcome{"vh2_end", std::nullopt};
+  store().custom_game_outcome = BattleOutcome{Screen::vh2_end, std::nullopt};
   signals::emit(SGN_GAME_VICTORY, &store());
   frames(2.1);
   EXPECT_TRUE(v("victory_view")->hidden);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].next_item_name, "vh2_end");
+  EXPECT_EQ(outcomes[0].next, Screen::vh2_end);
 }
 
 TEST_F(Hud, DefeatPanels) {
@@ -507,7 +507,7 @@ TEST_F(Hud, DefeatPanels) {
   shoot("hud_defeat_1775.png");
   v("defeat_view_get_gems")->on_click(1, 0, 0, false, false);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0], (BattleOutcome{"map", "shop"}));
+  EXPECT_EQ(outcomes[0], (BattleOutcome{Screen::map, "shop"}));
 
   start(1386, 640, GAME_MODE_ENDLESS);
   store().wave_group_number = 150;
@@ -567,7 +567,7 @@ TEST_F(Hud, SlidesRestartsAndTheMap) {
   hud->go_to_map();
   EXPECT_EQ(quits, 1);
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].next_item_name, "map");
+  EXPECT_EQ(outcomes[0].next, Screen::map);
   EXPECT_FALSE(outcomes[0].show);
   signals::remove(h1);
   signals::remove(h2);
