@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "all/game_module.h"
 #include "all/services/services.h"
 #include "features_settings.h"
 #include "globals.h"
@@ -112,36 +113,17 @@ const std::vector<std::string> HERO_CODES_VH2 = {
 // Skill level that goes with a forced hero level 1 to 10.
 const std::vector<int> HERO_SKILLS_LEVEL = {0, 0, 1, 1, 1, 1, 2, 2, 2, 3};
 
-struct TowerLine {
-  std::string b, l2, l3, a1, a2;
-};
-const std::array<TowerLine, 4> TOWER_LINES_VH2 = {{
-    {"tower_build_archer", "tower_archer_2", "tower_archer_3", "tower_totem", "tower_crossbow"},
-    {"tower_build_barrack", "tower_barrack_2", "tower_barrack_3", "tower_assassin",
-     "tower_templar"},
-    {"tower_build_engineer", "tower_engineer_2", "tower_engineer_3", "tower_dwaarp", "tower_mech"},
-    {"tower_build_mage", "tower_mage_2", "tower_mage_3", "tower_archmage", "tower_necromancer"},
-}};
-
-// line (1-based) -> level value -> locked towers; line 5 has no rows.
-const std::vector<std::map<int, std::vector<std::string>>>& tower_lock_rows_vh2() {
-  static const std::vector<std::map<int, std::vector<std::string>>> rows = [] {
-    std::vector<std::map<int, std::vector<std::string>>> out;
-    for (const TowerLine& l : TOWER_LINES_VH2) {
-      std::map<int, std::vector<std::string>> r;
-      r[0] = {l.b, l.a1, l.a2};
-      r[1] = {l.l2, l.a1, l.a2};
-      r[2] = {l.l3, l.a1, l.a2};
-      for (int v = 3; v <= 6; ++v) r[v] = {l.a1, l.a2};
-      r[7] = {l.a2};
-      r[8] = {l.a1};
-      r[15] = {};
-      out.push_back(std::move(r));
-    }
-    out.emplace_back();
-    return out;
-  }();
-  return rows;
+// What each level value of a challenge's tower field locks on one of the game's lines.
+std::optional<std::vector<std::string>> tower_lock_row(const TowerLine& l, int value) {
+  using S = std::vector<std::string>;
+  if (value == 0) return S{l.build, l.advanced_1, l.advanced_2};
+  if (value == 1) return S{l.level_2, l.advanced_1, l.advanced_2};
+  if (value == 2) return S{l.level_3, l.advanced_1, l.advanced_2};
+  if (value >= 3 && value <= 6) return S{l.advanced_1, l.advanced_2};
+  if (value == 7) return S{l.advanced_2};
+  if (value == 8) return S{l.advanced_1};
+  if (value == 15) return S{};
+  return std::nullopt;  // no row: nothing locked
 }
 
 const std::vector<std::string> ITEM_NAMES = {"coins",    "hearts",        "freeze",
@@ -430,19 +412,21 @@ const std::vector<int>* Challenges::hero_skills_level(int gid) {
   return nullptr;
 }
 
-const std::vector<std::string>* Challenges::tower_locks(int gid, int line, int value) {
+std::optional<std::vector<std::string>> Challenges::tower_locks(int gid, int line, int value) {
   if (gid != 2) {
     logger.error("could not find tower_locks for game_id:%s", gid);
-    return nullptr;
+    return std::nullopt;
   }
-  const auto& lines = tower_lock_rows_vh2();
-  if (line < 1 || line > static_cast<int>(lines.size())) {
+  // The game's lines, then one more line that locks nothing; a game without lines (the family
+  // alone) locks no tower.
+  const std::vector<TowerLine> lines = game_module().tower_lines();
+  if (lines.empty()) return std::nullopt;
+  if (line < 1 || line > static_cast<int>(lines.size()) + 1) {
     logger.error("could not find tower_locks for tower:%s", line);
-    return nullptr;
+    return std::nullopt;
   }
-  const auto& rows = lines[static_cast<size_t>(line - 1)];
-  auto it = rows.find(value);
-  return it == rows.end() ? nullptr : &it->second;
+  if (line == static_cast<int>(lines.size()) + 1) return std::nullopt;
+  return tower_lock_row(lines[static_cast<size_t>(line - 1)], value);
 }
 
 const std::vector<std::string>* Challenges::item_locks(int gid, int value) {
@@ -713,8 +697,8 @@ std::optional<LevelChallenge> Challenges::decode_acid_for_game(std::string_view 
   std::vector<std::string> locked_towers;
   for (int line = 1; line <= 5; ++line) {
     const std::optional<int>* v = d->field(fmt::format("tower_{}_level", line));
-    const std::vector<std::string>* locked = tower_locks(gid, line, v->value_or(0));
-    if (locked) locked_towers.insert(locked_towers.end(), locked->begin(), locked->end());
+    if (std::optional<std::vector<std::string>> locked = tower_locks(gid, line, v->value_or(0)))
+      locked_towers.insert(locked_towers.end(), locked->begin(), locked->end());
   }
 
   ChallengeRestrictions& r = g.restrictions;

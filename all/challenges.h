@@ -180,8 +180,9 @@ class Challenges {
   static const AcidFormat* acid_format(int spec_version);
   static const std::vector<std::string>* hero_codes(int game_id);
   static const std::vector<int>* hero_skills_level(int game_id);
-  // The towers a level value locks on a tower line (1 to 5); nullptr for no row.
-  static const std::vector<std::string>* tower_locks(int game_id, int line, int value);
+  // The towers a level value locks on a tower line (1 to 5: the game module's lines, then one
+  // that locks nothing); nothing for no row.
+  static std::optional<std::vector<std::string>> tower_locks(int game_id, int line, int value);
   // The items an `items` value locks; nullptr for no row.
   static const std::vector<std::string>* item_locks(int game_id, int value);
   static const std::vector<std::string>* item_names(int game_id);

@@ -93,6 +93,12 @@ struct EncyclopediaRules {
   int tips_count = 0;
 };
 
+// One of the game's tower lines as a challenge locks it: the build menu's item of its first
+// level, the upgrade items of its second and third, and its two advanced towers.
+struct TowerLine {
+  std::string build, level_2, level_3, advanced_1, advanced_2;
+};
+
 class GameModule {
  public:
   virtual ~GameModule() = default;
@@ -126,6 +132,8 @@ class GameModule {
   // The campaign's stages and stars (nothing: no campaign).
   virtual CampaignRules campaign_rules() const { return {}; }
   virtual EncyclopediaRules encyclopedia_rules() const { return {}; }
+  // The tower lines in the challenge links' order (empty: the game has no lines to lock).
+  virtual std::vector<TowerLine> tower_lines() const { return {}; }
 
   // The content of a new save slot, asked once per storage start (nothing: not available).
   virtual std::optional<zcore::Value> slot_template() { return std::nullopt; }

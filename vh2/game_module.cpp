@@ -9,6 +9,7 @@
 #include "vh2/slot_template.h"
 #include "vh2/stages/stages.h"
 #include "vh2/templates.h"
+#include "vh2/towers/tower_lines.h"
 #include "vh2/upgrades.h"
 
 GameNumbers& Vh2Game::numbers() {
@@ -38,6 +39,13 @@ const std::map<std::string, UpgradeRecord, std::less<>>& Vh2Game::upgrade_list()
 
 std::vector<std::string> Vh2Game::upgrade_classes() const {
   return {Upgrades::display_order.begin(), Upgrades::display_order.end()};
+}
+
+std::vector<TowerLine> Vh2Game::tower_lines() const {
+  std::vector<TowerLine> out;
+  for (const towers::Line& l : towers::LINES)
+    out.push_back({l.build, l.levels[1], l.levels[2], l.advanced[0], l.advanced[1]});
+  return out;
 }
 
 std::string Vh2Game::default_hero() const {

@@ -29,6 +29,7 @@ class Vh2Game : public GameModule {
   std::vector<int> skill_points_for_hero_level() const override;
   CampaignRules campaign_rules() const override;
   EncyclopediaRules encyclopedia_rules() const override;
+  std::vector<TowerLine> tower_lines() const override;
 
   std::optional<zcore::Value> slot_template() override;
   std::vector<AchievementRow> achievement_rows() override;

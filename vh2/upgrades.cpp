@@ -7,6 +7,7 @@
 #include "all/entity.h"
 #include "all/entity_db.h"
 #include "lib/zcore/log.h"
+#include "vh2/towers/tower_lines.h"
 
 Upgrades upgrades;
 
@@ -177,18 +178,18 @@ class Patcher {
   std::string upgrade_;
 };
 
-const char* const ARCHER_TOWERS[] = {"tower_archer_1", "tower_archer_2", "tower_archer_3",
-                                     "tower_totem", "tower_crossbow"};
+const char* const ARCHER_TOWERS[] = {towers::ARCHER_1, towers::ARCHER_2, towers::ARCHER_3,
+                                     towers::TOTEM, towers::CROSSBOW};
 const char* const ARROWS[] = {"arrow_1", "arrow_2", "arrow_3", "arrow_crossbow", "axe_totem"};
 const char* const BARRACK_SOLDIERS[] = {"soldier_militia", "soldier_footmen", "soldier_knight",
                                         "soldier_templar", "soldier_assassin"};
-const char* const BARRACK_TOWERS[] = {"tower_barrack_1", "tower_barrack_2", "tower_barrack_3",
-                                      "tower_templar", "tower_assassin"};
-const char* const MAGE_TOWERS[] = {"tower_mage_1", "tower_mage_2", "tower_mage_3", "tower_archmage",
-                                   "tower_necromancer"};
+const char* const BARRACK_TOWERS[] = {towers::BARRACK_1, towers::BARRACK_2, towers::BARRACK_3,
+                                      towers::TEMPLAR, towers::ASSASSIN};
+const char* const MAGE_TOWERS[] = {towers::MAGE_1, towers::MAGE_2, towers::MAGE_3, towers::ARCHMAGE,
+                                   towers::NECROMANCER};
 const char* const BOLTS[] = {"bolt_1", "bolt_2", "bolt_3", "bolt_archmage", "bolt_necromancer"};
-const char* const ENGINEER_TOWERS[] = {"tower_engineer_1", "tower_engineer_2", "tower_engineer_3",
-                                       "tower_dwaarp"};
+const char* const ENGINEER_TOWERS[] = {towers::ENGINEER_1, towers::ENGINEER_2, towers::ENGINEER_3,
+                                       towers::DWAARP};
 const char* const BOMBS[] = {"bomb", "bomb_dynamite", "bomb_black", "bomb_mecha"};
 
 }  // namespace
@@ -295,7 +296,7 @@ void Upgrades::patch_templates(std::optional<int> cap, EntityDb& db) {
   }
   if ((u = get_upgrade("archer_lumbermill"))) {
     Patcher p(db, u->name);
-    for (const char* t : {"tower_archer_1", "tower_archer_2", "tower_archer_3"}) {
+    for (const char* t : towers::ARCHER.levels) {
       p.add(t, "tower.price", -*u->cost_reduction);
     }
   }

@@ -11,6 +11,7 @@
 
 #include "platform/hex.h"
 #include "platform/rc4.h"
+#include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/scoped_time_zone.h"
 #include "tests/support/expected_errors.h"
@@ -22,9 +23,21 @@ using Strings = std::vector<std::string>;
 const std::string DEFAULT_PLAIN = "320211fff0000000f00f0000";
 const std::string DEFAULT_PLAIN_R = "320211fff0000000f00f0000R00a1100";
 
+// The game's tower lines, as the game module answers them.
+const std::vector<TowerLine> TOWER_LINES = {
+    {"tower_build_archer", "tower_archer_2", "tower_archer_3", "tower_totem", "tower_crossbow"},
+    {"tower_build_barrack", "tower_barrack_2", "tower_barrack_3", "tower_assassin",
+     "tower_templar"},
+    {"tower_build_engineer", "tower_engineer_2", "tower_engineer_3", "tower_dwaarp", "tower_mech"},
+    {"tower_build_mage", "tower_mage_2", "tower_mage_3", "tower_archmage", "tower_necromancer"},
+};
+
 class ChallengesTest : public ::testing::Test {
  protected:
-  void SetUp() override { challenges.init(); }
+  void SetUp() override {
+    game_.lines = TOWER_LINES;
+    challenges.init();
+  }
   void TearDown() override { challenges.init(); }
 
   // The plain default code with some characters replaced (1-based positions).
@@ -39,6 +52,8 @@ class ChallengesTest : public ::testing::Test {
     return g.value_or(LevelChallenge{});
   }
 
+  game_module_test::FakeGame game_;
+  game_module_test::InstalledGame installed_{game_};
   LogCapture logs{{"challenges"}};
 };
 
@@ -254,6 +269,14 @@ TEST_F(ChallengesTest, TowerLockValuesOfALine) {
     EXPECT_EQ(g.restrictions.locked_towers.size(), 1u) << line;
   }
   EXPECT_TRUE(game(code_with({{10, "ffffa"}})).restrictions.locked_towers.empty());
+}
+
+// The lines are the game's: without a game that has lines, a link's tower fields lock nothing.
+TEST_F(ChallengesTest, TowerLocksComeFromTheGamesLines) {
+  game_module_test::FakeGame no_lines;
+  game_module_test::InstalledGame installed(no_lines);
+  EXPECT_TRUE(game(code_with({{10, "00000"}})).restrictions.locked_towers.empty());
+  EXPECT_FALSE(logs.has("could not find tower_locks", "ERROR"));
 }
 
 TEST_F(ChallengesTest, ItemLockValues) {

@@ -53,6 +53,7 @@ class FakeGame : public GameModule {
   std::string default_hero() const override { return hero; }
   CampaignRules campaign_rules() const override { return campaign; }
   EncyclopediaRules encyclopedia_rules() const override { return encyclopedia; }
+  std::vector<TowerLine> tower_lines() const override { return lines; }
   std::optional<int> hero_level_for_xp(double xp) const override {
     return level_for_xp ? std::optional<int>(level_for_xp(xp)) : std::nullopt;
   }
@@ -78,6 +79,7 @@ class FakeGame : public GameModule {
   double now() const override { return clock ? clock() : GameModule::now(); }
 
   GameNumbers rules;
+  std::vector<TowerLine> lines;
   CampaignRules campaign;
   EncyclopediaRules encyclopedia;
   // The upgrades this battle grants, by name.

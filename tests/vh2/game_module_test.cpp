@@ -12,6 +12,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/log_capture.h"
 #include "vh2/game_settings.h"
+#include "vh2/towers/tower_lines.h"
 #include "vh2/upgrades.h"
 
 namespace {
@@ -130,3 +131,19 @@ TEST_F(Vh2GameModule, EveryTemplateLoadRegistersTheScriptsFirstAndAgainAlike) {
 }
 
 }  // namespace
+
+// The tower lines the challenges lock are towers the game has: the module hands over the lines
+// as they are said, and each line's level and advanced towers are registered templates.
+TEST_F(Vh2GameModule, TheTowerLinesAreTheGamesTowers) {
+  EntityDb db;
+  db.load();
+  const std::vector<TowerLine> lines = game_module().tower_lines();
+  ASSERT_EQ(lines.size(), towers::LINES.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const towers::Line& line = towers::LINES[i];
+    for (const char* t : line.levels) EXPECT_TRUE(db.entities.count(t)) << t;
+    for (const char* t : line.advanced) EXPECT_TRUE(db.entities.count(t)) << t;
+    EXPECT_EQ(lines[i].level_2, line.levels[1]);
+    EXPECT_EQ(lines[i].advanced_2, line.advanced[1]);
+  }
+}

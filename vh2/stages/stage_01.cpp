@@ -19,6 +19,7 @@
 #include "platform/signal.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ zcore::Logger& log() {
   return l;
 }
 
-const std::vector<std::string> NO_UPGRADES = {"tower_archer_2", "tower_barrack_2",
-                                              "tower_engineer_2", "tower_mage_2"};
+const std::vector<std::string> NO_UPGRADES = {towers::ARCHER_2, towers::BARRACK_2,
+                                              towers::ENGINEER_2, towers::MAGE_2};
 
 // Where the villain of the ending enters, stops and leaves (the right edge of the widest
 // screen), and where its shouts show.
@@ -64,8 +65,8 @@ class Level01 final : public CampaignStage {
     init_common(store, TERRAIN_STYLE_DESERT,
                 {.campaign = {NO_UPGRADES, std::vector<bool>{true, true}, false, 5},
                  .heroic = {NO_UPGRADES, std::nullopt, true, 1},
-                 .iron = {std::vector<std::string>{"tower_barrack_2", "tower_build_archer",
-                                                   "tower_build_mage", "tower_engineer_2"},
+                 .iron = {std::vector<std::string>{towers::BARRACK_2, towers::BUILD_ARCHER,
+                                                   towers::BUILD_MAGE, towers::ENGINEER_2},
                           std::nullopt, true, 1}});
     show_next_wave_balloon = false;
   }

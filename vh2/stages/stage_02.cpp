@@ -9,13 +9,14 @@
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
 using zcore::Point;
 
-const std::vector<std::string> NO_LEVEL_3 = {"tower_archer_3", "tower_barrack_3",
-                                             "tower_engineer_3", "tower_mage_3"};
+const std::vector<std::string> NO_LEVEL_3 = {towers::ARCHER_3, towers::BARRACK_3,
+                                             towers::ENGINEER_3, towers::MAGE_3};
 
 class Level02 final : public CampaignStage {
  public:
@@ -30,8 +31,8 @@ class Level02 final : public CampaignStage {
     init_common(store, TERRAIN_STYLE_DESERT,
                 {.campaign = {NO_LEVEL_3, std::nullopt, std::nullopt, 5},
                  .heroic = {NO_LEVEL_3, std::nullopt, true, 2},
-                 .iron = {std::vector<std::string>{"tower_build_archer", "tower_barrack_3",
-                                                   "tower_build_engineer", "tower_mage_3"},
+                 .iron = {std::vector<std::string>{towers::BUILD_ARCHER, towers::BARRACK_3,
+                                                   towers::BUILD_ENGINEER, towers::MAGE_3},
                           std::nullopt, true, 2}});
   }
 

@@ -16,6 +16,7 @@
 #include "vh2/scenery/scripts_tusken.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ using zcore::Point;
 
 // No advanced tower may be chosen; iron leaves the engineer out instead of its two advanced
 // towers.
-const std::vector<std::string> ADVANCED = {"tower_totem",    "tower_crossbow",   "tower_assassin",
-                                           "tower_templar",  "tower_dwaarp",     "tower_mech",
-                                           "tower_archmage", "tower_necromancer"};
+const std::vector<std::string> ADVANCED = {towers::TOTEM,    towers::CROSSBOW,   towers::ASSASSIN,
+                                           towers::TEMPLAR,  towers::DWAARP,     towers::MECH,
+                                           towers::ARCHMAGE, towers::NECROMANCER};
 const std::vector<std::string> IRON_LOCKED = {
-    "tower_totem",          "tower_crossbow", "tower_assassin",   "tower_templar",
-    "tower_build_engineer", "tower_archmage", "tower_necromancer"};
+    towers::TOTEM,          towers::CROSSBOW, towers::ASSASSIN,   towers::TEMPLAR,
+    towers::BUILD_ENGINEER, towers::ARCHMAGE, towers::NECROMANCER};
 
 // The rifleman picks his targets in the fights around the middle of the field.
 const Point TUSKEN_POS{193, 570};

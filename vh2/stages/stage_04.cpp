@@ -15,6 +15,7 @@
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ zcore::Logger& log() {
 const std::string CAMP = "tower_barrack_mercenaries";
 
 // Of the advanced towers only the crossbow and the assassin.
-const std::vector<std::string> ADVANCED_LOCKED = {"tower_totem",    "tower_templar",
-                                                  "tower_dwaarp",   "tower_mech",
-                                                  "tower_archmage", "tower_necromancer"};
+const std::vector<std::string> ADVANCED_LOCKED = {towers::TOTEM,    towers::TEMPLAR,
+                                                  towers::DWAARP,   towers::MECH,
+                                                  towers::ARCHMAGE, towers::NECROMANCER};
 
 class Level04 final : public CampaignStage {
  public:
@@ -47,8 +48,8 @@ class Level04 final : public CampaignStage {
     init_common(store, TERRAIN_STYLE_DESERT,
                 {.campaign = {ADVANCED_LOCKED, no_locked_powers, std::nullopt, 5},
                  .heroic = {ADVANCED_LOCKED, no_locked_powers, true, 2},
-                 .iron = {std::vector<std::string>{"tower_totem", "tower_templar",
-                                                   "tower_build_engineer", "tower_build_mage"},
+                 .iron = {std::vector<std::string>{towers::TOTEM, towers::TEMPLAR,
+                                                   towers::BUILD_ENGINEER, towers::BUILD_MAGE},
                           no_locked_powers, true, 2}});
   }
 

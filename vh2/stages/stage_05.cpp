@@ -20,6 +20,7 @@
 #include "platform/signal.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ zcore::Logger& log() {
   return l;
 }
 
-const std::vector<std::string> LOCKED = {"tower_totem", "tower_templar", "tower_archmage",
-                                         "tower_necromancer", "tower_mech"};
+const std::vector<std::string> LOCKED = {towers::TOTEM, towers::TEMPLAR, towers::ARCHMAGE,
+                                         towers::NECROMANCER, towers::MECH};
 const std::vector<std::string> IRON_LOCKED = {
-    "tower_totem",       "tower_build_barrack",  "tower_templar", "tower_archmage",
-    "tower_necromancer", "tower_build_engineer", "tower_mech"};
+    towers::TOTEM,       towers::BUILD_BARRACK,  towers::TEMPLAR, towers::ARCHMAGE,
+    towers::NECROMANCER, towers::BUILD_ENGINEER, towers::MECH};
 
 constexpr const char* PIRATES = "tower_barrack_pirates_w_flamer";
 

@@ -18,6 +18,7 @@
 #include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ zcore::Logger& log() {
   return l;
 }
 
-const std::vector<std::string> LOCKED = {"tower_totem", "tower_mech", "tower_necromancer",
-                                         "tower_templar"};
+const std::vector<std::string> LOCKED = {towers::TOTEM, towers::MECH, towers::NECROMANCER,
+                                         towers::TEMPLAR};
 
 const Point DOOR_POS{587, 686};
 const Point TENT_POS{878, 516};
@@ -52,13 +53,13 @@ class Level06 final : public CampaignStage {
   }
 
   void init(Store* store) override {
-    init_common(store, TERRAIN_STYLE_DESERT,
-                {.campaign = {LOCKED, std::nullopt, std::nullopt, 5},
-                 .heroic = {LOCKED, std::nullopt, std::nullopt, 3},
-                 .iron = {std::vector<std::string>{"tower_build_archer", "tower_build_barrack",
-                                                   "tower_necromancer", "tower_templar",
-                                                   "tower_mech"},
-                          std::nullopt, std::nullopt, 3}});
+    init_common(
+        store, TERRAIN_STYLE_DESERT,
+        {.campaign = {LOCKED, std::nullopt, std::nullopt, 5},
+         .heroic = {LOCKED, std::nullopt, std::nullopt, 3},
+         .iron = {std::vector<std::string>{towers::BUILD_ARCHER, towers::BUILD_BARRACK,
+                                           towers::NECROMANCER, towers::TEMPLAR, towers::MECH},
+                  std::nullopt, std::nullopt, 3}});
     // No power is locked in any mode.
     locked_powers = std::vector<bool>{};
   }

@@ -18,6 +18,7 @@
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ zcore::Logger& log() {
   return l;
 }
 
-const std::vector<std::string> LOCKED = {"tower_totem", "tower_necromancer", "tower_mech"};
-const std::vector<std::string> IRON_LOCKED = {"tower_build_archer", "tower_necromancer",
-                                              "tower_build_engineer"};
+const std::vector<std::string> LOCKED = {towers::TOTEM, towers::NECROMANCER, towers::MECH};
+const std::vector<std::string> IRON_LOCKED = {towers::BUILD_ARCHER, towers::NECROMANCER,
+                                              towers::BUILD_ENGINEER};
 
 constexpr const char* AMAZONS = "tower_barrack_amazonas";
 constexpr const char* OVERGROWN = "tower_holder_blocked_jungle";

@@ -20,14 +20,15 @@
 #include "vh2/scenery/scripts_scenery.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
 using zcore::Point;
 
-const std::vector<std::string> LOCKED = {"tower_necromancer", "tower_mech"};
-const std::vector<std::string> IRON_LOCKED = {"tower_build_mage", "tower_necromancer",
-                                              "tower_build_engineer", "tower_mech"};
+const std::vector<std::string> LOCKED = {towers::NECROMANCER, towers::MECH};
+const std::vector<std::string> IRON_LOCKED = {towers::BUILD_MAGE, towers::NECROMANCER,
+                                              towers::BUILD_ENGINEER, towers::MECH};
 
 constexpr const char* PIRATES = "tower_barrack_pirates_w_flamer";
 constexpr const char* BLOCKED = "tower_holder_blocked_jungle";

@@ -18,12 +18,13 @@
 #include "vh2/enemies/scripts_enemies_jungle.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
+#include "vh2/towers/tower_lines.h"
 
 namespace {
 
 using zcore::Point;
 
-const std::vector<std::string> NO_MECH = {"tower_mech"};
+const std::vector<std::string> NO_MECH = {towers::MECH};
 
 // One row of the egg timetable: `cycles` openings, each `delay` seconds after the one before
 // (the first after the group begins), of the first `top` and `bottom` eggs of the clutches.
@@ -69,7 +70,7 @@ class Level09 final : public CampaignStage {
         store, TERRAIN_STYLE_JUNGLE,
         {.campaign = {NO_MECH, std::vector<bool>{}, false, 5},
          .heroic = {NO_MECH, std::vector<bool>{}, false, 4},
-         .iron = {std::vector<std::string>{"tower_build_barrack", "tower_build_mage", "tower_mech"},
+         .iron = {std::vector<std::string>{towers::BUILD_BARRACK, towers::BUILD_MAGE, towers::MECH},
                   std::vector<bool>{}, false, 4}});
   }
 
