@@ -651,8 +651,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (!hero || !self->hps) co_return;
   Hps& h = *self->hps;
   while (true) {
+    // At least heal_every seconds since the last heal: so many hit points a second, exactly.
     if (is_alive(hero) && hero->health &&
-        zframe::time_exceeded(store->tick_ts - h.ts, h.heal_every)) {
+        zframe::time_reached(store->tick_ts - h.ts, h.heal_every)) {
       h.ts = store->tick_ts;
       hero->health->hp =
           std::clamp(hero->health->hp.value_or(0) + h.heal_max, 0.0, hero->health->hp_max.value());

@@ -75,6 +75,14 @@ Attack& blow(Attack& a, double damage_min, double damage_max, double hit_time) {
   return a;
 }
 
+TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys) {
+  TweenProp p;
+  p.sprite_id = SpriteIds{};
+  p.sprite_id.push_back(sprite_id);
+  p.keys = std::move(keys);
+  return p;
+}
+
 // Sprite i playing the animations of `prefix`, starting on `name`.
 Sprite& animated(File& f, const EntityPtr& e, int i, std::string prefix, std::string name) {
   Sprite& s = nth(f, e, i);

@@ -36,6 +36,9 @@ void level_one(const EntityPtr& h);
 // A melee blow at blockable ground enemies off the cliffs.
 Attack& blow(Attack& a, double damage_min, double damage_max, double hit_time);
 
+// A tween property of sprite `sprite_id` through the given keys.
+TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys);
+
 // Sprite i playing the animations of `prefix`, starting on `name`.
 Sprite& animated(templates::File& f, const EntityPtr& e, int i, std::string prefix,
                  std::string name);
