@@ -30,6 +30,7 @@
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
 #include "vh2/game_scripts.h"
+#include "vh2/heroes/hero_components.h"
 #include "vh2/heroes/scripts_heroes.h"
 
 namespace scripts {
@@ -156,7 +157,7 @@ bool rush_target_ok(const Entity* self, const MinotaurRush& rush, Entity* e) {
   const NavPath& n = *e->nav_path;
   if (path_db.nodes_to_goal(n.pi, n.ni).first <= rush.nodes_limit) return false;
   const double d = bullet_parts::dist(pos_of(self), pos_of(e));
-  const double t = d / (self->motion->max_speed * rush.speed_factor);
+  const double t = d / (self->motion->max_speed.value() * rush.speed_factor);
   if (!path_db.is_node_valid(n.pi, n.ni)) return false;
   if (!path_db.is_node_valid(n.pi, n.ni + path_db.predict_enemy_node_advance(*e, t))) return false;
   std::optional<utils::SlotPosition> slot = utils::melee_slot_position(*self, *e, 1);
@@ -202,7 +203,7 @@ zcore::Co<Pass> y_bull_rush(Store* store, Entity* self, const EntityPtr& dust) {
   utils::unblock_target(store, *self);
   if (self->health_bar) self->health_bar->hidden = true;
   script_utils::hold_push(self, RUSH_HOLD, script_utils::Shield{F_ALL, 0, true});
-  self->motion->max_speed *= r.speed_factor;
+  self->motion->max_speed = self->motion->max_speed.value() * r.speed_factor;
   const std::vector<std::string> names = slot->animations.value_or(std::vector<std::string>{});
   auto anim = [&names](size_t i, const char* fallback) {
     return i < names.size() ? names[i] : std::string(fallback);
@@ -256,7 +257,7 @@ zcore::Co<Pass> y_bull_rush(Store* store, Entity* self, const EntityPtr& dust) {
   }
   if (self->health_bar) self->health_bar->hidden = false;
   script_utils::hold_pop(self, RUSH_HOLD);
-  self->motion->max_speed /= r.speed_factor;
+  self->motion->max_speed = self->motion->max_speed.value() / r.speed_factor;
   slot->ts = store->tick_ts;
   gain(self, "bullrush");
   co_await utils::y_animation_wait(self);
@@ -461,7 +462,8 @@ void queue(Entity* self, Store* store, bool insertion) {
   script_utils::stun_inc(t.get());
   Sprite* s = utils::first_sprite(self);
   if (!s) return;
-  if (const std::string* n = mod_parts::by_size(s->size_names, *t)) s->name = *n;
+  if (const std::string* n = mod_parts::by_size(s->size_names, *t))
+    s->prefix = s->prefix.value_or("") + "_" + *n;
   const Modifier& m = *self->modifier;
   if (std::optional<Point> o = mod_parts::named_point(m.custom_offsets, t->template_name)) {
     s->offset = *o;

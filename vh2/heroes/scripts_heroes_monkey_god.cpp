@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/components/mod_values.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
 #include "all/script_utils.h"
@@ -98,8 +99,8 @@ zcore::Co<void> y_cloud(Store* store, Entity* self, const EntityPtr& trail) {
   self->nav_rally->new_ = false;
   utils::unblock_target(store, *self);
   script_utils::hold_push(self, CLOUD_HOLD, script_utils::Shield{F_ALL, DAMAGE_ALL, false});
-  const double speed = self->motion->max_speed;
-  self->motion->max_speed += cw.extra_speed;
+  const double speed = self->motion->max_speed.value();
+  self->motion->max_speed = speed + cw.extra_speed;
   if (self->unit) self->unit->marker_hidden = true;
   if (self->health_bar) self->health_bar->hidden = true;
   play_events(self, "change_rally_point");

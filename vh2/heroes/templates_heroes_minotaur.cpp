@@ -198,7 +198,10 @@ void minotaur_companions(File& f) {
   buff->get<PriestBlessing>()->extra_damage = 0.25;
   still(buff, "minotaur_towerBuff_base_0001").z = Z_DECALS;
   {
-    Sprite& s = templates::animation(buff, "decal_minotaur_roaroffury_horns", 2);
+    Sprite& s = templates::nth(f, buff, 2);
+    s.animated = true;
+    s.prefix.reset();
+    s.name = "decal_minotaur_roaroffury_horns";
     s.loop = true;
   }
   {

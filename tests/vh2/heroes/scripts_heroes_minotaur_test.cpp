@@ -126,11 +126,11 @@ TEST_P(Minotaur, DoomSpinNeedsACrowdAndStrikesExactlyThoseFoundBeforeItsWindUp) 
   EXPECT_NE(playing(*h), "spin") << "one enemy is no crowd";
   EXPECT_TRUE(collect(b, *first, 0.5).empty());
 
-  EntityPtr second = creep(b, 29);
+  EntityPtr second = creep(b, 33);
   ASSERT_GE(until(b, 1, [&] { return playing(*h) == "spin"; }), 0);
   // One walks away during the wind-up, one arrives: the list stands.
   *second->pos = Point{40, 100};
-  EntityPtr late = creep(b, 31);
+  EntityPtr late = creep(b, 34);
   std::map<int, int> hits;
   run(b, 1, [&] {
     for (const EntityPtr& e : {first, second, late})
@@ -187,10 +187,16 @@ TEST_P(Minotaur, BullRushSkipsEnemiesNearTheirGoalAndHitsEachOnTheWayOnce) {
   EntityPtr between = creep(b, 15, "{heading = {}}");
   std::vector<double> on_target, on_between;
   bool held = false;
+  std::optional<Point> ended, rally_then;
   run(b, 3, [&] {
     for (double v : damage_values_to(b, *target)) on_target.push_back(v);
     for (double v : damage_values_to(b, *between)) on_between.push_back(v);
-    held = held || (h->vis->bans == F_ALL && h->health->ignore_damage);
+    const bool now = h->vis->bans == F_ALL && h->health->ignore_damage;
+    if (held && !now && !ended) {
+      ended = pos_of(h);
+      rally_then = h->nav_rally->pos;
+    }
+    held = held || now;
   });
   EXPECT_TRUE(held) << "untargetable and out of harm while he runs";
   ASSERT_EQ(on_between.size(), 1u) << "struck once on the way";
@@ -200,9 +206,10 @@ TEST_P(Minotaur, BullRushSkipsEnemiesNearTheirGoalAndHitsEachOnTheWayOnce) {
   EXPECT_GE(on_target.back(), 30) << "the final blow";
   EXPECT_LE(on_target.back(), 90);
   EXPECT_GE(count_of(b, "mod_minotaur_stun"), 1);
-  EXPECT_DOUBLE_EQ(h->nav_rally->pos.x, pos_of(h).x) << "his rally point is where he stopped";
-  EXPECT_LT(pos_of(h).x, 150);
-  EXPECT_DOUBLE_EQ(h->motion->max_speed, 90);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(*rally_then, *ended) << "his rally point is where he stopped";
+  EXPECT_LT(ended->x, 120);
+  EXPECT_DOUBLE_EQ(h->motion->max_speed.value(), 90);
   EXPECT_EQ(h->vis->bans & F_BLOCK, F_BLOCK) << "the other hold stays";
   EXPECT_NE(h->vis->bans, F_ALL);
   EXPECT_FALSE(h->health->ignore_damage);
@@ -213,15 +220,16 @@ TEST_P(Minotaur, BullRushSkipsEnemiesNearTheirGoalAndHitsEachOnTheWayOnce) {
 TEST_P(Minotaur, MazeHoldsTheForemostEnemyThenPutsItBesideHimStunned) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = minotaur(b, {230, 105}, kAll, 4);
+  EntityPtr h = minotaur(b, {230, 105}, kAll);
   EntityPtr slow = entity_db.create_entity("mod_giant_slow");
   EntityPtr e = enemy_at(b, "enemy_desert_raider", 45);
-  const uint32_t own_bans = e->vis->bans;
   slow->modifier->target_id = e->id;
   slow->modifier->duration = 100;
   b.insert(slow);
-  b.ticks(1);
+  b.ticks(2);
   ASSERT_EQ(count_of(b, "mod_giant_slow"), 1);
+  const uint32_t own_bans = e->vis->bans;
+  h->timed_attacks->list[3].disabled = false;
   ASSERT_GE(until(b, 1, [&] { return count_of(b, "mod_minotaur_daedalus") > 0; }), 0);
   b.ticks(1);
   const double cast = b.store->tick_ts;
@@ -241,15 +249,18 @@ TEST_P(Minotaur, MazeHoldsTheForemostEnemyThenPutsItBesideHimStunned) {
   // Stunned `duration` (2 s) after its arrival, 1.5 s after the cast.
   const double freed = until(b, 3, [&] { return !utils::is_stunned(e.get()); });
   EXPECT_NEAR(freed - cast, 1.5 + 2, 3 * tick());
+  b.ticks(1);
   EXPECT_EQ(count_of(b, "mod_minotaur_daedalus"), 0);
 }
 
 TEST_P(Minotaur, AMazeRemovedBeforeTheMoveEndsGivesTheEnemyBackWhole) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = minotaur(b, {230, 105}, kAll, 4);
+  EntityPtr h = minotaur(b, {230, 105}, kAll);
   EntityPtr e = enemy_at(b, "enemy_desert_raider", 45);
+  b.ticks(1);
   const uint32_t own_bans = e->vis->bans;
+  h->timed_attacks->list[3].disabled = false;
   ASSERT_GE(until(b, 1, [&] { return count_of(b, "mod_minotaur_daedalus") > 0; }), 0);
   run(b, 0.8);
   ASSERT_TRUE(e->health_bar->hidden);

@@ -15,6 +15,7 @@
 #include "all/script_utils.h"
 #include "all/signals.h"
 #include "all/utils.h"
+#include "all/utils_blocking.h"
 #include "all/utils_unit.h"
 #include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
@@ -35,7 +36,7 @@ class MonkeyGod : public hero_test::HeroRoadTest {
  protected:
   void SetUp() override {
     HeroRoadTest::SetUp();
-    battle_setup::load_assets({"go_hero_monkey_god"}, false);
+    battle_setup::load_assets({"go_hero_monkey_god", "go_hero_van_helsing"}, false);
   }
   // The monkey god at level 10, his skills ready at once; melee slots not in `melee` are off.
   EntityPtr god(Battle& b, Point at, const std::map<std::string, int>& skills,
@@ -117,7 +118,7 @@ TEST_P(MonkeyGod, FarPointsAndRoutesOverWaterAreReachedByCloudNearLandOnesOnFoot
     run(b, 4, [&] {
       clouded = clouded || on_cloud(*h);
       shielded = shielded || (h->vis->bans == F_ALL && h->health->immune_to == DAMAGE_ALL);
-      fastest = std::max(fastest, h->motion->max_speed);
+      fastest = std::max(fastest, h->motion->max_speed.value());
     });
     EXPECT_EQ(clouded, c.cloud);
     EXPECT_EQ(shielded, c.cloud) << "untargetable and immune to every damage on the cloud";
@@ -125,7 +126,7 @@ TEST_P(MonkeyGod, FarPointsAndRoutesOverWaterAreReachedByCloudNearLandOnesOnFoot
     EXPECT_NEAR(pos_of(h).x, c.to.x, 1e-6);
     EXPECT_FALSE(on_cloud(*h));
     EXPECT_EQ(h->health->immune_to, 0u);
-    EXPECT_DOUBLE_EQ(h->motion->max_speed, 90);
+    EXPECT_DOUBLE_EQ(h->motion->max_speed.value(), 90);
     EXPECT_FALSE(h->health_bar->hidden);
     grid_db.set_cell_type(350, 140, TERRAIN_LAND);
   }
@@ -157,7 +158,7 @@ TEST_P(MonkeyGod, TheSpinningPoleWantsTwoEnemiesWithinItsRadius) {
   bool spun = false;
   run(b, 1.5, [&] { spun = spun || playing(*h).rfind("pole", 0) == 0; });
   EXPECT_FALSE(spun) << "one enemy is no crowd";
-  creep(b, 28);
+  creep(b, 33);
   run(b, 1.5, [&] { spun = spun || playing(*h).rfind("pole", 0) == 0; });
   EXPECT_TRUE(spun);
 }
