@@ -462,8 +462,7 @@ void queue(Entity* self, Store* store, bool insertion) {
   script_utils::stun_inc(t.get());
   Sprite* s = utils::first_sprite(self);
   if (!s) return;
-  if (const std::string* n = mod_parts::by_size(s->size_names, *t))
-    s->prefix = s->prefix.value_or("") + "_" + *n;
+  if (const std::string* n = mod_parts::by_size(s->size_names, *t)) s->name = *n;
   const Modifier& m = *self->modifier;
   if (std::optional<Point> o = mod_parts::named_point(m.custom_offsets, t->template_name)) {
     s->offset = *o;

@@ -143,9 +143,10 @@ void minotaur_companions(File& f) {
   {
     Sprite& s = sprite(maze);
     s.animated = true;
+    // The stun's loop of the target's size ("stun_small_loop", "stun_big_loop").
     s.prefix = "stun";
-    s.name = "loop";
-    s.size_names = std::vector<std::string>{"small", "big", "big"};
+    s.name = "small_loop";
+    s.size_names = std::vector<std::string>{"small_loop", "big_loop", "big_loop"};
     s.loop = true;
     s.hidden = true;
   }
