@@ -2570,6 +2570,14 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   if (!figure(img, shape, t, look, p, m))
     fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, look.body);
   if (has(n, "_water") && (shape == "fishman" || shape == "shell")) under_water(img, m);
+  // The monkey god's cloud under his feet while he rides it.
+  if (shape == "humanoid" && p.action.rfind("cloud", 0) == 0) {
+    const Xform c = Xform::make(w / 2.0, h * 0.9, 1, 0);
+    const Rgba puff = rgb(246, 248, 255);
+    fill_ellipse(img, c, 0, 0, w * 0.34, h * 0.07, puff);
+    fill_ellipse(img, c, -w * 0.17, -h * 0.04, w * 0.15, h * 0.08, puff);
+    fill_ellipse(img, c, w * 0.15, -h * 0.05, w * 0.17, h * 0.09, puff);
+  }
   // The see-through ones keep no hard outline.
   if (shape != "ghost" && shape != "lightning" && !has(n, "phantom"))
     outline(img, with_alpha(kInk, m.alpha), look.size == 2 ? 2 : 1);
