@@ -324,14 +324,8 @@ bool insert(Entity* self, Store* store, MainScript* script) {
   p.boars.clear();
   p.falcons.clear();
   hero_frame::insert(self, store, script);
-  if (hero_frame::learned(self, "regeneration")) {
-    if (EntityPtr aura = entity_db.create_entity("aura_beastmaster_regeneration");
-        aura && aura->aura) {
-      aura->aura->source_id = self->id;
-      aura->aura->ts = store->tick_ts;
-      script_utils::queue_insert(store, aura);
-    }
-  }
+  if (hero_frame::learned(self, "regeneration"))
+    hero_frame::add_aura(store, self, "aura_beastmaster_regeneration");
   return true;
 }
 

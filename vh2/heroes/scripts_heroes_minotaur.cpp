@@ -42,12 +42,6 @@ using utils::is_alive;
 using utils::is_dead;
 using utils::pos_of;
 
-// Waits `seconds` of battle time whatever happens to the unit.
-zcore::Co<void> y_until(Store* store, double seconds) {
-  const double from = store->tick_ts;
-  while (!zframe::time_reached(store->tick_ts - from, seconds)) co_await zcore::yield();
-}
-
 // A whole number drawn between the bounds.
 double draw(double lo, double hi) {
   const int a = static_cast<int>(lo), b = static_cast<int>(hi);
@@ -72,7 +66,8 @@ constexpr int DOOMSPIN = 1, ROAR = 2, RUSH = 3, MAZE = 4;
 constexpr std::string_view RUSH_HOLD = "minotaur_rush";
 
 void gain(Entity* self, const std::string& key) {
-  if (HeroSkill* s = hero_frame::learned(self, key)) script_utils::hero_gain_xp_from_skill(self, *s);
+  if (HeroSkill* s = hero_frame::learned(self, key))
+    script_utils::hero_gain_xp_from_skill(self, *s);
 }
 
 // The axe spun at the enemies round him: only for `min_count` of them, and only those found
@@ -80,9 +75,9 @@ void gain(Entity* self, const std::string& key) {
 zcore::Co<Pass> y_doom_spin(Store* store, Entity* self) {
   Attack* slot = hero_frame::timed_attack(self, DOOMSPIN);
   if (!slot || !hero_frame::ready(store, *slot)) co_return Pass::Next;
-  std::optional<utils::EntityList> found = utils::find_enemies_in_range(
-      store->entities, pos_of(self), slot->min_range.value_or(0), slot->max_range.value_or(0),
-      slot->vis_flags, slot->vis_bans);
+  std::optional<utils::EntityList> found =
+      utils::find_enemies_in_range(store->entities, pos_of(self), slot->min_range.value_or(0),
+                                   slot->max_range.value_or(0), slot->vis_flags, slot->vis_bans);
   if (!found || static_cast<int>(found->size()) < slot->min_count.value_or(1)) {
     script_utils::delay_attack(store, slot, 0.2);
     co_return Pass::Next;
@@ -142,7 +137,8 @@ zcore::Co<Pass> y_roar(Store* store, Entity* self) {
     }
     script_utils::queue_insert(store, fx);
   }
-  for (const EntityPtr& t : towers) bullet_parts::queue_mod(store, slot->mod.value_or(""), t->id, std::nullopt);
+  for (const EntityPtr& t : towers)
+    bullet_parts::queue_mod(store, slot->mod.value_or(""), t->id, std::nullopt);
   co_await script_utils::y_hero_animation_wait(self);
   if (fx)
     if (Sprite* s = utils::first_sprite(fx.get())) s->hidden = true;
@@ -246,7 +242,8 @@ zcore::Co<Pass> y_bull_rush(Store* store, Entity* self, const EntityPtr& dust) {
   if (dust && dust->particle_system) dust->particle_system->emit = false;
   utils::animation_start(self, anim(2, "rush_end"), pos_of(target).x < pos_of(self).x,
                          store->tick_ts, utils::Loop(false), 1);
-  co_await y_until(store, 5.0 / FPS);
+  bool waited = co_await utils::y_wait(store, 5.0 / FPS);
+  (void)waited;
   if (!interrupted && script_utils::in_battle(store, target->id)) {
     hit(store, self, target, slot->damage_type.value_or(DAMAGE_PHYSICAL), slot->damage_min.value(),
         slot->damage_max.value());
@@ -485,7 +482,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   const MinotaurMazeDest to = *dest;
   mod_parts::follow(self, *t);
   decal(store, pos_of(t));
-  co_await y_until(store, 0.5);
+  bool waited = co_await utils::y_wait(store, 0.5);
+  (void)waited;
 
   EntityPtr ghost = entity_db.create_entity("daedalus_enemy_decal");
   if (ghost) {
@@ -498,7 +496,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   co_await zcore::yield();
   if (!state_of(self).ended) mod_parts::hide_target(store, self, *t);
-  co_await y_until(store, 0.5);
+  waited = co_await utils::y_wait(store, 0.5);
 
   if (state_of(self).ended) co_return;
   if (t->nav_path) {
@@ -516,7 +514,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     }
   }
   decal(store, *t->pos);
-  co_await y_until(store, 0.5);
+  waited = co_await utils::y_wait(store, 0.5);
+  (void)waited;
 
   if (state_of(self).ended) co_return;
   if (ghost && script_utils::in_battle(store, ghost->id)) script_utils::queue_remove(store, ghost);

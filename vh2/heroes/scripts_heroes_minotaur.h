@@ -39,8 +39,8 @@ struct MinotaurMaze {
 };
 
 // On the minotaur, the roar of fury: the tower templates it never buffs and its scream effect.
-#define MINOTAUR_ROAR_FIELDS(F)                       \
-  F(std::vector<std::string>, excluded_templates)     \
+#define MINOTAUR_ROAR_FIELDS(F)                   \
+  F(std::vector<std::string>, excluded_templates) \
   F(std::string, shoot_fx, "fx_minotaur_roarofury_scream")
 struct MinotaurRoar {
   MINOTAUR_ROAR_FIELDS(VH_MEMBER)

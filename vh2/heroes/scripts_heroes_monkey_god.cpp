@@ -46,7 +46,8 @@ constexpr int ANGRY = 1;
 // Ground his cloud takes him over.
 constexpr int CLOUD_TERRAINS = TERRAIN_WATER | TERRAIN_SHALLOW | TERRAIN_NOWALK;
 
-void play_events(const Entity* self, const std::string& key, const sound::SoundOptions* o = nullptr) {
+void play_events(const Entity* self, const std::string& key,
+                 const sound::SoundOptions* o = nullptr) {
   if (!self->sound_events) return;
   const SoundEvents& se = *self->sound_events;
   if (key == "change_rally_point") {
@@ -86,7 +87,8 @@ bool by_cloud(const Entity* self, const CloudWalk& cw) {
 }
 
 // Plays the animation once with the modifiers' sprites hidden meanwhile.
-zcore::Co<void> y_play_bare(Store* store, Entity* self, std::string name, std::optional<bool> flip) {
+zcore::Co<void> y_play_bare(Store* store, Entity* self, std::string name,
+                            std::optional<bool> flip) {
   script_utils::hide_modifiers(store, self, true);
   co_await utils::y_animation_play(self, name, flip, store->tick_ts, 1, 1);
   script_utils::show_modifiers(store, self, true);
@@ -130,11 +132,10 @@ zcore::Co<void> y_cloud(Store* store, Entity* self, const EntityPtr& trail) {
     }
     utils::set_destination(self, to);
     utils::animation_start(self, loop, to.x < pos_of(self).x, store->tick_ts, utils::Loop(true), 1);
-    bool redirected = false;
     while (true) {
+      // A newer order: the travel starts over toward it, with its waypoints.
       if (self->nav_rally->new_) {
         self->nav_rally->new_ = false;
-        redirected = true;
         break;
       }
       const bool arrived = utils::walk(self, store->tick_length);
@@ -142,7 +143,6 @@ zcore::Co<void> y_cloud(Store* store, Entity* self, const EntityPtr& trail) {
       self->motion->speed = Point{0, 0};
       if (arrived) break;
     }
-    (void)redirected;
   }
 
   if (trail && trail->particle_system) trail->particle_system->emit = false;
@@ -312,14 +312,8 @@ void level_up(Entity* self, Store*, bool initial) {
 
 bool insert(Entity* self, Store* store, MainScript* script) {
   if (!hero_frame::insert(self, store, script)) return false;
-  if (!hero_frame::learned(self, "divinenature")) return true;
-  if (EntityPtr a = entity_db.create_entity("aura_monkey_god_divinenature"); a && a->aura) {
-    a->aura->source_id = self->id;
-    a->aura->ts = store->tick_ts;
-    if (!a->pos) a->pos.emplace();
-    *a->pos = pos_of(self);
-    script_utils::queue_insert(store, a);
-  }
+  if (hero_frame::learned(self, "divinenature"))
+    hero_frame::add_aura(store, self, "aura_monkey_god_divinenature");
   return true;
 }
 
@@ -360,8 +354,8 @@ bool insert(Entity* self, Store* store, MainScript*) {
   if (Sprite* s = utils::first_sprite(self)) {
     s->ts = store->tick_ts;
     Point o = t->unit ? t->unit->mod_offset : Point{};
-    if (std::optional<Point> c = mod_parts::named_point(self->modifier->custom_offsets,
-                                                        t->template_name)) {
+    if (std::optional<Point> c =
+            mod_parts::named_point(self->modifier->custom_offsets, t->template_name)) {
       o = Point{o.x + c->x, o.y + c->y};
     }
     if (mod_parts::flipped(*t)) o.x = -o.x;

@@ -14,12 +14,12 @@ class EntityDb;
 // water, shallow water or no-walk ground) is reached on it, `extra_speed` faster, with its start,
 // loop and end animations; on it his hit and modifier points are `hit_offset` and `mod_offset`,
 // and its landing sound comes `end_sound_delay` seconds after the landing starts.
-#define CLOUD_WALK_FIELDS(F)                                                    \
-  F(double, min_distance, 300)                                                  \
-  F(double, extra_speed, 90)                                                    \
+#define CLOUD_WALK_FIELDS(F)                                                        \
+  F(double, min_distance, 300)                                                      \
+  F(double, extra_speed, 90)                                                        \
   F(std::vector<std::string>, animations, "cloud_start", "cloud_loop", "cloud_end") \
-  F(Point, hit_offset, 0, 60)                                                   \
-  F(Point, mod_offset, 0, 64)                                                   \
+  F(Point, hit_offset, 0, 60)                                                       \
+  F(Point, mod_offset, 0, 64)                                                       \
   F(double, end_sound_delay, 14.0 / 30)
 struct CloudWalk {
   CLOUD_WALK_FIELDS(VH_MEMBER)
@@ -27,8 +27,8 @@ struct CloudWalk {
 };
 
 // On the palm modifier: the stun every palmed enemy gets (its template and seconds).
-#define MONKEY_PALM_FIELDS(F)                      \
-  F(std::string, stun_mod, "mod_shock_and_awe")    \
+#define MONKEY_PALM_FIELDS(F)                   \
+  F(std::string, stun_mod, "mod_shock_and_awe") \
   F(double, stun_duration, 1)
 struct MonkeyPalm {
   MONKEY_PALM_FIELDS(VH_MEMBER)

@@ -107,9 +107,8 @@ void minotaur_hero(File& f) {
   roar.mod = "mod_minotaur_roaroffury";
   roar.sound = "HeroMinotaurRoarOfFury";
   roar.disabled = true;
-  h->get<MinotaurRoar>()->excluded_templates = {"tower_barrack_1", "tower_barrack_2",
-                                                "tower_barrack_3", "tower_assassin",
-                                                "tower_templar"};
+  h->get<MinotaurRoar>()->excluded_templates = {
+      "tower_barrack_1", "tower_barrack_2", "tower_barrack_3", "tower_assassin", "tower_templar"};
 
   Attack rush = f.attack("custom_attack");
   rush.animations = std::vector<std::string>{"rush_start", "rush_loop", "rush_end"};

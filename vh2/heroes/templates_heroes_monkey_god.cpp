@@ -57,18 +57,18 @@ void monkey_god_hero(File& f) {
     const std::vector<double> lo{8, 10, 11, 13, 14, 15, 17, 18, 20, 21};
     const std::vector<double> hi{16, 18, 21, 23, 26, 29, 31, 34, 36, 39};
     h->hero->level_stats = {
-        {"hp_max", hp},     {"regen_health", regen},   {"armor", armor},
+        {"hp_max", hp},           {"regen_health", regen},  {"armor", armor},
         {"melee_damage_min", lo}, {"melee_damage_max", hi},
     };
   }
   level_one(h);
 
-  skill(f, h, "spinningpole", 1, 76, {3, 3, 3}, 7, {{"loops", {2, 3, 4}}, {"damage", {16, 23, 27}}});
+  skill(f, h, "spinningpole", 1, 76, {3, 3, 3}, 7,
+        {{"loops", {2, 3, 4}}, {"damage", {16, 23, 27}}});
   skill(f, h, "tetsubostorm", 2, 77, {2, 2, 2}, 15, {{"damage", {110.0 / 3, 60, 260.0 / 3}}});
   skill(f, h, "monkeypalm", 3, 78, {1, 1, 1}, 120,
         {{"stun_duration", {1, 2, 3}}, {"silence_duration", {5, 10, 15}}});
-  skill(f, h, "angrygod", 4, 79, {2, 2, 2}, 15,
-        {{"received_damage_factor", {1.25, 1.45, 1.65}}});
+  skill(f, h, "angrygod", 4, 79, {2, 2, 2}, 15, {{"received_damage_factor", {1.25, 1.45, 1.65}}});
   skill(f, h, "divinenature", 5, 80, {1, 2, 3}, 0,
         {{"hp", {1, 1, 3}}, {"cooldown", {fts(10), fts(5), fts(10)}}});
 

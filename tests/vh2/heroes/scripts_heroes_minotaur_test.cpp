@@ -26,8 +26,8 @@ using battle_test::Battle;
 using battle_test::count_of;
 using utils::pos_of;
 
-const std::map<std::string, int> kAll = {{"bullrush", 3},     {"bloodaxe", 3}, {"daedalusmaze", 1},
-                                         {"roaroffury", 2},   {"doomspin", 1}};
+const std::map<std::string, int> kAll = {
+    {"bullrush", 3}, {"bloodaxe", 3}, {"daedalusmaze", 1}, {"roaroffury", 2}, {"doomspin", 1}};
 
 class Minotaur : public hero_test::HeroRoadTest {
  protected:
@@ -38,8 +38,8 @@ class Minotaur : public hero_test::HeroRoadTest {
   }
   // The minotaur at level 10 with the skills given, every timed skill but `keep` switched off
   // and, unless `fight`, his blows too.
-  EntityPtr minotaur(Battle& b, Point at, const std::map<std::string, int>& skills,
-                     int keep = 0, bool fight = false) {
+  EntityPtr minotaur(Battle& b, Point at, const std::map<std::string, int>& skills, int keep = 0,
+                     bool fight = false) {
     EntityPtr h = hero(b, "hero_minotaur", at, 10, skills);
     // Every skill ready at once.
     for (size_t i = 0; i < h->timed_attacks->list.size(); ++i) {
@@ -50,14 +50,6 @@ class Minotaur : public hero_test::HeroRoadTest {
     if (!fight)
       for (Attack& a : h->melee->attacks) a.disabled = true;
     return h;
-  }
-  EntityPtr enemy_at(Battle& b, const std::string& tpl, int ni) {
-    EntityPtr e = entity_db.create_entity(tpl);
-    e->nav_path->ni = ni;
-    *e->pos = path_db.node_pos(1, e->nav_path->spi, ni);
-    b.insert(e);
-    b.ticks(1);
-    return e;
   }
   // Every damage record queued for the target over the ticks run, by value.
   static std::vector<double> collect(Battle& b, const Entity& target, double seconds) {
@@ -84,8 +76,8 @@ TEST_P(Minotaur, TemplatesHoldTheirNumbersAndTheLevelUpWritesTheSkills) {
     int i;
     double cooldown, min_range, max_range;
   };
-  for (const Slot& s : {Slot{1, 16, 0, 75}, Slot{2, 30, 0, 0}, Slot{3, 10, 150, 350},
-                        Slot{4, 15, 200, 9000}}) {
+  for (const Slot& s :
+       {Slot{1, 16, 0, 75}, Slot{2, 30, 0, 0}, Slot{3, 10, 150, 350}, Slot{4, 15, 200, 9000}}) {
     SCOPED_TRACE(s.i);
     const Attack& a = t->timed_attacks->list.at(static_cast<size_t>(s.i - 1));
     EXPECT_DOUBLE_EQ(a.cooldown.value(), s.cooldown);
@@ -106,8 +98,7 @@ TEST_P(Minotaur, TemplatesHoldTheirNumbersAndTheLevelUpWritesTheSkills) {
   EXPECT_DOUBLE_EQ(h->timed_attacks->list[2].damage_max.value(), 90);
   EXPECT_DOUBLE_EQ(h->get<MinotaurRush>()->run_damage_min, 20);
   EXPECT_DOUBLE_EQ(entity_db.get_template("mod_minotaur_stun")->modifier->duration.value(), 4);
-  EXPECT_DOUBLE_EQ(entity_db.get_template("mod_minotaur_daedalus")->modifier->duration.value(),
-                   2);
+  EXPECT_DOUBLE_EQ(entity_db.get_template("mod_minotaur_daedalus")->modifier->duration.value(), 2);
   EXPECT_DOUBLE_EQ(
       entity_db.get_template("mod_minotaur_roaroffury")->get<PriestBlessing>()->extra_damage, 0.5);
   // Only the blood axe follows a level-up in battle.

@@ -28,8 +28,10 @@ using battle_test::Battle;
 using battle_test::count_of;
 using utils::pos_of;
 
-const std::map<std::string, int> kAll = {{"spinningpole", 1}, {"tetsubostorm", 1},
-                                         {"monkeypalm", 1},   {"angrygod", 1},
+const std::map<std::string, int> kAll = {{"spinningpole", 1},
+                                         {"tetsubostorm", 1},
+                                         {"monkeypalm", 1},
+                                         {"angrygod", 1},
                                          {"divinenature", 1}};
 
 class MonkeyGod : public hero_test::HeroRoadTest {
@@ -50,14 +52,6 @@ class MonkeyGod : public hero_test::HeroRoadTest {
         a.disabled = true;
     }
     return h;
-  }
-  EntityPtr enemy_at(Battle& b, const std::string& tpl, int ni) {
-    EntityPtr e = entity_db.create_entity(tpl);
-    e->nav_path->ni = ni;
-    *e->pos = path_db.node_pos(1, e->nav_path->spi, ni);
-    b.insert(e);
-    b.ticks(1);
-    return e;
   }
   static bool on_cloud(const Entity& h) {
     return script_utils::is_held(&h, scripts::hero_monkey_god::CLOUD_HOLD);
@@ -191,10 +185,9 @@ TEST_P(MonkeyGod, ThePalmStunsEveryoneAndSilencesSpellcastersCountedWithOtherSil
   EntityPtr caster = enemy_at(b, "enemy_shaman_priest", 20);
   EntityPtr brute = enemy_at(b, "enemy_desert_raider", 40);
   std::vector<int> applied;
-  signals::Handle sh = signals::register_handler(
-      SGN_MOD_APPLIED, [&](EntityPtr m, EntityPtr t) {
-        if (m && m->template_name == "mod_monkey_god_palm" && t) applied.push_back(t->id);
-      });
+  signals::Handle sh = signals::register_handler(SGN_MOD_APPLIED, [&](EntityPtr m, EntityPtr t) {
+    if (m && m->template_name == "mod_monkey_god_palm" && t) applied.push_back(t->id);
+  });
   for (const EntityPtr& e : {caster, brute}) {
     EntityPtr palm = entity_db.create_entity("mod_monkey_god_palm");
     palm->modifier->target_id = e->id;
