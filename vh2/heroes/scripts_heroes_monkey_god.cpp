@@ -107,6 +107,8 @@ zcore::Co<void> y_cloud(Store* store, Entity* self, const EntityPtr& trail) {
   if (self->health_bar) self->health_bar->hidden = true;
   play_events(self, "change_rally_point");
   play_events(self, "cloud_start");
+  script_utils::logger().debug("%s (%s) rides the cloud to %s,%s", self->template_name, self->id,
+                               self->nav_rally->pos.x, self->nav_rally->pos.y);
 
   const bool left = self->nav_rally->pos.x < pos_of(self).x;
   co_await y_play_bare(store, self, nth(cw.animations, 0, "cloud_start"), left);
@@ -161,6 +163,8 @@ zcore::Co<void> y_cloud(Store* store, Entity* self, const EntityPtr& trail) {
     self->unit->mod_offset = mod_offset;
   }
   if (self->health_bar) self->health_bar->hidden = false;
+  script_utils::logger().debug("%s (%s) lands at %s,%s", self->template_name, self->id,
+                               pos_of(self).x, pos_of(self).y);
 }
 
 // Every pending rally order, by cloud or on foot; true (the pass ends) when a walk reported an
