@@ -10,6 +10,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/grid_db.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/utils.h"
@@ -206,6 +207,52 @@ TEST_P(Minotaur, BullRushSkipsEnemiesNearTheirGoalAndHitsEachOnTheWayOnce) {
   EXPECT_FALSE(h->health->ignore_damage);
   script_utils::hold_pop(h.get(), "other");
   EXPECT_EQ(h->vis->bans, entity_db.get_template("hero_minotaur")->vis->bans);
+}
+
+TEST_P(Minotaur, BullRushWantsGroundHeMayStandOnAndStopsWithoutItsBlowWhenItIsLost) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  // Ground beside a target at x: both its slots.
+  auto slots = [](double x, int terrain) {
+    for (double side : {-58.0, 58.0})
+      for (double dy : {-8.0, 0.0, 8.0}) grid_db.set_cell_type(x + side, 100 + dy, terrain);
+  };
+  struct Case {
+    const char* what;
+    bool water_under, no_slots, lost_on_the_way;
+  };
+  for (const Case& c : {Case{"water where it will be", true, false, false},
+                        Case{"no ground beside it", false, true, false},
+                        Case{"ground lost on the way", false, false, true}}) {
+    SCOPED_TRACE(c.what);
+    Battle b = battle();
+    EntityPtr h = minotaur(b, {250, 140}, kAll);
+    EntityPtr target = creep(b, 5, "{heading = {}}");
+    const double x = pos_of(target).x;
+    if (c.water_under) grid_db.set_cell_type(x, 100, TERRAIN_WATER);
+    if (c.no_slots) slots(x, TERRAIN_LAND | TERRAIN_NOWALK);
+    Attack& rush = h->timed_attacks->list[2];
+    rush.disabled = false;
+    std::vector<double> hits;
+    bool held = false;
+    run(b, 0.15, [&] { held = held || script_utils::is_held(h.get(), "minotaur_rush"); });
+    if (c.lost_on_the_way) {
+      ASSERT_TRUE(held) << "the rush has begun";
+      slots(x, TERRAIN_LAND | TERRAIN_NOWALK);
+    }
+    run(b, 2, [&] {
+      for (double v : damage_values_to(b, *target)) hits.push_back(v);
+      held = held || script_utils::is_held(h.get(), "minotaur_rush");
+    });
+    EXPECT_EQ(held, c.lost_on_the_way) << "charged";
+    EXPECT_TRUE(hits.empty()) << "no final blow";
+    EXPECT_FALSE(script_utils::is_held(h.get(), "minotaur_rush"));
+    if (c.lost_on_the_way) {
+      EXPECT_GT(rush.ts, 0) << "the cooldown restarts as after a whole rush";
+      EXPECT_GT(pos_of(h).x, x + 58) << "stopped short";
+    }
+    for (double gx = 0; gx < 1024; gx += 16)
+      for (double gy = 0; gy < 512; gy += 16) grid_db.set_cell_type(gx, gy, TERRAIN_LAND);
+  }
 }
 
 TEST_P(Minotaur, MazeHoldsTheForemostEnemyThenPutsItBesideHimStunned) {
