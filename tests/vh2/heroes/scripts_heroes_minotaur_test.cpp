@@ -110,6 +110,25 @@ TEST_P(Minotaur, TemplatesHoldTheirNumbersAndTheLevelUpWritesTheSkills) {
   EXPECT_DOUBLE_EQ(h->timed_attacks->list[2].damage_max.value(), 90) << "bull rush as inserted";
 }
 
+TEST_P(Minotaur, TheBloodAxeAndThePlainBlowShareOneCooldown) {
+  Battle b = battle();
+  EntityPtr h = minotaur(b, {300, 100}, kAll, 0, true);
+  h->melee->attacks[1].chance = 0.5;  // many of both in a short fight
+  EntityPtr e = creep(b, 32, "{health = {hp_max = 100000}}");
+  std::vector<std::pair<double, double>> hits;  // time, value
+  run(b, 12, [&] {
+    for (double v : damage_values_to(b, *e)) hits.emplace_back(b.store->tick_ts, v);
+  });
+  ASSERT_GE(hits.size(), 6u);
+  int axes = 0;
+  for (size_t i = 0; i < hits.size(); ++i) {
+    if (hits[i].second > 62) ++axes;  // above the plain blow's top at level 10
+    if (i > 0) EXPECT_GE(hits[i].first - hits[i - 1].first, 32.0 / 30 - 1e-6) << i;
+  }
+  EXPECT_GT(axes, 0);
+  EXPECT_LT(axes, static_cast<int>(hits.size()));
+}
+
 TEST_P(Minotaur, DoomSpinNeedsACrowdAndStrikesExactlyThoseFoundBeforeItsWindUp) {
   Battle b = battle();
   EntityPtr h = minotaur(b, {300, 100}, kAll, 1);
