@@ -8,6 +8,7 @@
 // melee. Divine nature is the beastmaster's regeneration aura under his own values.
 #include "vh2/heroes/scripts_heroes_monkey_god.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,13 @@ bool can_spinningpole(Entity* self, Store* store, Attack* attack, Entity*) {
   return near && static_cast<int>(near->size()) >= attack->min_count.value_or(1);
 }
 
+// A blow of the tetsubo storm: its damage times his damage factor, rounded up (37, 60 and 87 at
+// factor 1), the fractions kept that the common blow's whole draw would drop.
+double tetsubo_damage(Entity* self, Store*, Attack* attack, Entity*) {
+  const double factor = self && self->unit ? self->unit->damage_factor : 1;
+  return attack ? std::ceil(factor * attack->damage_max.value()) : 0;
+}
+
 Stats get_info(const Entity* e) {
   return hero_frame::get_info(e);
 }
@@ -400,6 +408,7 @@ void register_heroes_monkey_god() {
                                           .update = &hero_monkey_god::update});
   AttackTestFn::bind("scripts.hero_monkey_god.can_spinningpole",
                      &hero_monkey_god::can_spinningpole);
+  AttackDamageFn::bind("scripts.hero_monkey_god.tetsubo_damage", &hero_monkey_god::tetsubo_damage);
   family_scripts::add("mod_monkey_god_palm", {.insert = &mod_monkey_god_palm::insert,
                                               .remove = &mod_monkey_god_palm::remove});
 }

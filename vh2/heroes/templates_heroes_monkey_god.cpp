@@ -113,6 +113,7 @@ void monkey_god_hero(File& f) {
   storm.vis_bans = F_FLYING | F_CLIFF | F_BOSS;
   storm.xp_gain_factor = 5;
   storm.xp_from_skill = "tetsubostorm";
+  storm.fn_damage = AttackDamageFn::named("scripts.hero_monkey_god.tetsubo_damage");
   storm.sound = "HeroMonkeyGodTetsuboStorm";
   storm.disabled = true;
 

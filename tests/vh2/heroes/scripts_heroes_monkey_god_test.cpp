@@ -82,6 +82,10 @@ TEST_P(MonkeyGod, TemplatesHoldTheirNumbers) {
   EXPECT_DOUBLE_EQ(h->health->hp_max.value(), 300);
   EXPECT_DOUBLE_EQ(h->melee->attacks[1].damage_max.value(), 26) << "both plain blows";
   EXPECT_EQ(h->melee->attacks[2].loops, 2);
+  Attack& storm = h->melee->attacks[3];
+  ASSERT_TRUE(storm.fn_damage);
+  EXPECT_DOUBLE_EQ(storm.fn_damage(h.get(), b.store.get(), &storm, nullptr), 37)
+      << "110/3 rounded up";
   EXPECT_FALSE(h->timed_attacks->list[0].disabled);
   EXPECT_EQ(count_of(b, "aura_monkey_god_divinenature"), 1);
   Battle none = battle();
