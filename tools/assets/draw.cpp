@@ -2464,6 +2464,16 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       for (auto& px : img.px) px = c;
       return img;
     }
+    if (has(n, "minotaur_decal")) {  // the Daedalus maze's mark: a labyrinth of stone rings
+      const Xform c = Xform::make(w / 2.0, h / 2.0, 1, 0);
+      const Rgba stone = rgb(176, 150, 96), gap = rgb(92, 70, 40);
+      for (int ring = 0; ring < 4; ++ring) {
+        const double f = 1 - ring * 0.24;
+        fill_ellipse(img, c, 0, 0, w * 0.48 * f, h * 0.46 * f, ring % 2 ? gap : stone);
+      }
+      fill_rect(img, c, -w * 0.04, -h * 0.48, w * 0.04, 0, gap);  // the way in
+      return img;
+    }
     if (has(n, "price_tag")) {
       panel(img, {kInk, kGoldDark, rgb(60, 44, 30)}, false, true);
       return img;

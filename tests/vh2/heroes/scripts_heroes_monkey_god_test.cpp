@@ -192,6 +192,12 @@ TEST_P(MonkeyGod, ThePalmStunsEveryoneAndSilencesSpellcastersCountedWithOtherSil
   signals::Handle sh = signals::register_handler(SGN_MOD_APPLIED, [&](EntityPtr m, EntityPtr t) {
     if (m && m->template_name == "mod_monkey_god_palm" && t) applied.push_back(t->id);
   });
+  EntityPtr armor = entity_db.create_entity("mod_shaman_armor");
+  armor->modifier->target_id = caster->id;
+  armor->modifier->duration = 100;
+  b.insert(armor);
+  b.ticks(1);
+  ASSERT_EQ(count_of(b, "mod_shaman_armor"), 1);
   for (const EntityPtr& e : {caster, brute}) {
     EntityPtr palm = entity_db.create_entity("mod_monkey_god_palm");
     palm->modifier->target_id = e->id;
@@ -205,6 +211,7 @@ TEST_P(MonkeyGod, ThePalmStunsEveryoneAndSilencesSpellcastersCountedWithOtherSil
   EXPECT_FALSE(caster->enemy->can_do_magic);
   EXPECT_TRUE(brute->enemy->can_do_magic) << "not silenced";
   EXPECT_EQ(count_of(b, "mod_monkey_god_palm"), 1) << "the palm on the brute ends at once";
+  EXPECT_EQ(count_of(b, "mod_shaman_armor"), 0) << "the palm strips the shaman buffs";
   // A silence of another kind outlasts the palm (5 s): the caster stays silenced until it ends.
   EntityPtr silence = entity_db.create_entity("mod_van_helsing_silence");
   silence->modifier->target_id = caster->id;
