@@ -38,20 +38,13 @@ void minotaur_hero(File& f) {
   hero_voice(h, "HeroMinotaurTaunt", "HeroMinotaurTauntIntro", "HeroMinotaurDeath");
   sprite(h).prefix = "hero_minotaur";
 
-  {
-    std::vector<double> hp, armor;
-    for (int l = 0; l < 10; ++l) {
-      hp.push_back(325 + 25 * l);
-      armor.push_back(0.13 + 0.03 * l);
-    }
-    h->hero->level_stats = {
-        {"hp_max", hp},
-        {"regen_health", {23, 25, 27, 29, 30, 32, 34, 36, 38, 39}},
-        {"armor", armor},
-        {"melee_damage_min", {15, 17, 19, 21, 23, 25, 27, 29, 32, 34}},
-        {"melee_damage_max", {27, 31, 35, 39, 43, 47, 51, 55, 59, 62}},
-    };
-  }
+  h->hero->level_stats = {
+      {"hp_max", rising(325, 25)},
+      {"regen_health", {23, 25, 27, 29, 30, 32, 34, 36, 38, 39}},
+      {"armor", rising(0.13, 0.03)},
+      {"melee_damage_min", {15, 17, 19, 21, 23, 25, 27, 29, 32, 34}},
+      {"melee_damage_max", {27, 31, 35, 39, 43, 47, 51, 55, 59, 62}},
+  };
   level_one(h);
 
   skill(f, h, "bullrush", 1, 66, {2, 2, 2}, 15,

@@ -47,20 +47,13 @@ void monkey_god_hero(File& f) {
   still_at(f, h, 2, "hero_monkeyGod_shadow", v(0, 0)).hidden = true;
   sprite(h, 2).z = Z_DECALS;
 
-  {
-    std::vector<double> hp, regen, armor;
-    for (int l = 0; l < 10; ++l) {
-      hp.push_back(220 + 20 * l);
-      regen.push_back(22 + 2 * l);
-      armor.push_back(0.18 + 0.03 * l);
-    }
-    const std::vector<double> lo{8, 10, 11, 13, 14, 15, 17, 18, 20, 21};
-    const std::vector<double> hi{16, 18, 21, 23, 26, 29, 31, 34, 36, 39};
-    h->hero->level_stats = {
-        {"hp_max", hp},           {"regen_health", regen},  {"armor", armor},
-        {"melee_damage_min", lo}, {"melee_damage_max", hi},
-    };
-  }
+  h->hero->level_stats = {
+      {"hp_max", rising(220, 20)},
+      {"regen_health", rising(22, 2)},
+      {"armor", rising(0.18, 0.03)},
+      {"melee_damage_min", {8, 10, 11, 13, 14, 15, 17, 18, 20, 21}},
+      {"melee_damage_max", {16, 18, 21, 23, 26, 29, 31, 34, 36, 39}},
+  };
   level_one(h);
 
   skill(f, h, "spinningpole", 1, 76, {3, 3, 3}, 7,

@@ -56,6 +56,12 @@ void skill(File& f, const EntityPtr& h, const std::string& key, int order, int i
   h->hero->skills[key] = std::move(s);
 }
 
+std::vector<double> rising(double first, double step) {
+  std::vector<double> out;
+  for (int l = 0; l < 10; ++l) out.push_back(first + step * l);
+  return out;
+}
+
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h) {
   const LevelStats& ls = h->hero->level_stats;

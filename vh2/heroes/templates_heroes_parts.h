@@ -30,6 +30,9 @@ void hero_voice(const EntityPtr& h, const std::string& taunt, const std::string&
 void skill(templates::File& f, const EntityPtr& h, const std::string& key, int order, int icon,
            std::vector<int> cost, double xp_gain_factor, LevelStats values);
 
+// Ten values of a level table from the first one, rising by `step` a level.
+std::vector<double> rising(double first, double step);
+
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h);
 
