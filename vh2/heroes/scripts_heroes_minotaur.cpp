@@ -221,7 +221,8 @@ zcore::Co<Pass> y_bull_rush(Store* store, Entity* self, const EntityPtr& dust) {
     co_await zcore::yield();
     dest = slot_of();
     const NavPath* n = target->nav_path ? &*target->nav_path : nullptr;
-    if (!dest ||
+    // A target gone from the field (killed on the way, say) breaks the run off too.
+    if (!dest || !script_utils::in_battle(store, target->id) ||
         !grid_db.cell_is_only(dest->pos.x, dest->pos.y, self->nav_grid->valid_terrains_dest) ||
         !n || !path_db.is_node_valid(n->pi, n->ni)) {
       script_utils::logger().debug("bullrush interrupted");

@@ -152,6 +152,24 @@ TEST_P(Minotaur, DoomSpinNeedsACrowdAndStrikesExactlyThoseFoundBeforeItsWindUp) 
   EXPECT_EQ(hits[late->id], 0);
 }
 
+TEST_P(Minotaur, ADoomSpinCutInItsWindUpIsDroppedWithItsCooldownUntouched) {
+  Battle b = battle();
+  EntityPtr h = minotaur(b, {300, 100}, kAll, 1);
+  EntityPtr first = creep(b, 32);
+  EntityPtr second = creep(b, 33);
+  ASSERT_GE(until(b, 1, [&] { return playing(*h) == "spin"; }), 0);
+  rally(*h, {300, 200});
+  std::vector<double> hurt;
+  run(b, 14.0 / 30 + 0.1, [&] {
+    for (const EntityPtr& e : {first, second})
+      for (double v : damage_values_to(b, *e)) hurt.push_back(v);
+  });
+  EXPECT_TRUE(hurt.empty()) << "no effect";
+  const Attack& spin = h->timed_attacks->list[0];
+  EXPECT_LE(spin.ts + spin.cooldown.value(), b.store->tick_ts + 0.2 + 1e-9)
+      << "no cooldown: ready again at once (or 0.2 s on, retrying for a crowd)";
+}
+
 TEST_P(Minotaur, RoarBuffsEveryEligibleTowerAnywhereAndWaitsWhileNoneQualifies) {
   Battle b = battle();
   EntityPtr h = minotaur(b, {300, 140}, kAll, 2);
