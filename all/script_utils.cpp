@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "all/components/all.h"
+#include "all/components/mod_state.h"
 #include "all/level_utils.h"
 #include "all/utils.h"
 #include "all/utils_unit.h"
@@ -223,6 +224,22 @@ void stun_dec(Entity* e, bool remove_all) {
     u.is_stunned = false;
     u.stun_count = 0;
   }
+}
+
+void silence_inc(Entity* e) {
+  if (!e || !e->enemy) return;
+  e->ensure<SilenceCount>().count += 1;
+  e->enemy->can_do_magic = false;
+  e->enemy->can_accept_magic = false;
+}
+
+void silence_dec(Entity* e) {
+  if (!e || !e->enemy) return;
+  SilenceCount& c = e->ensure<SilenceCount>();
+  c.count = std::max(0, c.count - 1);
+  if (c.count > 0) return;
+  e->enemy->can_do_magic = true;
+  e->enemy->can_accept_magic = true;
 }
 
 void armor_inc(Entity* e, double amount) {

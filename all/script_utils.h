@@ -102,6 +102,12 @@ bool unit_dodges(Store* store, Entity* unit, bool ranged, Attack* attack = nullp
 void stun_inc(Entity* e);
 void stun_dec(Entity* e, bool remove_all = false);
 
+// The silence counter of an enemy: every silence pairs one inc with one dec, and the enemy can
+// cast and accept magic again only when the last one ends. Entities without `enemy` are left
+// alone.
+void silence_inc(Entity* e);
+void silence_dec(Entity* e);
+
 // Holds that shield a unit for a span, one per source ("rally", "teleport", "lethal_strike"):
 // pushing adds the bans, damage immunity and ignore flag to what the unit has (a source pushed
 // again replaces its own hold), popping takes off that source's hold only, and the unit's own

@@ -123,9 +123,7 @@ bool insert(Entity* self, Store* store, MainScript*) {
   EntityPtr t = target_of(store, self);
   if (!t || is_dead(t) || !t->enemy) return false;
   // Counted like stuns: the magic comes back with the last silence's removal.
-  t->ensure<SilenceCount>().count += 1;
-  t->enemy->can_do_magic = false;
-  t->enemy->can_accept_magic = false;
+  script_utils::silence_inc(t.get());
   if (Sprite* s = utils::first_sprite(self)) {
     s->ts = store->tick_ts;
     s->runs = 0;
@@ -145,13 +143,7 @@ bool insert(Entity* self, Store* store, MainScript*) {
 
 bool remove(Entity* self, Store* store, MainScript*) {
   EntityPtr t = target_of(store, self);
-  if (!t || !t->enemy) return true;
-  SilenceCount& c = t->ensure<SilenceCount>();
-  c.count = std::max(0, c.count - 1);
-  if (c.count == 0) {
-    t->enemy->can_do_magic = true;
-    t->enemy->can_accept_magic = true;
-  }
+  script_utils::silence_dec(t.get());
   return true;
 }
 

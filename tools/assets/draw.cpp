@@ -141,7 +141,8 @@ struct Look {
   int size = 0;      // 0 ordinary, 1 big, 2 boss
   std::string side;  // enemy, soldier, hero
   bool bow = false, staff = false, shield = false, helmet = false, cape = false, horns = false;
-  std::string mark;  // a hero's own mark: "stone", "staff", "wings", "hat", "voodoo" (none: "")
+  std::string mark;  // a hero's own mark: "stone", "staff", "wings", "hat", "voodoo", "bull",
+                     // "monkey" (none: "")
 };
 
 // The heroes the game has, by the number of their HUD button, of their info-bar portrait and of
@@ -165,10 +166,13 @@ constexpr HeroArt kHeroes[] = {
     // The voodoo witch.
     {"hero_voodoo_witch", 19, 23, 15},
     // The dragon.
-    {"hero_dragon", 9, 9, 9}};
+    {"hero_dragon", 9, 9, 9},
+    // The minotaur and the monkey god (with his cloud's shadow and particles).
+    {"hero_minotaur", 18, 22, 14}, {"hero_monkey_god", 20, 24, 16}, {"hero_monkeyGod_", 20, 0}};
 
-// The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat and the voodoo
-// witch's feathered skull, by their button numbers, so that each is told from Alric and the others by more than its colour.
+// The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat, the voodoo
+// witch's feathered skull, the minotaur's bull head and the monkey god's golden fur, by their
+// button numbers, so that each is told from Alric and the others by more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
     case 8:
@@ -181,6 +185,10 @@ std::string hero_mark(int button) {
       return "hat";
     case 19:
       return "voodoo";
+    case 18:
+      return "bull";
+    case 20:
+      return "monkey";
     default:
       return "";
   }
@@ -199,6 +207,18 @@ void apply_hero_mark(Look& k, int button) {
   if (k.mark == "voodoo") {  // the voodoo witch: violet robes, a staff, a feathered skull
     k.body = rgb(112, 44, 140);
     k.accent = rgb(60, 200, 90);
+    k.staff = true;
+    k.helmet = k.horns = k.cape = false;
+  }
+  if (k.mark == "bull") {  // the minotaur: a big brown bull with great horns, no helmet
+    k.skin = rgb(120, 78, 48);
+    k.size = std::max(k.size, 1);
+    k.helmet = k.cape = false;
+    k.horns = true;
+  }
+  if (k.mark == "monkey") {  // the monkey god: golden fur, a red robe, his pole
+    k.skin = rgb(214, 170, 72);
+    k.body = rgb(190, 40, 36);
     k.staff = true;
     k.helmet = k.horns = k.cape = false;
   }
@@ -378,12 +398,24 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
     fill_triangle(img, t, -0.03, 0.08, 0.03, 0.08, 0, -0.16, feather);
     fill_triangle(img, t, 0.04, 0.08, 0.1, 0.08, 0.14, -0.12, feather);
     fill_ellipse(img, t, 0, 0.07, 0.06, 0.04, with_alpha(kWhite, m.alpha));
+  } else if (k.mark == "bull") {  // a ring in the snout and a dark muzzle
+    fill_ellipse(img, t, 0.07, 0.2, 0.05, 0.035, with_alpha(rgb(70, 44, 28), m.alpha));
+    fill_ellipse(img, t, 0.09, 0.23, 0.022, 0.018, with_alpha(kGold, m.alpha));
+  } else if (k.mark == "monkey") {  // a golden circlet and a pale face
+    fill_ellipse(img, t, 0.03, 0.19, 0.06, 0.05, with_alpha(rgb(240, 214, 170), m.alpha));
+    fill_rect(img, t, -0.12, 0.08, 0.12, 0.11, with_alpha(kGold, m.alpha));
   } else if (k.side == "hero") {  // a crown of points
     fill_polygon(img, t,
                  {-0.1, 0.09, -0.1, 0.0, -0.05, 0.05, 0, -0.02, 0.05, 0.05, 0.1, 0.0, 0.1, 0.09},
                  with_alpha(kGold, m.alpha));
   }
-  if (k.horns) {
+  if (k.horns && k.mark == "bull") {  // long curved horns, wider than the head
+    Rgba horn = with_alpha(rgb(236, 226, 200), m.alpha);
+    fill_triangle(img, t, -0.08, 0.1, -0.02, 0.06, -0.3, -0.04, horn);
+    fill_triangle(img, t, -0.3, -0.04, -0.24, 0.0, -0.32, -0.14, horn);
+    fill_triangle(img, t, 0.08, 0.1, 0.02, 0.06, 0.3, -0.04, horn);
+    fill_triangle(img, t, 0.3, -0.04, 0.24, 0.0, 0.32, -0.14, horn);
+  } else if (k.horns) {
     Rgba horn = with_alpha(rgb(236, 226, 200), m.alpha);
     fill_triangle(img, t, -0.1, 0.1, -0.05, 0.07, -0.2, -0.06, horn);
     fill_triangle(img, t, 0.1, 0.1, 0.05, 0.07, 0.2, -0.06, horn);
@@ -2440,6 +2472,16 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       for (auto& px : img.px) px = c;
       return img;
     }
+    if (has(n, "minotaur_decal")) {  // the Daedalus maze's mark: a labyrinth of stone rings
+      const Xform c = Xform::make(w / 2.0, h / 2.0, 1, 0);
+      const Rgba stone = rgb(176, 150, 96), gap = rgb(92, 70, 40);
+      for (int ring = 0; ring < 4; ++ring) {
+        const double f = 1 - ring * 0.24;
+        fill_ellipse(img, c, 0, 0, w * 0.48 * f, h * 0.46 * f, ring % 2 ? gap : stone);
+      }
+      fill_rect(img, c, -w * 0.04, -h * 0.48, w * 0.04, 0, gap);  // the way in
+      return img;
+    }
     if (has(n, "price_tag")) {
       panel(img, {kInk, kGoldDark, rgb(60, 44, 30)}, false, true);
       return img;
@@ -2546,6 +2588,14 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   if (!figure(img, shape, t, look, p, m))
     fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, look.body);
   if (has(n, "_water") && (shape == "fishman" || shape == "shell")) under_water(img, m);
+  // The monkey god's cloud under his feet while he rides it.
+  if (shape == "humanoid" && p.action.rfind("cloud", 0) == 0) {
+    const Xform c = Xform::make(w / 2.0, h * 0.9, 1, 0);
+    const Rgba puff = rgb(246, 248, 255);
+    fill_ellipse(img, c, 0, 0, w * 0.34, h * 0.07, puff);
+    fill_ellipse(img, c, -w * 0.17, -h * 0.04, w * 0.15, h * 0.08, puff);
+    fill_ellipse(img, c, w * 0.15, -h * 0.05, w * 0.17, h * 0.09, puff);
+  }
   // The see-through ones keep no hard outline.
   if (shape != "ghost" && shape != "lightning" && !has(n, "phantom"))
     outline(img, with_alpha(kInk, m.alpha), look.size == 2 ? 2 : 1);

@@ -130,8 +130,10 @@
 // --watch TEMPLATE,... prints more events of those templates: their insertions (bullets, auras,
 // modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_..."), and
 // a unit's revivals ("revived (ID) TEMPLATE N"), dodges ("dodge (ID) TEMPLATE", with ", riposte
-// armed" when its counter is bought), thefts ("pickpocket (ID) TEMPLATE N gold") and instant
-// kills ("instakill (ID) TEMPLATE: (ID) ENEMY"); a name the game does not register is refused.
+// armed" when its counter is bought), the holds that shield it for a span ("held (ID) TEMPLATE
+// by SOURCE", "released (ID) TEMPLATE by SOURCE"), thefts ("pickpocket (ID) TEMPLATE N gold")
+// and instant kills ("instakill (ID) TEMPLATE: (ID) ENEMY"); a name the game does not register is
+// refused.
 // --achievements NAME,... prints "achievement NAME earned" when one of them is earned and, before
 // the outcome, "achievement NAME count N" for each (the battle plays on a fresh slot).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
@@ -163,6 +165,7 @@
 #include "all/battle_setup.h"
 #include "all/challenges.h"
 #include "all/components/all.h"
+#include "all/components/unit_holds.h"
 #include "all/components/build_site.h"
 #include "all/components/bullet_options.h"
 #include "all/components/stage_phase.h"
@@ -693,6 +696,8 @@ class Runner {
   // What the watch system follows: bolts in store, enemies carried off the field.
   std::vector<EntityPtr> stored_bolts;
   std::set<int> carried_off;
+  // The holds each watched unit had at the last tick, by source.
+  std::map<int, std::set<std::string>> holds_seen;
   void copy_wave_table(const std::filesystem::path& scratch);
   std::string waiting_templates() const;
   // The engineer towers' shot templates already seen, and those that have killed outright
@@ -941,6 +946,18 @@ void Runner::listen() {
                          *b->bullet->target_id));
       }
       stored_bolts.erase(stored_bolts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (const auto& [id, e] : s->entities) {
+      if (!watched(e.get())) continue;
+      std::set<std::string> now;
+      if (const UnitHolds* h = e->get<UnitHolds>())
+        for (const auto& [source, hold] : h->holds) now.insert(source);
+      std::set<std::string>& before = holds_seen[id];
+      for (const std::string& source : now)
+        if (!before.count(source)) say(fmt::sprintf("held %s by %s", named(e.get()), source));
+      for (const std::string& source : before)
+        if (!now.count(source)) say(fmt::sprintf("released %s by %s", named(e.get()), source));
+      before = std::move(now);
     }
   };
   g->systems_table["runner_watch"] = watch;

@@ -117,6 +117,17 @@ bool insert(Entity* self, Store* store, MainScript*) {
   return true;
 }
 
+EntityPtr add_aura(Store* store, Entity* h, const std::string& name) {
+  EntityPtr a = entity_db.create_entity(name);
+  if (!a || !a->aura) return nullptr;
+  a->aura->source_id = h->id;
+  a->aura->ts = store->tick_ts;
+  if (!a->pos) a->pos.emplace();
+  *a->pos = pos_of(h);
+  script_utils::queue_insert(store, a);
+  return a;
+}
+
 // ---- slots ----------------------------------------------------------------------------------
 
 Attack* timed_attack(Entity* h, int i) {

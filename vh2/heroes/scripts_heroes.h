@@ -60,6 +60,10 @@ Stats get_info(const Entity* hero);
 // The selectable hero's insertion: its level-up as the initial call, then its attack orders.
 bool insert(Entity* self, Store* store, MainScript* script);
 
+// An aura of the template with the hero as its source, at him, its clock now, queued; null for
+// an unknown template or one without an aura.
+EntityPtr add_aura(Store* store, Entity* hero, const std::string& name);
+
 // ---- slots ----------------------------------------------------------------------------------
 
 // Timed attack i (1-based), or null.

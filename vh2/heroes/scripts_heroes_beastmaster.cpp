@@ -324,14 +324,8 @@ bool insert(Entity* self, Store* store, MainScript* script) {
   p.boars.clear();
   p.falcons.clear();
   hero_frame::insert(self, store, script);
-  if (hero_frame::learned(self, "regeneration")) {
-    if (EntityPtr aura = entity_db.create_entity("aura_beastmaster_regeneration");
-        aura && aura->aura) {
-      aura->aura->source_id = self->id;
-      aura->aura->ts = store->tick_ts;
-      script_utils::queue_insert(store, aura);
-    }
-  }
+  if (hero_frame::learned(self, "regeneration"))
+    hero_frame::add_aura(store, self, "aura_beastmaster_regeneration");
   return true;
 }
 
@@ -651,8 +645,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (!hero || !self->hps) co_return;
   Hps& h = *self->hps;
   while (true) {
+    // At least heal_every seconds since the last heal: so many hit points a second, exactly.
     if (is_alive(hero) && hero->health &&
-        zframe::time_exceeded(store->tick_ts - h.ts, h.heal_every)) {
+        zframe::time_reached(store->tick_ts - h.ts, h.heal_every)) {
       h.ts = store->tick_ts;
       hero->health->hp =
           std::clamp(hero->health->hp.value_or(0) + h.heal_max, 0.0, hero->health->hp_max.value());

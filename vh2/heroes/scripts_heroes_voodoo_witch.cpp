@@ -203,15 +203,7 @@ bool insert(Entity* self, Store* store, MainScript* script) {
   std::vector<std::string> auras;
   if (hero_frame::learned(self, "deathaura")) auras.push_back("voodoo_witch_death_aura");
   auras.push_back("voodoo_witch_skull_aura");
-  for (const std::string& name : auras) {
-    EntityPtr a = entity_db.create_entity(name);
-    if (!a || !a->aura) continue;
-    a->aura->source_id = self->id;
-    a->aura->ts = store->tick_ts;
-    if (!a->pos) a->pos.emplace();
-    *a->pos = pos_of(self);
-    script_utils::queue_insert(store, a);
-  }
+  for (const std::string& name : auras) hero_frame::add_aura(store, self, name);
   return true;
 }
 

@@ -497,15 +497,6 @@ void vampiress(File& f) {
 
 // ---- the giant, the pirate, the wizard and the priest ----------------------------------------
 
-// A tween property of sprite `sprite_id` through the given keys.
-TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys) {
-  TweenProp p;
-  p.sprite_id = SpriteIds{};
-  p.sprite_id.push_back(sprite_id);
-  p.keys = std::move(keys);
-  return p;
-}
-
 void giant(File& f) {
   auto h = f.t("hero_giant", "hero", {"auras", "melee", "ranged", "timed_attacks", "giant_stomp"});
   h->motion->max_speed = 48;
@@ -1179,6 +1170,8 @@ void register_heroes(File& f) {
   wizard(f);
   pirate(f);
   register_hero_voodoo_witch(f);
+  register_hero_minotaur(f);
+  register_hero_monkey_god(f);
 }
 
 }  // namespace vh2_templates

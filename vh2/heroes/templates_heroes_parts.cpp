@@ -56,6 +56,12 @@ void skill(File& f, const EntityPtr& h, const std::string& key, int order, int i
   h->hero->skills[key] = std::move(s);
 }
 
+std::vector<double> rising(double first, double step) {
+  std::vector<double> out;
+  for (int l = 0; l < 10; ++l) out.push_back(first + step * l);
+  return out;
+}
+
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h) {
   const LevelStats& ls = h->hero->level_stats;
@@ -73,6 +79,14 @@ Attack& blow(Attack& a, double damage_min, double damage_max, double hit_time) {
   a.vis_bans = F_FLYING | F_CLIFF;
   a.sound = "MeleeSword";
   return a;
+}
+
+TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys) {
+  TweenProp p;
+  p.sprite_id = SpriteIds{};
+  p.sprite_id.push_back(sprite_id);
+  p.keys = std::move(keys);
+  return p;
 }
 
 // Sprite i playing the animations of `prefix`, starting on `name`.

@@ -30,11 +30,17 @@ void hero_voice(const EntityPtr& h, const std::string& taunt, const std::string&
 void skill(templates::File& f, const EntityPtr& h, const std::string& key, int order, int icon,
            std::vector<int> cost, double xp_gain_factor, LevelStats values);
 
+// Ten values of a level table from the first one, rising by `step` a level.
+std::vector<double> rising(double first, double step);
+
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h);
 
 // A melee blow at blockable ground enemies off the cliffs.
 Attack& blow(Attack& a, double damage_min, double damage_max, double hit_time);
+
+// A tween property of sprite `sprite_id` through the given keys.
+TweenProp tween_keys(int sprite_id, std::vector<TweenKey> keys);
 
 // Sprite i playing the animations of `prefix`, starting on `name`.
 Sprite& animated(templates::File& f, const EntityPtr& e, int i, std::string prefix,

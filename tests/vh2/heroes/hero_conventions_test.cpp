@@ -34,6 +34,7 @@ const std::vector<std::string> kBuilt = {
     "hero_giant", "hero_priest", "hero_wizard", "hero_pirate",
     "hero_voodoo_witch",
     "hero_dragon",
+    "hero_minotaur", "hero_monkey_god",
 };
 
 // One hero: its HUD button and info-bar portrait numbers, the first of its five skill icons (0:

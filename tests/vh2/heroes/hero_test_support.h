@@ -48,6 +48,17 @@ class HeroRoadTest : public enemy_test::GameRoadTest, public ::testing::WithPara
     b.ticks(1);
     return e;
   }
+  // An entity of a game template (an enemy with its own script) on node `ni`, after one tick.
+  EntityPtr enemy_at(Battle& b, const std::string& tpl, int ni) {
+    EntityPtr e = entity_db.create_entity(tpl);
+    EXPECT_TRUE(e) << tpl;
+    if (!e) return e;
+    e->nav_path->ni = ni;
+    *e->pos = path_db.node_pos(1, e->nav_path->spi, ni);
+    b.insert(e);
+    b.ticks(1);
+    return e;
+  }
   // A hero of the template at the point, with its level and skill levels, once its start
   // animation has played (its insertion ran the level-up; the bar shows after the start).
   EntityPtr hero(Battle& b, const std::string& tpl, Point at, int level = 1,
