@@ -152,26 +152,15 @@ struct HeroArt {
   int button, info, room = 0;
 };
 constexpr HeroArt kHeroes[] = {
-    {"hero_alric", 1, 1, 1},
-    {"hero_mirage", 2, 2, 2},
-    {"soldier_mirage_illusion", 2, 2},
-    {"hero_dwarf", 10, 13},
-    {"hero_steam_frigate", 11, 14},
-    {"hero_vampiress", 17, 20},
+    {"hero_alric", 1, 1, 1},   {"hero_mirage", 2, 2, 2},       {"soldier_mirage_illusion", 2, 2},
+    {"hero_dwarf", 10, 13},    {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20},
     {"hero_crab", 12, 15, 10},
     // The beastmaster and his animals, the alien, the monk and Van Helsing.
-    {"hero_beastmaster", 3, 3, 3},
-    {"beastmaster_", 3, 10},
-    {"decal_rhino", 3, 10},
-    {"decal_falcon", 3, 11},
-    {"hero_alien", 7, 7, 7},
-    {"alien_", 7, 0},
-    {"hero_monk_", 13, 16, 11},
-    {"hero_vanhelsing", 14, 17, 12},
+    {"hero_beastmaster", 3, 3, 3}, {"beastmaster_", 3, 10}, {"decal_rhino", 3, 10},
+    {"decal_falcon", 3, 11},       {"hero_alien", 7, 7, 7},  {"alien_", 7, 0},
+    {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12},
     // The giant, the priest, the wizard and the pirate.
-    {"hero_giant", 8, 8, 8},
-    {"hero_priest", 5, 5, 5},
-    {"hero_wizard", 6, 6, 6},
+    {"hero_giant", 8, 8, 8},       {"hero_priest", 5, 5, 5},  {"hero_wizard", 6, 6, 6},
     {"hero_pirate", 4, 4, 4},
     // The voodoo witch.
     {"hero_voodoo_witch", 19, 23, 15},
@@ -179,8 +168,7 @@ constexpr HeroArt kHeroes[] = {
     {"hero_dragon", 9, 9, 9}};
 
 // The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat and the voodoo
-// witch's feathered skull, by their button numbers, so that each is told from Alric and the others
-// by more than its colour.
+// witch's feathered skull, by their button numbers, so that each is told from Alric and the others by more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
     case 8:
@@ -2067,8 +2055,8 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     // The room's pictures are numbered by `icon_idx`, the info bar's by their own numbers.
     const bool room = has(n, "heroroom_") || has(n, "mapButtons_portrait_hero");
     int button = has(n, "portraits_hero") && !room ? hero_button("", f.pose.number)
-                 : room                            ? hero_button_of_room(f.pose.number)
-                                                   : f.pose.number;
+                 : room                             ? hero_button_of_room(f.pose.number)
+                                                    : f.pose.number;
     if (!button) button = f.pose.number;
     k.body = hero_colour(button);
     k.cape = true;
@@ -2261,7 +2249,8 @@ Image moon_picture(const std::string& n, int w, int h) {
   Xform top = Xform::make(0, 0, 1, 0);
   if (n == "moon_base_0001") {  // night cloud
     for (int i = 0; i < 6; ++i) {
-      fill_ellipse(img, top, w * (0.1 + 0.16 * i), h * 0.35, w * 0.12, h * 0.32, rgb(34, 30, 62));
+      fill_ellipse(img, top, w * (0.1 + 0.16 * i), h * 0.35, w * 0.12, h * 0.32,
+                   rgb(34, 30, 62));
     }
     return img;
   }
