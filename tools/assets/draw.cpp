@@ -912,6 +912,39 @@ void shadow_minion(Image& img, const Xform& t, const Look& k, const Pose& p, con
   }
 }
 
+// The crystals at the shadow lord's home: a cluster of pale blue prisms that glows and shakes
+// through "spawn" and lies broken to stumps at its end (and in the still of the broken
+// crystals); a shard of them ("_piece") spins alone as it flies.
+void crystals(Image& img, const Xform& t, const Pose& p) {
+  const Rgba face = rgb(130, 206, 240), side = rgb(64, 96, 176), shine = rgb(228, 246, 255);
+  const bool shard = has(p.family, "piece");
+  if (shard) {
+    const double an = p.phase * 2 * kPi;
+    const double c = std::cos(an) * 0.22, d = std::sin(an) * 0.22;
+    fill_polygon(img, t, {c, 0.5 + d, -d * 0.6, 0.5 + c * 0.6, -c, 0.5 - d}, face);
+    fill_polygon(img, t, {c, 0.5 + d, d * 0.6, 0.5 - c * 0.6, -c, 0.5 - d}, side);
+    return;
+  }
+  const bool spawning = has(p.action, "spawn");
+  const bool broken = has(p.family, "finalBoss_spawn") || (spawning && p.phase > 0.95);
+  const double shake = spawning && !broken ? 0.02 * std::sin(p.phase * 40) * p.phase : 0;
+  struct Prism {
+    double x, h, w;
+  };
+  for (const Prism& q : {Prism{-0.3, 0.45, 0.12}, Prism{0.28, 0.5, 0.13}, Prism{-0.12, 0.75, 0.15},
+                         Prism{0.12, 0.65, 0.14}, Prism{0.0, 0.9, 0.17}}) {
+    const double h = broken ? q.h * 0.25 : q.h;
+    const double x = q.x + shake, base = 0.95, top = base - h;
+    fill_polygon(img, t, {x - q.w, base, x - q.w, top + q.w * 0.8, x, top, x, base}, face);
+    fill_polygon(img, t, {x, base, x, top, x + q.w, top + q.w * 0.8, x + q.w, base}, side);
+    if (!broken) stroke(img, t, x - q.w * 0.5, base - 0.05, x - q.w * 0.5, top + q.w, 0.02, shine);
+  }
+  if (spawning && !broken) {
+    const int a = static_cast<int>(180 * p.phase);
+    fill_ellipse(img, t, 0, 0.6, 0.5 * p.phase, 0.4 * p.phase, with_alpha(shine, a / 2));
+  }
+}
+
 // The headless horseman: a black horse, the rider's empty collar, a pumpkin in his hand.
 void horseman(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
   Look horse = k;
@@ -1071,6 +1104,8 @@ bool figure(Image& img, const std::string& shape, const Xform& t, const Look& lo
     horseman(img, t, look, p, m);
   else if (shape == "shadow_lord")
     shadow_lord(img, t, look, p, m);
+  else if (shape == "crystals")
+    crystals(img, t, p);
   else if (shape == "shadow")
     shadow_minion(img, t, look, p, m);
   else if (const SaurianArt* a = shape == "saurian" ? saurian_of_family(p.family) : nullptr)
