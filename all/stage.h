@@ -153,8 +153,9 @@ struct Stage {
   // The controller of the moon on the stages that have one (its `moon_controller` component
   // says whether the moon is up); null elsewhere.
   std::shared_ptr<Entity> moon_controller;
-  // The villain of the last campaign stage while it stands at the final boss's home (its `id`
-  // and `pos` aim the boss's first, harmless volley); null elsewhere and once it has left.
+  // The villain of the last campaign stage, set where it stands at the final boss's home and
+  // kept after its death (its `id` and last `pos` aim the boss's first, harmless volley at its
+  // remains); null on every other stage and mode.
   std::shared_ptr<Entity> guy;
 
   // The level system's: the running script, and whether it has ended.

@@ -271,6 +271,12 @@ const OwnEnemy kOwnEnemies[] = {
     {"elvira_bat", "flyer", rgb(90, 24, 40), rgb(140, 60, 80), 0, 0, 0},
     {"enemy_headless_horseman", "horseman", rgb(40, 36, 40), rgb(240, 130, 30), 89, 0, 0},
     {"enemy_gunboat", "gunboat", rgb(120, 74, 40), rgb(40, 36, 40), 78, 0, 0},
+    // The final battle: the shadow lord in night purple with cyan eyes, its minions grey-black
+    // with violet ones, its pieces in its own colours; the villain in crimson.
+    {"eb_umbra", "shadow_lord", rgb(52, 30, 84), rgb(94, 217, 229), 70, 40, 0},
+    {"enemy_umbra_minion", "shadow", rgb(40, 40, 52), rgb(186, 110, 255), 69, 41, 0},
+    {"enemy_umbra_piece", "shadow", rgb(62, 36, 96), rgb(94, 217, 229), 0, 0, 0},
+    {"umbra_guy", "humanoid", rgb(150, 20, 36), rgb(236, 214, 200), 0, 0, 0, true},
 };
 
 const OwnEnemy* own_enemy(const std::string& family) {
@@ -851,6 +857,126 @@ void ghost(Image& img, const Xform& t, const Look& k, const Motion& m) {
   fill_ellipse(img, t, 0, 0.4, 0.05, 0.03 + 0.03 * m.reach, with_alpha(kInk, a));
 }
 
+// ---- the final boss and its shadows ----------------------------------------------------------
+// The shadow lord: a hooded cloak of night widening to the ground, no face in the hood but two
+// eyes of its light colour, a crown of spikes and claws it raises to open its portals (its eye
+// rays flash the eyes wide). "ball_idle" is the ball its returned pieces make; "explode" tears
+// the cloak apart; the teleports fade it out and in.
+void shadow_lord(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
+  const std::string& a = p.action;
+  const double ph = p.phase;
+  double fade = has(a, "teleport_out") ? 1 - ph : has(a, "teleport_in") ? ph : 1;
+  const int alpha = static_cast<int>(m.alpha * fade);
+  const Rgba cloak = with_alpha(k.body, alpha), dark = with_alpha(k.dark, alpha);
+  const Rgba glow = with_alpha(k.skin, alpha);
+  if (has(a, "ball")) {
+    const double r = 0.3 + 0.025 * std::sin(ph * 2 * kPi);
+    fill_ellipse(img, t, 0, 0.66, r, r * 0.92, dark);
+    fill_ellipse(img, t, -0.05, 0.6, r * 0.62, r * 0.5, cloak);
+    for (int i = 0; i < 6; ++i) {
+      const double an = ph * 2 * kPi + i * kPi / 3;
+      fill_ellipse(img, t, std::cos(an) * r * 1.05, 0.66 + std::sin(an) * r * 0.95, 0.04, 0.04,
+                   glow);
+    }
+    return;
+  }
+  const double torn = has(a, "explode") ? ph : 0;
+  const double flare = has(a, "transform") ? 1 - ph : 0;
+  const double wave = 0.04 * m.flap;
+  // The cloak, its hem in tatters; torn apart it spreads and thins.
+  const double spread = 0.36 + 0.3 * torn + 0.1 * flare;
+  fill_polygon(img, t,
+               {-0.13, 0.22, 0.13, 0.22, spread + wave, 0.98, spread * 0.5, 0.9, 0.0, 0.99,
+                -spread * 0.5, 0.9, -spread - wave, 0.98},
+               with_alpha(k.body, static_cast<int>(alpha * (1 - 0.6 * torn))));
+  fill_polygon(img, t, {-0.05, 0.35, 0.05, 0.35, 0.12, 0.95, -0.12, 0.95}, dark);
+  // The claws: raised to open portals, reaching in an attack.
+  const double up = has(a, "portal") ? std::sin(std::min(1.0, ph * 1.5) * kPi) : 0.4 * m.reach;
+  for (int side : {-1, 1}) {
+    const double hx = side * (0.3 + 0.06 * up), hy = 0.55 - 0.42 * up;
+    stroke(img, t, side * 0.1, 0.32, hx, hy, 0.07, cloak);
+    for (int c = -1; c <= 1; ++c)
+      stroke(img, t, hx, hy, hx + side * 0.06 + c * 0.03, hy - 0.07, 0.02, dark);
+  }
+  // The hood and its crown of spikes.
+  fill_ellipse(img, t, 0, 0.2, 0.15, 0.15, cloak);
+  for (int i = -2; i <= 2; ++i)
+    fill_triangle(img, t, i * 0.06 - 0.03, 0.1, i * 0.06 + 0.03, 0.1, i * 0.07,
+                  0.0 - 0.03 * (2 - std::abs(i)), dark);
+  fill_ellipse(img, t, 0, 0.23, 0.095, 0.09, with_alpha(rgb(6, 4, 12), alpha));
+  const bool rays = has(a, "eyes") || has(a, "attack");
+  const double er = rays ? 0.035 + 0.02 * std::sin(ph * kPi) : 0.026;
+  for (int side : {-1, 1}) fill_ellipse(img, t, side * 0.04, 0.22, er, er * 0.6, glow);
+  if (flare > 0) fill_ring(img, t, 0, 0.5, 0.45 * (1 - flare) + 0.1, 0.4 * (1 - flare), glow);
+}
+
+// A shadow of the shadow lord: its minion, a hunched hooded shade on clawed feet with eyes of
+// its light colour; its pieces, a smaller lump with one eye that falls flat, rises out of the
+// ground and melts into the ball ("fuse").
+void shadow_minion(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
+  const std::string& a = p.action;
+  const bool piece = has(p.family, "piece");
+  double squash = has(a, "fall") ? p.phase : has(a, "raise") ? 1 - p.phase : 0;
+  if (has(a, "fuse")) squash = p.phase;
+  const int alpha = has(a, "fuse") ? static_cast<int>(m.alpha * (1 - p.phase)) : m.alpha;
+  const Rgba body = with_alpha(k.body, alpha), dark = with_alpha(k.dark, alpha);
+  const Rgba glow = with_alpha(k.skin, alpha);
+  const double top = 0.3 + 0.45 * squash + (piece ? 0.15 : 0);
+  const double wide = (piece ? 0.26 : 0.22) * (1 + 0.5 * squash);
+  // Feet, then the hunched body leaning into its walk.
+  if (squash < 0.8) {
+    stroke(img, t, -0.08, 0.8, -0.12 - 0.08 * m.swing, 0.97, 0.05, dark);
+    stroke(img, t, 0.08, 0.8, 0.12 + 0.08 * m.swing, 0.97, 0.05, dark);
+  }
+  fill_polygon(img, t,
+               {-wide * 0.5, top, wide * 0.5, top, wide + 0.03 * m.flap, 0.92, 0.0, 0.86,
+                -wide - 0.03 * m.flap, 0.92},
+               body);
+  fill_ellipse(img, t, 0.04 * m.reach, top + 0.02, wide * 0.62, 0.1, body);
+  // An arm that swipes in its blow.
+  if (!piece)
+    stroke(img, t, 0.1, top + 0.15, 0.2 + 0.14 * m.reach, top + 0.3 - 0.1 * m.reach, 0.045, dark);
+  if (piece) {
+    fill_ellipse(img, t, 0.0, top + 0.05, 0.04, 0.03, glow);
+  } else {
+    for (int side : {-1, 1})
+      fill_ellipse(img, t, 0.04 * m.reach + side * 0.04, top + 0.03, 0.025, 0.018, glow);
+  }
+}
+
+// The crystals at the shadow lord's home: a cluster of pale blue prisms that glows and shakes
+// through "spawn" and lies broken to stumps at its end (and in the still of the broken
+// crystals); a shard of them ("_piece") spins alone as it flies.
+void crystals(Image& img, const Xform& t, const Pose& p) {
+  const Rgba face = rgb(130, 206, 240), side = rgb(64, 96, 176), shine = rgb(228, 246, 255);
+  const bool shard = has(p.family, "piece");
+  if (shard) {
+    const double an = p.phase * 2 * kPi;
+    const double c = std::cos(an) * 0.22, d = std::sin(an) * 0.22;
+    fill_polygon(img, t, {c, 0.5 + d, -d * 0.6, 0.5 + c * 0.6, -c, 0.5 - d}, face);
+    fill_polygon(img, t, {c, 0.5 + d, d * 0.6, 0.5 - c * 0.6, -c, 0.5 - d}, side);
+    return;
+  }
+  const bool spawning = has(p.action, "spawn");
+  const bool broken = has(p.family, "finalBoss_spawn") || (spawning && p.phase > 0.95);
+  const double shake = spawning && !broken ? 0.02 * std::sin(p.phase * 40) * p.phase : 0;
+  struct Prism {
+    double x, h, w;
+  };
+  for (const Prism& q : {Prism{-0.3, 0.45, 0.12}, Prism{0.28, 0.5, 0.13}, Prism{-0.12, 0.75, 0.15},
+                         Prism{0.12, 0.65, 0.14}, Prism{0.0, 0.9, 0.17}}) {
+    const double h = broken ? q.h * 0.25 : q.h;
+    const double x = q.x + shake, base = 0.95, top = base - h;
+    fill_polygon(img, t, {x - q.w, base, x - q.w, top + q.w * 0.8, x, top, x, base}, face);
+    fill_polygon(img, t, {x, base, x, top, x + q.w, top + q.w * 0.8, x + q.w, base}, side);
+    if (!broken) stroke(img, t, x - q.w * 0.5, base - 0.05, x - q.w * 0.5, top + q.w, 0.02, shine);
+  }
+  if (spawning && !broken) {
+    const int a = static_cast<int>(180 * p.phase);
+    fill_ellipse(img, t, 0, 0.6, 0.5 * p.phase, 0.4 * p.phase, with_alpha(shine, a / 2));
+  }
+}
+
 // The headless horseman: a black horse, the rider's empty collar, a pumpkin in his hand.
 void horseman(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
   Look horse = k;
@@ -1008,6 +1134,12 @@ bool figure(Image& img, const std::string& shape, const Xform& t, const Look& lo
     gunboat(img, t, look, p, m);
   else if (shape == "horseman")
     horseman(img, t, look, p, m);
+  else if (shape == "shadow_lord")
+    shadow_lord(img, t, look, p, m);
+  else if (shape == "crystals")
+    crystals(img, t, p);
+  else if (shape == "shadow")
+    shadow_minion(img, t, look, p, m);
   else if (const SaurianArt* a = shape == "saurian" ? saurian_of_family(p.family) : nullptr)
     saurian(img, t, saurian_look(*a), m, *a, has(p.family, "_cliff"));
   else

@@ -131,9 +131,10 @@
 // modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_..."), and
 // a unit's revivals ("revived (ID) TEMPLATE N"), dodges ("dodge (ID) TEMPLATE", with ", riposte
 // armed" when its counter is bought), the holds that shield it for a span ("held (ID) TEMPLATE
-// by SOURCE", "released (ID) TEMPLATE by SOURCE"), thefts ("pickpocket (ID) TEMPLATE N gold")
-// and instant kills ("instakill (ID) TEMPLATE: (ID) ENEMY"); a name the game does not register is
-// refused.
+// by SOURCE", "released (ID) TEMPLATE by SOURCE"), thefts ("pickpocket (ID) TEMPLATE N gold"),
+// instant kills ("instakill (ID) TEMPLATE: (ID) ENEMY"), and the deaths and returns to life of
+// those that stay in the battle meanwhile ("down (ID) TEMPLATE", "up (ID) TEMPLATE hp N": a
+// boss's bursts and re-formings); a name the game does not register is refused.
 // --achievements NAME,... prints "achievement NAME earned" when one of them is earned and, before
 // the outcome, "achievement NAME count N" for each (the battle plays on a fresh slot).
 // --list prints the names a registry holds instead, one a line, sorted: the game's templates
@@ -737,6 +738,10 @@ class Runner {
   // Prints each phase a set piece has written since the last look ("phase (ID) NAME VALUE").
   void say_phases();
   std::map<int, std::string> phases;
+  // Prints each death and return to life of a watched unit that stays in the battle through
+  // its death (a boss that bursts and re-forms): "down (ID) NAME", "up (ID) NAME hp H".
+  void say_watched_lives();
+  std::map<int, bool> watched_dead;
 
   // A scripted finger: from a point to another over a duration, then lifted.
   struct Finger {
@@ -1237,6 +1242,18 @@ void Runner::say_phases() {
   }
 }
 
+void Runner::say_watched_lives() {
+  for (const auto& [id, e] : store->entities) {
+    if (!e->health || !watched(e.get())) continue;
+    const bool dead = e->health->dead;
+    auto [it, fresh] = watched_dead.emplace(id, dead);
+    if (fresh || it->second == dead) continue;
+    it->second = dead;
+    say(dead ? "down " + named(e.get())
+             : fmt::sprintf("up %s hp %.0f", named(e.get()), e->health->hp.value_or(0)));
+  }
+}
+
 void Runner::rally_order(const std::string& line, const std::string& name, Point at) {
   const EntityPtr e = entity(name);
   user_casts::CastResult r;
@@ -1605,6 +1622,7 @@ int Runner::run() {
     const double frame_cpu = battle_runner::thread_cpu_seconds() - cpu_before;
     frames_cpu += frame_cpu;
     say_phases();
+    say_watched_lives();
     if (opt.stats && store->tick_ts != before) {
       tick_cpu.push_back(frame_cpu);
       tick_at.push_back(store->tick_ts);

@@ -29,6 +29,7 @@
 #include "vh2/bosses/boss_components.h"
 #include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/game_module.h"
+#include "vh2/stages/final_battle.h"
 #include "vh2/stages/stage_module.h"
 
 namespace battle_runner {
@@ -198,35 +199,23 @@ class NotificationTestStage final : public Stage {
 
 // The final-battle test stage 86: the last campaign stage's finale in small, through the stage
 // helpers its module calls. The villain stands in its force field by the crystals at the final
-// boss's home; at the start the stage asks for its intro, after the last wave for its death,
-// then has the crystals crack and burst. The saurian king comes in the waves.
+// boss's home, the node before the end of path 9, where paths 5 to 9 meet; at the start the
+// stage asks for its intro; after the last wave for its death, then has the crystals crack and
+// burst and the final boss rise there and fight to its end. The saurian king comes in the waves.
 class FinalTestStage final : public Stage {
-  static constexpr zcore::Point HOME{512, 640};
-  static constexpr zcore::Point VILLAIN{512, 690};
-  EntityPtr villain, field, crystals;
+  static constexpr int HOME_PATH = 9;
+  // The set, made afresh by every load.
+  final_battle::Finale finale;
 
   void load(Store* store) override {
-    crystals = stage_module::insert_at(store, "umbra_crystals", HOME);
-    villain = stage_module::insert_at(store, "umbra_guy", VILLAIN);
-    field = stage_module::insert_at(store, "umbra_guy_force_field", VILLAIN);
-    guy = villain;
+    final_battle::reserve_pieces_paths({5, 6, 7, 8, 9});
+    finale = final_battle::insert_set(store, final_battle::home_of(HOME_PATH));
   }
   zcore::Co<void> update(Store* store) override {
-    stage_module::set_phase(villain, "intro");
-    bool answered = co_await stage_module::y_wait_for_phase(store, villain, "intro-finished");
-    log().info("-- the villain's intro is over");
-    co_await stage_module::y_wait_for_end(store);
-    stage_module::set_phase(villain, "death");
-    answered = co_await stage_module::y_wait_for_phase(store, villain, "death-started");
-    stage_module::set_phase(crystals, "crack");
-    bool waited = co_await utils::y_wait(store, 4.5);
-    (void)answered;
-    (void)waited;
-    if (field) level_utils::queue_remove(store, field);
-    guy.reset();
-    log().info("-- the crystals have burst");
+    co_await final_battle::y_intro(store, finale);
+    EntityPtr boss = co_await final_battle::y_finale(store, finale, std::nullopt);
+    (void)boss;
   }
-  static zcore::Logger& log() { return stage_module::logger("level86"); }
 };
 
 }  // namespace

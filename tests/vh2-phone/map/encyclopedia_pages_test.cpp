@@ -110,6 +110,20 @@ TEST_F(EncyclopediaPages, EnemiesShowTheirStatsInWords) {
        "Efreeti",
        {"8000", "No armor", "Slow", "500-800", "No armor", "20 Lives"},
        "Boss: summons and blasts"},
+      // The final battle's: the shadow lord's damage is a volley of two eye rays.
+      {"eb_umbra",
+       "Shadow Lord",
+       {"9000", "No armor", "Slow", "200-300", "No armor", "20 Lives"},
+       "Boss: splits into pieces"},
+      {"enemy_umbra_minion",
+       "Shadow Spawn",
+       {"360", "No armor", "Medium", "120-170", "No armor", "1 Life"},
+       "Comes through portals"},
+      // The saurian king's damage is his tongue's bite of a hero.
+      {"eb_saurian_king",
+       "Saurian King",
+       {"8800", "Medium armor", "Fast", "100-150", "No armor", "20 Lives"},
+       "Boss: hammer quakes, eats soldiers"},
   };
   const char* ids[] = {"health", "armor", "speed", "damage", "magic_armor", "cost"};
   for (const Case& c : cases) {

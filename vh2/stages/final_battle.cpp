@@ -1,0 +1,103 @@
+#include "vh2/stages/final_battle.h"
+
+#include <string>
+
+#include "all/components/all.h"
+#include "all/entity_db.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "all/script_utils.h"
+#include "all/stage.h"
+#include "all/store.h"
+#include "all/utils.h"
+#include "constants.h"
+#include "vh2/stages/stage_module.h"
+
+namespace final_battle {
+
+namespace {
+
+// Where the set stands around the home's position.
+constexpr zcore::Point CRYSTALS{0, 45};
+constexpr zcore::Point FORCE_FIELD{-2, -47};
+constexpr zcore::Point GUY{-3, -75};
+// The pieces' last nodes, kept from every query but the exits'.
+constexpr int RESERVED_NODES = 30;
+constexpr double INTRO_AFTER = 2;
+constexpr double DEATH_AFTER = 3;
+constexpr double FIELD_AFTER = 4.1;
+constexpr double BOSS_AFTER = 0.3;
+
+zcore::Logger& log() {
+  return stage_module::logger("final_battle");
+}
+
+void block_every_tower(Store* store) {
+  for (const auto& [id, e] : store->entities) {
+    if (e->tower && !e->tower_holder) script_utils::tower_block_inc(e.get());
+  }
+}
+
+}  // namespace
+
+BossNode home_of(int pi) {
+  BossNode n;
+  n.pi = pi;
+  n.ni = path_db.get_end_node(pi) - 1;
+  return n;
+}
+
+void reserve_pieces_paths(const std::vector<int>& paths) {
+  for (int pi : paths) {
+    const int end = path_db.get_end_node(pi);
+    path_db.add_invalid_range(pi, end - RESERVED_NODES, end);
+    path_db.add_invalid_range(pi, std::nullopt, std::nullopt, NF_NO_EXIT);
+  }
+}
+
+Finale insert_set(Store* store, BossNode home) {
+  const zcore::Point at = path_db.node_pos(home.pi, 1, home.ni);
+  Finale f;
+  f.home = home;
+  f.crystals = stage_module::insert_at(store, "umbra_crystals", at + CRYSTALS);
+  f.guy_force_field = stage_module::insert_at(store, "umbra_guy_force_field", at + FORCE_FIELD);
+  f.guy = stage_module::insert_at(store, "umbra_guy", at + GUY);
+  if (store->level) store->level->guy = f.guy;
+  return f;
+}
+
+zcore::Co<void> y_intro(Store* store, Finale finale) {
+  bool waited = co_await utils::y_wait(store, INTRO_AFTER);
+  (void)waited;
+  stage_module::set_phase(finale.guy, "intro");
+  co_await stage_module::y_wait_for_group(store, 1);
+  bool answered = co_await stage_module::y_wait_for_phase(store, finale.guy, "intro-finished");
+  if (answered) log().info("-- the villain's intro is over");
+}
+
+zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, std::optional<BattleOutcome> outcome) {
+  co_await stage_module::y_wait_for_end(store);
+  bool waited = co_await utils::y_wait(store, DEATH_AFTER);
+  stage_module::set_phase(finale.guy, "death");
+  bool answered = co_await stage_module::y_wait_for_phase(store, finale.guy, "death-started");
+  stage_module::set_phase(finale.crystals, "crack");
+  waited = co_await utils::y_wait(store, FIELD_AFTER);
+  if (finale.guy_force_field) level_utils::queue_remove(store, finale.guy_force_field);
+  waited = co_await utils::y_wait(store, BOSS_AFTER);
+  (void)waited;
+  EntityPtr boss = entity_db.create_entity("eb_umbra");
+  if (!boss) co_return nullptr;
+  boss->ensure<UmbraBoss>().home_node = finale.home;
+  level_utils::queue_insert(store, boss);
+  log().info("-- the crystals have burst; the final boss rises");
+  for (const char* phase : {"loop", "death-animation", "dead"}) {
+    answered = co_await stage_module::y_wait_for_phase(store, boss, phase);
+    if (!answered) co_return boss;
+    if (std::string(phase) == "death-animation") block_every_tower(store);
+  }
+  log().info("-- the final boss is dead");
+  if (outcome) store->custom_game_outcome = *outcome;
+  co_return boss;
+}
+
+}  // namespace final_battle
