@@ -31,6 +31,8 @@ void register_all() {
   register_heroes_alien();
   register_heroes_monk();
   register_heroes_van_helsing();
+  register_heroes_dracolich();
+  register_heroes_crab();
   register_mercenaries();
   register_towers_advanced();
   register_towers_mage();

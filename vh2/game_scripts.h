@@ -51,6 +51,8 @@ void register_heroes_beastmaster();
 void register_heroes_alien();
 void register_heroes_monk();
 void register_heroes_van_helsing();
+void register_heroes_dracolich();
+void register_heroes_crab();
 void register_mercenaries();
 // Towers (vh2/towers/).
 void register_towers_advanced();

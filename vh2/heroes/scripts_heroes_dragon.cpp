@@ -123,9 +123,9 @@ std::optional<Pick> pick_target(Store* store, Entity* self, const Attack& a, int
   if (!found) return std::nullopt;
   EntityPtr bullet = entity_db.get_template(a.bullet.value_or(""));
   const Bullet* b = bullet ? &*bullet->bullet : nullptr;
-  // The fireball and the barrage aim at the enemy's own side line; the breath and the mist at
-  // the path's centre line.
-  const bool own_line = a.bullet == "fireball_dragon" || a.bullet == "wildfirebarrage_dragon";
+  // The breath and the mist aim at the path's centre line; the fireballs and the barrage at the
+  // enemy's own side line.
+  const bool own_line = a.bullet != "breath_dragon" && a.bullet != "fierymist_dragon";
   Point start = at;
   if (a.bullet_start_offset && !a.bullet_start_offset->empty()) {
     start = at + a.bullet_start_offset->front();
@@ -241,6 +241,11 @@ zcore::Co<Pass> y_feast(Store* store, Entity* self) {
 }
 
 }  // namespace
+
+zcore::Co<bool> y_ranged_attacks(Store* store, Entity* self) {
+  Pass p = co_await y_ranged(store, self);
+  co_return p == Pass::Ended;
+}
 
 Stats get_info(const Entity* e) {
   Stats s = hero_frame::get_info(e);
@@ -392,6 +397,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   bullet_parts::play(self, "hit");
   bullet_parts::effect(store, air ? b.hit_fx_water : b.hit_fx, air ? to : ground);
+  if (!air) bullet_parts::effect(store, b.hit_decal, ground);
   script_utils::remove_self(store, self);
 }
 

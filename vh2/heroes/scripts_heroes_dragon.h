@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/store.h"
+#include "lib/zcore/co.h"
 
 class EntityDb;
 
@@ -54,4 +56,8 @@ namespace scripts::hero_dragon {
 bool devours(const Entity& enemy, double bite, double chance, double roll);
 // The damage kind a devoured enemy takes: it bursts when it can, else it dies at once.
 uint32_t devour_damage_type(const Entity& enemy);
+// The ranged attacks of a flier with the "dragon" fields, in their order: each at a random
+// enemy on its path node whose predicted point it can reach; true when one fired (the pass
+// ends). The dracolich throws its fireballs this way too.
+zcore::Co<bool> y_ranged_attacks(Store* store, Entity* self);
 }  // namespace scripts::hero_dragon

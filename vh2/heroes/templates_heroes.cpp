@@ -1179,6 +1179,8 @@ void register_heroes(File& f) {
   wizard(f);
   pirate(f);
   register_hero_voodoo_witch(f);
+  register_hero_dracolich(f);
+  register_hero_crab(f);
 }
 
 }  // namespace vh2_templates
