@@ -320,7 +320,9 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
                          Shown{"hero_wizard", 4, 160, "14 - 41", 0, "heroroom_attackIcons_0002"},
                          Shown{"hero_pirate", 4, 300, "12 - 22", 0, "heroroom_attackIcons_0001"},
                          Shown{"hero_voodoo_witch", 6, 270, "11 - 34", 0, "heroroom_attackIcons_0002"},
-                         Shown{"hero_dragon", 6, 520, "24 - 36", 0, "heroroom_attackIcons_0004"}}) {
+                         Shown{"hero_dragon", 6, 520, "24 - 36", 0, "heroroom_attackIcons_0004"},
+                         Shown{"hero_dracolich", 6, 550, "14 - 41", 0, "heroroom_attackIcons_0002"},
+                         Shown{"hero_crab", 5, 400, "10 - 29", 0.25, "heroroom_attackIcons_0001"}}) {
     SCOPED_TRACE(c.hero);
     auto shown = stats(c.hero, "{xp = 0}");
     ASSERT_TRUE(shown);

@@ -190,14 +190,17 @@ TEST_P(Crab, ABurrowThroughALakeSplashesTwiceAndTrailsOnlyOverWater) {
   EntityPtr h = crab(b, {{"burrow", 1}});
   rally(*h, {480, 100});
   std::set<int> splashes;
+  // He reads the ground he reached at his next tick: the trail follows the cell of a tick ago.
   int wet_emitting = 0, dry_emitting = 0;
+  Point before = *h->pos;
   run(b, 6, [&] {
     for (const EntityPtr& s : all_of(b, "fx_enemy_splash")) splashes.insert(s->id);
     for (const EntityPtr& t : all_of(b, "ps_water_trail")) {
       if (!t->particle_system || !t->particle_system->emit) continue;
-      const bool wet = grid_db.cell_is(h->pos->x, h->pos->y, TERRAIN_WATER);
+      const bool wet = grid_db.cell_is(before.x, before.y, TERRAIN_WATER);
       (wet ? wet_emitting : dry_emitting) += 1;
     }
+    before = *h->pos;
   });
   EXPECT_EQ(splashes.size(), 2u);
   EXPECT_GT(wet_emitting, 0);

@@ -128,8 +128,8 @@ TEST_P(Dracolich, TheGolemsSpawnPoint) {
     const double looked = h->timed_attacks->list[0].ts + 15;  // when it becomes ready again
     const double rose = until(b, 1, [&] { return count_of(b, "soldier_dracolich_golem") > 0; });
     ASSERT_GE(rose, 0);
-    EXPECT_GT(rose, looked - 1e-9);
-    EXPECT_LE(looked - (b.store->tick_ts - rose), 0.5) << "looked again within 0.4 s";
+    EXPECT_GE(rose, looked - 1e-9) << "it waited its 0.4 s";
+    EXPECT_LE(rose - looked, 10.0 / 30 + 2 * tick() + 1e-9) << "then rose at once";
   }
 }
 
