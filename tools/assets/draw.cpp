@@ -165,7 +165,9 @@ constexpr HeroArt kHeroes[] = {
     // The voodoo witch.
     {"hero_voodoo_witch", 19, 23, 15},
     // The dragon.
-    {"hero_dragon", 9, 9, 9}};
+    {"hero_dragon", 9, 9, 9},
+    // The dracolich and its golem.
+    {"hero_dracolich", 16, 19, 13}, {"soldier_dracolich_golem", 16, 21}};
 
 // The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat and the voodoo
 // witch's feathered skull, by their button numbers, so that each is told from Alric and the others by more than its colour.
