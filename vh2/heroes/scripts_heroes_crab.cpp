@@ -96,6 +96,8 @@ void splash(Store* store, Entity* self) {
     s->sort_y_offset = 0;
   }
   script_utils::queue_insert(store, fx);
+  game_scripts::logger().info("burrow (%d) %s: splash at (%.0f, %.0f)", self->id,
+                              self->template_name, fx->pos->x, fx->pos->y);
   if (self->sound_events) {
     auto it = self->sound_events->more.find("water_splash");
     if (it != self->sound_events->more.end()) queue_sounds(it->second);
@@ -168,6 +170,8 @@ zcore::Co<void> y_burrow(Store* store, Entity* self) {
     if (redirected) continue;
   }
 
+  game_scripts::logger().info("burrow (%d) %s: up at (%.0f, %.0f)", self->id, self->template_name,
+                              pos_of(self).x, pos_of(self).y);
   if (self->health_bar) self->health_bar->offset = bar;
   self->unit->hit_offset = hit;
   self->unit->mod_offset = mod;
