@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "all/components/all.h"
@@ -11,16 +12,18 @@
 class EntityDb;
 
 // On the hero: per ranged attack (in the list's order) how many path nodes its target must
-// stand from either end of its path (0: no limit), how far from its own path node it may stand,
-// and the feast's bite with its chance of devouring.
-#define DRAGON_FIELDS(F)            \
-  F(std::vector<int>, nodes_limit)  \
-  F(double, node_tolerance, 5)      \
-  F(double, fire_min_dx, 65)        \
-  F(double, breath_max_dy, 80)      \
-  F(double, feast_damage, 0)        \
-  F(double, devour_chance, 0)       \
-  F(double, feast_flight_time, 0.3) \
+// stand from either end of its path (0: no limit) and the particle stream it breathes at the
+// shot (empty: none), how far from its own path node a target may stand, and the feast's bite
+// with its chance of devouring.
+#define DRAGON_FIELDS(F)               \
+  F(std::vector<int>, nodes_limit)     \
+  F(std::vector<std::string>, emit_ps) \
+  F(double, node_tolerance, 5)         \
+  F(double, fire_min_dx, 65)           \
+  F(double, breath_max_dy, 80)         \
+  F(double, feast_damage, 0)           \
+  F(double, devour_chance, 0)          \
+  F(double, feast_flight_time, 0.3)    \
   F(double, feast_retry, 4.0 / 30)
 struct DragonHero {
   DRAGON_FIELDS(VH_MEMBER)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "all/templates_parts.h"
+#include "lib/zcore/math.h"
 #include "vh2/heroes/scripts_heroes_dragon.h"
 #include "vh2/heroes/templates_heroes_parts.h"
 #include "vh2/templates.h"
@@ -100,11 +101,13 @@ void register_hero_dragon(File& f) {
   breath.name = "blazingbreath";
   breath.xp_from_skill = "blazingbreath";
   breath.disabled = true;
+  breath.hit_fx = "fx_breath_dragon_mouth_glow";
   Attack mist =
       shot("mist", 14, fts(13), 40, 160, "fierymist_dragon", v(43, 95), "HeroDragonSmoke");
   mist.name = "fierymist";
   mist.xp_from_skill = "fierymist";
   mist.disabled = true;
+  mist.hit_fx = "fx_breath_dragon_mouth_glow";
   Attack barrage = shot("wildfirebarrage", 18, 0.26, 180, 375, "wildfirebarrage_dragon",
                         v(30, 183.85), "HeroDragonNapalm");
   barrage.name = "wildfirebarrage";
@@ -114,6 +117,7 @@ void register_hero_dragon(File& f) {
   {
     DragonHero& d = *h->get<DragonHero>();
     d.nodes_limit = {0, 10, 10, 10};
+    d.emit_ps = {"", "ps_breath_dragon", "ps_fierymist_dragon", ""};
   }
 
   Attack feast = f.attack("custom_attack");
@@ -148,6 +152,7 @@ void register_hero_dragon(File& f) {
     b.xp_gain_factor = 0.8;
     b.hit_fx = "fx_fireball_dragon_hit";
     b.hit_fx_water = "fx_fireball_explosion_air";  // the burst shown over a flying target
+    b.particles_name = "ps_fireball_dragon";
   }
   ball->sound_events->hit = {"HeroDragonAttackHit"};
   templates::bind(*ball->main_script, "scripts.fireball_dragon", INSERT | UPDATE);
@@ -157,6 +162,38 @@ void register_hero_dragon(File& f) {
     Sprite& s = templates::animation(f.t("fx_fireball_throw", "fx"), "fx_dragon_range_attack");
     s.loop = false;
     s.z = Z_BULLETS;
+  }
+
+  {
+    ParticleSystem& p = *f.t("ps_fireball_dragon", {}, {"pos", "particle_system"})->particle_system;
+    p.name = "hero_dragon_fireThrow_particle2";
+    p.animated = false;
+    p.particle_lifetime = {fts(10), fts(16)};
+    p.scale_var = std::vector<double>{0.78, 1.43};
+    p.scales_x = std::vector<double>{1, 1.25};
+    p.scales_y = std::vector<double>{1, 1.25};
+    p.emission_rate = 40;
+    p.emit_rotation_spread = km::pi;
+    p.alphas = {255, 0};
+  }
+  // The glow at its mouth while it breathes fire or mist, and the two streams.
+  {
+    auto glow = f.t("fx_breath_dragon_mouth_glow", "decal_timed");
+    templates::still(glow, "hero_dragon_flameBurnGlow_cut").z = Z_BULLETS;
+    glow->timed->duration = fts(20);
+  }
+  for (const auto& [name, particle] :
+       {std::pair<const char*, const char*>{"ps_breath_dragon", "dragon_breath_particle"},
+        {"ps_fierymist_dragon", "dragon_fierymist_particle"}}) {
+    ParticleSystem& p = *f.t(name, {}, {"pos", "particle_system"})->particle_system;
+    p.name = particle;
+    p.animated = true;
+    p.loop = false;
+    p.emission_rate = 30;
+    p.emit_rotation_spread = km::pi;
+    p.particle_lifetime = {fts(10), fts(10)};
+    p.emit_duration = fts(20);
+    p.z = Z_BULLETS;
   }
 
   // ---- the burn of every fire attack -------------------------------------------------------
@@ -251,8 +288,23 @@ void register_hero_dragon(File& f) {
     b.damage_max = 30;
     b.damage_radius = 40;
     b.damage_flags = F_AREA;
+    b.particles_name = "ps_wildbarrage_dragon";
   }
   templates::bind(*bomb->main_script, "scripts.wildfirebarrage_dragon", INSERT | UPDATE);
+  {
+    ParticleSystem& p =
+        *f.t("ps_wildbarrage_dragon", {}, {"pos", "particle_system"})->particle_system;
+    p.name = "dragon_wildfirebarrage_particle";
+    p.animated = true;
+    p.loop = false;
+    p.particle_lifetime = {0.58, 0.58};
+    p.scale_var = std::vector<double>{0.55, 0.9};
+    p.scales_x = std::vector<double>{1, 1.55};
+    p.scales_y = std::vector<double>{1, 1.55};
+    p.emission_rate = 60;
+    p.emit_rotation_spread = km::pi;
+    p.alphas = {255, 0};
+  }
   h->ranged->attacks[3].hit_fx = "fx_emit_wildfirebarrage";
   {
     Sprite& s =
