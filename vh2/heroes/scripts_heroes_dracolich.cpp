@@ -335,13 +335,7 @@ zcore::Co<Pass> y_plague(Store* store, Entity* self) {
 }  // namespace
 
 Stats get_info(const Entity* e) {
-  Stats s = hero_frame::get_info(e);
-  if (EntityPtr t = entity_db.get_template("fireball_dracolich"); t && t->bullet) {
-    s.damage_min = t->bullet->damage_min.value();
-    s.damage_max = t->bullet->damage_max.value();
-  }
-  s.damage_type = DAMAGE_MAGICAL;
-  return s;
+  return hero_frame::get_info_of_bullet(e, "fireball_dracolich");
 }
 
 void level_up(Entity* self, Store*, bool initial) {

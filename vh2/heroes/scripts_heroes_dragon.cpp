@@ -287,13 +287,7 @@ zcore::Co<bool> y_ranged_attacks(Store* store, Entity* self) {
 }
 
 Stats get_info(const Entity* e) {
-  Stats s = hero_frame::get_info(e);
-  if (EntityPtr t = entity_db.get_template("fireball_dragon"); t && t->bullet) {
-    s.damage_min = t->bullet->damage_min.value();
-    s.damage_max = t->bullet->damage_max.value();
-  }
-  s.damage_type = DAMAGE_MAGICAL;
-  return s;
+  return hero_frame::get_info_of_bullet(e, "fireball_dragon");
 }
 
 void level_up(Entity* self, Store*, bool initial) {

@@ -46,23 +46,10 @@ void register_hero_dracolich(File& f) {
   vh2_scripts::register_dracolich_components(f.E);
 
   auto h = f.t("hero_dracolich", "hero", {"ranged", "timed_attacks", "dragon", "dracolich"});
-  h->vis->flags |= F_FLYING;
-  h->vis->bans |= F_EAT | F_NET | F_POISON;
-  h->motion->max_speed = 90;
-  h->nav_rally->requires_node_nearby = false;
-  h->nav_grid->ignore_waypoints = true;
-  h->nav_grid->valid_terrains = TERRAIN_ALL_MASK;
-  h->nav_grid->valid_terrains_dest = TERRAIN_ALL_MASK;
+  flying_dragon(h);
   h->unit->blood_color = BLOOD_GRAY;
   h->unit->hit_offset = v(0, 98);
   h->unit->mod_offset = v(0, 101);
-  h->unit->hide_after_death = true;
-  h->health->dead_lifetime = 30;
-  h->hero->tombstone_show_time.reset();
-  h->hero->use_custom_spawn_point = true;
-  h->regen->cooldown = 1;
-  h->idle_flip->cooldown = 10;
-  h->health_bar->type = HEALTH_BAR_SIZE_LARGE;
   h->info->hero_portrait = hud_portrait(16);
   h->info->portrait = info_portrait(19);
   h->info->damage_icon = "magic";
@@ -70,10 +57,7 @@ void register_hero_dracolich(File& f) {
   hero_voice(h, "HeroDracolichTaunt", "HeroDracolichTauntIntro", "HeroDracolichDeath");
   h->sound_events->respawn = {"HeroDracolichRespawn"};
   {
-    Sprite& s = sprite(h);
-    s.prefix = "hero_dracolich";
-    s.name = "idle";
-    s.angles = AngleSets{{"walk", {"idle"}}};
+    sprite(h).prefix = "hero_dracolich";
     // The bones' shadow on the ground under the body that flies 98 px up.
     Sprite& bones = still_at(f, h, 2, "Halloween_hero_bones_layer1_0160", v(0, 0));
     bones.alpha = 100;

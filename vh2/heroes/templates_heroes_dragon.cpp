@@ -24,22 +24,9 @@ void register_hero_dragon(File& f) {
   vh2_scripts::register_dragon_components(f.E);
 
   auto h = f.t("hero_dragon", "hero", {"ranged", "timed_attacks", "dragon"});
-  h->vis->flags |= F_FLYING;
-  h->vis->bans |= F_EAT | F_NET | F_POISON;
-  h->motion->max_speed = 90;
-  h->nav_rally->requires_node_nearby = false;
-  h->nav_grid->ignore_waypoints = true;
-  h->nav_grid->valid_terrains = TERRAIN_ALL_MASK;
-  h->nav_grid->valid_terrains_dest = TERRAIN_ALL_MASK;
+  flying_dragon(h);
   h->unit->hit_offset = v(0, 135);
   h->unit->mod_offset = v(0, 134.85);
-  h->unit->hide_after_death = true;
-  h->health->dead_lifetime = 30;
-  h->hero->tombstone_show_time.reset();
-  h->hero->use_custom_spawn_point = true;
-  h->regen->cooldown = 1;
-  h->idle_flip->cooldown = 10;
-  h->health_bar->type = HEALTH_BAR_SIZE_LARGE;
   h->info->hero_portrait = hud_portrait(9);
   h->info->portrait = info_portrait(9);
   h->info->damage_icon = "fireball";
@@ -47,10 +34,7 @@ void register_hero_dragon(File& f) {
   hero_voice(h, "HeroDragonTaunt", "HeroDragonTauntIntro", "HeroDragonDeath");
   h->sound_events->respawn = {"HeroDragonBorn"};
   {
-    Sprite& s = sprite(h);
-    s.prefix = "hero_dragon";
-    s.name = "idle";
-    s.angles = AngleSets{{"walk", {"idle"}}};
+    sprite(h).prefix = "hero_dragon";
     // Its shadow on the ground, under the body that flies 135 px up.
     Sprite& shadow = still_at(f, h, 2, "hero_dragon_0181", v(0, 0));
     shadow.alpha = 60;

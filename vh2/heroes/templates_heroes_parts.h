@@ -30,6 +30,11 @@ void hero_voice(const EntityPtr& h, const std::string& taunt, const std::string&
 void skill(templates::File& f, const EntityPtr& h, const std::string& key, int order, int icon,
            std::vector<int> cost, double xp_gain_factor, LevelStats values);
 
+// A flying dragon of the hero room: it flies straight to any rally point over every terrain,
+// may not be eaten, netted or poisoned, idles as it moves, lies dead 30 s with no tombstone and
+// is hidden once its death has played, and enters at the stage's spawn point for fliers.
+void flying_dragon(const EntityPtr& h);
+
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h);
 

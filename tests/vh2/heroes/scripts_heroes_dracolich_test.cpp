@@ -42,9 +42,6 @@ class Dracolich : public hero_test::HeroRoadTest {
     for (Attack& a : h->timed_attacks->list) a.ts = -100;
     return h;
   }
-  static void ever(const Battle& b, const std::string& tpl, std::set<int>& seen) {
-    for (const EntityPtr& e : all_of(b, tpl)) seen.insert(e->id);
-  }
 };
 INSTANTIATE_TEST_SUITE_P(BothTicks, Dracolich, ::testing::Values(1.0 / 30, 1.0 / 60));
 

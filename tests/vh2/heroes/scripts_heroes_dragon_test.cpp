@@ -39,9 +39,6 @@ class Dragon : public hero_test::HeroRoadTest {
       for (Attack& a : h->ranged->attacks) a.disabled = true;
     return h;
   }
-  static void ever(const Battle& b, const std::string& tpl, std::set<int>& seen) {
-    for (const EntityPtr& e : all_of(b, tpl)) seen.insert(e->id);
-  }
 };
 INSTANTIATE_TEST_SUITE_P(BothTicks, Dragon, ::testing::Values(1.0 / 30, 1.0 / 60));
 
