@@ -370,10 +370,6 @@ bool on_damage(Entity* self, Store* store, Entity* damage) {
   return true;
 }
 
-bool insert(Entity* self, Store* store, MainScript* script) {
-  return hero_frame::insert(self, store, script);
-}
-
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await hero_frame::y_start(store, self, "levelup");
   while (true) {
@@ -445,7 +441,7 @@ void register_heroes_crab() {
   using namespace scripts;
   family_scripts::add("hero_crab", {.get_info = &hero_crab::get_info,
                                     .level_up = &hero_crab::level_up,
-                                    .insert = &hero_crab::insert,
+                                    .insert = &hero_frame::insert,
                                     .update = &hero_crab::update,
                                     .on_damage = &hero_crab::on_damage});
   family_scripts::add("aura_crab_invuln", {.update = &aura_crab_invuln::update});

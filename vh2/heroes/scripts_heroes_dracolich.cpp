@@ -399,10 +399,6 @@ void level_up(Entity* self, Store*, bool initial) {
   hero_frame::heal_fully(self);
 }
 
-bool insert(Entity* self, Store* store, MainScript* script) {
-  return hero_frame::insert(self, store, script);
-}
-
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await hero_frame::y_start(store, self, "respawn");
   while (true) {
@@ -617,7 +613,7 @@ void register_heroes_dracolich() {
   using namespace scripts;
   family_scripts::add("hero_dracolich", {.get_info = &hero_dracolich::get_info,
                                          .level_up = &hero_dracolich::level_up,
-                                         .insert = &hero_dracolich::insert,
+                                         .insert = &hero_frame::insert,
                                          .update = &hero_dracolich::update});
   family_scripts::add("mod_dracolich_disease", {.remove = &mod_dracolich_disease::remove});
   family_scripts::add("dracolich_spine", {.update = &dracolich_spine::update});

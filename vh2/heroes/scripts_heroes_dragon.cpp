@@ -343,10 +343,6 @@ void level_up(Entity* self, Store*, bool initial) {
   hero_frame::heal_fully(self);
 }
 
-bool insert(Entity* self, Store* store, MainScript* script) {
-  return hero_frame::insert(self, store, script);
-}
-
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await hero_frame::y_start(store, self, "respawn");
   while (true) {
@@ -649,7 +645,7 @@ void register_heroes_dragon() {
   using namespace scripts;
   family_scripts::add("hero_dragon", {.get_info = &hero_dragon::get_info,
                                       .level_up = &hero_dragon::level_up,
-                                      .insert = &hero_dragon::insert,
+                                      .insert = &hero_frame::insert,
                                       .update = &hero_dragon::update});
   family_scripts::add("fireball_dragon",
                       {.insert = &fireball_dragon::insert, .update = &fireball_dragon::update});
