@@ -679,27 +679,28 @@ zcore::Co<AttackStatus> y_soldier_ranged_attacks(Store* store, Entity* soldier) 
   co_return AttackStatus::of(A_DONE);
 }
 
-zcore::Co<bool> y_soldier_do_ranged_attack(Store* store, Entity* soldier, EntityPtr target,
-                                           Attack* attack, std::optional<Point> aim) {
-  if (!store || !soldier || !target || !attack) co_return false;
+zcore::Co<RangedShot> y_soldier_ranged_shot(Store* store, Entity* soldier, EntityPtr target,
+                                            Attack* attack, std::optional<Point> aim) {
+  RangedShot out;
+  if (!store || !soldier || !target || !attack) co_return out;
   const Point a0 = aim ? *aim : pos_of(target.get());
   const utils::FacingAnimation f =
       start_once_facing(store, soldier, attack->animation.value_or("shoot"), a0);
   queue_sound(attack->sound);
 
   bool broken = co_await y_soldier_wait(store, soldier, attack->shoot_time.value_or(0));
-  if (broken) co_return false;
+  if (broken) co_return out;
 
   if (attack->check_target_before_shot && (is_dead(target.get()) || !in_store(store, target))) {
     logger().debug("target (%s) is dead or removed from store", target->id);
-    co_return false;
+    co_return out;
   }
   const Point tp = pos_of(target.get());
   if (attack->max_track_distance &&
       zcore::V::dist(tp.x, tp.y, a0.x, a0.y) > *attack->max_track_distance) {
     logger().debug("target (%s) at %s,%s  exceeds attack.max_track_distance %s to %s,%s",
                    target->id, tp.x, tp.y, *attack->max_track_distance, a0.x, a0.y);
-    co_return false;
+    co_return out;
   }
 
   queue_sound(attack->sound_shoot);
@@ -720,7 +721,16 @@ zcore::Co<bool> y_soldier_do_ranged_attack(Store* store, Entity* soldier, Entity
     if (bl.use_unit_damage_factor && soldier->unit) bl.damage_factor = soldier->unit->damage_factor;
     queue_insert(store, b);
     queue_skill_xp(soldier, attack->xp_from_skill);
+    out.bullet = b;
   }
+  out.shot = true;
+  co_return out;
+}
+
+zcore::Co<bool> y_soldier_do_ranged_attack(Store* store, Entity* soldier, EntityPtr target,
+                                           Attack* attack, std::optional<Point> aim) {
+  RangedShot s = co_await y_soldier_ranged_shot(store, soldier, target, attack, aim);
+  if (!s.shot) co_return false;
 
   bool stopped = co_await y_soldier_animation_wait(soldier);
   (void)stopped;

@@ -74,8 +74,18 @@ struct RangedPick {
 RangedPick soldier_pick_ranged_target_and_attack(Store* store, Entity* soldier);
 // One ranged turn: pick, stop walking and shoot (a single shot or a looped volley).
 zcore::Co<AttackStatus> y_soldier_ranged_attacks(Store* store, Entity* soldier);
-// A single shot at the aim point (without one, at the target where it stands when the bullet
-// leaves); true when the bullet was fired.
+// The shot of a single ranged attack without its follow-through: the animation facing the aim
+// point (without one, the target where it stands when the bullet leaves), the wait to the shot
+// time and the bullet. `shot` when the bullet left (an attack without a bullet counts), with
+// the bullet queued; a unit that shows something at the shot waits for its animation itself.
+struct RangedShot {
+  bool shot = false;
+  EntityPtr bullet;
+};
+zcore::Co<RangedShot> y_soldier_ranged_shot(Store* store, Entity* soldier, EntityPtr target,
+                                            Attack* attack, std::optional<Point> aim = std::nullopt);
+// A single shot (y_soldier_ranged_shot), then the animation to its end; true when the bullet was
+// fired.
 zcore::Co<bool> y_soldier_do_ranged_attack(Store* store, Entity* soldier, EntityPtr target,
                                            Attack* attack, std::optional<Point> aim = std::nullopt);
 // A volley of `loops` loops of `shoot_times` shots; true when at least one bullet left.

@@ -33,6 +33,8 @@ void register_all() {
   register_heroes_van_helsing();
   register_heroes_minotaur();
   register_heroes_monkey_god();
+  register_heroes_dracolich();
+  register_heroes_crab();
   register_mercenaries();
   register_towers_advanced();
   register_towers_mage();

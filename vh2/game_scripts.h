@@ -53,6 +53,8 @@ void register_heroes_monk();
 void register_heroes_van_helsing();
 void register_heroes_minotaur();
 void register_heroes_monkey_god();
+void register_heroes_dracolich();
+void register_heroes_crab();
 void register_mercenaries();
 // Towers (vh2/towers/).
 void register_towers_advanced();

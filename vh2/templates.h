@@ -39,6 +39,8 @@ void register_hero_voodoo_witch(templates::File& f);
 void register_hero_dragon(templates::File& f);
 void register_hero_minotaur(templates::File& f);
 void register_hero_monkey_god(templates::File& f);
+void register_hero_dracolich(templates::File& f);
+void register_hero_crab(templates::File& f);
 void register_scenery(templates::File& f);         // decorations, clickable animals, small props
 void register_stage_towers(templates::File& f);
 void register_pirates(templates::File& f);         // the pirate stage's cannons and camp    // towers stages place ready-made, the camps

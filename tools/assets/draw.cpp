@@ -168,11 +168,14 @@ constexpr HeroArt kHeroes[] = {
     // The dragon.
     {"hero_dragon", 9, 9, 9},
     // The minotaur and the monkey god (with his cloud's shadow and particles).
-    {"hero_minotaur", 18, 22, 14}, {"hero_monkey_god", 20, 24, 16}, {"hero_monkeyGod_", 20, 0}};
+    {"hero_minotaur", 18, 22, 14}, {"hero_monkey_god", 20, 24, 16}, {"hero_monkeyGod_", 20, 0},
+    // The dracolich and its golem.
+    {"hero_dracolich", 16, 19, 13}, {"soldier_dracolich_golem", 16, 21}};
 
 // The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat, the voodoo
-// witch's feathered skull, the minotaur's bull head and the monkey god's golden fur, by their
-// button numbers, so that each is told from Alric and the others by more than its colour.
+// witch's feathered skull, the minotaur's bull head, the monkey god's golden fur and the
+// dracolich's bones, by their button numbers, so that each is told from Alric and the others by
+// more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
     case 8:
@@ -189,6 +192,8 @@ std::string hero_mark(int button) {
       return "bull";
     case 20:
       return "monkey";
+    case 16:
+      return "bones";
     default:
       return "";
   }
@@ -531,6 +536,14 @@ void dragon(Image& img, const Xform& t, const Look& k, const Motion& m) {
   if (m.reach > 0.3)
     fill_triangle(img, t, 0.22 + 0.1 * m.reach, 0.17, 0.5, 0.08, 0.5, 0.3,
                   with_alpha(rgb(255, 140, 30), m.alpha));
+  if (k.mark == "bones") {  // the dracolich: pale ribs across its body and a bare skull
+    const Rgba bone = with_alpha(rgb(232, 226, 204), m.alpha);
+    for (double y : {0.5, 0.6, 0.7}) stroke(img, t, -0.15, y, 0.15, y, 0.035, bone);
+    stroke(img, t, 0, 0.42, 0, 0.78, 0.03, bone);
+    fill_ellipse(img, t, 0.14 + 0.1 * m.reach, 0.17, 0.07, 0.05, bone);
+    fill_ellipse(img, t, 0.16 + 0.1 * m.reach, 0.16, 0.022, 0.022,
+                 with_alpha(rgb(40, 20, 50), m.alpha));
+  }
 }
 
 // ---- the saurian enemies -------------------------------------------------------------------

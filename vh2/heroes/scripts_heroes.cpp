@@ -111,6 +111,16 @@ Stats get_info(const Entity* h) {
   return s;
 }
 
+Stats get_info_of_bullet(const Entity* h, const std::string& bullet_template) {
+  Stats s = get_info(h);
+  if (EntityPtr t = entity_db.get_template(bullet_template); t && t->bullet) {
+    s.damage_min = t->bullet->damage_min.value();
+    s.damage_max = t->bullet->damage_max.value();
+  }
+  s.damage_type = DAMAGE_MAGICAL;
+  return s;
+}
+
 bool insert(Entity* self, Store* store, MainScript*) {
   if (self->hero && self->hero->fn_level_up) self->hero->fn_level_up(self, store, true);
   order_attacks(self);

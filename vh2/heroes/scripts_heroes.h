@@ -57,6 +57,9 @@ void heal_fully(Entity* hero);
 // The hero's stats record: soldier type, hit points, the damage range of melee slot 1, armour
 // and the respawn time. Reads the entity only.
 Stats get_info(const Entity* hero);
+// The same record with the damage range of the template of the bullet that deals it, shown as
+// magical damage (the fliers and casters that throw their damage).
+Stats get_info_of_bullet(const Entity* hero, const std::string& bullet_template);
 // The selectable hero's insertion: its level-up as the initial call, then its attack orders.
 bool insert(Entity* self, Store* store, MainScript* script);
 

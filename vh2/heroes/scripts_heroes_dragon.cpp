@@ -123,9 +123,9 @@ std::optional<Pick> pick_target(Store* store, Entity* self, const Attack& a, int
   if (!found) return std::nullopt;
   EntityPtr bullet = entity_db.get_template(a.bullet.value_or(""));
   const Bullet* b = bullet ? &*bullet->bullet : nullptr;
-  // The fireball and the barrage aim at the enemy's own side line; the breath and the mist at
-  // the path's centre line.
-  const bool own_line = a.bullet == "fireball_dragon" || a.bullet == "wildfirebarrage_dragon";
+  // The breath and the mist aim at the path's centre line; the fireballs and the barrage at the
+  // enemy's own side line.
+  const bool own_line = a.bullet != "breath_dragon" && a.bullet != "fierymist_dragon";
   Point start = at;
   if (a.bullet_start_offset && !a.bullet_start_offset->empty()) {
     start = at + a.bullet_start_offset->front();
@@ -153,6 +153,30 @@ std::optional<Pick> pick_target(Store* store, Entity* self, const Attack& a, int
   return picks[static_cast<size_t>(zcore::random(1, static_cast<int>(picks.size())) - 1)];
 }
 
+const DragonHero& d_of(const Entity* self) {
+  static const DragonHero none{};
+  const DragonHero* d = self->get<DragonHero>();
+  return d ? *d : none;
+}
+
+// A stream of particles from the mouth toward a point 15 px above the aim, at the speed that
+// covers the way in the bullet's flight.
+EntityPtr start_stream(Store* store, const std::string& name, Point from, Point aim,
+                       const EntityPtr& bullet) {
+  EntityPtr s = entity_db.create_entity(name);
+  if (!s || !s->particle_system) return nullptr;
+  if (!s->pos) s->pos.emplace();
+  *s->pos = from;
+  const Point to = aim + Point{0, 15};
+  const double way = std::hypot(to.x - from.x, to.y - from.y);
+  const double flight = bullet && bullet->bullet ? bullet->bullet->flight_time.value_or(0) : 0;
+  const double speed = flight > 0 ? way / flight : way;
+  s->particle_system->emit_direction = std::atan2(to.y - from.y, to.x - from.x);
+  s->particle_system->emit_speed = std::vector<double>{speed, speed};
+  script_utils::queue_insert(store, s);
+  return s;
+}
+
 // The ranged attacks in their order; the first that fires ends the pass. A shot cut before it
 // leaves starts no cooldown.
 zcore::Co<Pass> y_ranged(Store* store, Entity* self) {
@@ -166,17 +190,32 @@ zcore::Co<Pass> y_ranged(Store* store, Entity* self) {
     std::optional<Pick> pick = pick_target(store, self, *a, index);
     if (!pick) continue;
     const double t0 = store->tick_ts;
-    bool shot =
-        co_await script_utils::y_soldier_do_ranged_attack(store, self, pick->target, a, pick->aim);
-    if (shot) {
-      a->ts = t0;
-      if (a->hit_fx) {
-        const bool left = hero_frame::flipped(self);
-        Point off = a->bullet_start_offset ? a->bullet_start_offset->front() : Point{};
-        if (left) off.x = -off.x;
-        script_utils::insert_sprite(store, *a->hit_fx, pos_of(self) + off, left);
-      }
+    script_utils::RangedShot shot =
+        co_await script_utils::y_soldier_ranged_shot(store, self, pick->target, a, pick->aim);
+    if (!shot.shot) co_return Pass::Ended;
+    a->ts = t0;
+    // At the shot, the throw or the glow at the mouth, and for a breath a stream of particles
+    // toward the point; both go when the animation ends or is cut.
+    const bool left = hero_frame::flipped(self);
+    Point off = a->bullet_start_offset ? a->bullet_start_offset->front() : Point{};
+    if (left) off.x = -off.x;
+    const Point mouth = pos_of(self) + off;
+    EntityPtr glow = a->hit_fx ? script_utils::insert_sprite(store, *a->hit_fx, mouth, left) : nullptr;
+    const std::string* stream_name =
+        index <= static_cast<int>(d_of(self).emit_ps.size())
+            ? &d_of(self).emit_ps[static_cast<size_t>(index - 1)]
+            : nullptr;
+    EntityPtr stream;
+    if (stream_name && !stream_name->empty()) {
+      stream = start_stream(store, *stream_name, mouth, pick->aim, shot.bullet);
     }
+    bool cut = co_await script_utils::y_soldier_animation_wait(self);
+    (void)cut;
+    if (stream && stream->particle_system) {
+      stream->particle_system->emit = false;
+      stream->particle_system->source_lifetime = 0;
+    }
+    if (glow && script_utils::in_battle(store, glow->id)) script_utils::queue_remove(store, glow);
     co_return Pass::Ended;
   }
   co_return Pass::Next;
@@ -242,14 +281,13 @@ zcore::Co<Pass> y_feast(Store* store, Entity* self) {
 
 }  // namespace
 
+zcore::Co<bool> y_ranged_attacks(Store* store, Entity* self) {
+  Pass p = co_await y_ranged(store, self);
+  co_return p == Pass::Ended;
+}
+
 Stats get_info(const Entity* e) {
-  Stats s = hero_frame::get_info(e);
-  if (EntityPtr t = entity_db.get_template("fireball_dragon"); t && t->bullet) {
-    s.damage_min = t->bullet->damage_min.value();
-    s.damage_max = t->bullet->damage_max.value();
-  }
-  s.damage_type = DAMAGE_MAGICAL;
-  return s;
+  return hero_frame::get_info_of_bullet(e, "fireball_dragon");
 }
 
 void level_up(Entity* self, Store*, bool initial) {
@@ -303,10 +341,6 @@ void level_up(Entity* self, Store*, bool initial) {
     }
   }
   hero_frame::heal_fully(self);
-}
-
-bool insert(Entity* self, Store* store, MainScript* script) {
-  return hero_frame::insert(self, store, script);
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
@@ -392,6 +426,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   bullet_parts::play(self, "hit");
   bullet_parts::effect(store, air ? b.hit_fx_water : b.hit_fx, air ? to : ground);
+  if (!air) bullet_parts::effect(store, b.hit_decal, ground);
   script_utils::remove_self(store, self);
 }
 
@@ -610,7 +645,7 @@ void register_heroes_dragon() {
   using namespace scripts;
   family_scripts::add("hero_dragon", {.get_info = &hero_dragon::get_info,
                                       .level_up = &hero_dragon::level_up,
-                                      .insert = &hero_dragon::insert,
+                                      .insert = &hero_frame::insert,
                                       .update = &hero_dragon::update});
   family_scripts::add("fireball_dragon",
                       {.insert = &fireball_dragon::insert, .update = &fireball_dragon::update});

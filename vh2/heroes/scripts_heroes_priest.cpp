@@ -273,13 +273,7 @@ zcore::Co<Pass> y_consecrate(Store* store, Entity* self) {
 }  // namespace
 
 Stats get_info(const Entity* e) {
-  Stats s = hero_frame::get_info(e);
-  if (EntityPtr b = entity_db.get_template("bolt_priest"); b && b->bullet) {
-    s.damage_min = b->bullet->damage_min.value();
-    s.damage_max = b->bullet->damage_max.value();
-  }
-  s.damage_type = DAMAGE_MAGICAL;
-  return s;
+  return hero_frame::get_info_of_bullet(e, "bolt_priest");
 }
 
 void level_up(Entity* self, Store*, bool initial) {

@@ -1172,6 +1172,8 @@ void register_heroes(File& f) {
   register_hero_voodoo_witch(f);
   register_hero_minotaur(f);
   register_hero_monkey_god(f);
+  register_hero_dracolich(f);
+  register_hero_crab(f);
 }
 
 }  // namespace vh2_templates

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "all/templates_parts.h"
+#include "lib/zcore/math.h"
 #include "vh2/heroes/scripts_heroes_dragon.h"
 #include "vh2/heroes/templates_heroes_parts.h"
 #include "vh2/templates.h"
@@ -23,22 +24,9 @@ void register_hero_dragon(File& f) {
   vh2_scripts::register_dragon_components(f.E);
 
   auto h = f.t("hero_dragon", "hero", {"ranged", "timed_attacks", "dragon"});
-  h->vis->flags |= F_FLYING;
-  h->vis->bans |= F_EAT | F_NET | F_POISON;
-  h->motion->max_speed = 90;
-  h->nav_rally->requires_node_nearby = false;
-  h->nav_grid->ignore_waypoints = true;
-  h->nav_grid->valid_terrains = TERRAIN_ALL_MASK;
-  h->nav_grid->valid_terrains_dest = TERRAIN_ALL_MASK;
+  flying_dragon(h);
   h->unit->hit_offset = v(0, 135);
   h->unit->mod_offset = v(0, 134.85);
-  h->unit->hide_after_death = true;
-  h->health->dead_lifetime = 30;
-  h->hero->tombstone_show_time.reset();
-  h->hero->use_custom_spawn_point = true;
-  h->regen->cooldown = 1;
-  h->idle_flip->cooldown = 10;
-  h->health_bar->type = HEALTH_BAR_SIZE_LARGE;
   h->info->hero_portrait = hud_portrait(9);
   h->info->portrait = info_portrait(9);
   h->info->damage_icon = "fireball";
@@ -46,10 +34,7 @@ void register_hero_dragon(File& f) {
   hero_voice(h, "HeroDragonTaunt", "HeroDragonTauntIntro", "HeroDragonDeath");
   h->sound_events->respawn = {"HeroDragonBorn"};
   {
-    Sprite& s = sprite(h);
-    s.prefix = "hero_dragon";
-    s.name = "idle";
-    s.angles = AngleSets{{"walk", {"idle"}}};
+    sprite(h).prefix = "hero_dragon";
     // Its shadow on the ground, under the body that flies 135 px up.
     Sprite& shadow = still_at(f, h, 2, "hero_dragon_0181", v(0, 0));
     shadow.alpha = 60;
@@ -100,11 +85,13 @@ void register_hero_dragon(File& f) {
   breath.name = "blazingbreath";
   breath.xp_from_skill = "blazingbreath";
   breath.disabled = true;
+  breath.hit_fx = "fx_breath_dragon_mouth_glow";
   Attack mist =
       shot("mist", 14, fts(13), 40, 160, "fierymist_dragon", v(43, 95), "HeroDragonSmoke");
   mist.name = "fierymist";
   mist.xp_from_skill = "fierymist";
   mist.disabled = true;
+  mist.hit_fx = "fx_breath_dragon_mouth_glow";
   Attack barrage = shot("wildfirebarrage", 18, 0.26, 180, 375, "wildfirebarrage_dragon",
                         v(30, 183.85), "HeroDragonNapalm");
   barrage.name = "wildfirebarrage";
@@ -114,6 +101,7 @@ void register_hero_dragon(File& f) {
   {
     DragonHero& d = *h->get<DragonHero>();
     d.nodes_limit = {0, 10, 10, 10};
+    d.emit_ps = {"", "ps_breath_dragon", "ps_fierymist_dragon", ""};
   }
 
   Attack feast = f.attack("custom_attack");
@@ -148,6 +136,7 @@ void register_hero_dragon(File& f) {
     b.xp_gain_factor = 0.8;
     b.hit_fx = "fx_fireball_dragon_hit";
     b.hit_fx_water = "fx_fireball_explosion_air";  // the burst shown over a flying target
+    b.particles_name = "ps_fireball_dragon";
   }
   ball->sound_events->hit = {"HeroDragonAttackHit"};
   templates::bind(*ball->main_script, "scripts.fireball_dragon", INSERT | UPDATE);
@@ -157,6 +146,38 @@ void register_hero_dragon(File& f) {
     Sprite& s = templates::animation(f.t("fx_fireball_throw", "fx"), "fx_dragon_range_attack");
     s.loop = false;
     s.z = Z_BULLETS;
+  }
+
+  {
+    ParticleSystem& p = *f.t("ps_fireball_dragon", {}, {"pos", "particle_system"})->particle_system;
+    p.name = "hero_dragon_fireThrow_particle2";
+    p.animated = false;
+    p.particle_lifetime = {fts(10), fts(16)};
+    p.scale_var = std::vector<double>{0.78, 1.43};
+    p.scales_x = std::vector<double>{1, 1.25};
+    p.scales_y = std::vector<double>{1, 1.25};
+    p.emission_rate = 40;
+    p.emit_rotation_spread = km::pi;
+    p.alphas = {255, 0};
+  }
+  // The glow at its mouth while it breathes fire or mist, and the two streams.
+  {
+    auto glow = f.t("fx_breath_dragon_mouth_glow", "decal_timed");
+    templates::still(glow, "hero_dragon_flameBurnGlow_cut").z = Z_BULLETS;
+    glow->timed->duration = fts(20);
+  }
+  for (const auto& [name, particle] :
+       {std::pair<const char*, const char*>{"ps_breath_dragon", "dragon_breath_particle"},
+        {"ps_fierymist_dragon", "dragon_fierymist_particle"}}) {
+    ParticleSystem& p = *f.t(name, {}, {"pos", "particle_system"})->particle_system;
+    p.name = particle;
+    p.animated = true;
+    p.loop = false;
+    p.emission_rate = 30;
+    p.emit_rotation_spread = km::pi;
+    p.particle_lifetime = {fts(10), fts(10)};
+    p.emit_duration = fts(20);
+    p.z = Z_BULLETS;
   }
 
   // ---- the burn of every fire attack -------------------------------------------------------
@@ -251,8 +272,23 @@ void register_hero_dragon(File& f) {
     b.damage_max = 30;
     b.damage_radius = 40;
     b.damage_flags = F_AREA;
+    b.particles_name = "ps_wildbarrage_dragon";
   }
   templates::bind(*bomb->main_script, "scripts.wildfirebarrage_dragon", INSERT | UPDATE);
+  {
+    ParticleSystem& p =
+        *f.t("ps_wildbarrage_dragon", {}, {"pos", "particle_system"})->particle_system;
+    p.name = "dragon_wildfirebarrage_particle";
+    p.animated = true;
+    p.loop = false;
+    p.particle_lifetime = {0.58, 0.58};
+    p.scale_var = std::vector<double>{0.55, 0.9};
+    p.scales_x = std::vector<double>{1, 1.55};
+    p.scales_y = std::vector<double>{1, 1.55};
+    p.emission_rate = 60;
+    p.emit_rotation_spread = km::pi;
+    p.alphas = {255, 0};
+  }
   h->ranged->attacks[3].hit_fx = "fx_emit_wildfirebarrage";
   {
     Sprite& s =

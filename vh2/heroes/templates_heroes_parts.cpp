@@ -62,6 +62,26 @@ std::vector<double> rising(double first, double step) {
   return out;
 }
 
+void flying_dragon(const EntityPtr& h) {
+  h->vis->flags |= F_FLYING;
+  h->vis->bans |= F_EAT | F_NET | F_POISON;
+  h->motion->max_speed = 90;
+  h->nav_rally->requires_node_nearby = false;
+  h->nav_grid->ignore_waypoints = true;
+  h->nav_grid->valid_terrains = TERRAIN_ALL_MASK;
+  h->nav_grid->valid_terrains_dest = TERRAIN_ALL_MASK;
+  h->unit->hide_after_death = true;
+  h->health->dead_lifetime = 30;
+  h->hero->tombstone_show_time.reset();
+  h->hero->use_custom_spawn_point = true;
+  h->regen->cooldown = 1;
+  h->idle_flip->cooldown = 10;
+  h->health_bar->type = HEALTH_BAR_SIZE_LARGE;
+  Sprite& s = templates::sprite(h);
+  s.name = "idle";
+  s.angles = AngleSets{{"walk", {"idle"}}};
+}
+
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h) {
   const LevelStats& ls = h->hero->level_stats;

@@ -32,6 +32,10 @@ void skill(templates::File& f, const EntityPtr& h, const std::string& key, int o
 
 // Ten values of a level table from the first one, rising by `step` a level.
 std::vector<double> rising(double first, double step);
+// A flying dragon of the hero room: it flies straight to any rally point over every terrain,
+// may not be eaten, netted or poisoned, idles as it moves, lies dead 30 s with no tombstone and
+// is hidden once its death has played, and enters at the stage's spawn point for fliers.
+void flying_dragon(const EntityPtr& h);
 
 // The level-1 values on the components, until the level-up writes the hero's own level.
 void level_one(const EntityPtr& h);

@@ -322,7 +322,9 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
                          Shown{"hero_voodoo_witch", 6, 270, "11 - 34", 0, "heroroom_attackIcons_0002"},
                          Shown{"hero_dragon", 6, 520, "24 - 36", 0, "heroroom_attackIcons_0004"},
                          Shown{"hero_minotaur", 5, 425, "23 - 43", 0.25, "heroroom_attackIcons_0001"},
-                         Shown{"hero_monkey_god", 5, 300, "14 - 26", 0.3, "heroroom_attackIcons_0001"}}) {
+                         Shown{"hero_monkey_god", 5, 300, "14 - 26", 0.3, "heroroom_attackIcons_0001"},
+                         Shown{"hero_dracolich", 6, 550, "14 - 41", 0, "heroroom_attackIcons_0002"},
+                         Shown{"hero_crab", 5, 400, "10 - 29", 0.25, "heroroom_attackIcons_0001"}}) {
     SCOPED_TRACE(c.hero);
     auto shown = stats(c.hero, "{xp = 0}");
     ASSERT_TRUE(shown);

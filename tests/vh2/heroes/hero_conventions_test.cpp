@@ -16,6 +16,7 @@
 
 #include "all/components/all.h"
 #include "all/entity_db.h"
+#include "all/pending_content.h"
 #include "all/store.h"
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/value.h"
@@ -35,6 +36,7 @@ const std::vector<std::string> kBuilt = {
     "hero_voodoo_witch",
     "hero_dragon",
     "hero_minotaur", "hero_monkey_god",
+    "hero_dracolich", "hero_crab",
 };
 
 // One hero: its HUD button and info-bar portrait numbers, the first of its five skill icons (0:
@@ -99,6 +101,27 @@ TEST_F(HeroConventions, EveryBuiltHeroIsRegisteredAndEveryRegisteredOneHasItsNum
   for (const EntityPtr& h : heroes()) {
     EXPECT_TRUE(conventions().count(h->template_name)) << h->template_name << " has no numbers";
   }
+}
+
+// Every hero of both sets of the hero room has a template, or is named still to come on the
+// pending list (which the last hero issue empties of heroes).
+TEST_F(HeroConventions, EveryHeroOfTheRoomHasATemplate) {
+  std::optional<Value> md =
+      zcore::read_data_file(std::string(VH_SOURCE_DIR) + "/vh2-phone/data/map_data.tbl");
+  ASSERT_TRUE(md);
+  int heroes_seen = 0;
+  for (const char* set : {"hero_data_iap", "hero_data_free"}) {
+    const Value& data = md->get(set);
+    ASSERT_TRUE(data.is_table()) << set;
+    data.as_table()->for_each([&](const Value& k, const Value&) {
+      if (!k.is_string()) return;
+      ++heroes_seen;
+      const std::string hero = k.as_string();
+      EXPECT_TRUE(entity_db.entities.count(hero) || pending_content::has("template", hero))
+          << hero << " of " << set << " has no template";
+    });
+  }
+  EXPECT_EQ(heroes_seen, 32);
 }
 
 TEST_F(HeroConventions, PortraitsSoundsAndTheFirstAnimation) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "all/components/all.h"
@@ -90,6 +91,10 @@ class HeroRoadTest : public enemy_test::GameRoadTest, public ::testing::WithPara
       b.ticks(1);
       if (each) each();
     }
+  }
+  // Every entity of the template seen so far, by id.
+  static void ever(const Battle& b, const std::string& tpl, std::set<int>& seen) {
+    for (const EntityPtr& e : battle_test::all_of(b, tpl)) seen.insert(e->id);
   }
   // The animation the entity's first sprite plays now.
   static std::string playing(const Entity& e) { return e.render->sprites.front().name; }

@@ -39,9 +39,6 @@ class Dragon : public hero_test::HeroRoadTest {
       for (Attack& a : h->ranged->attacks) a.disabled = true;
     return h;
   }
-  static void ever(const Battle& b, const std::string& tpl, std::set<int>& seen) {
-    for (const EntityPtr& e : all_of(b, tpl)) seen.insert(e->id);
-  }
 };
 INSTANTIATE_TEST_SUITE_P(BothTicks, Dragon, ::testing::Values(1.0 / 30, 1.0 / 60));
 
@@ -180,6 +177,38 @@ TEST_P(Dragon, ALevelOneBarrageFollowsItsSlots) {
   EXPECT_NEAR(times[2], times[3], 1e-9);
   EXPECT_GE(times[0], 35.0 / 30 - 1e-9) << "after its flight";
   EXPECT_LE(e->health->hp.value_or(0), 1000 - 30) << "the first burst is on it";
+}
+
+// At the breath's shot a glow shows at its mouth and a stream of particles flies from there
+// toward 15 px above its aim at the speed that covers the way in the flame's flight; both go
+// when the animation ends.
+TEST_P(Dragon, TheBreathsGlowAndStreamLastTheAnimation) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  Battle b = battle();
+  EntityPtr h = dragon(b, {{"blazingbreath", 1}}, true, {150, 110});
+  for (int i : {0, 2, 3}) h->ranged->attacks[static_cast<size_t>(i)].disabled = true;
+  h->ranged->attacks[1].ts = -100;
+  creep(b, 24);
+  EntityPtr stream, glow, flame;
+  until(b, 2, [&] {
+    if (all_of(b, "ps_breath_dragon").size() == 1) stream = all_of(b, "ps_breath_dragon").front();
+    if (all_of(b, "fx_breath_dragon_mouth_glow").size() == 1)
+      glow = all_of(b, "fx_breath_dragon_mouth_glow").front();
+    if (all_of(b, "breath_dragon").size() == 1) flame = all_of(b, "breath_dragon").front();
+    return stream && glow && flame;
+  });
+  ASSERT_TRUE(stream && glow && flame);
+  ASSERT_TRUE(stream->particle_system && stream->particle_system->emit_speed);
+  const Point from = *stream->pos, to = flame->bullet->to.value() + Point{0, 15};
+  const double way = std::hypot(to.x - from.x, to.y - from.y);
+  EXPECT_NEAR(stream->particle_system->emit_direction,
+              std::atan2(to.y - from.y, to.x - from.x), 1e-9);
+  EXPECT_NEAR(stream->particle_system->emit_speed->front(), way / (10.0 / 30), 1e-6);
+  EXPECT_TRUE(stream->particle_system->emit);
+  until(b, 2, [&] { return playing(*h) != "breath"; });
+  b.ticks(2);
+  EXPECT_FALSE(stream->particle_system->emit) << "the stream stops with the animation";
+  EXPECT_EQ(count_of(b, "fx_breath_dragon_mouth_glow"), 0);
 }
 
 // The fiery mist lies on the road's node nearest its aim for the skill's duration with fourteen

@@ -217,6 +217,7 @@ TEST_P(Stage04, FlyersStartAtTheirOwnPointOthersAtTheExit) {
     const char* hero;
     Point at;
   } cases[] = {{"hero_dragon", {226, 500}},
+               {"hero_dracolich", {226, 500}},
                // The exit is at (486, 733), at the field's edge: the hero starts whole inside
                // the first view, his height (80) below its top.
                {"hero_alric", {486, 688}}};

@@ -121,9 +121,11 @@ TEST_P(DesertStages, Stage02FlyersStartAtTheirOwnPoint) {
     const char* hero;
     Point at;
   } cases[] = {{"hero_dragon", {600, 590}},
+               {"hero_dracolich", {600, 590}},
                // The exit is at (593, 723), at the field's edge: the hero starts whole inside
-               // the first view, his height (80) below its top.
-               {"hero_alric", {593, 688}}};
+               // the first view, his height (80) below its top; the crab walks in there too.
+               {"hero_alric", {593, 688}},
+               {"hero_crab", {593, 688}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hero);
     Store& s = start("level02", GAME_MODE_CAMPAIGN, c.hero);
