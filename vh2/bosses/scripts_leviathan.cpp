@@ -5,6 +5,7 @@
 #include <string>
 
 #include "all/components/all.h"
+#include "all/components/reflect.h"
 #include "all/components/stage_phase.h"
 #include "all/level_utils.h"
 #include "all/script_utils.h"
@@ -175,6 +176,19 @@ Stats get_info(const Entity* e) {
 }
 
 bool insert(Entity* self, Store* store, MainScript* script) {
+  // A boss sent by a wave row brings its tentacle sites and volleys in the row's spawn data.
+  LeviathanBoss& cfg = self->ensure<LeviathanBoss>();
+  if (cfg.tentacle_seq.empty() && self->spawn_data.is_table()) {
+    zcore::Value fields = zcore::Value::table();
+    for (const char* key : {"tentacle_pos", "tentacle_seq"}) {
+      if (!self->spawn_data[key].is_nil()) fields.set(key, self->spawn_data[key]);
+    }
+    std::string err;
+    if (!refl::cursor(&cfg).ops->set(&cfg, fields, &err)) {
+      game_scripts::logger().error("(%s) %s: bad tentacle data in its spawn data: %s", self->id,
+                                   self->template_name, err);
+    }
+  }
   return enemy_basic::insert(self, store, script);
 }
 

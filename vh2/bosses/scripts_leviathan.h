@@ -82,7 +82,8 @@ double burst_scale(int i);
 
 // The generic enemy stats with the fixed damage figures of the info panel.
 Stats get_info(const Entity* e);
-// The generic enemy insertion: refused (logged at debug level) without a next path node.
+// The generic enemy insertion: refused (logged at debug level) without a next path node. A
+// boss a wave row sends takes its tentacle sites and volleys from the row's spawn data.
 bool insert(Entity* self, Store* store, MainScript* script);
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
 
