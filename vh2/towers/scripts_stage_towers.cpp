@@ -12,6 +12,7 @@
 #include "all/script_utils_soldier.h"
 #include "all/script_utils_soldier_attack.h"
 #include "all/scripts.h"
+#include "all/scripts_soldier.h"
 #include "all/scripts_tower.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
@@ -183,8 +184,6 @@ namespace soldier_dwarf {
 
 namespace {
 
-enum class Pass { Next, Ended };
-
 // Drinks when the beer is bought, he is below the trigger share and the last drink is a
 // cooldown back: untouchable while drinking, healed by the modifier afterwards.
 zcore::Co<bool> y_beer(Store* store, Entity* self) {
@@ -214,53 +213,10 @@ zcore::Co<bool> y_beer(Store* store, Entity* self) {
   co_return true;
 }
 
-zcore::Co<Pass> y_pass(Store* store, Entity* self) {
-  if (self->powers) {
-    for (auto& [name, power] : *self->powers) {
-      if (!power.changed) continue;
-      power.changed = false;
-      script_utils::soldier_power_upgrade(self, name);
-    }
-  }
-  if (is_dead(self)) {
-    co_await script_utils::y_soldier_death(store, self);
-    co_return Pass::Ended;
-  }
-  if (is_stunned(self)) {
-    script_utils::soldier_idle(store, self);
-    co_return Pass::Next;
-  }
-  script_utils::soldier_courage_upgrade(store, self);
-  while (self->nav_rally && self->nav_rally->new_) {
-    bool broken = co_await script_utils::y_soldier_new_rally(store, self);
-    if (broken) co_return Pass::Next;
-  }
-  bool drank = co_await y_beer(store, self);
-  if (drank) co_return Pass::Next;
-  if (self->melee) {
-    script_utils::AttackStatus r =
-        co_await script_utils::y_soldier_melee_block_and_attacks(store, self);
-    if (r.interrupted || r.status != A_NO_TARGET) co_return Pass::Next;
-  }
-  if (script_utils::soldier_go_back_step(store, self)) co_return Pass::Next;
-  script_utils::soldier_idle(store, self);
-  script_utils::soldier_regen(store, self);
-  co_return Pass::Next;
-}
-
 }  // namespace
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
-  // The insertion kept him untargetable until now.
-  if (BarrackSoldier* saved = self->get<BarrackSoldier>(); saved && saved->_bans && self->vis) {
-    self->vis->bans = *saved->_bans;
-    saved->_bans.reset();
-  }
-  while (true) {
-    Pass p = co_await y_pass(store, self);
-    if (p == Pass::Ended) co_return;
-    co_await zcore::yield();
-  }
+  co_await soldier_barrack::run(self, store, &y_beer);
 }
 
 }  // namespace soldier_dwarf
