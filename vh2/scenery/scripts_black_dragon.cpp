@@ -381,20 +381,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const std::string fx = g->fx;
     const Point at = utils::pos_of(self) + Point{44, 33.5};
     for (int i = 0; i < 10; ++i) {
-      if (EntityPtr c = script_utils::insert_sprite(store, fx, at)) {
-        if (!c->tween) c->tween.emplace();
-        if (c->tween->props.empty()) c->tween->props.emplace_back();
-        TweenProp drift;
-        drift.name = "offset";
-        TweenKey from, to;
-        from.time = 0;
-        from.value = Point{0, 0};
-        to.time = 0.8;
-        to.value = Point{10, 0};
-        drift.keys = {from, to};
-        c->tween->props.resize(1);
-        c->tween->props.push_back(drift);
-      }
+      EntityPtr c = script_utils::insert_sprite(store, fx, at);
+      script_utils::add_offset_drift(c.get(), 0.8, Point{10, 0});
       store->player_gold += coin;
       bool waited = co_await utils::y_wait(store, script_utils::fts(5));
       (void)waited;
