@@ -183,6 +183,40 @@ TEST_P(StageTowers, ADwarfDrinksWhenBadlyHurtAndHeals) {
   EXPECT_EQ(all_of(b, "mod_dwarf_beer").size(), drinks);
 }
 
+// A dwarf the hall sends out after purchases starts with every bought level: armour and hammer
+// already raised.
+TEST_P(StageTowers, ADwarfSentAfterPurchasesHasTheBoughtLevels) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr hall = tower(b, "tower_barrack_dwarf", {300, 150}, {300, 110});
+  b.ticks(ticks_for(2));
+  ASSERT_EQ(all_of(b, "soldier_dwarf").size(), 3u);
+  buy(hall, "armor");
+  b.ticks(2);
+  buy(hall, "hammer");
+  b.ticks(2);
+  buy(hall, "hammer");
+  b.ticks(ticks_for(1));
+  const EntityPtr first = all_of(b, "soldier_dwarf").front();
+  EXPECT_NEAR(first->health->armor.value(), 0.45, 1e-9);
+  EntityPtr d = entity_db.create_entity("damage");
+  d->damage->target_id = first->id;
+  d->damage->value = 100000;
+  d->damage->damage_type = DAMAGE_TRUE;
+  script_utils::queue_damage(b.store.get(), d);
+  EntityPtr fresh;
+  until(b, 25, [&] {
+    for (const EntityPtr& e : all_of(b, "soldier_dwarf")) {
+      if (e->id > first->id && !fresh) fresh = e;
+    }
+    return fresh != nullptr;
+  });
+  ASSERT_TRUE(fresh);
+  b.ticks(2);
+  EXPECT_NEAR(fresh->health->armor.value(), 0.45, 1e-9);
+  EXPECT_EQ(fresh->melee->attacks.front().damage_min.value(), 22);
+  EXPECT_EQ(fresh->melee->attacks.front().damage_max.value(), 28);
+}
+
 // The parrot power gives one parrot a level, two at most; a parrot bombs a walker in range
 // (where it will be when the bomb lands) and never a flier.
 TEST_P(StageTowers, ParrotsBombWalkersNeverFliersAndThereAreTwoAtMost) {
@@ -203,6 +237,12 @@ TEST_P(StageTowers, ParrotsBombWalkersNeverFliersAndThereAreTwoAtMost) {
   EXPECT_GT(until(b, 8, [&] { return !all_of(b, "pirate_watchtower_bomb").empty(); }), 0);
   const EntityPtr bomb = all_of(b, "pirate_watchtower_bomb").front();
   EXPECT_NEAR(bomb->bullet->to->x, walker->pos->x, 1);
+  // A blocked tower's parrots start no new run.
+  script_utils::tower_block_inc(t.get());
+  b.ticks(ticks_for(3));
+  const size_t bombs = all_of(b, "pirate_watchtower_bomb").size();
+  b.ticks(ticks_for(6));
+  EXPECT_EQ(all_of(b, "pirate_watchtower_bomb").size(), bombs);
 }
 
 }  // namespace
