@@ -63,7 +63,7 @@ void loop(Store* store, Entity* self, const char* name) {
 namespace eb_leviathan {
 
 const Burst kBursts[27] = {
-    {-50, 35, 20}, {-22, 49, 22}, {-15, 16, 22}, {30, 47, 24}, {26, 10, 24}, {3, 64, 26},
+    {-50, 35, 20}, {-22, 49, 22}, {-15, 16, 22}, {30, 47, 24},  {26, 10, 24},  {3, 64, 26},
     {-33, 31, 27}, {49, 53, 29},  {48, 31, 31},  {-38, 55, 33}, {-14, 59, 36}, {-3, 41, 36},
     {28, 48, 36},  {-2, 37, 39},  {4, 66, 39},   {19, 53, 39},  {3, 63, 45},   {-25, 50, 45},
     {-18, 74, 45}, {12, 38, 45},  {47, 41, 45},  {3, 44, 50},   {-6, 59, 50},  {12, 59, 50},
@@ -112,8 +112,8 @@ zcore::Co<bool> y_volley(Store* store, Entity* self, size_t* next, TentacleList*
     *next = (*next + 1) % cfg->tentacle_seq.size();
     for (int i : sites) {
       if (i < 1 || i > static_cast<int>(where.size())) {
-        game_scripts::logger().error("(%s) %s: no tentacle site %d", self->id,
-                                     self->template_name, i);
+        game_scripts::logger().error("(%s) %s: no tentacle site %d", self->id, self->template_name,
+                                     i);
         continue;
       }
       const TentacleSite& s = where[static_cast<size_t>(i - 1)];

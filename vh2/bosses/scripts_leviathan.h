@@ -44,7 +44,7 @@ using TowerBans = std::vector<std::string>;
 // A tentacle ("leviathan_tentacle" by name): the tower templates it never seizes, its reach
 // (horizontal semi-axis; the vertical is 0.7 of it) centred `search_off_x` to its facing side,
 // how long it searches and holds, and the two flags its owner writes.
-#define LEVIATHAN_TENTACLE_FIELDS(F)    \
+#define LEVIATHAN_TENTACLE_FIELDS(F)     \
   F(TowerBans, tower_bans, "tower_mech") \
   F(double, range, 50)                   \
   F(double, search_off_x, 90)            \

@@ -53,8 +53,8 @@ void register_leviathan(File& f) {
   b->unit->size = UNIT_SIZE_LARGE;
   b->vis->flags = F_ENEMY | F_BOSS;
   b->vis->bans = F_ALL;
-  b->get<LeviathanBoss>()->bans_in_battlefield = F_STUN | F_BLOOD | F_DRILL | F_LETHAL |
-                                                 F_SKELETON | F_POLYMORPH | F_TELEPORT | F_BLOCK;
+  b->get<LeviathanBoss>()->bans_in_battlefield =
+      F_STUN | F_BLOOD | F_DRILL | F_LETHAL | F_SKELETON | F_POLYMORPH | F_TELEPORT | F_BLOCK;
   b->sound_events->more["spawn"] = {"SMBossSpawn"};
   b->sound_events->death = {"SMBossDeath"};
 

@@ -84,8 +84,7 @@ void loop(Entity* self, Store* store, const char* name, std::optional<bool> flip
 }
 
 void play_once(Entity* self, Store* store, const char* name) {
-  utils::animation_start(self, name, std::nullopt, store->tick_ts, utils::Loop(false), kBody,
-                         true);
+  utils::animation_start(self, name, std::nullopt, store->tick_ts, utils::Loop(false), kBody, true);
 }
 
 // The dragon's particle systems, by the ids it made them with.
@@ -160,8 +159,8 @@ bool is_burnable(const Entity& e) {
 // update; until then `queued` keeps the tower from getting a second one.
 void burn_towers(Store* store, Entity* self, Point fire, const DragonAttack& raid,
                  std::set<int>* queued) {
-  const Attack* a = self->attacks && !self->attacks->list.empty() ? &self->attacks->list.front()
-                                                                   : nullptr;
+  const Attack* a =
+      self->attacks && !self->attacks->list.empty() ? &self->attacks->list.front() : nullptr;
   const std::string mod = a && a->mod ? *a->mod : std::string("mod_black_dragon");
   const double range = a ? a->max_range.value_or(30) : 30;
   for (const auto& [id, e] : store->entities) {
@@ -205,8 +204,8 @@ zcore::Co<void> y_wait_animation(Store* store, Entity* self, Fade* fade) {
 }
 
 // One raid along the requested line, from the take-off to the landing.
-zcore::Co<void> y_raid(Store* store, Entity* self, Breath* breath, DragonAttack raid, double start_x,
-                       double end_x) {
+zcore::Co<void> y_raid(Store* store, Entity* self, Breath* breath, DragonAttack raid,
+                       double start_x, double end_x) {
   BlackDragon* d = self->get<BlackDragon>();
   const size_t line = static_cast<size_t>(std::max(raid.path, 1) - 1);
   const DragonPath path = line < d->dragon_paths.size() ? d->dragon_paths[line] : DragonPath{};
@@ -240,8 +239,7 @@ zcore::Co<void> y_raid(Store* store, Entity* self, Breath* breath, DragonAttack 
       emit(breath->fire, fire.on);
       show(self, kBurn, fire.on);
       if (!fire.on) {
-        script_utils::insert_sprite(store, "fx_black_dragon_flame_hit",
-                                    pos_of(self) + kBurnSpot);
+        script_utils::insert_sprite(store, "fx_black_dragon_flame_hit", pos_of(self) + kBurnSpot);
       }
     }
     if (fire.on) burn_towers(store, self, Point{x + kFireAhead, path.y}, raid, &queued);

@@ -42,14 +42,14 @@ using DragonPaths = std::vector<DragonPath>;
 // The dragon ("black_dragon" by name): its flight lines and pending raid (both written by the
 // stage), whether its gold may be robbed now (written by the dragon), its wake-up bounds, its
 // bed and its speeds.
-#define BLACK_DRAGON_FIELDS(F)                      \
-  F(DragonPaths, dragon_paths)                      \
-  F(std::optional<DragonAttack>, attack_requested)  \
-  F(bool, can_steal_gold, false)                    \
-  F(int, wakeup_cooldown_min, 5)                    \
-  F(int, wakeup_cooldown_max, 16)                   \
-  F(zcore::Point, sleep_pos, 610, 579)              \
-  F(double, speed_fly, 360)                         \
+#define BLACK_DRAGON_FIELDS(F)                     \
+  F(DragonPaths, dragon_paths)                     \
+  F(std::optional<DragonAttack>, attack_requested) \
+  F(bool, can_steal_gold, false)                   \
+  F(int, wakeup_cooldown_min, 5)                   \
+  F(int, wakeup_cooldown_max, 16)                  \
+  F(zcore::Point, sleep_pos, 610, 579)             \
+  F(double, speed_fly, 360)                        \
   F(double, speed_takeoff, 150)
 struct BlackDragon {
   BLACK_DRAGON_FIELDS(VH_MEMBER)
@@ -58,10 +58,10 @@ struct BlackDragon {
 
 // The gold pile ("dragon_gold" by name): its dragon and whether this raid's gold is taken
 // (both reset by the stage), what one theft pays and the coin effect of each payment step.
-#define DRAGON_GOLD_FIELDS(F)            \
-  F(EntityPtr, dragon)                   \
-  F(bool, already_stolen, false)         \
-  F(int, gold_to_steal, 100)             \
+#define DRAGON_GOLD_FIELDS(F)    \
+  F(EntityPtr, dragon)           \
+  F(bool, already_stolen, false) \
+  F(int, gold_to_steal, 100)     \
   F(std::string, fx, "fx_coin_jump")
 struct DragonGold {
   DRAGON_GOLD_FIELDS(VH_MEMBER)

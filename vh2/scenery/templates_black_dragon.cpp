@@ -118,7 +118,8 @@ void dragon(File& f) {
 }
 
 void gold(File& f) {
-  auto g = f.t("button_steal_dragon_gold", {}, {"pos", "main_script", "ui", "render", "dragon_gold"});
+  auto g =
+      f.t("button_steal_dragon_gold", {}, {"pos", "main_script", "ui", "render", "dragon_gold"});
   g->main_script->update = ScriptUpdateFn::named("scripts.button_steal_dragon_gold.update");
   // The hoard itself, over its tap area (the stage's picture is the same pile).
   {

@@ -81,8 +81,8 @@ Stats shotgun_stats(const Entity* e, double extra) {
 // One shot of shooter sprite `sid` from start offset `k` of the attack: the shooting animation
 // facing the aim, the bullet once its shoot time has passed since the attack's `ts`, then the
 // shooter's idle facing the aim.
-zcore::Co<void> y_shoot(Store* store, Entity* self, int attack_idx, int sid, int k, EntityPtr target,
-                        Point aim, int level) {
+zcore::Co<void> y_shoot(Store* store, Entity* self, int attack_idx, int sid, int k,
+                        EntityPtr target, Point aim, int level) {
   const Attack* a = attack_at(self, attack_idx);
   const Point offset = start_offset(*a, k);
   const std::string anim = a->animation.value_or("shoot");
@@ -338,7 +338,8 @@ void drop(Store* store, Entity* self, const EntityPtr& target, const Attack& a, 
   Point to = pos_of(target);
   if (target->nav_path) {
     const NavPath& n = *target->nav_path;
-    const int ahead = path_db.predict_enemy_node_advance(*target, b->bullet->flight_time.value_or(0));
+    const int ahead =
+        path_db.predict_enemy_node_advance(*target, b->bullet->flight_time.value_or(0));
     to = path_db.node_pos(n.pi, n.spi, n.ni + ahead);
   }
   b->bullet->to = to;
@@ -364,8 +365,8 @@ zcore::Co<bool> y_run(Store* store, Entity* self, EntityPtr target) {
     fly_step(store, self, pos_of(target), cfg.flight_speed_busy, std::nullopt);
     co_await zcore::yield();
   }
-  const Attack a = self->attacks && !self->attacks->list.empty() ? self->attacks->list.front()
-                                                                  : Attack{};
+  const Attack a =
+      self->attacks && !self->attacks->list.empty() ? self->attacks->list.front() : Attack{};
   drop(store, self, target, a, cfg.flight_height);
   co_return true;
 }

@@ -20,11 +20,11 @@
 
 // A dwarf's drink ("dwarf_beer" by name): its animation, the wait between two drinks, the
 // health share below which he drinks, the healing modifier and when he last drank.
-#define DWARF_BEER_FIELDS(F)                   \
-  F(std::string, animation, "beer")            \
-  F(double, cooldown, 10)                      \
-  F(double, hp_trigger_factor, 0.3)            \
-  F(std::string, mod, "mod_dwarf_beer")        \
+#define DWARF_BEER_FIELDS(F)            \
+  F(std::string, animation, "beer")     \
+  F(double, cooldown, 10)               \
+  F(double, hp_trigger_factor, 0.3)     \
+  F(std::string, mod, "mod_dwarf_beer") \
   F(double, ts, 0)
 struct DwarfBeer {
   DWARF_BEER_FIELDS(VH_MEMBER)

@@ -175,8 +175,7 @@ AngleSets shooter_angles(bool barrel) {
 }
 
 void dwarf_towers(File& f) {
-  auto t = shotgun_tower(f, "tower_archer_dwarf", "archer_dwarf", 17,
-                         "scripts.tower_archer_dwarf");
+  auto t = shotgun_tower(f, "tower_archer_dwarf", "archer_dwarf", 17, "scripts.tower_archer_dwarf");
   {
     Attack shot = f.attack("bullet_attack");
     shot.animation = "shoot";
@@ -326,8 +325,7 @@ void watchtower(File& f) {
     flag.angles.reset();
   }
 
-  shotgun_shot(f, "pirate_watchtower_shotgun", 40, 60)->bullet->miss_fx_water =
-      "fx_splash_small";
+  shotgun_shot(f, "pirate_watchtower_shotgun", 40, 60)->bullet->miss_fx_water = "fx_splash_small";
 
   auto parrot = f.t("pirate_watchtower_parrot", "decal_scripted",
                     {"force_motion", "attacks", "watchtower_parrot"});

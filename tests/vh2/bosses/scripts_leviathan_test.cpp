@@ -165,9 +165,8 @@ TEST_P(LeviathanFights, KilledInAVolleyItLetsGoKillsTheRestAndTellsBossKilled) {
   run(b, 16);
   ASSERT_TRUE(seized->tower->blocked);
   std::vector<int> killed;
-  Unhook hook{signals::register_handler(SGN_BOSS_KILLED, [&](EntityPtr e) {
-    killed.push_back(e ? e->id : 0);
-  })};
+  Unhook hook{signals::register_handler(SGN_BOSS_KILLED,
+                                        [&](EntityPtr e) { killed.push_back(e ? e->id : 0); })};
   const int gold = b.store->player_gold;
   hit(b, *l, DAMAGE_TRUE);
   run(b, 0.3);

@@ -60,10 +60,10 @@ class BlackDragonTest : public scenery_test::SceneryTest,
     battle_test::register_template("test_tower", "{pos = v(0, 0), tower = {}, ui = {}}");
   }
   std::unique_ptr<Battle> fight() {
-    auto b = std::make_unique<Battle>(std::vector<std::string>{"mod_lifecycle", "main_script",
-                                                               "timed", "tween", "health",
-                                                               "render"},
-                                      GetParam());
+    auto b =
+        std::make_unique<Battle>(std::vector<std::string>{"mod_lifecycle", "main_script", "timed",
+                                                          "tween", "health", "render"},
+                                 GetParam());
     b->store->visible_coords = VisibleCoords{768, 0, 0, 1024};
     Store* s = b->store.get();
     achievements.running_store = [s] { return s; };

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "all/components/all.h"
 #include "all/battle_setup.h"
+#include "all/components/all.h"
 #include "all/script_utils.h"
 #include "all/sound_db.h"
 #include "tests/all/battle_test_support.h"
