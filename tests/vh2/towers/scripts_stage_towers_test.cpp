@@ -245,4 +245,37 @@ TEST_P(StageTowers, ParrotsBombWalkersNeverFliersAndThereAreTwoAtMost) {
   EXPECT_EQ(all_of(b, "pirate_watchtower_bomb").size(), bombs);
 }
 
+// A parrot whose target dies while it fetches its bomb gives up and waits its 2 s; one whose
+// target dies while it carries the bomb still drops it where the target fell.
+TEST_P(StageTowers, AParrotsTargetDyingWhileFetchingOrCarrying) {
+  for (const char* phase : {"fly", "carry"}) {
+    SCOPED_TRACE(phase);
+    Battle b(SYSTEMS, tick());
+    EntityPtr t = tower(b, "tower_pirate_watchtower", {300, 150});
+    b.ticks(1);
+    buy(t, "parrot");
+    b.ticks(2);
+    EntityPtr parrot = all_of(b, "pirate_watchtower_parrot").front();
+    EntityPtr walker = creep(b, 28);
+    walker->motion->max_speed = 0;
+    ASSERT_GT(until(b, 8, [&] { return parrot->render->sprites[0].name.str() == phase; }), 0);
+    const Point fell = *walker->pos;
+    EntityPtr d = entity_db.create_entity("damage");
+    d->damage->target_id = walker->id;
+    d->damage->value = 100000;
+    d->damage->damage_type = DAMAGE_TRUE;
+    script_utils::queue_damage(b.store.get(), d);
+    const double died = b.store->tick_ts;
+    std::vector<EntityPtr> bombs = shots(b, "pirate_watchtower_bomb", 1.9);
+    if (std::string(phase) == "fly") {
+      EXPECT_TRUE(bombs.empty());
+      EXPECT_EQ(parrot->render->sprites[0].name.str(), "idle");
+      EXPECT_GT(parrot->attacks->list.front().ts, died - 2 * tick());
+    } else {
+      ASSERT_EQ(bombs.size(), 1u);
+      EXPECT_NEAR(bombs.front()->bullet->to->x, fell.x, 1);
+    }
+  }
+}
+
 }  // namespace
