@@ -162,6 +162,9 @@ EntityPtr create_attack_damage(const Attack& attack, std::optional<int> target_i
 EntityPtr insert_sprite(Store* store, std::string_view name, Point pos,
                         std::optional<bool> flip_x = std::nullopt,
                         std::optional<double> ts_offset = std::nullopt);
+// Gives an effect of one tween property (a coin's fade) a second one that slides its sprite from
+// its place to `to` over `duration`, as coins jump aside; any further properties go.
+void add_offset_drift(Entity* e, double duration, Point to);
 // Fades every sprite's alpha from 255 to 0 over `duration` after `delay`; the entity stays.
 // An entity that already has a tween is left alone (logged).
 void fade_out_entity(Store* store, Entity* e, double delay, double duration = 2);

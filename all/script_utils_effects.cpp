@@ -127,6 +127,22 @@ EntityPtr insert_sprite(Store* store, std::string_view name, Point pos, std::opt
   return e;
 }
 
+void add_offset_drift(Entity* e, double duration, Point to) {
+  if (!e) return;
+  if (!e->tween) e->tween.emplace();
+  if (e->tween->props.empty()) e->tween->props.emplace_back();
+  TweenProp drift;
+  drift.name = "offset";
+  TweenKey from, end;
+  from.time = 0;
+  from.value = Point{0, 0};
+  end.time = duration;
+  end.value = to;
+  drift.keys = {from, end};
+  e->tween->props.resize(1);
+  e->tween->props.push_back(drift);
+}
+
 void fade_out_entity(Store* store, Entity* e, double delay, double duration) {
   if (!store || !e) return;
   if (e->tween) {

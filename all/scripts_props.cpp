@@ -480,18 +480,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (coin) {
       const double t = uniform_in(c.coin_tween_time, script_utils::fts(7), script_utils::fts(10));
       const double x = uniform_in(c.coin_tween_x_offset, 13, 25) * utils::random_sign();
-      if (!coin->tween) coin->tween.emplace();
-      if (coin->tween->props.empty()) coin->tween->props.emplace_back();
-      TweenProp drift;
-      drift.name = "offset";
-      TweenKey from, to;
-      from.time = 0;
-      from.value = Point{0, 0};
-      to.time = t;
-      to.value = Point{x, 0};
-      drift.keys = {from, to};
-      coin->tween->props.resize(1);
-      coin->tween->props.push_back(drift);
+      script_utils::add_offset_drift(coin.get(), t, Point{x, 0});
     }
     co_await utils::y_wait(store, delay);
   }

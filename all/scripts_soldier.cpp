@@ -143,7 +143,7 @@ using TakenLevels = std::map<std::string, int>;
 // One pass of the priority loop; every early return waits one tick in the caller. A power
 // bought twice while the soldier was busy (walking, striking) has risen by two levels under one
 // flag: it takes a step for each level, so no purchase is lost.
-zcore::Co<Pass> y_pass(Store* store, Entity* self, TakenLevels* taken) {
+zcore::Co<Pass> y_pass(Store* store, Entity* self, TakenLevels* taken, BeforeFight before_fight) {
   if (self->powers) {
     for (auto& [name, power] : *self->powers) {
       if (!power.changed) continue;
@@ -187,6 +187,10 @@ zcore::Co<Pass> y_pass(Store* store, Entity* self, TakenLevels* taken) {
   while (self->nav_rally && self->nav_rally->new_) {
     bool broken = co_await script_utils::y_soldier_new_rally(store, self);
     if (broken) co_return Pass::Next;
+  }
+  if (before_fight) {
+    bool acted = co_await before_fight(store, self);
+    if (acted) co_return Pass::Next;
   }
   if (self->timed_actions) {
     script_utils::AttackStatus r = co_await script_utils::y_soldier_timed_actions(store, self);
@@ -271,6 +275,10 @@ bool remove(Entity*, Store*, MainScript*) {
 }
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
+  co_await run(self, store, nullptr);
+}
+
+zcore::Co<void> run(Entity* self, Store* store, BeforeFight before_fight) {
   if (BarrackSoldier* saved = self->get<BarrackSoldier>(); saved && saved->_bans && self->vis) {
     self->vis->bans = *saved->_bans;
     saved->_bans.reset();
@@ -287,7 +295,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     for (const auto& [name, power] : *self->powers) taken[name] = power.level;
   }
   while (true) {
-    Pass p = co_await y_pass(store, self, &taken);
+    Pass p = co_await y_pass(store, self, &taken, before_fight);
     if (p == Pass::Ended) co_return;
     co_await zcore::yield();
   }

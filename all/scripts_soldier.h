@@ -30,6 +30,11 @@ bool insert(Entity* self, Store* store, MainScript* script);
 bool remove(Entity* self, Store* store, MainScript* script);
 // The per-tick priority loop of a barrack soldier; ends after its death. Resumed once per tick.
 zcore::Co<void> update(Entity* self, Store* store, MainScript* script);
+// A step of a soldier kind of its own, taken after a rally walk and before the fight (a dwarf's
+// drink): true when it acted, and the pass ends there.
+using BeforeFight = zcore::Co<bool> (*)(Store* store, Entity* self);
+// The same loop with that step (none: the loop of `update`).
+zcore::Co<void> run(Entity* self, Store* store, BeforeFight before_fight);
 }  // namespace scripts::soldier_barrack
 
 namespace scripts::soldier_reinforcement {

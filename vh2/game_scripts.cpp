@@ -50,6 +50,9 @@ void register_all() {
   register_elvira();
   register_points_spawner();
   register_dracula();
+  register_black_dragon();
+  register_stage_towers();
+  register_leviathan();
 }
 
 zcore::Logger& logger() {

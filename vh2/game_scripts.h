@@ -73,6 +73,10 @@ void register_moon();
 void register_elvira();
 void register_points_spawner();
 void register_dracula();
+// The underground and sea stages' set pieces and stage towers.
+void register_black_dragon();
+void register_stage_towers();
+void register_leviathan();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

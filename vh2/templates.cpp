@@ -26,6 +26,8 @@ void register_all(EntityDb& E) {
   register_moon(f);
   register_dracula(f);
   register_mercenaries(f);
+  register_black_dragon(f);
+  register_leviathan(f);
 }
 
 }  // namespace vh2_templates

@@ -282,6 +282,7 @@ const OwnEnemy kOwnEnemies[] = {
     {"enemy_umbra_minion", "shadow", rgb(40, 40, 52), rgb(186, 110, 255), 69, 41, 0},
     {"enemy_umbra_piece", "shadow", rgb(62, 36, 96), rgb(94, 217, 229), 0, 0, 0},
     {"umbra_guy", "humanoid", rgb(150, 20, 36), rgb(236, 214, 200), 0, 0, 0, true},
+    {"eb_leviathan", "squid", rgb(150, 40, 90), rgb(230, 150, 170), 77, 48, 0},
 };
 
 const OwnEnemy* own_enemy(const std::string& family) {
@@ -334,6 +335,19 @@ Look look_of(const Pose& p, int w, int h) {
     // The necromancer's undead: bone-white skeletons, the rider in black.
     if (has(n, "skeleton")) k.body = k.skin = rgb(228, 222, 200);
     if (has(n, "death_rider")) k.body = rgb(40, 36, 52);
+    // The stage towers' people: dwarves in brown with iron helmets, the pirate in a red coat.
+    if (has(n, "dwarf")) {
+      k.body = rgb(150, 92, 40);
+      k.accent = rgb(196, 120, 40);
+      k.skin = rgb(230, 170, 120);
+      k.helmet = true;
+      k.shield = false;
+    }
+    if (has(n, "pirate_watchtower")) {
+      k.body = rgb(190, 36, 36);
+      k.skin = rgb(226, 178, 130);
+      k.helmet = false;
+    }
   } else if (k.side == "hero") {
     int button = hero_button(n, 0);
     k.body = button ? hero_colour(button) : hsv(static_cast<double>(hh % 360), 0.65, 0.85);
@@ -353,6 +367,12 @@ Look look_of(const Pose& p, int w, int h) {
   k.staff = has(n, "shaman") || has(n, "munra") || has(n, "wizard") || has(n, "mage") ||
             has(n, "necro") || has(n, "djinn") || k.mark == "staff";
   if (const OwnEnemy* own = own_enemy(n)) own_look(*own, k);
+  // The watchtower's parrots: green with a red head.
+  if (has(n, "parrot")) {
+    k.body = rgb(40, 170, 60);
+    k.accent = rgb(220, 40, 30);
+    k.dark = darker(k.body, 0.6);
+  }
   if (has(n, "eb_") || w >= 150 || h >= 150) {
     k.size = 2;
   } else if (h >= 80 || w >= 90) {
@@ -1114,6 +1134,121 @@ void whale(Image& img, const Xform& t, const Pose& p, const Motion& m) {
   }
 }
 
+// The black dragon of the underground: a coal-black dragon with red eyes and ember-red wing
+// membranes, its flame orange ("firing"); asleep it lies curled ("idle", "zzz" frames show the
+// snoring bubbles only). The shadow is a dark ellipse, the gold pile a heap of coins.
+void black_dragon(Image& img, const Xform& t, const Pose& p, const Motion& m) {
+  const std::string& f = p.family;
+  if (has(f, "Shadow")) {
+    fill_ellipse(img, t, 0, 0.5, 0.48, 0.4, rgb(10, 8, 12, 140));
+    return;
+  }
+  if (has(f, "Gold")) {
+    fill_polygon(img, t, {-0.48, 0.98, 0.48, 0.98, 0.3, 0.6, -0.3, 0.6}, rgb(220, 170, 30));
+    for (int i = 0; i < 9; ++i) {
+      const double x = -0.36 + (i % 5) * 0.18, y = 0.72 + (i / 5) * 0.14;
+      fill_ellipse(img, t, x, y, 0.07, 0.04, kGold);
+      fill_ellipse(img, t, x, y - 0.01, 0.03, 0.02, rgb(255, 240, 150));
+    }
+    return;
+  }
+  if (has(p.action, "zzz")) {
+    for (int i = 0; i < 3; ++i) {
+      const double ph = std::fmod(p.phase + i / 3.0, 1.0);
+      const double x = 0.1 + 0.1 * i, y = 0.5 - 0.4 * ph, r = 0.03 + 0.04 * ph;
+      Rgba c = rgb(235, 240, 255, static_cast<int>(230 * (1 - ph)));
+      stroke(img, t, x - r, y - r, x + r, y - r, 0.015, c);
+      stroke(img, t, x + r, y - r, x - r, y + r, 0.015, c);
+      stroke(img, t, x - r, y + r, x + r, y + r, 0.015, c);
+    }
+    return;
+  }
+  const bool asleep = has(p.action, "idle");
+  const Rgba coal = with_alpha(rgb(30, 26, 34), m.alpha);
+  const Rgba membrane = with_alpha(rgb(150, 30, 30), m.alpha);
+  const Rgba eye = with_alpha(rgb(255, 40, 30), m.alpha);
+  if (asleep) {
+    fill_ellipse(img, t, 0, 0.8, 0.42, 0.16, coal);
+    fill_polygon(img, t, {-0.3, 0.72, 0.0, 0.5, 0.3, 0.72}, membrane);
+    fill_ellipse(img, t, 0.36, 0.82, 0.1, 0.06, coal);
+    stroke(img, t, -0.4, 0.86, -0.5, 0.96, 0.05, coal);
+    return;
+  }
+  const double flap = std::sin(p.phase * 2 * kPi);
+  fill_triangle(img, t, -0.05, 0.45, -0.5, 0.2 + 0.2 * flap, -0.2, 0.7, membrane);
+  fill_triangle(img, t, 0.05, 0.45, 0.45, 0.2 + 0.2 * flap, 0.2, 0.7, membrane);
+  fill_ellipse(img, t, 0, 0.6, 0.24, 0.14, coal);
+  stroke(img, t, 0.18, 0.56, 0.36, 0.46, 0.08, coal);
+  fill_ellipse(img, t, 0.4, 0.44, 0.08, 0.06, coal);
+  fill_ellipse(img, t, 0.42, 0.42, 0.02, 0.02, eye);
+  stroke(img, t, -0.2, 0.62, -0.48, 0.7, 0.05, coal);
+  if (has(p.action, "firing"))
+    fill_triangle(img, t, 0.46, 0.44, 0.5, 0.36, 0.5, 0.56, with_alpha(rgb(255, 150, 30), m.alpha));
+}
+
+// The leviathan: a huge crimson squid whose mantle rises from the water ("spawn"), crawls
+// ("walk") and sinks ("death"); "_water" is the ring of foam around it, a tentacle ("tentacle")
+// one curling arm out of the water that coils round a tower while it holds, the head a mantle
+// with two great eyes, the bubbles rings on dark water.
+void squid(Image& img, const Xform& t, const Look& k, const Pose& p, const Motion& m) {
+  const std::string& f = p.family;
+  const Rgba foam = rgb(235, 248, 255, 220), water = rgb(40, 110, 170, 200);
+  if (has(f, "bubbles")) {
+    fill_ellipse(img, t, 0, 0.7, 0.46, 0.2, rgb(20, 40, 70, 160));
+    for (int i = 0; i < 5; ++i)
+      fill_ellipse(img, t, -0.3 + i * 0.15, 0.7 - 0.1 * std::sin(p.phase * kPi + i), 0.04, 0.04,
+                   foam);
+    return;
+  }
+  if (has(f, "_water")) {
+    const double fade = has(p.action, "death") ? 1 - p.phase : 1;
+    fill_ellipse(img, t, 0, 0.7, 0.48, 0.22, with_alpha(water, static_cast<int>(200 * fade)));
+    for (int i = 0; i < 4; ++i) {
+      const double x0 = -0.44 + i * 0.24;
+      stroke(img, t, x0, 0.7 + 0.04 * std::sin(p.phase * 2 * kPi + i), x0 + 0.16, 0.7, 0.03,
+             with_alpha(foam, static_cast<int>(220 * fade)));
+    }
+    return;
+  }
+  const Rgba body = with_alpha(k.body, m.alpha), pale = with_alpha(k.skin, m.alpha);
+  const Rgba eye = with_alpha(rgb(250, 220, 60), m.alpha);
+  if (has(f, "tentacle")) {
+    double up = has(p.action, "show") ? p.phase : has(p.action, "hide") ? 1 - p.phase : 1;
+    up = std::clamp(up, 0.0, 1.0);
+    const bool holds = has(p.action, "hold") || has(p.action, "attack");
+    const double sway = 0.08 * std::sin(p.phase * 2 * kPi);
+    const double top = 0.96 - 0.8 * up;
+    fill_ellipse(img, t, 0, 0.94, 0.4, 0.05, water);
+    stroke(img, t, 0, 0.94, sway, top + 0.3, 0.12, body);
+    stroke(img, t, sway, top + 0.3, holds ? 0.4 : sway + 0.15, top, 0.08, body);
+    for (int i = 0; i < 4; ++i)
+      fill_ellipse(img, t, sway * i / 4.0 - 0.02, 0.9 - i * 0.16 * up, 0.03, 0.03, pale);
+    if (holds) stroke(img, t, 0.28, top - 0.05, 0.46, top + 0.15, 0.06, body);
+    return;
+  }
+  double up = has(p.action, "spawn") || has(p.action, "show") ? p.phase
+              : has(p.action, "death") || has(p.action, "hide") ? 1 - p.phase
+                                                                : 1;
+  up = std::clamp(up, 0.0, 1.0);
+  const double rock = has(p.action, "walk") ? 0.02 * std::sin(p.phase * 2 * kPi) : 0;
+  const double base = 0.9;
+  const double top = base - 0.75 * up + rock;
+  fill_ellipse(img, t, 0, base, 0.48, 0.08, water);
+  fill_polygon(img, t, {-0.3, base, 0.3, base, 0.22, top + 0.2, 0, top, -0.22, top + 0.2}, body);
+  fill_ellipse(img, t, 0, top + 0.3, 0.24, 0.16 * up + 0.01, body);
+  if (up > 0.4) {
+    fill_ellipse(img, t, -0.1, top + 0.32, 0.06, 0.05, eye);
+    fill_ellipse(img, t, 0.1, top + 0.32, 0.06, 0.05, eye);
+    fill_ellipse(img, t, -0.1, top + 0.33, 0.02, 0.04, kInk);
+    fill_ellipse(img, t, 0.1, top + 0.33, 0.02, 0.04, kInk);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const double x = -0.36 + i * 0.24;
+    stroke(img, t, x, base, x + 0.08 * std::sin(p.phase * 2 * kPi + i), base - 0.18 * up, 0.05,
+           body);
+  }
+}
+
 // A figure of a shape; false for a shape that is none.
 bool figure(Image& img, const std::string& shape, const Xform& t, const Look& look, const Pose& p,
             const Motion& m) {
@@ -1145,6 +1280,10 @@ bool figure(Image& img, const std::string& shape, const Xform& t, const Look& lo
     whale(img, t, p, m);
   else if (shape == "gunboat")
     gunboat(img, t, look, p, m);
+  else if (shape == "black_dragon")
+    black_dragon(img, t, p, m);
+  else if (shape == "squid")
+    squid(img, t, look, p, m);
   else if (shape == "horseman")
     horseman(img, t, look, p, m);
   else if (shape == "shadow_lord")
@@ -2697,6 +2836,32 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
       if (p.layer == 4 && level >= 3) fill_star(img, t, 0.2, 0.46, 0.07, 0.45, 0, kGold);
       if (p.layer == 1) outline(img, kInk, 1);
       return img;
+    } else if (has(n, "Dwarf") || has(n, "dwarf")) {
+      // The dwarves' stone keep: squat grey blocks, a brown door, a gold rune; the parapet
+      // ("Top") a band of battlements; the hall's door opens.
+      const Rgba rock = rgb(120, 112, 104), rock_dark = rgb(80, 74, 70);
+      if (has(n, "Top")) {
+        fill_rect(img, t, 0.08, 0.5, 0.92, 0.8, rock);
+        for (int i = 0; i < 5; ++i) fill_rect(img, t, 0.1 + i * 0.17, 0.3, 0.2 + i * 0.17, 0.5, rock);
+      } else {
+        const double open = has(p.action, "open") ? p.phase : has(p.action, "close") ? 1 - p.phase : 0;
+        fill_polygon(img, t, {0.12, 0.98, 0.88, 0.98, 0.8, 0.36, 0.2, 0.36}, rock);
+        for (int i = 0; i < 4; ++i)
+          fill_rect(img, t, 0.16, 0.46 + i * 0.13, 0.84, 0.48 + i * 0.13, rock_dark);
+        fill_rect(img, t, 0.38, 0.7, 0.62, 0.98, kWoodDark);
+        fill_rect(img, t, 0.38, 0.7, 0.38 + 0.24 * (1 - open), 0.98, kWood);
+        fill_star(img, t, 0.5, 0.52, 0.07, 0.45, 0, kGold);
+      }
+    } else if (has(n, "pirateTower")) {
+      // The pirates' lookout: a crow's nest on four stilts with a black flag.
+      fill_rect(img, t, 0.24, 0.4, 0.3, 0.98, kWoodDark);
+      fill_rect(img, t, 0.7, 0.4, 0.76, 0.98, kWoodDark);
+      stroke(img, t, 0.27, 0.6, 0.73, 0.9, 0.03, kWood);
+      stroke(img, t, 0.73, 0.6, 0.27, 0.9, 0.03, kWood);
+      fill_rect(img, t, 0.16, 0.28, 0.84, 0.42, kWood);
+      fill_rect(img, t, 0.48, 0.02, 0.52, 0.28, kWoodDark);
+      fill_polygon(img, t, {0.52, 0.04, 0.8, 0.1, 0.52, 0.18}, rgb(30, 28, 30));
+      fill_ellipse(img, t, 0.62, 0.1, 0.03, 0.03, kWhite);
     } else if (has(n, "merc_camp")) {
       double open = has(p.action, "open") ? p.phase : has(p.action, "close") ? 1 - p.phase : 0;
       Rgba c = has(n, "pirates")    ? rgb(200, 40, 40)

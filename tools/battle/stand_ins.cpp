@@ -29,6 +29,7 @@
 #include "vh2/bosses/boss_components.h"
 #include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/game_module.h"
+#include "vh2/scenery/scripts_black_dragon.h"
 #include "vh2/stages/final_battle.h"
 #include "vh2/stages/stage_module.h"
 
@@ -218,6 +219,64 @@ class FinalTestStage final : public Stage {
   }
 };
 
+// The underground and sea test stage 85 (tests/data/levels): its data file places the dwarf
+// towers, the watchtower, the sleeping black dragon and its gold pile; this script does what
+// the underground stage's does with them: it links the gold pile to the dragon and asks for a
+// raid early in each of the first three groups, resetting the pile's theft with each request,
+// and holds the victory until the leviathan of the last wave has played its death.
+class UndergroundSeaTestStage final : public Stage {
+  struct Raid {
+    int group;
+    double delay;
+    int line, min_time, max_time;
+  };
+  static constexpr Raid RAIDS[] = {{1, 8, 1, 3, 5}, {2, 20, 2, 2, 4}, {3, 10, 1, 3, 5}};
+
+  zcore::Co<void> update(Store* store) override {
+    co_await zcore::yield();
+    EntityPtr dragon = first_of(store, "decal_black_dragon");
+    EntityPtr gold = first_of(store, "button_steal_dragon_gold");
+    if (!dragon || !gold || !dragon->get<BlackDragon>() || !gold->get<DragonGold>()) {
+      log().error("the dragon or its gold pile is missing");
+      co_return;
+    }
+    BlackDragon& d = *dragon->get<BlackDragon>();
+    DragonPath low, high;
+    // Over the towers inside the sea lane's bend, then over the land road and the hall.
+    low.y = 160;
+    low.x_ranges = {250, 800};
+    high.y = 370;
+    high.x_ranges = {150, 420};
+    d.dragon_paths = {low, high};
+    gold->get<DragonGold>()->dragon = dragon;
+    for (const Raid& r : RAIDS) {
+      co_await stage_module::y_wait_for_group(store, r.group);
+      bool waited = co_await utils::y_wait(store, r.delay);
+      (void)waited;
+      DragonAttack a;
+      a.path = r.line;
+      a.min_time = r.min_time;
+      a.max_time = r.max_time;
+      a.wave = r.group;
+      dragon->get<BlackDragon>()->attack_requested = a;
+      gold->get<DragonGold>()->already_stolen = false;
+      log().info("-- the dragon raids along line %d", r.line);
+    }
+    co_await stage_module::y_wait_for_end(store);
+    // The battle is won only once the leviathan has played its death.
+    if (EntityPtr boss = first_of(store, "eb_leviathan")) {
+      (void)co_await stage_module::y_wait_for_boss(store, boss);
+    }
+  }
+  static EntityPtr first_of(Store* store, const char* tpl) {
+    for (const auto& [id, e] : store->entities) {
+      if (e && e->template_name == tpl) return e;
+    }
+    return nullptr;
+  }
+  static zcore::Logger& log() { return stage_module::logger("level85"); }
+};
+
 }  // namespace
 
 GameModule& game() {
@@ -230,6 +289,7 @@ GameModule& game() {
       stage_modules::add("level90", [] { return std::make_shared<PirateCampTestStage>(); });
       stage_modules::add("level89", [] { return std::make_shared<SetPieceTestStage>(); });
       stage_modules::add("level86", [] { return std::make_shared<FinalTestStage>(); });
+      stage_modules::add("level85", [] { return std::make_shared<UndergroundSeaTestStage>(); });
     }
     void register_templates(EntityDb& db) override {
       Vh2Game::register_templates(db);

@@ -35,7 +35,7 @@ const char* const GRID[20] = {
 
 // Entry 59 has no template at all; entry 60 is content not built yet.
 const char* const NO_TEMPLATE = "enemy_t59";
-const char* const PENDING = "eb_leviathan";
+const char* const PENDING = "enemy_demon_cerberus";
 
 // The current locale's text (the tests run with whichever locale is loaded).
 std::string tr(const std::string& key) {
@@ -363,7 +363,7 @@ TEST_F(Encyclopedia, SelectedTowersShowTheirPanelRowsAndSpecials) {
 
 TEST_F(Encyclopedia, EntriesThatCannotBeShownStayLockedWithOneReportEach) {
   write_slot(
-      "{difficulty = 2, levels = {[1] = {}}, seen = {enemy_t59 = true, eb_leviathan = true, "
+      "{difficulty = 2, levels = {[1] = {}}, seen = {enemy_t59 = true, enemy_demon_cerberus = true, "
       "enemy_t58 = true}}");
   LogCapture log(map_progress::logger(), zcore::log::WARNING_LEVEL);
   for (int visit = 0; visit < 2; ++visit) {
@@ -380,7 +380,7 @@ TEST_F(Encyclopedia, EntriesThatCannotBeShownStayLockedWithOneReportEach) {
     EXPECT_EQ(text("encyclopedia_enemies_name_label"), tr("ENEMY_BOUNCER_NAME"));
   }
   EXPECT_EQ(log.count("enemy_t59", "ERROR"), 1u);
-  EXPECT_EQ(log.count("eb_leviathan", "WARNING"), 1u);
+  EXPECT_EQ(log.count("enemy_demon_cerberus", "WARNING"), 1u);
   EXPECT_EQ(log.count("ERROR"), 1u);
 }
 
