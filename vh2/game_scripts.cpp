@@ -46,6 +46,7 @@ void register_all() {
   register_elvira();
   register_points_spawner();
   register_dracula();
+  register_frankenstein();
 }
 
 zcore::Logger& logger() {

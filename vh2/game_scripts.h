@@ -69,6 +69,7 @@ void register_moon();
 void register_elvira();
 void register_points_spawner();
 void register_dracula();
+void register_frankenstein();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

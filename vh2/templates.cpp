@@ -26,6 +26,7 @@ void register_all(EntityDb& E) {
   register_moon(f);
   register_dracula(f);
   register_mercenaries(f);
+  register_frankenstein(f);
 }
 
 }  // namespace vh2_templates

@@ -43,6 +43,7 @@ void register_pirates(templates::File& f);         // the pirate stage's cannons
 void register_moon(templates::File& f);             // the halloween stages' moon, its aura and lit scenery
 void register_dracula(templates::File& f);          // dracula's grip and angry aura
 void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
+void register_frankenstein(templates::File& f);    // the mad doctor's tower, its ray and creature
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.
 std::string tower_portrait(int n);
