@@ -146,6 +146,8 @@ zcore::Co<void> y_revive(Store* store, Entity* self) {
   h.hp = h.hp_max.value();
   h.dead = false;
   self->motion->max_speed = self->get<DraculaBoss>()->max_speed_angry;
+  // Angry, he stands a head taller.
+  if (Sprite* s = utils::first_sprite(self)) s->scale = Point{1.15, 1.15};
   if (EntityPtr aura = entity_db.create_entity("dracula_damage_aura")) {
     if (!aura->pos) aura->pos.emplace();
     *aura->pos = pos_of(self);
@@ -155,6 +157,9 @@ zcore::Co<void> y_revive(Store* store, Entity* self) {
 }
 
 // The second death: the other enemies die unpaid, every sound stops, his death plays.
+// "boss-killed" goes out as the death begins: with no other enemy left a stage that does not
+// wait for him is won before his 30 frames end, and a later signal would miss the battle (and
+// its achievement).
 zcore::Co<void> y_die(Store* store, Entity* self) {
   write_phase(self, "dead");
   level_utils::kill_all_enemies(store, true);
@@ -162,8 +167,8 @@ zcore::Co<void> y_die(Store* store, Entity* self) {
   if (self->sound_events) {
     for (const std::string& id : self->sound_events->death) sound_db.queue(id);
   }
-  co_await utils::y_animation_play(self, std::string("death"), std::nullopt, store->tick_ts);
   signals::emit(SGN_BOSS_KILLED, script_utils::in_battle(store, self->id));
+  co_await utils::y_animation_play(self, std::string("death"), std::nullopt, store->tick_ts);
 }
 
 }  // namespace
