@@ -24,6 +24,7 @@
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
+#include "vh2/bosses/boss_parts.h"
 #include "vh2/game_scripts.h"
 
 VH_REFLECT(DraculaLifesteal, DRACULA_LIFESTEAL_FIELDS)
@@ -83,18 +84,9 @@ constexpr Point FIGHT_BOX_OFFSET{-1, -57};
 constexpr double FIGHT_BOX_DURATION = 4.7;
 constexpr int ANGRY_PATH = 3;
 
-void write_phase(Entity* self, const char* phase) {
-  self->ensure<SetPiece>().phase = zcore::Value(std::string(phase));
-}
-
-bool phase_is(const Entity* self, const char* phase) {
-  const SetPiece* s = self->get<SetPiece>();
-  return s && s->phase.is_string() && s->phase.as_string() == phase;
-}
-
-void loop(Store* store, Entity* self, const char* name) {
-  utils::animation_start(self, name, std::nullopt, store->tick_ts, utils::Loop(true));
-}
+using boss_parts::loop;
+using boss_parts::phase_is;
+using boss_parts::write_phase;
 
 // Straight to the point in bat form, whatever paths, stuns or blockers say; then back on the
 // node of his path's first sub-path nearest to where he landed, at his walking speed.
@@ -156,21 +148,6 @@ zcore::Co<void> y_revive(Store* store, Entity* self) {
   }
 }
 
-// The second death: the other enemies die unpaid, every sound stops, his death plays.
-// "boss-killed" goes out as the death begins: with no other enemy left a stage that does not
-// wait for him is won before his 30 frames end, and a later signal would miss the battle (and
-// its achievement).
-zcore::Co<void> y_die(Store* store, Entity* self) {
-  write_phase(self, "dead");
-  level_utils::kill_all_enemies(store, true);
-  sound_db.stop_all();
-  if (self->sound_events) {
-    for (const std::string& id : self->sound_events->death) sound_db.queue(id);
-  }
-  signals::emit(SGN_BOSS_KILLED, script_utils::in_battle(store, self->id));
-  co_await utils::y_animation_play(self, std::string("death"), std::nullopt, store->tick_ts);
-}
-
 }  // namespace
 
 Stats get_info(const Entity* e) {
@@ -221,7 +198,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
         co_await y_revive(store, self);
         continue;
       }
-      co_await y_die(store, self);
+      write_phase(self, "dead");
+      co_await boss_parts::y_last_death(store, self);
       co_return;
     }
     if (utils::is_stunned(self)) {
