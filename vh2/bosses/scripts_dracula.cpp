@@ -207,15 +207,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       co_await zcore::yield();
       continue;
     }
-    script_utils::WalkResult r = co_await script_utils::y_enemy_walk_until_blocked(store, self);
-    if (!r.blocker) continue;
-    const bool arrived = co_await script_utils::y_wait_for_blocker(store, self, r.blocker);
-    if (!arrived) continue;
-    while (script_utils::can_melee_blocker(store, self, r.blocker)) {
-      const bool ok = co_await script_utils::y_enemy_melee_attacks(store, self, r.blocker);
-      if (!ok) break;
-      co_await zcore::yield();
-    }
+    // Walks until blocked, then fights the blocker while he can; a death or a stun is met at
+    // the top of the next pass.
+    const bool went_on = co_await script_utils::y_enemy_mixed_walk_melee_ranged(store, self, false);
+    (void)went_on;
   }
 }
 
