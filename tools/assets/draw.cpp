@@ -253,7 +253,7 @@ const OwnEnemy kOwnEnemies[] = {
     {"enemy_gunboat", "gunboat", rgb(120, 74, 40), rgb(40, 36, 40), 78, 0, 0},
     // Dracula in black, deathly pale; the vampire on the walls in violet; the doctor's creature
     // in a dark coat, green-skinned.
-    {"eb_dracula", "humanoid", rgb(24, 18, 28), rgb(236, 232, 240), 90, 57, 0},
+    {"eb_dracula", "humanoid", rgb(24, 18, 28), rgb(236, 232, 240), 90, 57, 57},
     {"decal_taunting_dracula", "humanoid", rgb(96, 30, 120), rgb(236, 232, 240), 0, 0, 0},
     {"soldier_frankie", "humanoid", rgb(48, 44, 56), rgb(120, 170, 100), 93, 0, 0},
 };

@@ -14,6 +14,7 @@
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/components/stage_phase.h"
+#include "all/i18n.h"
 #include "all/path_db.h"
 #include "all/signals.h"
 #include "all/stage.h"
@@ -195,7 +196,8 @@ TEST_P(DraculaBossTest, HeFliesInTauntsFightsComesBackAngryAndOnlyHisSecondDeath
   // The fight taunt for 4.7 s, over his head; the fight 5.7 s after it starts.
   EntityPtr box = battle_test::first_of(b, "decal_dracula_shoutbox");
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->texts->list.front().text, "DRACULA_TAUNT_FIGHT_0001");
+  // The translated text (the key itself while no table is loaded).
+  EXPECT_EQ(box->texts->list.front().text, i18n::_("DRACULA_TAUNT_FIGHT_0001"));
   EXPECT_EQ(*box->pos, (Point{519, 533}));
   EXPECT_DOUBLE_EQ(box->timed->duration.value_or(0), 4.7);
   const double fight = until_phase(b, d, "fight", 7);
@@ -299,8 +301,8 @@ TEST_P(DraculaBossTest, TheVampireOnTheWallsTauntsOncePerMoonAndOnWaveChangesAft
       at.insert({box->pos->x, box->pos->y});
     }
   });
-  EXPECT_EQ(said, (std::vector<std::string>{"DRACULA_TAUNT_WELCOME_0001",
-                                            "DRACULA_TAUNT_WELCOME_0002"}));
+  EXPECT_EQ(said, (std::vector<std::string>{i18n::_("DRACULA_TAUNT_WELCOME_0001"),
+                                            i18n::_("DRACULA_TAUNT_WELCOME_0002")}));
   ASSERT_EQ(at.size(), 1u);
   EXPECT_TRUE(at.count({327, 558}) || at.count({707, 558}));
   EXPECT_NEAR(shown, 8 + 1, 0.1) << "both texts and his show and hide";
