@@ -2198,8 +2198,7 @@ Image halloween_piece(const std::string& n, const Pose& p, int w, int h) {
   if (has(n, "HalloweenTesla")) {
     fill_rect(img, t, 0.12, 0.35, 0.88, 0.98, stone);
     fill_polygon(img, t, {0.08, 0.37, 0.5, 0.12, 0.92, 0.37}, darker(stone, 0.7));
-    for (int i = 0; i < 3; ++i)
-      fill_rect(img, t, 0.2 + i * 0.22, 0.5, 0.32 + i * 0.22, 0.66, glow);
+    for (int i = 0; i < 3; ++i) fill_rect(img, t, 0.2 + i * 0.22, 0.5, 0.32 + i * 0.22, 0.66, glow);
     fill_rect(img, t, 0.42, 0.76, 0.58, 0.98, rgb(30, 24, 20));
     outline(img, kInk, 1);
     return img;
@@ -2209,7 +2208,9 @@ Image halloween_piece(const std::string& n, const Pose& p, int w, int h) {
     const double x = 0.18 + coil * 0.21;
     const double flare = has(p.action, "shoot") ? std::sin(p.phase * kPi) : 0;
     stroke(img, t, x, 0.34, x, 0.1, 0.05, copper);
-    for (int k = 0; k < 4; ++k) stroke(img, t, x - 0.04, 0.3 - k * 0.05, x + 0.04, 0.28 - k * 0.05, 0.015, darker(copper, 0.6));
+    for (int k = 0; k < 4; ++k)
+      stroke(img, t, x - 0.04, 0.3 - k * 0.05, x + 0.04, 0.28 - k * 0.05, 0.015,
+             darker(copper, 0.6));
     fill_ellipse(img, t, x, 0.08, 0.045 + 0.03 * flare, 0.045 + 0.03 * flare,
                  flare > 0.1 ? rgb(230, 240, 255) : rgb(120, 200, 230, 220));
     return img;
@@ -2218,8 +2219,10 @@ Image halloween_piece(const std::string& n, const Pose& p, int w, int h) {
     const double a = std::sin(p.phase * kPi);
     if (a < 0.05) return img;
     const double x0 = has(n, "_l1") ? 0.3 : 0.6;
-    stroke(img, t, x0, 0.05, x0 + 0.08, 0.12, 0.02, rgb(200, 255, 220, static_cast<uint8_t>(255 * a)));
-    stroke(img, t, x0 + 0.08, 0.12, x0 + 0.02, 0.2, 0.02, rgb(200, 255, 220, static_cast<uint8_t>(255 * a)));
+    stroke(img, t, x0, 0.05, x0 + 0.08, 0.12, 0.02,
+           rgb(200, 255, 220, static_cast<uint8_t>(255 * a)));
+    stroke(img, t, x0 + 0.08, 0.12, x0 + 0.02, 0.2, 0.02,
+           rgb(200, 255, 220, static_cast<uint8_t>(255 * a)));
     return img;
   }
   if (has(n, "drcrazy")) {  // the doctor at the door: white coat, wild hair, arms up by turns

@@ -14,7 +14,6 @@
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/components/moon_controller.h"
-#include "lib/zcore/data_reader.h"
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -27,12 +26,13 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zcore/data_reader.h"
 #include "lib/zframe/font_db.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/bosses/scripts_dracula.h"
 #include "vh2/bosses/scripts_efreeti.h"
-#include "vh2/scenery/scripts_points_spawner.h"
 #include "vh2/game_module.h"
+#include "vh2/scenery/scripts_points_spawner.h"
 #include "vh2/stages/stage_module.h"
 
 namespace battle_runner {

@@ -9,17 +9,17 @@
 #include "all/i18n.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/script_utils.h"
 #include "all/script_utils_enemy.h"
 #include "all/script_utils_enemy_attack.h"
+#include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/scripts_werewolves.h"
 #include "all/signals.h"
-#include "all/stage.h"
-#include "all/utils_blocking.h"
-#include "all/script_utils.h"
-#include "all/scripts.h"
 #include "all/sound_db.h"
+#include "all/stage.h"
 #include "all/utils.h"
+#include "all/utils_blocking.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
@@ -370,11 +370,11 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (zframe::time_reached(dt, a.cycle_time)) {
       last = store->tick_ts;
       const Point at = utils::pos_of(boss.get());
-      const std::optional<utils::EntityList> near = utils::find_soldiers_in_range(
-          store->entities, at, 0, a.radius, a.vis_flags, a.vis_bans);
+      const std::optional<utils::EntityList> near =
+          utils::find_soldiers_in_range(store->entities, at, 0, a.radius, a.vis_flags, a.vis_bans);
       for (const EntityPtr& s : near.value_or(utils::EntityList{})) {
-        const double dps = zcore::random(static_cast<int>(own->dps_min),
-                                         static_cast<int>(own->dps_max));
+        const double dps =
+            zcore::random(static_cast<int>(own->dps_min), static_cast<int>(own->dps_max));
         const bool hero = s->vis && (s->vis->flags & F_HERO);
         const double f = utils::dist_factor_inside_ellipse(utils::pos_of(s.get()), at, a.radius,
                                                            own->dist_factor_min_radius);

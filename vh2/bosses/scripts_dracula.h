@@ -36,10 +36,10 @@ struct DraculaLifesteal {
 
 // The aura's burn beyond the aura's own fields: damage a second drawn between the bounds, a
 // hero's share, and the inner reach where it burns in full. "dracula_aura" by name.
-#define DRACULA_AURA_FIELDS(F)          \
-  F(double, dps_min, 0)                 \
-  F(double, dps_max, 0)                 \
-  F(double, hero_damage_factor, 1)      \
+#define DRACULA_AURA_FIELDS(F)     \
+  F(double, dps_min, 0)            \
+  F(double, dps_max, 0)            \
+  F(double, hero_damage_factor, 1) \
   F(double, dist_factor_min_radius, 0)
 struct DraculaAura {
   DRACULA_AURA_FIELDS(VH_MEMBER)
@@ -47,10 +47,10 @@ struct DraculaAura {
 };
 
 // The boss's three speeds: walking, in bat form, walking once angry. "dracula_boss" by name.
-#define DRACULA_BOSS_FIELDS(F)       \
-  F(double, max_speed_default, 0)    \
-  F(double, max_speed_bat, 0)        \
-  F(double, max_speed_angry, 0)      \
+#define DRACULA_BOSS_FIELDS(F)    \
+  F(double, max_speed_default, 0) \
+  F(double, max_speed_bat, 0)     \
+  F(double, max_speed_angry, 0)   \
   F(std::string, shoutbox, "decal_dracula_shoutbox")
 struct DraculaBoss {
   DRACULA_BOSS_FIELDS(VH_MEMBER)
@@ -62,19 +62,19 @@ struct DraculaBoss {
 // formats with the index ranges of the moon and generic texts, how long each text shows, the
 // speech box, his two places on the walls with their boxes' places; `showing` while he is on a
 // wall (the stage waits for it to end before it removes him). "dracula_taunts" by name.
-#define DRACULA_TAUNTS_FIELDS(F)                                     \
-  F(std::vector<int>, cooldown)                                      \
-  F(double, min_cooldown, 10)                                        \
-  F(std::string, format_welcome, "DRACULA_TAUNT_WELCOME_%04d")       \
-  F(std::string, format_moon, "DRACULA_TAUNT_MOON_%04d")             \
-  F(std::string, format_generic, "DRACULA_TAUNT_GENERIC_%04d")       \
-  F(std::vector<int>, idx_welcome)                                   \
-  F(std::vector<int>, idx_moon)                                      \
-  F(std::vector<int>, idx_generic)                                   \
-  F(double, duration, 4)                                             \
-  F(std::string, shoutbox, "decal_dracula_shoutbox")                 \
-  F(std::vector<Point>, dracula_positions)                           \
-  F(std::vector<Point>, taunt_positions)                             \
+#define DRACULA_TAUNTS_FIELDS(F)                               \
+  F(std::vector<int>, cooldown)                                \
+  F(double, min_cooldown, 10)                                  \
+  F(std::string, format_welcome, "DRACULA_TAUNT_WELCOME_%04d") \
+  F(std::string, format_moon, "DRACULA_TAUNT_MOON_%04d")       \
+  F(std::string, format_generic, "DRACULA_TAUNT_GENERIC_%04d") \
+  F(std::vector<int>, idx_welcome)                             \
+  F(std::vector<int>, idx_moon)                                \
+  F(std::vector<int>, idx_generic)                             \
+  F(double, duration, 4)                                       \
+  F(std::string, shoutbox, "decal_dracula_shoutbox")           \
+  F(std::vector<Point>, dracula_positions)                     \
+  F(std::vector<Point>, taunt_positions)                       \
   F(bool, showing, false)
 struct DraculaTaunts {
   DRACULA_TAUNTS_FIELDS(VH_MEMBER)

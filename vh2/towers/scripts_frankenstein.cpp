@@ -321,7 +321,8 @@ namespace {
 // The ray from its source to its target, following whichever of them moves.
 void draw(Entity* self, const EntityPtr& source, const EntityPtr& target, Point& start,
           Point& end) {
-  if (target && target->motion) end = pos_of(target.get()) + tower_parts::hit_offset_of(target.get());
+  if (target && target->motion)
+    end = pos_of(target.get()) + tower_parts::hit_offset_of(target.get());
   if (source && source->motion) {
     start = pos_of(source.get()) + tower_parts::hit_offset_of(source.get());
   }
@@ -407,7 +408,8 @@ bool insert(Entity* self, Store* store, MainScript*) {
 
 zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   FrankensteinRay* r = self->get<FrankensteinRay>();
-  EntityPtr target = self->bullet ? script_utils::in_battle(store, self->bullet->target_id) : nullptr;
+  EntityPtr target =
+      self->bullet ? script_utils::in_battle(store, self->bullet->target_id) : nullptr;
   if (!r || !target) {
     script_utils::remove_self(store, self);
     co_return;

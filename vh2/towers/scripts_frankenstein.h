@@ -21,17 +21,17 @@
 // the lightning level, 0 to 3), where and how the next target is looked for, the damage factor
 // of this jump and its step, the wait before the next jump, the ids the chain has struck and the
 // creature's healing. "frankenstein_ray" by name.
-#define FRANKENSTEIN_RAY_FIELDS(F)                 \
-  F(std::optional<int>, bounces)                   \
-  F(std::vector<int>, bounces_lvl)                 \
-  F(double, bounce_range, 90)                      \
-  F(uint32_t, bounce_vis_flags, 0)                 \
-  F(uint32_t, bounce_vis_bans, 0)                  \
-  F(double, bounce_damage_factor, 1)               \
-  F(double, bounce_damage_factor_inc, -0.25)       \
-  F(double, bounce_damage_factor_min, 0.5)         \
-  F(double, bounce_delay, 0)                       \
-  F(std::vector<int>, seen_targets)                \
+#define FRANKENSTEIN_RAY_FIELDS(F)           \
+  F(std::optional<int>, bounces)             \
+  F(std::vector<int>, bounces_lvl)           \
+  F(double, bounce_range, 90)                \
+  F(uint32_t, bounce_vis_flags, 0)           \
+  F(uint32_t, bounce_vis_bans, 0)            \
+  F(double, bounce_damage_factor, 1)         \
+  F(double, bounce_damage_factor_inc, -0.25) \
+  F(double, bounce_damage_factor_min, 0.5)   \
+  F(double, bounce_delay, 0)                 \
+  F(std::vector<int>, seen_targets)          \
   F(double, frankie_heal_hp, 10)
 struct FrankensteinRay {
   FRANKENSTEIN_RAY_FIELDS(VH_MEMBER)
@@ -40,11 +40,11 @@ struct FrankensteinRay {
 
 // The creature's stats by level (1 to 3): armour, its blow's cooldown and damage, its sprite
 // prefix. "frankenstein_levels" by name.
-#define FRANKENSTEIN_LEVELS_FIELDS(F)      \
-  F(std::vector<double>, armor_lvls)       \
-  F(std::vector<double>, cooldown_lvls)    \
-  F(std::vector<double>, damage_min_lvls)  \
-  F(std::vector<double>, damage_max_lvls)  \
+#define FRANKENSTEIN_LEVELS_FIELDS(F)     \
+  F(std::vector<double>, armor_lvls)      \
+  F(std::vector<double>, cooldown_lvls)   \
+  F(std::vector<double>, damage_min_lvls) \
+  F(std::vector<double>, damage_max_lvls) \
   F(std::vector<std::string>, prefix_lvls)
 struct FrankensteinLevels {
   FRANKENSTEIN_LEVELS_FIELDS(VH_MEMBER)

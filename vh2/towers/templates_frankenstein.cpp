@@ -74,9 +74,8 @@ void tower(File& f) {
   animated_at(f, t, 9, "tower_frankenstein_drcrazy", "idle", v(0, 40)).loop = false;
   still_at(f, t, 10, "Halloween_Frankie_lvl1_0051", v(2, 30)).flip_x = true;
   for (int i = 11; i <= 12; ++i) {
-    Sprite& helmet =
-        animated_at(f, t, i, fmt::sprintf("tower_frankenstein_helmet_l%d", i - 10), "idle",
-                    v(0, 40));
+    Sprite& helmet = animated_at(f, t, i, fmt::sprintf("tower_frankenstein_helmet_l%d", i - 10),
+                                 "idle", v(0, 40));
     helmet.loop = false;
   }
 

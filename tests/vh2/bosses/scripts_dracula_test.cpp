@@ -173,15 +173,15 @@ INSTANTIATE_TEST_SUITE_P(BothTicks, DraculaBossTest, ::testing::Values(1.0 / 30,
 
 TEST_P(DraculaBossTest, HeFliesInTauntsFightsComesBackAngryAndOnlyHisSecondDeathEndsIt) {
   // His death counts DEAD_AND_LOVING_IT, saved to a slot the fixture has not made.
-  test_log::FixtureGap gap({"achievements.ERROR", "storage.ERROR    load_slot() - slot idx is nil"});
+  test_log::FixtureGap gap(
+      {"achievements.ERROR", "storage.ERROR    load_slot() - slot idx is nil"});
   test_log::FixtureGap no_text_images{{"image_db.ERROR    s() - Sprite  was not found"}};
   Battle b = battle();
   EntityPtr d = dracula(b);
   EntityPtr other = add(b, "enemy_ghoul", "{nav_path = {pi = 1, ni = 40}}");
   std::vector<int> killed;
-  battle_test::Unhook hook{signals::register_handler(SGN_BOSS_KILLED, [&](EntityPtr boss) {
-    killed.push_back(boss ? boss->id : 0);
-  })};
+  battle_test::Unhook hook{signals::register_handler(
+      SGN_BOSS_KILLED, [&](EntityPtr boss) { killed.push_back(boss ? boss->id : 0); })};
   b.ticks(1);
   EXPECT_EQ(phase(d), "intro");
   // The intro flight, at bat speed, ignoring his path; then out of bat form, idle.

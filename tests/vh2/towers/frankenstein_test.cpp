@@ -28,8 +28,8 @@ using battle_test::Battle;
 using battle_test::first_of;
 using tower_test::tower;
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health",
-                                          "tower_upgrade", "timed",       "tween", "render"};
+const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+                                          "timed",         "tween",       "render"};
 
 class FrankensteinTest : public tower_test::RoadBattle {
  protected:
@@ -122,7 +122,8 @@ TEST_P(FrankensteinTest, TheRayJumpsByItsLevelAtFallingFactorsNeverTwiceToOneUni
   }
   // The factor's step and floor.
   FrankensteinRay r;
-  for (auto [from, to] : std::vector<std::pair<double, double>>{{1, 0.75}, {0.75, 0.5}, {0.5, 0.5}}) {
+  for (auto [from, to] :
+       std::vector<std::pair<double, double>>{{1, 0.75}, {0.75, 0.5}, {0.5, 0.5}}) {
     r.bounce_damage_factor = from;
     EXPECT_DOUBLE_EQ(scripts::ray_frankenstein::next_factor(r), to);
   }
@@ -180,7 +181,8 @@ TEST_P(FrankensteinTest, AShotWhoseTargetIsGoneAfterItsWindUpIsCalledOff) {
   const double next = until(b, 4, [&] { return a.ts > started; });
   ASSERT_GT(next, 0);
   EXPECT_NEAR(a.ts - started, 2.5, 1.5 * tick());
-  const double fired = until(b, 1, [&] { return battle_test::count_of(b, "ray_frankenstein") > 0; });
+  const double fired =
+      until(b, 1, [&] { return battle_test::count_of(b, "ray_frankenstein") > 0; });
   EXPECT_NEAR(fired - a.ts, 23.0 / FPS, 1.5 * tick());
 }
 
