@@ -125,7 +125,7 @@ void queue_sound(const std::string& id, double delay = 0) {
 
 // A first purchase frees the creature from its table; a later level while it lives gives it
 // the level's stats and full health at once (a dead one comes back at the new level).
-zcore::Co<void> y_frankie_changed(Store* store, Entity* self, const Power& p) {
+zcore::Co<void> y_frankie_changed(Store* store, Entity* self, Power p) {
   EntityPtr c = creature_of(self);
   if (!c) {
     const double now = store->tick_ts;
