@@ -12,6 +12,7 @@
 #include "all/scripts_tower.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
+#include "all/templates_parts.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
@@ -449,16 +450,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
 
 namespace fx_frankenstein_pound {
 
-namespace {
-
-TweenKey key(double time, Point value) {
-  TweenKey k;
-  k.time = time;
-  k.value = value;
-  return k;
-}
-
-}  // namespace
+using templates::key;
 
 bool insert(Entity* self, Store* store, MainScript*) {
   if (!self->tween || !self->render) return true;
