@@ -1,7 +1,8 @@
 // The mad doctor's tower as this game registers it, on the straight road (nodes 10 apart along
 // y = 100) at both tick lengths: how far its ray jumps and how hard, when it fires at its own
 // creature, a shot called off after its wind-up, and the creature bought from its menu, raised
-// again after its death and made stronger by later levels.
+// again after its death and made stronger by later levels, and its rally point moved while it
+// lives and while it is dead.
 #include "vh2/towers/scripts_frankenstein.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,41 @@ TEST_P(FrankensteinTest, TheCreatureStepsOffItsTableRisesAgainWhereItFellAndTake
   EXPECT_EQ(again->render->sprites[0].name.str(), "raise");
   EXPECT_EQ(stats(again), (std::vector<double>{0.6, 30, 50, 1, 1}));
   EXPECT_EQ(again->render->sprites[0].prefix->str(), "soldier_frankie_lvl3");
+}
+
+TEST_P(FrankensteinTest, ARallyPointMovedWhileTheCreatureIsDeadWaitsForTheNextWithoutItsCry) {
+  Battle b(SYSTEMS, tick());
+  EntityPtr t = tower(b, "tower_frankenstein", {300, 20}, {330, 100});
+  b.ticks(1);
+  buy(b, t, "frankie");
+  until(b, 6, [] { return false; });
+  EntityPtr c = t->barrack->soldiers.front();
+  auto cries = [] {
+    int n = 0;
+    for (const auto& r : sound_db.request_queue) n += r.id == "HWFrankensteinTaunt";
+    return n;
+  };
+  // Moved while it lives: it goes, crying out.
+  t->barrack->rally_pos = Point{280, 100};
+  t->barrack->rally_new = true;
+  const int before = cries();
+  b.ticks(1);
+  EXPECT_EQ(cries(), before + 1);
+  EXPECT_EQ(c->nav_rally->pos, (Point{280, 100}));
+  until(b, 4, [] { return false; });
+  kill(b, c);
+  b.ticks(1);
+  ASSERT_TRUE(utils::is_dead(c.get()));
+  t->barrack->rally_pos = Point{360, 100};
+  t->barrack->rally_new = true;
+  const int dead_before = cries();
+  b.ticks(1);
+  EXPECT_EQ(cries(), dead_before) << "no cry from a dead creature";
+  until(b, 13, [&] { return t->barrack->soldiers.front() != c; });
+  EntityPtr next = t->barrack->soldiers.front();
+  ASSERT_NE(next, c);
+  EXPECT_EQ(next->nav_rally->pos, (Point{360, 100}));
+  EXPECT_TRUE(next->nav_rally->new_);
 }
 
 TEST_P(FrankensteinTest, ItsStatsFollowTheLightningLevel) {
