@@ -53,6 +53,7 @@ void register_all() {
   register_black_dragon();
   register_stage_towers();
   register_leviathan();
+  register_frankenstein();
 }
 
 zcore::Logger& logger() {

@@ -77,6 +77,7 @@ void register_dracula();
 void register_black_dragon();
 void register_stage_towers();
 void register_leviathan();
+void register_frankenstein();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -28,6 +28,7 @@ void register_all(EntityDb& E) {
   register_mercenaries(f);
   register_black_dragon(f);
   register_leviathan(f);
+  register_frankenstein(f);
 }
 
 }  // namespace vh2_templates

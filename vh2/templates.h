@@ -49,6 +49,7 @@ void register_dracula(templates::File& f);          // dracula's grip and angry 
 void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
 void register_black_dragon(templates::File& f);    // the underground stage's dragon and its gold
 void register_leviathan(templates::File& f);       // the sea's last boss and its tentacles
+void register_frankenstein(templates::File& f);    // the mad doctor's tower, its ray and creature
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.
 std::string tower_portrait(int n);

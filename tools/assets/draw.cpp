@@ -283,6 +283,11 @@ const OwnEnemy kOwnEnemies[] = {
     {"enemy_umbra_piece", "shadow", rgb(62, 36, 96), rgb(94, 217, 229), 0, 0, 0},
     {"umbra_guy", "humanoid", rgb(150, 20, 36), rgb(236, 214, 200), 0, 0, 0, true},
     {"eb_leviathan", "squid", rgb(150, 40, 90), rgb(230, 150, 170), 77, 48, 0},
+    // Dracula in black, deathly pale; the vampire on the walls in violet; the doctor's creature
+    // in a dark coat, green-skinned.
+    {"eb_dracula", "humanoid", rgb(24, 18, 28), rgb(236, 232, 240), 90, 57, 57},
+    {"decal_taunting_dracula", "humanoid", rgb(96, 30, 120), rgb(236, 232, 240), 0, 0, 0},
+    {"soldier_frankie", "humanoid", rgb(48, 44, 56), rgb(120, 170, 100), 93, 0, 0},
 };
 
 const OwnEnemy* own_enemy(const std::string& family) {
@@ -310,7 +315,7 @@ void own_look(const OwnEnemy& e, Look& k) {
   k.bow = false;
   k.helmet = false;
   k.horns = has(e.family, "blacksurge");
-  k.cape = has(e.family, "elvira");
+  k.cape = has(e.family, "elvira") || has(e.family, "dracula");
 }
 
 Look look_of(const Pose& p, int w, int h) {
@@ -2494,6 +2499,113 @@ Image moon_picture(const std::string& n, int w, int h) {
   return img;
 }
 
+// The mad doctor's tower and its pieces ("shape=halloween"), each told apart from the other
+// towers: a laboratory of dark stone with green-lit windows; four copper coils topped with glass
+// balls that flare blue-white when they shoot; the sparks over the roof; the doctor in his white
+// coat with wild white hair, waving; the creature on its table; the helmet over the table that
+// lifts away; the ray, green-white and jagged, and its burn; the pound's crater and cracks; and
+// Dracula's speech box, a blood-red board with a black rim.
+Image halloween_piece(const std::string& n, const Pose& p, int w, int h) {
+  Image img(w, h);
+  const double s = std::min(w, h);
+  Xform t = Xform::make((w - s) / 2.0, h - s, s, 0);
+  const Rgba stone = rgb(52, 50, 62), copper = rgb(196, 110, 50), glow = rgb(150, 255, 170);
+  const Rgba skin = rgb(120, 170, 100);
+  if (has(n, "HalloweenTesla")) {
+    fill_rect(img, t, 0.12, 0.35, 0.88, 0.98, stone);
+    fill_polygon(img, t, {0.08, 0.37, 0.5, 0.12, 0.92, 0.37}, darker(stone, 0.7));
+    for (int i = 0; i < 3; ++i) fill_rect(img, t, 0.2 + i * 0.22, 0.5, 0.32 + i * 0.22, 0.66, glow);
+    fill_rect(img, t, 0.42, 0.76, 0.58, 0.98, rgb(30, 24, 20));
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "tower_frankenstein_l")) {  // one coil of four, set by its number
+    const int coil = n[n.find("_l") + 2] - '2';
+    const double x = 0.18 + coil * 0.21;
+    const double flare = has(p.action, "shoot") ? std::sin(p.phase * kPi) : 0;
+    stroke(img, t, x, 0.34, x, 0.1, 0.05, copper);
+    for (int k = 0; k < 4; ++k)
+      stroke(img, t, x - 0.04, 0.3 - k * 0.05, x + 0.04, 0.28 - k * 0.05, 0.015,
+             darker(copper, 0.6));
+    fill_ellipse(img, t, x, 0.08, 0.045 + 0.03 * flare, 0.045 + 0.03 * flare,
+                 flare > 0.1 ? rgb(230, 240, 255) : rgb(120, 200, 230, 220));
+    return img;
+  }
+  if (has(n, "charge")) {  // sparks over the roof, a few frames of bright zigzags
+    const double a = std::sin(p.phase * kPi);
+    if (a < 0.05) return img;
+    const double x0 = has(n, "_l1") ? 0.3 : 0.6;
+    stroke(img, t, x0, 0.05, x0 + 0.08, 0.12, 0.02,
+           rgb(200, 255, 220, static_cast<uint8_t>(255 * a)));
+    stroke(img, t, x0 + 0.08, 0.12, x0 + 0.02, 0.2, 0.02,
+           rgb(200, 255, 220, static_cast<uint8_t>(255 * a)));
+    return img;
+  }
+  if (has(n, "drcrazy")) {  // the doctor at the door: white coat, wild hair, arms up by turns
+    const double wave = std::sin(p.phase * 2 * kPi);
+    Xform d = Xform::make(w * 0.5, h * 0.55, s * 0.4, 0);
+    fill_ellipse(img, d, 0, 0.55, 0.2, 0.3, rgb(240, 240, 236));
+    fill_ellipse(img, d, 0, 0.15, 0.12, 0.12, rgb(236, 196, 160));
+    for (int k = -2; k <= 2; ++k) stroke(img, d, k * 0.05, 0.06, k * 0.1, -0.08, 0.04, kWhite);
+    stroke(img, d, -0.18, 0.45, -0.35, 0.25 - 0.15 * wave, 0.06, rgb(240, 240, 236));
+    stroke(img, d, 0.18, 0.45, 0.35, 0.25 + 0.15 * wave, 0.06, rgb(240, 240, 236));
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "Halloween_Frankie")) {  // the creature lying on its table
+    Xform d = Xform::make(0, 0, 1, 0);
+    fill_rect(img, d, w * 0.05, h * 0.6, w * 0.95, h * 0.75, rgb(90, 70, 50));
+    fill_rect(img, d, w * 0.2, h * 0.4, w * 0.85, h * 0.62, rgb(50, 44, 60));
+    fill_ellipse(img, d, w * 0.14, h * 0.48, w * 0.1, h * 0.16, skin);
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "helmet")) {  // a brass helmet that lifts off to the side
+    const double lift = has(p.action, "release") ? p.phase : 0;
+    const double x = has(n, "_l1") ? 0.3 - 0.2 * lift : 0.7 + 0.2 * lift;
+    fill_ellipse(img, t, x, 0.6 - 0.3 * lift, 0.08, 0.06, rgb(200, 170, 70));
+    stroke(img, t, x, 0.54 - 0.3 * lift, x, 0.4 - 0.3 * lift, 0.015, copper);
+    return img;
+  }
+  if (n.rfind("ray_frankenstein_fx", 0) == 0) {
+    Xform c = Xform::make(w / 2.0, h / 2.0, s, 0);
+    for (int k = 0; k < 3; ++k) {
+      const double a = (p.number * 0.9 + k * 2.1);
+      stroke(img, c, 0, 0, 0.4 * std::cos(a), 0.4 * std::sin(a), 0.05, glow);
+    }
+    return img;
+  }
+  if (n.rfind("ray_frankenstein", 0) == 0) {  // jagged along the length, a white core
+    Xform r = Xform::make(0, 0, 1, 0);
+    double x = 0, y = h / 2.0;
+    for (int seg = 1; seg <= 6; ++seg) {
+      const double nx = w * seg / 6.0;
+      const double ny = seg == 6 ? h / 2.0 : h * (((seg + p.number) % 2) ? 0.2 : 0.8);
+      stroke(img, r, x, y, nx, ny, h * 0.3, glow);
+      stroke(img, r, x, y, nx, ny, h * 0.1, kWhite);
+      x = nx;
+      y = ny;
+    }
+    return img;
+  }
+  if (has(n, "punch_decal")) {
+    Xform c = Xform::make(w / 2.0, h * 0.5, 1, 0);
+    fill_ellipse(img, c, 0, 0, w * 0.42, h * 0.36, rgb(60, 46, 36, 200));
+    fill_ellipse(img, c, 0, 0, w * 0.25, h * 0.2, rgb(36, 28, 22, 220));
+    return img;
+  }
+  if (has(n, "punch_fx")) {
+    Xform c = Xform::make(w / 2.0, h / 2.0, 1, 0);
+    fill_ellipse(img, c, 0, 0, w * 0.4, h * 0.3, rgb(120, 96, 70));
+    return img;
+  }
+  // Dracula's speech box.
+  Xform b = Xform::make(0, 0, 1, 0);
+  fill_rect(img, b, 0, 0, w, h, rgb(20, 10, 14));
+  fill_rect(img, b, 3, 3, w - 3, h - 3, rgb(120, 16, 28));
+  return img;
+}
+
 Image draw_plain(const FrameSpec& f, const DrawOptions& o);
 
 }  // namespace
@@ -2585,6 +2697,7 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     return img;
   }
   if (shape == "moon") return moon_picture(n, w, h);
+  if (shape == "halloween") return halloween_piece(n, p, w, h);
   if (shape == "range") {
     Image img(w, h);
     range_quarter(img, has(n, "rally"));
@@ -2895,7 +3008,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
     t.tx -= t.b * 1.0;
     t.ty -= t.d * 1.0;
   }
-  if (!figure(img, shape, t, look, p, m))
+  // Dracula in bat form is a bat, not a man.
+  const std::string& drawn =
+      has(n, "eb_dracula") && has(p.action, "bat_fly") ? std::string("flyer") : shape;
+  if (!figure(img, drawn, t, look, p, m))
     fill_ellipse(img, Xform::make(w / 2.0, h / 2.0, 1, 0), 0, 0, w * 0.42, h * 0.42, look.body);
   if (has(n, "_water") && (shape == "fishman" || shape == "shell")) under_water(img, m);
   // The monkey god's cloud under his feet while he rides it.

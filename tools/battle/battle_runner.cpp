@@ -840,6 +840,9 @@ void Runner::listen() {
   on(SGN_BOSS_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("boss-killed (%d) %s", e->id, e->template_name) : "boss-killed");
   });
+  // The halloween moon rising to full and setting.
+  on(SGN_MOON_CHANGED,
+     [this](bool up, Store*) { say(up ? "moon-changed up" : "moon-changed down"); });
   on(SGN_GAME_VICTORY, [this] { say("victory"); });
   on(SGN_GAME_DEFEAT, [this] { say("defeat"); });
   on(SGN_POWER_USED, [this](int n) { say("power used " + zcore::Value(n).describe()); });

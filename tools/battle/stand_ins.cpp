@@ -13,6 +13,7 @@
 #include "all-phone/font_subst.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
+#include "all/components/moon_controller.h"
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -25,12 +26,15 @@
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zcore/data_reader.h"
 #include "lib/zframe/font_db.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/bosses/scripts_dracula.h"
 #include "vh2/bosses/scripts_efreeti.h"
 #include "vh2/game_module.h"
 #include "vh2/scenery/scripts_black_dragon.h"
 #include "vh2/stages/final_battle.h"
+#include "vh2/scenery/scripts_points_spawner.h"
 #include "vh2/stages/stage_module.h"
 
 namespace battle_runner {
@@ -277,6 +281,78 @@ class UndergroundSeaTestStage final : public Stage {
   static zcore::Logger& log() { return stage_module::logger("level85"); }
 };
 
+// The halloween test stage 84 (tests/data/levels): the last halloween stage's side in small,
+// through the pieces its stage script places. The moon rises on its schedule (twice, once in
+// each of the first two groups); the points spawner raises ghouls beside the roads, brings the
+// vampire lady's bats down from the gate, and raises more dead once Dracula fights (its manual
+// "BOSS" wave); the vampire taunts from the walls until the waves are over; then he leaves the
+// walls and Dracula comes down path 2 from the gate.
+class HalloweenTestStage final : public Stage {
+  EntityPtr spawner, vampire;
+
+  void load(Store* store) override {
+    EntityPtr overlay = stage_module::insert_at(store, "decal_moon_overlay", {512, 384});
+    EntityPtr dark = entity_db.create_entity("decal_moon_dark");
+    EntityPtr light = entity_db.create_entity("decal_moon_light");
+    EntityPtr controller = entity_db.create_entity("moon_controller");
+    if (MoonController* mc = controller ? controller->get<MoonController>() : nullptr) {
+      mc->moon_overlay = overlay;
+      mc->decal_moon_dark = dark;
+      mc->decal_moon_light = light;
+      mc->waves = {MoonWave{1, 20, 25}, MoonWave{2, 25, 20}};
+      for (const EntityPtr& e : {dark, light, controller}) simulation.queue_insert_entity(e);
+      moon_controller = controller;
+    }
+    spawner = entity_db.create_entity("points_spawner");
+    if (PointsSpawner* ps = spawner ? spawner->get<PointsSpawner>() : nullptr) {
+      auto data = [](const char* text) {
+        return zcore::read_data_text(text, "level84 points spawner").value_or(zcore::Value());
+      };
+      // Beside path 1, path 2 and path 3; the gate, where the bats come down path 2 from.
+      ps->spawner_points = data(R"({
+        {from = v(160, 640), to = v(200, 565), path = 1},
+        {from = v(380, 640), to = v(470, 620), path = 2},
+        {from = v(760, 700), to = v(650, 655), path = 3},
+        {from = v(520, 840), to = v(520, 700), path = 2},
+      })");
+      ps->spawner_groups = data("{[100] = {1, 2, 3}}");
+      // {delay, delay_var, group, subpath, qty, force_all, int_min, int_max, template}
+      ps->spawner_waves = data(R"({
+        [1] = {{12, 2, 100, 0, 2, false, 3, 4, "enemy_ghoul"}},
+        [2] = {{4, 0, 4, 1, 3, false, 5, 5, "elvira_bat"}},
+        BOSS = {{3, 0, 100, 0, 2, true, 10, 12, "enemy_ghoul"}},
+      })");
+      simulation.queue_insert_entity(spawner);
+    }
+    vampire = stage_module::insert_at(store, "decal_taunting_dracula", {328, 615});
+  }
+  zcore::Co<void> update(Store* store) override {
+    co_await stage_module::y_wait_for_end(store);
+    // He leaves the walls once his last words are said.
+    const DraculaTaunts* taunts = vampire ? vampire->get<DraculaTaunts>() : nullptr;
+    while (taunts && taunts->showing) co_await zcore::yield();
+    if (vampire) level_utils::queue_remove(store, vampire);
+    EntityPtr d = entity_db.create_entity("eb_dracula");
+    if (!d || !d->nav_path || !d->pos) co_return;
+    d->nav_path->pi = 2;
+    d->nav_path->spi = 1;
+    d->nav_path->ni = 1;
+    *d->pos = path_db.node_pos(2, 1, 1);
+    simulation.queue_insert_entity(d);
+    log().info("-- Dracula comes down from the gate");
+    bool answered = co_await stage_module::y_wait_for_phase(store, d, "fight");
+    if (answered && spawner) {
+      if (PointsSpawner* ps = spawner->get<PointsSpawner>()) ps->manual_wave = zcore::Value("BOSS");
+    }
+    answered = co_await stage_module::y_wait_for_phase(store, d, "angry");
+    (void)answered;
+    log().info("-- Dracula is angry");
+    (void)co_await stage_module::y_wait_for_boss(store, d);
+    if (spawner) spawner->interrupt = true;
+  }
+  static zcore::Logger& log() { return stage_module::logger("level84"); }
+};
+
 }  // namespace
 
 GameModule& game() {
@@ -290,6 +366,7 @@ GameModule& game() {
       stage_modules::add("level89", [] { return std::make_shared<SetPieceTestStage>(); });
       stage_modules::add("level86", [] { return std::make_shared<FinalTestStage>(); });
       stage_modules::add("level85", [] { return std::make_shared<UndergroundSeaTestStage>(); });
+      stage_modules::add("level84", [] { return std::make_shared<HalloweenTestStage>(); });
     }
     void register_templates(EntityDb& db) override {
       Vh2Game::register_templates(db);

@@ -22,6 +22,7 @@
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/bosses/boss_parts.h"
 #include "vh2/game_scripts.h"
 
 namespace scripts::eb_saurian_king {
@@ -117,19 +118,6 @@ zcore::Co<void> y_hammer(Store* store, Entity* self) {
   hammer(self)->ts = store->tick_ts;
 }
 
-// "boss-killed" goes out as the death begins, not once it has played: the others die with him
-// and no stage waits for him, so the battle is won before his 1 s of "death" ends, and a signal
-// sent after it would miss the battle (and its achievement).
-zcore::Co<void> y_die(Store* store, Entity* self) {
-  level_utils::kill_all_enemies(store, true);
-  sound_db.stop_all();
-  if (self->sound_events) {
-    for (const std::string& id : self->sound_events->death) sound_db.queue(id);
-  }
-  signals::emit(SGN_BOSS_KILLED, script_utils::in_battle(store, self->id));
-  co_await utils::y_animation_play(self, std::string("death"), std::nullopt, store->tick_ts);
-}
-
 }  // namespace
 
 double strike_damage(const Entity* self, int n, double factor) {
@@ -170,7 +158,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     if (is_dead(self)) {
-      co_await y_die(store, self);
+      co_await boss_parts::y_last_death(store, self);
       co_return;
     }
     if (is_stunned(self)) {

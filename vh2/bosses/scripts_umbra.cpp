@@ -27,6 +27,7 @@
 #include "lib/zcore/random.h"
 #include "lib/zframe/battle_time.h"
 #include "vh2/bosses/boss_components.h"
+#include "vh2/bosses/boss_parts.h"
 #include "vh2/game_scripts.h"
 
 namespace {
@@ -34,18 +35,9 @@ namespace {
 using utils::pos_of;
 using zframe::time_exceeded;
 
-void write_phase(Entity* self, const char* phase) {
-  self->ensure<SetPiece>().phase = zcore::Value(std::string(phase));
-}
-
-bool phase_is(const Entity* self, const char* phase) {
-  const SetPiece* s = self->get<SetPiece>();
-  return s && s->phase.is_string() && s->phase.as_string() == phase;
-}
-
-void loop(Store* store, Entity* self, const char* name) {
-  utils::animation_start(self, name, std::nullopt, store->tick_ts, utils::Loop(true));
-}
+using boss_parts::loop;
+using boss_parts::phase_is;
+using boss_parts::write_phase;
 
 // A whole number from the range's first to its last.
 int pick(const std::vector<int>& range) {

@@ -8,6 +8,7 @@
 #include "all/templates_parts.h"
 #include "vh2/bosses/boss_components.h"
 #include "vh2/bosses/scripts_efreeti.h"
+#include "vh2/bosses/templates_boss_parts.h"
 #include "vh2/enemies/templates_enemy_parts.h"
 #include "vh2/templates.h"
 
@@ -443,8 +444,8 @@ void register_saurian_king(File& f) {
   bite->main_script->insert = ScriptInsertFn::named("scripts.mod_saurian_king_tongue.insert");
 }
 
-// A speech box of the final stage: its board (sprite 1) and its text (sprite 2) at z Z_BULLETS,
-// both pulsing in scale, removed after its timed duration (the script sets it).
+}  // namespace
+
 EntityPtr shoutbox(File& f, const char* name, const char* board_image, Point text_offset,
                    Point text_size) {
   auto box = f.t(name, "decal_tween", {"texts", "timed"});
@@ -470,6 +471,8 @@ EntityPtr shoutbox(File& f, const char* name, const char* board_image, Point tex
   pulse.keys = {key(0, vv(1.01)), key(0.4, vv(0.99)), key(0.8, vv(1.01))};
   return box;
 }
+
+namespace {
 
 // The final stage's villain in its force field, its ray and speech boxes, and the crystals at
 // the final boss's home that burst when it rises.
