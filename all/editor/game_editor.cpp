@@ -121,6 +121,7 @@ void GameEditor::init(double w, double h, DoneCallback done) {
   safe_frame_visible = true;
   module_entities.clear();
   gui = std::make_unique<EditorGui>(*this);
+  gui->init(w, h);
 }
 
 void GameEditor::update(double dt) {
@@ -132,32 +133,17 @@ void GameEditor::update(double dt) {
     args_.reset();
   }
   simulation.update(dt);
+  if (gui) gui->update(dt);
 }
 
 void GameEditor::destroy() {
+  if (gui) gui->destroy();
   for (OverlayState& o : overlays_) o.canvas.reset();
   render_utils::destroy();
 }
 
 bool GameEditor::on_input(const platform::Event& e) {
-  if (!gui) return false;
-  using T = platform::EventType;
-  switch (e.type) {
-    case T::keyreleased:
-      return gui->key_released(e.key);
-    case T::mousepressed:
-      held_button_ = e.button;
-      return true;
-    case T::mousemoved:
-      gui->pointer_move(e.x, e.y, held_button_);
-      return true;
-    case T::mousereleased:
-      held_button_.reset();
-      gui->pointer_click(e.x, e.y, e.button);
-      return true;
-    default:
-      return false;
-  }
+  return gui && gui->on_input(e);
 }
 
 bool GameEditor::level_load(double idx_in, double mode_in) {
@@ -578,6 +564,7 @@ void GameEditor::draw() {
   }
   if (safe_frame_visible) draw_safe_frames();
   gfx::set_color(col);
+  if (gui) gui->draw();
 }
 
 std::shared_ptr<director::Item> make_screen() {

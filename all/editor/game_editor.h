@@ -138,7 +138,6 @@ class GameEditor : public director::Item {
 
   std::optional<EditorArgs> args_;
   std::string texture_size_ = "iphonehd";
-  std::optional<int> held_button_;
   std::array<OverlayState, 4> overlays_;
   DoneCallback done_;
 };
