@@ -8,6 +8,7 @@
 
 #include "all/battle_request.h"
 #include "all/components/all.h"
+#include "all/editor/stage_sources.h"
 #include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/grid_db.h"
@@ -278,12 +279,22 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
     return false;
   }
   const bool has_module = stage_modules::find(store->level_name) != nullptr;
+  const std::string from = store->level_name;
   store->level_idx = *idx;
   store->level_name = battle_request::level_name(*idx);
   const std::string& name = store->level_name;
   log().info("saving level %s", name);
-  bool ok = path_db.save_curves(name);
-  ok = grid_db.save(name) && ok;
+  bool ok = true;
+  if (const std::optional<std::string> dir = stage_sources::find_dir(from)) {
+    // A stage made from sources stays what the stage tool makes of them: the painted cells go
+    // into its grid source and its files are made anew from the sources.
+    std::string error;
+    ok = stage_sources::save(*dir, from, name, grid_db, &error);
+    if (!ok) log().error("stage %s could not be saved from its sources: %s", name, error);
+  } else {
+    ok = path_db.save_curves(name);
+    ok = grid_db.save(name) && ok;
+  }
   if (has_module) {
     // Its entities, rules and mesh live in its module: a data file would hide the module's
     // own fields behind the keys it lacks.

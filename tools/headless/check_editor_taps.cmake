@@ -1,0 +1,70 @@
+# The level editor by taps and keys, in the game binary headless, on a temporary copy of the
+# test stages: -screen game_editor -custom 97 shows the stage with its safe frames; each
+# overlay is shown by tapping its tool's button (entities, paths, navigation mesh) and hidden
+# again; the grid tool is opened, "e" and "d" typed (land, no-walk), "=" twice (a brush of 5),
+# a finger drags a band of no-walk land across the road beside a holder, the level field is
+# stepped from 97 to 79 (once with shift held: -10, then eight steps of -1) and "save" is
+# tapped. The copy then holds stage 79 (its sources and stage files), and `-level 79` plays
+# it: the debug terrain overlay ("g") shows the band, the first wave is called and walks.
+# Window 1440 x 1080 (the editor's field at its scale of 1 / 0.95, centred); shots in SHOTS.
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DLEVELS=tests/data/levels
+#         -DIMAGE_CHECK=vh_image_check -P this file
+set(problems "")
+file(REMOVE_RECURSE ${SHOTS})
+file(MAKE_DIRECTORY ${SHOTS})
+file(COPY ${LEVELS}/ DESTINATION ${SHOTS}/levels)
+set(ENV{VH_DEVICE_SCREEN} "1440x1080")
+include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+
+# The tools panel's controls, in window pixels (the panel at 4, 4, its controls from 9, 28).
+set(tools_entities 99,306)
+set(tools_paths 99,332)
+set(tools_grid 99,358)
+set(tools_nav 99,384)
+set(tools_save 52,192)
+set(level_minus 182,124)
+# World x 420 from y 200 to 440: (181 + 420 / 0.95, 944 - y / 0.95).
+set(band 623,734,623,481,10)
+set(steps "")
+foreach(k RANGE 7)
+  math(EXPR f "170 + 3 * ${k}")
+  list(APPEND steps --tap ${f}:${level_minus})
+endforeach()
+run_game(editor
+         "loading level level97.*saving level level79"
+         --levels ${SHOTS}/levels --frames 240
+         --shot 30:${SHOTS}/stage.png
+         --tap 40:${tools_entities} --shot 50:${SHOTS}/entities.png --tap 55:${tools_entities}
+         --tap 60:${tools_paths} --shot 70:${SHOTS}/paths.png --tap 75:${tools_paths}
+         --tap 80:${tools_nav} --shot 90:${SHOTS}/nav.png --tap 95:${tools_nav}
+         --tap 100:${tools_grid} --key 105:e --key 108:d --key 111:= --key 114:=
+         --shot 120:${SHOTS}/grid.png
+         --drag 130:${band} --shot 150:${SHOTS}/band.png
+         --hold 160:lshift,4 --tap 161:${level_minus} ${steps}
+         --shot 200:${SHOTS}/level79.png --tap 210:${tools_save} --shot 225:${SHOTS}/saved.png
+         -- -screen game_editor -custom 97 -log_level 3)
+foreach(shot stage entities paths nav grid band level79 saved)
+  check_image(${shot}.png)
+endforeach()
+foreach(f level79_paths level79_grid level79_data level79_curves level79_grid_source)
+  if(NOT EXISTS ${SHOTS}/levels/${f}.tbl)
+    list(APPEND problems "the save wrote no ${f}.tbl")
+  endif()
+endforeach()
+
+# The stage saved by the editor plays, with 97's wave table beside it.
+file(COPY_FILE ${SHOTS}/levels/level97_waves_campaign.tbl
+     ${SHOTS}/levels/level79_waves_campaign.tbl)
+run_game(battle
+         "level_idx:79, level_mode:1.*sending WAVE group 01"
+         --levels ${SHOTS}/levels --frames 900 --after game --key 60:g
+         --shot 80:${SHOTS}/battle_grid.png --key 90:g --wave 100 --shot 400:${SHOTS}/battle.png
+         --end 600
+         -- -level 79 -log_level 3)
+foreach(shot battle_grid battle)
+  check_image(${shot}.png)
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the level editor by taps and keys:\n  ${text}")
+endif()
