@@ -6,8 +6,10 @@
 # stepped from 97 to 79 (once with shift held: -10, then eight steps of -1) and "save" is
 # tapped. The copy then holds stage 79 (its sources and stage files), and `-level 79` plays
 # it: the debug terrain overlay ("g") shows the band, the first wave is called and walks.
+# The same on stage 01 (a stage with a module) in a copy of its stage files, sources and wave
+# tables: a band across both roads, saved as 01 and played.
 # Window 1440 x 1080 (the editor's field at its scale of 1 / 0.95, centred); shots in SHOTS.
-#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DLEVELS=tests/data/levels
+#   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DLEVELS=tests/data/levels -DSOURCE=<tree>
 #         -DIMAGE_CHECK=vh_image_check -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
@@ -62,6 +64,40 @@ run_game(battle
          --end 600
          -- -level 79 -log_level 3)
 foreach(shot battle_grid battle)
+  check_image(${shot}.png)
+endforeach()
+
+# Stage 01: its files, its sources and its wave tables in a copy of their own.
+file(GLOB stage01 ${SOURCE}/vh2/data/levels/level01_*.tbl ${SOURCE}/tools/stage/levels/level01_*.tbl
+     ${SOURCE}/vh2/data/waves/level01_*.tbl)
+file(COPY ${stage01} DESTINATION ${SHOTS}/levels01)
+file(READ ${SHOTS}/levels01/level01_grid.tbl grid01_before)
+# World x 900 from y 330 to 490, across both roads.
+run_game(editor01
+         "loading level level01.*saving level level01"
+         --levels ${SHOTS}/levels01 --frames 160
+         --shot 30:${SHOTS}/stage01.png --tap 40:${tools_grid} --key 45:e --key 48:d
+         --key 51:= --key 54:= --drag 60:1128,597,1128,428,8 --shot 80:${SHOTS}/band01.png
+         --tap 90:${tools_save} --shot 100:${SHOTS}/saved01.png
+         -- -screen game_editor -custom 1 -log_level 3)
+foreach(shot stage01 band01 saved01)
+  check_image(${shot}.png)
+endforeach()
+file(READ ${SHOTS}/levels01/level01_grid.tbl grid01_after)
+file(READ ${SHOTS}/levels01/level01_grid_source.tbl source01)
+if(grid01_after STREQUAL grid01_before OR NOT source01 MATCHES "painted in the level editor")
+  list(APPEND problems "stage 01's save did not write the band into its grid and grid source")
+endif()
+if(EXISTS ${SHOTS}/levels01/level01_data.tbl)
+  list(APPEND problems "stage 01 keeps its data in its module, yet a data file was written")
+endif()
+run_game(battle01
+         "level_idx:01, level_mode:1.*sending WAVE group 01"
+         --levels ${SHOTS}/levels01 --frames 900 --after game --key 60:g
+         --shot 80:${SHOTS}/battle01_grid.png --key 90:g --wave 100
+         --shot 400:${SHOTS}/battle01.png --end 600
+         -- -level 1 -log_level 3)
+foreach(shot battle01_grid battle01)
   check_image(${shot}.png)
 endforeach()
 if(problems)
