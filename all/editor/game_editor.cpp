@@ -302,6 +302,14 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
     return ok;
   }
   serialize_level();
+  // The battle plays a stage's music by its number: saved as another stage, it takes the music
+  // group of that number.
+  const Value sounds = store->level->data["required_sounds"];
+  const std::string old_music = "music_stage" + from.substr(std::string("level").size());
+  for (int i = 1; sounds.is_table() && i <= sounds.length() && from != name; ++i) {
+    if (sounds[i] == Value(old_music))
+      sounds.set(i, "music_stage" + name.substr(std::string("level").size()));
+  }
   return level_utils::save_data(zcore::deep_copy(store->level->data), name) && ok;
 }
 
@@ -489,17 +497,35 @@ void GameEditor::paint_paths() {
 
 void GameEditor::paint_nav() {
   if (!has_stage() || !store->level->nav_mesh) return;
+  const NavMesh& mesh = *store->level->nav_mesh;
   std::map<int, Point> holders;
   for (const auto& [id, e] : store->entities) {
     if (!e->ui || !e->pos) continue;
     if (std::optional<int> n = id_number(e->ui->nav_mesh_id)) holders[*n] = *e->pos;
   }
+  // Each holder's number beside it (upright: the canvas is drawn with y up), light blue when
+  // its row has a neighbour, dark grey otherwise.
+  auto text = [](const std::string& t, double x, double y) {
+    gfx::push();
+    gfx::translate(x, y);
+    gfx::scale(1, -1);
+    gfx::print(t, 0, 0, 0, 2, 2);
+    gfx::pop();
+  };
+  for (const auto& [n, at] : holders) {
+    auto row = mesh.find(n);
+    const bool linked = row != mesh.end() && std::any_of(row->second.begin(), row->second.end(),
+                                                         [](const auto& s) { return s.has_value(); });
+    const std::string t = std::to_string(n);
+    gfx::set_color(0, 0, 0, 255);
+    text(t, at.x + 6, at.y + 17);
+    linked ? gfx::set_color(120, 180, 255, 255) : gfx::set_color(90, 90, 90, 255);
+    text(t, at.x + 5, at.y + 18);
+  }
   gfx::set_line_width(2);
-  for (const auto& [n, row] : *store->level->nav_mesh) {
+  for (const auto& [n, row] : mesh) {
     auto from = holders.find(n);
     if (from == holders.end()) continue;
-    gfx::set_color(120, 180, 255, 255);
-    gfx::rectangle(DrawMode::fill, from->second.x + 5, from->second.y + 18, 6, 6);
     // Right, top, left, bottom: from beside the holder to beside the neighbour.
     const Point off[4] = {{40, 0}, {0, 15}, {-40, 0}, {0, -15}};
     for (size_t slot = 0; slot < 4; ++slot) {
@@ -510,6 +536,15 @@ void GameEditor::paint_nav() {
       const Point b{to->second.x - off[slot].x, to->second.y + 10 - off[slot].y};
       gfx::set_color(255, 255, 255, 50);
       gfx::line(a.x, a.y, b.x, b.y);
+      // The arrowhead towards the neighbour: a base 20 wide 15 from the start, the tip 10 on.
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      if (len <= 0) continue;
+      const Point d{(b.x - a.x) / len, (b.y - a.y) / len};
+      const Point base{a.x + d.x * 15, a.y + d.y * 15};
+      const double tri[6] = {base.x - d.y * 10, base.y + d.x * 10, base.x + d.y * 10,
+                             base.y - d.x * 10, base.x + d.x * 10, base.y + d.y * 10};
+      gfx::set_color(255, 255, 255, 100);
+      gfx::polygon(DrawMode::fill, tri);
     }
   }
 }

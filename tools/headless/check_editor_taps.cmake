@@ -54,12 +54,23 @@ foreach(f level79_paths level79_grid level79_data level79_curves level79_grid_so
   endif()
 endforeach()
 
-# The stage saved by the editor plays, with 97's wave table beside it.
+# The stage saved by the editor plays, with 97's wave table beside it. Its comic comes first
+# (97's, two pages: two keys a page).
 file(COPY_FILE ${SHOTS}/levels/level97_waves_campaign.tbl
      ${SHOTS}/levels/level79_waves_campaign.tbl)
+function(comic_keys out pages)
+  set(keys "")
+  math(EXPR last "${pages} * 2 - 1")
+  foreach(k RANGE ${last})
+    math(EXPR f "20 + 20 * ${k}")
+    list(APPEND keys --key ${f}:space)
+  endforeach()
+  set(${out} ${keys} PARENT_SCOPE)
+endfunction()
+comic_keys(comic79 2)
 run_game(battle
          "level_idx:79, level_mode:1.*sending WAVE group 01"
-         --levels ${SHOTS}/levels --frames 900 --after game --key 60:g
+         --levels ${SHOTS}/levels --frames 1200 --after comics ${comic79} --after game --key 60:g
          --shot 80:${SHOTS}/battle_grid.png --key 90:g --wave 100 --shot 400:${SHOTS}/battle.png
          --end 600
          -- -level 79 -log_level 3)
@@ -91,9 +102,12 @@ endif()
 if(EXISTS ${SHOTS}/levels01/level01_data.tbl)
   list(APPEND problems "stage 01 keeps its data in its module, yet a data file was written")
 endif()
+# Stage 01 begins with its comic of three pages.
+comic_keys(comic01 3)
 run_game(battle01
          "level_idx:01, level_mode:1.*sending WAVE group 01"
-         --levels ${SHOTS}/levels01 --frames 900 --after game --key 60:g
+         --levels ${SHOTS}/levels01 --frames 1200 --after comics ${comic01}
+         --after game --key 60:g
          --shot 80:${SHOTS}/battle01_grid.png --key 90:g --wave 100
          --shot 400:${SHOTS}/battle01.png --end 600
          -- -level 1 -log_level 3)
