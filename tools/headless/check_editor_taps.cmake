@@ -5,7 +5,9 @@
 # a finger drags a band of no-walk land across the road beside a holder, the level field is
 # stepped from 97 to 79 (once with shift held: -10, then eight steps of -1) and "save" is
 # tapped. The copy then holds stage 79 (its sources and stage files), and `-level 79` plays
-# it: the debug terrain overlay ("g") shows the band, the first wave is called and walks.
+# it: the debug terrain overlay ("g") shows the band, a barracks is built by taps on the holder
+# beside it, its rally onto the band is refused and beside it accepted, the wave is called from
+# its flag and the battle runs to its outcome.
 # The same on stage 01 (a stage with a module) in a copy of its stage files, sources and wave
 # tables: a band across both roads, saved as 01 and played.
 # Window 1440 x 1080 (the editor's field at its scale of 1 / 0.95, centred); shots in SHOTS.
@@ -68,13 +70,25 @@ function(comic_keys out pages)
   set(${out} ${keys} PARENT_SCOPE)
 endfunction()
 comic_keys(comic79 2)
+# On the battle's 1440 x 1080 window a world point (x, y) is at (81.6 + 1.247 x, 936.5 - 1.247 y):
+# holder 2 (300, 400) beside the band, the barracks of its ring, its rally button, a point of
+# the road on the band (400, 364) and one beside it (330, 337). The flag is tapped once both
+# rallies are done (its frame counts from the run's start).
+set(holder2 456,438)
+set(ring_barrack 566,326)
+set(rally_button 572,544)
+set(on_band 580,483)
+set(beside_band 493,516)
 run_game(battle
-         "level_idx:79, level_mode:1.*sending WAVE group 01"
-         --levels ${SHOTS}/levels --frames 1200 --after comics ${comic79} --after game --key 60:g
-         --shot 80:${SHOTS}/battle_grid.png --key 90:g --wave 100 --shot 400:${SHOTS}/battle.png
-         --end 600
-         -- -level 79 -log_level 3)
-foreach(shot battle_grid battle)
+         "level_idx:79, level_mode:1.*tower_holder upgraded to \\([0-9]+\\) tower_build_barrack.*rally of \\([0-9]+\\) tower_barrack_1: refused: no road to hold.*rally of \\([0-9]+\\) tower_barrack_1: done.*sending WAVE group 01.*\\+\\+\\+\\+ (VICTORY|DEFEAT) \\+\\+\\+\\+"
+         --levels ${SHOTS}/levels --frames 3000 --after comics ${comic79} --after game --key 60:g
+         --shot 80:${SHOTS}/battle_grid.png --key 90:g
+         --tap 100:${holder2} --tap 110:${ring_barrack} --tap 120:${ring_barrack}
+         --tap 170:${holder2} --tap 180:${rally_button} --tap 190:${on_band}
+         --shot 193:${SHOTS}/rally_refused.png --tap 200:${beside_band}
+         --shot 260:${SHOTS}/rally_done.png --flag 420 --shot 600:${SHOTS}/battle.png
+         -- -level 79 -log_level 5)
+foreach(shot battle_grid rally_refused rally_done battle)
   check_image(${shot}.png)
 endforeach()
 
