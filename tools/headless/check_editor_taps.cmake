@@ -4,7 +4,8 @@
 # again; the grid tool is opened, "e" and "d" typed (land, no-walk), "=" twice (a brush of 5),
 # a finger drags a band of no-walk land across the road beside a holder, the level field is
 # stepped from 97 to 79 (once with shift held: -10, then eight steps of -1) and "save" is
-# tapped. The copy then holds stage 79 (its sources and stage files), and `-level 79` plays
+# tapped. The copy then holds stage 79 (its sources and stage files, which the stage tool's
+# checks hold to what it makes of those sources), and `-level 79` plays
 # it: the debug terrain overlay ("g") shows the band, a barracks is built by taps on the holder
 # beside it, its rally onto the band is refused and beside it accepted, the wave is called from
 # its flag and the battle runs to its outcome.
@@ -12,7 +13,7 @@
 # tables: a band across both roads, saved as 01 and played.
 # Window 1440 x 1080 (the editor's field at its scale of 1 / 0.95, centred); shots in SHOTS.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DLEVELS=tests/data/levels -DSOURCE=<tree>
-#         -DIMAGE_CHECK=vh_image_check -P this file
+#         -DIMAGE_CHECK=vh_image_check -DSTAGE_TOOL=stage_tool -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS})
@@ -55,11 +56,23 @@ foreach(f level79_paths level79_grid level79_data level79_curves level79_grid_so
     list(APPEND problems "the save wrote no ${f}.tbl")
   endif()
 endforeach()
-
 # The stage saved by the editor plays, with 97's wave table beside it. Its comic comes first
 # (97's, two pages: two keys a page).
 file(COPY_FILE ${SHOTS}/levels/level97_waves_campaign.tbl
      ${SHOTS}/levels/level79_waves_campaign.tbl)
+# What the stage tool makes of the written sources is the written files, and the stage passes
+# the linter, as the stage tool's checks hold every stage made from sources.
+foreach(stage level79 level97)
+  file(MAKE_DIRECTORY ${SHOTS}/tool_${stage})
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTOOL=${STAGE_TOOL} -DDIR=${SHOTS}/levels
+                          -DSTAGE=${stage} -DOUT=${SHOTS}/tool_${stage}
+                          -P ${CMAKE_CURRENT_LIST_DIR}/../stage/check_stage.cmake
+                  OUTPUT_VARIABLE tool_out ERROR_VARIABLE tool_err RESULT_VARIABLE tool_rc)
+  if(NOT tool_rc EQUAL 0)
+    list(APPEND problems "the stage tool's check of ${stage} in the copy: ${tool_out}${tool_err}")
+  endif()
+endforeach()
+
 function(comic_keys out pages)
   set(keys "")
   math(EXPR last "${pages} * 2 - 1")
@@ -116,12 +129,14 @@ endif()
 if(EXISTS ${SHOTS}/levels01/level01_data.tbl)
   list(APPEND problems "stage 01 keeps its data in its module, yet a data file was written")
 endif()
-# Stage 01 begins with its comic of three pages.
+# Stage 01 begins with its comic of three pages, and its battle with the instructions (their
+# Skip button).
 comic_keys(comic01 3)
+set(instructions_skip 491,916)
 run_game(battle01
          "level_idx:01, level_mode:1.*sending WAVE group 01"
          --levels ${SHOTS}/levels01 --frames 1200 --after comics ${comic01}
-         --after game --key 60:g
+         --after game --tap 40:${instructions_skip} --key 60:g
          --shot 80:${SHOTS}/battle01_grid.png --key 90:g --wave 100
          --shot 400:${SHOTS}/battle01.png --end 600
          -- -level 1 -log_level 3)
