@@ -85,6 +85,13 @@ class GameEditorTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // A band of no-walk land (a brush of 5) across the road at x 420, from y 200 to 440.
+  void paint_band() {
+    game_editor::EditorGui& gui = *editor.gui;
+    gui.show_tool("grid");
+    for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
+    for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  }
   Value read_back(const std::string& name) {
     return level_utils::eval_file(level_files::level_file(name, "_data")).data.value_or(Value());
   }
@@ -250,11 +257,8 @@ TEST_F(GameEditorTest, ASecondSaveWritesTheSameBytesAndANewEntityOnce) {
 TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
   REQUIRE_STAGE_WRITERS();
   ASSERT_TRUE(load(97));
-  game_editor::EditorGui& gui = *editor.gui;
-  gui.show_tool("grid");
-  for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
-  EXPECT_EQ(gui.brush_size(), 5);
-  for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  paint_band();
+  EXPECT_EQ(editor.gui->brush_size(), 5);
   ASSERT_TRUE(editor.level_save(79));
   std::filesystem::copy_file(dirs.dir() / "level97_waves_campaign.tbl",
                              dirs.dir() / "level79_waves_campaign.tbl");
@@ -279,10 +283,7 @@ TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
 TEST_F(GameEditorTest, AStageMadeFromSourcesIsSavedThroughThem) {
   REQUIRE_STAGE_WRITERS();
   ASSERT_TRUE(load(97));
-  game_editor::EditorGui& gui = *editor.gui;
-  gui.show_tool("grid");
-  for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
-  for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  paint_band();
   ASSERT_TRUE(editor.level_save(79));
   EXPECT_EQ(dirs.read_level("level79_curves"), dirs.read_level("level97_curves"));
   const std::string source = dirs.read_level("level79_grid_source");
