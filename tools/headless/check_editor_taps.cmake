@@ -73,16 +73,7 @@ foreach(stage level79 level97)
   endif()
 endforeach()
 
-function(comic_keys out pages)
-  set(keys "")
-  math(EXPR last "${pages} * 2 - 1")
-  foreach(k RANGE ${last})
-    math(EXPR f "20 + 20 * ${k}")
-    list(APPEND keys --key ${f}:space)
-  endforeach()
-  set(${out} ${keys} PARENT_SCOPE)
-endfunction()
-comic_keys(comic79 2)
+page_keys(comic79 20 2)
 # On the battle's 1440 x 1080 window a world point (x, y) is at (81.6 + 1.247 x, 936.5 - 1.247 y):
 # holder 2 (300, 400) beside the band, the barracks of its ring, its rally button, a point of
 # the road on the band (400, 364) and one beside it (330, 337). The flag is tapped once both
@@ -131,7 +122,7 @@ if(EXISTS ${SHOTS}/levels01/level01_data.tbl)
 endif()
 # Stage 01 begins with its comic of three pages, and its battle with the instructions (their
 # Skip button).
-comic_keys(comic01 3)
+page_keys(comic01 20 3)
 set(instructions_skip 491,916)
 run_game(battle01
          "level_idx:01, level_mode:1.*sending WAVE group 01"
