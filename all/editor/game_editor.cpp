@@ -73,6 +73,15 @@ std::optional<int> whole_number(double v, zcore::IntRange range, const char* wha
   return n;
 }
 
+// Text on an overlay canvas, which is painted with y up: upright at the world point.
+void print_upright(const std::string& text, double x, double y, double size) {
+  gfx::push();
+  gfx::translate(x, y);
+  gfx::scale(1, -1);
+  gfx::print(text, 0, 0, 0, size, size);
+  gfx::pop();
+}
+
 Value nav_mesh_value(const NavMesh& mesh) {
   Value t = Value::table();
   for (const auto& [n, row] : mesh) {
@@ -477,7 +486,8 @@ void GameEditor::paint_entities() {
 void GameEditor::paint_paths() {
   gfx::set_line_width(3);
   gfx::set_color(255, 128, 128, 255);
-  for (const PathDb::PathCurve& c : path_db.path_curves) {
+  for (size_t pi = 0; pi < path_db.path_curves.size(); ++pi) {
+    const PathDb::PathCurve& c = path_db.path_curves[pi];
     std::vector<double> pts;
     for (const auto& b : c.beziers) {
       for (int k = 0; k <= 20; ++k) {
@@ -490,6 +500,8 @@ void GameEditor::paint_paths() {
     if (!c.nodes.empty()) {
       gfx::set_color(0, 0, 255, 255);
       gfx::circle(DrawMode::fill, c.nodes[0].x, c.nodes[0].y, 10, 6);
+      // Its number (from 1) beside its first anchor.
+      print_upright(std::to_string(pi + 1), c.nodes[0].x + 12, c.nodes[0].y + 8, 1.5);
       gfx::set_color(255, 128, 128, 255);
     }
   }
@@ -505,22 +517,15 @@ void GameEditor::paint_nav() {
   }
   // Each holder's number beside it (upright: the canvas is drawn with y up), light blue when
   // its row has a neighbour, dark grey otherwise.
-  auto text = [](const std::string& t, double x, double y) {
-    gfx::push();
-    gfx::translate(x, y);
-    gfx::scale(1, -1);
-    gfx::print(t, 0, 0, 0, 2, 2);
-    gfx::pop();
-  };
   for (const auto& [n, at] : holders) {
     auto row = mesh.find(n);
     const bool linked = row != mesh.end() && std::any_of(row->second.begin(), row->second.end(),
                                                          [](const auto& s) { return s.has_value(); });
     const std::string t = std::to_string(n);
     gfx::set_color(0, 0, 0, 255);
-    text(t, at.x + 6, at.y + 17);
+    print_upright(t, at.x + 6, at.y + 17, 2);
     linked ? gfx::set_color(120, 180, 255, 255) : gfx::set_color(90, 90, 90, 255);
-    text(t, at.x + 5, at.y + 18);
+    print_upright(t, at.x + 5, at.y + 18, 2);
   }
   gfx::set_line_width(2);
   for (const auto& [n, row] : mesh) {
