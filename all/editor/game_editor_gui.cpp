@@ -245,6 +245,11 @@ void EditorGui::select_tool(const std::string& tool) {
     if (other != tool) deselect_tool(other);
   active_ = tool;
   if (zframe::zui::ZView* title = view(tool + "_title")) title->colors.background = TITLE_SELECTED;
+  // Typing goes into the template field while no entity is selected.
+  if (tool == "entities" && window_) {
+    if (zframe::zui::ZView* field = view("entities_insert_template"))
+      window_->set_responder(std::static_pointer_cast<zframe::zui::ZView>(field->shared_from_this()));
+  }
 }
 
 void EditorGui::deselect_tool(const std::string& tool) {

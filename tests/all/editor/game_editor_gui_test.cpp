@@ -229,6 +229,22 @@ TEST_F(EditorWindowTest, ToolButtonsShowPanelsOnlyOverALoadedStage) {
   tap(title("grid"));  // the title selects its tool again
   EXPECT_EQ(gui().active_tool(), "grid");
   tap("grid_close");
+  // With the entities tool selected typing goes into its template field; elsewhere nowhere.
+  auto type = [&](const char* t) {
+    platform::Event e;
+    e.type = platform::EventType::textinput;
+    e.text = t;
+    editor.on_input(e);
+  };
+  auto* field = dynamic_cast<game_editor::ZEProp*>(v("entities_insert_template"));
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->value, "tower_holder");
+  tap("tools_entities");
+  type("_x");
+  EXPECT_EQ(field->value, "tower_holder_x");
+  tap("entities_close");
+  type("y");
+  EXPECT_EQ(field->value, "tower_holder_x");
   // The safe frame's button follows the frame.
   tap("tools_general");
   EXPECT_TRUE(active_look("tg_safe_frame"));
