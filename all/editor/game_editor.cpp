@@ -43,12 +43,6 @@ const std::vector<std::string> REQUIRED_TEXTURES = {"go_decals", "go_towers", "g
                                                     "go_stages_common", "go_editor"};
 constexpr double REF_RES = texture_size_alias("ipad");
 
-// Keys of the data record that only the editor's own bookkeeping holds.
-bool is_bookkeeping_key(const Value& k) {
-  return k.is_string() &&
-         (k.as_string() == "_idx" || k.as_string() == "_id" || k.as_string() == "_before_ov");
-}
-
 // Table values merged key by key, other values replaced, so keys the editor does not know
 // about survive a save.
 void deep_merge(const Value& into, const Value& from) {

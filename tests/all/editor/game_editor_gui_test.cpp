@@ -61,11 +61,15 @@ TEST_F(EditorToolsTest, ToolsOpenOnlyOverALoadedStage) {
     gui().toggle_tool(c.tool);
     EXPECT_TRUE(gui().shown(c.tool));
     EXPECT_EQ(gui().active_tool(), c.tool);
-    if (c.overlay) EXPECT_TRUE(editor.overlay(*c.overlay).visible);
+    if (c.overlay) {
+      EXPECT_TRUE(editor.overlay(*c.overlay).visible);
+    }
     gui().toggle_tool(c.tool);
     EXPECT_FALSE(gui().shown(c.tool));
     EXPECT_FALSE(gui().active_tool());
-    if (c.overlay) EXPECT_FALSE(editor.overlay(*c.overlay).visible);
+    if (c.overlay) {
+      EXPECT_FALSE(editor.overlay(*c.overlay).visible);
+    }
   }
 }
 

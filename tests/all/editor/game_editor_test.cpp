@@ -206,7 +206,9 @@ TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
   // The same record; the entity list in the writer's order (template, y, x, game mode).
   const Value after = read_back("level97");
   after.as_table()->for_each([&](const Value& k, const Value& v) {
-    if (k != Value("entities_list")) EXPECT_TRUE(zcore::deep_equal(v, before[k])) << k.describe();
+    if (k != Value("entities_list")) {
+      EXPECT_TRUE(zcore::deep_equal(v, before[k])) << k.describe();
+    }
   });
   EXPECT_EQ(after.as_table()->keys().size(), before.as_table()->keys().size());
   const Value list = after["entities_list"], old_list = before["entities_list"];
