@@ -10,7 +10,8 @@
 # beside it, its rally onto the band is refused and beside it accepted, the wave is called from
 # its flag and the battle runs to its outcome.
 # The same on stage 01 (a stage with a module) in a copy of its stage files, sources and wave
-# tables: a band across both roads, saved as 01 and played.
+# tables: a band across both roads beside a holder, saved as 01 and played likewise to its
+# first wave (its six waves take longer than a check should).
 # Window 1440 x 1080 (the editor's field at its scale of 1 / 0.95, centred); shots in SHOTS.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DLEVELS=tests/data/levels -DSOURCE=<tree>
 #         -DIMAGE_CHECK=vh_image_check -DSTAGE_TOOL=stage_tool -P this file
@@ -101,12 +102,12 @@ file(GLOB stage01 ${SOURCE}/vh2/data/levels/level01_*.tbl ${SOURCE}/tools/stage/
      ${SOURCE}/vh2/data/waves/level01_*.tbl)
 file(COPY ${stage01} DESTINATION ${SHOTS}/levels01)
 file(READ ${SHOTS}/levels01/level01_grid.tbl grid01_before)
-# World x 900 from y 330 to 490, across both roads.
+# World x 700 from y 330 to 490, across both roads beside holder 4.
 run_game(editor01
          "loading level level01.*saving level level01"
          --levels ${SHOTS}/levels01 --frames 160
          --shot 30:${SHOTS}/stage01.png --tap 40:${tools_grid} --key 45:e --key 48:d
-         --key 51:= --key 54:= --drag 60:1128,597,1128,428,8 --shot 80:${SHOTS}/band01.png
+         --key 51:= --key 54:= --drag 60:918,597,918,428,8 --shot 80:${SHOTS}/band01.png
          --tap 90:${tools_save} --shot 100:${SHOTS}/saved01.png
          -- -screen game_editor -custom 1 -log_level 3)
 foreach(shot stage01 band01 saved01)
@@ -121,17 +122,28 @@ if(EXISTS ${SHOTS}/levels01/level01_data.tbl)
   list(APPEND problems "stage 01 keeps its data in its module, yet a data file was written")
 endif()
 # Stage 01 begins with its comic of three pages, and its battle with the instructions (their
-# Skip button).
+# Skip button). Its field lies 57 px lower on the window: a world point (x, y) is at
+# (77 + 1.254 x, 994 - 1.254 y). A barracks on holder 4 (621, 387); its rally onto the band on
+# path 1 (704, 379), which the unpainted stage accepts, is refused, and beside the band on the
+# same road (645, 301) accepted.
 page_keys(comic01 20 3)
 set(instructions_skip 491,916)
+set(holder4 856,509)
+set(ring4_barrack 966,397)
+set(rally4_button 972,615)
+set(on_band01 959,546)
+set(beside_band01 886,617)
 run_game(battle01
-         "level_idx:01, level_mode:1.*sending WAVE group 01"
-         --levels ${SHOTS}/levels01 --frames 1200 --after comics ${comic01}
+         "level_idx:01, level_mode:1.*tower_holder upgraded to \\([0-9]+\\) tower_build_barrack.*rally of \\([0-9]+\\) tower_barrack_1: refused: no road to hold.*rally of \\([0-9]+\\) tower_barrack_1: done.*sending WAVE group 01"
+         --levels ${SHOTS}/levels01 --frames 1500 --after comics ${comic01}
          --after game --tap 40:${instructions_skip} --key 60:g
-         --shot 80:${SHOTS}/battle01_grid.png --key 90:g --wave 100
-         --shot 400:${SHOTS}/battle01.png --end 600
-         -- -level 1 -log_level 3)
-foreach(shot battle01_grid battle01)
+         --shot 80:${SHOTS}/battle01_grid.png --key 90:g
+         --tap 100:${holder4} --tap 110:${ring4_barrack} --tap 120:${ring4_barrack}
+         --tap 170:${holder4} --tap 180:${rally4_button} --tap 190:${on_band01}
+         --shot 193:${SHOTS}/rally01_refused.png --tap 200:${beside_band01}
+         --shot 230:${SHOTS}/rally01_done.png --flag 500 --shot 700:${SHOTS}/battle01.png
+         --end 750 -- -level 1 -log_level 5)
+foreach(shot battle01_grid rally01_refused rally01_done battle01)
   check_image(${shot}.png)
 endforeach()
 if(problems)
