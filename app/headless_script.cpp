@@ -440,6 +440,20 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       p.key = r.key = std::string(arg);
       events.emplace(f, p);
       events.emplace(f + 1, r);
+    } else if (name == "hold") {
+      // A key held from frame F over N frames ("F:NAME,N"): shift or control under the taps
+      // and keys of those frames.
+      const auto comma = arg.rfind(',');
+      int n = 0;
+      if (comma == std::string_view::npos || comma == 0 || !parse_int(arg.substr(comma + 1), n) ||
+          n < 1) {
+        bad(d);
+        continue;
+      }
+      auto p = make(T::keypressed), r = make(T::keyreleased);
+      p.key = r.key = std::string(arg.substr(0, comma));
+      events.emplace(f, p);
+      events.emplace(f + n, r);
     } else if (name == "text") {
       auto t = make(T::textinput);
       t.text = std::string(arg);

@@ -10,6 +10,8 @@
 //                     still loading its atlases the shot waits for it to show (the run goes on
 //                     past its last frame for that, at most SHOT_WAIT_FRAMES)
 //   key=F:NAME        key pressed in frame F, released in the next
+//   hold=F:NAME,N     key NAME pressed in frame F and released in frame F + N: a modifier
+//                     ("lshift", "lctrl") held under the taps and keys of those frames
 //   text=F:TEXT       text input in frame F
 //   tap=F:X,Y         mouse button 1 pressed at (X, Y) in frame F, released in the next
 //   touch=F:X,Y       a finger down at (X, Y) in frame F and up in the next

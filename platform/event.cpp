@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "lib/zcore/log.h"
 #include "platform/graphics_internal.h"
@@ -182,6 +183,9 @@ struct State {
   std::map<SDL_JoystickID, JoystickPtr> joysticks;
   int next_joystick_id = 1;
   std::vector<Touch> touches;  // earliest pressed first
+  // Keys held by scripted input (pushed presses not yet released), which SDL's keyboard state
+  // never sees.
+  std::set<std::string, std::less<>> scripted_keys;
 };
 
 // Keeps the list of fingers down in step with the touch events handed out.
@@ -361,6 +365,7 @@ void clear() {
   if (st().initialized) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   st().pushed.clear();
   st().touches.clear();
+  st().scripted_keys.clear();
 }
 
 void set_key_repeat(bool on) {
@@ -378,6 +383,7 @@ void set_text_input(bool on) {
 }
 
 bool is_key_down(std::string_view key) {
+  if (st().scripted_keys.count(key)) return true;
   int code = sdl_keycode_from_name(key);
   if (code == SDLK_UNKNOWN) return false;
   int n = 0;
@@ -585,6 +591,9 @@ std::vector<Event> pump() {
     out.push_back(std::move(ev));
   }
   while (!s.pushed.empty()) {
+    const Event& e = s.pushed.front();
+    if (e.type == EventType::keypressed) s.scripted_keys.insert(e.key);
+    if (e.type == EventType::keyreleased) s.scripted_keys.erase(e.key);
     out.push_back(std::move(s.pushed.front()));
     s.pushed.pop_front();
   }

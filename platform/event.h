@@ -125,6 +125,8 @@ void set_key_repeat(bool on);
 bool has_key_repeat();
 // Text input events (on-screen keyboard on phones).
 void set_text_input(bool on);
+// Whether a key is held: by SDL's keyboard state, or pressed by scripted input (a pushed
+// press, until its pushed release is handed out).
 bool is_key_down(std::string_view key);
 // Mouse position in window pixels and buttons (from 1).
 std::pair<double, double> get_mouse_position();

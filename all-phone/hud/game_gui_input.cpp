@@ -105,7 +105,9 @@ void GameGui::select_pos(double x, double y) {
   const EntityPtr e = selected_entity_;
 
   if (mode == GUI_MODE_RALLY_TOWER && e && e->barrack) {
-    if (!user_casts::rally_barrack(e, w)) {
+    const user_casts::CastResult rallied = user_casts::rally_barrack(e, w);
+    logger().info("rally of (%d) %s: %s", e->id, e->template_name, user_casts::describe(rallied));
+    if (!rallied) {
       show_feedback("error", x, y);
       return;
     }

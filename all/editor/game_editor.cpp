@@ -8,6 +8,7 @@
 
 #include "all/battle_request.h"
 #include "all/components/all.h"
+#include "all/editor/stage_sources.h"
 #include "all/entity_db.h"
 #include "all/game_module.h"
 #include "all/grid_db.h"
@@ -42,12 +43,6 @@ const std::vector<std::string> REQUIRED_TEXTURES = {"go_decals", "go_towers", "g
                                                     "go_stages_common", "go_editor"};
 constexpr double REF_RES = texture_size_alias("ipad");
 
-// Keys of the data record that only the editor's own bookkeeping holds.
-bool is_bookkeeping_key(const Value& k) {
-  return k.is_string() &&
-         (k.as_string() == "_idx" || k.as_string() == "_id" || k.as_string() == "_before_ov");
-}
-
 // Table values merged key by key, other values replaced, so keys the editor does not know
 // about survive a save.
 void deep_merge(const Value& into, const Value& from) {
@@ -70,6 +65,15 @@ std::optional<int> whole_number(double v, zcore::IntRange range, const char* wha
                 range.lo, range.hi);
   }
   return n;
+}
+
+// Text on an overlay canvas, which is painted with y up: upright at the world point.
+void print_upright(const std::string& text, double x, double y, double size) {
+  gfx::push();
+  gfx::translate(x, y);
+  gfx::scale(1, -1);
+  gfx::print(text, 0, 0, 0, size, size);
+  gfx::pop();
 }
 
 Value nav_mesh_value(const NavMesh& mesh) {
@@ -121,6 +125,7 @@ void GameEditor::init(double w, double h, DoneCallback done) {
   safe_frame_visible = true;
   module_entities.clear();
   gui = std::make_unique<EditorGui>(*this);
+  gui->init(w, h);
 }
 
 void GameEditor::update(double dt) {
@@ -132,32 +137,17 @@ void GameEditor::update(double dt) {
     args_.reset();
   }
   simulation.update(dt);
+  if (gui) gui->update(dt);
 }
 
 void GameEditor::destroy() {
+  if (gui) gui->destroy();
   for (OverlayState& o : overlays_) o.canvas.reset();
   render_utils::destroy();
 }
 
 bool GameEditor::on_input(const platform::Event& e) {
-  if (!gui) return false;
-  using T = platform::EventType;
-  switch (e.type) {
-    case T::keyreleased:
-      return gui->key_released(e.key);
-    case T::mousepressed:
-      held_button_ = e.button;
-      return true;
-    case T::mousemoved:
-      gui->pointer_move(e.x, e.y, held_button_);
-      return true;
-    case T::mousereleased:
-      held_button_.reset();
-      gui->pointer_click(e.x, e.y, e.button);
-      return true;
-    default:
-      return false;
-  }
+  return gui && gui->on_input(e);
 }
 
 bool GameEditor::level_load(double idx_in, double mode_in) {
@@ -292,12 +282,22 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
     return false;
   }
   const bool has_module = stage_modules::find(store->level_name) != nullptr;
+  const std::string from = store->level_name;
   store->level_idx = *idx;
   store->level_name = battle_request::level_name(*idx);
   const std::string& name = store->level_name;
   log().info("saving level %s", name);
-  bool ok = path_db.save_curves(name);
-  ok = grid_db.save(name) && ok;
+  bool ok = true;
+  if (const std::optional<std::string> dir = stage_sources::find_dir(from)) {
+    // A stage made from sources stays what the stage tool makes of them: the painted cells go
+    // into its grid source and its files are made anew from the sources.
+    std::string error;
+    ok = stage_sources::save(*dir, from, name, grid_db, &error);
+    if (!ok) log().error("stage %s could not be saved from its sources: %s", name, error);
+  } else {
+    ok = path_db.save_curves(name);
+    ok = grid_db.save(name) && ok;
+  }
   if (has_module) {
     // Its entities, rules and mesh live in its module: a data file would hide the module's
     // own fields behind the keys it lacks.
@@ -305,6 +305,14 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
     return ok;
   }
   serialize_level();
+  // The battle plays a stage's music by its number: saved as another stage, it takes the music
+  // group of that number.
+  const Value sounds = store->level->data["required_sounds"];
+  const std::string old_music = "music_stage" + from.substr(std::string("level").size());
+  for (int i = 1; sounds.is_table() && i <= sounds.length() && from != name; ++i) {
+    if (sounds[i] == Value(old_music))
+      sounds.set(i, "music_stage" + name.substr(std::string("level").size()));
+  }
   return level_utils::save_data(zcore::deep_copy(store->level->data), name) && ok;
 }
 
@@ -472,7 +480,8 @@ void GameEditor::paint_entities() {
 void GameEditor::paint_paths() {
   gfx::set_line_width(3);
   gfx::set_color(255, 128, 128, 255);
-  for (const PathDb::PathCurve& c : path_db.path_curves) {
+  for (size_t pi = 0; pi < path_db.path_curves.size(); ++pi) {
+    const PathDb::PathCurve& c = path_db.path_curves[pi];
     std::vector<double> pts;
     for (const auto& b : c.beziers) {
       for (int k = 0; k <= 20; ++k) {
@@ -485,6 +494,8 @@ void GameEditor::paint_paths() {
     if (!c.nodes.empty()) {
       gfx::set_color(0, 0, 255, 255);
       gfx::circle(DrawMode::fill, c.nodes[0].x, c.nodes[0].y, 10, 6);
+      // Its number (from 1) beside its first anchor.
+      print_upright(std::to_string(pi + 1), c.nodes[0].x + 12, c.nodes[0].y + 8, 1.5);
       gfx::set_color(255, 128, 128, 255);
     }
   }
@@ -492,17 +503,28 @@ void GameEditor::paint_paths() {
 
 void GameEditor::paint_nav() {
   if (!has_stage() || !store->level->nav_mesh) return;
+  const NavMesh& mesh = *store->level->nav_mesh;
   std::map<int, Point> holders;
   for (const auto& [id, e] : store->entities) {
     if (!e->ui || !e->pos) continue;
     if (std::optional<int> n = id_number(e->ui->nav_mesh_id)) holders[*n] = *e->pos;
   }
+  // Each holder's number beside it (upright: the canvas is drawn with y up), light blue when
+  // its row has a neighbour, dark grey otherwise.
+  for (const auto& [n, at] : holders) {
+    auto row = mesh.find(n);
+    const bool linked = row != mesh.end() && std::any_of(row->second.begin(), row->second.end(),
+                                                         [](const auto& s) { return s.has_value(); });
+    const std::string t = std::to_string(n);
+    gfx::set_color(0, 0, 0, 255);
+    print_upright(t, at.x + 6, at.y + 17, 2);
+    linked ? gfx::set_color(120, 180, 255, 255) : gfx::set_color(90, 90, 90, 255);
+    print_upright(t, at.x + 5, at.y + 18, 2);
+  }
   gfx::set_line_width(2);
-  for (const auto& [n, row] : *store->level->nav_mesh) {
+  for (const auto& [n, row] : mesh) {
     auto from = holders.find(n);
     if (from == holders.end()) continue;
-    gfx::set_color(120, 180, 255, 255);
-    gfx::rectangle(DrawMode::fill, from->second.x + 5, from->second.y + 18, 6, 6);
     // Right, top, left, bottom: from beside the holder to beside the neighbour.
     const Point off[4] = {{40, 0}, {0, 15}, {-40, 0}, {0, -15}};
     for (size_t slot = 0; slot < 4; ++slot) {
@@ -513,6 +535,15 @@ void GameEditor::paint_nav() {
       const Point b{to->second.x - off[slot].x, to->second.y + 10 - off[slot].y};
       gfx::set_color(255, 255, 255, 50);
       gfx::line(a.x, a.y, b.x, b.y);
+      // The arrowhead towards the neighbour: a base 20 wide 15 from the start, the tip 10 on.
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      if (len <= 0) continue;
+      const Point d{(b.x - a.x) / len, (b.y - a.y) / len};
+      const Point base{a.x + d.x * 15, a.y + d.y * 15};
+      const double tri[6] = {base.x - d.y * 10, base.y + d.x * 10, base.x + d.y * 10,
+                             base.y - d.x * 10, base.x + d.x * 10, base.y + d.y * 10};
+      gfx::set_color(255, 255, 255, 100);
+      gfx::polygon(DrawMode::fill, tri);
     }
   }
 }
@@ -578,6 +609,7 @@ void GameEditor::draw() {
   }
   if (safe_frame_visible) draw_safe_frames();
   gfx::set_color(col);
+  if (gui) gui->draw();
 }
 
 std::shared_ptr<director::Item> make_screen() {

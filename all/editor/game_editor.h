@@ -79,8 +79,10 @@ class GameEditor : public director::Item {
   // mode, or a stage that cannot be set up.
   bool level_load(double idx, double mode);
   // Writes the loaded content as stage idx (the store's stage becomes idx): the paths, the grid
-  // and, for a stage without a module, the data file. False (an error logged, nothing written)
-  // without a loaded stage or for a number that is no stage.
+  // and, for a stage without a module, the data file. A stage made from sources is written
+  // through them (stage_sources.h): its painted cells go into its grid source and its paths,
+  // grid and locations files are made from the sources. False (an error logged, nothing
+  // written) without a loaded stage or for a number that is no stage.
   bool level_save(std::optional<double> idx);
 
   // Entities whose position lies strictly inside the square of half-side `size` around the
@@ -138,7 +140,6 @@ class GameEditor : public director::Item {
 
   std::optional<EditorArgs> args_;
   std::string texture_size_ = "iphonehd";
-  std::optional<int> held_button_;
   std::array<OverlayState, 4> overlays_;
   DoneCallback done_;
 };

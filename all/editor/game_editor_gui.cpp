@@ -5,8 +5,11 @@
 
 #include <fmt/printf.h>
 #include "all/editor/game_editor.h"
+#include "all/editor/game_editor_widgets.h"
 #include "all/grid_db.h"
+#include "all/level_files.h"
 #include "constants.h"
+#include "lib/zframe/zui_db.h"
 
 namespace game_editor {
 
@@ -25,7 +28,186 @@ std::optional<Overlay> overlay_of(const std::string& tool) {
   return std::nullopt;
 }
 
+const platform::Color TITLE_PLAIN{220, 220, 220, 255};
+const platform::Color TITLE_SELECTED{255, 255, 200, 255};
+
+// The paint type buttons and the flag buttons with their keys' terrain bits.
+struct PaintButton {
+  const char* id;
+  int bits;
+};
+const PaintButton PAINT_TYPES[] = {{"paint_type_none", TERRAIN_NONE},
+                                   {"paint_type_land", TERRAIN_LAND},
+                                   {"paint_type_water", TERRAIN_WATER},
+                                   {"paint_type_cliff", TERRAIN_CLIFF}};
+const PaintButton PAINT_FLAGS[] = {{"paint_flag_shallow", TERRAIN_SHALLOW},
+                                   {"paint_flag_nowalk", TERRAIN_NOWALK},
+                                   {"paint_flag_faerie", TERRAIN_FAERIE},
+                                   {"paint_flag_ice", TERRAIN_ICE}};
+
+// A click handler that runs `fn` and takes the click.
+std::function<bool(int, double, double, bool, bool)> tap(std::function<void()> fn) {
+  return [fn = std::move(fn)](int, double, double, bool, bool) {
+    fn();
+    return false;
+  };
+}
+
 }  // namespace
+
+EditorGui::~EditorGui() {
+  destroy();
+}
+
+void EditorGui::init(double w, double h) {
+  register_classes();
+  const zcore::Value node = zframe::zui_db.get_table(TEMPLATE);
+  if (!node.is_table()) {
+    gui_log().error("the window template %s could not be read", TEMPLATE);
+    return;
+  }
+  build_window(node, w, h);
+}
+
+bool EditorGui::build_window(const zcore::Value& node, double w, double h) {
+  register_classes();
+  destroy();
+  window_ = zframe::zui::build_as<zframe::zui::ZWindow>(node);
+  if (!window_) {
+    gui_log().error("the window template %s gives no window", TEMPLATE);
+    return false;
+  }
+  window_->scale = {1, 1};
+  window_->size = {w, h};
+  window_h_ = h;
+  wire_window();
+  return true;
+}
+
+void EditorGui::destroy() {
+  if (window_) window_->destroy();
+  window_.reset();
+}
+
+zframe::zui::ZView* EditorGui::view(const std::string& id) const {
+  return window_ ? window_->get_child_by_id(id) : nullptr;
+}
+
+void EditorGui::update(double dt) {
+  if (window_) window_->update(dt);
+}
+
+void EditorGui::draw() {
+  if (window_) window_->draw();
+}
+
+bool EditorGui::on_input(const platform::Event& e) {
+  using T = platform::EventType;
+  if (window_) {
+    const bool taken = window_->on_input(e);
+    if (e.type == T::keyreleased && !taken) return key_released(e.key);
+    return taken;
+  }
+  switch (e.type) {
+    case T::keyreleased:
+      return key_released(e.key);
+    case T::mousepressed:
+      down_tool(e.button, e.x, e.y);
+      return true;
+    case T::mousemoved:
+      move_tool(e.x, e.y, held_);
+      return true;
+    case T::mousereleased:
+      up_tool(e.button, e.x, e.y);
+      click_tool(e.button, e.x, e.y);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EditorGui::wire_window() {
+  using zframe::zui::ZView;
+  if (auto* picker = dynamic_cast<ZEPicker*>(view("picker"))) {
+    picker->gui = this;
+    picker->size = window_->size;
+  } else {
+    gui_log().error("the editor window has no picker");
+  }
+  auto on_tap = [&](const std::string& id, std::function<void()> fn) {
+    if (ZView* v = view(id)) v->on_click = tap(std::move(fn));
+  };
+  on_tap("tools_save", [this] { editor_.level_save(level_field()); });
+  on_tap("tools_load", [this] { editor_.level_load(level_field(), mode_field()); });
+  on_tap("tools_undo", [this] { undo(); });
+  if (auto* pos = dynamic_cast<ZEPointerPos*>(view("tools_pointer_pos"))) {
+    pos->fill = [this](ZEPointerPos& label) {
+      const auto [x, y, down] = window_->get_mouse_position();
+      (void)down;
+      const zcore::Point w = u2g(x, y);
+      if (label.lt)
+        label.lt->text =
+            fmt::sprintf("%s,%s", level_files::number_text(w.x), level_files::number_text(w.y));
+    };
+  }
+  // Each panel fits its layout of controls (its third child).
+  std::vector<std::string> panels = tool_names();
+  panels.push_back("tools");
+  for (const std::string& id : panels) {
+    ZView* panel = view(id);
+    const std::vector<ZView*> parts = panel ? panel->child_views() : std::vector<ZView*>{};
+    if (parts.size() < 3) {
+      gui_log().error("the editor panel %s lacks its close button, title or controls", id);
+      continue;
+    }
+    const ZView& controls = *parts[2];
+    panel->size.y = controls.pos.y + controls.size.y + 5;
+  }
+  for (const std::string& tool : tool_names()) {
+    if (ZView* panel = view(tool)) {
+      panel->hidden = true;
+      panel->on_click = tap([this, tool] { select_tool(tool); });
+    }
+    on_tap("tools_" + tool, [this, tool] { toggle_tool(tool); });
+    on_tap(tool + "_title", [this, tool] { select_tool(tool); });
+    on_tap(tool + "_close", [this, tool] { hide_tool(tool); });
+  }
+  if (auto* b = dynamic_cast<ZEButton*>(view("tg_safe_frame"))) {
+    b->on_click = tap([this, b] {
+      editor_.safe_frame_visible = !editor_.safe_frame_visible;
+      editor_.safe_frame_visible ? b->activate() : b->deactivate();
+    });
+    editor_.safe_frame_visible ? b->activate() : b->deactivate();
+  }
+  if (auto* cell = dynamic_cast<ZECellInfo*>(view("cell_info"))) {
+    cell->fill = [this](ZECellInfo& label) {
+      const auto [x, y, down] = window_->get_mouse_position();
+      (void)down;
+      const zcore::Point w = u2g(x, y);
+      const auto [idx, text] = grid_cell_info(w.x, w.y);
+      if (label.lt) label.lt->text = idx;
+      if (label.gt) label.gt->text = text;
+    };
+  }
+  for (const PaintButton& b : PAINT_TYPES)
+    on_tap(b.id, [this, bits = b.bits] { set_grid_paint_type(bits); });
+  for (const PaintButton& b : PAINT_FLAGS)
+    on_tap(b.id, [this, bits = b.bits] { toggle_grid_paint_flag(bits); });
+  on_tap("brush_size_inc", [this] { grid_brush_size_change(2); });
+  on_tap("brush_size_dec", [this] { grid_brush_size_change(-2); });
+  for (const char* id : {"grid_size", "grid_offset"}) {
+    if (auto* f = dynamic_cast<ZEPropCoords*>(view(id))) {
+      f->on_change = [this](ZEPropCoords& field) {
+        update_grid_prop(field.prop_name.value_or(""), field.value.x, field.value.y);
+      };
+    }
+  }
+  if (ZView* group = view("entities_selected")) group->hidden = true;
+  if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
+    f->set_value("tower_holder", true);
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(1, true);
+  set_grid_paint_type(TERRAIN_NONE);
+}
 
 const std::vector<std::string>& EditorGui::tool_names() {
   static const std::vector<std::string> names = {"general", "entities", "paths", "grid", "nav"};
@@ -36,12 +218,16 @@ void EditorGui::show_tool(const std::string& tool) {
   if (!editor_.has_stage()) return;
   if (std::find(tool_names().begin(), tool_names().end(), tool) == tool_names().end()) return;
   shown_[tool] = true;
-  active_ = tool;
+  if (zframe::zui::ZView* panel = view(tool)) panel->hidden = false;
+  select_tool(tool);
   if (std::optional<Overlay> o = overlay_of(tool)) editor_.set_visible(*o, true);
+  if (tool == "grid") update_grid_tool();
 }
 
 void EditorGui::hide_tool(const std::string& tool) {
   shown_[tool] = false;
+  if (zframe::zui::ZView* panel = view(tool)) panel->hidden = true;
+  deselect_tool(tool);
   if (std::optional<Overlay> o = overlay_of(tool)) {
     editor_.set_visible(*o, false);
     editor_.mark_dirty(*o);
@@ -52,6 +238,27 @@ void EditorGui::hide_tool(const std::string& tool) {
 
 void EditorGui::toggle_tool(const std::string& tool) {
   shown(tool) ? hide_tool(tool) : show_tool(tool);
+}
+
+void EditorGui::select_tool(const std::string& tool) {
+  for (const std::string& other : tool_names())
+    if (other != tool) deselect_tool(other);
+  active_ = tool;
+  if (zframe::zui::ZView* title = view(tool + "_title")) title->colors.background = TITLE_SELECTED;
+  // Typing goes into the template field while no entity is selected.
+  if (tool == "entities" && window_) {
+    if (zframe::zui::ZView* field = view("entities_insert_template"))
+      window_->set_responder(std::static_pointer_cast<zframe::zui::ZView>(field->shared_from_this()));
+  }
+}
+
+void EditorGui::deselect_tool(const std::string& tool) {
+  if (window_) window_->set_responder(nullptr);
+  if (zframe::zui::ZView* title = view(tool + "_title")) title->colors.background = TITLE_PLAIN;
+}
+
+void EditorGui::undo() {
+  editor_.undo_pop();
 }
 
 bool EditorGui::shown(const std::string& tool) const {
@@ -77,6 +284,22 @@ bool EditorGui::key_released(const std::string& key) {
   if (it == grid_keys.end()) return false;
   it->second(*this);
   return true;
+}
+
+void EditorGui::click_tool(int button, double x, double y) {
+  pointer_click(x, y, button);
+}
+
+void EditorGui::down_tool(int button, double, double) {
+  held_ = button;
+}
+
+void EditorGui::up_tool(int, double, double) {
+  held_.reset();
+}
+
+void EditorGui::move_tool(double x, double y, std::optional<int> held) {
+  pointer_move(x, y, held);
 }
 
 void EditorGui::pointer_click(double x, double y, int button) {
@@ -111,10 +334,23 @@ zcore::Point EditorGui::g2u(double wx, double wy, bool snap) const {
 
 void EditorGui::set_grid_paint_type(int type) {
   paint_ = type | (paint_ & TERRAIN_PROPS_MASK);
+  show_paint_buttons();
 }
 
 void EditorGui::toggle_grid_paint_flag(int flag) {
   paint_ ^= flag;
+  show_paint_buttons();
+}
+
+void EditorGui::show_paint_buttons() {
+  for (const PaintButton& b : PAINT_TYPES) {
+    if (auto* v = dynamic_cast<ZEButton*>(view(b.id)))
+      (paint_ & ~TERRAIN_PROPS_MASK) == b.bits ? v->activate() : v->deactivate();
+  }
+  for (const PaintButton& b : PAINT_FLAGS) {
+    if (auto* v = dynamic_cast<ZEButton*>(view(b.id)))
+      (paint_ & b.bits) ? v->activate() : v->deactivate();
+  }
 }
 
 void EditorGui::grid_brush_size_change(int delta) {
@@ -153,8 +389,29 @@ std::pair<std::string, std::string> EditorGui::grid_cell_info(double wx, double 
   return {fmt::sprintf("%d,%d", c.i, c.j), GridDb::print_cell(c.value)};
 }
 
+void EditorGui::update_grid_tool() {
+  for (const char* id : {"grid_size", "grid_offset"}) {
+    if (auto* f = dynamic_cast<ZEPropCoords*>(view(id))) {
+      const auto [x, y] = grid_field(id);
+      f->set_value({x, y}, true);
+    }
+  }
+}
+
 void EditorGui::level_loaded(int idx) {
   level_field_ = idx;
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(idx, true);
+  update_grid_tool();
+}
+
+double EditorGui::level_field() const {
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) return f->value;
+  return level_field_;
+}
+
+double EditorGui::mode_field() const {
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_game_mode"))) return f->value;
+  return GAME_MODE_CAMPAIGN;
 }
 
 }  // namespace game_editor

@@ -1,8 +1,10 @@
-// The level editor's tool model: which of its five tools is shown and active, the keyboard
-// shortcuts (run on key release), the pointer routing to the active tool, the coordinate
-// transforms between the window and the world, and the grid tool (paint type and flags, brush,
-// painting, the grid's size and origin fields and the cell label). The window of the tool
-// panels drives it; tests drive it directly. Frame time, on the main loop.
+// The level editor's tool panels: the window built from the template "game_editor_gui" (the
+// tools panel with the level fields, save, load and undo, and one panel per tool), which of its
+// five tools is shown and active, the keyboard shortcuts (run on key release), the picker's
+// pointer reports routed to the active tool, the coordinate transforms between the window and
+// the world, and the grid tool (paint type and flags, brush, painting, the grid's size and
+// origin fields and the cell label). The editor forwards its input here and draws the window
+// on top of the stage; tests drive the model directly or tap the window. Frame time, main loop.
 #pragma once
 
 #include <functional>
@@ -13,7 +15,10 @@
 #include <vector>
 
 #include "lib/zcore/log.h"
+#include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
+#include "lib/zframe/zui_window.h"
+#include "platform/event.h"
 
 namespace game_editor {
 
@@ -25,6 +30,32 @@ inline constexpr int BRUSH_MAX = 21;
 class EditorGui {
  public:
   explicit EditorGui(GameEditor& editor) : editor_(editor) {}
+  ~EditorGui();
+
+  // The window's template.
+  static constexpr const char* TEMPLATE = "game_editor_gui";
+
+  // Builds and wires the window of w x h pixels from the template (logged when it cannot be
+  // built; the model then works without a window).
+  void init(double w, double h);
+  // Builds and wires the window from a template node.
+  bool build_window(const zcore::Value& node, double w, double h);
+  void destroy();
+  // Frame time: every view's update (the picker, the live labels).
+  void update(double dt);
+  void draw();
+  // Every input event: to the window; a key release the window does not take runs the active
+  // tool's shortcut. Without a window, pointer events go straight to the tool routing.
+  bool on_input(const platform::Event& e);
+  zframe::zui::ZWindow* window() { return window_.get(); }
+  // The window's view of that id (nullptr when there is none).
+  zframe::zui::ZView* view(const std::string& id) const;
+
+  // The picker's reports, in window coordinates (held: 1 or 2 while that button is held on it).
+  void click_tool(int button, double x, double y);
+  void down_tool(int button, double x, double y);
+  void up_tool(int button, double x, double y);
+  void move_tool(double x, double y, std::optional<int> held);
 
   // The five tools, in the window's order.
   static const std::vector<std::string>& tool_names();
@@ -33,7 +64,12 @@ class EditorGui {
   void show_tool(const std::string& tool);
   void hide_tool(const std::string& tool);
   void toggle_tool(const std::string& tool);
+  // The tool becomes the active one, its title highlighted; every other one is deselected.
+  void select_tool(const std::string& tool);
+  void deselect_tool(const std::string& tool);
   bool shown(const std::string& tool) const;
+  // The undo button: the newest undo entry restored.
+  void undo();
   const std::optional<std::string>& active_tool() const { return active_; }
 
   // A key released: the active tool's shortcut for it runs. True when one ran.
@@ -61,9 +97,14 @@ class EditorGui {
   // The cell label at a world point: the clamped indexes ("%s,%s") and print_cell's text.
   std::pair<std::string, std::string> grid_cell_info(double wx, double wy) const;
 
+  // Refills the grid fields from the grid, silently.
+  void update_grid_tool();
+
   // After every stage load: the level field, the grid fields.
   void level_loaded(int idx);
-  int level_field() const { return level_field_; }
+  // The level and mode fields' values (as the fields hold them, whole or not).
+  double level_field() const;
+  double mode_field() const;
 
   // The brush outline the editor draws while the grid tool tracks the pointer.
   struct ToolPointer {
@@ -79,8 +120,16 @@ class EditorGui {
   std::optional<std::string> active_;
   int brush_size_ = 1;
   int paint_ = 0;
-  int level_field_ = 1;
+  double level_field_ = 1;
   ToolPointer pointer_;
+  std::shared_ptr<zframe::zui::ZWindow> window_;
+  double window_h_ = 0;
+  // The button held on the picker (without a window: on the editor).
+  std::optional<int> held_;
+
+  void wire_window();
+  // Shows the paint type's and flags' buttons as `paint_` has them.
+  void show_paint_buttons();
 };
 
 // The logger of the tool panels, "game_editor_gui".

@@ -136,6 +136,28 @@ TEST(HeadlessPlan, ADragMovesAFingerOverItsFrames) {
   EXPECT_EQ(std::prev(p.events.end())->second.x, 160);
 }
 
+// A held key: pressed at its frame, released N frames later, and held for the game's key tests
+// in between (shift and control under a stepper's taps).
+TEST(HeadlessPlan, AHeldKeyIsDownOverItsFrames) {
+  test_log::ExpectErrors expected({"headless.ERROR"});
+  std::vector<std::string> problems;
+  headless_script::Plan p = headless_script::parse_plan(
+      "hold=20:lshift,4; hold=5:lctrl,0; hold=5:lctrl; hold=5:,2", &problems);
+  EXPECT_EQ(problems.size(), 3u);
+  ASSERT_EQ(p.events.size(), 2u);
+  EXPECT_EQ(p.events.begin()->first, 20);
+  EXPECT_EQ(p.events.begin()->second.type, platform::EventType::keypressed);
+  EXPECT_EQ(std::prev(p.events.end())->first, 24);
+  EXPECT_EQ(std::prev(p.events.end())->second.key, "lshift");
+  EXPECT_FALSE(platform::event::is_key_down("lshift"));
+  platform::event::push(p.events.begin()->second);
+  platform::event::pump();
+  EXPECT_TRUE(platform::event::is_key_down("lshift"));
+  platform::event::push(std::prev(p.events.end())->second);
+  platform::event::pump();
+  EXPECT_FALSE(platform::event::is_key_down("lshift"));
+}
+
 }  // namespace
 
 // A battle runner's plan file: its taps (seconds, HUD units) go to the phase they follow; a file

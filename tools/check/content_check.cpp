@@ -20,6 +20,8 @@
 #include "all/components/freeze_mod.h"
 #include "all/components/shop_item.h"
 #include "all/director.h"
+#include "all/editor/game_editor_gui.h"
+#include "all/editor/game_editor_widgets.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/level_files.h"
@@ -928,6 +930,40 @@ void read_challenge_views(Checker& c, const Sources& src) {
   }
 }
 
+namespace {
+
+// The level editor's window: its template reads, and every class it names is a view class.
+void read_editor_view(Checker& c, const Sources& src) {
+  const std::string file = src.source_dir + "/" + VH_PATH_ALL_TARGET + "/data/zui_templates/" +
+                           game_editor::EditorGui::TEMPLATE + std::string(level_files::EXT);
+  const std::string shown_file = shown(file, src);
+  const std::optional<std::string> text = platform::fs::read_real(file);
+  if (!text) {
+    c.use(Kind::translation_key, "(the level editor's view template)", shown_file);
+    return;
+  }
+  views_with_contexts(c, *text, file, {Value::table()},
+                      [&](const Value&) { return shown_file; });
+  game_editor::register_classes();
+  std::function<void(const Value&)> classes = [&](const Value& node) {
+    if (!node.is_table()) return;
+    const Value cls = node["class"];
+    if (cls.is_string() && !zframe::zui::find_class(cls.as_string()))
+      c.use(Kind::translation_key, "(view class " + cls.as_string() + ")", shown_file);
+    const Value kids = node["children"];
+    for (int i = 1; kids.is_table() && i <= kids.length(); ++i) classes(kids[i]);
+  };
+  try {
+    auto program = zframe::zui_expr::compile(*text, file);
+    zframe::zui_expr::Env env{Value::table(), [](const std::string& key) { return key; }};
+    classes(zframe::zui_expr::run(program, env).value);
+  } catch (const zframe::zui_expr::TemplateError&) {
+    // Reported by the reading above.
+  }
+}
+
+}  // namespace
+
 void read_front_end_views(Checker& c, const Sources& src) {
   read_screen_views(c, src, "screen_slots", screen_slots::ScreenSlots(),
                     screen_slots::built_names());
@@ -935,6 +971,7 @@ void read_front_end_views(Checker& c, const Sources& src) {
                     screen_consent::built_names());
   read_screen_views(c, src, "screen_consent_simple", screen_consent_simple::ScreenConsentSimple(),
                     screen_consent_simple::built_names());
+  read_editor_view(c, src);
 }
 
 void read_wave_table(Checker& c, const Value& table, const std::string& file) {

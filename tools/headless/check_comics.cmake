@@ -14,17 +14,6 @@ file(MAKE_DIRECTORY ${SHOTS})
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 
-# A tap finishes the playing page, the next turns it (after a 0.25 s fade): two keys a page.
-function(page_keys out first pages)
-  set(keys "")
-  math(EXPR last "${pages} * 2 - 1")
-  foreach(i RANGE 0 ${last})
-    math(EXPR f "${first} + ${i} * 20")
-    list(APPEND keys --key ${f}:space)
-  endforeach()
-  set(${out} ${keys} PARENT_SCOPE)
-endfunction()
-
 page_keys(stage01_keys 20 3)
 run_game(stage01 "comics shown.*screenshot [^\n]*comic1_motion.png.*screenshot [^\n]*comic1_end.png.*game shown.*screenshot [^\n]*battle.png"
          --dt 0.0333333 --frames 1200

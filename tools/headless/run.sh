@@ -3,7 +3,7 @@
 # headless driver script: a number of frames at a fixed frame time and seed, scripted input,
 # PNG screenshots of chosen frames.
 #
-#   tools/headless/run.sh [--frames N] [--dt S] [--seed N] [--shot F:PATH]... [--key F:NAME]...
+#   tools/headless/run.sh [--frames N] [--dt S] [--seed N] [--shot F:PATH]... [--key F:NAME]... [--hold F:NAME,N]...
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
 #                         [--text F:TEXT]... [--wheel F:DX,DY]... [--console F:LINE]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
@@ -11,6 +11,7 @@
 #                         [--after SCREEN] [--end F] [--plan FILE]... [--signal F:KILL|TERM]
 #                         [--build DIR] [--save DIR] [-- game options...]
 #
+# --hold F:NAME,N holds the key NAME (lshift, lctrl) from frame F over N frames.
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
 # frame F; --flag F taps the battle's first wave flag twice from frame F (or from when one stands),
@@ -42,7 +43,7 @@ while [ $# -gt 0 ]; do
       fi
       plan+=("frames=$((10#$2))"); shift 2 ;;
     --dt|--seed) plan+=("${1#--}=$2"); shift 2 ;;
-    --shot|--key|--tap|--touch|--drag|--text|--wheel|--error|--console|--signal)
+    --shot|--key|--hold|--tap|--touch|--drag|--text|--wheel|--error|--console|--signal)
       value=$2
       if [ "$1" = --console ] && [[ "$value" == *";"* ]]; then
         echo "run.sh: --console takes one command, without ';': '$value'" >&2
@@ -65,7 +66,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -5,6 +5,8 @@
 #   ERROR on purpose). The log is printed once something failed.
 # - check_image(file ARGS...): vh_image_check (IMAGE_CHECK) on SHOTS/file with ARGS.
 # - require_shots(NAME...): each SHOTS/NAME.png was written.
+# - page_keys(out first pages): the keys that play a comic of that many pages from frame
+#   `first`, 20 frames apart (a key finishes the playing page, the next turns it).
 # - write_consented_global(file [FIRST_LAUNCH_TIME]): a global record of a player who gave
 #   consent (an offline token, born March 1990), so the consent form is not asked again; with
 #   the time, one who has seen the main menu too.
@@ -35,6 +37,16 @@ function(run_game name expect)
   set(problems "${problems}" PARENT_SCOPE)
   # The run's whole log, for checks beyond the pattern.
   set(RUN_GAME_LOG "${log}" PARENT_SCOPE)
+endfunction()
+
+function(page_keys out first pages)
+  set(keys "")
+  math(EXPR last "${pages} * 2 - 1")
+  foreach(i RANGE 0 ${last})
+    math(EXPR f "${first} + ${i} * 20")
+    list(APPEND keys --key ${f}:space)
+  endforeach()
+  set(${out} ${keys} PARENT_SCOPE)
 endfunction()
 
 function(check_image file)

@@ -6,7 +6,7 @@
 //       fills a grid, opens the corridors of the paths and paints the source's areas
 //   stage_tool locations <holders source> <paths file> <grid file> <locations file>
 //       writes the locations file: the holders the source places as they stand, the open
-//       ones put beside their paths (tools/stage/holders_source.h), entrances and exits
+//       ones put beside their paths (all/editor/holders_source.h), entrances and exits
 //   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
 //       loads a stage and checks it, and against the expectations its design gives when they
 //       are named (see all/editor/stage_lint.h); exits with 1 when it finds errors
@@ -20,7 +20,7 @@
 //       yet (vh2/data/pending.tbl) holds them, else errors; exits with 1 on errors
 //
 // The source formats are described in all/editor/stage_authoring.h and
-// tools/stage/holders_source.h.
+// all/editor/holders_source.h.
 #include <cstdio>
 #include <string>
 
@@ -35,7 +35,7 @@
 #include "all/path_db.h"
 #include "all/pending_content.h"
 #include "lib/zcore/log.h"
-#include "tools/stage/holders_source.h"
+#include "all/editor/holders_source.h"
 #include "tools/stage/wave_check.h"
 #include "vh2/game_module.h"
 

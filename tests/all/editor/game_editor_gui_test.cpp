@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "all/editor/game_editor.h"
+#include "all/editor/game_editor_widgets.h"
 #include "all/grid_db.h"
 #include "all/stage.h"
 #include "constants.h"
+#include "tests/support/expected_errors.h"
+#include "tests/all/editor/editor_templates.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ class EditorToolsTest : public ::testing::Test {
     for (const std::string& k : ks) gui().key_released(k);
   }
 
+  editor_test::EditorTemplates templates;
   GameEditor editor;
 };
 
@@ -57,11 +61,15 @@ TEST_F(EditorToolsTest, ToolsOpenOnlyOverALoadedStage) {
     gui().toggle_tool(c.tool);
     EXPECT_TRUE(gui().shown(c.tool));
     EXPECT_EQ(gui().active_tool(), c.tool);
-    if (c.overlay) EXPECT_TRUE(editor.overlay(*c.overlay).visible);
+    if (c.overlay) {
+      EXPECT_TRUE(editor.overlay(*c.overlay).visible);
+    }
     gui().toggle_tool(c.tool);
     EXPECT_FALSE(gui().shown(c.tool));
     EXPECT_FALSE(gui().active_tool());
-    if (c.overlay) EXPECT_FALSE(editor.overlay(*c.overlay).visible);
+    if (c.overlay) {
+      EXPECT_FALSE(editor.overlay(*c.overlay).visible);
+    }
   }
 }
 
@@ -166,6 +174,183 @@ TEST_F(EditorToolsTest, WindowAndWorldPoints) {
   const zcore::Point back = gui().u2g(gui().g2u(100, 200).x, gui().g2u(100, 200).y);
   EXPECT_NEAR(back.x, 100, 1e-9);
   EXPECT_NEAR(back.y, 200, 1e-9);
+}
+
+// The same editor driven through its window, as a developer taps and types.
+class EditorWindowTest : public EditorToolsTest {
+ protected:
+  zframe::zui::ZView* v(const std::string& id) {
+    zframe::zui::ZView* found = gui().view(id);
+    EXPECT_TRUE(found) << id;
+    return found;
+  }
+  void send(platform::EventType type, double x, double y, int button = 1) {
+    platform::Event e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    editor.on_input(e);
+  }
+  // A tap at the middle of a view.
+  void tap(zframe::zui::ZView* view) {
+    ASSERT_TRUE(view);
+    const auto [x, y] = view->view_to_screen(view->size.x / 2, view->size.y / 2);
+    send(platform::EventType::mousepressed, x, y);
+    send(platform::EventType::mousereleased, x, y);
+  }
+  void tap(const std::string& id) { tap(v(id)); }
+  void key(const std::string& k) {
+    platform::Event e;
+    e.type = platform::EventType::keyreleased;
+    e.key = k;
+    editor.on_input(e);
+  }
+  zframe::zui::ZView* title(const std::string& tool) { return v(tool + "_title"); }
+  bool active_look(const std::string& id) {
+    auto* b = dynamic_cast<game_editor::ZEButton*>(v(id));
+    return b && b->active;
+  }
+};
+
+TEST_F(EditorWindowTest, ToolButtonsShowPanelsOnlyOverALoadedStage) {
+  ASSERT_TRUE(gui().window());
+  tap("tools_grid");
+  EXPECT_TRUE(v("grid")->hidden);
+  load_stage();
+  tap("tools_grid");
+  EXPECT_FALSE(v("grid")->hidden);
+  EXPECT_EQ(gui().active_tool(), "grid");
+  EXPECT_EQ(title("grid")->colors.background, (platform::Color{255, 255, 200, 255}));
+  EXPECT_TRUE(editor.overlay(Overlay::grid).visible);
+  tap("tools_nav");
+  EXPECT_EQ(gui().active_tool(), "nav");
+  EXPECT_EQ(title("grid")->colors.background, (platform::Color{220, 220, 220, 255}));
+  tap("nav_close");  // hiding any panel leaves no tool active
+  EXPECT_TRUE(v("nav")->hidden);
+  EXPECT_FALSE(gui().active_tool());
+  EXPECT_FALSE(editor.overlay(Overlay::nav).visible);
+  tap(title("grid"));  // the title selects its tool again
+  EXPECT_EQ(gui().active_tool(), "grid");
+  tap("grid_close");
+  // With the entities tool selected typing goes into its template field; elsewhere nowhere.
+  auto type = [&](const char* t) {
+    platform::Event e;
+    e.type = platform::EventType::textinput;
+    e.text = t;
+    editor.on_input(e);
+  };
+  auto* field = dynamic_cast<game_editor::ZEProp*>(v("entities_insert_template"));
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->value, "tower_holder");
+  tap("tools_entities");
+  type("_x");
+  EXPECT_EQ(field->value, "tower_holder_x");
+  tap("entities_close");
+  type("y");
+  EXPECT_EQ(field->value, "tower_holder_x");
+  // The safe frame's button follows the frame.
+  tap("tools_general");
+  EXPECT_TRUE(active_look("tg_safe_frame"));
+  tap("tg_safe_frame");
+  EXPECT_FALSE(editor.safe_frame_visible);
+  EXPECT_FALSE(active_look("tg_safe_frame"));
+}
+
+TEST_F(EditorWindowTest, KeysAndButtonsOfTheGridTool) {
+  load_stage();
+  EXPECT_TRUE(active_look("paint_type_none"));
+  tap("tools_grid");
+  for (const char* k : {"e", "d", "=", "="}) key(k);
+  EXPECT_EQ(gui().paint(), TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(gui().brush_size(), 5);
+  const struct {
+    const char* id;
+    bool active;
+  } looks[] = {{"paint_type_land", true}, {"paint_type_none", false},
+               {"paint_flag_nowalk", true}, {"paint_flag_shallow", false}};
+  for (const auto& l : looks) EXPECT_EQ(active_look(l.id), l.active) << l.id;
+  tap("paint_type_water");
+  tap("paint_flag_nowalk");
+  tap("brush_size_dec");
+  EXPECT_EQ(gui().paint(), TERRAIN_WATER);
+  EXPECT_EQ(gui().brush_size(), 3);
+  // The grid fields call the grid's own setters and are refilled from it.
+  auto* size = dynamic_cast<game_editor::ZEPropCoords*>(v("grid_size"));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->value, (zcore::Point{10, 6}));
+  tap(size->lv1->plus);
+  EXPECT_EQ(grid_db.grid_w, 11);
+  auto* offset = dynamic_cast<game_editor::ZEPropCoords*>(v("grid_offset"));
+  tap(offset->lv2->plus);
+  EXPECT_EQ(grid_db.oy, 1);
+  grid_db.set_grid_offset(-192, 0);
+  gui().update_grid_tool();
+  EXPECT_EQ(offset->value, (zcore::Point{-192, 0}));
+}
+
+TEST_F(EditorWindowTest, TheLevelFieldStepsToAStageAndOnlyAWholeOneIsSaved) {
+  load_stage();
+  gui().level_loaded(97);
+  auto* level = dynamic_cast<game_editor::ZEPropNum*>(v("tools_level_name"));
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->value, 97);
+  auto held = [](const char* k, bool down) {
+    platform::Event e;
+    e.type = down ? platform::EventType::keypressed : platform::EventType::keyreleased;
+    e.key = k;
+    platform::event::push(e);
+    platform::event::pump();
+  };
+  held("lshift", true);
+  tap(level->lv->minus);
+  held("lshift", false);
+  for (int i = 0; i < 8; ++i) tap(level->lv->minus);
+  EXPECT_EQ(gui().level_field(), 79);
+  held("lctrl", true);
+  tap(level->lv->minus);
+  held("lctrl", false);
+  EXPECT_NEAR(gui().level_field(), 78.9, 1e-9);
+  test_log::ExpectErrors refused({"is not a whole number"});
+  tap("tools_save");
+  EXPECT_EQ(editor.store->level_idx, 0);
+}
+
+TEST_F(EditorWindowTest, ThePickerPaintsAlongADragAndReportsOnlyMoves) {
+  load_stage();
+  tap("tools_grid");
+  key("w");
+  zframe::zui::ZWindow::Pointer ptr;
+  gui().window()->read_pointer = [&] { return ptr; };
+  auto at = [&](int i, int j) {
+    const zcore::Point p = gui().g2u((i - 1) * 16 + 8, (j - 1) * 16 + 8);
+    ptr.x = p.x;
+    ptr.y = p.y;
+  };
+  at(4, 4);
+  gui().update(0);  // the first frame only remembers the pointer
+  send(platform::EventType::mousepressed, ptr.x, ptr.y);
+  ptr.down = true;
+  at(6, 4);
+  gui().update(0);
+  EXPECT_EQ(grid_db.get_cell(6, 4), TERRAIN_WATER);
+  grid_db.set_cell(6, 4, TERRAIN_LAND);
+  gui().update(0);  // standing still: no report, no paint
+  EXPECT_EQ(grid_db.get_cell(6, 4), TERRAIN_LAND);
+  // Released over a panel: the picker never sees the release, but the button is up.
+  zframe::zui::ZView* panel = v("tools_title");
+  const auto [px, py] = panel->view_to_screen(4, 4);
+  send(platform::EventType::mousereleased, px, py);
+  ptr.down = false;
+  at(8, 4);
+  gui().update(0);
+  EXPECT_EQ(grid_db.get_cell(8, 4), TERRAIN_LAND);
+  EXPECT_EQ(gui().tool_pointer().tool, "grid");
+  // The cell label shows the cell under the pointer.
+  auto* cell = dynamic_cast<game_editor::ZECellInfo*>(v("cell_info"));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->lt->text, "8,4");
+  EXPECT_EQ(cell->gt->text, GridDb::print_cell(TERRAIN_LAND));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/editor/stage_authoring.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
@@ -21,6 +22,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/level_test_support.h"
 #include "tests/support/expected_errors.h"
+#include "tests/all/editor/editor_templates.h"
 
 namespace {
 
@@ -83,6 +85,13 @@ class GameEditorTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // A band of no-walk land (a brush of 5) across the road at x 420, from y 200 to 440.
+  void paint_band() {
+    game_editor::EditorGui& gui = *editor.gui;
+    gui.show_tool("grid");
+    for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
+    for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  }
   Value read_back(const std::string& name) {
     return level_utils::eval_file(level_files::level_file(name, "_data")).data.value_or(Value());
   }
@@ -92,6 +101,7 @@ class GameEditorTest : public ::testing::Test {
   game_module_test::FakeGame fake;
   game_module_test::InstalledGame installed{fake};
   LevelDirs dirs;
+  editor_test::EditorTemplates templates;
   GameEditor editor;
 };
 
@@ -188,7 +198,7 @@ TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
   REQUIRE_STAGE_WRITERS();
   const Value before = read_back("level97");
   std::map<std::string, std::string> files;
-  for (const char* f : {"level97_grid", "level97_curves", "level97_paths"})
+  for (const char* f : {"level97_grid", "level97_curves", "level97_grid_source", "level97_paths"})
     files[f] = dirs.read_level(f);
   ASSERT_TRUE(load(97));
   ASSERT_TRUE(editor.level_save(97));
@@ -196,7 +206,9 @@ TEST_F(GameEditorTest, LoadingAndSavingAtOnceChangesNoStageFile) {
   // The same record; the entity list in the writer's order (template, y, x, game mode).
   const Value after = read_back("level97");
   after.as_table()->for_each([&](const Value& k, const Value& v) {
-    if (k != Value("entities_list")) EXPECT_TRUE(zcore::deep_equal(v, before[k])) << k.describe();
+    if (k != Value("entities_list")) {
+      EXPECT_TRUE(zcore::deep_equal(v, before[k])) << k.describe();
+    }
   });
   EXPECT_EQ(after.as_table()->keys().size(), before.as_table()->keys().size());
   const Value list = after["entities_list"], old_list = before["entities_list"];
@@ -247,11 +259,8 @@ TEST_F(GameEditorTest, ASecondSaveWritesTheSameBytesAndANewEntityOnce) {
 TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
   REQUIRE_STAGE_WRITERS();
   ASSERT_TRUE(load(97));
-  game_editor::EditorGui& gui = *editor.gui;
-  gui.show_tool("grid");
-  for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
-  EXPECT_EQ(gui.brush_size(), 5);
-  for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  paint_band();
+  EXPECT_EQ(editor.gui->brush_size(), 5);
   ASSERT_TRUE(editor.level_save(79));
   std::filesystem::copy_file(dirs.dir() / "level97_waves_campaign.tbl",
                              dirs.dir() / "level79_waves_campaign.tbl");
@@ -269,6 +278,46 @@ TEST_F(GameEditorTest, APaintedStageIsWhatTheBattleReads) {
   EXPECT_EQ(battle.level->max_upgrade_level, 5);
   ASSERT_TRUE(battle.level->nav_mesh);
   EXPECT_EQ(battle.level->nav_mesh->size(), 7u);
+}
+
+// A stage made from sources is saved through them: the painted cells become the grid
+// source's last areas, and the stage files are what the stage tool makes of the sources.
+TEST_F(GameEditorTest, AStageMadeFromSourcesIsSavedThroughThem) {
+  REQUIRE_STAGE_WRITERS();
+  ASSERT_TRUE(load(97));
+  paint_band();
+  ASSERT_TRUE(editor.level_save(79));
+  EXPECT_EQ(dirs.read_level("level79_curves"), dirs.read_level("level97_curves"));
+  const std::string source = dirs.read_level("level79_grid_source");
+  const std::string own = dirs.read_level("level97_grid_source");
+  EXPECT_NE(source.find("painted in the level editor"), std::string::npos);
+  // The source's own text is kept, its comments too.
+  EXPECT_EQ(source.substr(0, own.find("  },\n}")), own.substr(0, own.find("  },\n}")));
+  // What the stage tool makes of the written sources is the written files, byte for byte.
+  auto read = [&](const char* f) {
+    return level_files::read(level_files::level_file(f, ""), &level_utils::stage_data_env())
+        .value;
+  };
+  std::string error;
+  const auto paths_text = stage_authoring::paths_file_text(read("level79_curves"), &error);
+  ASSERT_TRUE(paths_text) << error;
+  EXPECT_EQ(*paths_text, dirs.read_level("level79_paths"));
+  PathDb paths;
+  ASSERT_TRUE(paths.load_value(read("level79_paths"), std::nullopt, "level79_paths"));
+  const auto spec = stage_authoring::grid_spec_from_value(read("level79_grid_source"), &error);
+  ASSERT_TRUE(spec) << error;
+  GridDb made;
+  stage_authoring::paint_grid(made, *spec, paths);
+  EXPECT_EQ(made.save_text(), dirs.read_level("level79_grid"));
+  EXPECT_EQ(made.cell_type(420, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(made.cell_type(420 + 40, 300).value, TERRAIN_LAND | TERRAIN_NOWALK);
+  EXPECT_EQ(made.cell_type(420 + 48, 300).value, grid_db.cell_type(420 + 48, 300).value);
+  // Saved again unchanged: the same sources and files, no area twice.
+  std::map<std::string, std::string> files;
+  for (const char* f : {"level79_grid_source", "level79_grid", "level79_paths", "level79_data"})
+    files[f] = dirs.read_level(f);
+  ASSERT_TRUE(editor.level_save(79));
+  for (const auto& [f, text] : files) EXPECT_EQ(dirs.read_level(f), text) << f;
 }
 
 TEST_F(GameEditorTest, AStageWithoutDataOrGridStartsEmptyAndIsWrittenWhole) {

@@ -1,4 +1,4 @@
-#include "tools/stage/holders_source.h"
+#include "all/editor/holders_source.h"
 
 #include <fmt/format.h>
 

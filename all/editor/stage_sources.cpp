@@ -1,0 +1,256 @@
+#include "all/editor/stage_sources.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include <fmt/printf.h>
+#include "all/editor/holders_source.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/path_db.h"
+#include "globals.h"
+#include "platform/filesystem.h"
+
+namespace stage_sources {
+
+namespace fs = std::filesystem;
+using stage_authoring::Area;
+using zcore::Value;
+
+namespace {
+
+// The tools' own folder of stage sources, under the source tree.
+constexpr const char* TOOL_SOURCES = "tools/stage/levels";
+
+std::optional<Value> read_source(const std::string& file, std::string* error) {
+  const std::optional<std::string> text = platform::fs::read_real(file);
+  if (!text) {
+    *error = "cannot read " + file;
+    return std::nullopt;
+  }
+  level_files::ReadResult r = level_files::read_text(*text, file, &level_utils::stage_data_env());
+  if (!r.ok()) {
+    *error = file + ": " + r.error;
+    return std::nullopt;
+  }
+  return r.value;
+}
+
+bool write_if_changed(const std::string& file, const std::string& text, std::string* error) {
+  if (platform::fs::read_real(file) == text) return true;
+  return level_files::write_file(file, text, error);
+}
+
+// Where the text's next token starts, past blanks and "--" comments.
+size_t skip_blanks(const std::string& t, size_t at) {
+  while (at < t.size()) {
+    if (std::isspace(static_cast<unsigned char>(t[at]))) {
+      ++at;
+    } else if (t.compare(at, 2, "--") == 0) {
+      at = t.find('\n', at);
+      if (at == std::string::npos) return t.size();
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+// The position of the brace closing the one at `open`, past strings and comments.
+std::optional<size_t> closing_brace(const std::string& t, size_t open) {
+  int depth = 0;
+  for (size_t at = open; at < t.size(); ++at) {
+    const char c = t[at];
+    if (t.compare(at, 2, "--") == 0) {
+      at = t.find('\n', at);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (c == '"' || c == '\'') {
+      for (++at; at < t.size() && t[at] != c; ++at)
+        if (t[at] == '\\') ++at;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      return at;
+    }
+  }
+  return std::nullopt;
+}
+
+// The "{" of the record's key `key` (at the record's own level), when it has one.
+std::optional<size_t> key_table(const std::string& t, size_t record, const std::string& key) {
+  int depth = 0;
+  for (size_t at = record; at < t.size(); ++at) {
+    if (t.compare(at, 2, "--") == 0) {
+      at = t.find('\n', at);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (t[at] == '{') {
+      ++depth;
+    } else if (t[at] == '}') {
+      if (--depth == 0) return std::nullopt;
+    } else if (depth == 1 && t.compare(at, key.size(), key) == 0 &&
+               (at == 0 || !(std::isalnum(static_cast<unsigned char>(t[at - 1])) || t[at - 1] == '_'))) {
+      size_t p = skip_blanks(t, at + key.size());
+      if (p >= t.size() || t[p] != '=') continue;
+      p = skip_blanks(t, p + 1);
+      if (p < t.size() && t[p] == '{') return p;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string area_line(const Area& a) {
+  return fmt::sprintf("    { rect = r(%s, %s, %s, %s), value = %d },  -- painted in the level editor\n",
+                      level_files::number_text(a.x), level_files::number_text(a.y),
+                      level_files::number_text(a.w), level_files::number_text(a.h), a.value);
+}
+
+}  // namespace
+
+std::string source_file(const std::string& dir, const std::string& name,
+                        const std::string& suffix) {
+  return dir + "/" + name + suffix + std::string(level_files::EXT);
+}
+
+std::optional<std::string> find_dir(const std::string& name) {
+  const std::string beside = fs::path(level_files::level_file(name, "_grid")).parent_path().string();
+  const std::string tools = VH_FULLPATH_BASE + "/" + TOOL_SOURCES;
+  for (const std::string& dir : {beside, tools}) {
+    if (fs::exists(source_file(dir, name, "_curves")) &&
+        fs::exists(source_file(dir, name, "_grid_source")))
+      return dir;
+  }
+  return std::nullopt;
+}
+
+std::vector<Area> painted_areas(const GridDb& base, const GridDb& painted) {
+  std::vector<Area> areas;
+  const double c = base.cell_size;
+  for (int j = 1; j <= base.grid_h; ++j) {
+    std::optional<Area> run;
+    auto close = [&] {
+      if (run) areas.push_back(*run);
+      run.reset();
+    };
+    for (int i = 1; i <= base.grid_w; ++i) {
+      const zcore::Point p = base.cell_pos(i, j);
+      const GridDb::CellAt at = painted.cell_type(p.x, p.y);
+      const bool inside = p.x >= painted.ox && p.y >= painted.oy &&
+                          p.x < painted.ox + painted.grid_w * painted.cell_size &&
+                          p.y < painted.oy + painted.grid_h * painted.cell_size;
+      if (!inside || at.value == base.get_cell(i, j)) {
+        close();
+        continue;
+      }
+      if (run && run->value == at.value) {
+        run->w += c;
+        continue;
+      }
+      close();
+      run = Area{};
+      run->x = base.ox + (i - 1) * c;
+      run->y = base.oy + (j - 1) * c;
+      run->w = c;
+      run->h = c;
+      run->value = at.value;
+    }
+    close();
+  }
+  return areas;
+}
+
+std::optional<std::string> append_areas(const std::string& text, const std::vector<Area>& areas,
+                                        std::string* error) {
+  if (areas.empty()) return text;
+  const size_t ret = text.find("return");
+  const size_t record = ret == std::string::npos ? std::string::npos : text.find('{', ret);
+  const std::optional<size_t> end =
+      record == std::string::npos ? std::nullopt : closing_brace(text, record);
+  if (!end) {
+    *error = "the grid source has no record";
+    return std::nullopt;
+  }
+  std::string lines;
+  for (const Area& a : areas) lines += area_line(a);
+  std::string out = text;
+  if (const std::optional<size_t> list = key_table(text, record, "areas")) {
+    const std::optional<size_t> close = closing_brace(text, *list);
+    if (!close) {
+      *error = "the grid source's areas are not closed";
+      return std::nullopt;
+    }
+    // Before the line of the closing brace: the new rows follow the source's own.
+    size_t at = text.rfind('\n', *close);
+    at = at == std::string::npos || at < *list ? *close : at + 1;
+    std::string insert = lines;
+    if (at == *close) insert = "\n" + lines + "  ";
+    out.insert(at, insert);
+  } else {
+    size_t at = text.rfind('\n', *end);
+    at = at == std::string::npos || at < record ? *end : at + 1;
+    out.insert(at, "  areas = {\n" + lines + "  },\n");
+  }
+  return out;
+}
+
+bool save(const std::string& dir, const std::string& from, const std::string& to,
+          const GridDb& painted, std::string* error) {
+  const std::string out_dir =
+      fs::path(level_files::level_file(to, "_grid")).parent_path().string();
+  // Saved as itself, its sources stay where they are; as another stage, they go beside it.
+  const std::string src_dir = to == from ? dir : out_dir;
+  const std::string curves_file = source_file(dir, from, "_curves");
+  const std::string grid_file = source_file(dir, from, "_grid_source");
+  const std::string holders_file = source_file(dir, from, "_holders");
+  const std::optional<std::string> curves_text = platform::fs::read_real(curves_file);
+  const std::optional<std::string> grid_text = platform::fs::read_real(grid_file);
+  if (!curves_text || !grid_text) {
+    *error = "cannot read the sources of " + from + " in " + dir;
+    return false;
+  }
+  std::optional<Value> curves = read_source(curves_file, error);
+  std::optional<Value> grid_src = read_source(grid_file, error);
+  if (!curves || !grid_src) return false;
+
+  // The paths file, and the paths read back from it, as the stage tool reads them.
+  const std::optional<std::string> paths_text = stage_authoring::paths_file_text(*curves, error);
+  if (!paths_text) return false;
+  level_files::ReadResult paths_value = level_files::read_text(*paths_text, to + "_paths");
+  PathDb paths;
+  if (!paths_value.ok() || !paths.load_value(paths_value.value, std::nullopt, to + "_paths")) {
+    *error = "the paths made from " + curves_file + " cannot be read back";
+    return false;
+  }
+  std::optional<stage_authoring::GridSpec> spec =
+      stage_authoring::grid_spec_from_value(*grid_src, error);
+  if (!spec) return false;
+  GridDb base;
+  stage_authoring::paint_grid(base, *spec, paths);
+
+  // The painted cells become the grid source's last areas.
+  const std::vector<Area> areas = painted_areas(base, painted);
+  const std::optional<std::string> new_grid_text = append_areas(*grid_text, areas, error);
+  if (!new_grid_text) return false;
+  spec->areas.insert(spec->areas.end(), areas.begin(), areas.end());
+  GridDb grid;
+  stage_authoring::paint_grid(grid, *spec, paths);
+
+  std::optional<std::string> loc_text;
+  std::optional<std::string> holders_text = platform::fs::read_real(holders_file);
+  if (holders_text) {
+    std::optional<Value> holders = read_source(holders_file, error);
+    if (!holders) return false;
+    loc_text = holders_source::locations_file_text(*holders, paths, grid, error);
+    if (!loc_text) return false;
+  }
+
+  bool ok = write_if_changed(source_file(src_dir, to, "_curves"), *curves_text, error) &&
+            write_if_changed(source_file(src_dir, to, "_grid_source"), *new_grid_text, error);
+  if (ok && holders_text)
+    ok = write_if_changed(source_file(src_dir, to, "_holders"), *holders_text, error);
+  ok = ok && write_if_changed(level_files::level_file(to, "_paths"), *paths_text, error) &&
+       write_if_changed(level_files::level_file(to, "_grid"), grid.save_text(), error);
+  if (ok && loc_text) ok = write_if_changed(level_files::level_file(to, "_loc"), *loc_text, error);
+  return ok;
+}
+
+}  // namespace stage_sources

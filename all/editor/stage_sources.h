@@ -1,0 +1,45 @@
+// Stages made from sources: a curves source, a grid source and, for some, a holders source
+// (stage_authoring.h, holders_source.h), from which the stage tool makes the paths, grid and
+// locations files. The level editor saves such a stage through its sources, so that the stage
+// files stay what the tool makes of them: the cells painted in the editor are appended to the
+// grid source as rectangle areas, and the stage files are made anew with the tool's own
+// functions. Development builds write; the battle never runs this.
+//
+//   if (auto dir = stage_sources::find_dir("level97"))
+//     stage_sources::save(*dir, "level97", "level79", grid_db, &error);
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "all/editor/stage_authoring.h"
+#include "all/grid_db.h"
+
+namespace stage_sources {
+
+// "<dir>/<name><suffix>.tbl" for the suffixes "_curves", "_grid_source" and "_holders".
+std::string source_file(const std::string& dir, const std::string& name, const std::string& suffix);
+
+// The folder of a stage's sources (its curves and grid source): beside its stage files, else
+// tools/stage/levels of the source tree; nothing when neither holds them.
+std::optional<std::string> find_dir(const std::string& name);
+
+// The cells of `painted` whose value differs from the cell of `base` at the same place, as
+// rectangle areas: one per run of equal values along a row of `base`, in row order.
+std::vector<stage_authoring::Area> painted_areas(const GridDb& base, const GridDb& painted);
+
+// The grid source text with the areas appended after its own (its comments and layout kept);
+// nothing (with the reason) when the text has no record to append to.
+std::optional<std::string> append_areas(const std::string& text,
+                                        const std::vector<stage_authoring::Area>& areas,
+                                        std::string* error);
+
+// Saves stage `from`, whose sources lie in `dir`, as stage `to`: the sources of `to` beside its
+// stage files (the grid source with the cells `painted` changes appended), then its paths, grid
+// and (with a holders source) locations files made from them. A source that would not change
+// is not written. False (with the reason) when a source cannot be read or made into files.
+bool save(const std::string& dir, const std::string& from, const std::string& to,
+          const GridDb& painted, std::string* error);
+
+}  // namespace stage_sources

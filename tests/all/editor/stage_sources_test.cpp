@@ -1,0 +1,104 @@
+#include "all/editor/stage_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "constants.h"
+
+namespace {
+
+using stage_authoring::Area;
+
+// A grid of w x h land cells at (ox, oy).
+GridDb land(int w, int h, double ox = 0, double oy = 0) {
+  GridDb g;
+  g.init_grid(w, h, ox, oy, 16);
+  for (int i = 1; i <= w; ++i)
+    for (int j = 1; j <= h; ++j) g.set_cell(i, j, TERRAIN_LAND);
+  return g;
+}
+
+TEST(StageSources, PaintedCellsBecomeRowRuns) {
+  const GridDb base = land(6, 3, -32, 16);
+  struct Cell {
+    int i, j, value;
+  };
+  const struct {
+    const char* what;
+    std::vector<Cell> painted;
+    std::vector<Area> areas;  // x, y, w, h, value
+  } cases[] = {
+      {"nothing painted", {}, {}},
+      {"one cell", {{2, 1, TERRAIN_WATER}}, {{Area::Kind::rect, -16, 16, 16, 16, 0, {}, TERRAIN_WATER}}},
+      {"a run and a different neighbour",
+       {{1, 2, TERRAIN_CLIFF}, {2, 2, TERRAIN_CLIFF}, {3, 2, TERRAIN_WATER}},
+       {{Area::Kind::rect, -32, 32, 32, 16, 0, {}, TERRAIN_CLIFF},
+        {Area::Kind::rect, 0, 32, 16, 16, 0, {}, TERRAIN_WATER}}},
+      {"two rows, a gap between",
+       {{1, 1, TERRAIN_NONE}, {3, 1, TERRAIN_NONE}, {6, 3, TERRAIN_NONE}},
+       {{Area::Kind::rect, -32, 16, 16, 16, 0, {}, TERRAIN_NONE},
+        {Area::Kind::rect, 0, 16, 16, 16, 0, {}, TERRAIN_NONE},
+        {Area::Kind::rect, 48, 48, 16, 16, 0, {}, TERRAIN_NONE}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridDb painted = land(6, 3, -32, 16);
+    for (const Cell& p : c.painted) painted.set_cell(p.i, p.j, p.value);
+    const std::vector<Area> got = stage_sources::painted_areas(base, painted);
+    ASSERT_EQ(got.size(), c.areas.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].x, c.areas[k].x) << k;
+      EXPECT_EQ(got[k].y, c.areas[k].y) << k;
+      EXPECT_EQ(got[k].w, c.areas[k].w) << k;
+      EXPECT_EQ(got[k].h, c.areas[k].h) << k;
+      EXPECT_EQ(got[k].value, c.areas[k].value) << k;
+    }
+  }
+  // A painted grid smaller than the source's: the cells it does not cover are the source's.
+  GridDb small = land(2, 1, -32, 16);
+  small.set_cell(1, 1, TERRAIN_WATER);
+  ASSERT_EQ(stage_sources::painted_areas(base, small).size(), 1u);
+}
+
+TEST(StageSources, AreasAreAppendedAfterTheSourcesOwn) {
+  const std::vector<Area> areas = {{Area::Kind::rect, -32, 16, 32, 16, 0, {}, TERRAIN_WATER}};
+  const struct {
+    const char* what;
+    std::string text;
+    size_t areas_after;
+  } cases[] = {
+      {"with areas",
+       "-- a source\nreturn {\n  w = 6, h = 3, ox = -32, oy = 16, fill = TERRAIN_LAND,\n"
+       "  areas = {\n    { rect = r(0, 0, 16, 16), value = TERRAIN_CLIFF }, -- a } in a comment\n"
+       "  },\n}\n",
+       2},
+      {"without areas", "return {\n  w = 6, h = 3, ox = -32, oy = 16, fill = TERRAIN_LAND,\n}\n", 1},
+      {"areas on one line", "return { w = 6, h = 3, ox = -32, oy = 16, areas = {} }", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const auto out = stage_sources::append_areas(c.text, areas, &error);
+    ASSERT_TRUE(out) << error;
+    EXPECT_EQ(out->substr(0, 8), c.text.substr(0, 8));
+    const auto read = level_files::read_text(*out, "source", &level_utils::stage_data_env());
+    ASSERT_TRUE(read.ok()) << *out;
+    const auto spec = stage_authoring::grid_spec_from_value(read.value, &error);
+    ASSERT_TRUE(spec) << error << "\n" << *out;
+    ASSERT_EQ(spec->areas.size(), c.areas_after) << *out;
+    const Area& last = spec->areas.back();
+    EXPECT_EQ(last.value, TERRAIN_WATER);
+    EXPECT_EQ(last.w, 32);
+    // Nothing to append: the text as it stands.
+    EXPECT_EQ(stage_sources::append_areas(c.text, {}, &error), c.text);
+  }
+  std::string error;
+  EXPECT_FALSE(stage_sources::append_areas("-- no record", areas, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
