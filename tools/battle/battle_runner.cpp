@@ -569,7 +569,9 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       o.wave_table = *v;
     } else if (a == "--challenge") {
       // An unreadable code is refused quietly; a readable one that names no battle of this
-      // game is logged by the decoding, as the map's start button logs it.
+      // game is logged by the decoding, as the map's start button logs it. The game's tower
+      // lines say what the code locks.
+      install_game_module(&battle_runner::game());
       const std::optional<LevelChallenge> ch =
           challenges.validate(*v) ? challenges.decode_acid_for_game(*v) : std::nullopt;
       if (!ch) {
