@@ -46,6 +46,9 @@ void register_all() {
   register_elvira();
   register_points_spawner();
   register_dracula();
+  register_stargate();
+  register_xerxes();
+  register_alien_mother();
 }
 
 zcore::Logger& logger() {

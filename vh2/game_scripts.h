@@ -69,6 +69,9 @@ void register_moon();
 void register_elvira();
 void register_points_spawner();
 void register_dracula();
+void register_stargate();
+void register_xerxes();
+void register_alien_mother();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

@@ -26,6 +26,9 @@ void register_all(EntityDb& E) {
   register_moon(f);
   register_dracula(f);
   register_mercenaries(f);
+  register_endless_props(f);
+  register_xerxes(f);
+  register_alien_mother(f);
 }
 
 }  // namespace vh2_templates

@@ -43,6 +43,9 @@ void register_pirates(templates::File& f);         // the pirate stage's cannons
 void register_moon(templates::File& f);             // the halloween stages' moon, its aura and lit scenery
 void register_dracula(templates::File& f);          // dracula's grip and angry aura
 void register_mercenaries(templates::File& f);     // the camps' soldiers, the pirate hero's effects
+void register_endless_props(templates::File& f);   // the endless stages' stargate, miners, braziers, flames
+void register_xerxes(templates::File& f);          // the first endless stage's boss, powers, mini-boss
+void register_alien_mother(templates::File& f);    // the second endless stage's boss, powers, mini-boss
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.
 std::string tower_portrait(int n);

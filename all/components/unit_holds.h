@@ -16,7 +16,8 @@
 #define UNIT_HOLD_FIELDS(F) \
   F(uint32_t, bans, 0)      \
   F(uint32_t, immune_to, 0) \
-  F(bool, ignore_damage, false)
+  F(bool, ignore_damage, false) \
+  F(bool, replaces_own, false)
 struct UnitHold {
   UNIT_HOLD_FIELDS(VH_MEMBER)
   VH_REFLECTED(UnitHold)
