@@ -211,12 +211,14 @@ zcore::Co<bool> cast(Store* store, Entity* self, int power, int level, zcore::Va
                      zcore::Value pcd) {
   if (!self->get<AlienMother>() || !attack_of(self, power)) co_return false;
   bool done = false;
-  switch (power) {
-    case kSpit: done = co_await cast_spit(store, self, level, pc); break;
-    case kScreech: done = co_await cast_screech(store, self, level, pc); break;
-    case kEgg: done = co_await cast_egg(store, self); break;
-    case kClutch: done = cast_clutch(store, self, pcd); break;
-    default: break;
+  if (power == kSpit) {
+    done = co_await cast_spit(store, self, level, pc);
+  } else if (power == kScreech) {
+    done = co_await cast_screech(store, self, level, pc);
+  } else if (power == kEgg) {
+    done = co_await cast_egg(store, self);
+  } else if (power == kClutch) {
+    done = cast_clutch(store, self, pcd);
   }
   co_return done;
 }

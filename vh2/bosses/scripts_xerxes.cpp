@@ -263,11 +263,12 @@ zcore::Co<bool> cast(Store* store, Entity* self, int power, int level, zcore::Va
                      zcore::Value) {
   if (!self->get<XerxesBoss>() || !attack_of(self, power)) co_return false;
   bool done = false;
-  switch (power) {
-    case kTeleport: done = co_await cast_teleport(store, self, level, pc); break;
-    case kObelisk: done = co_await cast_obelisk(store, self, level, pc); break;
-    case kInvisibility: done = co_await cast_invisibility(store, self, level, pc); break;
-    default: break;
+  if (power == kTeleport) {
+    done = co_await cast_teleport(store, self, level, pc);
+  } else if (power == kObelisk) {
+    done = co_await cast_obelisk(store, self, level, pc);
+  } else if (power == kInvisibility) {
+    done = co_await cast_invisibility(store, self, level, pc);
   }
   co_return done;
 }

@@ -175,7 +175,7 @@ void register_alien_mother(File& f) {
   lord->info->portrait = IS_MOBILE ? "portraits_sc_0098" : "info_portraits_endless_0002";
   lord->health->dead_lifetime = fts(50);
   {
-    Attack& a = templates::melee_attack(lord);
+    Attack& a = enemy_parts::blow(f, lord, 0, 0, 2, 0);
     a = f.attack("area_attack");
     a.damage_min = 20;
     a.damage_max = 45;

@@ -201,7 +201,7 @@ void register_xerxes(File& f) {
   anoobis->info->portrait = IS_MOBILE ? "portraits_sc_0097" : "info_portraits_endless_0001";
   anoobis->health->dead_lifetime = fts(50);
   {
-    Attack& a = templates::melee_attack(anoobis);
+    Attack& a = enemy_parts::blow(f, anoobis, 0, 0, 2, 0);
     a = f.attack("area_attack");
     a.damage_min = 30;
     a.damage_max = 70;

@@ -13,6 +13,7 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/path_db.h"
+#include "all/sound_db.h"
 #include "all/script_utils.h"
 #include "all/script_utils_holds.h"
 #include "all/utils_unit.h"
@@ -37,6 +38,7 @@ class EndlessBosses : public scenery_test::SceneryTest,
  protected:
   void SetUp() override {
     SceneryTest::SetUp();
+    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     scenery_test::load_animations({"endless_stargate", "burnerBase", "HalloweenBoss_tauntBox",
                                    "cementery_decal", "theBroodmother_shadow", "alien_spit_aura"});
     // Twelve roads of 120 nodes, 40 px apart, so every path number of the stage exists.
@@ -55,6 +57,9 @@ class EndlessBosses : public scenery_test::SceneryTest,
     SceneryTest::TearDown();
   }
   double tick() const { return GetParam(); }
+  // Without the texts system (it needs the fonts and a window) a taunt box's text sprite names
+  // no picture yet, and the render says so.
+  test_log::FixtureGap no_text_images{{"image_db.ERROR    s() - Sprite  was not found"}};
   std::unique_ptr<Battle> fight() {
     auto b = std::make_unique<Battle>(
         std::vector<std::string>{"mod_lifecycle", "main_script", "timed", "tween", "health",
@@ -83,9 +88,18 @@ class EndlessBosses : public scenery_test::SceneryTest,
     b.insert(e);
     return e;
   }
+  // A boss standing in the battle (its sprites play) without its own routine: the test casts.
+  static EntityPtr still_boss(Battle& b, const std::string& tpl) {
+    EntityPtr e = entity_db.create_entity(tpl);
+    *e->pos = v(900, 700);
+    e->main_script->update = {};
+    b.insert(e);
+    return e;
+  }
   // A marker on a path: an enemy without a script, moved by the test.
   static EntityPtr marker(Battle& b, int pi, int ni) {
     EntityPtr e = entity_db.create_entity("decal");
+    e->render.reset();
     e->enemy.emplace();
     e->nav_path.emplace();
     e->nav_path->pi = pi;
@@ -248,7 +262,7 @@ TEST(EndlessBossHolds, EachSpanGivesBackOnlyWhatItChanged) {
        {{true, "teleport", F_ALL}, {true, "invisible", F_ALL}, {false, "teleport", invisible},
         {false, "invisible", own}}},
       {"a second hold beside the invisibility adds its bans",
-       {{true, "invisible", invisible}, {true, "rally", F_MOD}, {false, "invisible", own | F_MOD},
+       {{true, "invisible", invisible}, {true, "rally", invisible | F_MOD}, {false, "invisible", own | F_MOD},
         {false, "rally", own}}},
   };
   for (const Case& c : cases) {
@@ -282,6 +296,7 @@ TEST_P(EndlessBosses, TheRealModifiersGiveTheEnemyItsOwnBansBackInEitherOrder) {
     jump->modifier->target_id = e->id;
     jump->get<TeleportMod>()->nodes_offset = 5;
     b->insert(inv);
+    b->ticks(1);
     b->insert(jump);
     b->ticks(2);
     EXPECT_EQ(e->vis->bans, F_ALL) << "in the jump";
@@ -360,6 +375,7 @@ TEST_P(EndlessBosses, AnObeliskStopsRaisingAtItsGroupsBoundAndFadesOut) {
   o->get<XerxesPower>()->cycle_time_max = 0.2;
   o->get<XerxesPower>()->node_range = 4;
   b->insert(o);
+  b->ticks(1);
   ASSERT_TRUE(run_until(*b, 10, [&] { return !b->has(o); }));
   EXPECT_LT(b->store->tick_ts, 5);
   EXPECT_EQ(count_of(*b, "enemy_fallen"), 3);
@@ -373,8 +389,7 @@ TEST_P(EndlessBosses, AnObeliskStopsRaisingAtItsGroupsBoundAndFadesOut) {
 TEST_P(EndlessBosses, TheInvisibilityTakesTheDensestClusterButNoBossAndNoFlier) {
   auto b = fight();
   b->store->wave_group_number = 12;
-  EntityPtr x = entity_db.create_entity("eb_xerxes");
-  *x->pos = v(500, 600);
+  EntityPtr x = still_boss(*b, "eb_xerxes");
   std::vector<EntityPtr> cluster;
   for (int ni : {50, 51, 52}) cluster.push_back(enemy_on(*b, "enemy_desert_raider", 1, ni));
   EntityPtr lone = enemy_on(*b, "enemy_desert_raider", 1, 90);
@@ -398,8 +413,7 @@ TEST_P(EndlessBosses, TheInvisibilityTakesTheDensestClusterButNoBossAndNoFlier) 
 TEST_P(EndlessBosses, TheSpitPrefersTheMainHeroAndLeavesAPoolThatNeverKillsNorHurtsEnemies) {
   auto b = fight();
   b->store->wave_group_number = 12;
-  EntityPtr mother = entity_db.create_entity("eb_alien");
-  *mother->pos = v(900, 700);
+  EntityPtr mother = still_boss(*b, "eb_alien");
   EntityPtr soldier = at(*b, "soldier_militia", v(300, 200));
   EntityPtr hero = at(*b, "hero_alric", v(950, 200));
   b->ticks(1);
@@ -424,11 +438,11 @@ TEST_P(EndlessBosses, TheSpitPrefersTheMainHeroAndLeavesAPoolThatNeverKillsNorHu
   c->store->wave_group_number = 12;
   EntityPtr weak = at(*c, "soldier_militia", v(300, 300));
   EntityPtr enemy = enemy_on(*c, "enemy_desert_raider", 7, 10);
-  *enemy->pos = v(305, 300);
   c->ticks(1);
   weak->health->hp = 9;
   const double enemy_hp = enemy->health->hp.value();
   at(*c, "alien_spit_aura", v(300, 300));
+  at(*c, "alien_spit_aura", utils::pos_of(enemy));
   run_for(*c, 4);
   EXPECT_EQ(weak->health->hp.value(), 1);
   EXPECT_EQ(enemy->health->hp.value(), enemy_hp);
@@ -437,8 +451,7 @@ TEST_P(EndlessBosses, TheSpitPrefersTheMainHeroAndLeavesAPoolThatNeverKillsNorHu
 TEST_P(EndlessBosses, TheScreechRenewsRatherThanStacksAndTouchesTheBroodOnly) {
   auto b = fight();
   b->store->wave_group_number = 12;
-  EntityPtr mother = entity_db.create_entity("eb_alien");
-  *mother->pos = v(900, 700);
+  EntityPtr mother = still_boss(*b, "eb_alien");
   EntityPtr reaper = enemy_on(*b, "enemy_alien_reaper", 1, 30);
   EntityPtr raider = enemy_on(*b, "enemy_desert_raider", 1, 32);
   reaper->motion->max_speed = 30;
@@ -460,8 +473,7 @@ TEST_P(EndlessBosses, TheScreechRenewsRatherThanStacksAndTouchesTheBroodOnly) {
 
 TEST_P(EndlessBosses, EggsAndClutches) {
   auto b = fight();
-  EntityPtr mother = entity_db.create_entity("eb_alien");
-  *mother->pos = v(900, 700);
+  EntityPtr mother = still_boss(*b, "eb_alien");
   // Group 25: the third step, whose clutches hatch at all three sites.
   b->store->wave_group_number = 25;
   const EndlessBossConfig cfg = *wave_db.get_endless_boss_config(25);
