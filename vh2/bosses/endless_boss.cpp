@@ -1,9 +1,12 @@
 #include "vh2/bosses/endless_boss.h"
 
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "all/components/all.h"
+#include "all/components/stage_phase.h"
 #include "all/path_db.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
@@ -49,6 +52,19 @@ bool take_group(Store* store, EndlessBoss& b, int& seen, std::optional<EndlessBo
   return true;
 }
 
+namespace {
+
+void show_step(Entity* self, const std::string& step) {
+  if (SetPiece* sp = self->get<SetPiece>()) sp->phase = zcore::Value(step);
+}
+
+}  // namespace
+
+void set_phase(Entity* self, const std::string& phase) {
+  if (EndlessBoss* b = self->get<EndlessBoss>()) b->phase = phase;
+  show_step(self, phase);
+}
+
 int power_level(const Store* store, const zcore::Value& powers_config) {
   return std::max(0, store->wave_group_number -
                          powers_config["powerProgressionWaveStart"].int_or(0));
@@ -76,11 +92,14 @@ zcore::Co<void> y_cast_series(Store* store, Entity* self, CastFn cast, EndlessBo
     const int level = power_level(store, config.powers_config);
     game_scripts::logger().info("%s | ts:%.2f wave:%d power:%d plevel:%d", log_tag, store->tick_ts,
                                 store->wave_group_number, power, level);
+    show_step(self, fmt::sprintf("power %d level %d", power, level));
     bool cast_done = co_await cast(store, self, power, level, config.powers_config,
                                    config.powers_config_dif);
-    (void)cast_done;
+    show_step(self, fmt::sprintf("power %d level %d %s", power, level,
+                                 cast_done ? "cast" : "skipped"));
     if (!(zcore::random() < b->multiple_attacks_chance)) break;
   }
+  show_step(self, b->phase);
 }
 
 bool within_margins(const Entity& e, Point margins) {

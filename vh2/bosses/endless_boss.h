@@ -47,6 +47,9 @@ std::optional<EndlessBossConfig> config_now(const Store* store, const std::strin
 bool take_group(Store* store, EndlessBoss& b, int& seen, std::optional<EndlessBossConfig>& config,
                 const char* log_tag);
 
+// The boss's phase, and the same as its set piece's step, which the battle runner prints.
+void set_phase(Entity* self, const std::string& phase);
+
 // The power level of a group: max(0, group - powerProgressionWaveStart).
 int power_level(const Store* store, const zcore::Value& powers_config);
 

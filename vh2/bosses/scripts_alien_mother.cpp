@@ -229,7 +229,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     log().error("(%s) %s lacks its powers", self->id, self->template_name);
     co_return;
   }
+  endless_boss::set_phase(self, "waiting");
   while (store->wave_group_number < 1) co_await zcore::yield();
+  endless_boss::set_phase(self, "battle");
   int seen = 0;
   std::optional<EndlessBossConfig> config;
   while (true) {

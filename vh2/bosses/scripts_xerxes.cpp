@@ -280,15 +280,15 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     log().error("(%s) %s lacks its powers or taunts", self->id, self->template_name);
     co_return;
   }
-  b->phase = "welcome";
+  endless_boss::set_phase(self, "welcome");
   bool broken = co_await utils::y_wait(store, 1.5);
   (void)broken;
   co_await y_taunt(store, self, "welcome", 1);
   co_await y_taunt(store, self, "welcome", 2);
-  b->phase = "prebattle";
+  endless_boss::set_phase(self, "prebattle");
   while (b->phase == "prebattle") {
     if (store->tick_ts > self->taunts->next_ts) co_await y_taunt(store, self, b->phase);
-    if (store->wave_group_number > 0) b->phase = "battle";
+    if (store->wave_group_number > 0) endless_boss::set_phase(self, "battle");
     co_await zcore::yield();
   }
   int seen = 0;

@@ -31,7 +31,7 @@ double actual_duration_less_fade(const Entity* self, const Store* store) {
 void register_alien_mother(File& f) {
   vh2_scripts::register_alien_mother_components(f.E);
 
-  auto boss = f.t("eb_alien", "decal_scripted", {"attacks", "endless_boss", "alien_mother"});
+  auto boss = f.t("eb_alien", "decal_scripted", {"attacks", "endless_boss", "alien_mother", "set_piece"});
   {
     Sprite& shadow = still(boss, "theBroodmother_shadow");
     shadow.z = Z_OBJECTS_COVERS;

@@ -70,7 +70,7 @@ EntityPtr endless_shoutbox(File& f, const char* name) {
 void register_xerxes(File& f) {
   vh2_scripts::register_xerxes_components(f.E);
 
-  auto boss = f.t("eb_xerxes", "decal_scripted", {"attacks", "taunts", "endless_boss", "xerxes_boss"});
+  auto boss = f.t("eb_xerxes", "decal_scripted", {"attacks", "taunts", "endless_boss", "xerxes_boss", "set_piece"});
   prefixed(boss, "eb_xerxes", "idle");
   {
     EndlessBoss& b = *boss->get<EndlessBoss>();
