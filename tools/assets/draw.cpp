@@ -251,6 +251,12 @@ const OwnEnemy kOwnEnemies[] = {
     {"elvira_bat", "flyer", rgb(90, 24, 40), rgb(140, 60, 80), 0, 0, 0},
     {"enemy_headless_horseman", "horseman", rgb(40, 36, 40), rgb(240, 130, 30), 89, 0, 0},
     {"enemy_gunboat", "gunboat", rgb(120, 74, 40), rgb(40, 36, 40), 78, 0, 0},
+    // The endless stages: the jackal-headed giant in black and gold, the reaper lord in acid
+    // green, Xerxes robed in royal purple with his staff, the alien mother in dark olive.
+    {"enemy_anoobis", "humanoid", rgb(34, 32, 44), rgb(214, 172, 60), 97, 0, 0},
+    {"enemy_reaper_lord", "beast", rgb(66, 128, 36), rgb(186, 236, 110), 98, 0, 0},
+    {"eb_xerxes", "humanoid", rgb(104, 36, 140), rgb(232, 196, 120), 0, 0, 0, true},
+    {"eb_alien_l", "beast", rgb(62, 74, 40), rgb(150, 178, 80), 0, 0, 0},
 };
 
 const OwnEnemy* own_enemy(const std::string& family) {
