@@ -60,6 +60,13 @@ void show_step(Entity* self, const std::string& step) {
 
 }  // namespace
 
+const Attack* power_attack(const Entity* self, int power) {
+  if (!self->attacks || power < 1 || power > static_cast<int>(self->attacks->list.size())) {
+    return nullptr;
+  }
+  return &self->attacks->list[static_cast<size_t>(power - 1)];
+}
+
 void set_phase(Entity* self, const std::string& phase) {
   if (EndlessBoss* b = self->get<EndlessBoss>()) b->phase = phase;
   show_step(self, phase);

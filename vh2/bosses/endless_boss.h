@@ -47,6 +47,9 @@ std::optional<EndlessBossConfig> config_now(const Store* store, const std::strin
 bool take_group(Store* store, EndlessBoss& b, int& seen, std::optional<EndlessBossConfig>& config,
                 const char* log_tag);
 
+// The attack of power `power` (1-based), or nullptr when the boss has none of that number.
+const Attack* power_attack(const Entity* self, int power);
+
 // The boss's phase, and the same as its set piece's step, which the battle runner prints.
 void set_phase(Entity* self, const std::string& phase);
 

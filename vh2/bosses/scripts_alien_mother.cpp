@@ -44,12 +44,6 @@ constexpr double kEggDelay = 1.5;
 
 zcore::Logger& log() { return game_scripts::logger(); }
 
-const Attack* attack_of(const Entity* self, int power) {
-  if (!self->attacks || power < 1 || power > static_cast<int>(self->attacks->list.size())) {
-    return nullptr;
-  }
-  return &self->attacks->list[static_cast<size_t>(power - 1)];
-}
 
 zcore::Co<void> y_end_cast(Store* store, Entity* self) {
   co_await utils::y_animation_wait_group(self, std::string(kBody));
@@ -74,7 +68,7 @@ EntityPtr spit_target(const Store* store, const Attack& a, double max_x) {
 }
 
 zcore::Co<bool> cast_spit(Store* store, Entity* self, int, zcore::Value pc) {
-  const Attack& a = *attack_of(self, kSpit);
+  const Attack& a = *endless_boss::power_attack(self, kSpit);
   const zcore::Value& sp = pc["spit"];
   EntityPtr target = spit_target(store, a, sp["spitMaxX"].number_or(0));
   if (!target) co_return false;
@@ -117,7 +111,7 @@ std::vector<EntityPtr> brood(const Store* store, const Attack& a) {
 }
 
 zcore::Co<bool> cast_screech(Store* store, Entity* self, int level, zcore::Value pc) {
-  const Attack& a = *attack_of(self, kScreech);
+  const Attack& a = *endless_boss::power_attack(self, kScreech);
   if (brood(store, a).empty()) co_return false;
   if (a.sound) sound_db.queue(*a.sound);
   utils::animation_start_group(self, a.animation.value_or("screech"), std::nullopt, store->tick_ts,
@@ -145,7 +139,7 @@ zcore::Co<bool> cast_screech(Store* store, Entity* self, int level, zcore::Value
 }
 
 zcore::Co<bool> cast_egg(Store* store, Entity* self) {
-  const Attack& a = *attack_of(self, kEgg);
+  const Attack& a = *endless_boss::power_attack(self, kEgg);
   const AlienMother& m = *self->get<AlienMother>();
   if (a.sound) sound_db.queue(*a.sound);
   co_await utils::y_animation_play_group(self, a.animation.value_or("lay_egg"), std::nullopt,
@@ -171,7 +165,7 @@ zcore::Co<bool> cast_egg(Store* store, Entity* self) {
 }
 
 bool cast_clutch(Store* store, Entity* self, const zcore::Value& pcd) {
-  const Attack& a = *attack_of(self, kClutch);
+  const Attack& a = *endless_boss::power_attack(self, kClutch);
   const AlienMother& m = *self->get<AlienMother>();
   const zcore::Value& eggs = pcd["spawnLevelEggs"];
   const int lo = eggs["minEnemiesPerEgg"].int_or(1);
@@ -209,7 +203,7 @@ namespace eb_alien {
 
 zcore::Co<bool> cast(Store* store, Entity* self, int power, int level, zcore::Value pc,
                      zcore::Value pcd) {
-  if (!self->get<AlienMother>() || !attack_of(self, power)) co_return false;
+  if (!self->get<AlienMother>() || !endless_boss::power_attack(self, power)) co_return false;
   bool done = false;
   if (power == kSpit) {
     done = co_await cast_spit(store, self, level, pc);

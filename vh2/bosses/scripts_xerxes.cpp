@@ -50,12 +50,6 @@ constexpr const char* kInvisibilityHold = "xerxes_invisibility";
 
 zcore::Logger& log() { return game_scripts::logger(); }
 
-const Attack* attack_of(const Entity* self, int power) {
-  if (!self->attacks || power < 1 || power > static_cast<int>(self->attacks->list.size())) {
-    return nullptr;
-  }
-  return &self->attacks->list[static_cast<size_t>(power - 1)];
-}
 
 Point margins_of(const EndlessBoss& b, int power) {
   if (power < 1 || power > static_cast<int>(b.path_margins.size())) return Point{0, 0};
@@ -120,7 +114,7 @@ zcore::Co<void> y_taunt(Store* store, Entity* self, std::string set_name,
 zcore::Co<bool> cast_teleport(Store* store, Entity* self, int level, zcore::Value pc) {
   const EndlessBoss& b = *self->get<EndlessBoss>();
   const XerxesBoss& xb = *self->get<XerxesBoss>();
-  const Attack* a = attack_of(self, kTeleport);
+  const Attack* a = endless_boss::power_attack(self, kTeleport);
   const Point m = margins_of(b, kTeleport);
   std::vector<EntityPtr> found = endless_boss::enemies_within(store, a->vis_flags, a->vis_bans, m);
   if (found.empty()) {
@@ -161,7 +155,7 @@ zcore::Co<bool> cast_teleport(Store* store, Entity* self, int level, zcore::Valu
 zcore::Co<bool> cast_obelisk(Store* store, Entity* self, int level, zcore::Value pc) {
   const EndlessBoss& b = *self->get<EndlessBoss>();
   const XerxesBoss& xb = *self->get<XerxesBoss>();
-  const Attack* a = attack_of(self, kObelisk);
+  const Attack* a = endless_boss::power_attack(self, kObelisk);
   auto& groups = store->count_groups[xb.count_group_type];
   if (groups[xb.count_group_name] >= 0.66 * xb.count_group_max && groups["enemy_munra"] >= 1) {
     co_return false;
@@ -200,7 +194,7 @@ zcore::Co<bool> cast_obelisk(Store* store, Entity* self, int level, zcore::Value
 zcore::Co<bool> cast_invisibility(Store* store, Entity* self, int level, zcore::Value pc) {
   const EndlessBoss& b = *self->get<EndlessBoss>();
   const XerxesBoss& xb = *self->get<XerxesBoss>();
-  const Attack* a = attack_of(self, kInvisibility);
+  const Attack* a = endless_boss::power_attack(self, kInvisibility);
   const zcore::Value& iv = pc["invisibility"];
   const double radius = iv["range"].number_or(0) / 2;
   const double duration =
@@ -261,7 +255,7 @@ namespace eb_xerxes {
 
 zcore::Co<bool> cast(Store* store, Entity* self, int power, int level, zcore::Value pc,
                      zcore::Value) {
-  if (!self->get<XerxesBoss>() || !attack_of(self, power)) co_return false;
+  if (!self->get<XerxesBoss>() || !endless_boss::power_attack(self, power)) co_return false;
   bool done = false;
   if (power == kTeleport) {
     done = co_await cast_teleport(store, self, level, pc);

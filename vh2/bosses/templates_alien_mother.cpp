@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "vh2/bosses/endless_boss.h"
 #include "vh2/bosses/scripts_alien_mother.h"
+#include "vh2/bosses/templates_endless_boss.h"
 #include "vh2/enemies/templates_enemy_parts.h"
 #include "vh2/templates.h"
 
@@ -156,34 +157,13 @@ void register_alien_mother(File& f) {
   screech->main_script->remove = ScriptInsertFn::named("scripts.mod_alien_screech.remove");
 
   // The stage's mini-boss: a scythe-armed reaper twice the size of the brood about it.
-  using enemy_parts::Walker;
-  auto lord = enemy_parts::walker(
-      f, Walker{"enemy_reaper_lord", 2500, 0.8, 250, "enemy_reaper_lord", "portraits_sc_0098",
-                std::nullopt, enemy_parts::MEDIUM});
-  lord->motion->max_speed = 0.8 * FPS;
-  lord->health->armor = 0;
-  lord->enemy->lives_cost = 20;
-  lord->enemy->melee_slot = v(48, 0);
-  lord->unit->size = UNIT_SIZE_MEDIUM;
+  auto lord = endless_miniboss(
+      f, {"enemy_reaper_lord", 0.8, 48, 20, 45, UNIT_SIZE_MEDIUM, HEALTH_BAR_SIZE_MEDIUM,
+          "ENEMY_ENDLESS_MINIBOSS_JUNGLE", "portraits_sc_0098", "info_portraits_endless_0002",
+          "FarmarchEndlessToeeMiniBossDeath"});
   lord->unit->blood_color = BLOOD_GREEN;
-  lord->unit->can_explode = false;
-  lord->vis->flags = F_ENEMY | F_BOSS | F_MINIBOSS;
-  lord->vis->bans = F_SKELETON | F_POLYMORPH | F_TELEPORT;
-  lord->health_bar->type = HEALTH_BAR_SIZE_MEDIUM;
-  lord->ui->click_rect = r(-35, 0, 70, 80);
-  lord->info->i18n_key = "ENEMY_ENDLESS_MINIBOSS_JUNGLE";
-  lord->info->portrait = IS_MOBILE ? "portraits_sc_0098" : "info_portraits_endless_0002";
-  lord->health->dead_lifetime = fts(50);
   {
-    Attack& a = enemy_parts::blow(f, lord, 0, 0, 2, 0);
-    a = f.attack("area_attack");
-    a.damage_min = 20;
-    a.damage_max = 45;
-    a.damage_type = DAMAGE_PHYSICAL;
-    a.count = 10;
-    a.damage_radius = 45;
-    a.hit_offset = v(48, 0);
-    a.cooldown = 2;
+    Attack& a = templates::melee_attack(lord);
     a.hit_times = std::vector<double>{fts(7), fts(16)};
     a.hit_time = fts(7);
     a.sound = "FarmarchEndlessToeeMiniBossAttack";
@@ -191,11 +171,6 @@ void register_alien_mother(File& f) {
     a.pop = std::vector<std::string>{"pop_sok", "pop_pow"};
     a.pop_chance = 0.1;
   }
-  f.add(lord, {"death_spawns"});
-  lord->death_spawns->fx = "fx_coin_shower";
-  lord->death_spawns->quantity = 0;
-  lord->death_spawns->concurrent_with_death = true;
-  lord->sound_events->death = {"FarmarchEndlessToeeMiniBossDeath"};
 }
 
 }  // namespace vh2_templates

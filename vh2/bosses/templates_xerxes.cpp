@@ -6,6 +6,7 @@
 #include "constants.h"
 #include "vh2/bosses/endless_boss.h"
 #include "vh2/bosses/scripts_xerxes.h"
+#include "vh2/bosses/templates_endless_boss.h"
 #include "vh2/enemies/templates_enemy_parts.h"
 #include "vh2/templates.h"
 
@@ -37,8 +38,6 @@ TweenProp& fade_in(File& f, const EntityPtr& e, int sprite_id) {
 
 }  // namespace
 
-// The speech box of an endless boss: its board and its text, pulsing and fading in; the boss
-// fades it out when its taunt is over.
 EntityPtr endless_shoutbox(File& f, const char* name) {
   auto box = f.t(name, "decal_tween", {"texts"});
   box->tween->remove = false;
@@ -65,6 +64,40 @@ EntityPtr endless_shoutbox(File& f, const char* name) {
   }
   for (int i = 1; i <= 2; ++i) fade_in(f, box, i);
   return box;
+}
+
+EntityPtr endless_miniboss(File& f, const EndlessMiniboss& m) {
+  auto e = enemy_parts::walker(
+      f, enemy_parts::Walker{m.name, 2500, m.speed, 250, m.name, m.portrait, std::nullopt,
+                             enemy_parts::MEDIUM});
+  e->motion->max_speed = m.speed * FPS;
+  e->health->armor = 0;
+  e->enemy->lives_cost = 20;
+  e->enemy->melee_slot = v(m.reach, 0);
+  e->unit->size = m.unit_size;
+  e->unit->can_explode = false;
+  e->vis->flags = F_ENEMY | F_BOSS | F_MINIBOSS;
+  e->vis->bans = F_SKELETON | F_POLYMORPH | F_TELEPORT;
+  e->health_bar->type = m.health_bar;
+  e->ui->click_rect = r(-35, 0, 70, 80);
+  e->info->i18n_key = m.i18n_key;
+  e->info->portrait = IS_MOBILE ? m.portrait : m.info_portrait;
+  e->health->dead_lifetime = fts(50);
+  Attack& a = enemy_parts::blow(f, e, 0, 0, 2, 0);
+  a = f.attack("area_attack");
+  a.damage_min = m.damage_min;
+  a.damage_max = m.damage_max;
+  a.damage_type = DAMAGE_PHYSICAL;
+  a.count = 10;
+  a.damage_radius = 45;
+  a.hit_offset = v(m.reach, 0);
+  a.cooldown = 2;
+  f.add(e, {"death_spawns"});
+  e->death_spawns->fx = "fx_coin_shower";
+  e->death_spawns->quantity = 0;
+  e->death_spawns->concurrent_with_death = true;
+  e->sound_events->death = {m.death_sound};
+  return e;
 }
 
 void register_xerxes(File& f) {
@@ -182,41 +215,12 @@ void register_xerxes(File& f) {
   invisible->main_script->remove = ScriptInsertFn::named("scripts.mod_xerxes_invisibility.remove");
 
   // The stage's mini-boss: a jackal-headed giant whose blows strike every soldier about it.
-  using enemy_parts::Walker;
-  auto anoobis = enemy_parts::walker(
-      f, Walker{"enemy_anoobis", 2500, 0.6, 250, "enemy_anoobis", "portraits_sc_0097", std::nullopt,
-                enemy_parts::MEDIUM});
-  anoobis->motion->max_speed = 0.6 * FPS;
-  anoobis->health->armor = 0;
-  anoobis->enemy->lives_cost = 20;
-  anoobis->enemy->melee_slot = v(28, 0);
-  anoobis->unit->size = UNIT_SIZE_LARGE;
-  anoobis->unit->can_explode = false;
+  auto anoobis = endless_miniboss(
+      f, {"enemy_anoobis", 0.6, 28, 30, 70, UNIT_SIZE_LARGE, HEALTH_BAR_SIZE_LARGE,
+          "ENEMY_ENDLESS_MINIBOSS_DESERT", "portraits_sc_0097", "info_portraits_endless_0001",
+          "DeathJuggernaut"});
   anoobis->unit->show_blood_pool = false;
-  anoobis->vis->flags = F_ENEMY | F_BOSS | F_MINIBOSS;
-  anoobis->vis->bans = F_SKELETON | F_POLYMORPH | F_TELEPORT;
-  anoobis->health_bar->type = HEALTH_BAR_SIZE_LARGE;
-  anoobis->ui->click_rect = r(-35, 0, 70, 80);
-  anoobis->info->i18n_key = "ENEMY_ENDLESS_MINIBOSS_DESERT";
-  anoobis->info->portrait = IS_MOBILE ? "portraits_sc_0097" : "info_portraits_endless_0001";
-  anoobis->health->dead_lifetime = fts(50);
-  {
-    Attack& a = enemy_parts::blow(f, anoobis, 0, 0, 2, 0);
-    a = f.attack("area_attack");
-    a.damage_min = 30;
-    a.damage_max = 70;
-    a.damage_type = DAMAGE_PHYSICAL;
-    a.count = 10;
-    a.damage_radius = 45;
-    a.hit_offset = v(28, 0);
-    a.cooldown = 2;
-    a.hit_time = fts(17);
-  }
-  f.add(anoobis, {"death_spawns"});
-  anoobis->death_spawns->fx = "fx_coin_shower";
-  anoobis->death_spawns->quantity = 0;
-  anoobis->death_spawns->concurrent_with_death = true;
-  anoobis->sound_events->death = {"DeathJuggernaut"};
+  templates::melee_attack(anoobis).hit_time = fts(17);
   anoobis->sound_events->death_args = zcore::Value::map({{"delay", 0.5}});
 }
 
