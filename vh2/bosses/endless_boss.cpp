@@ -109,6 +109,17 @@ zcore::Co<void> y_cast_series(Store* store, Entity* self, CastFn cast, EndlessBo
   show_step(self, b->phase);
 }
 
+zcore::Co<void> y_powers_tick(Store* store, Entity* self, GroupRecord* record, CastFn cast,
+                              const char* log_tag) {
+  EndlessBoss* b = self->get<EndlessBoss>();
+  if (!b) co_return;
+  take_group(store, *b, record->seen, record->config, log_tag);
+  if (record->config && store->tick_ts - b->ts > b->cooldown) {
+    b->ts = store->tick_ts;
+    co_await y_cast_series(store, self, cast, *record->config, log_tag);
+  }
+}
+
 bool within_margins(const Entity& e, Point margins) {
   if (!e.nav_path) return false;
   const int pi = e.nav_path->pi, ni = e.nav_path->ni;

@@ -71,6 +71,16 @@ using CastFn = zcore::Co<bool> (*)(Store* store, Entity* self, int power, int le
 zcore::Co<void> y_cast_series(Store* store, Entity* self, CastFn cast, EndlessBossConfig config,
                               const char* log_tag);
 
+// The group a boss last took its record from, and that record.
+struct GroupRecord {
+  int seen = 0;
+  std::optional<EndlessBossConfig> config;
+};
+// One tick of a boss's powers: a new group's record (the cooldown starting again), and a cast
+// series once the cooldown has run out. `record` lives in the boss's coroutine.
+zcore::Co<void> y_powers_tick(Store* store, Entity* self, GroupRecord* record, CastFn cast,
+                              const char* log_tag);
+
 // Whether the enemy stands where a power may take it: a valid node inside the margins
 // {after the path's visible start, before its defend point}; a path without a defend point
 // takes none.

@@ -226,14 +226,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   endless_boss::set_phase(self, "waiting");
   while (store->wave_group_number < 1) co_await zcore::yield();
   endless_boss::set_phase(self, "battle");
-  int seen = 0;
-  std::optional<EndlessBossConfig> config;
+  endless_boss::GroupRecord record;
   while (true) {
-    endless_boss::take_group(store, *b, seen, config, kTag);
-    if (config && store->tick_ts - b->ts > b->cooldown) {
-      b->ts = store->tick_ts;
-      co_await endless_boss::y_cast_series(store, self, &cast, *config, kTag);
-    }
+    co_await endless_boss::y_powers_tick(store, self, &record, &cast, kTag);
     co_await zcore::yield();
   }
 }

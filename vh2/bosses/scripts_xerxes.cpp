@@ -285,15 +285,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     if (store->wave_group_number > 0) endless_boss::set_phase(self, "battle");
     co_await zcore::yield();
   }
-  int seen = 0;
-  std::optional<EndlessBossConfig> config;
+  endless_boss::GroupRecord record;
   while (true) {
     if (store->tick_ts > self->taunts->next_ts) co_await y_taunt(store, self, b->phase);
-    endless_boss::take_group(store, *b, seen, config, kTag);
-    if (config && store->tick_ts - b->ts > b->cooldown) {
-      b->ts = store->tick_ts;
-      co_await endless_boss::y_cast_series(store, self, &cast, *config, kTag);
-    }
+    co_await endless_boss::y_powers_tick(store, self, &record, &cast, kTag);
     co_await zcore::yield();
   }
 }
