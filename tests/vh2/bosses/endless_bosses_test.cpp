@@ -338,6 +338,30 @@ TEST_P(EndlessBosses, XerxesWelcomesTauntsBeforeTheBattleAndCastsNothingInTheFir
   EXPECT_TRUE(powers.empty());
 }
 
+TEST_P(EndlessBosses, ATauntHoldsXerxesAndANewGroupRestartsTheCooldownWithAFreshRecord) {
+  auto b = fight();
+  EntityPtr x = at(*b, "eb_xerxes", v(500, 600));
+  EndlessBoss& eb = *x->get<EndlessBoss>();
+  b->store->wave_group_number = 11;
+  ASSERT_TRUE(run_until(*b, 12, [&] { return eb.phase == "battle"; }));
+  b->ticks(2);
+  EXPECT_NEAR(eb.ts, b->store->tick_ts, 3 * tick());
+  EXPECT_DOUBLE_EQ(eb.chance, 0.8 + 0.05 * 2);
+  EXPECT_GE(eb.cooldown, 4);
+  EXPECT_LE(eb.cooldown, 6);
+
+  // A new group comes while a taunt is shown: it is taken when the taunt's 4 s are over.
+  const double next = x->taunts->next_ts;
+  ASSERT_TRUE(run_until(*b, 25, [&] { return b->store->tick_ts > next; }));
+  b->ticks(1);
+  const double taunt_start = x->taunts->ts;
+  EXPECT_NEAR(taunt_start, b->store->tick_ts, 2 * tick() + 1e-9);
+  b->store->wave_group_number = 12;
+  ASSERT_TRUE(run_until(*b, 5, [&] { return eb.ts > taunt_start + 1; }));
+  EXPECT_NEAR(eb.ts, taunt_start + 4, 2 * tick() + 1e-9);
+  EXPECT_DOUBLE_EQ(eb.chance, 0.8 + 0.05 * 2);
+}
+
 TEST_P(EndlessBosses, ATeleportFieldSendsOneMoreThanItsTargetCountAndNeverAFlierOrABoss) {
   for (int targets : {0, 2}) {
     auto b = fight();
