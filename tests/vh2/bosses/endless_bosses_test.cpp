@@ -40,7 +40,8 @@ class EndlessBosses : public scenery_test::SceneryTest,
     SceneryTest::SetUp();
     sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
     scenery_test::load_animations({"endless_stargate", "burnerBase", "HalloweenBoss_tauntBox",
-                                   "cementery_decal", "theBroodmother_shadow", "alien_spit_aura"});
+                                   "cementery_decal", "theBroodmother_shadow", "alien_spit_aura",
+                                   "decal_flying_shadow"});
     // Twelve roads of 120 nodes, 40 px apart, so every path number of the stage exists.
     std::vector<zcore::Value> roads;
     for (int p = 1; p <= 12; ++p) roads.push_back(battle_test::straight_path(0, 40 + 40 * p, 120));
@@ -161,10 +162,20 @@ TEST_P(EndlessBosses, TheStargateLightsOpensFlashesAndClosesForItsGroupsOnly) {
   EXPECT_EQ(lights().name, "decal_stage81_stargate_lights");
   s.current_wave_group = gate_group;
   s.next_wave_group_ready = nullptr;
+  EntityPtr early = marker(*b, 6, 1);
   b->ticks(1);
   EXPECT_FALSE(portal().hidden);
   EXPECT_EQ(portal().name, "start");
-  ASSERT_TRUE(run_until(*b, 2, [&] { return portal().name == "loop"; }));
+  // One passing while "start" plays is not seen: no flash.
+  early->nav_path->ni = 5;
+  std::set<int> during_start;
+  ASSERT_TRUE(run_until(*b, 2, [&] {
+    for (const EntityPtr& e : all_of(*b, "fx_stargate_out")) during_start.insert(e->id);
+    return portal().name == "loop";
+  }));
+  b->ticks(2);
+  EXPECT_TRUE(during_start.empty());
+  EXPECT_EQ(count_of(*b, "fx_stargate_out"), 0);
 
   // Enemies before node 3 keep it open; each one passing flashes once.
   EntityPtr a = marker(*b, 6, 1), c = marker(*b, 7, 2);
@@ -368,6 +379,7 @@ TEST_P(EndlessBosses, ATeleportFieldSendsOneMoreThanItsTargetCountAndNeverAFlier
     std::vector<EntityPtr> es;
     for (int ni : {40, 41, 42, 43, 44}) es.push_back(enemy_on(*b, "enemy_desert_raider", 1, ni));
     EntityPtr boss = enemy_on(*b, "enemy_anoobis", 1, 42);
+    EntityPtr flier = enemy_on(*b, "enemy_wasp", 1, 42);
     EntityPtr field = entity_db.create_entity("xerxes_teleport_aura");
     *field->pos = path_db.node_pos(1, 1, 42);
     field->aura->radius = 200;
@@ -382,6 +394,7 @@ TEST_P(EndlessBosses, ATeleportFieldSendsOneMoreThanItsTargetCountAndNeverAFlier
     for (const EntityPtr& e : es) sent += e->enemy->counts["mod_teleport"];
     EXPECT_EQ(sent, targets + 1);
     EXPECT_EQ(boss->nav_path->ni, 42);
+    EXPECT_EQ(flier->enemy->counts["mod_teleport"], 0);
   }
 }
 
@@ -418,6 +431,7 @@ TEST_P(EndlessBosses, TheInvisibilityTakesTheDensestClusterButNoBossAndNoFlier) 
   for (int ni : {50, 51, 52}) cluster.push_back(enemy_on(*b, "enemy_desert_raider", 1, ni));
   EntityPtr lone = enemy_on(*b, "enemy_desert_raider", 1, 90);
   EntityPtr boss = enemy_on(*b, "enemy_anoobis", 1, 51);
+  EntityPtr flier = enemy_on(*b, "enemy_wasp", 1, 51);
   b->ticks(1);
   const EndlessBossConfig cfg = *wave_db.get_endless_boss_config(12);
   bool cast = drive(*b, scripts::eb_xerxes::cast(b->store.get(), x.get(), 3, 2, cfg.powers_config,
@@ -426,6 +440,7 @@ TEST_P(EndlessBosses, TheInvisibilityTakesTheDensestClusterButNoBossAndNoFlier) 
   for (const EntityPtr& e : cluster) EXPECT_TRUE(e->vis->bans & F_RANGED) << e->nav_path->ni;
   EXPECT_FALSE(lone->vis->bans & F_RANGED);
   EXPECT_FALSE(boss->vis->bans & F_RANGED);
+  EXPECT_FALSE(flier->vis->bans & F_RANGED);
   EXPECT_EQ(count_of(*b, "mod_xerxes_invisibility"), 3);
   // It lasts duration + level x increment: 5.5 s.
   ASSERT_TRUE(run_until(*b, 7, [&] { return count_of(*b, "mod_xerxes_invisibility") == 0; }));
