@@ -48,7 +48,9 @@ namespace {
 
 // The teleport's span is a hold of its own on the target, so whatever else changed the target's
 // bans meanwhile (an invisibility that began or ended during the jump) stays as it is.
-std::string hold_name(const Entity* self) { return fmt::sprintf("teleport %d", self->id); }
+std::string hold_name(const Entity* self) {
+  return fmt::sprintf("teleport %d", self->id);
+}
 
 void give_bans_back(Entity* self, Store* store, const char* what) {
   EntityPtr t = target_of(store, self);

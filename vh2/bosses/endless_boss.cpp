@@ -73,8 +73,8 @@ void set_phase(Entity* self, const std::string& phase) {
 }
 
 int power_level(const Store* store, const zcore::Value& powers_config) {
-  return std::max(0, store->wave_group_number -
-                         powers_config["powerProgressionWaveStart"].int_or(0));
+  return std::max(0,
+                  store->wave_group_number - powers_config["powerProgressionWaveStart"].int_or(0));
 }
 
 int pick_power(const std::vector<double>& weights, double roll, int powers) {
@@ -100,10 +100,10 @@ zcore::Co<void> y_cast_series(Store* store, Entity* self, CastFn cast, EndlessBo
     game_scripts::logger().info("%s | ts:%.2f wave:%d power:%d plevel:%d", log_tag, store->tick_ts,
                                 store->wave_group_number, power, level);
     show_step(self, fmt::sprintf("power %d level %d", power, level));
-    bool cast_done = co_await cast(store, self, power, level, config.powers_config,
-                                   config.powers_config_dif);
-    show_step(self, fmt::sprintf("power %d level %d %s", power, level,
-                                 cast_done ? "cast" : "skipped"));
+    bool cast_done =
+        co_await cast(store, self, power, level, config.powers_config, config.powers_config_dif);
+    show_step(self,
+              fmt::sprintf("power %d level %d %s", power, level, cast_done ? "cast" : "skipped"));
     if (!(zcore::random() < b->multiple_attacks_chance)) break;
   }
   show_step(self, b->phase);

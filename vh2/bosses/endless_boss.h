@@ -18,15 +18,15 @@
 // every new group; `ts` the start of the running cooldown), the cast animations, the bound on
 // powers per series, and each power's path margins {after the visible start, before the
 // defend point} and the boss's phase. "endless_boss" by name.
-#define ENDLESS_BOSS_FIELDS(F)                 \
-  F(double, chance, 0)                         \
-  F(double, cooldown, 0)                       \
-  F(double, multiple_attacks_chance, 0)        \
-  F(std::vector<double>, power_chances)        \
-  F(double, ts, 0)                             \
-  F(std::vector<std::string>, animations)      \
-  F(int, max_powers_per_series, 4)             \
-  F(std::vector<Point>, path_margins)          \
+#define ENDLESS_BOSS_FIELDS(F)            \
+  F(double, chance, 0)                    \
+  F(double, cooldown, 0)                  \
+  F(double, multiple_attacks_chance, 0)   \
+  F(std::vector<double>, power_chances)   \
+  F(double, ts, 0)                        \
+  F(std::vector<std::string>, animations) \
+  F(int, max_powers_per_series, 4)        \
+  F(std::vector<Point>, path_margins)     \
   F(std::string, phase)
 struct EndlessBoss {
   ENDLESS_BOSS_FIELDS(VH_MEMBER)

@@ -42,12 +42,14 @@ constexpr int kSpit = 1, kScreech = 2, kEgg = 3, kClutch = 4;
 constexpr double kScreechDelay = 9.0 / FPS;
 constexpr double kEggDelay = 1.5;
 
-zcore::Logger& log() { return game_scripts::logger(); }
-
+zcore::Logger& log() {
+  return game_scripts::logger();
+}
 
 zcore::Co<void> y_end_cast(Store* store, Entity* self) {
   co_await utils::y_animation_wait_group(self, std::string(kBody));
-  utils::animation_start_group(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true), kBody);
+  utils::animation_start_group(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true),
+                               kBody);
 }
 
 bool spit_target_ok(const Entity& e, const Attack& a, double max_x) {
@@ -125,8 +127,8 @@ zcore::Co<bool> cast_screech(Store* store, Entity* self, int level, zcore::Value
     if (!mod) break;
     mod->modifier->target_id = e->id;
     mod->modifier->source_id = self->id;
-    mod->modifier->duration = sc["durationModifier"].number_or(0) +
-                              level * sc["durationModifierIncrement"].number_or(0);
+    mod->modifier->duration =
+        sc["durationModifier"].number_or(0) + level * sc["durationModifierIncrement"].number_or(0);
     AlienPower& p = mod->ensure<AlienPower>();
     p.speed_factor = sc["speedModifierFactor"].number_or(1);
     p.damage_factor = sc["damageModifierBonus"].number_or(0) + 1;
@@ -149,10 +151,10 @@ zcore::Co<bool> cast_egg(Store* store, Entity* self) {
   if (EntityPtr r = entity_db.create_entity(a.entity.value_or("enemy_alien_reaper"))) {
     if (r->enemy) r->enemy->gold = 0;
     if (!r->nav_path) r->nav_path.emplace();
-    const int pi = m.egg_pis.empty()
-                       ? 1
-                       : m.egg_pis[static_cast<size_t>(
-                             zcore::random(static_cast<int>(m.egg_pis.size())) - 1)];
+    const int pi =
+        m.egg_pis.empty()
+            ? 1
+            : m.egg_pis[static_cast<size_t>(zcore::random(static_cast<int>(m.egg_pis.size())) - 1)];
     r->nav_path->pi = pi;
     r->nav_path->spi = zcore::random(1, 3);
     r->nav_path->ni = 1;
@@ -160,7 +162,8 @@ zcore::Co<bool> cast_egg(Store* store, Entity* self) {
     script_utils::queue_insert(store, r);
     log().info("%s: egg on path %d", kTag, pi);
   }
-  utils::animation_start_group(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true), kBody);
+  utils::animation_start_group(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true),
+                               kBody);
   co_return true;
 }
 
@@ -193,7 +196,8 @@ bool cast_clutch(Store* store, Entity* self, const zcore::Value& pcd) {
     if (!(zcore::random() < more)) break;
   }
   log().info("%s: clutch at %d sites", kTag, sites);
-  utils::animation_start_group(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true), kBody);
+  utils::animation_start_group(self, "idle", std::nullopt, store->tick_ts, utils::Loop(true),
+                               kBody);
   return sites > 0;
 }
 
@@ -304,7 +308,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     const double pause = 0.3 + zcore::random() * 0.45;
     bool broken = co_await utils::y_wait(store, pause);
     self->render->sprites.front().hidden = false;
-    utils::animation_start(self, "spawn", std::nullopt, store->tick_ts, utils::Loop(false), 1, true);
+    utils::animation_start(self, "spawn", std::nullopt, store->tick_ts, utils::Loop(false), 1,
+                           true);
     broken = co_await utils::y_wait(store, 4.0 / FPS);
     (void)broken;
     if (EntityPtr e = entity_db.create_entity(sp.entity)) {
@@ -369,7 +374,8 @@ void register_alien_mother() {
   family_scripts::add("alien_spit_aura",
                       {.insert = &alien_spit_aura::insert, .update = &aura_apply_mod::update});
   family_scripts::add("alien_spit_aura_bubbles", {.update = &alien_spit_aura_bubbles::update});
-  family_scripts::add("mod_alien_spit", {.insert = &mod_alien_spit::insert, .update = &mod_dps::update});
+  family_scripts::add("mod_alien_spit",
+                      {.insert = &mod_alien_spit::insert, .update = &mod_dps::update});
   family_scripts::add("alien_breeder_spawner", {.update = &alien_breeder_spawner::update});
   family_scripts::add("mod_alien_screech",
                       {.insert = &mod_alien_screech::insert, .remove = &mod_alien_screech::remove});

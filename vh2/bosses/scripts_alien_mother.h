@@ -17,9 +17,9 @@
 // The boss's own settings: the paths an egg's reaper may enter, and the clutch sites, each a
 // path (`site_paths`) and three points, one per sub-path (`site_points`, three a site, in
 // order). "alien_mother" by name.
-#define ALIEN_MOTHER_FIELDS(F)            \
-  F(std::vector<int>, egg_pis, 2, 3)      \
-  F(std::vector<int>, site_paths)         \
+#define ALIEN_MOTHER_FIELDS(F)       \
+  F(std::vector<int>, egg_pis, 2, 3) \
+  F(std::vector<int>, site_paths)    \
   F(std::vector<Point>, site_points)
 struct AlienMother {
   ALIEN_MOTHER_FIELDS(VH_MEMBER)
@@ -27,10 +27,10 @@ struct AlienMother {
 };
 
 // The screech's factors on its enemy, and the pool's bubbles' duration. "alien_power" by name.
-#define ALIEN_POWER_FIELDS(F)         \
-  F(double, speed_factor, 1)          \
-  F(double, damage_factor, 1)         \
-  F(double, duration, 0)              \
+#define ALIEN_POWER_FIELDS(F) \
+  F(double, speed_factor, 1)  \
+  F(double, damage_factor, 1) \
+  F(double, duration, 0)      \
   F(std::vector<Point>, random_offsets)
 struct AlienPower {
   ALIEN_POWER_FIELDS(VH_MEMBER)

@@ -48,8 +48,9 @@ constexpr uint32_t kInvisibleBans = F_RANGED | F_SKELETON | F_POLYMORPH | F_TWIS
 constexpr double kInvisibleAlpha = 70;
 constexpr const char* kInvisibilityHold = "xerxes_invisibility";
 
-zcore::Logger& log() { return game_scripts::logger(); }
-
+zcore::Logger& log() {
+  return game_scripts::logger();
+}
 
 Point margins_of(const EndlessBoss& b, int power) {
   if (power < 1 || power > static_cast<int>(b.path_margins.size())) return Point{0, 0};
@@ -84,8 +85,8 @@ zcore::Co<void> y_taunt(Store* store, Entity* self, std::string set_name,
   const int idx = index.value_or(zcore::random(set.start_idx, set.end_idx));
   const double duration = t.duration;
   t.ts = store->tick_ts;
-  t.next_ts = store->tick_ts + zcore::random(static_cast<int>(t.delay_min),
-                                             static_cast<int>(t.delay_max));
+  t.next_ts =
+      store->tick_ts + zcore::random(static_cast<int>(t.delay_min), static_cast<int>(t.delay_max));
   EntityPtr box = entity_db.create_entity(t.decal_name.value_or("decal_xerxes_shoutbox"));
   if (box) {
     const std::string key = zcore::try_format_values(set.format.value_or(""), {zcore::Value(idx)})
@@ -129,8 +130,8 @@ zcore::Co<bool> cast_teleport(Store* store, Entity* self, int level, zcore::Valu
         tp["duration"].number_or(0) + level * tp["durationIncrement"].number_or(0);
     field->aura->radius = tp["range"].number_or(0) / 2;
     XerxesPower& p = field->ensure<XerxesPower>();
-    p.targets_count = static_cast<int>(
-        std::floor(tp["maxTeleports"].number_or(0) + level * tp["maxTeleportsIncrement"].number_or(0)));
+    p.targets_count = static_cast<int>(std::floor(
+        tp["maxTeleports"].number_or(0) + level * tp["maxTeleportsIncrement"].number_or(0)));
     p.min_jump = tp["minNodesToTeleport"].int_or(0);
     p.max_jump = tp["maxNodesToTeleport"].int_or(0);
     const int pi = chosen->nav_path->pi;
@@ -224,7 +225,8 @@ zcore::Co<bool> cast_invisibility(Store* store, Entity* self, int level, zcore::
     }
   }
   start_cast(store, self, b);
-  script_utils::insert_sprite(store, a->hit_fx.value_or("fx_xerxes_invisibility"), utils::pos_of(centre));
+  script_utils::insert_sprite(store, a->hit_fx.value_or("fx_xerxes_invisibility"),
+                              utils::pos_of(centre));
   if (a->sound) sound_db.queue(*a->sound);
   const int before_end = iv["reapearBeforeEndNodes"].int_or(0);
   int hidden = 0;
@@ -437,9 +439,8 @@ void register_xerxes() {
   family_scripts::add("eb_xerxes", {.update = &eb_xerxes::update});
   family_scripts::add("xerxes_teleport_aura", {.update = &xerxes_teleport_aura::update});
   family_scripts::add("xerxes_obelisk", {.update = &xerxes_obelisk::update});
-  family_scripts::add("mod_xerxes_invisibility",
-                      {.insert = &mod_xerxes_invisibility::insert,
-                       .remove = &mod_xerxes_invisibility::remove});
+  family_scripts::add("mod_xerxes_invisibility", {.insert = &mod_xerxes_invisibility::insert,
+                                                  .remove = &mod_xerxes_invisibility::remove});
 }
 
 }  // namespace game_scripts

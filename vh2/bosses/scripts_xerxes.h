@@ -18,11 +18,11 @@
 // random whole number of nodes between x and y), the count group the obelisks share with the
 // mummy wizards' sarcophagi and its bound, and the templates never made invisible.
 // "xerxes_boss" by name.
-#define XERXES_BOSS_FIELDS(F)                                  \
-  F(Point, teleport_node_offset, 10, 20)                       \
-  F(std::string, count_group_name, "munra_sarcophagus")        \
-  F(std::string, count_group_type, "concurrent")               \
-  F(int, count_group_max, 35)                                  \
+#define XERXES_BOSS_FIELDS(F)                           \
+  F(Point, teleport_node_offset, 10, 20)                \
+  F(std::string, count_group_name, "munra_sarcophagus") \
+  F(std::string, count_group_type, "concurrent")        \
+  F(int, count_group_max, 35)                           \
   F(std::vector<std::string>, excluded_templates, "enemy_tremor")
 struct XerxesBoss {
   XERXES_BOSS_FIELDS(VH_MEMBER)
@@ -31,13 +31,13 @@ struct XerxesBoss {
 
 // What the boss hands a power it creates: the field's target count and jump bounds, the
 // obelisk's duration, spawn interval bounds and node range. "xerxes_power" by name.
-#define XERXES_POWER_FIELDS(F)        \
-  F(int, targets_count, 0)            \
-  F(int, min_jump, 0)                 \
-  F(int, max_jump, 0)                 \
-  F(double, duration, 0)              \
-  F(double, cycle_time_min, 1)        \
-  F(double, cycle_time_max, 1)        \
+#define XERXES_POWER_FIELDS(F) \
+  F(int, targets_count, 0)     \
+  F(int, min_jump, 0)          \
+  F(int, max_jump, 0)          \
+  F(double, duration, 0)       \
+  F(double, cycle_time_min, 1) \
+  F(double, cycle_time_max, 1) \
   F(int, node_range, 0)
 struct XerxesPower {
   XERXES_POWER_FIELDS(VH_MEMBER)

@@ -32,7 +32,8 @@ double actual_duration_less_fade(const Entity* self, const Store* store) {
 void register_alien_mother(File& f) {
   vh2_scripts::register_alien_mother_components(f.E);
 
-  auto boss = f.t("eb_alien", "decal_scripted", {"attacks", "endless_boss", "alien_mother", "set_piece"});
+  auto boss =
+      f.t("eb_alien", "decal_scripted", {"attacks", "endless_boss", "alien_mother", "set_piece"});
   {
     Sprite& shadow = still(boss, "theBroodmother_shadow");
     shadow.z = Z_OBJECTS_COVERS;
@@ -111,11 +112,13 @@ void register_alien_mother(File& f) {
     grow.keys = {key(0, vv(0.4)), key(fts(16), vv(1))};
     TweenProp& fade = f.add_prop(pool);
     fade.name = "alpha";
-    fade.keys = {key(0, 255),
-                 key_at(ExprFn::bind("this.actual_duration-0.6", &actual_duration_less_fade), 0, 255),
-                 key_at(ExprFn::bind("this.actual_duration", &actual_duration), 0.6, 0)};
+    fade.keys = {
+        key(0, 255),
+        key_at(ExprFn::bind("this.actual_duration-0.6", &actual_duration_less_fade), 0, 255),
+        key_at(ExprFn::bind("this.actual_duration", &actual_duration), 0.6, 0)};
   }
-  templates::bind(*pool->main_script, "scripts.alien_spit_aura", templates::INSERT | templates::UPDATE);
+  templates::bind(*pool->main_script, "scripts.alien_spit_aura",
+                  templates::INSERT | templates::UPDATE);
 
   auto bubbles = f.t("alien_spit_aura_bubbles", {}, {"pos", "main_script", "alien_power"});
   bubbles->get<AlienPower>()->random_offsets = {v(-14, -5), v(-14, 10), v(17, -5), v(17, 10)};
@@ -123,7 +126,8 @@ void register_alien_mother(File& f) {
 
   auto poison = f.t("mod_alien_spit", "mod_poison");
   poison->dps->kill = false;
-  templates::bind(*poison->main_script, "scripts.mod_alien_spit", templates::INSERT | templates::UPDATE);
+  templates::bind(*poison->main_script, "scripts.mod_alien_spit",
+                  templates::INSERT | templates::UPDATE);
 
   {
     Sprite& s = animation(f.t("fx_alien_spit_bubble", "fx"), "fx_alien_spit_bubble");

@@ -15,13 +15,13 @@ EntityPtr endless_shoutbox(templates::File& f, const char* name);
 
 struct EndlessMiniboss {
   const char* name;
-  double speed;       // times FPS, px/s
-  double reach;       // the melee slot's distance ahead, px
+  double speed;  // times FPS, px/s
+  double reach;  // the melee slot's distance ahead, px
   double damage_min, damage_max;
   int unit_size, health_bar;
   const char* i18n_key;
-  const char* portrait;        // on phones and tablets
-  const char* info_portrait;   // elsewhere
+  const char* portrait;       // on phones and tablets
+  const char* info_portrait;  // elsewhere
   const char* death_sound;
 };
 // 2500 hit points, armour 0, gold 250, lives cost 20, F_BOSS and F_MINIBOSS, never skeletonised,

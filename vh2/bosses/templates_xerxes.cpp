@@ -67,9 +67,9 @@ EntityPtr endless_shoutbox(File& f, const char* name) {
 }
 
 EntityPtr endless_miniboss(File& f, const EndlessMiniboss& m) {
-  auto e = enemy_parts::walker(
-      f, enemy_parts::Walker{m.name, 2500, m.speed, 250, m.name, m.portrait, std::nullopt,
-                             enemy_parts::MEDIUM});
+  auto e =
+      enemy_parts::walker(f, enemy_parts::Walker{m.name, 2500, m.speed, 250, m.name, m.portrait,
+                                                 std::nullopt, enemy_parts::MEDIUM});
   e->motion->max_speed = m.speed * FPS;
   e->health->armor = 0;
   e->enemy->lives_cost = 20;
@@ -103,7 +103,8 @@ EntityPtr endless_miniboss(File& f, const EndlessMiniboss& m) {
 void register_xerxes(File& f) {
   vh2_scripts::register_xerxes_components(f.E);
 
-  auto boss = f.t("eb_xerxes", "decal_scripted", {"attacks", "taunts", "endless_boss", "xerxes_boss", "set_piece"});
+  auto boss = f.t("eb_xerxes", "decal_scripted",
+                  {"attacks", "taunts", "endless_boss", "xerxes_boss", "set_piece"});
   prefixed(boss, "eb_xerxes", "idle");
   {
     EndlessBoss& b = *boss->get<EndlessBoss>();
@@ -174,7 +175,8 @@ void register_xerxes(File& f) {
   }
 
   // The obelisk: its stone, the ground it stands on and its glow; the boss fills its spawner.
-  auto obelisk = f.t("xerxes_obelisk", "decal_scripted", {"tween", "spawner", "sound_events", "xerxes_power"});
+  auto obelisk =
+      f.t("xerxes_obelisk", "decal_scripted", {"tween", "spawner", "sound_events", "xerxes_power"});
   prefixed(obelisk, "xerxes_obelisk", "start").loop = false;
   templates::still_at(f, obelisk, 2, "cementery_decal", v(0, 0)).z = Z_DECALS;
   {
@@ -215,10 +217,10 @@ void register_xerxes(File& f) {
   invisible->main_script->remove = ScriptInsertFn::named("scripts.mod_xerxes_invisibility.remove");
 
   // The stage's mini-boss: a jackal-headed giant whose blows strike every soldier about it.
-  auto anoobis = endless_miniboss(
-      f, {"enemy_anoobis", 0.6, 28, 30, 70, UNIT_SIZE_LARGE, HEALTH_BAR_SIZE_LARGE,
-          "ENEMY_ENDLESS_MINIBOSS_DESERT", "portraits_sc_0097", "info_portraits_endless_0001",
-          "DeathJuggernaut"});
+  auto anoobis =
+      endless_miniboss(f, {"enemy_anoobis", 0.6, 28, 30, 70, UNIT_SIZE_LARGE, HEALTH_BAR_SIZE_LARGE,
+                           "ENEMY_ENDLESS_MINIBOSS_DESERT", "portraits_sc_0097",
+                           "info_portraits_endless_0001", "DeathJuggernaut"});
   anoobis->unit->show_blood_pool = false;
   templates::melee_attack(anoobis).hit_time = fts(17);
   anoobis->sound_events->death_args = zcore::Value::map({{"delay", 0.5}});

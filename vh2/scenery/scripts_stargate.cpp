@@ -33,7 +33,9 @@ bool uses_gate(const Stargate& g, const WaveGroup& group) {
   return false;
 }
 
-Sprite& sprite_at(Entity* self, int idx) { return self->render->sprites[static_cast<size_t>(idx - 1)]; }
+Sprite& sprite_at(Entity* self, int idx) {
+  return self->render->sprites[static_cast<size_t>(idx - 1)];
+}
 
 // The enemies still on their way through the gate: on one of its paths, before its out node.
 std::vector<EntityPtr> on_their_way(const Store* store, const Stargate& g) {

@@ -17,9 +17,9 @@
 // open after the last enemy went through, and the flash shown where one leaves. "stargate" by
 // name; the fields also answer at the entity's root.
 using OutNodes = std::map<int, int>;  // path index -> out node
-#define STARGATE_FIELDS(F)                     \
-  F(OutNodes, out_nodes)                       \
-  F(double, shutdown_timeout, 5)               \
+#define STARGATE_FIELDS(F)       \
+  F(OutNodes, out_nodes)         \
+  F(double, shutdown_timeout, 5) \
   F(std::string, fx_out, "fx_stargate_out")
 struct Stargate {
   STARGATE_FIELDS(VH_MEMBER)

@@ -13,9 +13,9 @@
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/path_db.h"
-#include "all/sound_db.h"
 #include "all/script_utils.h"
 #include "all/script_utils_holds.h"
+#include "all/sound_db.h"
 #include "all/utils_unit.h"
 #include "all/wave_db.h"
 #include "constants.h"
@@ -48,8 +48,8 @@ class EndlessBosses : public scenery_test::SceneryTest,
     battle_test::load_paths(roads);
     for (int p = 1; p <= 12; ++p) path_db.set_defend_point_node(p, 110);
     wave_db.init();
-    std::optional<zcore::Value> t =
-        zcore::read_data_file(std::string(VH_SOURCE_DIR) + "/tests/data/levels/level83_waves_endless.tbl");
+    std::optional<zcore::Value> t = zcore::read_data_file(
+        std::string(VH_SOURCE_DIR) + "/tests/data/levels/level83_waves_endless.tbl");
     ASSERT_TRUE(t);
     ASSERT_TRUE(wave_db.load_value(*t, GAME_MODE_ENDLESS, "level83"));
   }
@@ -267,13 +267,19 @@ TEST(EndlessBossHolds, EachSpanGivesBackOnlyWhatItChanged) {
   };
   const std::vector<Case> cases = {
       {"invisibility ending during a teleport",
-       {{true, "invisible", invisible}, {true, "teleport", F_ALL}, {false, "invisible", F_ALL},
+       {{true, "invisible", invisible},
+        {true, "teleport", F_ALL},
+        {false, "invisible", F_ALL},
         {false, "teleport", own}}},
       {"teleport ending during an invisibility",
-       {{true, "teleport", F_ALL}, {true, "invisible", F_ALL}, {false, "teleport", invisible},
+       {{true, "teleport", F_ALL},
+        {true, "invisible", F_ALL},
+        {false, "teleport", invisible},
         {false, "invisible", own}}},
       {"a second hold beside the invisibility adds its bans",
-       {{true, "invisible", invisible}, {true, "rally", invisible | F_MOD}, {false, "invisible", own | F_MOD},
+       {{true, "invisible", invisible},
+        {true, "rally", invisible | F_MOD},
+        {false, "invisible", own | F_MOD},
         {false, "rally", own}}},
   };
   for (const Case& c : cases) {
@@ -286,9 +292,12 @@ TEST(EndlessBossHolds, EachSpanGivesBackOnlyWhatItChanged) {
       } else if (std::string(s.who) == "invisible") {
         script_utils::hold_push_replacing(&e, s.who, invisible);
       } else {
-        script_utils::hold_push(&e, s.who, script_utils::Shield{.bans = s.who == std::string("teleport") ? F_ALL : F_MOD});
+        script_utils::hold_push(
+            &e, s.who,
+            script_utils::Shield{.bans = s.who == std::string("teleport") ? F_ALL : F_MOD});
       }
-      EXPECT_EQ(e.vis->bans, s.bans_after) << c.what << ": after " << (s.push ? "push " : "pop ") << s.who;
+      EXPECT_EQ(e.vis->bans, s.bans_after)
+          << c.what << ": after " << (s.push ? "push " : "pop ") << s.who;
     }
   }
 }
@@ -469,7 +478,8 @@ TEST_P(EndlessBosses, TheSpitPrefersTheMainHeroAndLeavesAPoolThatNeverKillsNorHu
   drive(*b, scripts::eb_alien::cast(b->store.get(), mother.get(), 1, 2, cfg.powers_config,
                                     cfg.powers_config_dif));
   bool hero_aimed = false;
-  for (const EntityPtr& s : all_of(*b, "alien_spit")) hero_aimed |= s->bullet->target_id == hero->id;
+  for (const EntityPtr& s : all_of(*b, "alien_spit"))
+    hero_aimed |= s->bullet->target_id == hero->id;
   EXPECT_TRUE(hero_aimed);
 
   // The poison: 4 a tick, never below 1; the enemy in the pool is spared.
