@@ -1750,6 +1750,15 @@ void digit(Image& img, int number) {
 // ---- effects and projectiles ----------------------------------------------------------------
 
 Rgba fx_colour(const std::string& n) {
+  // The endless stages' powers, each told apart by its colour: the stargate and teleport fields
+  // cyan, the obelisk's glow gold, the invisibility clouds pale lilac, the alien mother's acid
+  // green, her screech magenta, her clutch's eggs bone white.
+  if (has(n, "stargate") || has(n, "xerxes_teleport")) return rgb(70, 215, 235);
+  if (has(n, "xerxes_obelisk")) return rgb(240, 196, 70);
+  if (has(n, "xerxes_invisibility")) return rgb(205, 190, 240);
+  if (has(n, "alien_spit")) return rgb(150, 230, 40);
+  if (has(n, "alien_screech")) return rgb(230, 80, 200);
+  if (has(n, "alien_breeder")) return rgb(225, 215, 170);
   if (has(n, "poison") || has(n, "green") || has(n, "heal")) return rgb(110, 220, 70);
   if (has(n, "freeze") || has(n, "ice") || has(n, "water") || has(n, "splash") || has(n, "waves"))
     return rgb(150, 210, 255);
