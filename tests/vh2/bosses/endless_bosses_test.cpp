@@ -463,11 +463,11 @@ TEST_P(EndlessBosses, TheSpitPrefersTheMainHeroAndLeavesAPoolThatNeverKillsNorHu
   b->store->wave_group_number = 12;
   EntityPtr mother = still_boss(*b, "eb_alien");
   EntityPtr soldier = at(*b, "soldier_militia", v(300, 200));
-  EntityPtr hero = at(*b, "hero_alric", v(950, 200));
+  EntityPtr hero = at(*b, "hero_alric", v(1150, 200));
   b->ticks(1);
   b->store->main_hero = hero;
   const EndlessBossConfig cfg = *wave_db.get_endless_boss_config(12);
-  // Right of spitMaxX (900) the hero is passed over.
+  // Right of spitMaxX (1100) the hero is passed over.
   drive(*b, scripts::eb_alien::cast(b->store.get(), mother.get(), 1, 2, cfg.powers_config,
                                     cfg.powers_config_dif));
   std::vector<EntityPtr> spits = all_of(*b, "alien_spit");
