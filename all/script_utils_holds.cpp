@@ -4,6 +4,7 @@
 #include "all/components/all.h"
 #include "all/components/unit_holds.h"
 #include "all/script_utils.h"
+#include "all/script_utils_holds.h"
 
 namespace script_utils {
 
@@ -11,11 +12,18 @@ namespace {
 
 // The unit's effective values: its own joined with every hold's.
 void apply(Entity* e, const UnitHolds& h) {
-  uint32_t bans = h.own_bans;
+  uint32_t replaced = 0;
+  bool any_replaces = false;
+  for (const auto& [source, hold] : h.holds) {
+    if (!hold.replaces_own) continue;
+    replaced |= hold.bans;
+    any_replaces = true;
+  }
+  uint32_t bans = any_replaces ? replaced : h.own_bans;
   uint32_t immune_to = h.own_immune_to;
   bool ignore = h.own_ignore_damage;
   for (const auto& [source, hold] : h.holds) {
-    bans |= hold.bans;
+    if (!hold.replaces_own) bans |= hold.bans;
     immune_to |= hold.immune_to;
     ignore = ignore || hold.ignore_damage;
   }
@@ -43,6 +51,15 @@ void hold_push(Entity* e, std::string_view source, Shield shield) {
   hold.bans = shield.bans;
   hold.immune_to = shield.immune_to;
   hold.ignore_damage = shield.ignore_damage;
+  hold.replaces_own = false;
+  apply(e, *h);
+}
+
+void hold_push_replacing(Entity* e, std::string_view source, uint32_t bans) {
+  hold_push(e, source, Shield{.bans = bans});
+  UnitHolds* h = e ? e->get<UnitHolds>() : nullptr;
+  if (!h) return;
+  h->holds[std::string(source)].replaces_own = true;
   apply(e, *h);
 }
 

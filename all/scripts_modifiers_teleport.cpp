@@ -1,4 +1,6 @@
 // Modifiers that move or replace an enemy: the teleport along its path and the polymorph.
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -44,13 +46,17 @@ namespace mod_teleport {
 
 namespace {
 
+// The teleport's span is a hold of its own on the target, so whatever else changed the target's
+// bans meanwhile (an invisibility that began or ended during the jump) stays as it is.
+std::string hold_name(const Entity* self) {
+  return fmt::sprintf("teleport %d", self->id);
+}
+
 void give_bans_back(Entity* self, Store* store, const char* what) {
   EntityPtr t = target_of(store, self);
   if (!t) return;
   log().debug("%s (%s) %s", self->template_name, self->id, what);
-  ModState* st = self->get<ModState>();
-  if (st && st->prev_bans && t->vis) t->vis->bans = *st->prev_bans;
-  if (st) st->prev_bans.reset();
+  script_utils::hold_pop(t.get(), hold_name(self));
 }
 
 // The node offset for this target: random between the bounds when both are set, else the
@@ -102,8 +108,7 @@ void queue(Entity* self, Store* store, bool insertion) {
   if (!t) return;
   log().debug("%s (%s) queue/insertion", self->template_name, self->id);
   if (t->vis && passes_vis(*t, *self)) {
-    state_of(self).prev_bans = t->vis->bans;
-    t->vis->bans = F_ALL;
+    script_utils::hold_push(t.get(), hold_name(self), script_utils::Shield{.bans = F_ALL});
   }
 }
 
@@ -114,14 +119,16 @@ void dequeue(Entity* self, Store* store, bool insertion) {
 bool insert(Entity* self, Store* store, MainScript*) {
   EntityPtr t = target_of(store, self);
   const TeleportMod* tm = self->get<TeleportMod>();
-  const ModState* st = self->get<ModState>();
-  if (!t || !t->health || is_dead(t) || !tm || !st || !st->prev_bans) return false;
+  if (!t || !t->health || is_dead(t) || !tm || !script_utils::is_held(t.get(), hold_name(self))) {
+    return false;
+  }
   if (tm->max_times_applied && t->enemy) {
     auto it = t->enemy->counts.find("mod_teleport");
     if (it != t->enemy->counts.end() && it->second >= *tm->max_times_applied) return false;
   }
   if (tm->jump_connection && !(t->nav_path && path_db.get_next_pi(t->nav_path->pi))) return false;
-  t->health->ignore_damage = true;
+  script_utils::hold_push(t.get(), hold_name(self),
+                          script_utils::Shield{.bans = F_ALL, .ignore_damage = true});
   script_utils::stun_inc(t.get());
   return true;
 }
@@ -168,7 +175,7 @@ bool remove(Entity* self, Store* store, MainScript*) {
   if (!t) return true;
   // Removed from outside while the target was away: it comes back where it is.
   give_back(store, self, t.get());
-  if (t->health) t->health->ignore_damage = false;
+  script_utils::hold_pop(t.get(), hold_name(self));
   script_utils::stun_dec(t.get());
   return true;
 }

@@ -54,6 +54,9 @@ void register_all() {
   register_stage_towers();
   register_leviathan();
   register_frankenstein();
+  register_stargate();
+  register_xerxes();
+  register_alien_mother();
 }
 
 zcore::Logger& logger() {

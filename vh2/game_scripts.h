@@ -78,6 +78,9 @@ void register_black_dragon();
 void register_stage_towers();
 void register_leviathan();
 void register_frankenstein();
+void register_stargate();
+void register_xerxes();
+void register_alien_mother();
 
 // The logger of the game's scripts ("game_scripts").
 zcore::Logger& logger();

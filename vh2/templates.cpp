@@ -29,6 +29,9 @@ void register_all(EntityDb& E) {
   register_black_dragon(f);
   register_leviathan(f);
   register_frankenstein(f);
+  register_endless_props(f);
+  register_xerxes(f);
+  register_alien_mother(f);
 }
 
 }  // namespace vh2_templates

@@ -50,6 +50,9 @@ void register_mercenaries(templates::File& f);     // the camps' soldiers, the p
 void register_black_dragon(templates::File& f);    // the underground stage's dragon and its gold
 void register_leviathan(templates::File& f);       // the sea's last boss and its tentacles
 void register_frankenstein(templates::File& f);    // the mad doctor's tower, its ray and creature
+void register_endless_props(templates::File& f);   // the endless stages' stargate, miners, braziers, flames
+void register_xerxes(templates::File& f);          // the first endless stage's boss, powers, mini-boss
+void register_alien_mother(templates::File& f);    // the second endless stage's boss, powers, mini-boss
 
 // The name of tower portrait `n` in the portraits catalogue of this build's screen size.
 std::string tower_portrait(int n);

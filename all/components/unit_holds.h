@@ -3,8 +3,10 @@
 // hold of its own and pops only that one, so spans that overlap never put back a value saved
 // inside another. While any hold is on, the unit's own bans, immunity and ignore flag are those
 // it had at the first push; the effective ones are those joined with every hold's. The
-// component goes when the last hold is popped. A component of the entity's set:
-// e.get<UnitHolds>(); script_utils::hold_push and hold_pop keep it.
+// component goes when the last hold is popped. A hold that `replaces_own` (an invisibility)
+// stands in for the own bans for its span instead of adding to them. A component of the
+// entity's set: e.get<UnitHolds>(); script_utils::hold_push, hold_push_replacing and hold_pop
+// keep it.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +15,11 @@
 
 #include "all/components/types.h"
 
-#define UNIT_HOLD_FIELDS(F) \
-  F(uint32_t, bans, 0)      \
-  F(uint32_t, immune_to, 0) \
-  F(bool, ignore_damage, false)
+#define UNIT_HOLD_FIELDS(F)     \
+  F(uint32_t, bans, 0)          \
+  F(uint32_t, immune_to, 0)     \
+  F(bool, ignore_damage, false) \
+  F(bool, replaces_own, false)
 struct UnitHold {
   UNIT_HOLD_FIELDS(VH_MEMBER)
   VH_REFLECTED(UnitHold)

@@ -288,6 +288,12 @@ const OwnEnemy kOwnEnemies[] = {
     {"eb_dracula", "humanoid", rgb(24, 18, 28), rgb(236, 232, 240), 90, 57, 57},
     {"decal_taunting_dracula", "humanoid", rgb(96, 30, 120), rgb(236, 232, 240), 0, 0, 0},
     {"soldier_frankie", "humanoid", rgb(48, 44, 56), rgb(120, 170, 100), 93, 0, 0},
+    // The endless stages: the jackal-headed giant in black and gold, the reaper lord in acid
+    // green, Xerxes robed in royal purple with his staff, the alien mother in dark olive.
+    {"enemy_anoobis", "humanoid", rgb(34, 32, 44), rgb(214, 172, 60), 97, 0, 0},
+    {"enemy_reaper_lord", "beast", rgb(66, 128, 36), rgb(186, 236, 110), 98, 0, 0},
+    {"eb_xerxes", "humanoid", rgb(104, 36, 140), rgb(232, 196, 120), 0, 0, 0, true},
+    {"eb_alien_l", "beast", rgb(62, 74, 40), rgb(150, 178, 80), 0, 0, 0},
 };
 
 const OwnEnemy* own_enemy(const std::string& family) {
@@ -2065,6 +2071,15 @@ void digit(Image& img, int number) {
 // ---- effects and projectiles ----------------------------------------------------------------
 
 Rgba fx_colour(const std::string& n) {
+  // The endless stages' powers, each told apart by its colour: the stargate and teleport fields
+  // cyan, the obelisk's glow gold, the invisibility clouds pale lilac, the alien mother's acid
+  // green, her screech magenta, her clutch's eggs bone white.
+  if (has(n, "stargate") || has(n, "xerxes_teleport")) return rgb(70, 215, 235);
+  if (has(n, "xerxes_obelisk")) return rgb(240, 196, 70);
+  if (has(n, "xerxes_invisibility")) return rgb(205, 190, 240);
+  if (has(n, "alien_spit")) return rgb(150, 230, 40);
+  if (has(n, "alien_screech")) return rgb(230, 80, 200);
+  if (has(n, "alien_breeder")) return rgb(225, 215, 170);
   if (has(n, "poison") || has(n, "green") || has(n, "heal")) return rgb(110, 220, 70);
   if (has(n, "freeze") || has(n, "ice") || has(n, "water") || has(n, "splash") || has(n, "waves"))
     return rgb(150, 210, 255);
