@@ -1,6 +1,7 @@
 #include "all/i18n.h"
 
 #include <algorithm>
+#include <set>
 
 #include "globals.h"
 #include "lib/zcore/data_reader.h"
@@ -18,6 +19,9 @@ zcore::Logger& log() {
 
 struct State {
   std::map<std::string, zcore::Value, std::less<>> msgs;
+  // Locales whose table could not be read: an empty table stands in (the keys show) and the
+  // next load reads the file again, which may be there by then (the game's files mounted).
+  std::set<std::string, std::less<>> unread;
   std::string current = std::string(default_locale);
 };
 
@@ -77,18 +81,25 @@ std::string table_path(std::string_view locale) {
 
 void load_locale(const std::string& locale) {
   State& s = st();
-  if (!s.msgs.count(locale)) {
+  if (!s.msgs.count(locale) || s.unread.count(locale)) {
     zcore::Value table = zcore::Value::table();
+    bool read = false;
     std::string path = table_path(locale);
     if (path.empty()) {
       log().error("no translation table strings.%s", locale);
     } else if (auto t = read_table(path)) {
-      if (t->is_table())
+      if (t->is_table()) {
         table = *t;
-      else
+        read = true;
+      } else {
         log().error("translation table %s is not a table", path);
+      }
     }
     s.msgs[locale] = table;
+    if (read)
+      s.unread.erase(locale);
+    else
+      s.unread.insert(locale);
   }
   s.current = locale;
 }
@@ -131,6 +142,7 @@ std::optional<std::string> find_fallback_locale(std::string_view lang, std::stri
 
 void reset() {
   st().msgs.clear();
+  st().unread.clear();
   st().current = std::string(default_locale);
 }
 

@@ -53,6 +53,20 @@ TEST_F(I18nTest, AMissingTableLeavesTheKeysShowing) {
   EXPECT_EQ(i18n::_("GAME_TITLE_VH2"), "GAME_TITLE_VH2");
 }
 
+// A table that could not be read (the game's files not mounted yet) is read when it is asked for
+// again, not left empty for the rest of the run.
+TEST_F(I18nTest, ATableThatCouldNotBeReadIsReadOnTheNextLoad) {
+  {
+    test_log::ExpectErrors expected({"i18n.ERROR"});
+    platform::fs::unmount(VH_SOURCE_DIR);
+    i18n::load_locale("en");
+    EXPECT_EQ(i18n::_("GAME_TITLE_VH2"), "GAME_TITLE_VH2");
+  }
+  platform::fs::mount(VH_SOURCE_DIR, "/");
+  i18n::load_locale("en");
+  EXPECT_NE(i18n::_("GAME_TITLE_VH2"), "GAME_TITLE_VH2");
+}
+
 TEST_F(I18nTest, FallbackLocaleMatching) {
   struct Case {
     const char* lang;
