@@ -6,6 +6,7 @@
 #include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/commerce/platform_services_hwpms.h"
 #include "all/commerce/platform_services_iap_premium.h"
 #include "all/commerce/platform_services_ondal.h"
 #include "all/pending_content.h"
@@ -96,6 +97,7 @@ Provider* providers(const std::string& src) {
   if (src == "platform_services_news_qn_https") return &news_qn();
   // The providers of the family's other platforms (started by development features files here).
   if (src == "platform_services_gamecenter") return &gamecenter();
+  if (src == "platform_services_hwpms") return &hwpms();
   if (src == "platform_services_iap_premium") return &iap_premium();
   if (src == "platform_services_icloud") return &icloud();
   if (src == "platform_services_news_qn") return &news_qn_workers();
