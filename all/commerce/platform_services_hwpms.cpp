@@ -74,6 +74,13 @@ void Hwpms::shutdown(const std::string& kind) {
   Gpiab::shutdown(kind);
 }
 
+std::vector<std::string> Hwpms::get_offers() {
+  std::vector<std::string> out;
+  for (std::string& id : Gpiab::get_offers())
+    if (products_cache().count(id)) out.push_back(std::move(id));
+  return out;
+}
+
 void Hwpms::show_game_assistant() {
   lg().debug("showing the game assistant");
   jni_android::show_game_assistant(ID);

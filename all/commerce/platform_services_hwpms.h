@@ -44,6 +44,8 @@ class Hwpms final : public Gpiab {
   void late_update(double) override {}
 
   std::optional<int> sync_purchase_history() override { return std::nullopt; }
+  // The offers of "offers_hwpms" that a product sync has priced, in list order.
+  std::vector<std::string> get_offers() override;
   bool is_premium() const override { return false; }
   bool is_premium_valid() const override { return sync_times_.purchases.done(); }
 

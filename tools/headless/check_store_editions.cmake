@@ -4,11 +4,18 @@
 #   reports the pass owned; `iap restore` answers; no advert service runs; no ERROR line.
 # - ONDAL (the publisher SDK's video adverts as "ads"): on this build's platform the module's
 #   lookup says it has no bridge version (that one ERROR line) and no "ads" service runs.
-#   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -P this file
+# - HWPMS (the second phone store as "iap", over the device file HWPMS_DEVICE, a prepared slot
+#   with stage 01 won, 1440 x 720): the main menu's start and slot 1's card, the map, flag 1
+#   and its panel's start, the pause panel opened and closed by the back key: the store's game
+#   assistant shows on the save slots and the map, hides in the battle, shows with the pause
+#   panel and hides with it; the console's `activity` counts the calls. No ERROR line.
+#   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -DHWPMS=FILE
+#         -DHWPMS_DEVICE=FILE -P this file
 set(problems "")
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save)
+file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
 write_consented_global(${OUT}/premium_save/global.tbl)
 write_consented_global(${OUT}/ondal_save/global.tbl)
 
@@ -34,6 +41,26 @@ run_game(ondal
 if(RUN_GAME_LOG MATCHES "Service ads \\(")
   list(APPEND problems "ondal: an advert service started on this build's platform")
 endif()
+
+set(RUN_GAME_ALLOW "")
+write_consented_global(${OUT}/hwpms_save/global.tbl)
+write_prepared_slot(${OUT}/hwpms_save/slot_1.tbl 1 3 0)
+set(ENV{VH_DEVICE_CONFIG} "${HWPMS_DEVICE}")
+set(ENV{VH_DEVICE_SCREEN} "1440x720")
+map_geometry(1440 720)
+math(EXPR centre "${MAP_SW} / 2")
+map_px(start ${centre} 192)
+map_px(card ${centre} 72)
+set(shown "hwpms: game assistant shown")
+set(hidden "hwpms: game assistant hidden")
+run_game(hwpms
+         "Service iap \\(src=platform_services_hwpms\\) initialized.*slots shown.*${shown}.*map shown.*${shown}.*game shown.*${hidden}.*${shown}.*${hidden}.*console activity: [^\n]*activity hwpms \\(61\\) game assistant: hidden, shown [3-9], hidden 2"
+         --save ${OUT}/hwpms_save --frames 900
+         --after map --key 30:escape
+         --after slots --tap 35:${start} --tap 65:${card}
+         --after map --tap 100:135,502 --tap 120:1156,616
+         --after game --key 100:escape --key 160:escape --console 220:activity --end 240
+         -- -features ${HWPMS} -screen map -log_level 3)
 
 if(problems)
   list(JOIN problems "\n  " text)
