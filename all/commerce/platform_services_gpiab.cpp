@@ -210,7 +210,7 @@ bool Gpiab::owned(const std::string& id) const {
   return it != purchases_cache_.end() && it->second;
 }
 
-std::optional<int> Gpiab::sync_products() {
+std::string Gpiab::catalogue_skus(char sep) {
   build_sku_index();
   std::string skus;
   for (const std::string& id : product_ids()) {
@@ -219,8 +219,31 @@ std::optional<int> Gpiab::sync_products() {
       lg().error("product %s not defined in remote_config", id);
       continue;
     }
-    if (std::optional<std::string> sku = sku_of(record)) skus += (skus.empty() ? "" : ",") + *sku;
+    if (std::optional<std::string> sku = sku_of(record))
+      skus += (skus.empty() ? std::string() : std::string(1, sep)) + *sku;
   }
+  return skus;
+}
+
+void Gpiab::take_products(int status, const std::optional<std::string>& text) {
+  if (status == REQ_OK) {
+    for (auto& [id, data] : parse_product_lines(text, sku_index_)) {
+      if (!services::remote_config().v("product_" + id).is_table()) {
+        lg().error("iap product %s not found in remote config", id);
+        continue;
+      }
+      products_cache_[id] = data;
+    }
+    sync_times_.products = {SyncStamp::State::done, now()};
+  } else {
+    // The prices of the last successful sync stay.
+    sync_times_.products.state = SyncStamp::State::failed;
+  }
+  signals::emit(SGN_PS_SYNC_PRODUCTS_FINISHED, IAP, status == REQ_OK);
+}
+
+std::optional<int> Gpiab::sync_products() {
+  const std::string skus = catalogue_skus(',');
   const int rid = jni_android::create_request_sync_products(SRV_ID, skus);
   if (rid < 0) {
     lg().error("error creating request to sync products");
@@ -229,21 +252,8 @@ std::optional<int> Gpiab::sync_products() {
   if (!prq_) prq_ = new_prq();
   prq_->add(rid, "sync_products", [this](int status, RequestItem& item) {
     if (!prq_ || !prq_->contains(item.id)) return;
-    if (status == REQ_OK) {
-      for (auto& [id, data] :
-           parse_product_lines(jni_android::get_cached_products(SRV_ID), sku_index_)) {
-        if (!services::remote_config().v("product_" + id).is_table()) {
-          lg().error("iap product %s not found in remote config", id);
-          continue;
-        }
-        products_cache_[id] = data;
-      }
-      sync_times_.products = {SyncStamp::State::done, now()};
-    } else {
-      // The prices of the last successful sync stay.
-      sync_times_.products.state = SyncStamp::State::failed;
-    }
-    signals::emit(SGN_PS_SYNC_PRODUCTS_FINISHED, IAP, status == REQ_OK);
+    take_products(status, status == REQ_OK ? jni_android::get_cached_products(SRV_ID)
+                                           : std::nullopt);
   });
   return rid;
 }
@@ -514,8 +524,7 @@ void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
 
 // ---- purchases
 
-std::optional<int> Gpiab::purchase_product(const std::string& id) {
-  purchase_in_progress_ = false;
+std::optional<Gpiab::Sale> Gpiab::sale_of(const std::string& id) {
   const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
     lg().error("could not initiate purchase of product %s. not found in remote_config", id);
@@ -526,11 +535,20 @@ std::optional<int> Gpiab::purchase_product(const std::string& id) {
     lg().error("missing sku for product: %s", id);
     return std::nullopt;
   }
-  const bool consumable = record["consumable"].truthy();
+  // Gems bought without a slot would be credited nowhere.
   if (grants_gems(record) && !slot_active()) {
     lg().error("could not initiate purchase of product %s: no active save slot for its gems", id);
     return std::nullopt;
   }
+  return Sale{*sku, record["consumable"].truthy()};
+}
+
+std::optional<int> Gpiab::purchase_product(const std::string& id) {
+  purchase_in_progress_ = false;
+  const std::optional<Sale> sale = sale_of(id);
+  if (!sale) return std::nullopt;
+  const std::string* sku = &sale->sku;
+  const bool consumable = sale->consumable;
   const int rid = jni_android::create_request_purchase_product(SRV_ID, *sku, consumable);
   if (rid < 0) {
     lg().error("error creating request to purchase iap %s consume:%s", *sku,

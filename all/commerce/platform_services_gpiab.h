@@ -166,6 +166,17 @@ class Gpiab : public IapStore {
   zcore::Logger* logger_ = nullptr;
 
   void build_sku_index();
+  // The catalogue's skus joined with `sep` (the index rebuilt first).
+  std::string catalogue_skus(char sep);
+  // A product sync's end: the store data of its text into the cache, the sync time, the signal.
+  void take_products(int status, const std::optional<std::string>& text);
+  // What a purchase of `id` asks for; nullopt (logged) without a record, an sku, or an active
+  // slot for its gems.
+  struct Sale {
+    std::string sku;
+    bool consumable = false;
+  };
+  std::optional<Sale> sale_of(const std::string& id);
   std::optional<std::string> sku_of(const zcore::Value& record) const;
   std::vector<std::string> product_ids() const;
   std::vector<std::string> rc_list(const std::string& key, const char* what);
