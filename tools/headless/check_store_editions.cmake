@@ -9,11 +9,14 @@
 #   and its panel's start, the pause panel opened and closed by the back key: the store's game
 #   assistant shows on the save slots and the map, hides in the battle, shows with the pause
 #   panel and hides with it; the console's `activity` counts the calls. No ERROR line.
+# - STOREKIT (the App Store's store as "iap" and its rating request as "rating", over the build
+#   tree's zstore stand-in in NATIVE): both start; the console's `iap` names the store and
+#   `iap restore` answers. No ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -DHWPMS=FILE
-#         -DHWPMS_DEVICE=FILE -P this file
+#         -DHWPMS_DEVICE=FILE -DSTOREKIT=FILE -DNATIVE=DIR -P this file
 set(problems "")
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save)
+file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save ${OUT}/storekit_save)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
 write_consented_global(${OUT}/premium_save/global.tbl)
@@ -43,6 +46,19 @@ if(RUN_GAME_LOG MATCHES "Service ads \\(")
 endif()
 
 set(RUN_GAME_ALLOW "")
+write_consented_global(${OUT}/storekit_save/global.tbl)
+set(ENV{VH_NATIVE_BIN} ${NATIVE})
+run_game(storekit
+         "Service iap \\(src=platform_services_storekit\\) initialized.*console iap: store Apple App Store.*console iap restore: ok"
+         --save ${OUT}/storekit_save --frames 300
+         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
+         --key 100:space --key 120:space
+         --after game --console "20:iap" --console "30:iap restore" --end 60
+         -- -features ${STOREKIT} -level 1 -log_level 3)
+if(NOT RUN_GAME_LOG MATCHES "Service rating \\(src=platform_services_appstore_rating\\) initialized")
+  list(APPEND problems "storekit: the rating service did not start")
+endif()
+
 write_consented_global(${OUT}/hwpms_save/global.tbl)
 write_prepared_slot(${OUT}/hwpms_save/slot_1.tbl 1 3 0)
 set(ENV{VH_DEVICE_CONFIG} "${HWPMS_DEVICE}")

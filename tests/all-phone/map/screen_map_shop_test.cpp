@@ -10,6 +10,7 @@
 #include "all-phone/jni_android.h"
 #include "all-phone/map/hero_roster.h"
 #include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/commerce/platform_services_iap_premium.h"
 #include "all/screens/gems_store_view.h"
@@ -30,6 +31,7 @@
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/services/registry_features.h"
+#include "tests/all/services/standin_support.h"
 #include "version.h"
 
 namespace {
@@ -269,6 +271,33 @@ TEST_F(MapShop, TheRatingPanelAsksBetweenItsStageAndTheNext) {
     open();
     EXPECT_EQ(shown("ask_for_rating_view"), c.shown) << c.levels;
   }
+}
+
+// A platform whose store has its own rating request: the map asks it (the App Store's rating
+// service over the zstore stand-in counts the requests) and shows no panel of its own.
+TEST_F(MapShop, AnotherPlatformAsksItsStoresRatingRequest) {
+  standin_test::NativeBin bin;
+  standin_test::control("zstore", "zstore_standin_control", "reset");
+  platform_services::set_run_platform("ios");
+  test_services::RegistryFeatures rating(
+      Value::map({{"rating", test_services::registry_entry("platform_services_appstore_rating")}}));
+  platform_services::appstore_rating().reset();
+  platform_services::registry().init(false);
+  started_ = true;
+  ASSERT_TRUE(platform_services::running_rating());
+  write_slot("{difficulty = 2, levels = {[1] = {}, [4] = {}}}");
+  open();
+  EXPECT_FALSE(shown("ask_for_rating_view"));
+  EXPECT_EQ(standin_test::control("zstore", "zstore_standin_control")["reviews"], "1");
+  close();
+  write_slot("{difficulty = 2, levels = {[1] = {}, [4] = {}, [5] = {}}}");
+  open();
+  EXPECT_EQ(standin_test::control("zstore", "zstore_standin_control")["reviews"], "1");
+  close();
+  platform_services::registry().shutdown();
+  started_ = false;
+  platform_services::appstore_rating().reset();
+  platform_services::set_run_platform(std::nullopt);
 }
 
 TEST_F(MapShop, YesNoAndCloseOfTheRatingPanel) {

@@ -12,6 +12,7 @@
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/commerce/platform_services_hwpms.h"
+#include "all/commerce/platform_services_storekit.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/remote_config.h"
@@ -70,8 +71,8 @@ class CommerceSignals {
 
 class CommerceTest : public storage_test::StorageTest {
  protected:
-  // The store under test: the phone's own ("gpiab") or the second one ("hwpms"); a fixture
-  // sets it in its constructor.
+  // The store under test: the phone's own ("gpiab"), the second one ("hwpms") or the App
+  // Store's ("storekit", over the zstore stand-in); a fixture sets it in its constructor.
   explicit CommerceTest(std::string suffix = "gpiab") : suffix_(std::move(suffix)) {}
 
   void SetUp() override {
@@ -83,6 +84,7 @@ class CommerceTest : public storage_test::StorageTest {
     rc.init();
     platform_services::gpiab().reset();
     platform_services::hwpms().reset();
+    platform_services::storekit().reset();
     platform_services::ads().reset();
     add_catalogue();
     storage.create_slot(1);
@@ -94,6 +96,7 @@ class CommerceTest : public storage_test::StorageTest {
     reg.shutdown();
     platform_services::gpiab().reset();
     platform_services::hwpms().reset();
+    platform_services::storekit().reset();
     platform_services::ads().reset();
     pb::desktop().set_clock(nullptr);
     pb::desktop().reset();
@@ -131,6 +134,7 @@ class CommerceTest : public storage_test::StorageTest {
   pb::StoreStandIn& store() { return pb::desktop().store(srvid()); }
   platform_services::Gpiab& iap() {
     if (second_store()) return platform_services::hwpms();
+    if (suffix_ == "storekit") return platform_services::storekit();
     return platform_services::gpiab();
   }
   platform_services::Ads& ads() { return platform_services::ads(); }
@@ -159,6 +163,7 @@ class CommerceTest : public storage_test::StorageTest {
       [](const std::string& src) -> platform_services::Provider* {
         if (src == "platform_services_gpiab") return &platform_services::gpiab();
         if (src == "platform_services_hwpms") return &platform_services::hwpms();
+        if (src == "platform_services_storekit") return &platform_services::storekit();
         if (src == "platform_services_ads") return &platform_services::ads();
         return nullptr;
       },
