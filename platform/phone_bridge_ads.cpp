@@ -45,8 +45,12 @@ AdvertStandIn::Network* AdvertStandIn::network(int srvid) {
 }
 
 void AdvertStandIn::configure(int srvid, const zcore::Value& advert) {
+  if (!advert.is_table()) return;
+  // The publisher SDK shows adverts of its own once the device gives it a supply.
+  if (Service* s = act_.service(srvid); s && s->name == "ondal_sdk" && !network(srvid))
+    networks_[srvid].preloads_itself = true;
   Network* n = network(srvid);
-  if (!n || !advert.is_table()) return;
+  if (!n) return;
   if (advert["preload_after"].is_number())
     n->preload_after = std::max(0.0, advert["preload_after"].as_number());
   if (advert["duration"].is_number()) n->duration = std::max(0.0, advert["duration"].as_number());
@@ -74,6 +78,7 @@ void AdvertStandIn::cache(int srvid, const std::string& type) {
 
 bool AdvertStandIn::has_video(int srvid, const std::string& type) {
   Network* n = network(srvid);
+  if (n && n->preloads_itself && n->ready_at == NEVER) cache(srvid, type);
   // A video scripted as ready (the cached value "video_ad.TYPE") is ready at once.
   if (Service* s = act_.service(srvid)) {
     auto it = s->values.find("video_ad." + type);
