@@ -27,13 +27,6 @@ class Hwpms : public CommerceTest {
     run(7);
     ASSERT_TRUE(iap().get_sync_status().purchases.done());
   }
-  // The bridge requests the store asked, by method, oldest first.
-  Lines asked() const {
-    Lines out;
-    for (const auto& [id, r] : pb::desktop().requests())
-      if (r.srvid == ps::Hwpms::ID) out.push_back(r.method);
-    return out;
-  }
   pb::DesktopActivity::Assistant assistant() const {
     return pb::desktop().assistant(ps::Hwpms::ID);
   }
@@ -94,7 +87,10 @@ TEST_F(Hwpms, ANonConsumableIsDeliveredAtItsPurchase) {
   run(4);
   EXPECT_TRUE(iap().get_product("hero_pirate")["owned"].truthy());
   EXPECT_EQ(sig.lines, (Lines{"finished true \"hero_pirate\""}));
-  EXPECT_EQ(asked(), (Lines{"createRequestPurchaseProduct"}));
+  // Nothing consumed or acknowledged: the purchase stays in the account as it was made.
+  ASSERT_EQ(store().account().size(), 1u);
+  EXPECT_FALSE(store().account()[0].ackd);
+  EXPECT_TRUE(store().settling().empty());
   EXPECT_FALSE(iap().purchase_in_progress());
   // The second store keeps no hero list of its own.
   EXPECT_TRUE(storage.load_global()["purchased_heroes"].is_nil());

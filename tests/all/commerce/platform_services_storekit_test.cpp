@@ -39,10 +39,11 @@ TEST(StorekitTexts, PoppedSkusAndAmounts) {
     EXPECT_EQ(ps::amount_text(r.micros), r.text) << r.micros;
 }
 
-// The App Store's store as "iap" over the zstore stand-in, a request taking 0.5 s.
+// The App Store's store as "iap" over the zstore stand-in, whose requests end by the time the
+// registry first asks (the stand-in counts on the program's game clock, which stands still here).
 class Storekit : public CommerceTest {
  protected:
-  Storekit() : CommerceTest("storekit") { zstore("reset"); }
+  Storekit() : CommerceTest("storekit") { zstore("reset;after=0"); }
   ps::Storekit& kit() { return ps::storekit(); }
   std::string global_heroes() {
     std::string out;
