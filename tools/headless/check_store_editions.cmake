@@ -5,10 +5,12 @@
 # - ONDAL (the publisher SDK's video adverts as "ads"): on this build's platform the module's
 #   lookup says it has no bridge version (that one ERROR line) and no "ads" service runs.
 # - HWPMS (the second phone store as "iap", over the device file HWPMS_DEVICE, a prepared slot
-#   with stage 01 won, 1440 x 720): the main menu's start and slot 1's card, the map, flag 1
-#   and its panel's start, the pause panel opened and closed by the back key: the store's game
-#   assistant shows on the save slots and the map, hides in the battle, shows with the pause
-#   panel and hides with it; the console's `activity` counts the calls. No ERROR line.
+#   with stage 01 won, 1440 x 720): from the map back to the main menu, its start and slot 1's
+#   card, the map, flag 1 and its panel's start, the stage's comic, the back key in the battle
+#   (its first page closed, the pause panel opened and closed): the store's game assistant
+#   shows on the save slots and the map, hides on the comic and in the battle, shows with the
+#   pause panel and hides with it; the console's `activity` counts 4 shows and 3 hides. No
+#   ERROR line.
 # - STOREKIT (the App Store's store as "iap" and its rating request as "rating", over the build
 #   tree's zstore stand-in in NATIVE): both start; the console's `iap` names the store and
 #   `iap restore` answers. No ERROR line.
@@ -70,12 +72,15 @@ map_px(card ${centre} 72)
 set(shown "hwpms: game assistant shown")
 set(hidden "hwpms: game assistant hidden")
 run_game(hwpms
-         "Service iap \\(src=platform_services_hwpms\\) initialized.*slots shown.*${shown}.*map shown.*${shown}.*game shown.*${hidden}.*${shown}.*${hidden}.*console activity: [^\n]*activity hwpms \\(61\\) game assistant: hidden, shown [3-9], hidden 2"
-         --save ${OUT}/hwpms_save --frames 900
+         "Service iap \\(src=platform_services_hwpms\\) initialized.*${shown}[^\n]*\n[^\n]*slots shown.*${shown}[^\n]*\n[^\n]*map shown.*${hidden}.*game shown.*${shown}.*${hidden}.*console activity: [^\n]*activity hwpms \\(61\\) game assistant: hidden, shown 4, hidden 3"
+         --save ${OUT}/hwpms_save --frames 1600
          --after map --key 30:escape
          --after slots --tap 35:${start} --tap 65:${card}
          --after map --tap 100:135,502 --tap 120:1156,616
-         --after game --key 100:escape --key 160:escape --console 220:activity --end 240
+         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
+         --key 100:space --key 120:space
+         --after game --key 100:escape --key 160:escape --key 220:escape --console 280:activity
+         --end 300
          -- -features ${HWPMS} -screen map -log_level 3)
 
 if(problems)
