@@ -47,8 +47,9 @@ AdvertStandIn::Network* AdvertStandIn::network(int srvid) {
 void AdvertStandIn::configure(int srvid, const zcore::Value& advert) {
   if (!advert.is_table()) return;
   // The publisher SDK shows adverts of its own once the device gives it a supply.
-  if (Service* s = act_.service(srvid); s && s->name == "ondal_sdk" && !network(srvid))
-    networks_[srvid].preloads_itself = true;
+  const bool sdk = !network(srvid) && act_.service(srvid) &&
+                   act_.service(srvid)->name == "ondal_sdk";
+  if (sdk) networks_[srvid].preloads_itself = true;
   Network* n = network(srvid);
   if (!n) return;
   if (advert["preload_after"].is_number())
@@ -66,6 +67,8 @@ void AdvertStandIn::configure(int srvid, const zcore::Value& advert) {
     else
       log().error("device configuration: advert ending %s is not watched, failed or forgotten", e);
   }
+  // The SDK starts its first preload as the device starts.
+  if (n->preloads_itself) cache(srvid, "rewarded");
 }
 
 void AdvertStandIn::cache(int srvid, const std::string& type) {

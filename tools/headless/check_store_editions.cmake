@@ -14,11 +14,17 @@
 # - STOREKIT (the App Store's store as "iap" and its rating request as "rating", over the build
 #   tree's zstore stand-in in NATIVE): both start; the console's `iap` names the store and
 #   `iap restore` answers. No ERROR line.
+# - SDK_ADS (the publisher SDK as "ads" too, over the device file SDK_ADS_DEVICE: its own videos
+#   and the item shop on, 1136 x 640, a player with 50 gems): the item shop from the empty
+#   dynamite's "+", its "More gems", the gem store's video pack: the SDK's stand-in advert shows
+#   (OUT/sdk_advert.png) and pays its 50 gems (OUT/sdk_reward.png), which the slot keeps.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -DHWPMS=FILE
-#         -DHWPMS_DEVICE=FILE -DSTOREKIT=FILE -DNATIVE=DIR -P this file
+#         -DHWPMS_DEVICE=FILE -DSTOREKIT=FILE -DNATIVE=DIR -DSDK_ADS=FILE -DSDK_ADS_DEVICE=FILE
+#         -P this file
 set(problems "")
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save ${OUT}/storekit_save)
+file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save ${OUT}/storekit_save
+     ${OUT}/sdk_ads_save)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
 write_consented_global(${OUT}/premium_save/global.tbl)
@@ -82,6 +88,30 @@ run_game(hwpms
          --after game --key 100:escape --key 160:escape --key 220:escape --console 280:activity
          --end 300
          -- -features ${HWPMS} -screen map -log_level 3)
+
+# The HUD at 1136 x 640, 2 pixels a unit (check_shop.cmake's points): the first page's button,
+# the backpack's dynamite and its "+", the help balloon, the shop's "More gems", and the gem
+# store's first pack (the video pack) with its play button.
+write_consented_global(${OUT}/sdk_ads_save/global.tbl)
+file(WRITE ${OUT}/sdk_ads_save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n\t[\"gems\"] = 50;\n"
+     "\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n")
+set(ENV{VH_DEVICE_CONFIG} "${SDK_ADS_DEVICE}")
+set(ENV{VH_DEVICE_SCREEN} "1136x640")
+run_game(sdk_ads
+         "Service ads \\(src=platform_services_ondal_sdk\\) initialized.*item shop opened on dynamite.*service 71 shows a rewarded video.*screenshot [^\n]*sdk_advert.png.*advert reward: 50 gems.*screenshot [^\n]*sdk_reward.png"
+         --save ${OUT}/sdk_ads_save --frames 1000 --console "20:rc sync"
+         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
+         --key 100:space --key 120:space
+         --after game --tap 15:416,568 --wave 60 --tap 120:1074,582 --tap 150:824,556
+         --tap 190:568,320 --tap 300:908,116 --tap 360:276,436 --shot 420:${OUT}/sdk_advert.png
+         --shot 700:${OUT}/sdk_reward.png --end 720
+         -- -features ${SDK_ADS} -level 1 -log_level 3)
+file(READ ${OUT}/sdk_ads_save/slot_1.tbl slot)
+if(NOT slot MATCHES "\n\t\\[\"gems\"\\] = 100;")
+  list(APPEND problems "sdk_ads: the slot does not hold the advert's 50 gems besides its 50")
+endif()
 
 if(problems)
   list(JOIN problems "\n  " text)
