@@ -27,16 +27,23 @@ file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save ${OU
      ${OUT}/sdk_ads_save)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+# Stage 01's comic: two keys a page through its three pages.
+set(comic --after comics --key 20:space --key 40:space --key 60:space --key 80:space
+          --key 100:space --key 120:space)
 write_consented_global(${OUT}/premium_save/global.tbl)
 write_consented_global(${OUT}/ondal_save/global.tbl)
 
-run_game(premium
-         "Service iap \\(src=platform_services_iap_premium\\) initialized.*console iap: store [^\n]*premium yes.*console iap restore: ok"
-         --save ${OUT}/premium_save --frames 300
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
-         --after game --console "20:iap" --console "30:iap restore" --end 60
-         -- -features ${PREMIUM} -level 1 -log_level 3)
+# A store edition's stage 01: its store asked by the console, its restore too.
+function(store_battle name features expect)
+  run_game(${name} "${expect}" --save ${OUT}/${name}_save --frames 300 ${comic}
+           --after game --console "20:iap" --console "30:iap restore" --end 60
+           -- -features ${features} -level 1 -log_level 3)
+  set(problems "${problems}" PARENT_SCOPE)
+  set(RUN_GAME_LOG "${RUN_GAME_LOG}" PARENT_SCOPE)
+endfunction()
+
+store_battle(premium ${PREMIUM}
+             "Service iap \\(src=platform_services_iap_premium\\) initialized.*console iap: store [^\n]*premium yes.*console iap restore: ok")
 if(RUN_GAME_LOG MATCHES "Service ads \\(")
   list(APPEND problems "premium: an advert service started")
 endif()
@@ -45,8 +52,7 @@ set(RUN_GAME_ALLOW "JNI version of ondal not implemented yet")
 run_game(ondal
          "JNI version of ondal not implemented yet"
          --save ${OUT}/ondal_save --frames 300
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
+         ${comic}
          --after game --end 60
          -- -features ${ONDAL} -level 1 -log_level 3)
 if(RUN_GAME_LOG MATCHES "Service ads \\(")
@@ -56,13 +62,8 @@ endif()
 set(RUN_GAME_ALLOW "")
 write_consented_global(${OUT}/storekit_save/global.tbl)
 set(ENV{VH_NATIVE_BIN} ${NATIVE})
-run_game(storekit
-         "Service iap \\(src=platform_services_storekit\\) initialized.*console iap: store Apple App Store.*console iap restore: ok"
-         --save ${OUT}/storekit_save --frames 300
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
-         --after game --console "20:iap" --console "30:iap restore" --end 60
-         -- -features ${STOREKIT} -level 1 -log_level 3)
+store_battle(storekit ${STOREKIT}
+             "Service iap \\(src=platform_services_storekit\\) initialized.*console iap: store Apple App Store.*console iap restore: ok")
 if(NOT RUN_GAME_LOG MATCHES "Service rating \\(src=platform_services_appstore_rating\\) initialized")
   list(APPEND problems "storekit: the rating service did not start")
 endif()
@@ -83,8 +84,7 @@ run_game(hwpms
          --after map --key 30:escape
          --after slots --tap 35:${start} --tap 65:${card}
          --after map --tap 100:135,502 --tap 120:1156,616
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
+         ${comic}
          --after game --key 100:escape --key 160:escape --key 220:escape --console 280:activity
          --end 300
          -- -features ${HWPMS} -screen map -log_level 3)
@@ -102,8 +102,7 @@ set(ENV{VH_DEVICE_SCREEN} "1136x640")
 run_game(sdk_ads
          "Service ads \\(src=platform_services_ondal_sdk\\) initialized.*item shop opened on dynamite.*service 71 shows a rewarded video.*screenshot [^\n]*sdk_advert.png.*advert reward: 50 gems.*screenshot [^\n]*sdk_reward.png"
          --save ${OUT}/sdk_ads_save --frames 1000 --console "20:rc sync"
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
+         ${comic}
          --after game --tap 15:416,568 --wave 60 --tap 120:1074,582 --tap 150:824,556
          --tap 190:568,320 --tap 300:908,116 --tap 360:276,436 --shot 420:${OUT}/sdk_advert.png
          --shot 700:${OUT}/sdk_reward.png --end 720
