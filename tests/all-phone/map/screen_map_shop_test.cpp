@@ -13,6 +13,7 @@
 #include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/commerce/platform_services_iap_premium.h"
+#include "all/commerce/platform_services_storekit.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/message_view.h"
 #include "all/screens/shop_signals.h"
@@ -271,6 +272,37 @@ TEST_F(MapShop, TheRatingPanelAsksBetweenItsStageAndTheNext) {
     open();
     EXPECT_EQ(shown("ask_for_rating_view"), c.shown) << c.levels;
   }
+}
+
+// The App Store's store on the map: its restore's progress comes down when the restore ends, and
+// so does a purchase's (the zstore stand-in answers at the registry's first ask).
+TEST_F(MapShop, TheAppStoresRestoreAndPurchaseHideTheirProgress) {
+  standin_test::NativeBin bin;
+  standin_test::control("zstore", "zstore_standin_control", "reset;after=0");
+  test_services::RegistryFeatures kit(
+      Value::map({{"iap", test_services::registry_entry("platform_services_storekit")}}));
+  platform_services::storekit().reset();
+  platform_services::registry().init(false);
+  started_ = true;
+  ASSERT_TRUE(platform_services::running_iap());
+  write_slot("{difficulty = 2, gems = 10}");
+  open();
+  run(3);
+  map->show_iap_progress();
+  ASSERT_TRUE(shown("iap_progress_view"));
+  platform_services::running_iap()->restore_purchases();
+  EXPECT_TRUE(shown("iap_progress_view"));
+  run(3);
+  EXPECT_FALSE(shown("iap_progress_view"));
+  map->show_iap_progress();
+  ASSERT_TRUE(platform_services::running_iap()->purchase_product("hero_pirate"));
+  run(3);
+  EXPECT_FALSE(shown("iap_progress_view"));
+  EXPECT_TRUE(platform_services::running_iap()->get_product("hero_pirate")["owned"].truthy());
+  close();
+  platform_services::registry().shutdown();
+  started_ = false;
+  platform_services::storekit().reset();
 }
 
 // A platform whose store has its own rating request: the map asks it (the App Store's rating
