@@ -178,6 +178,7 @@ const std::map<int, std::string>& service_names() {
 
 DesktopActivity::DesktopActivity()
     : store_(std::make_unique<StoreStandIn>(*this)),
+      second_store_(std::make_unique<StoreStandIn>(*this, StoreStandIn::SECOND_SRVID)),
       adverts_(std::make_unique<AdvertStandIn>(*this)) {
   reset();
 }
@@ -199,12 +200,23 @@ void DesktopActivity::reset() {
   events_.clear();
   market_launches_ = 0;
   store_->reset();
+  second_store_->reset();
+  assistants_.clear();
   adverts_->reset();
   methods_.clear();
   define_methods();
   define_store_methods();
   define_advert_methods();
   for (const auto& [name, section] : st().sections) configure(name, section);
+}
+
+int DesktopActivity::store_srvid() {
+  return StoreStandIn::SRVID;
+}
+
+DesktopActivity::Assistant DesktopActivity::assistant(int srvid) const {
+  auto it = assistants_.find(srvid);
+  return it == assistants_.end() ? Assistant{} : it->second;
 }
 
 Service* DesktopActivity::service(int srvid) {
@@ -359,6 +371,7 @@ bool DesktopActivity::configure(const std::string& name, const zcore::Value& sec
   };
   if (section["init"].is_bool()) s->refuses_init = !section["init"].as_bool();
   if (s->srvid == StoreStandIn::SRVID) store_->configure(section);
+  if (s->srvid == StoreStandIn::SECOND_SRVID) second_store_->configure(section);
   if (section["advert"].is_table()) adverts_->configure(s->srvid, section["advert"]);
   if (section["status"].is_number()) s->status = int(section["status"].as_number());
   if (const zcore::Value& values = section["values"]; values.is_table()) {
@@ -405,6 +418,10 @@ std::vector<std::string> DesktopActivity::describe() const {
         r.settled ? "status " + std::to_string(r.outcome.status) : std::string("pending"),
         t - r.created));
   }
+  for (const auto& [id, a] : assistants_)
+    out.push_back(fmt::sprintf("activity %s (%d) game assistant: %s, shown %d, hidden %d",
+                               services_.at(id).name, id, a.shown ? "shown" : "hidden", a.shows,
+                               a.hides));
   if (!params_.empty()) {
     std::string line = "activity params:";
     for (const auto& [k, v] : params_) line += " " + k;
@@ -499,8 +516,21 @@ void DesktopActivity::define_methods() {
   request("createRequestPurchaseProduct", "IS");
   request("createRequestConsumeProduct", "IS");
   request("createRequestAcknowledgeProduct", "IS");
-  def("showGameAssistant", "I", "V", nothing);
-  def("hideGameAssistant", "I", "V", nothing);
+  // The floating game assistant of a store: counted, and logged at each call.
+  auto assistant = [this](bool show) {
+    return [this, show](const Args& a) -> Arg {
+      const int srvid = int_arg(a, 0);
+      Service* s = service(srvid);
+      if (!s) return Null{};
+      Assistant& st = assistants_[srvid];
+      st.shown = show;
+      ++(show ? st.shows : st.hides);
+      log().info("%s: game assistant %s", s->name, show ? "shown" : "hidden");
+      return Null{};
+    };
+  };
+  def("showGameAssistant", "I", "V", assistant(true));
+  def("hideGameAssistant", "I", "V", assistant(false));
 
   // Adverts.
   def("hasVideoAd", "IS", "Z", [value](const Args& a) -> Arg {

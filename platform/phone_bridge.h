@@ -218,8 +218,16 @@ class DesktopActivity final : public Activity {
   // Whether the device configuration or a test scripted the end of `method` of the service.
   bool scripted(int srvid, const std::string& method);
   Request* find_request(int rid);
-  // The billing stand-in (service 2) and the advert networks' stand-in (services 10 and 12).
+  // The billing stand-ins (service 2, and the second store's service 61) and the advert
+  // networks' stand-in (services 10 and 12).
   StoreStandIn& store() { return *store_; }
+  StoreStandIn& store(int srvid) { return srvid == store_srvid() ? *store_ : *second_store_; }
+  // A store's floating game assistant: whether it shows and how often it was shown and hidden.
+  struct Assistant {
+    bool shown = false;
+    int shows = 0, hides = 0;
+  };
+  Assistant assistant(int srvid) const;
   AdvertStandIn& adverts() { return *adverts_; }
   // An HTTPS request: the response scripted for createRequestHttps when the service has one,
   // else a real exchange over the desktop's HTTPS transport.
@@ -273,8 +281,11 @@ class DesktopActivity final : public Activity {
   // Applies the sign-ins of the service that have ended.
   void settle_signins(int srvid);
 
+  static int store_srvid();
   std::unique_ptr<StoreStandIn> store_;
+  std::unique_ptr<StoreStandIn> second_store_;
   std::unique_ptr<AdvertStandIn> adverts_;
+  std::map<int, Assistant> assistants_;
 
   std::map<int, Service> services_;
   std::map<int, Request> requests_;

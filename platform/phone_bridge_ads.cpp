@@ -45,8 +45,13 @@ AdvertStandIn::Network* AdvertStandIn::network(int srvid) {
 }
 
 void AdvertStandIn::configure(int srvid, const zcore::Value& advert) {
+  if (!advert.is_table()) return;
+  // The publisher SDK shows adverts of its own once the device gives it a supply.
+  const bool sdk = !network(srvid) && act_.service(srvid) &&
+                   act_.service(srvid)->name == "ondal_sdk";
+  if (sdk) networks_[srvid].preloads_itself = true;
   Network* n = network(srvid);
-  if (!n || !advert.is_table()) return;
+  if (!n) return;
   if (advert["preload_after"].is_number())
     n->preload_after = std::max(0.0, advert["preload_after"].as_number());
   if (advert["duration"].is_number()) n->duration = std::max(0.0, advert["duration"].as_number());
@@ -62,6 +67,8 @@ void AdvertStandIn::configure(int srvid, const zcore::Value& advert) {
     else
       log().error("device configuration: advert ending %s is not watched, failed or forgotten", e);
   }
+  // The SDK starts its first preload as the device starts.
+  if (n->preloads_itself) cache(srvid, "rewarded");
 }
 
 void AdvertStandIn::cache(int srvid, const std::string& type) {
@@ -74,6 +81,7 @@ void AdvertStandIn::cache(int srvid, const std::string& type) {
 
 bool AdvertStandIn::has_video(int srvid, const std::string& type) {
   Network* n = network(srvid);
+  if (n && n->preloads_itself && n->ready_at == NEVER) cache(srvid, type);
   // A video scripted as ready (the cached value "video_ad.TYPE") is ready at once.
   if (Service* s = act_.service(srvid)) {
     auto it = s->values.find("video_ad." + type);

@@ -1,5 +1,7 @@
-// The desktop's advert networks (services 10 "chartboost" and 12 "admob"), standing in for the
-// phone's advert SDKs behind the desktop activity.
+// The desktop's advert networks (services 10 "chartboost" and 12 "admob", and the publisher
+// SDK's adverts, service 71, once its section has an `advert` table), standing in for the
+// phone's advert SDKs behind the desktop activity. The publisher SDK preloads by itself: a
+// video is under way whenever none is ready.
 //
 // A preload (cacheVideoAd) makes a video ready after `preload_after` seconds; hasVideoAd answers
 // true from then on. A show takes the ready video and draws a placeholder advert over the game
@@ -45,6 +47,8 @@ class AdvertStandIn {
     // When the preloaded video is ready (device clock); infinity: none asked for.
     double ready_at = std::numeric_limits<double>::infinity();
     int shows = 0;
+    // Preloads by itself (the publisher SDK): asked whether a video is ready, it starts one.
+    bool preloads_itself = false;
   };
   struct Show {
     int rid = 0;

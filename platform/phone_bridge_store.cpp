@@ -61,7 +61,7 @@ void StoreStandIn::reset() {
   default_answer_ = Answer::success;
   pending_after_ = 0;
   after_ = 0.5;
-  account_file_ = "store_account.tbl";
+  account_file_ = srvid_ == SRVID ? "store_account.tbl" : "store_account_hwpms.tbl";
   loaded_ = false;
   owned_.clear();
   pending_.clear();
@@ -221,7 +221,7 @@ void StoreStandIn::save_account() {
 
 std::string StoreStandIn::new_token() {
   // Unique across restarts of this account: the counter is saved with it.
-  return fmt::sprintf("desktop-token-%d-%ld", next_token_++, long(std::time(nullptr)));
+  return fmt::sprintf("desktop-token-%d-%d-%ld", srvid_, next_token_++, long(std::time(nullptr)));
 }
 
 std::string StoreStandIn::owned_text(const std::string& first_token) const {
@@ -241,12 +241,12 @@ std::string StoreStandIn::history_text() const {
 }
 
 void StoreStandIn::set_value(const std::string& key, const std::string& text) {
-  if (Service* s = act_.service(SRVID)) s->values[key] = text;
+  if (Service* s = act_.service(srvid_)) s->values[key] = text;
 }
 
 std::optional<std::string> StoreStandIn::cached(const std::string& key) {
   tick();
-  Service* s = act_.service(SRVID);
+  Service* s = act_.service(srvid_);
   if (!s) return std::nullopt;
   auto it = s->values.find(key);
   if (it == s->values.end()) return std::nullopt;
@@ -258,8 +258,8 @@ std::optional<std::string> StoreStandIn::cached(const std::string& key) {
 int StoreStandIn::request(const std::string& method, std::function<int()> settle) {
   load_account();
   tick();
-  const bool scripted = act_.scripted(SRVID, method);
-  const int rid = act_.create_request(SRVID, method);
+  const bool scripted = act_.scripted(srvid_, method);
+  const int rid = act_.create_request(srvid_, method);
   Request* r = act_.find_request(rid);
   if (!r || scripted) return rid;  // a scripted end wins (a consume that fails)
   r->outcome = Outcome{};
@@ -283,7 +283,7 @@ int StoreStandIn::request(const std::string& method, std::function<int()> settle
 int StoreStandIn::settle_request(const std::string& method, const std::string& token,
                                  bool consume) {
   load_account();
-  const bool scripted = act_.scripted(SRVID, method);
+  const bool scripted = act_.scripted(srvid_, method);
   const int rid = request(method, [this, token, consume] {
     auto it = std::find_if(settling_.begin(), settling_.end(),
                            [&](const Settling& t) { return t.token == token; });
@@ -502,6 +502,7 @@ std::string StoreStandIn::command(const std::vector<std::string>& a) {
 
 void device_frame() {
   desktop().store().tick();
+  desktop().store(StoreStandIn::SECOND_SRVID).tick();
 }
 
 // ---- the desktop activity's store methods
@@ -523,19 +524,22 @@ void DesktopActivity::define_store_methods() {
   // Each method falls back to the plain offline service when the store has no catalogue or
   // the call is for another service.
   auto wrap = [this, def, srvid](const char* name, std::string_view args, std::string_view ret,
-                                 std::function<Arg(const Args&)> store_fn) {
+                                 std::function<Arg(StoreStandIn&, const Args&)> store_fn) {
     const std::string sig = signature(args, ret);
     const Method* plain = method(name, sig);
     Method fallback = plain ? *plain : Method{};
     def(name, args, ret,
         [this, srvid, store_fn = std::move(store_fn), fallback](const Args& a) -> Arg {
-          if (srvid(a) == StoreStandIn::SRVID && store_->active()) return store_fn(a);
+          StoreStandIn* st = srvid(a) == StoreStandIn::SRVID          ? store_.get()
+                             : srvid(a) == StoreStandIn::SECOND_SRVID ? second_store_.get()
+                                                                      : nullptr;
+          if (st && st->active()) return store_fn(*st, a);
           return fallback ? fallback(a) : Arg(Null{});
         });
   };
-  auto cached = [this](const char* key) {
-    return [this, key = std::string(key)](const Args&) -> Arg {
-      std::optional<std::string> v = store_->cached(key);
+  auto cached = [](const char* key) {
+    return [key = std::string(key)](StoreStandIn& st, const Args&) -> Arg {
+      std::optional<std::string> v = st.cached(key);
       if (!v) return Null{};
       return *v;
     };
@@ -545,17 +549,17 @@ void DesktopActivity::define_store_methods() {
   wrap("getCachedPurchaseHistory", "I", "S", cached("purchase_history"));
   wrap("queryPurchases", "I", "S", cached("purchases"));
   wrap("createRequestQueryPurchases", "I", "I",
-       [this](const Args&) -> Arg { return store_->query_purchases(); });
+       [](StoreStandIn& st, const Args&) -> Arg { return st.query_purchases(); });
   wrap("createRequestQueryPurchaseHistory", "I", "I",
-       [this](const Args&) -> Arg { return store_->query_purchase_history(); });
+       [](StoreStandIn& st, const Args&) -> Arg { return st.query_purchase_history(); });
   wrap("createRequestSyncProducts", "IS", "I",
-       [this, text](const Args& a) -> Arg { return store_->sync_products(text(a, 1)); });
+       [text](StoreStandIn& st, const Args& a) -> Arg { return st.sync_products(text(a, 1)); });
   wrap("createRequestPurchaseProduct", "IS", "I",
-       [this, text](const Args& a) -> Arg { return store_->purchase(text(a, 1)); });
+       [text](StoreStandIn& st, const Args& a) -> Arg { return st.purchase(text(a, 1)); });
   wrap("createRequestConsumeProduct", "IS", "I",
-       [this, text](const Args& a) -> Arg { return store_->consume(text(a, 1)); });
+       [text](StoreStandIn& st, const Args& a) -> Arg { return st.consume(text(a, 1)); });
   wrap("createRequestAcknowledgeProduct", "IS", "I",
-       [this, text](const Args& a) -> Arg { return store_->acknowledge(text(a, 1)); });
+       [text](StoreStandIn& st, const Args& a) -> Arg { return st.acknowledge(text(a, 1)); });
   def("getFormattedCurrency", "DS", "S", [](const Args& a) -> Arg {
     double micros = 0;
     if (!a.empty())

@@ -1,5 +1,7 @@
-// The desktop's billing service (service 2, "gpiab"): a store with a catalogue and a player's
-// account, standing in for the phone's store behind the desktop activity.
+// The desktop's billing services (service 2, "gpiab", and the second store, service 61,
+// "hwpms"): a store with a catalogue and a player's account each, standing in for the phone's
+// stores behind the desktop activity. Both work alike; the second store's account file is
+// "store_account_hwpms.tbl" and its section is named `hwpms`.
 //
 // The catalogue comes from the device configuration (or a test): each item's sku, title,
 // description, price text, price in micros and currency code. The account lives in the save
@@ -54,6 +56,8 @@ std::string format_currency(double micros, const std::string& code);
 class StoreStandIn {
  public:
   static constexpr int SRVID = 2;
+  // The second phone store's service.
+  static constexpr int SECOND_SRVID = 61;
   // The statuses of its requests besides 0 (done) and 22 (payment pending).
   static constexpr int FAILED = 20;       // the payment was refused
   static constexpr int CANCELLED = 21;    // the player left the payment flow
@@ -76,7 +80,9 @@ class StoreStandIn {
     double completes_at = std::numeric_limits<double>::infinity();
   };
 
-  explicit StoreStandIn(DesktopActivity& activity) : act_(activity) {}
+  explicit StoreStandIn(DesktopActivity& activity, int srvid = SRVID)
+      : act_(activity), srvid_(srvid) {}
+  int srvid() const { return srvid_; }
 
   // Forgets the configuration; the account is read again from its file at the next use.
   void reset();
@@ -146,6 +152,7 @@ class StoreStandIn {
   };
 
   DesktopActivity& act_;
+  int srvid_;
   std::vector<Item> catalogue_;
   std::vector<std::pair<std::string, Answer>> answers_;
   Answer default_answer_ = Answer::success;

@@ -8,6 +8,7 @@
 #include "all-phone/jni_android.h"
 #include "all-phone/map/screen_map.h"
 #include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
 #include "all/screens/gems_store_view.h"
@@ -369,8 +370,14 @@ void ScreenMap::start_prompt() {
     return;
   }
   if (rating_due()) {
-    show_ask_for_rating();
-    return;
+    // This phone rates on the store's page through the map's own panel; a platform whose store
+    // has its own rating request shows that one, and the system decides whether it appears.
+    if (platform_services::uses_phone_bridge()) {
+      show_ask_for_rating();
+      return;
+    }
+    if (platform_services::RatingService* rating = platform_services::running_rating())
+      rating->request_review();
   }
   if (challenge_link_due())
     if (auto link = platform_services::running_deep_links()->get_link()) process_deep_link(*link);

@@ -88,6 +88,10 @@ std::vector<std::pair<std::string, ProductData>> parse_product_lines(
   return out;
 }
 
+void IapStore::emit_purchase_finished(bool ok, const std::string& id) {
+  signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, ok, id);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 zcore::Logger& Gpiab::logger() {
@@ -96,6 +100,7 @@ zcore::Logger& Gpiab::logger() {
 }
 
 Gpiab::Gpiab() {
+  logger_ = &logger();
   SRV_ID = ID;
   SRV_DISPLAY_NAME = "Google Play";
   update_interval = 3;
@@ -117,11 +122,11 @@ double Gpiab::now() const {
 bool Gpiab::init(const std::string& kind, const zcore::Value&) {
   if (inited) return start_phone_service(*this, kind, prq_, "");
   if (!uses_phone_bridge()) {
-    log().error("platform_services_gpiab needs the phone bridge; %s has none", run_platform());
+    lg().error("platform_services_gpiab needs the phone bridge; %s has none", run_platform());
     return false;
   }
   if (!services::remote_config().v("products_" + rc_suffix).is_table()) {
-    log().error("products_%s not defined in remote_config", rc_suffix);
+    lg().error("products_%s not defined in remote_config", rc_suffix);
     return false;
   }
   if (!start_phone_service(*this, kind, prq_,
@@ -137,7 +142,7 @@ void Gpiab::shutdown(const std::string&) {
 }
 
 zcore::Value Gpiab::get_status() {
-  if (jni_android::get_service_status(ID).value_or(0) == 1) return zcore::Value(true);
+  if (jni_android::get_service_status(SRV_ID).value_or(0) == 1) return zcore::Value(true);
   return {};
 }
 
@@ -176,12 +181,12 @@ void Gpiab::build_sku_index() {
 
 zcore::Value Gpiab::get_product(const std::string& id, bool reference) {
   if (id.empty()) {
-    log().error("trying to get product with nil id");
+    lg().error("trying to get product with nil id");
     return {};
   }
   const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
-    log().error("product %s not found in remote_config %s", id, rc_suffix);
+    lg().error("product %s not found in remote_config %s", id, rc_suffix);
     return {};
   }
   if (reference) return record;
@@ -205,40 +210,50 @@ bool Gpiab::owned(const std::string& id) const {
   return it != purchases_cache_.end() && it->second;
 }
 
-std::optional<int> Gpiab::sync_products() {
+std::string Gpiab::catalogue_skus(char sep) {
   build_sku_index();
   std::string skus;
   for (const std::string& id : product_ids()) {
     const zcore::Value record = services::remote_config().v("product_" + id);
     if (!record.is_table()) {
-      log().error("product %s not defined in remote_config", id);
+      lg().error("product %s not defined in remote_config", id);
       continue;
     }
-    if (std::optional<std::string> sku = sku_of(record)) skus += (skus.empty() ? "" : ",") + *sku;
+    if (std::optional<std::string> sku = sku_of(record))
+      skus += (skus.empty() ? std::string() : std::string(1, sep)) + *sku;
   }
-  const int rid = jni_android::create_request_sync_products(ID, skus);
+  return skus;
+}
+
+void Gpiab::take_products(int status, const std::optional<std::string>& text) {
+  if (status == REQ_OK) {
+    for (auto& [id, data] : parse_product_lines(text, sku_index_)) {
+      if (!services::remote_config().v("product_" + id).is_table()) {
+        lg().error("iap product %s not found in remote config", id);
+        continue;
+      }
+      products_cache_[id] = data;
+    }
+    sync_times_.products = {SyncStamp::State::done, now()};
+  } else {
+    // The prices of the last successful sync stay.
+    sync_times_.products.state = SyncStamp::State::failed;
+  }
+  signals::emit(SGN_PS_SYNC_PRODUCTS_FINISHED, IAP, status == REQ_OK);
+}
+
+std::optional<int> Gpiab::sync_products() {
+  const std::string skus = catalogue_skus(',');
+  const int rid = jni_android::create_request_sync_products(SRV_ID, skus);
   if (rid < 0) {
-    log().error("error creating request to sync products");
+    lg().error("error creating request to sync products");
     return std::nullopt;
   }
   if (!prq_) prq_ = new_prq();
   prq_->add(rid, "sync_products", [this](int status, RequestItem& item) {
     if (!prq_ || !prq_->contains(item.id)) return;
-    if (status == REQ_OK) {
-      for (auto& [id, data] :
-           parse_product_lines(jni_android::get_cached_products(ID), sku_index_)) {
-        if (!services::remote_config().v("product_" + id).is_table()) {
-          log().error("iap product %s not found in remote config", id);
-          continue;
-        }
-        products_cache_[id] = data;
-      }
-      sync_times_.products = {SyncStamp::State::done, now()};
-    } else {
-      // The prices of the last successful sync stay.
-      sync_times_.products.state = SyncStamp::State::failed;
-    }
-    signals::emit(SGN_PS_SYNC_PRODUCTS_FINISHED, IAP, status == REQ_OK);
+    take_products(status, status == REQ_OK ? jni_android::get_cached_products(SRV_ID)
+                                           : std::nullopt);
   });
   return rid;
 }
@@ -263,7 +278,7 @@ bool Gpiab::grants_gems(const zcore::Value& record, int depth) const {
 bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
   const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
-    log().error("id:%s not found in remote_config", id);
+    lg().error("id:%s not found in remote_config", id);
     return false;
   }
   purchases_cache_.try_emplace(id, false);
@@ -277,7 +292,7 @@ bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
     const double reward = record["reward"].number_or(0);
     slot->set("gems", (*slot)["gems"].number_or(0) + reward);
     slot->set("gems_purchased", (*slot)["gems_purchased"].number_or(0) + reward);
-    log().info("gem pack %s delivered: %s gems", id, reward);
+    lg().info("gem pack %s delivered: %s gems", id, reward);
   } else {
     purchases_cache_[id] = true;
   }
@@ -289,7 +304,7 @@ bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
     return deliver_into(id, nullptr);
   zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
   if (!slot.is_table()) {
-    log().error("gem pack %s delivered without an active slot: nothing credited", id);
+    lg().error("gem pack %s delivered without an active slot: nothing credited", id);
     return deliver_into(id, nullptr);
   }
   if (!deliver_into(id, &slot)) return false;
@@ -331,11 +346,11 @@ bool Gpiab::credited(const std::string& token) {
 bool Gpiab::credit_purchase(const std::string& id, const std::string& token) {
   const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
-    log().error("id:%s not found in remote_config", id);
+    lg().error("id:%s not found in remote_config", id);
     return false;
   }
   if (credited(token)) {
-    log().debug("purchase of %s credited before: ownership only", id);
+    lg().debug("purchase of %s credited before: ownership only", id);
     return deliver_into(id, nullptr);
   }
   if (!grants_gems(record)) {
@@ -345,7 +360,7 @@ bool Gpiab::credit_purchase(const std::string& id, const std::string& token) {
   }
   zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
   if (!slot.is_table()) {
-    log().info("no active save slot: the purchase of %s waits for a later sync", id);
+    lg().info("no active save slot: the purchase of %s waits for a later sync", id);
     return false;
   }
   // A copy, so a write that fails leaves the cached slot as it was.
@@ -353,7 +368,7 @@ bool Gpiab::credit_purchase(const std::string& id, const std::string& token) {
   deliver_into(id, &next);
   if (!token.empty()) list_token(next, token);
   if (!storage.save_slot(next, std::nullopt, true)) {
-    log().error("purchase of %s: the slot could not be saved; a later sync credits it", id);
+    lg().error("purchase of %s: the slot could not be saved; a later sync credits it", id);
     storage.load_slot(std::nullopt, true);
     return false;
   }
@@ -366,21 +381,34 @@ bool Gpiab::credit_purchase(const std::string& id, const std::string& token) {
 void Gpiab::write_global(const std::string& token) {
   zcore::Value global = storage.load_global();
   if (!global.is_table()) return;
-  zcore::Value heroes = zcore::Value::table();
-  for (const auto& [id, own] : purchases_cache_)
-    if (id.rfind("hero_", 0) == 0) heroes.push(id);
-  global.set("purchased_heroes", heroes);
+  // The owned heroes are the phone's own billing's lasting record; every store keeps its tokens.
+  if (acknowledges_) {
+    zcore::Value heroes = zcore::Value::table();
+    for (const auto& [id, own] : purchases_cache_)
+      if (id.rfind("hero_", 0) == 0) heroes.push(id);
+    global.set("purchased_heroes", heroes);
+  } else if (token.empty() || lists_token(global, token)) {
+    return;
+  }
   if (!token.empty() && !lists_token(global, token)) list_token(global, token);
   storage.save_global(global);
+}
+
+std::vector<PurchaseRecord> Gpiab::purchase_lines(const std::optional<std::string>& text) const {
+  std::vector<PurchaseRecord> out = parse_purchase_lines(text, sku_index_);
+  // Without acknowledgements a line's fields after the token mean nothing to the store.
+  if (!acknowledges_)
+    for (PurchaseRecord& p : out) p.ackd = false;
+  return out;
 }
 
 // ---- purchase sync
 
 std::optional<int> Gpiab::sync_purchases(bool silent) {
   sync_in_progress_ = false;
-  const int rid = jni_android::create_request_query_purchases(ID);
+  const int rid = jni_android::create_request_query_purchases(SRV_ID);
   if (rid < 0) {
-    log().error("error syncing purchases");
+    lg().error("error syncing purchases");
     return std::nullopt;
   }
   if (!prq_) prq_ = new_prq();
@@ -399,11 +427,12 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
     return;
   }
   if (status == REQ_OK) {
-    last_cached_ = jni_android::get_cached_purchases(ID);
-    const std::vector<PurchaseRecord> purchases = parse_purchase_lines(last_cached_, sku_index_);
+    last_cached_ = jni_android::get_cached_purchases(SRV_ID);
+    const std::vector<PurchaseRecord> purchases = purchase_lines(last_cached_);
     const bool was_premium = premium_;
     premium_ = false;
     for (const PurchaseRecord& p : purchases) {
+      if (!acknowledges_) break;
       if (!services::remote_config().v("product_" + p.id)["premium"].truthy()) continue;
       if (!was_premium) signals::emit(SGN_PS_PREMIUM_UNLOCKED, IAP, std::string("google_pass"));
       premium_ = true;
@@ -412,7 +441,7 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
       for (const PurchaseRecord& p : purchases) {
         const zcore::Value record = services::remote_config().v("product_" + p.id);
         if (!record.is_table()) {
-          log().error("Sync purchases error. Product with id:%s sku:%s not found in remote_config",
+          lg().error("Sync purchases error. Product with id:%s sku:%s not found in remote_config",
                       p.id, p.sku);
           continue;
         }
@@ -421,20 +450,21 @@ void Gpiab::on_sync_purchases(int status, RequestItem& item, bool silent) {
           if (p.token.empty()) {
             // Without a token the purchase cannot be consumed or acknowledged, and delivering
             // it at once would credit it again at every sync.
-            log().warning("purchase of %s (sku %s) has no token; left alone", p.id, p.sku);
+            lg().warning("purchase of %s (sku %s) has no token; left alone", p.id, p.sku);
             continue;
           }
-          if (silent || settling(p.token)) continue;
+          if ((silent && async_purchases) || settling(p.token)) continue;
           // Credited first, in the write that records the token: a consume that then ends while
           // the game is gone cannot lose the purchase, and a later sync does not credit it again.
           if (!credit_purchase(p.id, p.token)) continue;
-          chain(consumable, p.id, p.sku, p.token, false);
+          // A store without acknowledgements owns a non-consumable once it is credited.
+          if (consumable || acknowledges_) chain(consumable, p.id, p.sku, p.token, false);
           continue;
         }
         // Acknowledged earlier, so credited then: the product is owned again. A token that no
         // record lists was credited by an earlier version of the game, before tokens were kept.
         if (!credited(p.token)) {
-          log().info("purchase of %s was acknowledged before its token was kept; recorded", p.id);
+          lg().info("purchase of %s was acknowledged before its token was kept; recorded", p.id);
           deliver_into(p.id, nullptr);
           write_global(p.token);
           continue;
@@ -457,18 +487,18 @@ void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
     it->second = it->second || from_purchase;
     return;
   }
-  const int rid = consume ? jni_android::create_request_consume_product(ID, token)
-                          : jni_android::create_request_acknowledge_product(ID, token);
+  const int rid = consume ? jni_android::create_request_consume_product(SRV_ID, token)
+                          : jni_android::create_request_acknowledge_product(SRV_ID, token);
   auto end = [this, id, token](bool ok) {
     auto it = settling_.find(token);
     const bool waited = it != settling_.end() && it->second;
     if (it != settling_.end()) settling_.erase(it);
-    signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, ok, id);
+    emit_purchase_finished(ok, id);
     if (waited) purchase_in_progress_ = false;
   };
   settling_[token] = from_purchase;
   if (rid < 0) {
-    log().error("error creating request to %s %s; a later sync asks again",
+    lg().error("error creating request to %s %s; a later sync asks again",
                 consume ? "consume" : "acknowledge", sku);
     end(false);
     return;
@@ -483,7 +513,7 @@ void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
         // The purchase was credited before the request was asked; a failed one is asked again
         // by a later sync, which credits nothing more.
         if (status != REQ_OK)
-          log().warning("%s of %s ended with status %s; left for a later sync", it.kind, id,
+          lg().warning("%s of %s ended with status %s; left for a later sync", it.kind, id,
                         status);
         end(status == REQ_OK);
       });
@@ -494,26 +524,34 @@ void Gpiab::chain(bool consume, const std::string& id, const std::string& sku,
 
 // ---- purchases
 
-std::optional<int> Gpiab::purchase_product(const std::string& id) {
-  purchase_in_progress_ = false;
+std::optional<Gpiab::Sale> Gpiab::sale_of(const std::string& id) {
   const zcore::Value record = services::remote_config().v("product_" + id);
   if (!record.is_table()) {
-    log().error("could not initiate purchase of product %s. not found in remote_config", id);
+    lg().error("could not initiate purchase of product %s. not found in remote_config", id);
     return std::nullopt;
   }
   const std::optional<std::string> sku = sku_of(record);
   if (!sku) {
-    log().error("missing sku for product: %s", id);
+    lg().error("missing sku for product: %s", id);
     return std::nullopt;
   }
-  const bool consumable = record["consumable"].truthy();
+  // Gems bought without a slot would be credited nowhere.
   if (grants_gems(record) && !slot_active()) {
-    log().error("could not initiate purchase of product %s: no active save slot for its gems", id);
+    lg().error("could not initiate purchase of product %s: no active save slot for its gems", id);
     return std::nullopt;
   }
-  const int rid = jni_android::create_request_purchase_product(ID, *sku, consumable);
+  return Sale{*sku, record["consumable"].truthy()};
+}
+
+std::optional<int> Gpiab::purchase_product(const std::string& id) {
+  purchase_in_progress_ = false;
+  const std::optional<Sale> sale = sale_of(id);
+  if (!sale) return std::nullopt;
+  const std::string* sku = &sale->sku;
+  const bool consumable = sale->consumable;
+  const int rid = jni_android::create_request_purchase_product(SRV_ID, *sku, consumable);
   if (rid < 0) {
-    log().error("error creating request to purchase iap %s consume:%s", *sku,
+    lg().error("error creating request to purchase iap %s consume:%s", *sku,
                 consumable ? "true" : "false");
     return std::nullopt;
   }
@@ -526,10 +564,10 @@ std::optional<int> Gpiab::purchase_product(const std::string& id) {
   // A payment that outlasts the time-out (or that the bridge forgets) ends the purchase here;
   // the next sync delivers it once it completes.
   item.on_drop = [this, id](DropReason why, RequestItem&) {
-    log().warning("purchase of %s %s; a later sync delivers it if it completes", id,
+    lg().warning("purchase of %s %s; a later sync delivers it if it completes", id,
                   why == DropReason::timed_out ? "timed out" : "was dropped by the store");
     purchase_in_progress_ = false;
-    signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, false, id);
+    emit_purchase_finished(false, id);
   };
   purchase_in_progress_ = true;
   return rid;
@@ -543,10 +581,10 @@ void Gpiab::on_purchase(int status, RequestItem& item) {
   const std::string id = item.fields["id"].string_or("");
   const std::string sku = item.fields["sku"].string_or("");
   const bool consumable = item.fields["consumable"].truthy();
-  last_cached_ = jni_android::get_cached_purchases(ID);
-  const std::vector<PurchaseRecord> purchases = parse_purchase_lines(last_cached_, sku_index_);
-  if (status == REQ_ERR_IAP_PURCHASE_PENDING) {
-    log().info("purchase of %s is pending", id);
+  last_cached_ = jni_android::get_cached_purchases(SRV_ID);
+  const std::vector<PurchaseRecord> purchases = purchase_lines(last_cached_);
+  if (status == REQ_ERR_IAP_PURCHASE_PENDING && acknowledges_) {
+    lg().info("purchase of %s is pending", id);
     signals::emit(SGN_PS_PURCHASE_PRODUCT_PENDING, IAP, false, id);
     purchase_in_progress_ = false;
     return;
@@ -557,12 +595,14 @@ void Gpiab::on_purchase(int status, RequestItem& item) {
   bool ok = false;
   if (status == REQ_OK && match != purchases.end()) {
     const PurchaseRecord& p = *match;
-    if (!p.token.empty() && (consumable || !p.ackd)) {
+    if (!p.token.empty() && !consumable && !acknowledges_) {
+      ok = credit_purchase(id, p.token);
+    } else if (!p.token.empty() && (consumable || !p.ackd)) {
       if (settling(p.token) || credit_purchase(id, p.token)) {
         chain(consumable, id, sku, p.token, true);
         return;
       }
-      log().error("purchase of %s could not be credited now; a later sync credits it", id);
+      lg().error("purchase of %s could not be credited now; a later sync credits it", id);
     } else if (p.ackd) {
       // Acknowledged already: owned again, nothing more to credit.
       ok = deliver_purchase(id, false);
@@ -570,33 +610,33 @@ void Gpiab::on_purchase(int status, RequestItem& item) {
       ok = credit_purchase(id, "");
     } else {
       // A consumable is delivered only through its consume.
-      log().warning("purchase of %s came back without a token; left alone", id);
+      lg().warning("purchase of %s came back without a token; left alone", id);
     }
   } else if (status == REQ_OK) {
-    log().warning(
+    lg().warning(
         "purchase of %s ended but the store lists no purchase of its sku; a later "
         "sync delivers it",
         id);
   } else {
-    log().info("purchase of %s failed with status %s", id, status);
+    lg().info("purchase of %s failed with status %s", id, status);
   }
-  signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, ok, id);
+  emit_purchase_finished(ok, id);
   purchase_in_progress_ = false;
 }
 
 // ---- history, watch, lists
 
 std::optional<int> Gpiab::sync_purchase_history() {
-  const int rid = jni_android::create_request_query_purchase_history(ID);
+  const int rid = jni_android::create_request_query_purchase_history(SRV_ID);
   if (rid < 0) {
-    log().error("error syncing purchase history");
+    lg().error("error syncing purchase history");
     return std::nullopt;
   }
   if (!prq_) prq_ = new_prq();
   prq_->add(rid, "sync_purchase_history", [this](int status, RequestItem& item) {
     if (!prq_ || !prq_->contains(item.id)) return;
     if (status == REQ_OK) {
-      history_ = parse_purchase_lines(jni_android::get_cached_purchase_history(ID), sku_index_);
+      history_ = parse_purchase_lines(jni_android::get_cached_purchase_history(SRV_ID), sku_index_);
       sync_times_.purchase_history = {SyncStamp::State::done, now()};
     }
     zcore::Value list = zcore::Value::table();
@@ -614,11 +654,11 @@ void Gpiab::late_update(double) {
   if (!sync_times_.purchases.done() || monotonic_now() - purchases_synced_at_ < LATE_UPDATE_DELAY)
     return;
   if (sync_in_progress_ || purchase_in_progress_) {
-    log().debug("sync_purchases or purchase in progress. skipping...");
+    lg().debug("sync_purchases or purchase in progress. skipping...");
     return;
   }
-  if (jni_android::get_cached_purchases(ID) != last_cached_) {
-    log().info("the store's purchases changed: syncing");
+  if (jni_android::get_cached_purchases(SRV_ID) != last_cached_) {
+    lg().info("the store's purchases changed: syncing");
     sync_purchases(false);
   }
 }
@@ -626,12 +666,12 @@ void Gpiab::late_update(double) {
 std::vector<std::string> Gpiab::rc_list(const std::string& key, const char* what) {
   std::vector<std::string> out;
   if (premium_) {
-    log().debug("%s is premium. no %s shown", rc_suffix, what);
+    lg().debug("%s is premium. no %s shown", rc_suffix, what);
     return out;
   }
   const zcore::Value list = services::remote_config().v(key);
   if (!list.is_table()) {
-    log().error("%s not found in remote_config", key);
+    lg().error("%s not found in remote_config", key);
     return out;
   }
   for (int i = 1; i <= list.length(); ++i)

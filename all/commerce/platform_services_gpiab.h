@@ -92,15 +92,21 @@ class IapStore : public Provider {
   virtual bool is_premium() const = 0;
   virtual bool is_premium_valid() const = 0;
   virtual const SyncTimes& get_sync_status() const = 0;
+
+  // SGN_PS_PURCHASE_PRODUCT_FINISHED ("iap", ok, id).
+  static void emit_purchase_finished(bool ok, const std::string& id);
 };
 
-class Gpiab final : public IapStore {
+class Gpiab : public IapStore {
  public:
   static constexpr int ID = 2;
   static constexpr double LATE_UPDATE_DELAY = 5;
   // The store's logger ("platform_services_gpiab").
   static zcore::Logger& logger();
   Gpiab();
+
+  // The store's log lines go to its own logger.
+  zcore::Logger& lg() const { return *logger_; }
 
   bool init(const std::string& kind, const zcore::Value& params) override;
   void shutdown(const std::string& kind) override;
@@ -121,6 +127,7 @@ class Gpiab final : public IapStore {
   std::string get_formatted_currency(double amount_micros,
                                      const std::optional<std::string>& code) override;
   bool is_premium() const override { return premium_; }
+  // Known once a purchase sync of a store that notices purchases by itself has succeeded.
   bool is_premium_valid() const override { return async_purchases && sync_times_.purchases.done(); }
   const SyncTimes& get_sync_status() const override { return sync_times_; }
 
@@ -151,8 +158,25 @@ class Gpiab final : public IapStore {
   // Forgets everything (tests: a fresh process).
   void reset();
 
- private:
+ protected:
+  // The phone's own billing: purchase lines carry the acknowledged field, a non-consumable is
+  // acknowledged after its credit, a payment may be pending, the pass is sold and the purchase
+  // history kept. A store without these delivers a non-consumable at its purchase.
+  bool acknowledges_ = true;
+  zcore::Logger* logger_ = nullptr;
+
   void build_sku_index();
+  // The catalogue's skus joined with `sep` (the index rebuilt first).
+  std::string catalogue_skus(char sep);
+  // A product sync's end: the store data of its text into the cache, the sync time, the signal.
+  void take_products(int status, const std::optional<std::string>& text);
+  // What a purchase of `id` asks for; nullopt (logged) without a record, an sku, or an active
+  // slot for its gems.
+  struct Sale {
+    std::string sku;
+    bool consumable = false;
+  };
+  std::optional<Sale> sale_of(const std::string& id);
   std::optional<std::string> sku_of(const zcore::Value& record) const;
   std::vector<std::string> product_ids() const;
   std::vector<std::string> rc_list(const std::string& key, const char* what);
@@ -168,6 +192,8 @@ class Gpiab final : public IapStore {
   // chained it (its end clears `purchase_in_progress`).
   void chain(bool consume, const std::string& id, const std::string& sku, const std::string& token,
              bool from_purchase);
+  // The purchase lines of a bridge text, as this store reads them.
+  std::vector<PurchaseRecord> purchase_lines(const std::optional<std::string>& text) const;
   void on_sync_purchases(int status, RequestItem& item, bool silent);
   void on_purchase(int status, RequestItem& item);
   double now() const;

@@ -5,9 +5,12 @@
 
 #include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/commerce/platform_services_hwpms.h"
 #include "all/commerce/platform_services_iap_premium.h"
 #include "all/commerce/platform_services_ondal.h"
+#include "all/commerce/platform_services_storekit.h"
 #include "all/pending_content.h"
 #include "all/services/platform_services_deep_links.h"
 #include "all/services/platform_services_firebase_a.h"
@@ -95,12 +98,15 @@ Provider* providers(const std::string& src) {
   if (src == "platform_services_http") return &http_service();
   if (src == "platform_services_news_qn_https") return &news_qn();
   // The providers of the family's other platforms (started by development features files here).
+  if (src == "platform_services_appstore_rating") return &appstore_rating();
   if (src == "platform_services_gamecenter") return &gamecenter();
+  if (src == "platform_services_hwpms") return &hwpms();
   if (src == "platform_services_iap_premium") return &iap_premium();
   if (src == "platform_services_icloud") return &icloud();
   if (src == "platform_services_news_qn") return &news_qn_workers();
   if (src == "platform_services_ondal") return &ondal_module();
   if (src == "platform_services_ondal_sdk") return &ondal_sdk();
+  if (src == "platform_services_storekit") return &storekit();
   if (src == "platform_services_xbox") return &xbox();
   if (src == "platform_services_zvideo") return &zvideo();
   return nullptr;

@@ -4,21 +4,46 @@
 #   reports the pass owned; `iap restore` answers; no advert service runs; no ERROR line.
 # - ONDAL (the publisher SDK's video adverts as "ads"): on this build's platform the module's
 #   lookup says it has no bridge version (that one ERROR line) and no "ads" service runs.
-#   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -P this file
+# - HWPMS (the second phone store as "iap", over the device file HWPMS_DEVICE, a prepared slot
+#   with stage 01 won, 1440 x 720): from the map back to the main menu, its start and slot 1's
+#   card, the map, flag 1 and its panel's start, the stage's comic, the back key in the battle
+#   (its first page closed, the pause panel opened and closed): the store's game assistant
+#   shows on the save slots and the map, hides on the comic and in the battle, shows with the
+#   pause panel and hides with it; the console's `activity` counts 4 shows and 3 hides. No
+#   ERROR line.
+# - STOREKIT (the App Store's store as "iap" and its rating request as "rating", over the build
+#   tree's zstore stand-in in NATIVE): both start; the console's `iap` names the store and
+#   `iap restore` answers. No ERROR line.
+# - SDK_ADS (the publisher SDK as "ads" too, over the device file SDK_ADS_DEVICE: its own videos
+#   and the item shop on, 1136 x 640, a player with 50 gems): the item shop from the empty
+#   dynamite's "+", its "More gems", the gem store's video pack: the SDK's stand-in advert shows
+#   (OUT/sdk_advert.png) and pays its 50 gems (OUT/sdk_reward.png), which the slot keeps.
+#   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -DHWPMS=FILE
+#         -DHWPMS_DEVICE=FILE -DSTOREKIT=FILE -DNATIVE=DIR -DSDK_ADS=FILE -DSDK_ADS_DEVICE=FILE
+#         -P this file
 set(problems "")
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save)
+file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save ${OUT}/storekit_save
+     ${OUT}/sdk_ads_save)
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
+# Stage 01's comic: two keys a page through its three pages.
+set(comic --after comics --key 20:space --key 40:space --key 60:space --key 80:space
+          --key 100:space --key 120:space)
 write_consented_global(${OUT}/premium_save/global.tbl)
 write_consented_global(${OUT}/ondal_save/global.tbl)
 
-run_game(premium
-         "Service iap \\(src=platform_services_iap_premium\\) initialized.*console iap: store [^\n]*premium yes.*console iap restore: ok"
-         --save ${OUT}/premium_save --frames 300
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
-         --after game --console "20:iap" --console "30:iap restore" --end 60
-         -- -features ${PREMIUM} -level 1 -log_level 3)
+# A store edition's stage 01: its store asked by the console, its restore too.
+function(store_battle name features expect)
+  run_game(${name} "${expect}" --save ${OUT}/${name}_save --frames 300 ${comic}
+           --after game --console "20:iap" --console "30:iap restore" --end 60
+           -- -features ${features} -level 1 -log_level 3)
+  set(problems "${problems}" PARENT_SCOPE)
+  set(RUN_GAME_LOG "${RUN_GAME_LOG}" PARENT_SCOPE)
+endfunction()
+
+store_battle(premium ${PREMIUM}
+             "Service iap \\(src=platform_services_iap_premium\\) initialized.*console iap: store [^\n]*premium yes.*console iap restore: ok")
 if(RUN_GAME_LOG MATCHES "Service ads \\(")
   list(APPEND problems "premium: an advert service started")
 endif()
@@ -27,12 +52,64 @@ set(RUN_GAME_ALLOW "JNI version of ondal not implemented yet")
 run_game(ondal
          "JNI version of ondal not implemented yet"
          --save ${OUT}/ondal_save --frames 300
-         --after comics --key 20:space --key 40:space --key 60:space --key 80:space
-         --key 100:space --key 120:space
+         ${comic}
          --after game --end 60
          -- -features ${ONDAL} -level 1 -log_level 3)
 if(RUN_GAME_LOG MATCHES "Service ads \\(")
   list(APPEND problems "ondal: an advert service started on this build's platform")
+endif()
+
+set(RUN_GAME_ALLOW "")
+write_consented_global(${OUT}/storekit_save/global.tbl)
+set(ENV{VH_NATIVE_BIN} ${NATIVE})
+store_battle(storekit ${STOREKIT}
+             "Service iap \\(src=platform_services_storekit\\) initialized.*console iap: store Apple App Store.*console iap restore: ok")
+if(NOT RUN_GAME_LOG MATCHES "Service rating \\(src=platform_services_appstore_rating\\) initialized")
+  list(APPEND problems "storekit: the rating service did not start")
+endif()
+
+write_consented_global(${OUT}/hwpms_save/global.tbl)
+write_prepared_slot(${OUT}/hwpms_save/slot_1.tbl 1 3 0)
+set(ENV{VH_DEVICE_CONFIG} "${HWPMS_DEVICE}")
+set(ENV{VH_DEVICE_SCREEN} "1440x720")
+map_geometry(1440 720)
+math(EXPR centre "${MAP_SW} / 2")
+map_px(start ${centre} 192)
+map_px(card ${centre} 72)
+set(shown "hwpms: game assistant shown")
+set(hidden "hwpms: game assistant hidden")
+run_game(hwpms
+         "Service iap \\(src=platform_services_hwpms\\) initialized.*${shown}[^\n]*\n[^\n]*slots shown.*${shown}[^\n]*\n[^\n]*map shown.*${hidden}.*game shown.*${shown}.*${hidden}.*console activity: [^\n]*activity hwpms \\(61\\) game assistant: hidden, shown 4, hidden 3"
+         --save ${OUT}/hwpms_save --frames 1600
+         --after map --key 30:escape
+         --after slots --tap 35:${start} --tap 65:${card}
+         --after map --tap 100:135,502 --tap 120:1156,616
+         ${comic}
+         --after game --key 100:escape --key 160:escape --key 220:escape --console 280:activity
+         --end 300
+         -- -features ${HWPMS} -screen map -log_level 3)
+
+# The HUD at 1136 x 640, 2 pixels a unit (check_shop.cmake's points): the first page's button,
+# the backpack's dynamite and its "+", the help balloon, the shop's "More gems", and the gem
+# store's first pack (the video pack) with its play button.
+write_consented_global(${OUT}/sdk_ads_save/global.tbl)
+file(WRITE ${OUT}/sdk_ads_save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n\t[\"gems\"] = 50;\n"
+     "\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n")
+set(ENV{VH_DEVICE_CONFIG} "${SDK_ADS_DEVICE}")
+set(ENV{VH_DEVICE_SCREEN} "1136x640")
+run_game(sdk_ads
+         "Service ads \\(src=platform_services_ondal_sdk\\) initialized.*item shop opened on dynamite.*service 71 shows a rewarded video.*screenshot [^\n]*sdk_advert.png.*advert reward: 50 gems.*screenshot [^\n]*sdk_reward.png"
+         --save ${OUT}/sdk_ads_save --frames 1000 --console "20:rc sync"
+         ${comic}
+         --after game --tap 15:416,568 --wave 60 --tap 120:1074,582 --tap 150:824,556
+         --tap 190:568,320 --tap 300:908,116 --tap 360:276,436 --shot 420:${OUT}/sdk_advert.png
+         --shot 700:${OUT}/sdk_reward.png --end 720
+         -- -features ${SDK_ADS} -level 1 -log_level 3)
+file(READ ${OUT}/sdk_ads_save/slot_1.tbl slot)
+if(NOT slot MATCHES "\n\t\\[\"gems\"\\] = 100;")
+  list(APPEND problems "sdk_ads: the slot does not hold the advert's 50 gems besides its 50")
 endif()
 
 if(problems)

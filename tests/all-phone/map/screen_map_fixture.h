@@ -68,19 +68,24 @@ inline void desktop_services_off() {
   rc.clear();
 }
 
-// The desktop store stand-in online with every product of the remote configuration's list, each
-// at `price` (its text and micros, in dollars), answering after `request_time` seconds.
-inline void stock_desktop_store(const std::string& price, long long micros, double request_time) {
+// The desktop store stand-in of a store (the phone's own, "gpiab", or the second, "hwpms") online
+// with every product of the remote configuration's list, each at `price` (its text and micros,
+// in dollars), answering after `request_time` seconds.
+inline void stock_desktop_store(const std::string& price, long long micros, double request_time,
+                                const std::string& suffix = "gpiab") {
   namespace pb = platform::phone_bridge;
-  pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
-  const Value ids = rc.v("products_gpiab");
+  const int srvid =
+      suffix == "hwpms" ? pb::StoreStandIn::SECOND_SRVID : pb::StoreStandIn::SRVID;
+  pb::desktop().service(srvid)->status = 1;
+  const Value ids = rc.v("products_" + suffix);
   for (int i = 1; ids.is_table() && i <= ids.length(); ++i) {
     const std::string id = ids[i].as_string();
-    const Value sku = rc.v("product_" + id)["skus"]["gpiab"];
+    const Value sku = rc.v("product_" + id)["skus"][suffix];
     if (sku.is_string())
-      pb::desktop().store().add_item({sku.as_string(), id, id, price, micros, "USD"});
+      pb::desktop().store(srvid).add_item(
+          {sku.as_string(), id, id, price, static_cast<double>(micros), "USD"});
   }
-  pb::desktop().store().set_request_time(request_time);
+  pb::desktop().store(srvid).set_request_time(request_time);
 }
 
 // The hero the fixture's slot selects, as the map's hero room and roster read its template (the

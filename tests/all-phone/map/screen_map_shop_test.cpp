@@ -10,8 +10,11 @@
 #include "all-phone/jni_android.h"
 #include "all-phone/map/hero_roster.h"
 #include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/commerce/platform_services_hwpms.h"
 #include "all/commerce/platform_services_iap_premium.h"
+#include "all/commerce/platform_services_storekit.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/message_view.h"
 #include "all/screens/shop_signals.h"
@@ -30,6 +33,7 @@
 #include "platform/phone_bridge_store.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
 #include "tests/all/services/registry_features.h"
+#include "tests/all/services/standin_support.h"
 #include "version.h"
 
 namespace {
@@ -269,6 +273,84 @@ TEST_F(MapShop, TheRatingPanelAsksBetweenItsStageAndTheNext) {
     open();
     EXPECT_EQ(shown("ask_for_rating_view"), c.shown) << c.levels;
   }
+}
+
+// The other phone stores on the map (the App Store's over the zstore stand-in, answering at the
+// registry's first ask; the second phone store over its desktop stand-in): a restore's progress
+// comes down when the restore ends, and so does a hero purchase's, which owns the hero.
+TEST_F(MapShop, TheOtherStoresRestoreAndPurchaseHideTheirProgress) {
+  standin_test::NativeBin bin;
+  Value hwpms_params = Value::table();
+  for (const char* name : platform_services::Hwpms::PARAMS) hwpms_params.set(name, "x");
+  struct Case {
+    const char* src;
+    Value params;
+    std::function<void()> stock;
+  };
+  const std::vector<Case> cases = {
+      {"platform_services_storekit", Value::table(),
+       [] { standin_test::control("zstore", "zstore_standin_control", "reset;after=0"); }},
+      {"platform_services_hwpms", hwpms_params,
+       [] { map_fixture::stock_desktop_store("$2.99", 2990000, 0.3, "hwpms"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    pb::desktop().reset();
+    c.stock();
+    test_services::RegistryFeatures store(
+        Value::map({{"iap", test_services::registry_entry(c.src, c.params)}}));
+    platform_services::storekit().reset();
+    platform_services::hwpms().reset();
+    platform_services::registry().init(false);
+    started_ = true;
+    ASSERT_TRUE(platform_services::running_iap());
+    write_slot("{difficulty = 2, gems = 10}");
+    open();
+    run(3);
+    map->show_iap_progress();
+    ASSERT_TRUE(shown("iap_progress_view"));
+    platform_services::running_iap()->restore_purchases();
+    EXPECT_TRUE(shown("iap_progress_view"));
+    run(4);
+    EXPECT_FALSE(shown("iap_progress_view"));
+    map->show_iap_progress();
+    ASSERT_TRUE(platform_services::running_iap()->purchase_product("hero_pirate"));
+    run(4);
+    EXPECT_FALSE(shown("iap_progress_view"));
+    EXPECT_TRUE(platform_services::running_iap()->get_product("hero_pirate")["owned"].truthy());
+    close();
+    platform_services::registry().shutdown();
+    started_ = false;
+  }
+  platform_services::storekit().reset();
+  platform_services::hwpms().reset();
+}
+
+// A platform whose store has its own rating request: the map asks it (the App Store's rating
+// service over the zstore stand-in counts the requests) and shows no panel of its own.
+TEST_F(MapShop, AnotherPlatformAsksItsStoresRatingRequest) {
+  standin_test::NativeBin bin;
+  standin_test::control("zstore", "zstore_standin_control", "reset");
+  platform_services::set_run_platform("ios");
+  test_services::RegistryFeatures rating(
+      Value::map({{"rating", test_services::registry_entry("platform_services_appstore_rating")}}));
+  platform_services::appstore_rating().reset();
+  platform_services::registry().init(false);
+  started_ = true;
+  ASSERT_TRUE(platform_services::running_rating());
+  write_slot("{difficulty = 2, levels = {[1] = {}, [4] = {}}}");
+  open();
+  EXPECT_FALSE(shown("ask_for_rating_view"));
+  EXPECT_EQ(standin_test::control("zstore", "zstore_standin_control")["reviews"], "1");
+  close();
+  write_slot("{difficulty = 2, levels = {[1] = {}, [4] = {}, [5] = {}}}");
+  open();
+  EXPECT_EQ(standin_test::control("zstore", "zstore_standin_control")["reviews"], "1");
+  close();
+  platform_services::registry().shutdown();
+  started_ = false;
+  platform_services::appstore_rating().reset();
+  platform_services::set_run_platform(std::nullopt);
 }
 
 TEST_F(MapShop, YesNoAndCloseOfTheRatingPanel) {

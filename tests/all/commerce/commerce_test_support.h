@@ -11,6 +11,8 @@
 
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/commerce/platform_services_hwpms.h"
+#include "all/commerce/platform_services_storekit.h"
 #include "all/services/platform_services.h"
 #include "all/services/platform_services_http.h"
 #include "all/services/remote_config.h"
@@ -69,6 +71,10 @@ class CommerceSignals {
 
 class CommerceTest : public storage_test::StorageTest {
  protected:
+  // The store under test: the phone's own ("gpiab"), the second one ("hwpms") or the App
+  // Store's ("storekit", over the zstore stand-in); a fixture sets it in its constructor.
+  explicit CommerceTest(std::string suffix = "gpiab") : suffix_(std::move(suffix)) {}
+
   void SetUp() override {
     storage_test::StorageTest::SetUp();
     platform_services::set_monotonic_clock([this] { return now; });
@@ -77,6 +83,8 @@ class CommerceTest : public storage_test::StorageTest {
     pb::desktop().reset();
     rc.init();
     platform_services::gpiab().reset();
+    platform_services::hwpms().reset();
+    platform_services::storekit().reset();
     platform_services::ads().reset();
     add_catalogue();
     storage.create_slot(1);
@@ -87,6 +95,8 @@ class CommerceTest : public storage_test::StorageTest {
   void TearDown() override {
     reg.shutdown();
     platform_services::gpiab().reset();
+    platform_services::hwpms().reset();
+    platform_services::storekit().reset();
     platform_services::ads().reset();
     pb::desktop().set_clock(nullptr);
     pb::desktop().reset();
@@ -98,11 +108,11 @@ class CommerceTest : public storage_test::StorageTest {
 
   test_services::GameServicesInstalled services_;
 
-  // The phone's store online with the whole catalogue.
+  // The store online with the whole catalogue.
   void add_catalogue() {
-    pb::desktop().service(pb::StoreStandIn::SRVID)->status = 1;
-    for (const Value& id : list("products_gpiab")) {
-      const Value sku = rc.v("product_" + id.as_string())["skus"]["gpiab"];
+    pb::desktop().service(srvid())->status = 1;
+    for (const Value& id : list("products_" + suffix_)) {
+      const Value sku = rc.v("product_" + id.as_string())["skus"][suffix_];
       if (sku.is_string())
         store().add_item({sku.as_string(), id.as_string() + " title", id.as_string() + " text",
                           "$1.99", 1990000, "USD"});
@@ -114,11 +124,19 @@ class CommerceTest : public storage_test::StorageTest {
     for (int i = 1; v.is_table() && i <= v.length(); ++i) out.push_back(v[i]);
     return out;
   }
-  static std::string sku(const std::string& id) {
-    return rc.v("product_" + id)["skus"]["gpiab"].string_or("");
+  std::string sku(const std::string& id) const {
+    return rc.v("product_" + id)["skus"][suffix_].string_or("");
   }
-  pb::StoreStandIn& store() { return pb::desktop().store(); }
-  platform_services::Gpiab& iap() { return platform_services::gpiab(); }
+  bool second_store() const { return suffix_ == "hwpms"; }
+  int srvid() const {
+    return second_store() ? pb::StoreStandIn::SECOND_SRVID : pb::StoreStandIn::SRVID;
+  }
+  pb::StoreStandIn& store() { return pb::desktop().store(srvid()); }
+  platform_services::Gpiab& iap() {
+    if (second_store()) return platform_services::hwpms();
+    if (suffix_ == "storekit") return platform_services::storekit();
+    return platform_services::gpiab();
+  }
   platform_services::Ads& ads() { return platform_services::ads(); }
   double gems() { return storage.load_slot(1, true)["gems"].number_or(0); }
   double gems_purchased() { return storage.load_slot(1, true)["gems_purchased"].number_or(0); }
@@ -134,13 +152,22 @@ class CommerceTest : public storage_test::StorageTest {
   }
 
   double now = 1700000000;
+  std::string suffix_;
+  // The second store's service parameters, as its features entry gives them.
+  static Value hwpms_params() {
+    Value p = Value::table();
+    for (const char* name : platform_services::Hwpms::PARAMS) p.set(name, std::string("v-") + name);
+    return p;
+  }
   platform_services::Registry reg{
       [](const std::string& src) -> platform_services::Provider* {
         if (src == "platform_services_gpiab") return &platform_services::gpiab();
+        if (src == "platform_services_hwpms") return &platform_services::hwpms();
+        if (src == "platform_services_storekit") return &platform_services::storekit();
         if (src == "platform_services_ads") return &platform_services::ads();
         return nullptr;
       },
-      [] {
+      [this] {
         zcore::Value ads_params = zcore::Value::map(
             {{"prio", zcore::Value::list({"admob", "adcolony", "chartboost"})},
              {"providers",
@@ -152,8 +179,9 @@ class CommerceTest : public storage_test::StorageTest {
                    {"chartboost", zcore::Value::map({{"enabled", true}, {"srvid", 10}})},
                    {"adcolony", zcore::Value::map({{"enabled", false}, {"srvid", 11}})}})}});
         return zcore::Value::map({{"iap", zcore::Value::map({{"enabled", true},
-                                                             {"name", "gpiab"},
-                                                             {"src", "platform_services_gpiab"}})},
+                                                             {"name", suffix_},
+                                                             {"src", "platform_services_" + suffix_},
+                                                             {"params", hwpms_params()}})},
                                   {"ads", zcore::Value::map({{"enabled", true},
                                                              {"name", "ads"},
                                                              {"src", "platform_services_ads"},
