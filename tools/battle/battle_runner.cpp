@@ -768,6 +768,9 @@ class Runner {
   // own, not the stage's, and are not printed (drawn and undrawn runs print the same events).
   bool hud_notifying = false;
   bool window = false;
+  // The tower menu's ring opened and closed by the orders (the HUD's own ring, or the runner's
+  // stand-in for it without a HUD), printed at the end.
+  int ring_shown = 0, ring_hidden = 0;
 };
 
 EntityPtr Runner::entity(const std::string& name) const {
@@ -822,6 +825,8 @@ void Runner::listen() {
                      t ? t->template_name : std::string()));
   });
   on(SGN_TOWER_UPGRADED, [this] { say("tower upgraded"); });
+  on(SGN_TOWER_MENU_SHOWING, [this] { ++ring_shown; });
+  on(SGN_TOWER_MENU_HIDING, [this] { ++ring_hidden; });
   on(SGN_TOWER_REMOVED, [this] { say("tower removed"); });
   on(SGN_HERO_ADDED, [this](const EntityPtr& h) {
     if (!h || !h->hero) {
@@ -1182,14 +1187,22 @@ void Runner::menu_order(const std::string& line, const MenuTarget& m) {
   const tower_menus::Item& item = *found;
   // As the player's taps: the tower's ring opens, its button is confirmed and the ring closes
   // (a bought attack leaves the HUD waiting for its point, the tower chosen).
+  // Without a HUD the ring's opening and closing go out all the same, so what listens to the
+  // ring hears a runner's order as it hears a tap.
   game_gui::GameGui* h = hud();
-  if (h) h->select_entity(m.tower);
+  if (h) {
+    h->select_entity(m.tower);
+  } else {
+    signals::emit(SGN_TOWER_MENU_SHOWING);
+  }
   const bool done = tower_menus::confirm(item, m.tower, *store);
   if (h && item.action == tower_menus::Action::buy_attack && done) {
     h->hide_tower_menu();
     h->set_mode(game_gui::GUI_MODE_SELECT_POINT);
   } else if (h) {
     h->deselect_entity();
+  } else {
+    signals::emit(SGN_TOWER_MENU_HIDING);
   }
   if (!done) {
     say("action " + line + ": refused: " + std::string(tower_menus::action_word(item.action)) +
@@ -1667,6 +1680,8 @@ int Runner::run() {
   refuse_waiting();
   std::fprintf(stderr, "render frames %zu, entities %zu\n", store->render_frames.size(),
                store->entities.size());
+  if (ring_shown || ring_hidden)
+    std::printf("tower menu shown %d, hidden %d\n", ring_shown, ring_hidden);
   if (opt.stats) print_stats();
   for (const std::string& name : opt.achievements) {
     say(fmt::sprintf("achievement %s count %g", name, achievements.get_count(name)));
