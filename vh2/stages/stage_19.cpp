@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "all/components/all.h"
 #include "all/level_utils.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "vh2/stages/halloween_stage.h"
 #include "vh2/stages/stage_module.h"
