@@ -40,7 +40,8 @@ const Decoration DECORATIONS[] = {
 class Level19 final : public CampaignStage {
  public:
   Level19() {
-    required_sounds = {"music_stage19", "HalloweenSounds", "HWFrankensteinTower"};
+    required_sounds = {"music_stage19", "HalloweenSounds", "HWFrankensteinTower",
+                       "HWFrankensteinPowers"};
     required_textures = {"go_enemies_halloween", "go_stages_halloween", "go_stage19",
                          "go_stage19_bg"};
     show_comic_idx = 8;
