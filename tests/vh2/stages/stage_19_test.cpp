@@ -1,8 +1,8 @@
 // Stage 19, the first halloween stage, as the battle screen starts and restarts it, at both
 // tick lengths: its rules and the mad doctor's towers by mode, the moon's rows and the risen
 // dead's timetable read from the stage's spawner file, the dead rising at their points and
-// walking onto their paths, spawns not yet due dropped at the next group, and a restart that
-// sets the moon and the spawner afresh.
+// walking onto their paths, spawns not yet due dropped at the next group, iron's one moon, and a
+// restart that sets the moon and the spawner afresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +176,27 @@ TEST_P(Stage19, TheDeadRiseAtTheirPointsAndTheRestGoWithTheirGroup) {
     for (const EntityPtr& z : of(ZOMBIE)) seen.insert(z->id);
   }
   EXPECT_EQ(seen.size(), before);
+}
+
+// Iron's one moon: full 9300 frames (310 s) into group 1, for 40 s; no spawner row makes
+// anything meanwhile.
+TEST_P(Stage19, IronsMoonIsFull310SecondsIntoGroup1For40Seconds) {
+  Store& s = start_19(GAME_MODE_IRON);
+  s.wave_group_number = 1;
+  const double start = s.tick_ts;
+  auto until = [&](double t) {
+    while (s.tick_ts - start < t) ticks(1);
+  };
+  until(309);
+  EXPECT_FALSE(moon()->moon_active);
+  until(311);
+  EXPECT_TRUE(moon()->moon_active);
+  until(349);
+  EXPECT_TRUE(moon()->moon_active);
+  until(351);
+  EXPECT_FALSE(moon()->moon_active);
+  EXPECT_TRUE(of(ZOMBIE).empty());
+  EXPECT_TRUE(of("enemy_ghoul").empty());
 }
 
 TEST_P(Stage19, ARestartSetsTheMoonAndTheSpawnerAfresh) {
