@@ -10,6 +10,7 @@
 
 #include <fmt/printf.h>
 
+#include "all/entity_db.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -49,6 +50,7 @@ class Linter {
     stage_files();
     holders();
     waves();
+    spawner();
     if (expect.is_table()) expectations(expect);
     return std::move(report_);
   }
@@ -324,6 +326,92 @@ class Linter {
       }
     }
     if (wave_tables_ == 0) error("the stage has no wave table");
+  }
+
+  // The stage's file of the risen dead and the moon (levelNN_spawner), when it has one: every
+  // point's `to` finds a node on each sub-path of its path (of some path, for a point naming
+  // none), every group names points, every row names a group or a point and a template the
+  // game has (when its templates are loaded), and every moon row a group of its mode's table.
+  void spawner() {
+    const std::string file = level_files::level_file(name_, "_spawner");
+    // Read as the stage module reads it, with the stage data's names (the modes).
+    level_files::ReadResult r = level_files::read(file, &level_utils::stage_data_env());
+    if (r.status == level_files::ReadStatus::missing) return;
+    if (!r.ok()) {
+      error("spawner %s: %s", file, r.error);
+      return;
+    }
+    const std::optional<Value> v = r.value;
+    const Value& points = (*v)["points"];
+    const Value& groups = (*v)["groups"];
+    if (!points.is_table()) error("spawner: no points");
+    if (!groups.is_table()) error("spawner: no groups");
+    if (points.is_table()) {
+      points.as_table()->for_each([&](const Value& id, const Value& p) {
+        const std::string name = id.describe();
+        const std::optional<Point> to = point_of(p["to"]);
+        if (!to || !point_of(p["from"])) {
+          error("spawner point %s: no from or to", name);
+          return;
+        }
+        std::vector<int> paths;
+        if (p["path"].is_nil()) {
+          for (int pi = 1; pi <= path_db.count(); ++pi) paths.push_back(pi);
+        } else {
+          paths.push_back(p["path"].int_or(0));
+        }
+        for (int spi = 1; spi <= 3; ++spi) {
+          if (path_db.nearest_nodes(to->x, to->y, &paths, {spi}).empty()) {
+            error("spawner point %s: its to finds no node on sub-path %d of path %s", name, spi,
+                  p["path"].is_nil() ? std::string("any") : p["path"].describe());
+          }
+        }
+      });
+    }
+    auto is_point = [&](const Value& id) { return points.is_table() && !points[id].is_nil(); };
+    if (groups.is_table()) {
+      groups.as_table()->for_each([&](const Value& id, const Value& list) {
+        if (list.length() < 1) error("spawner group %s names no point", id.describe());
+        for (int i = 1; i <= list.length(); ++i) {
+          if (!is_point(list[i])) {
+            error("spawner group %s: %s is no point", id.describe(), list[i].describe());
+          }
+        }
+      });
+    }
+    auto mode_tables = [&](const Value& by_mode, auto&& fn) {
+      if (!by_mode.is_table()) return;
+      by_mode.as_table()->for_each([&](const Value& mode, const Value& t) {
+        if (t.is_table()) fn(WaveDb::mode_word(mode.int_or(0)), t);
+      });
+    };
+    mode_tables((*v)["waves"], [&](const std::string& mode, const Value& t) {
+      t.as_table()->for_each([&](const Value& key, const Value& rows) {
+        for (int i = 1; i <= rows.length(); ++i) {
+          const Value& row = rows[i];
+          const std::string where =
+              fmt::sprintf("spawner %s wave %s row %d", mode, key.describe(), i);
+          if (!is_point(row[3]) && (!groups.is_table() || groups[row[3]].is_nil())) {
+            error("%s: group %s names no group or point", where, row[3].describe());
+          }
+          const std::string tpl = row[9].string_or("");
+          if (tpl.empty()) {
+            error("%s: no template", where);
+          } else if (!entity_db.entities.empty() && !entity_db.entities.count(tpl)) {
+            error("%s: unknown template %s", where, tpl);
+          }
+        }
+      });
+    });
+    mode_tables((*v)["moon"], [&](const std::string& mode, const Value& rows) {
+      auto it = group_counts_.find(mode);
+      for (int i = 1; i <= rows.length(); ++i) {
+        const int g = rows[i][1].int_or(0);
+        if (g < 1 || (it != group_counts_.end() && g > it->second)) {
+          error("spawner %s moon row %d: group %d is not in the table", mode, i, g);
+        }
+      }
+    });
   }
 
   static std::optional<Point> point_of(const Value& v) {

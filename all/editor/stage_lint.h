@@ -4,7 +4,10 @@
 // warning for a path without an entrance: its wave shows no flag), a navigation mesh that
 // names existing holders, path ranges that name paths; a campaign
 // wave table for every stage but an endless one, and every fault the wave loader finds (fields
-// out of range, rows it refuses) as an error.
+// out of range, rows it refuses) as an error; and the file of risen dead and moon rows of a
+// halloween stage (levelNN_spawner), when it has one: points that find their path, groups and
+// rows that name points, known templates (when the game's are loaded), moon rows for groups the
+// mode's table has.
 //
 // It loads the stage into the level model (grid_db, path_db, wave_db), replacing what they
 // held. Used by the stage tool and by the tests of the shipped stages.

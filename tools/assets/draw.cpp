@@ -2526,6 +2526,20 @@ Image halloween_piece(const std::string& n, const Pose& p, int w, int h) {
   Xform t = Xform::make((w - s) / 2.0, h - s, s, 0);
   const Rgba stone = rgb(52, 50, 62), copper = rgb(196, 110, 50), glow = rgb(150, 255, 170);
   const Rgba skin = rgb(120, 170, 100);
+  if (has(n, "_house")) {  // a crooked house of the stages: dark boards, a steep roof, lit windows
+    fill_rect(img, t, 0.14, 0.45, 0.86, 0.98, rgb(58, 46, 52));
+    fill_polygon(img, t, {0.06, 0.47, 0.46, 0.1, 0.94, 0.47}, rgb(40, 32, 44));
+    for (int i = 0; i < 2; ++i) fill_rect(img, t, 0.24 + i * 0.36, 0.56, 0.4 + i * 0.36, 0.7, rgb(240, 200, 90));
+    fill_rect(img, t, 0.44, 0.76, 0.58, 0.98, rgb(26, 20, 18));
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "_light")) {  // a lamp post with its flame
+    stroke(img, t, 0.5, 0.98, 0.5, 0.22, 0.06, rgb(40, 38, 44));
+    fill_ellipse(img, t, 0.5, 0.16, 0.12, 0.12, rgb(255, 200, 90, 230));
+    outline(img, kInk, 1);
+    return img;
+  }
   if (has(n, "HalloweenTesla")) {
     fill_rect(img, t, 0.12, 0.35, 0.88, 0.98, stone);
     fill_polygon(img, t, {0.08, 0.37, 0.5, 0.12, 0.92, 0.37}, darker(stone, 0.7));

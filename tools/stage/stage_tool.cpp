@@ -9,7 +9,8 @@
 //       ones put beside their paths (all/editor/holders_source.h), entrances and exits
 //   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
 //       loads a stage and checks it, and against the expectations its design gives when they
-//       are named (see all/editor/stage_lint.h); exits with 1 when it finds errors
+//       are named (see all/editor/stage_lint.h), its spawner file with the game's templates
+//       when it has one; exits with 1 when it finds errors
 //   stage_tool scripts
 //       loads the game's templates as `waves` does and prints every script name they may
 //       bind, one a line, sorted (the same set as every other tool's)
@@ -22,6 +23,7 @@
 // The source formats are described in all/editor/stage_authoring.h and
 // all/editor/holders_source.h.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "all/components/all.h"
@@ -126,6 +128,12 @@ int lint(const std::string& levels, const std::string& name, const std::string& 
   zcore::Value expect;
   if (!expect_file.empty() && !read(expect_file, &expect)) return 1;
   level_files::set_dirs(levels, waves.empty() ? levels : waves);
+  // A stage with a file of risen dead names templates: the game's say which exist.
+  std::error_code ec;
+  if (std::filesystem::exists(level_files::level_file(name, "_spawner"), ec)) {
+    install_game_module(&vh2_game());
+    entity_db.load();
+  }
   stage_lint::Report r = stage_lint::lint_stage(name, expect);
   std::fputs(r.text().c_str(), stdout);
   std::printf("%s: %d errors, %d warnings\n", name.c_str(), r.errors(), r.warnings());

@@ -1,0 +1,66 @@
+#include "vh2/stages/halloween_stage.h"
+
+#include "all/components/all.h"
+#include "all/components/moon_controller.h"
+#include "all/entity_db.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
+#include "all/store.h"
+#include "vh2/scenery/scripts_points_spawner.h"
+#include "vh2/stages/stage_module.h"
+
+namespace halloween_stage {
+
+namespace {
+// The rows of the battle's mode in a table keyed by mode (an empty table when it has none).
+zcore::Value of_mode(const zcore::Value& by_mode, int mode) {
+  const zcore::Value& rows = by_mode[mode];
+  return rows.is_table() ? rows : zcore::Value::table();
+}
+}  // namespace
+
+zcore::Value read_spawner_file(const std::string& stage) {
+  const std::string path = level_files::level_file(stage, "_spawner");
+  level_files::ReadResult r = level_files::read(path, &level_utils::stage_data_env());
+  if (!r.ok()) {
+    stage_module::logger(stage).error("spawner file %s: %s", path, r.error);
+    return zcore::Value();
+  }
+  return r.value;
+}
+
+EntityPtr insert_moon(Store* store, Stage& stage, const zcore::Value& file, double transit_time) {
+  EntityPtr controller = entity_db.create_entity("moon_controller");
+  MoonController* mc = controller ? controller->get<MoonController>() : nullptr;
+  if (!mc) return nullptr;
+  mc->moon_overlay = stage_module::insert_at(store, "decal_moon_overlay", {512, 384});
+  mc->decal_moon_dark = entity_db.create_entity("decal_moon_dark");
+  mc->decal_moon_light = entity_db.create_entity("decal_moon_light");
+  for (const EntityPtr& e : {mc->decal_moon_dark, mc->decal_moon_light}) {
+    if (e) level_utils::queue_insert(store, e);
+  }
+  mc->transit_time = transit_time;
+  mc->waves.clear();
+  const zcore::Value rows = of_mode(file["moon"], store->level_mode);
+  for (int i = 1; i <= rows.length(); ++i) {
+    const zcore::Value& row = rows[i];
+    mc->waves.push_back(MoonWave{static_cast<int>(row[1].number_or(0)), row[2].number_or(0),
+                                 row[3].number_or(0)});
+  }
+  level_utils::queue_insert(store, controller);
+  stage.moon_controller = controller;
+  return controller;
+}
+
+EntityPtr insert_points_spawner(Store* store, const zcore::Value& file) {
+  EntityPtr spawner = entity_db.create_entity("points_spawner");
+  PointsSpawner* ps = spawner ? spawner->get<PointsSpawner>() : nullptr;
+  if (!ps) return nullptr;
+  ps->spawner_points = file["points"];
+  ps->spawner_groups = file["groups"];
+  ps->spawner_waves = of_mode(file["waves"], store->level_mode);
+  level_utils::queue_insert(store, spawner);
+  return spawner;
+}
+
+}  // namespace halloween_stage
