@@ -40,6 +40,7 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
   for (const StageHolder& h : stage.locations.holders) {
     std::string tpl = "tower_holder";
     if (auto it = towers.find(h.id); it != towers.end()) tpl = it->second;
+    if (tpl == NO_BUILD_SITE) continue;
     if (!entity_db.entities.count(tpl) && pending_content::has("template", tpl)) {
       not_built.insert(tpl + " (holder " + h.id + ")");
       continue;
@@ -51,6 +52,15 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
     std::vector<std::string> names(not_built.begin(), not_built.end());
     for (std::string& n : names) n = "template " + n;
     log().warning("%s", pending_content::warning_text(stage.name, names));
+  }
+}
+
+void insert_bats(Store* store) {
+  const double left = store->visible_coords.left;
+  const double right = store->visible_coords.right - REF_W;
+  const double xs[] = {left, 0, right, right, 0, left};
+  for (int i = 0; i < 6; ++i) {
+    insert_at(store, "decal_bat_flying_" + std::to_string(i + 1), zcore::Point{xs[i], 0});
   }
 }
 

@@ -41,8 +41,9 @@ struct ModeRules {
 };
 
 // The ready-built towers of a stage by holder id ("5" -> "tower_archer_hammerhold"); every
-// other holder gets a plain "tower_holder".
+// other holder gets a plain "tower_holder", and one named NO_BUILD_SITE gets nothing at all.
 using HolderTowers = std::map<std::string, std::string>;
+inline constexpr const char* NO_BUILD_SITE = "";
 
 // Queues a tower or holder on every holder of the stage's locations, with no gold spent. A
 // ready-built tower this build does not have yet leaves its holder empty, said once per load.
@@ -53,6 +54,12 @@ EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point po
 EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos, double ts);
 // Queues an entity of a template at a position; nullptr (logged) when it cannot be made.
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos);
+
+// Queues the underground's six flying bats, "decal_bat_flying_1" to "_6", each on its own
+// curve from its position: bats 1 and 6 start at the visible area's left edge, 2 and 5 at the
+// field's, 3 and 4 at the visible right edge less the field's width, so that on a wide screen
+// the side bats come in from its edges.
+void insert_bats(Store* store);
 
 // Yields until wave group `n` has been sent (at once when it has).
 zcore::Co<void> y_wait_for_group(Store* store, int n);
