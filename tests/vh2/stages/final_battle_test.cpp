@@ -108,7 +108,7 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
   EntityPtr tower = battle_test::make("test_tower");
   b.insert(tower);
   b.ticks(1);
-  const BattleOutcome end{"vh2_end", std::nullopt};
+  const BattleOutcome end{Screen::vh2_end, std::nullopt};
   zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, {std::nullopt, end});
   std::optional<double> death, started, crack, field_gone, boss_made, blocked;
   battle_test::drive(b, finale, 1200, [&](int) {
@@ -155,7 +155,7 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
 // A boss gone before "dead" would leave the campaign unwinnable: it is taken as dead, at the
 // phase it never reached, with one error.
 TEST_F(FinalBattle, ABossThatLeavesEarlyIsTakenAsDead) {
-  const BattleOutcome end{"vh2_end", std::nullopt};
+  const BattleOutcome end{Screen::vh2_end, std::nullopt};
   const std::vector<std::vector<std::string>> answers = {{}, {"loop"}, {"loop", "death-animation"}};
   for (const std::vector<std::string>& said : answers) {
     SCOPED_TRACE("left after " + std::to_string(said.size()) + " answers");
