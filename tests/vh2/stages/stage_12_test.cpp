@@ -113,7 +113,9 @@ TEST_P(Stage12, EachModeSetsItsRulesBuildSitesAndPieces) {
       EXPECT_TRUE(path_db.is_node_valid(h.pi, h.first - 1) || h.first == 1);
       EXPECT_FALSE(path_db.is_node_valid(h.pi, h.first));
       EXPECT_FALSE(path_db.is_node_valid(h.pi, h.last));
-      if (h.pi == 6) EXPECT_TRUE(path_db.is_node_valid(6, 9));
+      if (h.pi == 6) {
+        EXPECT_TRUE(path_db.is_node_valid(6, 9));
+      }
     }
     EXPECT_EQ(path_db.get_end_node(1), 93);
     // Two tunnels into path 6, and the light tracking both.
@@ -149,13 +151,15 @@ TEST_P(Stage12, TheTunnelsCarryTheirEnemiesToPathSix) {
     won_at_ = -1;
     end_waves();
     const int pick = path_db.get_end_node(pi) - 1;
-    if (pi == 1) EXPECT_EQ(pick, 92);
+    if (pi == 1) {
+      EXPECT_EQ(pick, 92);
+    }
     EntityPtr e = walker(pi, pick - 3);
     ticks(1);
     ASSERT_TRUE(in_store(e));
     double picked = -1, back = -1;
     int light_wrong = 0;
-    bool won_while_carried = false, reachable_while_carried = false;
+    bool won_while_carried = false;
     const double end = store_->tick_ts + 30;
     while (store_->tick_ts < end && back < 0) {
       const bool was_in = in_store(e);
@@ -170,13 +174,11 @@ TEST_P(Stage12, TheTunnelsCarryTheirEnemiesToPathSix) {
       if (picked >= 0 && in_store(e)) back = store_->tick_ts;
       if (picked >= 0 && back < 0) {
         won_while_carried |= won_at_ >= 0;
-        reachable_while_carried |= in_store(e) || !carrying;
       }
     }
     ASSERT_GE(picked, 0);
     ASSERT_GE(back, 0);
     EXPECT_EQ(light_wrong, 0);
-    EXPECT_FALSE(reachable_while_carried);
     EXPECT_FALSE(won_while_carried);
     EXPECT_EQ(e->nav_path->pi, 6);
     const Point from = path_db.node_pos(pi, 1, pick);

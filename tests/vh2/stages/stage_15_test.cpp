@@ -111,7 +111,8 @@ class Stage15 : public stage_tests::DesertStages {
   std::vector<signals::Handle> hooks_;
   // Without the fonts (the texts system needs them and a window) the villain's and the boss's
   // speech boxes make no text image, and the texts system says so.
-  test_log::FixtureGap no_fonts{{"Font body_bold not found", "shoutbox could not be made"}};
+  test_log::FixtureGap no_fonts{
+      {"Font body_bold not found", "shoutbox could not be made", "s() - Sprite  was not found"}};
 };
 
 TEST_P(Stage15, EachModeSetsItsRulesBuildSitesAndPieces) {
