@@ -43,6 +43,12 @@ class DesertStages : public ::testing::TestWithParam<double> {
   }
   // Ends the battle, to start another in the same test.
   void stop() {
+    // The battle's sounds go with it, as the director lets them go when its screen leaves: a
+    // test program plays many battles, and the audio sources are few.
+    if (sound_db.initialized) {
+      for (const std::string& g : sound_groups_) sound_db.unload_group(g);
+    }
+    sound_groups_.clear();
     if (game_) game_->destroy();
     game_.reset();
     store_.reset();
@@ -65,7 +71,8 @@ class DesertStages : public ::testing::TestWithParam<double> {
     EXPECT_TRUE(store_) << error;
     game_ = battle_setup::make_game(store_, o);
     battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
-    battle_setup::load_sounds(battle_setup::battle_sound_groups(*game_));
+    sound_groups_ = battle_setup::battle_sound_groups(*game_);
+    battle_setup::load_sounds(sound_groups_);
     // Nothing plays the queued sounds here: the battle starts with none heard yet, whatever the
     // tests before queued.
     sound_db.request_queue.clear();
@@ -92,6 +99,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
   std::unique_ptr<battle_setup::ScratchSave> save_;
   std::shared_ptr<Store> store_;
   std::shared_ptr<Game> game_;
+  std::vector<std::string> sound_groups_;
   double saved_tick_ = 0;
 };
 
