@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/event.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -183,6 +184,9 @@ TEST(HeadlessRun, WhatItNeverGaveIsAnErrorAtItsEnd) {
   run->init();
   for (int f = 1; f <= 3; ++f) run->update(1.0 / 30);
   EXPECT_EQ(expected.seen(), 4);
+  // The presses it gave and the quit it asked for stay with this test.
+  run.reset();
+  platform::event::clear();
 }
 
 }  // namespace

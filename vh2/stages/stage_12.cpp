@@ -44,10 +44,10 @@ class Level12 final : public CampaignStage {
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage12",
                          "go_stage12_bg"};
     show_comic_idx = 3;
-    scripted_templates = {"background_sounds_underground", "decal_bat_flying_1",
-                          "decal_bat_flying_2", "decal_bat_flying_3", "decal_bat_flying_4",
-                          "decal_bat_flying_5", "decal_bat_flying_6", "decal_cave_eyes",
-                          "decal_tunnel_light", "tunnel"};
+    scripted_templates = stage_module::BAT_TEMPLATES;
+    scripted_templates->insert(scripted_templates->end(),
+                               {"background_sounds_underground", "decal_cave_eyes",
+                                "decal_tunnel_light", "tunnel"});
   }
 
   // The tunnels and their light, made afresh by every load.
@@ -55,10 +55,7 @@ class Level12 final : public CampaignStage {
   EntityPtr light;
 
   void init(Store* store) override {
-    init_common(store, TERRAIN_STYLE_UNDERGROUND,
-                {.campaign = {std::vector<std::string>{}, std::vector<bool>{}, false, 5},
-                 .heroic = {std::vector<std::string>{}, std::vector<bool>{}, false, 5},
-                 .iron = {IRON_LOCKED, std::vector<bool>{}, false, 5}});
+    init_common(store, TERRAIN_STYLE_UNDERGROUND, open_rules(5, IRON_LOCKED));
   }
 
   void load(Store* store) override {

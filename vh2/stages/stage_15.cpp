@@ -49,11 +49,10 @@ class Level15 final : public CampaignStage {
                          "go_stage15_bg"};
     show_comic_idx = 4;
     pan_extension = PanExtension{PAN_TOP, 0};
-    scripted_templates = {"background_sounds_underground", "decal_bat_flying_1",
-                          "decal_bat_flying_2", "decal_bat_flying_3", "decal_bat_flying_4",
-                          "decal_bat_flying_5", "decal_bat_flying_6", "eb_umbra",
-                          "umbra_crystals", "umbra_crystals_broken", "umbra_guy",
-                          "umbra_guy_force_field"};
+    scripted_templates = stage_module::BAT_TEMPLATES;
+    scripted_templates->insert(scripted_templates->end(),
+                               {"background_sounds_underground", "eb_umbra", "umbra_crystals",
+                                "umbra_crystals_broken", "umbra_guy", "umbra_guy_force_field"});
   }
 
   // What the stage keeps: the boss's home (all modes), the campaign's set and its boss.
@@ -63,10 +62,7 @@ class Level15 final : public CampaignStage {
   EntityPtr boss;
 
   void init(Store* store) override {
-    init_common(store, TERRAIN_STYLE_UNDERGROUND,
-                {.campaign = {std::vector<std::string>{}, std::vector<bool>{}, false, 5},
-                 .heroic = {std::vector<std::string>{}, std::vector<bool>{}, false, 5},
-                 .iron = {IRON_LOCKED, std::vector<bool>{}, false, 5}});
+    init_common(store, TERRAIN_STYLE_UNDERGROUND, open_rules(5, IRON_LOCKED));
   }
 
   void load(Store* store) override {

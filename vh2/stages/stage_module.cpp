@@ -55,12 +55,16 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
   }
 }
 
+const std::vector<std::string> BAT_TEMPLATES = {"decal_bat_flying_1", "decal_bat_flying_2",
+                                                "decal_bat_flying_3", "decal_bat_flying_4",
+                                                "decal_bat_flying_5", "decal_bat_flying_6"};
+
 void insert_bats(Store* store) {
   const double left = store->visible_coords.left;
   const double right = store->visible_coords.right - REF_W;
   const double xs[] = {left, 0, right, right, 0, left};
   for (int i = 0; i < 6; ++i) {
-    insert_at(store, "decal_bat_flying_" + std::to_string(i + 1), zcore::Point{xs[i], 0});
+    insert_at(store, BAT_TEMPLATES[static_cast<size_t>(i)], zcore::Point{xs[i], 0});
   }
 }
 
@@ -284,6 +288,15 @@ void CampaignStage::place_holders_and_flags(Store* store,
                                             const stage_module::HolderTowers& towers) {
   level_utils::insert_defend_points(store, &locations.exits, store->level_terrain_type);
   stage_module::place_holders(store, *this, towers);
+}
+
+CampaignStage::Rules CampaignStage::open_rules(int max_upgrade_level,
+                                              const std::vector<std::string>& iron_locked) {
+  const stage_module::ModeRules open{std::vector<std::string>{}, std::vector<bool>{}, false,
+                                     max_upgrade_level};
+  stage_module::ModeRules iron = open;
+  iron.locked_towers = iron_locked;
+  return {.campaign = open, .heroic = open, .iron = iron};
 }
 
 NavMesh CampaignStage::nav_mesh_of(const std::map<int, std::array<int, 4>>& rows) {

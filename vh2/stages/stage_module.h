@@ -60,6 +60,8 @@ EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point
 // field's, 3 and 4 at the visible right edge less the field's width, so that on a wide screen
 // the side bats come in from its edges.
 void insert_bats(Store* store);
+// Their templates, for the stages' `scripted_templates`.
+extern const std::vector<std::string> BAT_TEMPLATES;
 
 // Yields until wave group `n` has been sent (at once when it has).
 zcore::Co<void> y_wait_for_group(Store* store, int n);
@@ -130,6 +132,9 @@ class CampaignStage : public Stage {
   // The first steps of every `init`: the terrain style, the locations read afresh and the
   // rules of the battle's mode (a mode without rules gets none of their fields).
   void init_common(Store* store, int terrain_style, const Rules& rules);
+  // Rules that lock no hero or power in any mode and stop the upgrades at the same level, with
+  // towers locked in iron only.
+  static Rules open_rules(int max_upgrade_level, const std::vector<std::string>& iron_locked);
   // The holder placement and defend flags of `load`.
   void place_holders_and_flags(Store* store, const stage_module::HolderTowers& towers);
   // The stage's navigation mesh from rows by holder number: right, up, left, down (0: none).
