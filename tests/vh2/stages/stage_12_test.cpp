@@ -63,7 +63,8 @@ class Stage12 : public stage_tests::DesertStages {
     const std::vector<EntityPtr> l = of("decal_tunnel_light");
     return l.size() == 1 && !utils::first_sprite(*l.front())->hidden;
   }
-  void end_waves() {
+  // The waves out with group 1 sent, the enemies the test places still walking.
+  void waves_out() {
     store_->wave_spawn_thread.reset();
     store_->waves_active.clear();
     store_->waves_finished = true;
@@ -149,7 +150,7 @@ TEST_P(Stage12, TheTunnelsCarryTheirEnemiesToPathSix) {
     SCOPED_TRACE(pi);
     start_tunnels(GAME_MODE_CAMPAIGN);
     won_at_ = -1;
-    end_waves();
+    waves_out();
     const int pick = path_db.get_end_node(pi) - 1;
     if (pi == 1) {
       EXPECT_EQ(pick, 92);
@@ -197,7 +198,7 @@ TEST_P(Stage12, ARestartSetsTheTunnelsAndTheLightAfresh) {
   Store& s = start_tunnels(GAME_MODE_CAMPAIGN);
   const size_t entities = s.entities.size();
   const std::vector<EntityPtr> tunnels = of("tunnel");
-  end_waves();
+  waves_out();
   walker(1, 91);
   ticks(10);
   game_->restart();

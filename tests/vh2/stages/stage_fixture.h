@@ -80,6 +80,13 @@ class DesertStages : public ::testing::TestWithParam<double> {
     EXPECT_TRUE(game_->start_failures.empty());
     return *store_;
   }
+  // The waves over as if beaten: no more groups, every enemy gone without its gold.
+  void end_waves() {
+    store_->wave_spawn_thread.reset();
+    store_->waves_active.clear();
+    store_->waves_finished = true;
+    level_utils::kill_all_enemies(store_.get(), true);
+  }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) game_->update(TICK_LENGTH * 1.0001);
   }
