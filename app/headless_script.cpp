@@ -184,6 +184,7 @@ class Headless final : public custom_script::Script {
         save(path);
       }
       waiting_shots_.clear();
+      report_dropped();
       if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
       if (flags_asked_ > 0) log().warning("%d flag taps never found a flag", flags_asked_);
       // Read by tools/headless/memory_flat.py: what a screen left showing holds, not the load's
@@ -259,6 +260,41 @@ class Headless final : public custom_script::Script {
           (e.type == T::mousepressed || e.type == T::mousereleased || e.type == T::mousemoved))
         platform::event::set_mouse_position(e.x, e.y);
       platform::event::push(e);
+    }
+  }
+
+  // A press the player gives: a key, a finger, or a mouse button that is not a finger's echo.
+  static bool is_press(const platform::Event& e) {
+    using T = platform::EventType;
+    return e.type == T::keypressed || e.type == T::touchpressed ||
+           (e.type == T::mousepressed && !e.istouch);
+  }
+
+  // What the plan asked for and the run never gave, each an error, so that a passing run
+  // cannot be missing a shot to look at or a tap it was written for: shots and presses planned
+  // past the run's end, and those of phases whose screen never came.
+  void report_dropped() {
+    for (auto it = plan_.shots.upper_bound(frame_); it != plan_.shots.end(); ++it) {
+      log().error("screenshot %s planned for frame %d was never taken: the run ended at frame %d",
+                  it->second, it->first, frame_);
+    }
+    for (auto it = plan_.events.upper_bound(frame_ + 1); it != plan_.events.end(); ++it) {
+      if (!is_press(it->second)) continue;
+      log().error("a tap or key planned for frame %d was never given: the run ended at frame %d",
+                  it->first, frame_);
+    }
+    for (size_t i = phase_; i < plan_.phases.size(); ++i) {
+      const Plan::Phase& p = plan_.phases[i];
+      for (const auto& [f, path] : p.shots) {
+        log().error("screenshot %s (frame %d after %s) was never taken: %s never came", path, f,
+                    p.screen, p.screen);
+      }
+      size_t presses = p.hud_taps.size();
+      for (const auto& [f, e] : p.events) presses += is_press(e) ? 1 : 0;
+      if (presses > 0) {
+        log().error("%d taps and keys after %s were never given: %s never came",
+                    static_cast<int>(presses), p.screen, p.screen);
+      }
     }
   }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/event.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -184,3 +185,30 @@ TEST(HeadlessPlan, APlanFileGivesItsTapsToItsPhase) {
   EXPECT_DOUBLE_EQ(taps[1].x, 10);
   std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// A shot or a press the run never gives would leave a passing run short of what it was written
+// for: each is an error at the run's end, those planned past it and those of a screen that
+// never came alike; what was given is not.
+TEST(HeadlessRun, WhatItNeverGaveIsAnErrorAtItsEnd) {
+  std::vector<std::string> problems;
+  headless_script::Plan plan = headless_script::parse_plan(
+      "frames=3;shot=9:late.png;tap=8:10,10;key=2:n;after=nowhere;"
+      "shot=5:never.png;tap=4:20,20",
+      &problems);
+  ASSERT_TRUE(problems.empty());
+  test_log::ExpectErrors expected({"screenshot late.png planned for frame 9 was never taken",
+                                   "a tap or key planned for frame 8 was never given",
+                                   "screenshot never.png (frame 5 after nowhere) was never taken",
+                                   "1 taps and keys after nowhere were never given"});
+  std::unique_ptr<custom_script::Script> run = headless_script::create(std::move(plan));
+  run->init();
+  for (int f = 1; f <= 3; ++f) run->update(1.0 / 30);
+  EXPECT_EQ(expected.seen(), 4);
+  // The presses it gave and the quit it asked for stay with this test.
+  run.reset();
+  platform::event::clear();
+}
+
+}  // namespace

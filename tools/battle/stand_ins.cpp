@@ -218,7 +218,7 @@ class FinalTestStage final : public Stage {
   }
   zcore::Co<void> update(Store* store) override {
     co_await final_battle::y_intro(store, finale);
-    EntityPtr boss = co_await final_battle::y_finale(store, finale, std::nullopt);
+    EntityPtr boss = co_await final_battle::y_finale(store, finale, {});
     (void)boss;
   }
 };

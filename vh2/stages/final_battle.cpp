@@ -7,10 +7,13 @@
 #include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
+#include "all/signals.h"
+#include "all/sound_db.h"
 #include "all/stage.h"
 #include "all/store.h"
 #include "all/utils.h"
 #include "constants.h"
+#include "platform/signal.h"
 #include "vh2/stages/stage_module.h"
 
 namespace final_battle {
@@ -27,14 +30,27 @@ constexpr double INTRO_AFTER = 2;
 constexpr double DEATH_AFTER = 3;
 constexpr double FIELD_AFTER = 4.1;
 constexpr double BOSS_AFTER = 0.3;
+// The scene: the camera closes in over 2.5 s and goes back over 2 s.
+constexpr double SCENE_IN = 2.5;
+constexpr double SCENE_OUT = 2;
+constexpr double SCENE_ZOOM = 1.5;
+const zcore::Point FIELD_VIEW{REF_W / 2.0, REF_H / 2.0};
 
 zcore::Logger& log() {
   return stage_module::logger("final_battle");
 }
 
+// Built towers stop attacking and sending soldiers; holders and blocked build sites take no
+// more taps, so no menu stays open or opens again.
 void block_every_tower(Store* store) {
   for (const auto& [id, e] : store->entities) {
-    if (e->tower && !e->tower_holder) script_utils::tower_block_inc(e.get());
+    if (!e->tower) continue;
+    if (e->tower_holder) {
+      e->tower->blocked = true;
+      if (e->ui) e->ui->can_click = false;
+    } else {
+      script_utils::tower_block_inc(e.get());
+    }
   }
 }
 
@@ -75,9 +91,15 @@ zcore::Co<void> y_intro(Store* store, Finale finale) {
   if (answered) log().info("-- the villain's intro is over");
 }
 
-zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, std::optional<BattleOutcome> outcome) {
+zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, Scene scene) {
   co_await stage_module::y_wait_for_end(store);
   bool waited = co_await utils::y_wait(store, DEATH_AFTER);
+  if (scene.view) {
+    signals::emit(SGN_SHOW_CURTAINS);
+    signals::emit(SGN_PAN_ZOOM_CAMERA, SCENE_IN, *scene.view, SCENE_ZOOM);
+    signals::emit(SGN_HIDE_GUI, false);
+    sound_db.queue("MusicBossPreFight");
+  }
   stage_module::set_phase(finale.guy, "death");
   bool answered = co_await stage_module::y_wait_for_phase(store, finale.guy, "death-started");
   stage_module::set_phase(finale.crystals, "crack");
@@ -86,17 +108,32 @@ zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, std::optional<BattleO
   waited = co_await utils::y_wait(store, BOSS_AFTER);
   (void)waited;
   EntityPtr boss = entity_db.create_entity("eb_umbra");
-  if (!boss) co_return nullptr;
-  boss->ensure<UmbraBoss>().home_node = finale.home;
-  level_utils::queue_insert(store, boss);
-  log().info("-- the crystals have burst; the final boss rises");
-  for (const char* phase : {"loop", "death-animation", "dead"}) {
-    answered = co_await stage_module::y_wait_for_phase(store, boss, phase);
-    if (!answered) co_return boss;
-    if (std::string(phase) == "death-animation") block_every_tower(store);
+  if (boss) {
+    boss->ensure<UmbraBoss>().home_node = finale.home;
+    level_utils::queue_insert(store, boss);
+    log().info("-- the crystals have burst; the final boss rises");
+    answered = co_await stage_module::y_wait_for_phase(store, boss, "loop");
+  } else {
+    log().error("the final boss could not be made: taken as dead");
+    answered = false;
   }
-  log().info("-- the final boss is dead");
-  if (outcome) store->custom_game_outcome = *outcome;
+  if (scene.view) {
+    signals::emit(SGN_HIDE_CURTAINS);
+    signals::emit(SGN_PAN_ZOOM_CAMERA, SCENE_OUT, FIELD_VIEW, 1.0);
+    signals::emit(SGN_SHOW_GUI);
+    sound_db.queue("MusicBossFight");
+  }
+  if (answered) answered = co_await stage_module::y_wait_for_phase(store, boss, "death-animation");
+  // From here on the battle is over for the player, whether the boss began its death or left.
+  if (scene.view) signals::emit(SGN_HIDE_GUI, true);
+  block_every_tower(store);
+  if (answered) answered = co_await stage_module::y_wait_for_phase(store, boss, "dead");
+  if (answered) {
+    log().info("-- the final boss is dead");
+  } else if (boss) {
+    log().error("the final boss left before its death was played: taken as dead");
+  }
+  if (scene.outcome) store->custom_game_outcome = *scene.outcome;
   co_return boss;
 }
 

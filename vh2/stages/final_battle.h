@@ -38,11 +38,23 @@ Finale insert_set(Store* store, BossNode home);
 // out and the villain has said "intro-finished".
 zcore::Co<void> y_intro(Store* store, Finale finale);
 
-// After the last wave, once no enemy is left: 3 s later the villain's death, the crystals'
+// How the stage shows its finale: where the camera closes in while the villain dies and the
+// boss rises (none: no scene, the HUD stays), and the battle's outcome once the boss is dead
+// (none: the ordinary victory panel).
+struct Scene {
+  std::optional<zcore::Point> view;
+  std::optional<BattleOutcome> outcome;
+};
+
+// After the last wave, once no enemy is left: 3 s later the villain's death (with the scene:
+// curtains in, the camera on the view, the HUD hidden, the pre-fight music), the crystals'
 // burst as it begins, 4.1 s later the force field's removal, 0.3 s later the boss at a copy of
-// the home; every tower blocked as its final death begins, and once it is dead the battle's
-// `outcome` (when one is given: the next screen the stage leads to). Gives the boss (null
-// when it could not be made).
-zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, std::optional<BattleOutcome> outcome);
+// the home; once its intro is over the scene ends (curtains out, the camera back, the HUD and
+// the fight music); as its final death begins the HUD hides for good and every tower is
+// blocked, and once it is dead the battle's outcome is set. A boss that cannot be made, or
+// leaves the battle before it is dead, is taken as dead (logged as an error): the scene ends,
+// the towers are blocked and the outcome set, so the battle can still be won. Gives the boss
+// (null when it could not be made).
+zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, Scene scene);
 
 }  // namespace final_battle

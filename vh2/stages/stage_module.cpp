@@ -40,6 +40,7 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
   for (const StageHolder& h : stage.locations.holders) {
     std::string tpl = "tower_holder";
     if (auto it = towers.find(h.id); it != towers.end()) tpl = it->second;
+    if (tpl == NO_BUILD_SITE) continue;
     if (!entity_db.entities.count(tpl) && pending_content::has("template", tpl)) {
       not_built.insert(tpl + " (holder " + h.id + ")");
       continue;
@@ -51,6 +52,19 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
     std::vector<std::string> names(not_built.begin(), not_built.end());
     for (std::string& n : names) n = "template " + n;
     log().warning("%s", pending_content::warning_text(stage.name, names));
+  }
+}
+
+const std::vector<std::string> BAT_TEMPLATES = {"decal_bat_flying_1", "decal_bat_flying_2",
+                                                "decal_bat_flying_3", "decal_bat_flying_4",
+                                                "decal_bat_flying_5", "decal_bat_flying_6"};
+
+void insert_bats(Store* store) {
+  const double left = store->visible_coords.left;
+  const double right = store->visible_coords.right - REF_W;
+  const double xs[] = {left, 0, right, right, 0, left};
+  for (int i = 0; i < 6; ++i) {
+    insert_at(store, BAT_TEMPLATES[static_cast<size_t>(i)], zcore::Point{xs[i], 0});
   }
 }
 
@@ -274,6 +288,15 @@ void CampaignStage::place_holders_and_flags(Store* store,
                                             const stage_module::HolderTowers& towers) {
   level_utils::insert_defend_points(store, &locations.exits, store->level_terrain_type);
   stage_module::place_holders(store, *this, towers);
+}
+
+CampaignStage::Rules CampaignStage::open_rules(int max_upgrade_level,
+                                              const std::vector<std::string>& iron_locked) {
+  const stage_module::ModeRules open{std::vector<std::string>{}, std::vector<bool>{}, false,
+                                     max_upgrade_level};
+  stage_module::ModeRules iron = open;
+  iron.locked_towers = iron_locked;
+  return {.campaign = open, .heroic = open, .iron = iron};
 }
 
 NavMesh CampaignStage::nav_mesh_of(const std::map<int, std::array<int, 4>>& rows) {

@@ -41,8 +41,9 @@ struct ModeRules {
 };
 
 // The ready-built towers of a stage by holder id ("5" -> "tower_archer_hammerhold"); every
-// other holder gets a plain "tower_holder".
+// other holder gets a plain "tower_holder", and one named NO_BUILD_SITE gets nothing at all.
 using HolderTowers = std::map<std::string, std::string>;
+inline constexpr const char* NO_BUILD_SITE = "";
 
 // Queues a tower or holder on every holder of the stage's locations, with no gold spent. A
 // ready-built tower this build does not have yet leaves its holder empty, said once per load.
@@ -53,6 +54,14 @@ EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point po
 EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos, double ts);
 // Queues an entity of a template at a position; nullptr (logged) when it cannot be made.
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos);
+
+// Queues the underground's six flying bats, "decal_bat_flying_1" to "_6", each on its own
+// curve from its position: bats 1 and 6 start at the visible area's left edge, 2 and 5 at the
+// field's, 3 and 4 at the visible right edge less the field's width, so that on a wide screen
+// the side bats come in from its edges.
+void insert_bats(Store* store);
+// Their templates, for the stages' `scripted_templates`.
+extern const std::vector<std::string> BAT_TEMPLATES;
 
 // Yields until wave group `n` has been sent (at once when it has).
 zcore::Co<void> y_wait_for_group(Store* store, int n);
@@ -123,6 +132,9 @@ class CampaignStage : public Stage {
   // The first steps of every `init`: the terrain style, the locations read afresh and the
   // rules of the battle's mode (a mode without rules gets none of their fields).
   void init_common(Store* store, int terrain_style, const Rules& rules);
+  // Rules that lock no hero or power in any mode and stop the upgrades at the same level, with
+  // towers locked in iron only.
+  static Rules open_rules(int max_upgrade_level, const std::vector<std::string>& iron_locked);
   // The holder placement and defend flags of `load`.
   void place_holders_and_flags(Store* store, const stage_module::HolderTowers& towers);
   // The stage's navigation mesh from rows by holder number: right, up, left, down (0: none).

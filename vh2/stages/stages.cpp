@@ -15,6 +15,8 @@ void register_all() {
   stage_modules::add("level10", &make_level10);
   stage_modules::add("level11", &make_level11);
   stage_modules::add("level19", &make_level19);
+  stage_modules::add("level12", &make_level12);
+  stage_modules::add("level15", &make_level15);
 }
 
 }  // namespace vh2_stages

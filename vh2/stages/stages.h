@@ -23,5 +23,7 @@ StagePtr make_level09();  // the jungle stage of the alien nest
 StagePtr make_level10();  // the jungle volcano and its sacrifices
 StagePtr make_level11();  // the jungle temple, its puzzle and the great ape
 StagePtr make_level19();  // the first halloween stage: the moon and the risen dead
+StagePtr make_level12();  // the first underground stage, with its tunnels
+StagePtr make_level15();  // the cavern of the campaign's finale
 
 }  // namespace vh2_stages

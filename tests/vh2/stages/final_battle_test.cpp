@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "all/components/all.h"
 #include "all/components/stage_phase.h"
@@ -108,7 +109,7 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
   b.insert(tower);
   b.ticks(1);
   const BattleOutcome end{Screen::vh2_end, std::nullopt};
-  zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, end);
+  zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, {std::nullopt, end});
   std::optional<double> death, started, crack, field_gone, boss_made, blocked;
   battle_test::drive(b, finale, 1200, [&](int) {
     const double now = b.store->tick_ts;
@@ -151,23 +152,43 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
   EXPECT_EQ(*b.store->custom_game_outcome, end);
 }
 
-TEST_F(FinalBattle, ABossThatLeavesEarlyEndsTheFinaleWithoutAnOutcome) {
-  Battle b({});
-  b.store->level = std::make_shared<Stage>();
-  b.store->waves_finished = true;
-  final_battle::Finale f = final_battle::insert_set(b.store.get(), final_battle::home_of(9));
-  b.ticks(1);
-  LogCapture logs(stage_module::logger("stage_module"));
-  zcore::Co<EntityPtr> finale =
-      final_battle::y_finale(b.store.get(), f, BattleOutcome{Screen::vh2_end, std::nullopt});
-  battle_test::drive(b, finale, 1200, [&](int) {
-    if (phase(f.guy) == "death") stage_module::set_phase(f.guy, "death-started");
-    if (EntityPtr boss = boss_in(b)) script_utils::queue_remove(b.store.get(), boss);
-  });
-  ASSERT_TRUE(finale.done());
-  EXPECT_TRUE(finale.result().value_or(nullptr));
-  EXPECT_FALSE(b.store->custom_game_outcome);
-  EXPECT_EQ(logs.count("before its phase loop", "ERROR"), 1u);
+// A boss gone before "dead" would leave the campaign unwinnable: it is taken as dead, at the
+// phase it never reached, with one error.
+TEST_F(FinalBattle, ABossThatLeavesEarlyIsTakenAsDead) {
+  const BattleOutcome end{Screen::vh2_end, std::nullopt};
+  const std::vector<std::vector<std::string>> answers = {{}, {"loop"}, {"loop", "death-animation"}};
+  for (const std::vector<std::string>& said : answers) {
+    SCOPED_TRACE("left after " + std::to_string(said.size()) + " answers");
+    Battle b({});
+    b.store->level = std::make_shared<Stage>();
+    b.store->waves_finished = true;
+    final_battle::Finale f = final_battle::insert_set(b.store.get(), final_battle::home_of(9));
+    EntityPtr tower = battle_test::make("test_tower");
+    b.insert(tower);
+    b.ticks(1);
+    LogCapture logs(stage_module::logger("stage_module"));
+    LogCapture own(stage_module::logger("final_battle"));
+    zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, {std::nullopt, end});
+    size_t given = 0;
+    battle_test::drive(b, finale, 1200, [&](int) {
+      if (phase(f.guy) == "death") stage_module::set_phase(f.guy, "death-started");
+      EntityPtr boss = boss_in(b);
+      if (!boss) return;
+      // One answer a tick, then the boss goes.
+      if (given < said.size()) {
+        stage_module::set_phase(boss, said[given++]);
+      } else {
+        script_utils::queue_remove(b.store.get(), boss);
+      }
+    });
+    ASSERT_TRUE(finale.done());
+    EXPECT_TRUE(finale.result().value_or(nullptr));
+    EXPECT_TRUE(tower->tower->blocked);
+    ASSERT_TRUE(b.store->custom_game_outcome);
+    EXPECT_EQ(*b.store->custom_game_outcome, end);
+    EXPECT_EQ(logs.count("before its phase", "ERROR"), 1u);
+    EXPECT_EQ(own.count("taken as dead", "ERROR"), 1u);
+  }
 }
 
 }  // namespace

@@ -80,12 +80,6 @@ class Stage06 : public stage_tests::DesertStages {
     return true;
   }
   // The waves are over: no group left to send and none on the field.
-  void end_waves() {
-    store_->wave_spawn_thread.reset();
-    store_->waves_active.clear();
-    store_->waves_finished = true;
-    level_utils::kill_all_enemies(store_.get(), true);
-  }
   EntityPtr one(const std::string& tpl) const {
     std::vector<EntityPtr> l = of(tpl);
     return l.size() == 1 ? l.front() : nullptr;

@@ -138,12 +138,6 @@ class Stage10 : public stage_tests::DesertStages {
     return nullptr;
   }
   // The battle won: waves out, no enemy left.
-  void end_waves() {
-    store_->wave_spawn_thread.reset();
-    store_->waves_active.clear();
-    store_->waves_finished = true;
-    level_utils::kill_all_enemies(store_.get(), true);
-  }
 
   struct Seen {
     EntityPtr e;

@@ -126,12 +126,6 @@ class Stage11 : public stage_tests::DesertStages {
     }
     return nullptr;
   }
-  void end_waves() {
-    store_->wave_spawn_thread.reset();
-    store_->waves_active.clear();
-    store_->waves_finished = true;
-    level_utils::kill_all_enemies(store_.get(), true);
-  }
   double when(const std::string& what) const {
     auto it = events_.find(what);
     return it == events_.end() ? -1 : it->second;

@@ -43,6 +43,12 @@ class DesertStages : public ::testing::TestWithParam<double> {
   }
   // Ends the battle, to start another in the same test.
   void stop() {
+    // The battle's sounds go with it, as the director lets them go when its screen leaves: a
+    // test program plays many battles, and the audio sources are few.
+    if (sound_db.initialized) {
+      for (const std::string& g : sound_groups_) sound_db.unload_group(g);
+    }
+    sound_groups_.clear();
     if (game_) game_->destroy();
     game_.reset();
     store_.reset();
@@ -65,13 +71,21 @@ class DesertStages : public ::testing::TestWithParam<double> {
     EXPECT_TRUE(store_) << error;
     game_ = battle_setup::make_game(store_, o);
     battle_setup::load_assets(battle_setup::battle_atlases(*game_), false);
-    battle_setup::load_sounds(battle_setup::battle_sound_groups(*game_));
+    sound_groups_ = battle_setup::battle_sound_groups(*game_);
+    battle_setup::load_sounds(sound_groups_);
     // Nothing plays the queued sounds here: the battle starts with none heard yet, whatever the
     // tests before queued.
     sound_db.request_queue.clear();
     game_->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
     EXPECT_TRUE(game_->start_failures.empty());
     return *store_;
+  }
+  // The waves over as if beaten: no more groups, every enemy gone without its gold.
+  void end_waves() {
+    store_->wave_spawn_thread.reset();
+    store_->waves_active.clear();
+    store_->waves_finished = true;
+    level_utils::kill_all_enemies(store_.get(), true);
   }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) game_->update(TICK_LENGTH * 1.0001);
@@ -92,6 +106,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
   std::unique_ptr<battle_setup::ScratchSave> save_;
   std::shared_ptr<Store> store_;
   std::shared_ptr<Game> game_;
+  std::vector<std::string> sound_groups_;
   double saved_tick_ = 0;
 };
 
