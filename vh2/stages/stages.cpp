@@ -14,6 +14,7 @@ void register_all() {
   stage_modules::add("level09", &make_level09);
   stage_modules::add("level10", &make_level10);
   stage_modules::add("level11", &make_level11);
+  stage_modules::add("level16", &make_level16);
 }
 
 }  // namespace vh2_stages

@@ -22,5 +22,6 @@ StagePtr make_level08();  // the jungle river with its carnivorous plants
 StagePtr make_level09();  // the jungle stage of the alien nest
 StagePtr make_level10();  // the jungle volcano and its sacrifices
 StagePtr make_level11();  // the jungle temple, its puzzle and the great ape
+StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats
 
 }  // namespace vh2_stages
