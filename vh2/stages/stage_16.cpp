@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "all/components/all.h"
+#include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "vh2/scenery/scripts_gunboat.h"
 #include "vh2/stages/stage_module.h"

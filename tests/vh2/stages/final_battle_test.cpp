@@ -107,7 +107,7 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
   EntityPtr tower = battle_test::make("test_tower");
   b.insert(tower);
   b.ticks(1);
-  const BattleOutcome end{"vh2_end", std::nullopt};
+  const BattleOutcome end{Screen::vh2_end, std::nullopt};
   zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, end);
   std::optional<double> death, started, crack, field_gone, boss_made, blocked;
   battle_test::drive(b, finale, 1200, [&](int) {
@@ -159,7 +159,7 @@ TEST_F(FinalBattle, ABossThatLeavesEarlyEndsTheFinaleWithoutAnOutcome) {
   b.ticks(1);
   LogCapture logs(stage_module::logger("stage_module"));
   zcore::Co<EntityPtr> finale =
-      final_battle::y_finale(b.store.get(), f, BattleOutcome{"vh2_end", std::nullopt});
+      final_battle::y_finale(b.store.get(), f, BattleOutcome{Screen::vh2_end, std::nullopt});
   battle_test::drive(b, finale, 1200, [&](int) {
     if (phase(f.guy) == "death") stage_module::set_phase(f.guy, "death-started");
     if (EntityPtr boss = boss_in(b)) script_utils::queue_remove(b.store.get(), boss);
