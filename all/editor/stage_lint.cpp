@@ -393,7 +393,7 @@ class Linter {
       const Value& g = grounds[i];
       const int want = g["value"].int_or(0);
       std::optional<Point> at = point_of(g["pos"]);
-      std::string where = at ? g["pos"].describe() : std::string();
+      std::string where = at ? fmt::sprintf("(%g, %g)", at->x, at->y) : std::string();
       if (!at) {
         const int pi = g["path"].int_or(0), ni = g["node"].int_or(0);
         if (pi < 1 || pi > path_db.count() || ni < 1 ||
