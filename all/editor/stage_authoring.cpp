@@ -241,6 +241,18 @@ std::optional<GridSpec> grid_spec_from_value(const Value& v, std::string* error)
   if (v["corridor"].is_table()) {
     s.corridor_value = v["corridor"]["value"].int_or(TERRAIN_LAND);
     s.corridor_margin = v["corridor"]["margin"].number_or(s.corridor_margin);
+    const Value& by_path = v["corridor"]["paths"];
+    if (by_path.is_table()) {
+      bool ok = true;
+      by_path.as_table()->for_each([&](const Value& key, const Value& value) {
+        if (!key.is_integer() || key.int_or(0) < 1 || !value.is_integer()) {
+          ok = false;
+          return;
+        }
+        s.corridor_values[key.int_or(0)] = value.int_or(0);
+      });
+      if (!ok) return fail("corridor paths: a path number and its value expected");
+    }
   }
   const Value& areas = v["areas"];
   for (int i = 1; i <= areas.length(); ++i) {
@@ -303,7 +315,8 @@ void paint_grid(GridDb& grid, const GridSpec& spec, const PathDb& paths) {
         for (int pi = 1; pi <= paths.count(); ++pi) {
           auto d = distance_to_path(paths, pi, c);
           if (d && d->dist <= d->half_width + spec.corridor_margin) {
-            value = *spec.corridor_value;
+            auto own = spec.corridor_values.find(pi);
+            value = own != spec.corridor_values.end() ? own->second : *spec.corridor_value;
             break;
           }
         }

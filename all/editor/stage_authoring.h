@@ -17,12 +17,16 @@
 // A grid source:
 //   { w = 88, h = 48, ox = -192, oy = 0,
 //     fill = TERRAIN_LAND + TERRAIN_NOWALK,       -- every cell first
-//     corridor = { value = TERRAIN_LAND, margin = 8 },  -- cells within half the path width
+//     corridor = { value = TERRAIN_LAND, margin = 8,  -- cells within half the path width
 //                                                  -- plus the margin of a centre line
+//                  paths = { [6] = TERRAIN_WATER } },  -- a path's own corridor value (a
+//                                                  -- sea lane); where corridors meet, the
+//                                                  -- lower path number's value holds
 //     areas = { { rect = r(x, y, w, h), value = .. }, { circle = { x=, y=, r= }, value = .. },
 //               { polygon = { v(..), v(..), v(..) }, value = .. } } }  -- painted in order
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +70,8 @@ struct GridSpec {
   double oy = 0;
   int fill = 0;
   std::optional<int> corridor_value;
+  // The corridor value of a path by its number, where it is not `corridor_value`.
+  std::map<int, int> corridor_values;
   double corridor_margin = 8;
   std::vector<Area> areas;
 };

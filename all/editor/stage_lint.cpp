@@ -475,6 +475,29 @@ class Linter {
         error("the stage names node %d of path %d, which the stage lacks", ni, pi);
       }
     }
+    // The ground the design puts under a node or a point: the grid's cell value there.
+    const Value& grounds = ex["terrain"];
+    for (int i = 1; i <= grounds.length(); ++i) {
+      const Value& g = grounds[i];
+      const int want = g["value"].int_or(0);
+      std::optional<Point> at = point_of(g["pos"]);
+      std::string where = at ? fmt::sprintf("(%g, %g)", at->x, at->y) : std::string();
+      if (!at) {
+        const int pi = g["path"].int_or(0), ni = g["node"].int_or(0);
+        if (pi < 1 || pi > path_db.count() || ni < 1 ||
+            ni > static_cast<int>(path_db.path(pi, 1).size())) {
+          error("the ground of node %d of path %d is fixed, but the stage lacks it", ni, pi);
+          continue;
+        }
+        at = path_db.node_pos(pi, 1, ni);
+        where = "node " + std::to_string(ni) + " of path " + std::to_string(pi);
+      }
+      const int got = grid_db.has_grid() ? grid_db.cell_type(at->x, at->y).value : 0;
+      if (got != want) {
+        error("the ground at %s is %s, expected %s", where, GridDb::print_cell(got),
+              GridDb::print_cell(want));
+      }
+    }
     if (ex["paths"].is_number() && ex["paths"].int_or(0) != path_db.count()) {
       error("the stage has %d paths, expected %d", path_db.count(), ex["paths"].int_or(0));
     }

@@ -43,6 +43,8 @@ Report lint_stage(const std::string& name);
 //                                     -- centre nodes lies within 4 px of the point
 //   node_counts = { 221, 220 }        -- exact centre-node counts, path by path
 //   nodes_named = { { path = 1, node = 191 } }  -- nodes the stage script names must exist
+//   terrain = { { path = 6, node = 32, value = TERRAIN_WATER },  -- the grid's cell value
+//               { pos = v(646, 421), value = TERRAIN_WATER } }  -- under a node or a point
 //   paths = 2, holders = 12,
 //   entrances = { v(971, 375), ... }  -- exactly these, in path order
 //   exits = { defend_1 = v(123, 402) }

@@ -268,7 +268,19 @@ Image paint_stage(const StageData* stage, int w, int h, const std::string& regio
   // of every other lane, a darker edge around it.
   std::vector<float> dist(static_cast<size_t>(w) * h, 1e9f);
   std::vector<float> reach(static_cast<size_t>(w) * h, 0);
+  // A sea lane (a path whose centre lies mostly on water, as the gunboats' of the beach) is no
+  // road: the water shows under it.
+  auto on_water = [&](const StagePath& path) {
+    if (stage->grid.empty() || path.lanes.empty() || path.lanes[0].empty()) return false;
+    size_t wet = 0;
+    for (const auto& [x, y] : path.lanes[0]) {
+      const int v = cell_at(x, y);
+      if ((v & kWater) && !(v & kLand)) ++wet;
+    }
+    return wet * 2 > path.lanes[0].size();
+  };
   for (const StagePath& path : stage->paths) {
+    if (on_water(path)) continue;
     for (size_t li = 0; li < path.lanes.size(); ++li) {
       const auto& lane = path.lanes[li];
       double r = li == 0 ? path.width / 2 + 8 : 10;

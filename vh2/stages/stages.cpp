@@ -17,6 +17,7 @@ void register_all() {
   stage_modules::add("level19", &make_level19);
   stage_modules::add("level12", &make_level12);
   stage_modules::add("level15", &make_level15);
+  stage_modules::add("level16", &make_level16);
 }
 
 }  // namespace vh2_stages

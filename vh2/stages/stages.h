@@ -25,5 +25,6 @@ StagePtr make_level11();  // the jungle temple, its puzzle and the great ape
 StagePtr make_level19();  // the first halloween stage: the moon and the risen dead
 StagePtr make_level12();  // the first underground stage, with its tunnels
 StagePtr make_level15();  // the cavern of the campaign's finale
+StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats
 
 }  // namespace vh2_stages

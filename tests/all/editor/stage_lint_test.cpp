@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "all/grid_db.h"
+#include "all/level_files.h"
+#include "all/level_utils.h"
 #include "all/path_db.h"
 #include "all/wave_db.h"
 #include "constants.h"
@@ -134,6 +138,48 @@ TEST(StageLint, AnEndlessStageNeedsNoCampaignTable) {
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("spawn row 1 asks"), std::string::npos) << report;
+  grid_db.init();
+  path_db.init();
+  wave_db.init();
+}
+
+// The ground a design fixes under a node or a point, on the shipped beach stage's files: its
+// gunboats' stop on water holds; land there, a point on open sea said to be land, and a node the
+// stage lacks are each one error that names the place.
+TEST(StageLint, TheGroundUnderANodeOrAPointIsChecked) {
+  LevelDirs dirs;
+  for (const char* part : {"paths", "grid", "loc"}) {
+    std::ifstream in(std::string(VH_SOURCE_DIR) + "/vh2/data/levels/level16_" + part + ".tbl",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    dirs.write_level(std::string("beach_") + part, text.str());
+  }
+  auto errors_of = [](const std::string& terrain) {
+    level_files::ReadResult r = level_files::read_text(
+        "return { terrain = " + terrain + " }", "expect", &level_utils::stage_data_env());
+    EXPECT_TRUE(r.ok()) << r.error;
+    std::vector<std::string> out;
+    for (const stage_lint::Issue& i : stage_lint::lint_stage("beach", r.value).issues) {
+      if (i.text.find("ground") != std::string::npos) out.push_back(i.text);
+    }
+    return out;
+  };
+  EXPECT_TRUE(errors_of("{ { path = 6, node = 32, value = TERRAIN_WATER } }").empty());
+  struct Case {
+    const char* terrain;
+    const char* says;
+  } cases[] = {
+      {"{ { path = 6, node = 52, value = TERRAIN_LAND } }", "the ground at node 52 of path 6 is"},
+      {"{ { pos = v(520, 548), value = TERRAIN_LAND } }", "the ground at (520, 548) is W:"},
+      {"{ { path = 6, node = 5000, value = TERRAIN_WATER } }",
+       "the ground of node 5000 of path 6 is fixed, but the stage lacks it"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> got = errors_of(c.terrain);
+    ASSERT_EQ(got.size(), 1u) << c.terrain;
+    EXPECT_NE(got[0].find(c.says), std::string::npos) << got[0];
+  }
   grid_db.init();
   path_db.init();
   wave_db.init();

@@ -70,12 +70,6 @@ class Stage10 : public stage_tests::DesertStages {
     carriers_.clear();
     return s;
   }
-  double now() const { return store_ ? store_->tick_ts : 0; }
-  // Sends a wave group as the wave system does; returns the time the stage sees it.
-  double send_group(int n) {
-    store_->wave_group_number = n;
-    return now() + TICK_LENGTH;
-  }
   // Ticks `seconds`, noting every carrier and bomb that appears; stops early when `done` holds.
   bool run(double seconds, const std::function<bool()>& done = {}) {
     const double end = now() + seconds - EPS;

@@ -87,6 +87,13 @@ class DesertStages : public ::testing::TestWithParam<double> {
     store_->waves_finished = true;
     level_utils::kill_all_enemies(store_.get(), true);
   }
+  // The battle's clock.
+  double now() const { return store_ ? store_->tick_ts : 0; }
+  // Sends a wave group as the wave system does; returns the time the stage sees it.
+  double send_group(int n) {
+    store_->wave_group_number = n;
+    return now() + TICK_LENGTH;
+  }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) game_->update(TICK_LENGTH * 1.0001);
   }
