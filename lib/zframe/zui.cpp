@@ -708,7 +708,9 @@ void ZView::update(double dt) {
   if (destroyed_) return;
   if (!(animation && animation->paused)) ts += dt;
   // A handler run by a child's update may change the list: the change saves the list as it
-  // stood (children_changing) and the walk goes on over that.
+  // stood (children_changing) and the walk goes on over that. The saved list also holds the
+  // child being updated, so a child that takes itself out stays alive through its update
+  // without a reference of its own taken for every child of every frame.
   ChildWalk walk;
   ChildWalk* outer = walk_;
   walk_ = &walk;
@@ -717,8 +719,6 @@ void ZView::update(double dt) {
     if (i >= list.size()) break;
     ZView* v = list[i]->as_view();
     if (!v || (v->hidden && !v->hidden_updaters())) continue;
-    // Alive through its update, even when the update takes it out of the list.
-    ObjectPtr keep = list[i];
     v->update(dt);
   }
   walk_ = outer;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "lib/zframe/zui_window.h"
 #include "tests/all/log_capture.h"
 #include "tests/support/data_node.h"
@@ -252,6 +255,51 @@ TEST(ZuiView, UpdateRunsTheClockUnlessPaused) {
   v->update(0.25);
   EXPECT_DOUBLE_EQ(v->ts, 0.25);
   EXPECT_DOUBLE_EQ(static_cast<ZView&>(*v->children[0]).ts, 0);
+}
+
+// A view whose update runs a handler, as a HUD view's update that closes itself or a page.
+struct HandlerView : ZView {
+  std::function<void()> on_update;
+  int updates = 0;
+  void update(double dt) override {
+    ++updates;
+    ZView::update(dt);
+    if (on_update) on_update();
+  }
+};
+
+// The parent's list holds the only reference to each child: an update that takes itself, a
+// sibling before it and one after it out of the list (destroying them) leaves the walk on the
+// list as it stood, every child of it updated once and alive until the walk is over.
+TEST(ZuiView, AnUpdateThatTakesViewsOutOfTheListWalksTheListAsItStood) {
+  struct Case {
+    const char* what;
+    std::vector<int> removed;  // children (0-based) the second child's update destroys
+  };
+  for (const Case& c : {Case{"itself", {1}}, Case{"itself and the next", {1, 2}},
+                        Case{"the one before and itself", {0, 1}},
+                        Case{"every child", {0, 1, 2, 3}}}) {
+    auto root = view("{class = 'ZView'}");
+    std::vector<std::weak_ptr<HandlerView>> kids;
+    for (int i = 0; i < 4; ++i) {
+      auto k = std::make_shared<HandlerView>();
+      root->add_child(k);
+      kids.push_back(k);
+    }
+    kids[1].lock()->on_update = [&] {
+      for (int i : c.removed) {
+        if (auto k = kids[static_cast<size_t>(i)].lock()) k->destroy();
+      }
+    };
+    root->update(0.1);
+    for (size_t i = 0; i < kids.size(); ++i) {
+      const bool gone = std::find(c.removed.begin(), c.removed.end(), int(i)) != c.removed.end();
+      EXPECT_EQ(kids[i].expired(), gone) << c.what << ": child " << i;
+    }
+    EXPECT_EQ(root->children.size(), 4 - c.removed.size()) << c.what;
+    // The walk went on past the destroyed views to the children after them.
+    if (auto last = kids[3].lock()) EXPECT_EQ(last->updates, 1) << c.what;
+  }
 }
 
 class HitTest : public ::testing::Test {
