@@ -203,6 +203,7 @@ bool GameEditor::level_load(double idx_in, double mode_in) {
     path_db.load(name);
   path_db.load_curves(name);
   for (PathDb::PathCurve& c : path_db.path_curves) c.build_beziers();
+  path_points.clear();
   mark_dirty(Overlay::paths);
 
   if (has_module) {
@@ -497,6 +498,31 @@ void GameEditor::paint_paths() {
       // Its number (from 1) beside its first anchor.
       print_upright(std::to_string(pi + 1), c.nodes[0].x + 12, c.nodes[0].y + 8, 1.5);
       gfx::set_color(255, 128, 128, 255);
+    }
+  }
+  // The previewed path's sampled nodes, then the paths tool's selected nodes.
+  gfx::set_color(255, 255, 0, 255);
+  for (const PathDb::Path& path : path_points)
+    for (const PathDb::SubPath& sub : path)
+      for (const Point& p : sub) gfx::rectangle(DrawMode::fill, p.x - 1, p.y - 1, 2, 2);
+  gfx::set_color(255, 255, 255, 255);
+  if (gui) {
+    for (const EditorGui::PathNode& n : gui->path_nodes_selected()) {
+      if (n.pi < 1 || n.pi > static_cast<int>(path_db.path_curves.size())) continue;
+      const auto& nodes = path_db.path_curves[static_cast<size_t>(n.pi - 1)].nodes;
+      if (n.ni < 1 || n.ni > static_cast<int>(nodes.size())) continue;
+      const Point& p = nodes[static_cast<size_t>(n.ni - 1)];
+      gfx::rectangle(DrawMode::line, p.x - 4, p.y - 4, 8, 8);
+    }
+  }
+  // Every node of the chosen path, anchors larger than handles.
+  if (gui && gui->path_selected() && *gui->path_selected() >= 1 &&
+      *gui->path_selected() <= static_cast<int>(path_db.path_curves.size())) {
+    const auto& nodes = path_db.path_curves[static_cast<size_t>(*gui->path_selected() - 1)].nodes;
+    gfx::set_color(128, 255, 128, 255);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const double r = k % 3 == 0 ? 3 : 2;
+      gfx::circle(DrawMode::fill, nodes[k].x, nodes[k].y, r, 6);
     }
   }
 }

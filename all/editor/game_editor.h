@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "all/director.h"
+#include "all/path_db.h"
 #include "all/editor/game_editor_gui.h"
 #include "all/screen_switch.h"
 #include "all/store.h"
@@ -124,6 +125,8 @@ class GameEditor : public director::Item {
   std::vector<UndoEntry> undo_stack;
   bool undo_active = false;
   bool safe_frame_visible = true;
+  // The sampled nodes of the path the paths tool previews (painted until the next preview or load).
+  std::vector<PathDb::Path> path_points;
   // Entities a stage module made (its holders, backgrounds, flags): shown, never written.
   std::set<int> module_entities;
   bool has_stage() const { return store && store->level != nullptr; }

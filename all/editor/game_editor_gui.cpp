@@ -6,6 +6,8 @@
 #include <fmt/printf.h>
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_widgets.h"
+#include "all/editor/path_edit.h"
+#include "all/path_db.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "constants.h"
@@ -202,6 +204,43 @@ void EditorGui::wire_window() {
       };
     }
   }
+  for (const char* id : {"path_create", "path_duplicate", "path_remove", "path_move_up",
+                         "path_move_down", "path_flip", "path_preview", "path_node_extend",
+                         "path_node_subdivide", "path_node_remove"})
+    on_tap(id, [this, id = std::string(id)] { path_button(id); });
+  if (auto* f = dynamic_cast<ZEPropBool*>(view("path_active"))) {
+    f->on_change = [this](ZEPropBool& field) {
+      if (path_selection_fits(false))
+        path_edit::set_path_active(path_db, path_nodes_.front().pi, field.value.truthy());
+    };
+  }
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("path_connects_to"))) {
+    f->on_change = [this](ZEPropNum& field) {
+      if (!path_selection_fits(false)) return;
+      const int pi = path_nodes_.front().pi;
+      if (!path_edit::set_path_connection(path_db, pi, static_cast<int>(std::lround(field.value)))) {
+        const auto it = path_db.path_connections.find(pi);
+        field.set_value(it == path_db.path_connections.end() ? -1 : it->second, true);
+      }
+    };
+  }
+  if (auto* f = dynamic_cast<ZEPropCoords*>(view("path_node_pos"))) {
+    f->on_change = [this](ZEPropCoords& field) {
+      if (!path_selection_fits(false)) return;
+      const PathNode n = path_nodes_.front();
+      path_edit::set_node_pos(path_db, n.pi, n.ni, field.value.x, field.value.y);
+      editor_.mark_dirty(Overlay::paths);
+    };
+  }
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("path_node_width"))) {
+    f->on_change = [this](ZEPropNum& field) {
+      if (!path_selection_fits(true)) return;
+      const PathNode n = path_nodes_.front();
+      path_edit::set_node_width(path_db, n.pi, n.ni, field.value);
+      editor_.mark_dirty(Overlay::paths);
+    };
+  }
+  if (ZView* group = view("paths_node_selected")) group->hidden = true;
   if (ZView* group = view("entities_selected")) group->hidden = true;
   if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
     f->set_value("tower_holder", true);
@@ -222,6 +261,10 @@ void EditorGui::show_tool(const std::string& tool) {
   select_tool(tool);
   if (std::optional<Overlay> o = overlay_of(tool)) editor_.set_visible(*o, true);
   if (tool == "grid") update_grid_tool();
+  if (tool == "paths") {
+    path_selected_.reset();
+    update_paths_list();
+  }
 }
 
 void EditorGui::hide_tool(const std::string& tool) {
@@ -233,6 +276,7 @@ void EditorGui::hide_tool(const std::string& tool) {
     editor_.mark_dirty(*o);
   }
   if (tool == "grid") pointer_.tool.reset();
+  if (tool == "paths") path_selected_.reset();
   active_.reset();
 }
 
@@ -267,6 +311,7 @@ bool EditorGui::shown(const std::string& tool) const {
 }
 
 bool EditorGui::key_released(const std::string& key) {
+  if (active_ == "paths") return paths_key(key);
   if (active_ != "grid") return false;
   static const std::map<std::string, std::function<void(EditorGui&)>> grid_keys = {
       {"q", [](EditorGui& g) { g.set_grid_paint_type(TERRAIN_NONE); }},
@@ -290,8 +335,15 @@ void EditorGui::click_tool(int button, double x, double y) {
   pointer_click(x, y, button);
 }
 
-void EditorGui::down_tool(int button, double, double) {
+void EditorGui::down_tool(int button, double x, double y) {
   held_ = button;
+  if (active_ != "paths") return;
+  const zcore::Point w = u2g(x, y);
+  if (button == 2 && !path_nodes_.empty()) {
+    path_node_modify(w);
+  } else {
+    path_nodes_select(w.x, w.y);
+  }
 }
 
 void EditorGui::up_tool(int, double, double) {
@@ -313,7 +365,9 @@ void EditorGui::pointer_move(double x, double y, std::optional<int> held_button)
   if (active_ == "grid") {
     pointer_ = ToolPointer{std::string("grid"), w.x, w.y, brush_size_};
     if (held_button) grid_paint(w.x, w.y, *held_button);
-  } else if (active_ != "entities" && active_ != "paths") {
+  } else if (active_ == "paths") {
+    if (held_button && !path_nodes_.empty()) path_nodes_move(w.x, w.y, false);
+  } else if (active_ != "entities") {
     pointer_.tool.reset();
   }
 }
@@ -400,6 +454,10 @@ void EditorGui::update_grid_tool() {
 
 void EditorGui::level_loaded(int idx) {
   level_field_ = idx;
+  path_nodes_.clear();
+  path_selected_.reset();
+  show_path_node(std::nullopt);
+  if (shown("paths")) update_paths_list();
   if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(idx, true);
   update_grid_tool();
 }

@@ -106,6 +106,37 @@ class EditorGui {
   double level_field() const;
   double mode_field() const;
 
+  // The paths tool: a path chosen in the list, its nodes picked in the square of side
+  // NODE_SELECTION_WINDOW around a press, dragged, moved by keys, and the path operations of
+  // path_edit.h run on the first selected node's path. A kept selection whose path or node no
+  // longer exists is cleared before an operation uses it.
+  struct PathNode {
+    int pi = 0;
+    int ni = 0;
+    friend bool operator==(const PathNode&, const PathNode&) = default;
+  };
+  static constexpr double NODE_SELECTION_WINDOW = 8;
+  const std::vector<PathNode>& path_nodes_selected() const { return path_nodes_; }
+  const std::optional<int>& path_selected() const { return path_selected_; }
+  void update_paths_list();
+  // Highlights the list row of a path (none: no row).
+  void select_list_path(std::optional<int> pi);
+  // A node selected (added to the selection with `add`); none clears the selection.
+  void select_node(std::optional<PathNode> n, bool add = false);
+  // Selects the chosen path's nodes in the area (the selection square around the point without a
+  // size); whether any node is selected.
+  bool path_nodes_select(double x, double y, std::optional<zcore::Point> size = {});
+  // Fills the node group from a node; nothing shown (an error logged) for a missing path or node.
+  void show_path_node(std::optional<PathNode> n);
+  // By keys: every selected node by (x, y) times 1 (10 with shift); by pointer: the first one to
+  // (x, y).
+  void path_nodes_move(double x, double y, bool by_keys);
+  // Extends at an end node or subdivides at an inner anchor (toward the point when given).
+  void path_node_modify(std::optional<zcore::Point> at = {});
+  void path_node_remove();
+  // The paths panel's buttons by id ("path_create", "path_move_up", ...).
+  void path_button(const std::string& id);
+
   // The brush outline the editor draws while the grid tool tracks the pointer.
   struct ToolPointer {
     std::optional<std::string> tool;
@@ -126,6 +157,13 @@ class EditorGui {
   double window_h_ = 0;
   // The button held on the picker (without a window: on the editor).
   std::optional<int> held_;
+  std::vector<PathNode> path_nodes_;
+  std::optional<int> path_selected_;
+
+  // Drops a selection whose path or node no longer exists; true when one node of it is left
+  // (exactly one with `single`).
+  bool path_selection_fits(bool single);
+  bool paths_key(const std::string& key);
 
   void wire_window();
   // Shows the paint type's and flags' buttons as `paint_` has them.

@@ -29,6 +29,9 @@ inline constexpr double PROP_NUM_SEP = 2;
 inline constexpr const char* WIDGET_FONT = "DroidSansMono";
 inline constexpr double WIDGET_FONT_SIZE = 12;
 
+// Whether a shift key is held (steppers and key moves go by 10).
+bool shift_held();
+
 // What the property fields edit (the component reflection's kinds).
 enum class PropType { string, number, coords };
 
