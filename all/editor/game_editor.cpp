@@ -88,7 +88,9 @@ Value nav_mesh_value(const NavMesh& mesh) {
   return t;
 }
 
-// The number a navigation id or holder id names (text or number), or nothing.
+
+}  // namespace
+
 std::optional<int> id_number(const Value& v) {
   if (v.is_number()) return zcore::checked_int(v.as_number());
   if (v.is_string()) {
@@ -99,8 +101,6 @@ std::optional<int> id_number(const Value& v) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 GameEditor::GameEditor() {
   required_textures = REQUIRED_TEXTURES;
@@ -268,6 +268,18 @@ void GameEditor::sanitize_nav_mesh() {
   }
   // Only a record the editor writes holds it (a module's mesh stays in the module).
   if (!stage_modules::find(store->level_name)) stage.data.set("nav_mesh", nav_mesh_value(mesh));
+}
+
+void GameEditor::nav_mesh_edited() {
+  if (!has_stage() || !store->level->nav_mesh || !stage_modules::find(store->level_name)) return;
+  std::string rows;
+  for (const auto& [n, row] : *store->level->nav_mesh) {
+    if (!rows.empty()) rows += ",\n";
+    rows += fmt::sprintf("{%d, {%d, %d, %d, %d}}", n, row[0].value_or(0), row[1].value_or(0),
+                         row[2].value_or(0), row[3].value_or(0));
+  }
+  log().info("stage %s: its navigation mesh lives in its module; nav_mesh_of({%s})",
+             store->level_name, rows);
 }
 
 bool GameEditor::level_save(std::optional<double> idx_in) {

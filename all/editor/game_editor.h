@@ -106,6 +106,9 @@ class GameEditor : public director::Item {
   // Makes the navigation mesh match the store's holders (ids from the holders' numbers, a row
   // for each, none for a number no entity has) and writes it into the data record.
   void sanitize_nav_mesh();
+  // After a navigation tool edit: a module stage's mesh lives in its module, so it is logged in
+  // the module's `nav_mesh_of` row form for pasting (and never written to a data file).
+  void nav_mesh_edited();
 
   void mark_dirty(Overlay o) { overlay(o).dirty = true; }
   void set_visible(Overlay o, bool v) {
@@ -146,6 +149,9 @@ class GameEditor : public director::Item {
   std::array<OverlayState, 4> overlays_;
   DoneCallback done_;
 };
+
+// The number a navigation id or holder id names (text or number), or nothing.
+std::optional<int> id_number(const zcore::Value& v);
 
 // The level editor's item for the director (development builds only).
 std::shared_ptr<director::Item> make_screen();

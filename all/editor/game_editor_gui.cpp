@@ -7,6 +7,7 @@
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_widgets.h"
 #include "all/editor/path_edit.h"
+#include "all/entity.h"
 #include "all/path_db.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
@@ -240,6 +241,14 @@ void EditorGui::wire_window() {
       editor_.mark_dirty(Overlay::paths);
     };
   }
+  for (const char* id : {"nav_adds_missing_numbers", "nav_nearest_sel", "nav_nearest_all",
+                         "nav_clear_all", "nav_renumber_holders"})
+    on_tap(id, [this, id = std::string(id)] { nav_button(id); });
+  const char* const selectors[] = {"nav_id_right", "nav_id_top", "nav_id_left", "nav_id_bottom"};
+  for (int edge = 1; edge <= 4; ++edge) {
+    if (auto* s = dynamic_cast<ZEEnum*>(view(selectors[edge - 1])))
+      s->on_change = [this, edge](ZEEnum& field) { set_nav_mesh(field, edge); };
+  }
   if (ZView* group = view("paths_node_selected")) group->hidden = true;
   if (ZView* group = view("entities_selected")) group->hidden = true;
   if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
@@ -277,6 +286,7 @@ void EditorGui::hide_tool(const std::string& tool) {
   }
   if (tool == "grid") pointer_.tool.reset();
   if (tool == "paths") path_selected_.reset();
+  if (tool == "nav") nav_selected_ = 0;
   active_.reset();
 }
 
@@ -355,8 +365,19 @@ void EditorGui::move_tool(double x, double y, std::optional<int> held) {
 }
 
 void EditorGui::pointer_click(double x, double y, int button) {
-  if (active_ != "grid") return;
   const zcore::Point w = u2g(x, y);
+  if (active_ == "nav") {
+    const Entity* picked = nullptr;
+    for (const EntityPtr& e : editor_.entities_at_pos(w.x, w.y, NAV_PICK_SIZE)) {
+      if (e->ui && e->ui->has_nav_mesh) {
+        picked = e.get();
+        break;
+      }
+    }
+    select_entity_nav(picked);
+    return;
+  }
+  if (active_ != "grid") return;
   grid_paint(w.x, w.y, button);
 }
 
@@ -456,6 +477,7 @@ void EditorGui::level_loaded(int idx) {
   level_field_ = idx;
   path_nodes_.clear();
   path_selected_.reset();
+  nav_selected_ = 0;
   show_path_node(std::nullopt);
   if (shown("paths")) update_paths_list();
   if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(idx, true);

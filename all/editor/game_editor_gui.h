@@ -20,9 +20,12 @@
 #include "lib/zframe/zui_window.h"
 #include "platform/event.h"
 
+struct Entity;
+
 namespace game_editor {
 
 class GameEditor;
+class ZEEnum;
 
 inline constexpr int BRUSH_MIN = 1;
 inline constexpr int BRUSH_MAX = 21;
@@ -137,6 +140,18 @@ class EditorGui {
   // The paths panel's buttons by id ("path_create", "path_move_up", ...).
   void path_button(const std::string& id);
 
+  // The navigation tool: a holder picked by a click (half size NAV_PICK_SIZE), its number and its
+  // four neighbour selectors (right, top, left, bottom), and the mesh buttons of nav_tool.h.
+  static constexpr double NAV_PICK_SIZE = 24;
+  int nav_entity_selected() const { return nav_selected_; }
+  // An entity with a number becomes the edited holder (the mesh tidied first, the selectors
+  // filled and written back); anything else clears the panel.
+  void select_entity_nav(const Entity* e);
+  // A selector changed: the holder's row entry for edge 1..4.
+  void set_nav_mesh(const ZEEnum& selector, int edge);
+  // The navigation panel's buttons by id ("nav_clear_all", ...).
+  void nav_button(const std::string& id);
+
   // The brush outline the editor draws while the grid tool tracks the pointer.
   struct ToolPointer {
     std::optional<std::string> tool;
@@ -159,6 +174,7 @@ class EditorGui {
   std::optional<int> held_;
   std::vector<PathNode> path_nodes_;
   std::optional<int> path_selected_;
+  int nav_selected_ = 0;
 
   // Drops a selection whose path or node no longer exists; true when one node of it is left
   // (exactly one with `single`).
