@@ -156,16 +156,7 @@ void EditorGui::wire_window() {
   // Each panel fits its layout of controls (its third child).
   std::vector<std::string> panels = tool_names();
   panels.push_back("tools");
-  for (const std::string& id : panels) {
-    ZView* panel = view(id);
-    const std::vector<ZView*> parts = panel ? panel->child_views() : std::vector<ZView*>{};
-    if (parts.size() < 3) {
-      gui_log().error("the editor panel %s lacks its close button, title or controls", id);
-      continue;
-    }
-    const ZView& controls = *parts[2];
-    panel->size.y = controls.pos.y + controls.size.y + 5;
-  }
+  for (const std::string& id : panels) fit_panel(id);
   for (const std::string& tool : tool_names()) {
     if (ZView* panel = view(tool)) {
       panel->hidden = true;
@@ -250,11 +241,37 @@ void EditorGui::wire_window() {
       s->on_change = [this, edge](ZEEnum& field) { set_nav_mesh(field, edge); };
   }
   if (ZView* group = view("paths_node_selected")) group->hidden = true;
+  on_tap("entities_insert", [this] { insert_entity(); });
+  on_tap("entities_search", [this] { search_entity_suggestions(); });
+  on_tap("entities_show", [this] { set_template_hidden(false); });
+  on_tap("entities_hide", [this] { set_template_hidden(true); });
+  on_tap("entities_duplicate", [this] { duplicate_entity(); });
+  on_tap("entities_delete", [this] { delete_entity(); });
+  if (auto* f = dynamic_cast<ZEPropCoords*>(view("entities_pos"))) {
+    f->on_change = [this](ZEPropCoords& field) {
+      update_entity_prop(field.prop_name.value_or(""),
+                         zcore::Value::map({{"x", field.value.x}, {"y", field.value.y}}), true);
+    };
+  }
+  if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
+    f->on_change = [this](ZEProp& field) { insert_template_ = field.value; };
   if (ZView* group = view("entities_selected")) group->hidden = true;
   if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
     f->set_value("tower_holder", true);
   if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(1, true);
   set_grid_paint_type(TERRAIN_NONE);
+}
+
+void EditorGui::fit_panel(const std::string& id) {
+  zframe::zui::ZView* panel = view(id);
+  if (!panel) return;
+  const std::vector<zframe::zui::ZView*> parts = panel->child_views();
+  if (parts.size() < 3) {
+    gui_log().error("the editor panel %s lacks its close button, title or controls", id);
+    return;
+  }
+  if (auto* l = dynamic_cast<ZELayout*>(parts[2])) l->update_layout();
+  panel->size.y = parts[2]->pos.y + parts[2]->size.y + 5;
 }
 
 const std::vector<std::string>& EditorGui::tool_names() {
@@ -300,7 +317,7 @@ void EditorGui::select_tool(const std::string& tool) {
   active_ = tool;
   if (zframe::zui::ZView* title = view(tool + "_title")) title->colors.background = TITLE_SELECTED;
   // Typing goes into the template field while no entity is selected.
-  if (tool == "entities" && window_) {
+  if (tool == "entities" && window_ && !entity_selected_) {
     if (zframe::zui::ZView* field = view("entities_insert_template"))
       window_->set_responder(std::static_pointer_cast<zframe::zui::ZView>(field->shared_from_this()));
   }
@@ -312,6 +329,7 @@ void EditorGui::deselect_tool(const std::string& tool) {
 }
 
 void EditorGui::undo() {
+  select_entity(nullptr);
   editor_.undo_pop();
 }
 
@@ -322,6 +340,11 @@ bool EditorGui::shown(const std::string& tool) const {
 
 bool EditorGui::key_released(const std::string& key) {
   if (active_ == "paths") return paths_key(key);
+  if (active_ == "entities") {
+    if (key != "up" && key != "down" && key != "left" && key != "right") return false;
+    move_entity(key);
+    return true;
+  }
   if (active_ != "grid") return false;
   static const std::map<std::string, std::function<void(EditorGui&)>> grid_keys = {
       {"q", [](EditorGui& g) { g.set_grid_paint_type(TERRAIN_NONE); }},
@@ -366,6 +389,10 @@ void EditorGui::move_tool(double x, double y, std::optional<int> held) {
 
 void EditorGui::pointer_click(double x, double y, int button) {
   const zcore::Point w = u2g(x, y);
+  if (active_ == "entities") {
+    select_entity(entities_select(w.x, w.y, PICK_SIZE));
+    return;
+  }
   if (active_ == "nav") {
     const Entity* picked = nullptr;
     for (const EntityPtr& e : editor_.entities_at_pos(w.x, w.y, NAV_PICK_SIZE)) {
@@ -386,9 +413,11 @@ void EditorGui::pointer_move(double x, double y, std::optional<int> held_button)
   if (active_ == "grid") {
     pointer_ = ToolPointer{std::string("grid"), w.x, w.y, brush_size_};
     if (held_button) grid_paint(w.x, w.y, *held_button);
+  } else if (active_ == "entities") {
+    if (held_button && entity_selected_) entities_move(w.x, w.y);
   } else if (active_ == "paths") {
     if (held_button && !path_nodes_.empty()) path_nodes_move(w.x, w.y, false);
-  } else if (active_ != "entities") {
+  } else {
     pointer_.tool.reset();
   }
 }
@@ -478,6 +507,8 @@ void EditorGui::level_loaded(int idx) {
   path_nodes_.clear();
   path_selected_.reset();
   nav_selected_ = 0;
+  entity_selected_.reset();
+  select_entity(nullptr);
   show_path_node(std::nullopt);
   if (shown("paths")) update_paths_list();
   if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(idx, true);

@@ -18,9 +18,8 @@
 #include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
 #include "lib/zframe/zui_window.h"
+#include "all/entity.h"
 #include "platform/event.h"
-
-struct Entity;
 
 namespace game_editor {
 
@@ -109,6 +108,27 @@ class EditorGui {
   double level_field() const;
   double mode_field() const;
 
+  // The entities tool: entities picked by a click (stepping through a heap), the selected one's
+  // position and property rows as fields whose changes are recorded for undo, moved by drags and
+  // arrow keys, and insert, delete, duplicate, hide, show and search by the template field.
+  // Entities a stage module placed can be selected and looked at; edits of them, and inserting
+  // or duplicating in a module stage, are refused with a logged line.
+  const std::optional<int>& entity_selected() const { return entity_selected_; }
+  // The entity the click at a world point picks (none for empty space), in half size `half`.
+  EntityPtr entities_select(double wx, double wy, double half);
+  void select_entity(const EntityPtr& e);
+  // A field of the selected entity changed (its property name is the path).
+  void update_entity_prop(const std::string& path, const zcore::Value& value, bool coords);
+  void entities_move(double wx, double wy);
+  void move_entity(const std::string& direction);
+  void insert_entity();
+  void delete_entity();
+  void duplicate_entity();
+  void set_template_hidden(bool hidden);
+  void search_entity_suggestions();
+  // The insert field's text.
+  std::string insert_template() const;
+
   // The paths tool: a path chosen in the list, its nodes picked in the square of side
   // NODE_SELECTION_WINDOW around a press, dragged, moved by keys, and the path operations of
   // path_edit.h run on the first selected node's path. A kept selection whose path or node no
@@ -175,6 +195,16 @@ class EditorGui {
   std::vector<PathNode> path_nodes_;
   std::optional<int> path_selected_;
   int nav_selected_ = 0;
+  std::optional<int> entity_selected_;
+  std::string insert_template_ = "tower_holder";
+  std::vector<std::string> suggestions_;
+  // The selected entity while it is in the store.
+  EntityPtr selected_entity() const;
+  // False (logged) when a module placed the entity, or for a module stage (`e` none).
+  bool editable(const Entity* e, const char* what) const;
+  void fill_custom_props(Entity& e);
+  // Lays a panel's controls out again and fits the panel to them.
+  void fit_panel(const std::string& id);
 
   // Drops a selection whose path or node no longer exists; true when one node of it is left
   // (exactly one with `single`).

@@ -443,4 +443,120 @@ TEST_F(GameEditorTest, TheNavigationMeshFollowsTheHolders) {
   EXPECT_TRUE(editor.store->level->data["nav_mesh"][8].is_table());
 }
 
+// The entities tool over stage 97 (holder 1 at (150, 380), holder 2 elsewhere).
+TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("entities");
+  EntityPtr a = holder("1");
+  ASSERT_TRUE(a);
+  // A second entity within 4 units: clicks alternate between the two.
+  EntityPtr near = entity_db.create_entity("tower_holder");
+  near->pos = zcore::Point{152, 381};
+  editor.simulation.queue_insert_entity(near);
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  std::vector<int> picked;
+  for (int i = 0; i < 3; ++i) {
+    gui.select_entity(gui.entities_select(150, 380, game_editor::PICK_SIZE));
+    picked.push_back(gui.entity_selected().value_or(0));
+  }
+  EXPECT_EQ(picked, (std::vector<int>{a->id, near->id, a->id}));
+
+  // A selection records one entry; "undo" right after leaves the position.
+  editor.undo_stack.clear();
+  gui.select_entity(a);
+  EXPECT_EQ(editor.undo_stack.size(), 1u);
+  gui.undo();
+  EXPECT_FALSE(gui.entity_selected());
+  EXPECT_EQ(*a->pos, (zcore::Point{150, 380}));
+
+  // Arrows by 1; a drag and the release's selection undone in two steps.
+  gui.select_entity(a);
+  gui.move_entity("right");
+  gui.move_entity("up");
+  EXPECT_EQ(*a->pos, (zcore::Point{151, 381}));
+  gui.down_tool(1, 0, 0);
+  for (double x : {160.0, 170.0, 180.0}) gui.entities_move(x, 390);
+  gui.up_tool(1, 0, 0);
+  gui.select_entity(a);  // the release's click
+  gui.undo();
+  EXPECT_EQ(*a->pos, (zcore::Point{180, 390}));
+  gui.undo();
+  EXPECT_EQ(*a->pos, (zcore::Point{151, 381}));
+}
+
+TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("entities");
+  const size_t before = editor.store->entities.size();
+  gui.insert_entity();  // the field starts with "tower_holder"
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  ASSERT_EQ(editor.store->entities.size(), before + 1);
+  EXPECT_EQ(editor.entities_at_pos(512, 334).size(), 1u);
+
+  // Delete removes the data row and its index entry.
+  EntityPtr b = holder("2");
+  ASSERT_TRUE(b);
+  const Value list = editor.store->level->data["entities_list"];
+  const int rows = list.length();
+  ASSERT_TRUE(list["_idx"][b->id].is_table());
+  gui.select_entity(b);
+  gui.delete_entity();
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  EXPECT_EQ(list.length(), rows - 1);
+  EXPECT_TRUE(list["_idx"][b->id].is_nil());
+  EXPECT_FALSE(editor.store->entities.count(b->id));
+  EXPECT_FALSE(gui.entity_selected());
+
+  // Duplicate copies the property rows and selects the copy.
+  EntityPtr a = holder("1");
+  a->editor->props = {{"tower.holder_id", PT_STRING, {}}, {"pos", PT_COORDS, {}}};
+  gui.select_entity(a);
+  gui.duplicate_entity();
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  const auto copy = editor.store->entities.find(gui.entity_selected().value_or(0));
+  ASSERT_NE(copy, editor.store->entities.end());
+  EXPECT_NE(copy->second->id, a->id);
+  EXPECT_EQ(copy->second->tower->holder_id, Value("1"));
+  EXPECT_EQ(*copy->second->pos, *a->pos);
+
+  // An unknown kind of property row is logged and left out.
+  a->editor->props = {{"pos", 99, {}}};
+  {
+    test_log::ExpectErrors expected({"Property:pos unknown property type: 99"});
+    gui.select_entity(a);
+  }
+}
+
+// An entity a stage module placed is selected and looked at; moving or deleting it is refused.
+TEST_F(GameEditorTest, ModuleEntitiesAreLookedAtButNotEdited) {
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("entities");
+  EntityPtr a = holder("1");
+  ASSERT_TRUE(a);
+  editor.module_entities.insert(a->id);
+  const std::string lines = editor_lines([&] {
+    zcore::Logger& l = game_editor::gui_log();
+    auto old = l.print_fn;
+    std::string out;
+    l.print_fn = [&](const std::string& line) { out += line; };
+    const int old_level = l.level;
+    l.level = zcore::log::INFO_LEVEL;
+    gui.select_entity(a);
+    EXPECT_EQ(gui.entity_selected(), a->id);
+    gui.move_entity("left");
+    gui.delete_entity();
+    for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+    l.print_fn = old;
+    l.level = old_level;
+    EXPECT_NE(out.find("editing an entity refused: stage level97's entities live in its module"),
+              std::string::npos);
+    EXPECT_NE(out.find("deleting an entity refused"), std::string::npos);
+  });
+  EXPECT_EQ(*a->pos, (zcore::Point{150, 380}));
+  EXPECT_TRUE(editor.store->entities.count(a->id));
+}
+
 }  // namespace
