@@ -18,20 +18,6 @@ namespace game_editor {
 using zcore::Value;
 using zframe::zui::ZView;
 
-namespace {
-
-// A view of class `cls` of the given size, made at run time (nullptr when the class is unknown).
-template <class T>
-std::shared_ptr<T> make_view(const char* cls, zcore::Point size, Value extra = Value::table()) {
-  const zframe::zui::ClassInfo* c = zframe::zui::find_class(cls);
-  if (!c) return nullptr;
-  extra.set("size", Value::map({{"x", size.x}, {"y", size.y}}));
-  auto v = std::dynamic_pointer_cast<T>(c->create(extra));
-  if (v) v->size = size;
-  return v;
-}
-
-}  // namespace
 
 std::string EditorGui::insert_template() const {
   if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template"))) return f->value;
@@ -106,13 +92,13 @@ void EditorGui::fill_custom_props(Entity& e) {
   for (const EditorProp& row : e.editor->props) {
     const std::optional<Value> v = level_utils::eval_get_prop(e, row.path);
     std::shared_ptr<ZEField> field;
-    const Value title = Value::map({{"title", row.path}, {"prop_name", row.path}});
+    const zframe::zui::InitArgs title = {{"title", Value(row.path)}, {"prop_name", Value(row.path)}};
     if (row.type == PT_STRING) {
-      auto f = make_view<ZEProp>("ZEProp", {180, 40}, title);
+      auto f = make_widget<ZEProp>("ZEProp", {180, 40}, title);
       if (f) f->set_value(v ? (v->is_string() ? v->as_string() : zcore::tostring(*v)) : "", true);
       field = f;
     } else if (row.type == PT_COORDS) {
-      auto f = make_view<ZEPropCoords>("ZEPropCoords", {180, 40}, title);
+      auto f = make_widget<ZEPropCoords>("ZEPropCoords", {180, 40}, title);
       if (f) {
         if (v && v->is_table()) f->set_value({(*v)["x"].number_or(0), (*v)["y"].number_or(0)}, true);
         f->on_change = [this, path = row.path](ZEPropCoords& c) {
@@ -121,9 +107,9 @@ void EditorGui::fill_custom_props(Entity& e) {
       }
       field = f;
     } else if (row.type == PT_NUMBER) {
-      Value args = title;
-      args.set("step", row.factor.value_or(1));
-      auto f = make_view<ZEPropNum>("ZEPropNum", {180, 40}, args);
+      zframe::zui::InitArgs args = title;
+      args["step"] = Value(row.factor.value_or(1));
+      auto f = make_widget<ZEPropNum>("ZEPropNum", {180, 40}, args);
       if (f) {
         f->set_value(v ? v->number_or(0) : 0, true);
         f->on_change = [this, path = row.path](ZEPropNum& n) {
@@ -263,7 +249,7 @@ void EditorGui::search_entity_suggestions() {
   if (!list) return;
   list->clear_rows();
   for (const std::string& name : found) {
-    auto row = make_view<zframe::zui::ZLabel>("ZLabel", {list->size.x, 20});
+    auto row = make_widget<zframe::zui::ZLabel>("ZLabel", {list->size.x, 20});
     if (!row) return;
     row->text = name;
     row->text_align = "left";

@@ -27,13 +27,9 @@ void EditorGui::update_paths_list() {
   list->clear_rows();
   const int count = static_cast<int>(path_db.path_curves.size());
   for (int pi = 1; pi <= count; ++pi) {
-    const zframe::zui::ClassInfo* cls = zframe::zui::find_class("ZLabel");
-    if (!cls) return;
-    auto row = std::dynamic_pointer_cast<zframe::zui::ZLabel>(
-        cls->create({{"size", zcore::Value::map({{"x", list->size.x}, {"y", 20.0}})}}));
+    auto row = make_widget<zframe::zui::ZLabel>("ZLabel", {list->size.x, 20});
     if (!row) return;
     row->id = fmt::sprintf("paths_list_%d", pi);
-    row->size = {list->size.x, 20};
     row->text = fmt::sprintf("%d", pi);
     row->text_align = "left";
     row->font_name = WIDGET_FONT;

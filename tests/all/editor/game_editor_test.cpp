@@ -537,7 +537,7 @@ TEST_F(GameEditorTest, ModuleEntitiesAreLookedAtButNotEdited) {
   EntityPtr a = holder("1");
   ASSERT_TRUE(a);
   editor.module_entities.insert(a->id);
-  const std::string lines = editor_lines([&] {
+  {
     zcore::Logger& l = game_editor::gui_log();
     auto old = l.print_fn;
     std::string out;
