@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include <fmt/printf.h>
+#include "all/components/all.h"
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_gui.h"
 #include "all/editor/game_editor_widgets.h"
@@ -62,7 +63,7 @@ void EditorGui::select_entity(const EntityPtr& e) {
     if (auto* f = dynamic_cast<ZEProp*>(view("entities_template"))) f->set_value(e->template_name, true);
     if (e->pos) {
       if (auto* f = dynamic_cast<ZEPropCoords*>(view("entities_pos"))) {
-        f->set_value(*e->pos);  // its handler records the unchanged position
+        f->set_value(zcore::Point(*e->pos));  // its handler records the unchanged position
       } else {
         update_entity_prop("pos", Value::map({{"x", e->pos->x}, {"y", e->pos->y}}), true);
       }
@@ -172,7 +173,7 @@ void EditorGui::move_entity(const std::string& direction) {
   if (it == steps.end()) return;
   const double step = shift_held() ? 10 : 1;
   auto* f = dynamic_cast<ZEPropCoords*>(view("entities_pos"));
-  const zcore::Point from = f ? f->value : *e->pos;
+  const zcore::Point from = f ? f->value : zcore::Point(*e->pos);
   entities_move(from.x + it->second.x * step, from.y + it->second.y * step);
 }
 
@@ -182,7 +183,7 @@ void EditorGui::insert_entity() {
   if (!entity_db.get_template(name)) return;
   EntityPtr e = entity_db.create_entity(name);
   if (!e) return;
-  e->pos = zcore::Point{REF_W / 2, REF_H / 2 - 50};
+  if (e->pos) *e->pos = zcore::Point{REF_W / 2, REF_H / 2 - 50};
   level_utils::queue_insert(editor_.store.get(), e);
   editor_.mark_dirty(Overlay::entities);
 }
@@ -212,7 +213,7 @@ void EditorGui::duplicate_entity() {
   if (!e || !editable(nullptr, "duplicating an entity")) return;
   EntityPtr copy = entity_db.create_entity(e->template_name);
   if (!copy) return;
-  copy->pos = e->pos;
+  if (copy->pos && e->pos) *copy->pos = zcore::Point(*e->pos);
   if (e->editor) {
     for (const EditorProp& row : e->editor->props) {
       const std::vector<std::string> parts =

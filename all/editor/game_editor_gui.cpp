@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/printf.h>
+#include "all/components/all.h"
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_widgets.h"
 #include "all/editor/path_edit.h"

@@ -1,5 +1,6 @@
 // The navigation tool of the editor's tool panels (see game_editor_gui.h).
 #include <fmt/printf.h>
+#include "all/components/all.h"
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_gui.h"
 #include "all/editor/game_editor_widgets.h"

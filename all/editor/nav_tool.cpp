@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fmt/printf.h>
+#include "all/components/all.h"
 #include "all/editor/game_editor.h"
 #include "lib/zframe/input_state_machine.h"
 
@@ -18,7 +19,7 @@ bool is_holder(const Entity& e) {
   return e.ui && e.ui->has_nav_mesh;
 }
 std::string position_key(const Entity& e) {
-  const zcore::Point p = e.pos ? *e.pos : zcore::Point{};
+  const zcore::Point p = e.pos ? zcore::Point(*e.pos) : zcore::Point{};
   return fmt::sprintf("%d,%d", static_cast<long>(std::trunc(p.x)), static_cast<long>(std::trunc(p.y)));
 }
 

@@ -452,7 +452,7 @@ TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
   ASSERT_TRUE(a);
   // A second entity within 4 units: clicks alternate between the two.
   EntityPtr near = entity_db.create_entity("tower_holder");
-  near->pos = zcore::Point{152, 381};
+  *near->pos = zcore::Point{152, 381};
   editor.simulation.queue_insert_entity(near);
   for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
   std::vector<int> picked;
@@ -468,21 +468,21 @@ TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
   EXPECT_EQ(editor.undo_stack.size(), 1u);
   gui.undo();
   EXPECT_FALSE(gui.entity_selected());
-  EXPECT_EQ(*a->pos, (zcore::Point{150, 380}));
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{150, 380}));
 
   // Arrows by 1; a drag and the release's selection undone in two steps.
   gui.select_entity(a);
   gui.move_entity("right");
   gui.move_entity("up");
-  EXPECT_EQ(*a->pos, (zcore::Point{151, 381}));
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{151, 381}));
   gui.down_tool(1, 0, 0);
   for (double x : {160.0, 170.0, 180.0}) gui.entities_move(x, 390);
   gui.up_tool(1, 0, 0);
   gui.select_entity(a);  // the release's click
   gui.undo();
-  EXPECT_EQ(*a->pos, (zcore::Point{180, 390}));
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{180, 390}));
   gui.undo();
-  EXPECT_EQ(*a->pos, (zcore::Point{151, 381}));
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{151, 381}));
 }
 
 TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
@@ -519,7 +519,7 @@ TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
   ASSERT_NE(copy, editor.store->entities.end());
   EXPECT_NE(copy->second->id, a->id);
   EXPECT_EQ(copy->second->tower->holder_id, Value("1"));
-  EXPECT_EQ(*copy->second->pos, *a->pos);
+  EXPECT_EQ(zcore::Point(*copy->second->pos), zcore::Point(*a->pos));
 
   // An unknown kind of property row is logged and left out.
   a->editor->props = {{"pos", 99, {}}};
@@ -554,8 +554,8 @@ TEST_F(GameEditorTest, ModuleEntitiesAreLookedAtButNotEdited) {
     EXPECT_NE(out.find("editing an entity refused: stage level97's entities live in its module"),
               std::string::npos);
     EXPECT_NE(out.find("deleting an entity refused"), std::string::npos);
-  });
-  EXPECT_EQ(*a->pos, (zcore::Point{150, 380}));
+  }
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{150, 380}));
   EXPECT_TRUE(editor.store->entities.count(a->id));
 }
 

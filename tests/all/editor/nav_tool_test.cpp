@@ -7,6 +7,7 @@
 
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_gui.h"
+#include "all/components/all.h"
 #include "all/entity.h"
 #include "all/stage.h"
 #include "tests/all/editor/editor_templates.h"
@@ -31,7 +32,8 @@ class NavToolTest : public ::testing::Test {
     auto e = std::make_shared<Entity>();
     e->id = id;
     e->template_name = "tower_holder";
-    e->pos = zcore::Point{x, y};
+    e->pos.emplace();
+    *e->pos = zcore::Point{x, y};
     e->ui.emplace();
     e->ui->has_nav_mesh = true;
     e->ui->nav_mesh_id = number;

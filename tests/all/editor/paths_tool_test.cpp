@@ -6,6 +6,7 @@
 
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_gui.h"
+#include "all/editor/game_editor_widgets.h"
 #include "all/editor/path_edit.h"
 #include "all/path_db.h"
 #include "all/stage.h"
