@@ -84,6 +84,7 @@ TEST_F(NavToolTest, HoldersAtOnePositionShareANumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     editor.store->entities.clear();
+    editor.store->entity_list.clear();
     Entity& a = holder(1, 10.2, 20.9, Value("4"));
     Entity& b = holder(2, 300, 300);
     Entity& d = holder(3, 10.7, 20.1);
