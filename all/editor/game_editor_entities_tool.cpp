@@ -79,6 +79,7 @@ void EditorGui::select_entity(const EntityPtr& e) {
         window_->set_responder(std::static_pointer_cast<ZView>(field->shared_from_this()));
     }
   }
+  if (auto* l = dynamic_cast<ZELayout*>(view("entities_selected"))) l->update_layout();
   fit_panel("entities");
   editor_.mark_dirty(Overlay::entities);
 }
@@ -125,7 +126,6 @@ void EditorGui::fill_custom_props(Entity& e) {
     if (field && group) group->add_child(field);
   }
   if (auto* l = dynamic_cast<ZELayout*>(group)) l->update_layout();
-  fit_panel("entities");
 }
 
 void EditorGui::update_entity_prop(const std::string& path, const Value& value, bool coords) {
