@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/editor/game_editor_gui.h"
 #include "all/editor/stage_authoring.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
@@ -40,9 +41,8 @@ void holder_template(EntityDb& db) {
 
 // The editor's log lines while `fn` runs.
 template <class F>
-std::string editor_lines(F fn) {
+std::string editor_lines(F fn, zcore::Logger& l = game_editor::log()) {
   std::string out;
-  zcore::Logger& l = game_editor::log();
   auto old = l.print_fn;
   const int old_level = l.level;
   l.print_fn = [&](const std::string& line) { out += line; };
@@ -79,6 +79,12 @@ class GameEditorTest : public ::testing::Test {
     path_db.init();
   }
   bool load(double idx, double mode = GAME_MODE_CAMPAIGN) { return editor.level_load(idx, mode); }
+  // Stage 97 with the entities tool shown.
+  game_editor::EditorGui& entities_tool() {
+    EXPECT_TRUE(load(97));
+    editor.gui->show_tool("entities");
+    return *editor.gui;
+  }
   EntityPtr holder(const std::string& id) {
     for (const auto& [eid, e] : editor.store->entities) {
       if (e->tower && e->tower->holder_id == Value(id)) return e;
@@ -445,9 +451,7 @@ TEST_F(GameEditorTest, TheNavigationMeshFollowsTheHolders) {
 
 // The entities tool over stage 97 (holder 1 at (150, 380), holder 2 elsewhere).
 TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
-  ASSERT_TRUE(load(97));
-  game_editor::EditorGui& gui = *editor.gui;
-  gui.show_tool("entities");
+  game_editor::EditorGui& gui = entities_tool();
   EntityPtr a = holder("1");
   ASSERT_TRUE(a);
   // A second entity within 4 units: clicks alternate between the two.
@@ -486,9 +490,7 @@ TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
 }
 
 TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
-  ASSERT_TRUE(load(97));
-  game_editor::EditorGui& gui = *editor.gui;
-  gui.show_tool("entities");
+  game_editor::EditorGui& gui = entities_tool();
   const size_t before = editor.store->entities.size();
   gui.insert_entity();  // the field starts with "tower_holder"
   for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
@@ -531,30 +533,22 @@ TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
 
 // An entity a stage module placed is selected and looked at; moving or deleting it is refused.
 TEST_F(GameEditorTest, ModuleEntitiesAreLookedAtButNotEdited) {
-  ASSERT_TRUE(load(97));
-  game_editor::EditorGui& gui = *editor.gui;
-  gui.show_tool("entities");
+  game_editor::EditorGui& gui = entities_tool();
   EntityPtr a = holder("1");
   ASSERT_TRUE(a);
   editor.module_entities.insert(a->id);
-  {
-    zcore::Logger& l = game_editor::gui_log();
-    auto old = l.print_fn;
-    std::string out;
-    l.print_fn = [&](const std::string& line) { out += line; };
-    const int old_level = l.level;
-    l.level = zcore::log::INFO_LEVEL;
-    gui.select_entity(a);
-    EXPECT_EQ(gui.entity_selected(), a->id);
-    gui.move_entity("left");
-    gui.delete_entity();
-    for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
-    l.print_fn = old;
-    l.level = old_level;
-    EXPECT_NE(out.find("editing an entity refused: stage level97's entities live in its module"),
-              std::string::npos);
-    EXPECT_NE(out.find("deleting an entity refused"), std::string::npos);
-  }
+  const std::string out = editor_lines(
+      [&] {
+        gui.select_entity(a);
+        EXPECT_EQ(gui.entity_selected(), a->id);
+        gui.move_entity("left");
+        gui.delete_entity();
+        for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+      },
+      game_editor::gui_log());
+  EXPECT_NE(out.find("editing an entity refused: stage level97's entities live in its module"),
+            std::string::npos);
+  EXPECT_NE(out.find("deleting an entity refused"), std::string::npos);
   EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{150, 380}));
   EXPECT_TRUE(editor.store->entities.count(a->id));
 }
