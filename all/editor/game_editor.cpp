@@ -305,7 +305,7 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
     // A stage made from sources stays what the stage tool makes of them: the painted cells go
     // into its grid source and its files are made anew from the sources.
     std::string error;
-    ok = stage_sources::save(*dir, from, name, grid_db, &error);
+    ok = stage_sources::save(*dir, from, name, grid_db, &error, &path_db);
     if (!ok) log().error("stage %s could not be saved from its sources: %s", name, error);
   } else {
     ok = path_db.save_curves(name);
