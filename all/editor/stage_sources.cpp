@@ -318,11 +318,34 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
   std::optional<Value> curves = read_source(curves_file, error);
   std::optional<Value> grid_src = read_source(grid_file, error);
   if (!curves || !grid_src) return false;
+  // The grid the stage had before its roads were edited: what differs from it was painted.
+  GridDb base;
+  {
+    const std::optional<std::string> old_paths = stage_authoring::paths_file_text(*curves, error);
+    if (!old_paths) return false;
+    level_files::ReadResult old_value = level_files::read_text(*old_paths, from + "_paths");
+    PathDb old_db;
+    if (!old_value.ok() || !old_db.load_value(old_value.value, std::nullopt, from + "_paths")) {
+      *error = "the paths made from " + curves_file + " cannot be read back";
+      return false;
+    }
+    std::optional<stage_authoring::GridSpec> old_spec =
+        stage_authoring::grid_spec_from_value(*grid_src, error);
+    if (!old_spec) return false;
+    stage_authoring::paint_grid(base, *old_spec, old_db);
+  }
   std::string new_curves_text = *curves_text;
   if (edited) {
     if (std::optional<Value> changed = edited_curves_source(*curves, *edited)) {
-      curves = changed;
       new_curves_text = curves_source_text(*changed);
+      // The files are made from the source as written, so the stage tool makes them again.
+      level_files::ReadResult back =
+          level_files::read_text(new_curves_text, to + "_curves", &level_utils::stage_data_env());
+      if (!back.ok()) {
+        *error = "the edited curves cannot be read back: " + back.error;
+        return false;
+      }
+      curves = back.value;
     }
   }
 
@@ -338,8 +361,6 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
   std::optional<stage_authoring::GridSpec> spec =
       stage_authoring::grid_spec_from_value(*grid_src, error);
   if (!spec) return false;
-  GridDb base;
-  stage_authoring::paint_grid(base, *spec, paths);
 
   // The painted cells become the grid source's last areas.
   const std::vector<Area> areas = painted_areas(base, painted);
