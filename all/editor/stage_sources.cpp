@@ -221,6 +221,20 @@ std::string list_text(const Value& list, bool points) {
   return out + " }";
 }
 
+// The paths file text a curves source makes, and `db` loaded from it; nothing (with the
+// reason) when it cannot be made or read back.
+std::optional<std::string> paths_made(const Value& curves, const std::string& name,
+                                      const std::string& file, PathDb& db, std::string* error) {
+  std::optional<std::string> text = stage_authoring::paths_file_text(curves, error);
+  if (!text) return std::nullopt;
+  level_files::ReadResult value = level_files::read_text(*text, name + "_paths");
+  if (!value.ok() || !db.load_value(value.value, std::nullopt, name + "_paths")) {
+    *error = "the paths made from " + file + " cannot be read back";
+    return std::nullopt;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<Value> edited_curves_source(const Value& source, const PathDb& edited) {
@@ -318,22 +332,14 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
   std::optional<Value> curves = read_source(curves_file, error);
   std::optional<Value> grid_src = read_source(grid_file, error);
   if (!curves || !grid_src) return false;
+  std::optional<stage_authoring::GridSpec> spec =
+      stage_authoring::grid_spec_from_value(*grid_src, error);
+  if (!spec) return false;
   // The grid the stage had before its roads were edited: what differs from it was painted.
+  PathDb old_paths;
+  if (!paths_made(*curves, from, curves_file, old_paths, error)) return false;
   GridDb base;
-  {
-    const std::optional<std::string> old_paths = stage_authoring::paths_file_text(*curves, error);
-    if (!old_paths) return false;
-    level_files::ReadResult old_value = level_files::read_text(*old_paths, from + "_paths");
-    PathDb old_db;
-    if (!old_value.ok() || !old_db.load_value(old_value.value, std::nullopt, from + "_paths")) {
-      *error = "the paths made from " + curves_file + " cannot be read back";
-      return false;
-    }
-    std::optional<stage_authoring::GridSpec> old_spec =
-        stage_authoring::grid_spec_from_value(*grid_src, error);
-    if (!old_spec) return false;
-    stage_authoring::paint_grid(base, *old_spec, old_db);
-  }
+  stage_authoring::paint_grid(base, *spec, old_paths);
   std::string new_curves_text = *curves_text;
   if (edited) {
     if (std::optional<Value> changed = edited_curves_source(*curves, *edited)) {
@@ -350,17 +356,9 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
   }
 
   // The paths file, and the paths read back from it, as the stage tool reads them.
-  const std::optional<std::string> paths_text = stage_authoring::paths_file_text(*curves, error);
-  if (!paths_text) return false;
-  level_files::ReadResult paths_value = level_files::read_text(*paths_text, to + "_paths");
   PathDb paths;
-  if (!paths_value.ok() || !paths.load_value(paths_value.value, std::nullopt, to + "_paths")) {
-    *error = "the paths made from " + curves_file + " cannot be read back";
-    return false;
-  }
-  std::optional<stage_authoring::GridSpec> spec =
-      stage_authoring::grid_spec_from_value(*grid_src, error);
-  if (!spec) return false;
+  const std::optional<std::string> paths_text = paths_made(*curves, to, curves_file, paths, error);
+  if (!paths_text) return false;
 
   // The painted cells become the grid source's last areas.
   const std::vector<Area> areas = painted_areas(base, painted);
