@@ -126,6 +126,7 @@ class EditorGui {
   void duplicate_entity();
   void set_template_hidden(bool hidden);
   void search_entity_suggestions();
+  const std::vector<std::string>& suggestions() const { return suggestions_; }
   // The insert field's text.
   std::string insert_template() const;
 

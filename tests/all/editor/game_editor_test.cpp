@@ -9,6 +9,7 @@
 
 #include "all/components/all.h"
 #include "all/editor/game_editor_gui.h"
+#include "all/editor/game_editor_widgets.h"
 #include "all/editor/stage_authoring.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
@@ -522,6 +523,24 @@ TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
   EXPECT_NE(copy->second->id, a->id);
   EXPECT_EQ(copy->second->tower->holder_id, Value("1"));
   EXPECT_EQ(zcore::Point(*copy->second->pos), zcore::Point(*a->pos));
+
+  // Search: "tow" asks the templates (at most 10 names), "to" keeps the old list.
+  auto* field = dynamic_cast<game_editor::ZEProp*>(gui.view("entities_insert_template"));
+  ASSERT_TRUE(field);
+  field->set_value("tow");
+  gui.search_entity_suggestions();
+  const std::vector<std::string> found = gui.suggestions();
+  EXPECT_FALSE(found.empty());
+  EXPECT_LE(found.size(), 10u);
+  field->set_value("to");
+  gui.search_entity_suggestions();
+  EXPECT_EQ(gui.suggestions(), found);
+  // Hide and show the named template's sprites.
+  field->set_value("tower_holder");
+  gui.set_template_hidden(true);
+  EXPECT_TRUE(a->render->sprites[0].hidden);
+  gui.set_template_hidden(false);
+  EXPECT_FALSE(a->render->sprites[0].hidden);
 
   // An unknown kind of property row is logged and left out.
   a->editor->props = {{"pos", 99, {}}};
