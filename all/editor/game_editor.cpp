@@ -88,7 +88,9 @@ Value nav_mesh_value(const NavMesh& mesh) {
   return t;
 }
 
-// The number a navigation id or holder id names (text or number), or nothing.
+
+}  // namespace
+
 std::optional<int> id_number(const Value& v) {
   if (v.is_number()) return zcore::checked_int(v.as_number());
   if (v.is_string()) {
@@ -99,8 +101,6 @@ std::optional<int> id_number(const Value& v) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 GameEditor::GameEditor() {
   required_textures = REQUIRED_TEXTURES;
@@ -203,6 +203,7 @@ bool GameEditor::level_load(double idx_in, double mode_in) {
     path_db.load(name);
   path_db.load_curves(name);
   for (PathDb::PathCurve& c : path_db.path_curves) c.build_beziers();
+  path_points.clear();
   mark_dirty(Overlay::paths);
 
   if (has_module) {
@@ -269,6 +270,18 @@ void GameEditor::sanitize_nav_mesh() {
   if (!stage_modules::find(store->level_name)) stage.data.set("nav_mesh", nav_mesh_value(mesh));
 }
 
+void GameEditor::nav_mesh_edited() {
+  if (!has_stage() || !store->level->nav_mesh || !stage_modules::find(store->level_name)) return;
+  std::string rows;
+  for (const auto& [n, row] : *store->level->nav_mesh) {
+    if (!rows.empty()) rows += ",\n";
+    rows += fmt::sprintf("{%d, {%d, %d, %d, %d}}", n, row[0].value_or(0), row[1].value_or(0),
+                         row[2].value_or(0), row[3].value_or(0));
+  }
+  log().info("stage %s: its navigation mesh lives in its module; nav_mesh_of({%s})",
+             store->level_name, rows);
+}
+
 bool GameEditor::level_save(std::optional<double> idx_in) {
   if (!idx_in) return false;
   if (!has_stage()) {
@@ -292,7 +305,7 @@ bool GameEditor::level_save(std::optional<double> idx_in) {
     // A stage made from sources stays what the stage tool makes of them: the painted cells go
     // into its grid source and its files are made anew from the sources.
     std::string error;
-    ok = stage_sources::save(*dir, from, name, grid_db, &error);
+    ok = stage_sources::save(*dir, from, name, grid_db, &error, &path_db);
     if (!ok) log().error("stage %s could not be saved from its sources: %s", name, error);
   } else {
     ok = path_db.save_curves(name);
@@ -497,6 +510,31 @@ void GameEditor::paint_paths() {
       // Its number (from 1) beside its first anchor.
       print_upright(std::to_string(pi + 1), c.nodes[0].x + 12, c.nodes[0].y + 8, 1.5);
       gfx::set_color(255, 128, 128, 255);
+    }
+  }
+  // The previewed path's sampled nodes, then the paths tool's selected nodes.
+  gfx::set_color(255, 255, 0, 255);
+  for (const PathDb::Path& path : path_points)
+    for (const PathDb::SubPath& sub : path)
+      for (const Point& p : sub) gfx::rectangle(DrawMode::fill, p.x - 1, p.y - 1, 2, 2);
+  gfx::set_color(255, 255, 255, 255);
+  if (gui) {
+    for (const EditorGui::PathNode& n : gui->path_nodes_selected()) {
+      if (n.pi < 1 || n.pi > static_cast<int>(path_db.path_curves.size())) continue;
+      const auto& nodes = path_db.path_curves[static_cast<size_t>(n.pi - 1)].nodes;
+      if (n.ni < 1 || n.ni > static_cast<int>(nodes.size())) continue;
+      const Point& p = nodes[static_cast<size_t>(n.ni - 1)];
+      gfx::rectangle(DrawMode::line, p.x - 4, p.y - 4, 8, 8);
+    }
+  }
+  // Every node of the chosen path, anchors larger than handles.
+  if (gui && gui->path_selected() && *gui->path_selected() >= 1 &&
+      *gui->path_selected() <= static_cast<int>(path_db.path_curves.size())) {
+    const auto& nodes = path_db.path_curves[static_cast<size_t>(*gui->path_selected() - 1)].nodes;
+    gfx::set_color(128, 255, 128, 255);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const double r = k % 3 == 0 ? 3 : 2;
+      gfx::circle(DrawMode::fill, nodes[k].x, nodes[k].y, r, 6);
     }
   }
 }

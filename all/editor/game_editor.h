@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "all/director.h"
+#include "all/path_db.h"
 #include "all/editor/game_editor_gui.h"
 #include "all/screen_switch.h"
 #include "all/store.h"
@@ -105,6 +106,9 @@ class GameEditor : public director::Item {
   // Makes the navigation mesh match the store's holders (ids from the holders' numbers, a row
   // for each, none for a number no entity has) and writes it into the data record.
   void sanitize_nav_mesh();
+  // After a navigation tool edit: a module stage's mesh lives in its module, so it is logged in
+  // the module's `nav_mesh_of` row form for pasting (and never written to a data file).
+  void nav_mesh_edited();
 
   void mark_dirty(Overlay o) { overlay(o).dirty = true; }
   void set_visible(Overlay o, bool v) {
@@ -124,6 +128,8 @@ class GameEditor : public director::Item {
   std::vector<UndoEntry> undo_stack;
   bool undo_active = false;
   bool safe_frame_visible = true;
+  // The sampled nodes of the path the paths tool previews (painted until the next preview or load).
+  std::vector<PathDb::Path> path_points;
   // Entities a stage module made (its holders, backgrounds, flags): shown, never written.
   std::set<int> module_entities;
   bool has_stage() const { return store && store->level != nullptr; }
@@ -143,6 +149,9 @@ class GameEditor : public director::Item {
   std::array<OverlayState, 4> overlays_;
   DoneCallback done_;
 };
+
+// The number a navigation id or holder id names (text or number), or nothing.
+std::optional<int> id_number(const zcore::Value& v);
 
 // The level editor's item for the director (development builds only).
 std::shared_ptr<director::Item> make_screen();

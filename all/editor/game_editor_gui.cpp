@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include <fmt/printf.h>
+#include "all/components/all.h"
 #include "all/editor/game_editor.h"
 #include "all/editor/game_editor_widgets.h"
+#include "all/editor/path_edit.h"
+#include "all/entity.h"
+#include "all/path_db.h"
 #include "all/grid_db.h"
 #include "all/level_files.h"
 #include "constants.h"
@@ -153,16 +157,7 @@ void EditorGui::wire_window() {
   // Each panel fits its layout of controls (its third child).
   std::vector<std::string> panels = tool_names();
   panels.push_back("tools");
-  for (const std::string& id : panels) {
-    ZView* panel = view(id);
-    const std::vector<ZView*> parts = panel ? panel->child_views() : std::vector<ZView*>{};
-    if (parts.size() < 3) {
-      gui_log().error("the editor panel %s lacks its close button, title or controls", id);
-      continue;
-    }
-    const ZView& controls = *parts[2];
-    panel->size.y = controls.pos.y + controls.size.y + 5;
-  }
+  for (const std::string& id : panels) fit_panel(id);
   for (const std::string& tool : tool_names()) {
     if (ZView* panel = view(tool)) {
       panel->hidden = true;
@@ -202,11 +197,82 @@ void EditorGui::wire_window() {
       };
     }
   }
+  for (const char* id : {"path_create", "path_duplicate", "path_remove", "path_move_up",
+                         "path_move_down", "path_flip", "path_preview", "path_node_extend",
+                         "path_node_subdivide", "path_node_remove"})
+    on_tap(id, [this, id = std::string(id)] { path_button(id); });
+  if (auto* f = dynamic_cast<ZEPropBool*>(view("path_active"))) {
+    f->on_change = [this](ZEPropBool& field) {
+      if (path_selection_fits(false))
+        path_edit::set_path_active(path_db, path_nodes_.front().pi, field.value.truthy());
+    };
+  }
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("path_connects_to"))) {
+    f->on_change = [this](ZEPropNum& field) {
+      if (!path_selection_fits(false)) return;
+      const int pi = path_nodes_.front().pi;
+      if (!path_edit::set_path_connection(path_db, pi, static_cast<int>(std::lround(field.value)))) {
+        const auto it = path_db.path_connections.find(pi);
+        field.set_value(it == path_db.path_connections.end() ? -1 : it->second, true);
+      }
+    };
+  }
+  if (auto* f = dynamic_cast<ZEPropCoords*>(view("path_node_pos"))) {
+    f->on_change = [this](ZEPropCoords& field) {
+      if (!path_selection_fits(false)) return;
+      const PathNode n = path_nodes_.front();
+      path_edit::set_node_pos(path_db, n.pi, n.ni, field.value.x, field.value.y);
+      editor_.mark_dirty(Overlay::paths);
+    };
+  }
+  if (auto* f = dynamic_cast<ZEPropNum*>(view("path_node_width"))) {
+    f->on_change = [this](ZEPropNum& field) {
+      if (!path_selection_fits(true)) return;
+      const PathNode n = path_nodes_.front();
+      path_edit::set_node_width(path_db, n.pi, n.ni, field.value);
+      editor_.mark_dirty(Overlay::paths);
+    };
+  }
+  for (const char* id : {"nav_adds_missing_numbers", "nav_nearest_sel", "nav_nearest_all",
+                         "nav_clear_all", "nav_renumber_holders"})
+    on_tap(id, [this, id = std::string(id)] { nav_button(id); });
+  const char* const selectors[] = {"nav_id_right", "nav_id_top", "nav_id_left", "nav_id_bottom"};
+  for (int edge = 1; edge <= 4; ++edge) {
+    if (auto* s = dynamic_cast<ZEEnum*>(view(selectors[edge - 1])))
+      s->on_change = [this, edge](ZEEnum& field) { set_nav_mesh(field, edge); };
+  }
+  if (ZView* group = view("paths_node_selected")) group->hidden = true;
+  on_tap("entities_insert", [this] { insert_entity(); });
+  on_tap("entities_search", [this] { search_entity_suggestions(); });
+  on_tap("entities_show", [this] { set_template_hidden(false); });
+  on_tap("entities_hide", [this] { set_template_hidden(true); });
+  on_tap("entities_duplicate", [this] { duplicate_entity(); });
+  on_tap("entities_delete", [this] { delete_entity(); });
+  if (auto* f = dynamic_cast<ZEPropCoords*>(view("entities_pos"))) {
+    f->on_change = [this](ZEPropCoords& field) {
+      update_entity_prop(field.prop_name.value_or(""),
+                         zcore::Value::map({{"x", field.value.x}, {"y", field.value.y}}), true);
+    };
+  }
+  if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
+    f->on_change = [this](ZEProp& field) { insert_template_ = field.value; };
   if (ZView* group = view("entities_selected")) group->hidden = true;
   if (auto* f = dynamic_cast<ZEProp*>(view("entities_insert_template")))
     f->set_value("tower_holder", true);
   if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(1, true);
   set_grid_paint_type(TERRAIN_NONE);
+}
+
+void EditorGui::fit_panel(const std::string& id) {
+  zframe::zui::ZView* panel = view(id);
+  if (!panel) return;
+  const std::vector<zframe::zui::ZView*> parts = panel->child_views();
+  if (parts.size() < 3) {
+    gui_log().error("the editor panel %s lacks its close button, title or controls", id);
+    return;
+  }
+  if (auto* l = dynamic_cast<ZELayout*>(parts[2])) l->update_layout();
+  panel->size.y = parts[2]->pos.y + parts[2]->size.y + 5;
 }
 
 const std::vector<std::string>& EditorGui::tool_names() {
@@ -222,6 +288,10 @@ void EditorGui::show_tool(const std::string& tool) {
   select_tool(tool);
   if (std::optional<Overlay> o = overlay_of(tool)) editor_.set_visible(*o, true);
   if (tool == "grid") update_grid_tool();
+  if (tool == "paths") {
+    path_selected_.reset();
+    update_paths_list();
+  }
 }
 
 void EditorGui::hide_tool(const std::string& tool) {
@@ -233,6 +303,8 @@ void EditorGui::hide_tool(const std::string& tool) {
     editor_.mark_dirty(*o);
   }
   if (tool == "grid") pointer_.tool.reset();
+  if (tool == "paths") path_selected_.reset();
+  if (tool == "nav") nav_selected_ = 0;
   active_.reset();
 }
 
@@ -246,7 +318,7 @@ void EditorGui::select_tool(const std::string& tool) {
   active_ = tool;
   if (zframe::zui::ZView* title = view(tool + "_title")) title->colors.background = TITLE_SELECTED;
   // Typing goes into the template field while no entity is selected.
-  if (tool == "entities" && window_) {
+  if (tool == "entities" && window_ && !entity_selected_) {
     if (zframe::zui::ZView* field = view("entities_insert_template"))
       window_->set_responder(std::static_pointer_cast<zframe::zui::ZView>(field->shared_from_this()));
   }
@@ -258,6 +330,7 @@ void EditorGui::deselect_tool(const std::string& tool) {
 }
 
 void EditorGui::undo() {
+  select_entity(nullptr);
   editor_.undo_pop();
 }
 
@@ -267,6 +340,12 @@ bool EditorGui::shown(const std::string& tool) const {
 }
 
 bool EditorGui::key_released(const std::string& key) {
+  if (active_ == "paths") return paths_key(key);
+  if (active_ == "entities") {
+    if (key != "up" && key != "down" && key != "left" && key != "right") return false;
+    move_entity(key);
+    return true;
+  }
   if (active_ != "grid") return false;
   static const std::map<std::string, std::function<void(EditorGui&)>> grid_keys = {
       {"q", [](EditorGui& g) { g.set_grid_paint_type(TERRAIN_NONE); }},
@@ -290,8 +369,15 @@ void EditorGui::click_tool(int button, double x, double y) {
   pointer_click(x, y, button);
 }
 
-void EditorGui::down_tool(int button, double, double) {
+void EditorGui::down_tool(int button, double x, double y) {
   held_ = button;
+  if (active_ != "paths") return;
+  const zcore::Point w = u2g(x, y);
+  if (button == 2 && !path_nodes_.empty()) {
+    path_node_modify(w);
+  } else {
+    path_nodes_select(w.x, w.y);
+  }
 }
 
 void EditorGui::up_tool(int, double, double) {
@@ -303,8 +389,23 @@ void EditorGui::move_tool(double x, double y, std::optional<int> held) {
 }
 
 void EditorGui::pointer_click(double x, double y, int button) {
-  if (active_ != "grid") return;
   const zcore::Point w = u2g(x, y);
+  if (active_ == "entities") {
+    select_entity(entities_select(w.x, w.y, PICK_SIZE));
+    return;
+  }
+  if (active_ == "nav") {
+    const Entity* picked = nullptr;
+    for (const EntityPtr& e : editor_.entities_at_pos(w.x, w.y, NAV_PICK_SIZE)) {
+      if (e->ui && e->ui->has_nav_mesh) {
+        picked = e.get();
+        break;
+      }
+    }
+    select_entity_nav(picked);
+    return;
+  }
+  if (active_ != "grid") return;
   grid_paint(w.x, w.y, button);
 }
 
@@ -313,7 +414,11 @@ void EditorGui::pointer_move(double x, double y, std::optional<int> held_button)
   if (active_ == "grid") {
     pointer_ = ToolPointer{std::string("grid"), w.x, w.y, brush_size_};
     if (held_button) grid_paint(w.x, w.y, *held_button);
-  } else if (active_ != "entities" && active_ != "paths") {
+  } else if (active_ == "entities") {
+    if (held_button && entity_selected_) entities_move(w.x, w.y);
+  } else if (active_ == "paths") {
+    if (held_button && !path_nodes_.empty()) path_nodes_move(w.x, w.y, false);
+  } else {
     pointer_.tool.reset();
   }
 }
@@ -400,6 +505,13 @@ void EditorGui::update_grid_tool() {
 
 void EditorGui::level_loaded(int idx) {
   level_field_ = idx;
+  path_nodes_.clear();
+  path_selected_.reset();
+  nav_selected_ = 0;
+  entity_selected_.reset();
+  select_entity(nullptr);
+  show_path_node(std::nullopt);
+  if (shown("paths")) update_paths_list();
   if (auto* f = dynamic_cast<ZEPropNum*>(view("tools_level_name"))) f->set_value(idx, true);
   update_grid_tool();
 }

@@ -18,11 +18,13 @@
 #include "lib/zcore/value.h"
 #include "lib/zcore/vector.h"
 #include "lib/zframe/zui_window.h"
+#include "all/entity.h"
 #include "platform/event.h"
 
 namespace game_editor {
 
 class GameEditor;
+class ZEEnum;
 
 inline constexpr int BRUSH_MIN = 1;
 inline constexpr int BRUSH_MAX = 21;
@@ -106,6 +108,71 @@ class EditorGui {
   double level_field() const;
   double mode_field() const;
 
+  // The entities tool: entities picked by a click (stepping through a heap), the selected one's
+  // position and property rows as fields whose changes are recorded for undo, moved by drags and
+  // arrow keys, and insert, delete, duplicate, hide, show and search by the template field.
+  // Entities a stage module placed can be selected and looked at; edits of them, and inserting
+  // or duplicating in a module stage, are refused with a logged line.
+  const std::optional<int>& entity_selected() const { return entity_selected_; }
+  // The entity the click at a world point picks (none for empty space), in half size `half`.
+  EntityPtr entities_select(double wx, double wy, double half);
+  void select_entity(const EntityPtr& e);
+  // A field of the selected entity changed (its property name is the path).
+  void update_entity_prop(const std::string& path, const zcore::Value& value, bool coords);
+  void entities_move(double wx, double wy);
+  void move_entity(const std::string& direction);
+  void insert_entity();
+  void delete_entity();
+  void duplicate_entity();
+  void set_template_hidden(bool hidden);
+  void search_entity_suggestions();
+  const std::vector<std::string>& suggestions() const { return suggestions_; }
+  // The insert field's text.
+  std::string insert_template() const;
+
+  // The paths tool: a path chosen in the list, its nodes picked in the square of side
+  // NODE_SELECTION_WINDOW around a press, dragged, moved by keys, and the path operations of
+  // path_edit.h run on the first selected node's path. A kept selection whose path or node no
+  // longer exists is cleared before an operation uses it.
+  struct PathNode {
+    int pi = 0;
+    int ni = 0;
+    friend bool operator==(const PathNode&, const PathNode&) = default;
+  };
+  static constexpr double NODE_SELECTION_WINDOW = 8;
+  const std::vector<PathNode>& path_nodes_selected() const { return path_nodes_; }
+  const std::optional<int>& path_selected() const { return path_selected_; }
+  void update_paths_list();
+  // Highlights the list row of a path (none: no row).
+  void select_list_path(std::optional<int> pi);
+  // A node selected (added to the selection with `add`); none clears the selection.
+  void select_node(std::optional<PathNode> n, bool add = false);
+  // Selects the chosen path's nodes in the area (the selection square around the point without a
+  // size); whether any node is selected.
+  bool path_nodes_select(double x, double y, std::optional<zcore::Point> size = {});
+  // Fills the node group from a node; nothing shown (an error logged) for a missing path or node.
+  void show_path_node(std::optional<PathNode> n);
+  // By keys: every selected node by (x, y) times 1 (10 with shift); by pointer: the first one to
+  // (x, y).
+  void path_nodes_move(double x, double y, bool by_keys);
+  // Extends at an end node or subdivides at an inner anchor (toward the point when given).
+  void path_node_modify(std::optional<zcore::Point> at = {});
+  void path_node_remove();
+  // The paths panel's buttons by id ("path_create", "path_move_up", ...).
+  void path_button(const std::string& id);
+
+  // The navigation tool: a holder picked by a click (half size NAV_PICK_SIZE), its number and its
+  // four neighbour selectors (right, top, left, bottom), and the mesh buttons of nav_tool.h.
+  static constexpr double NAV_PICK_SIZE = 24;
+  int nav_entity_selected() const { return nav_selected_; }
+  // An entity with a number becomes the edited holder (the mesh tidied first, the selectors
+  // filled and written back); anything else clears the panel.
+  void select_entity_nav(const Entity* e);
+  // A selector changed: the holder's row entry for edge 1..4.
+  void set_nav_mesh(const ZEEnum& selector, int edge);
+  // The navigation panel's buttons by id ("nav_clear_all", ...).
+  void nav_button(const std::string& id);
+
   // The brush outline the editor draws while the grid tool tracks the pointer.
   struct ToolPointer {
     std::optional<std::string> tool;
@@ -126,6 +193,24 @@ class EditorGui {
   double window_h_ = 0;
   // The button held on the picker (without a window: on the editor).
   std::optional<int> held_;
+  std::vector<PathNode> path_nodes_;
+  std::optional<int> path_selected_;
+  int nav_selected_ = 0;
+  std::optional<int> entity_selected_;
+  std::string insert_template_ = "tower_holder";
+  std::vector<std::string> suggestions_;
+  // The selected entity while it is in the store.
+  EntityPtr selected_entity() const;
+  // False (logged) when a module placed the entity, or for a module stage (`e` none).
+  bool editable(const Entity* e, const char* what) const;
+  void fill_custom_props(Entity& e);
+  // Lays a panel's controls out again and fits the panel to them.
+  void fit_panel(const std::string& id);
+
+  // Drops a selection whose path or node no longer exists; true when one node of it is left
+  // (exactly one with `single`).
+  bool path_selection_fits(bool single);
+  bool paths_key(const std::string& key);
 
   void wire_window();
   // Shows the paint type's and flags' buttons as `paint_` has them.

@@ -69,14 +69,15 @@ std::string drop_last_char(const std::string& s) {
   return s.substr(0, n > 0 ? n - 1 : 0);
 }
 
-bool shift_held() {
-  return platform::event::is_key_down("lshift") || platform::event::is_key_down("rshift");
-}
 bool ctrl_held() {
   return platform::event::is_key_down("lctrl") || platform::event::is_key_down("rctrl");
 }
 
 }  // namespace
+
+bool shift_held() {
+  return platform::event::is_key_down("lshift") || platform::event::is_key_down("rshift");
+}
 
 // --- ZELayout --------------------------------------------------------------------------------
 

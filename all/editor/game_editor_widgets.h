@@ -29,6 +29,20 @@ inline constexpr double PROP_NUM_SEP = 2;
 inline constexpr const char* WIDGET_FONT = "DroidSansMono";
 inline constexpr double WIDGET_FONT_SIZE = 12;
 
+// A view of class `cls` of the given size made at run time (nullptr when the class is unknown).
+template <class T>
+std::shared_ptr<T> make_widget(const char* cls, zcore::Point size, zui::InitArgs args = {}) {
+  const zui::ClassInfo* c = zui::find_class(cls);
+  if (!c) return nullptr;
+  args["size"] = zcore::Value::map({{"x", size.x}, {"y", size.y}});
+  auto v = std::dynamic_pointer_cast<T>(c->create(args));
+  if (v) v->size = size;
+  return v;
+}
+
+// Whether a shift key is held (steppers and key moves go by 10).
+bool shift_held();
+
 // What the property fields edit (the component reflection's kinds).
 enum class PropType { string, number, coords };
 

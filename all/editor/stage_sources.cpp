@@ -1,6 +1,8 @@
 #include "all/editor/stage_sources.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include <fmt/printf.h>
@@ -192,8 +194,128 @@ std::optional<std::string> append_areas(const std::string& text, const std::vect
   return out;
 }
 
+namespace {
+
+bool same_curve(const PathDb::PathCurve& a, const PathDb::PathCurve& b) {
+  if (a.nodes.size() != b.nodes.size() || a.widths != b.widths) return false;
+  for (size_t k = 0; k < a.nodes.size(); ++k) {
+    if (std::fabs(a.nodes[k].x - b.nodes[k].x) > 1e-6 || std::fabs(a.nodes[k].y - b.nodes[k].y) > 1e-6)
+      return false;
+  }
+  return true;
+}
+
+std::string point_text(const Value& p) {
+  const Value& x = p["x"].is_nil() ? p[1] : p["x"];
+  const Value& y = p["y"].is_nil() ? p[2] : p["y"];
+  return "v(" + level_files::number_text(x.number_or(0)) + ", " +
+         level_files::number_text(y.number_or(0)) + ")";
+}
+
+std::string list_text(const Value& list, bool points) {
+  std::string out = "{ ";
+  for (int k = 1; k <= list.length(); ++k) {
+    if (k > 1) out += ", ";
+    out += points ? point_text(list[k]) : level_files::number_text(list[k].number_or(0));
+  }
+  return out + " }";
+}
+
+// The paths file text a curves source makes, and `db` loaded from it; nothing (with the
+// reason) when it cannot be made or read back.
+std::optional<std::string> paths_made(const Value& curves, const std::string& name,
+                                      const std::string& file, PathDb& db, std::string* error) {
+  std::optional<std::string> text = stage_authoring::paths_file_text(curves, error);
+  if (!text) return std::nullopt;
+  level_files::ReadResult value = level_files::read_text(*text, name + "_paths");
+  if (!value.ok() || !db.load_value(value.value, std::nullopt, name + "_paths")) {
+    *error = "the paths made from " + file + " cannot be read back";
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<Value> edited_curves_source(const Value& source, const PathDb& edited) {
+  PathDb from;
+  std::string error;
+  if (!stage_authoring::load_curves_source(from, source, &error)) return std::nullopt;
+  const bool curves_same =
+      from.path_curves.size() == edited.path_curves.size() &&
+      std::equal(from.path_curves.begin(), from.path_curves.end(), edited.path_curves.begin(),
+                 same_curve);
+  std::vector<bool> active = edited.active_paths;
+  active.resize(edited.path_curves.size(), true);
+  std::vector<bool> source_active = from.active_paths;
+  source_active.resize(from.path_curves.size(), true);
+  if (curves_same && from.path_connections == edited.path_connections && source_active == active)
+    return std::nullopt;
+  Value out = Value::table();
+  Value curves = Value::table();
+  const Value& old_curves = source["curves"];
+  for (size_t k = 0; k < edited.path_curves.size(); ++k) {
+    const int i = static_cast<int>(k) + 1;
+    const bool kept = k < from.path_curves.size() && same_curve(from.path_curves[k], edited.path_curves[k]);
+    if (kept) {
+      curves.set(i, old_curves[i]);
+      continue;
+    }
+    const PathDb::PathCurve& c = edited.path_curves[k];
+    Value entry = Value::table();
+    Value nodes = Value::table();
+    for (size_t n = 0; n < c.nodes.size(); ++n)
+      nodes.set(static_cast<int>(n) + 1, Value::map({{"x", c.nodes[n].x}, {"y", c.nodes[n].y}}));
+    Value widths = Value::table();
+    for (size_t n = 0; n < c.widths.size(); ++n) widths.set(static_cast<int>(n) + 1, c.widths[n]);
+    entry.set("nodes", nodes);
+    entry.set("widths", widths);
+    // A curve keeps its sampling when it is the edit of one of the source's.
+    if (k < from.path_curves.size() && old_curves[i]["spacing"].is_string())
+      entry.set("spacing", old_curves[i]["spacing"]);
+    curves.set(i, entry);
+  }
+  out.set("curves", curves);
+  Value connections = Value::table();
+  for (const auto& [a, b] : edited.path_connections) connections.set(a, b);
+  out.set("connections", connections);
+  Value flags = Value::table();
+  for (size_t k = 0; k < active.size(); ++k) flags.set(static_cast<int>(k) + 1, static_cast<bool>(active[k]));
+  out.set("active", flags);
+  return out;
+}
+
+std::string curves_source_text(const Value& source) {
+  std::string out = "-- Curves written by the level editor after its paths were edited.\nreturn {\n  curves = {\n";
+  const Value& curves = source["curves"];
+  for (int k = 1; k <= curves.length(); ++k) {
+    const Value& c = curves[k];
+    std::string entry;
+    auto add = [&](const std::string& part) { entry += (entry.empty() ? "" : ", ") + part; };
+    if (c["through"].is_table()) add("through = " + list_text(c["through"], true));
+    if (c["nodes"].is_table()) add("nodes = " + list_text(c["nodes"], true));
+    if (c["width"].is_number()) add("width = " + level_files::number_text(c["width"].as_number()));
+    if (c["widths"].is_table()) add("widths = " + list_text(c["widths"], false));
+    if (c["spacing"].is_string()) add("spacing = \"" + c["spacing"].as_string() + "\"");
+    out += "    { " + entry + " },\n";
+  }
+  out += "  },\n  connections = {";
+  std::string conns;
+  for (int k = 1; k <= curves.length(); ++k) {
+    const Value& to = source["connections"][k];
+    if (to.is_number()) conns += " [" + std::to_string(k) + "] = " + level_files::number_text(to.as_number()) + ",";
+  }
+  if (!conns.empty()) conns.pop_back();
+  out += conns + (conns.empty() ? "},\n" : " },\n");
+  out += "  active = {";
+  for (int k = 1; k <= source["active"].length(); ++k)
+    out += std::string(k > 1 ? ", " : " ") + (source["active"][k].truthy() ? "true" : "false");
+  out += source["active"].length() ? " }\n}\n" : "}\n}\n";
+  return out;
+}
+
 bool save(const std::string& dir, const std::string& from, const std::string& to,
-          const GridDb& painted, std::string* error) {
+          const GridDb& painted, std::string* error, const PathDb* edited) {
   const std::string out_dir =
       fs::path(level_files::level_file(to, "_grid")).parent_path().string();
   // Saved as itself, its sources stay where they are; as another stage, they go beside it.
@@ -210,21 +332,33 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
   std::optional<Value> curves = read_source(curves_file, error);
   std::optional<Value> grid_src = read_source(grid_file, error);
   if (!curves || !grid_src) return false;
-
-  // The paths file, and the paths read back from it, as the stage tool reads them.
-  const std::optional<std::string> paths_text = stage_authoring::paths_file_text(*curves, error);
-  if (!paths_text) return false;
-  level_files::ReadResult paths_value = level_files::read_text(*paths_text, to + "_paths");
-  PathDb paths;
-  if (!paths_value.ok() || !paths.load_value(paths_value.value, std::nullopt, to + "_paths")) {
-    *error = "the paths made from " + curves_file + " cannot be read back";
-    return false;
-  }
   std::optional<stage_authoring::GridSpec> spec =
       stage_authoring::grid_spec_from_value(*grid_src, error);
   if (!spec) return false;
+  // The grid the stage had before its roads were edited: what differs from it was painted.
+  PathDb old_paths;
+  if (!paths_made(*curves, from, curves_file, old_paths, error)) return false;
   GridDb base;
-  stage_authoring::paint_grid(base, *spec, paths);
+  stage_authoring::paint_grid(base, *spec, old_paths);
+  std::string new_curves_text = *curves_text;
+  if (edited) {
+    if (std::optional<Value> changed = edited_curves_source(*curves, *edited)) {
+      new_curves_text = curves_source_text(*changed);
+      // The files are made from the source as written, so the stage tool makes them again.
+      level_files::ReadResult back =
+          level_files::read_text(new_curves_text, to + "_curves", &level_utils::stage_data_env());
+      if (!back.ok()) {
+        *error = "the edited curves cannot be read back: " + back.error;
+        return false;
+      }
+      curves = back.value;
+    }
+  }
+
+  // The paths file, and the paths read back from it, as the stage tool reads them.
+  PathDb paths;
+  const std::optional<std::string> paths_text = paths_made(*curves, to, curves_file, paths, error);
+  if (!paths_text) return false;
 
   // The painted cells become the grid source's last areas.
   const std::vector<Area> areas = painted_areas(base, painted);
@@ -243,7 +377,7 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
     if (!loc_text) return false;
   }
 
-  bool ok = write_if_changed(source_file(src_dir, to, "_curves"), *curves_text, error) &&
+  bool ok = write_if_changed(source_file(src_dir, to, "_curves"), new_curves_text, error) &&
             write_if_changed(source_file(src_dir, to, "_grid_source"), *new_grid_text, error);
   if (ok && holders_text)
     ok = write_if_changed(source_file(src_dir, to, "_holders"), *holders_text, error);

@@ -39,7 +39,16 @@ std::optional<std::string> append_areas(const std::string& text,
 // stage files (the grid source with the cells `painted` changes appended), then its paths, grid
 // and (with a holders source) locations files made from them. A source that would not change
 // is not written. False (with the reason) when a source cannot be read or made into files.
+// With `edited` (the editor's curves), a curve that differs from its source entry is written in
+// the `nodes`/`widths` form keeping its `spacing`, the connections and active flags as edited;
+// an unchanged curve keeps its entry as it stands.
 bool save(const std::string& dir, const std::string& from, const std::string& to,
-          const GridDb& painted, std::string* error);
+          const GridDb& painted, std::string* error, const PathDb* edited = nullptr);
+
+// The curves source with the edited curves, connections and active flags, or nothing when the
+// curves are those of the source.
+std::optional<zcore::Value> edited_curves_source(const zcore::Value& source, const PathDb& edited);
+// The text of a curves source record (curves, connections, active).
+std::string curves_source_text(const zcore::Value& source);
 
 }  // namespace stage_sources

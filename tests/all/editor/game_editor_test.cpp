@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "all/components/all.h"
+#include "all/editor/game_editor_gui.h"
+#include "all/editor/game_editor_widgets.h"
 #include "all/editor/stage_authoring.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
@@ -40,9 +42,8 @@ void holder_template(EntityDb& db) {
 
 // The editor's log lines while `fn` runs.
 template <class F>
-std::string editor_lines(F fn) {
+std::string editor_lines(F fn, zcore::Logger& l = game_editor::log()) {
   std::string out;
-  zcore::Logger& l = game_editor::log();
   auto old = l.print_fn;
   const int old_level = l.level;
   l.print_fn = [&](const std::string& line) { out += line; };
@@ -79,6 +80,12 @@ class GameEditorTest : public ::testing::Test {
     path_db.init();
   }
   bool load(double idx, double mode = GAME_MODE_CAMPAIGN) { return editor.level_load(idx, mode); }
+  // Stage 97 with the entities tool shown.
+  game_editor::EditorGui& entities_tool() {
+    EXPECT_TRUE(load(97));
+    editor.gui->show_tool("entities");
+    return *editor.gui;
+  }
   EntityPtr holder(const std::string& id) {
     for (const auto& [eid, e] : editor.store->entities) {
       if (e->tower && e->tower->holder_id == Value(id)) return e;
@@ -441,6 +448,128 @@ TEST_F(GameEditorTest, TheNavigationMeshFollowsTheHolders) {
   EXPECT_EQ(added->ui->nav_mesh_id, Value("8"));
   EXPECT_TRUE(editor.store->level->nav_mesh->count(8));
   EXPECT_TRUE(editor.store->level->data["nav_mesh"][8].is_table());
+}
+
+// The entities tool over stage 97 (holder 1 at (150, 380), holder 2 elsewhere).
+TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
+  game_editor::EditorGui& gui = entities_tool();
+  EntityPtr a = holder("1");
+  ASSERT_TRUE(a);
+  // A second entity within 4 units: clicks alternate between the two.
+  EntityPtr near = entity_db.create_entity("tower_holder");
+  *near->pos = zcore::Point{152, 381};
+  editor.simulation.queue_insert_entity(near);
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  std::vector<int> picked;
+  for (int i = 0; i < 3; ++i) {
+    gui.select_entity(gui.entities_select(150, 380, game_editor::PICK_SIZE));
+    picked.push_back(gui.entity_selected().value_or(0));
+  }
+  EXPECT_EQ(picked, (std::vector<int>{a->id, near->id, a->id}));
+
+  // A selection records one entry; "undo" right after leaves the position.
+  editor.undo_stack.clear();
+  gui.select_entity(a);
+  EXPECT_EQ(editor.undo_stack.size(), 1u);
+  gui.undo();
+  EXPECT_FALSE(gui.entity_selected());
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{150, 380}));
+
+  // Arrows by 1; a drag and the release's selection undone in two steps.
+  gui.select_entity(a);
+  gui.move_entity("right");
+  gui.move_entity("up");
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{151, 381}));
+  gui.down_tool(1, 0, 0);
+  for (double x : {160.0, 170.0, 180.0}) gui.entities_move(x, 390);
+  gui.up_tool(1, 0, 0);
+  gui.select_entity(a);  // the release's click
+  gui.undo();
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{180, 390}));
+  gui.undo();
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{151, 381}));
+}
+
+TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
+  game_editor::EditorGui& gui = entities_tool();
+  const size_t before = editor.store->entities.size();
+  gui.insert_entity();  // the field starts with "tower_holder"
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  ASSERT_EQ(editor.store->entities.size(), before + 1);
+  EXPECT_EQ(editor.entities_at_pos(512, 334).size(), 1u);
+
+  // Delete removes the data row and its index entry.
+  EntityPtr b = holder("2");
+  ASSERT_TRUE(b);
+  const Value list = editor.store->level->data["entities_list"];
+  const int rows = list.length();
+  ASSERT_TRUE(list["_idx"][b->id].is_table());
+  gui.select_entity(b);
+  gui.delete_entity();
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  EXPECT_EQ(list.length(), rows - 1);
+  EXPECT_TRUE(list["_idx"][b->id].is_nil());
+  EXPECT_FALSE(editor.store->entities.count(b->id));
+  EXPECT_FALSE(gui.entity_selected());
+
+  // Duplicate copies the property rows and selects the copy.
+  EntityPtr a = holder("1");
+  a->editor->props = {{"tower.holder_id", PT_STRING, {}}, {"pos", PT_COORDS, {}}};
+  gui.select_entity(a);
+  gui.duplicate_entity();
+  for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+  const auto copy = editor.store->entities.find(gui.entity_selected().value_or(0));
+  ASSERT_NE(copy, editor.store->entities.end());
+  EXPECT_NE(copy->second->id, a->id);
+  EXPECT_EQ(copy->second->tower->holder_id, Value("1"));
+  EXPECT_EQ(zcore::Point(*copy->second->pos), zcore::Point(*a->pos));
+
+  // Search: "tow" asks the templates (at most 10 names), "to" keeps the old list.
+  auto* field = dynamic_cast<game_editor::ZEProp*>(gui.view("entities_insert_template"));
+  ASSERT_TRUE(field);
+  field->set_value("tow");
+  gui.search_entity_suggestions();
+  const std::vector<std::string> found = gui.suggestions();
+  EXPECT_FALSE(found.empty());
+  EXPECT_LE(found.size(), 10u);
+  field->set_value("to");
+  gui.search_entity_suggestions();
+  EXPECT_EQ(gui.suggestions(), found);
+  // Hide and show the named template's sprites.
+  field->set_value("tower_holder");
+  gui.set_template_hidden(true);
+  EXPECT_TRUE(a->render->sprites[0].hidden);
+  gui.set_template_hidden(false);
+  EXPECT_FALSE(a->render->sprites[0].hidden);
+
+  // An unknown kind of property row is logged and left out.
+  a->editor->props = {{"pos", 99, {}}};
+  {
+    test_log::ExpectErrors expected({"Property:pos unknown property type: 99"});
+    gui.select_entity(a);
+  }
+}
+
+// An entity a stage module placed is selected and looked at; moving or deleting it is refused.
+TEST_F(GameEditorTest, ModuleEntitiesAreLookedAtButNotEdited) {
+  game_editor::EditorGui& gui = entities_tool();
+  EntityPtr a = holder("1");
+  ASSERT_TRUE(a);
+  editor.module_entities.insert(a->id);
+  const std::string out = editor_lines(
+      [&] {
+        gui.select_entity(a);
+        EXPECT_EQ(gui.entity_selected(), a->id);
+        gui.move_entity("left");
+        gui.delete_entity();
+        for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+      },
+      game_editor::gui_log());
+  EXPECT_NE(out.find("editing an entity refused: stage level97's entities live in its module"),
+            std::string::npos);
+  EXPECT_NE(out.find("deleting an entity refused"), std::string::npos);
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{150, 380}));
+  EXPECT_TRUE(editor.store->entities.count(a->id));
 }
 
 }  // namespace

@@ -102,3 +102,41 @@ TEST(StageSources, AreasAreAppendedAfterTheSourcesOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edited curve is written in the nodes form keeping its sampling; the others as they stand.
+TEST(StageSources, EditedCurvesGoIntoTheSourceInTheNodesForm) {
+  const std::string text =
+      "return { curves = { { through = { v(0, 100), v(300, 100), v(600, 200) }, width = 40 },\n"
+      "  { through = { v(0, 400), v(600, 400) }, width = 30, spacing = \"exact\" } },\n"
+      "  connections = { [2] = 1 }, active = { true, true } }\n";
+  level_files::ReadResult r = level_files::read_text(text, "test_curves", &level_utils::stage_data_env());
+  ASSERT_TRUE(r.ok()) << r.error;
+  const zcore::Value source = r.value;
+  PathDb edited;
+  std::string error;
+  ASSERT_TRUE(stage_authoring::load_curves_source(edited, source, &error)) << error;
+  EXPECT_FALSE(stage_sources::edited_curves_source(source, edited));
+
+  edited.path_curves[1].nodes[0].y = 420;
+  const auto changed = stage_sources::edited_curves_source(source, edited);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ((*changed)["curves"][1], source["curves"][1]);  // the same entry
+  EXPECT_TRUE((*changed)["curves"][2]["nodes"].is_table());
+  EXPECT_EQ((*changed)["curves"][2]["spacing"], zcore::Value("exact"));
+
+  // The written text reads back to the edited curves and connections.
+  const std::string written = stage_sources::curves_source_text(*changed);
+  level_files::ReadResult back = level_files::read_text(written, "test_curves", &level_utils::stage_data_env());
+  ASSERT_TRUE(back.ok()) << back.error << "\n" << written;
+  PathDb reread;
+  ASSERT_TRUE(stage_authoring::load_curves_source(reread, back.value, &error)) << error;
+  ASSERT_EQ(reread.path_curves.size(), 2u);
+  EXPECT_EQ(reread.path_curves[1].nodes, edited.path_curves[1].nodes);
+  EXPECT_EQ(reread.path_curves[0].nodes, edited.path_curves[0].nodes);
+  EXPECT_EQ(reread.path_connections, edited.path_connections);
+  EXPECT_FALSE(stage_sources::edited_curves_source(back.value, edited));
+}
+
+}  // namespace
