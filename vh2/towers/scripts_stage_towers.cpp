@@ -252,7 +252,7 @@ void add_parrot(Store* store, Entity* self) {
   if (!parrot->pos) parrot->pos.emplace();
   *parrot->pos = *b.idle_pos;
   script_utils::queue_insert(store, parrot);
-  list.parrots.push_back(parrot);
+  list.parrots.push_back(parrot->id);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ struct DwarfBeer {
   VH_REFLECTED(DwarfBeer)
 };
 
-using ParrotList = std::vector<EntityPtr>;
-// The watchtower's parrots ("watchtower_parrots" by name), at most two.
-#define WATCHTOWER_PARROTS_FIELDS(F) F(ParrotList, parrots)
+// The watchtower's parrots by id ("watchtower_parrots" by name), at most two. Each parrot holds
+// its tower, so the tower keeps only their ids (the two holding each other would never be freed).
+#define WATCHTOWER_PARROTS_FIELDS(F) F(std::vector<int>, parrots)
 struct WatchtowerParrots {
   WATCHTOWER_PARROTS_FIELDS(VH_MEMBER)
   VH_REFLECTED(WatchtowerParrots)
