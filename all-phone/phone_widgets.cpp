@@ -506,31 +506,21 @@ void GGPanelHeader::initialize(const zui::InitArgs& args) {
 // --- registry --------------------------------------------------------------------------------
 
 void register_phone_classes() {
-  static const bool once = [] {
-    register_classes();
-    register_like<GGBalloonView>(
-        "GGBalloonView", "GG9SlicesView",
-        {"max_size", "prefix", "flags", "text", "title", "text_padding", "text_separation"},
-        {"max_size", "prefix", "flags", "text", "title", "text_padding", "text_separation"});
-    register_like<GGSpinner>("GGSpinner", "ZView",
-                             {"value_idx", "data_values", "name_key", "caption_key", "rule_image", "edit"});
-    register_like<VolumeSlider>("VolumeSlider", "ZImageView", {"style"}, {"style"}, false);
-    register_like<PopUpView>("PopUpView", "ZView", {}, {"size"});
-    register_like<GGOptionsButton>("GGOptionsButton", "GGButton", {}, {"label_text"}, false);
-    register_like<GGBorderButton>("GGBorderButton", "GGButton", {"large"}, {"label_text", "large"},
-                                  false);
-    register_like<GGOptionsLabel>("GGOptionsLabel", "GGShaderLabel", {}, {"size", "image_name"},
-                                  false);
-    register_like<GGPanelHeader>("GGPanelHeader", "GGShaderLabel", {}, {"text", "size"}, false);
-    return true;
-  }();
-  (void)once;
+  register_like<GGBalloonView>(
+      "GGBalloonView", "GG9SlicesView",
+      {"max_size", "prefix", "flags", "text", "title", "text_padding", "text_separation"},
+      {"max_size", "prefix", "flags", "text", "title", "text_padding", "text_separation"});
+  register_like<GGSpinner>(
+      "GGSpinner", "ZView",
+      {"value_idx", "data_values", "name_key", "caption_key", "rule_image", "edit"});
+  register_like<VolumeSlider>("VolumeSlider", "ZImageView", {"style"}, {"style"}, false);
+  register_like<PopUpView>("PopUpView", "ZView", {}, {"size"});
+  register_like<GGOptionsButton>("GGOptionsButton", "GGButton", {}, {"label_text"}, false);
+  register_like<GGBorderButton>("GGBorderButton", "GGButton", {"large"}, {"label_text", "large"},
+                                false);
+  register_like<GGOptionsLabel>("GGOptionsLabel", "GGShaderLabel", {}, {"size", "image_name"},
+                                false);
+  register_like<GGPanelHeader>("GGPanelHeader", "GGShaderLabel", {}, {"text", "size"}, false);
 }
-
-namespace {
-
-const bool registered = (register_phone_classes(), true);
-
-}  // namespace
 
 }  // namespace gg

@@ -26,7 +26,7 @@ namespace gg {
 // Sizes of the phone layouts, enlarged on tablets (floor(v x f)); unchanged on the phone.
 double PHV(double v, double f = 1.4);
 
-// Registers the phone widgets (and, first, the shared styled widgets they build on).
+// Registers the phone widgets (after the shared styled widgets they build on).
 void register_phone_classes();
 
 // Showable: the input state machine's show and hide commands run its fades.

@@ -8,38 +8,26 @@
 namespace gg {
 
 void register_classes() {
-  static const bool once = [] {
-    register_like<GGLabel>("GGLabel", "ZLabel",
-                           {"text_key", "text_shadow", "text_shadow_offset", "fit_lines",
-                            "fit_step", "fit_size", "vertical_align"},
-                           {}, false);
-    register_like<GGShaderLabel>("GGShaderLabel", "GGLabel",
-                                 {"shaders", "shader_args", "shader_margin"}, {}, false);
-    std::vector<std::string> label_keys = GGButton::label_keys;
-    register_like<GGButton>("GGButton", "ZImageButton", label_keys, {}, false);
-    register_like<GGImageButton>(
-        "GGImageButton", "GGLabel",
-        {"default_image_name", "hover_image_name", "click_image_name", "down_scale"},
-        {"default_image_name", "hover_image_name", "click_image_name"}, false);
-    register_like<GGToggleButton>("GGToggleButton", "GGLabel",
-                                  {"true_image_name", "false_image_name", "down_scale"},
-                                  {"true_image_name", "false_image_name"}, false);
-    register_like<GG9View>("GG9View", "ZView", {"slice_rect"},
-                           {"image_name", "size", "slice_rect"});
-    register_like<GG9SlicesView>("GG9SlicesView", "ZView", {"slices_prefix", "direction"},
-                                 {"size", "slices_prefix", "direction"});
-    register_like<GGLayout>("GGLayout", "ZView", {"layout", "space"}, {"size", "layout", "space"});
-    register_like<GGEllipseText>("GGEllipseText", "ZView", {"text"}, {"size", "text"}, false);
-    return true;
-  }();
-  (void)once;
+  register_like<GGLabel>("GGLabel", "ZLabel",
+                         {"text_key", "text_shadow", "text_shadow_offset", "fit_lines", "fit_step",
+                          "fit_size", "vertical_align"},
+                         {}, false);
+  register_like<GGShaderLabel>("GGShaderLabel", "GGLabel",
+                               {"shaders", "shader_args", "shader_margin"}, {}, false);
+  std::vector<std::string> label_keys = GGButton::label_keys;
+  register_like<GGButton>("GGButton", "ZImageButton", label_keys, {}, false);
+  register_like<GGImageButton>(
+      "GGImageButton", "GGLabel",
+      {"default_image_name", "hover_image_name", "click_image_name", "down_scale"},
+      {"default_image_name", "hover_image_name", "click_image_name"}, false);
+  register_like<GGToggleButton>("GGToggleButton", "GGLabel",
+                                {"true_image_name", "false_image_name", "down_scale"},
+                                {"true_image_name", "false_image_name"}, false);
+  register_like<GG9View>("GG9View", "ZView", {"slice_rect"}, {"image_name", "size", "slice_rect"});
+  register_like<GG9SlicesView>("GG9SlicesView", "ZView", {"slices_prefix", "direction"},
+                               {"size", "slices_prefix", "direction"});
+  register_like<GGLayout>("GGLayout", "ZView", {"layout", "space"}, {"size", "layout", "space"});
+  register_like<GGEllipseText>("GGEllipseText", "ZView", {"text"}, {"size", "text"}, false);
 }
-
-namespace {
-
-// In every program that links the shared code: templates may name the classes from the start.
-const bool registered = (register_classes(), true);
-
-}  // namespace
 
 }  // namespace gg

@@ -1,6 +1,6 @@
 // Entering the game's widget classes into the view class registry, so that templates name
-// them. Each layer's widget file registers its classes through `register_like`, once, before
-// the first template is built.
+// them. Each family's list registers its classes through `register_like`; the one list of view
+// classes (all-phone/view_classes.h) calls every family's list at start-up, bases first.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,8 @@
 
 namespace gg {
 
-// Enters the styled widgets of the shared code (labels, buttons, panels); once, whoever calls
-// it first (a layer that registers subclasses of them calls it before its own).
+// Enters the styled widgets of the shared code (labels, buttons, panels), the bases of the
+// other families' classes.
 void register_classes();
 
 // Registers class T under `name` as a subclass of the registered class `base`: the base's

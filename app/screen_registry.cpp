@@ -5,6 +5,7 @@
 #include "all-phone/screens/screen_loading.h"
 #include "all-phone/screens/screen_slots.h"
 #include "all-phone/screens/screen_widget_gallery.h"
+#include "all-phone/view_classes.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/challenges.h"
@@ -127,6 +128,8 @@ void configure(director::Director& d, const zcore::Value& params) {
 }
 
 std::shared_ptr<shell::Handler> create_director(const zcore::Value& params) {
+  // The view classes the screens' templates name, then the screens.
+  view_classes::register_all();
   register_all();
   return director::create(params, [params](director::Director& d) { configure(d, params); });
 }

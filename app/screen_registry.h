@@ -42,7 +42,7 @@ void install_services();
 // Connects the director to the game's own modules.
 void configure(director::Director& d, const zcore::Value& params);
 
-// The frame loop's handler: registers the screens and makes the director.
+// The frame loop's handler: registers the view classes and the screens and makes the director.
 std::shared_ptr<shell::Handler> create_director(const zcore::Value& params);
 
 }  // namespace screen_registry

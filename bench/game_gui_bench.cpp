@@ -7,6 +7,7 @@
 #include <string>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/view_classes.h"
 #include "all/battle_setup.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
@@ -43,6 +44,7 @@ void BM_HudFrameOverABattle(benchmark::State& state) {
   options.screen_h = 640;
   options.draw = true;
   std::shared_ptr<Store> s = battle_setup::load_stage(options);
+  view_classes::register_all();
   if (!s || !game_gui::prepare_for_tools(true)) {
     state.SkipWithError("the test stage or the HUD's assets could not be loaded");
     return;

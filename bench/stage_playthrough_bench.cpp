@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/view_classes.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/director.h"
@@ -199,6 +200,7 @@ bool prepare_hud() {
     platform::window::Flags flags;
     flags.vsync = false;
     std::string err;
+    view_classes::register_all();
     return platform::window::set_mode(1136, 640, flags, &err) && game_gui::prepare_for_tools(false);
   }();
   return ready;

@@ -40,11 +40,13 @@ function(vh_test_code target)
   endif()
 endfunction()
 
-# vh_test(name DIRS d... DEPS t... [SHARDS n]): one GoogleTest program from
+# vh_test(name DIRS d... DEPS t... [SHARDS n] [VIEWS]): one GoogleTest program from
 # tests/<dirs>/**/*_test.cpp. With SHARDS, n CTests (name_shard1 .. name_shardN) each run one
-# n-th of its cases (GoogleTest's own sharding), side by side under ctest -j.
+# n-th of its cases (GoogleTest's own sharding), side by side under ctest -j. With VIEWS (a
+# program linking the game's widgets), its main enters the list of view classes before the
+# first test, as the game does at start-up.
 function(vh_test name)
-  cmake_parse_arguments(A "" "SHARDS" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "VIEWS" "SHARDS" "DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${d}/*_test.cpp)
@@ -53,8 +55,11 @@ function(vh_test name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/main.cpp)
   vh_test_code(${name})
+  if(A_VIEWS)
+    target_compile_definitions(${name} PRIVATE VH_TEST_VIEW_CLASSES=1)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} vh_test_support GTest::gtest GTest::gmock)
   set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;VH_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)

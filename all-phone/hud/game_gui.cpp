@@ -135,11 +135,7 @@ std::shared_ptr<Game> GameGui::make_battle_screen() {
   return g;
 }
 
-GameGui::GameGui() : view_timer_(std::make_unique<platform::Timer>()) {
-  gg::register_phone_classes();
-  register_effect_classes();
-  register_widget_classes();
-}
+GameGui::GameGui() : view_timer_(std::make_unique<platform::Timer>()) {}
 
 GameGui::~GameGui() {
   if (current() == this) set_current(nullptr);

@@ -65,7 +65,7 @@ inline const std::string GUI_MODE_BAG_ITEM = "BAG_ITEM";
 inline const std::string GUI_MODE_SELECT_POINT = "SELECT_POINT";
 inline const std::string GUI_MODE_FINISHED = "FINISHED";
 
-// Registers the classes of the widgets still to come as their plain bases (once).
+// Registers the HUD's gesture surface (the other areas' classes are in their own files' lists).
 void register_widget_classes();
 // The view keeps every press, release, click, touch and hover it is given: nothing beneath it,
 // the battlefield's gesture surface included, hears them (the HUD's buttons and badges).

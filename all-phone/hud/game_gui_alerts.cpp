@@ -47,14 +47,9 @@ bool near_exit(const Entity& e) {
 }  // namespace
 
 void register_alert_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<AlertsView>("AlertsView", "ZView");
-    gg::register_like<EnemyAlertView>("EnemyAlertView", "ZImageView");
-    gg::register_like<WaveAlertView>("WaveAlertView", "ZImageView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<AlertsView>("AlertsView", "ZView");
+  gg::register_like<EnemyAlertView>("EnemyAlertView", "ZImageView");
+  gg::register_like<WaveAlertView>("WaveAlertView", "ZImageView");
 }
 
 // ---------------------------------------------------------------------------------------------

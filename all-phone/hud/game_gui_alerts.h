@@ -19,8 +19,8 @@ namespace game_gui {
 class GameGui;
 namespace zui = zframe::zui;
 
-// Registers AlertsView, EnemyAlertView and WaveAlertView (once; the HUD's widget registration
-// calls it).
+// Registers AlertsView, EnemyAlertView and WaveAlertView (from the list of view
+// classes).
 void register_alert_classes();
 
 // Where a badge goes for a HUD point: whether it shows (not for a point on the screen), its

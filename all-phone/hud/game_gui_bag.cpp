@@ -434,16 +434,11 @@ void ItemRewardParticles::_draw_self() {
 }
 
 void register_bag_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<BagButton>(
-        "BagButton", "ZImageView", {},
-        {"default_image_name", "selected_image_name", "icon_bg_image_name", "size"});
-    gg::register_like<BagItemButton>("BagItemButton", "ZView", {}, {"item", "image_suffix"});
-    gg::register_like<ItemRewardParticles>("ItemRewardParticles", "ZView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<BagButton>(
+      "BagButton", "ZImageView", {},
+      {"default_image_name", "selected_image_name", "icon_bg_image_name", "size"});
+  gg::register_like<BagItemButton>("BagItemButton", "ZView", {}, {"item", "image_suffix"});
+  gg::register_like<ItemRewardParticles>("ItemRewardParticles", "ZView");
 }
 
 // --- the HUD's part ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@ bool ingame_shop_on();
 // How many of the item the active slot holds; 0 (quietly) without an active slot.
 int bag_slot_count(const std::string& item);
 
-// Registers the backpack's classes (once; the HUD's class registration calls it).
+// Registers the backpack's classes (from the list of view classes).
 void register_bag_classes();
 
 class BagButton : public zui::ZImageView {

@@ -276,19 +276,14 @@ void GenericFX::update(double dt) {
 }
 
 void register_effect_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<WorldImageView>("WorldImageView", "ZImageView");
-    gg::register_like<GenericFX>("StarShineFX", "ZImageView", {"wait"});
-    gg::register_like<GenericFX>("GenericFX", "ZImageView", {"wait"});
-    gg::register_like<SpriteDigits>("SpriteDigits", "ZView");
-    gg::register_like<VictoryParticles>("VictoryParticles", "ZView");
-    gg::register_like<GemsRewardFx>("GemsRewardFx", "ZView");
-    gg::register_like<TimeRewardFx>("TimeRewardFx", "ZView");
-    gg::register_like<WaveRewardFx>("WaveRewardFx", "ZImageView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<WorldImageView>("WorldImageView", "ZImageView");
+  gg::register_like<GenericFX>("StarShineFX", "ZImageView", {"wait"});
+  gg::register_like<GenericFX>("GenericFX", "ZImageView", {"wait"});
+  gg::register_like<SpriteDigits>("SpriteDigits", "ZView");
+  gg::register_like<VictoryParticles>("VictoryParticles", "ZView");
+  gg::register_like<GemsRewardFx>("GemsRewardFx", "ZView");
+  gg::register_like<TimeRewardFx>("TimeRewardFx", "ZView");
+  gg::register_like<WaveRewardFx>("WaveRewardFx", "ZImageView");
 }
 
 }  // namespace game_gui

@@ -22,7 +22,7 @@ void set_current(GameGui* gui);
 
 namespace zui = zframe::zui;
 
-// Registers the effect classes (once; the HUD's build calls it).
+// Registers the effect classes (from the list of view classes).
 void register_effect_classes();
 
 // An atlas frame drawn alone into a canvas of its size (its trim kept), the texture of a

@@ -76,13 +76,8 @@ class TooltipArrow : public zui::ZView {
 }  // namespace
 
 void register_flag_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<WaveFlag>("WaveFlag", "ZView");
-    gg::register_like<IncomingTooltip>("IncomingTooltip", "ZView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<WaveFlag>("WaveFlag", "ZView");
+  gg::register_like<IncomingTooltip>("IncomingTooltip", "ZView");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,7 +133,6 @@ Point find_flag_position(const VisibleCoords& vc, Point pf, Point vf, const Flag
 
 std::shared_ptr<WaveFlag> WaveFlag::make(GameGui* gui, bool flying, std::optional<double> duration,
                                          const std::string& report) {
-  register_flag_classes();
   auto f = std::make_shared<WaveFlag>();
   f->ZView::initialize({});
   f->gui = gui;

@@ -26,7 +26,7 @@ class GameGui;
 class IncomingTooltip;
 namespace zui = zframe::zui;
 
-// Registers WaveFlag and IncomingTooltip (once; the HUD's widget registration calls it).
+// Registers WaveFlag and IncomingTooltip (from the list of view classes).
 void register_flag_classes();
 
 // Distances kept from the borders of the visible battlefield, in world units.

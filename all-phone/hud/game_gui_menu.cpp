@@ -712,13 +712,8 @@ void TowerMenu::return_camera() {
 // Registration and the HUD's hooks
 
 void register_tower_menu_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<TowerMenu>("TowerMenu", "ZImageView", {"max_scale"});
-    gg::register_like<TowerMenuTooltip>("TowerMenuTooltip", "ZView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<TowerMenu>("TowerMenu", "ZImageView", {"max_scale"});
+  gg::register_like<TowerMenuTooltip>("TowerMenuTooltip", "ZView");
 }
 
 namespace {

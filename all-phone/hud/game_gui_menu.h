@@ -36,7 +36,7 @@ class GameGui;
 class TowerMenu;
 class TowerMenuTooltip;
 
-// Registers TowerMenu and TowerMenuTooltip in the view class registry (once).
+// Registers TowerMenu and TowerMenuTooltip in the view class registry.
 void register_tower_menu_classes();
 
 // The camera that frames the opened ring: the extent around the tower (screen pixels, Ex and

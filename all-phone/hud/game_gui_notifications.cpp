@@ -61,12 +61,7 @@ void pass_taps_through(zui::ZView& v) {
 }  // namespace
 
 void register_notification_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<NotificationView>("NotificationView", "ZView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<NotificationView>("NotificationView", "ZView");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,7 +541,6 @@ platform_services::DeepLinks* links() {
 // The HUD's operations
 
 void GameGui::wire_notifications() {
-  register_notification_classes();
   pending_pages.clear();
   // A challenge link that came while no screen took it is offered once the HUD stands (after
   // the build's first slide in).

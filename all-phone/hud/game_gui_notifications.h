@@ -37,7 +37,7 @@ namespace game_gui {
 namespace zui = zframe::zui;
 class GameGui;
 
-// Registers the classes of this file (once; the HUD's build calls it).
+// Registers the classes of this file (from the list of view classes).
 void register_notification_classes();
 
 class NotificationIcon : public zui::ZImageView {

@@ -39,12 +39,7 @@ std::vector<HeroPortrait*> portraits_in(zui::ZView* slots) {
 }  // namespace
 
 void register_portrait_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<HeroPortrait>("HeroPortrait", "ZImageView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<HeroPortrait>("HeroPortrait", "ZImageView");
 }
 
 // ---------------------------------------------------------------------------------------------

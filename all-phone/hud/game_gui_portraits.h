@@ -18,7 +18,7 @@ namespace game_gui {
 class GameGui;
 namespace zui = zframe::zui;
 
-// Registers HeroPortrait (once; the HUD's widget registration calls it).
+// Registers HeroPortrait (from the list of view classes).
 void register_portrait_classes();
 
 class HeroPortrait : public zui::ZImageView {

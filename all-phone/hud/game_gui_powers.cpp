@@ -312,14 +312,10 @@ void PowerButtonBlock::update(double dt) {
 // --- registration ----------------------------------------------------------------------------
 
 void register_power_classes() {
-  static const bool once = [] {
-    gg::register_like<PowerButton>("PowerButton", "ZImageView",
-                                   {"power_id", "i18n_title", "i18n_desc"},
-                                   {"power_id", "image_name"});
-    gg::register_like<PowerButtonBlock>("PowerButtonBlock", "ZImageView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<PowerButton>("PowerButton", "ZImageView",
+                                 {"power_id", "i18n_title", "i18n_desc"},
+                                 {"power_id", "image_name"});
+  gg::register_like<PowerButtonBlock>("PowerButtonBlock", "ZImageView");
 }
 
 // --- the HUD's side --------------------------------------------------------------------------

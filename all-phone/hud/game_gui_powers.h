@@ -49,7 +49,7 @@ inline const std::string POWER_DEFAULT = "default";
 inline constexpr int MAX_POWER_BUTTONS = 3;
 std::string power_button_id(int n);
 
-// Registers PowerButton and PowerButtonBlock (once; the HUD's class registration calls it).
+// Registers PowerButton and PowerButtonBlock (from the list of view classes).
 void register_power_classes();
 
 class PowerButton : public zui::ZImageView {

@@ -15,19 +15,7 @@
 namespace game_gui {
 
 void register_widget_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<TouchView>("TouchView", "ZView");
-    register_flag_classes();
-    register_tower_menu_classes();
-    register_portrait_classes();
-    register_power_classes();
-    register_bag_classes();
-    register_alert_classes();
-    shop_views::register_classes();
-    return true;
-  }();
-  (void)once;
+  gg::register_like<TouchView>("TouchView", "ZView");
 }
 
 void keep_pointer_events(zui::ZView& v) {

@@ -52,7 +52,7 @@ class AchievementsView : public zui::ZView {
   int items_ = 0;
 };
 
-// Registers the panel's classes (with the map's).
+// Registers the panel's classes.
 void register_classes();
 
 }  // namespace achievements_room

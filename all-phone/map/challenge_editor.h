@@ -78,7 +78,7 @@ class ChallengeEditorView : public zui::ZView {
   std::optional<AcidData> loaded_;
 };
 
-// Registers the editor's class (with the map's).
+// Registers the editor's class.
 void register_classes();
 
 }  // namespace challenge_editor

@@ -77,7 +77,7 @@ class ChallengesView : public zui::ZView {
   void update(double dt) override;
 };
 
-// Registers the panel's class (with the map's).
+// Registers the panel's class.
 void register_classes();
 
 }  // namespace challenges_room

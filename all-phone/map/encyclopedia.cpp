@@ -404,13 +404,9 @@ std::vector<EncycEnemyThumbView*> enemy_slots(zui::ZView* page) {
 }
 
 void register_classes() {
-  static const bool once = [] {
-    gg::register_like<EncycTowerThumbView>("EncycTowerThumbView", "ZImageView",
-                                           {"entity", "always_shown"});
-    gg::register_like<EncycEnemyThumbView>("EncycEnemyThumbView", "ZImageView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<EncycTowerThumbView>("EncycTowerThumbView", "ZImageView",
+                                         {"entity", "always_shown"});
+  gg::register_like<EncycEnemyThumbView>("EncycEnemyThumbView", "ZImageView");
 }
 
 }  // namespace encyclopedia

@@ -145,7 +145,7 @@ class EncycEnemyThumbView : public zui::ZImageView {
 std::vector<EncycTowerThumbView*> tower_thumbs(zui::ZView* page);
 std::vector<EncycEnemyThumbView*> enemy_slots(zui::ZView* page);
 
-// Registers the thumbnail classes (once, with the map's).
+// Registers the thumbnail classes.
 void register_classes();
 
 }  // namespace encyclopedia

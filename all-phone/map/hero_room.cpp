@@ -474,13 +474,9 @@ void HeroSkillItemView::reset_skills(const std::vector<zui::ZView*>& items) {
 // --- classes -----------------------------------------------------------------------------------
 
 void register_classes() {
-  static const bool once = [] {
-    gg::register_like<HeroRoomView>("HeroRoomView", "ZView");
-    gg::register_like<HeroSliderItemView>("HeroSliderItemView", "ZImageView", {}, {"hero_name"});
-    gg::register_like<HeroSkillItemView>("HeroSkillItemView", "ZView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<HeroRoomView>("HeroRoomView", "ZView");
+  gg::register_like<HeroSliderItemView>("HeroSliderItemView", "ZImageView", {}, {"hero_name"});
+  gg::register_like<HeroSkillItemView>("HeroSkillItemView", "ZView");
 }
 
 }  // namespace hero_room

@@ -53,7 +53,7 @@ std::string layout_suffix(int included);
 // The included product ids of an offer, in order.
 std::vector<std::string> included_products(const zcore::Value& offer);
 
-// Registers the offers' view classes (with the map's).
+// Registers the offers' view classes.
 void register_classes();
 
 }  // namespace map_offers

@@ -39,7 +39,7 @@ class LevelModeButton : public zui::ZImageView {
   platform::Timer::Handle tween_;
 };
 
-// Registers the panels' view classes (once, with the map's).
+// Registers the panels' view classes.
 void register_classes();
 
 }  // namespace map_panels

@@ -491,30 +491,16 @@ void MapViewBase::show_flags() {
 // --- classes ---------------------------------------------------------------------------------
 
 void register_classes() {
-  static const bool once = [] {
-    gg::register_phone_classes();
-    gg::register_like<LevelFlagView>("LevelFlagView", "ZView", {}, {"level_idx"});
-    gg::register_like<EndlessLevelFlagView>("EndlessLevelFlagView", "ZView", {}, {"level_idx"});
-    gg::register_like<MapRoadView>("MapRoadView", "ZImageView");
-    auto* map = gg::register_like<MapView>("MapView", "ZImageView");
-    zui::ClassInfo copy = *map;
-    MapView::included(copy);
-    zui::register_class(std::move(copy));
-    gg::register_like<MapDecoView>("MapDecoView", "ZImageView");
-    map_panels::register_classes();
-    encyclopedia::register_classes();
-    // The pop-ups still to come, as plain views: the window keeps every id.
-    gg::register_like<zui::ZView>("AskForRatingView", "ZView");
-    shop_views::register_classes();
-    hero_room::register_classes();
-    achievements_room::register_classes();
-    map_offers::register_classes();
-    challenges_room::register_classes();
-    challenge_editor::register_classes();
-    upgrades_room::register_classes();
-    return true;
-  }();
-  (void)once;
+  gg::register_like<LevelFlagView>("LevelFlagView", "ZView", {}, {"level_idx"});
+  gg::register_like<EndlessLevelFlagView>("EndlessLevelFlagView", "ZView", {}, {"level_idx"});
+  gg::register_like<MapRoadView>("MapRoadView", "ZImageView");
+  auto* map = gg::register_like<MapView>("MapView", "ZImageView");
+  zui::ClassInfo copy = *map;
+  MapView::included(copy);
+  zui::register_class(std::move(copy));
+  gg::register_like<MapDecoView>("MapDecoView", "ZImageView");
+  // The pop-ups still to come, as plain views: the window keeps every id.
+  gg::register_like<zui::ZView>("AskForRatingView", "ZView");
 }
 
 }  // namespace map_views

@@ -53,7 +53,7 @@ class MapHost {
   virtual void queue_sound(const std::string& id) = 0;
 };
 
-// Registers the map's view classes (once).
+// Registers the map's view classes (its panels and rooms have lists of their own).
 void register_classes();
 
 // A stage flag: wings, three stars and the body over an invisible button.

@@ -238,7 +238,6 @@ bool ScreenMap::read_progress() {
 }
 
 bool ScreenMap::build_window() {
-  map_views::register_classes();
   timer_ = std::make_unique<platform::Timer>();
   // The encyclopedia's guide and the leaderboards follow consent.
   const bool hide_guide = !services::consent().can_show("strategy") ||

@@ -399,14 +399,9 @@ RoomNames built_names() {
 }
 
 void register_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<UpgradeItemView>("UpgradeItemView", "ZImageView", {"upgrade_name"},
-                                       {"upgrade_name"});
-    gg::register_like<UpgradesView>("UpgradesView", "ZView");
-    return true;
-  }();
-  (void)once;
+  gg::register_like<UpgradeItemView>("UpgradeItemView", "ZImageView", {"upgrade_name"},
+                                     {"upgrade_name"});
+  gg::register_like<UpgradesView>("UpgradesView", "ZView");
 }
 
 }  // namespace upgrades_room

@@ -132,7 +132,7 @@ struct RoomNames {
 };
 RoomNames built_names();
 
-// Registers the room's classes (once, with the map's).
+// Registers the room's classes.
 void register_classes();
 
 }  // namespace upgrades_room

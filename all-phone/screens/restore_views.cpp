@@ -248,15 +248,10 @@ std::string RestoreView::error_code_text() const {
 }
 
 void register_classes() {
-  static const bool once = [] {
-    slot_card::register_classes();
-    const zui::ClassInfo* c = gg::register_like<RestoreView>("RestoreView", "ZView");
-    zui::ClassInfo keyed = *c;
-    keyed.instance_keys = std::vector<std::string>{"id", "template_name", "pos"};
-    zui::register_class(std::move(keyed));
-    return true;
-  }();
-  (void)once;
+  const zui::ClassInfo* c = gg::register_like<RestoreView>("RestoreView", "ZView");
+  zui::ClassInfo keyed = *c;
+  keyed.instance_keys = std::vector<std::string>{"id", "template_name", "pos"};
+  zui::register_class(std::move(keyed));
 }
 
 }  // namespace restore_views

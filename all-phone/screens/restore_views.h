@@ -83,7 +83,7 @@ class RestoreView : public zframe::zui::ZView, public slots_online::RestorePanel
   zcore::Value new_slot_;
 };
 
-// Enters "RestoreView" into the view class registry (once).
+// Enters "RestoreView" into the view class registry.
 void register_classes();
 
 }  // namespace restore_views

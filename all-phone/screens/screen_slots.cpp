@@ -101,8 +101,6 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   sw = area.sw;
   sh = area.sh;
   scale = area.scale;
-  slot_card::register_classes();
-  restore_views::register_classes();
   context = template_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
                              screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H),
                              online.is_underage());

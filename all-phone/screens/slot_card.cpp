@@ -186,19 +186,14 @@ bool SlotTabView::is_out() const {
 }
 
 void register_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    // A template instance keeps its place and slot only (the rest comes from its template).
-    for (const auto* c :
-         {gg::register_like<SlotView>("SlotView", "ZView", {"slot_idx"}, {"slot_idx"}),
-          gg::register_like<SlotTabView>("SlotTabView", "ZView", {"slot_idx"}, {"slot_idx"})}) {
-      zframe::zui::ClassInfo keyed = *c;
-      keyed.instance_keys = std::vector<std::string>{"id", "template_name", "pos", "slot_idx"};
-      zframe::zui::register_class(std::move(keyed));
-    }
-    return true;
-  }();
-  (void)once;
+  // A template instance keeps its place and slot only (the rest comes from its template).
+  for (const auto* c :
+       {gg::register_like<SlotView>("SlotView", "ZView", {"slot_idx"}, {"slot_idx"}),
+        gg::register_like<SlotTabView>("SlotTabView", "ZView", {"slot_idx"}, {"slot_idx"})}) {
+    zframe::zui::ClassInfo keyed = *c;
+    keyed.instance_keys = std::vector<std::string>{"id", "template_name", "pos", "slot_idx"};
+    zframe::zui::register_class(std::move(keyed));
+  }
 }
 
 }  // namespace slot_card

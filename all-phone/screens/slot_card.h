@@ -93,7 +93,7 @@ class SlotTabView : public zframe::zui::ZView {
   platform::TimerHandle slide_;
 };
 
-// Enters "SlotView" and "SlotTabView" into the view class registry (once).
+// Enters "SlotView" and "SlotTabView" into the view class registry.
 void register_classes();
 
 }  // namespace slot_card

@@ -64,7 +64,6 @@ EditorGui::~EditorGui() {
 }
 
 void EditorGui::init(double w, double h) {
-  register_classes();
   const zcore::Value node = zframe::zui_db.get_table(TEMPLATE);
   if (!node.is_table()) {
     gui_log().error("the window template %s could not be read", TEMPLATE);
@@ -74,7 +73,6 @@ void EditorGui::init(double w, double h) {
 }
 
 bool EditorGui::build_window(const zcore::Value& node, double w, double h) {
-  register_classes();
   destroy();
   window_ = zframe::zui::build_as<zframe::zui::ZWindow>(node);
   if (!window_) {

@@ -488,25 +488,21 @@ void ZECellInfo::update(double dt) {
 }
 
 void register_classes() {
-  static const bool once = [] {
-    using gg::register_like;
-    register_like<ZELayout>("ZELayout", "ZView", {"style"}, {"style"}, true);
-    register_like<ZESep>("ZESep", "ZLabel", {}, {"title"}, false);
-    register_like<ZENum>("ZENum", "ZView", {}, {"style", "value", "step"}, false);
-    register_like<ZEEnum>("ZEEnum", "ZView", {}, {"style", "list", "index"}, false);
-    register_like<ZEList>("ZEList", "ZScrollList", {}, {"size"}, false);
-    register_like<ZEProp>("ZEProp", "ZView", {}, {"title", "value", "editable"}, false);
-    register_like<ZEPropNum>("ZEPropNum", "ZView", {}, {"title", "value", "step"}, false);
-    register_like<ZEPropCoords>("ZEPropCoords", "ZView", {}, {"title", "value", "step"}, false);
-    register_like<ZEButton>("ZEButton", "ZButton", {}, {"title"}, true);
-    register_like<ZEPropBool>("ZEPropBool", "ZEButton", {}, {"title", "value", "inactive_title"},
-                              true);
-    register_like<ZEPicker>("ZEPicker", "ZView", {}, {"size"}, true);
-    register_like<ZEPointerPos>("ZEPointerPos", "ZView", {}, {"size"}, false);
-    register_like<ZECellInfo>("ZECellInfo", "ZView", {}, {"size"}, false);
-    return true;
-  }();
-  (void)once;
+  using gg::register_like;
+  register_like<ZELayout>("ZELayout", "ZView", {"style"}, {"style"}, true);
+  register_like<ZESep>("ZESep", "ZLabel", {}, {"title"}, false);
+  register_like<ZENum>("ZENum", "ZView", {}, {"style", "value", "step"}, false);
+  register_like<ZEEnum>("ZEEnum", "ZView", {}, {"style", "list", "index"}, false);
+  register_like<ZEList>("ZEList", "ZScrollList", {}, {"size"}, false);
+  register_like<ZEProp>("ZEProp", "ZView", {}, {"title", "value", "editable"}, false);
+  register_like<ZEPropNum>("ZEPropNum", "ZView", {}, {"title", "value", "step"}, false);
+  register_like<ZEPropCoords>("ZEPropCoords", "ZView", {}, {"title", "value", "step"}, false);
+  register_like<ZEButton>("ZEButton", "ZButton", {}, {"title"}, true);
+  register_like<ZEPropBool>("ZEPropBool", "ZEButton", {}, {"title", "value", "inactive_title"},
+                            true);
+  register_like<ZEPicker>("ZEPicker", "ZView", {}, {"size"}, true);
+  register_like<ZEPointerPos>("ZEPointerPos", "ZView", {}, {"size"}, false);
+  register_like<ZECellInfo>("ZECellInfo", "ZView", {}, {"size"}, false);
 }
 
 }  // namespace game_editor

@@ -230,7 +230,7 @@ class ZECellInfo : public zui::ZView {
   void update(double dt) override;
 };
 
-// Enters the widgets into the view class registry (once).
+// Enters the widgets into the view class registry (from the list of view classes).
 void register_classes();
 
 }  // namespace game_editor

@@ -30,20 +30,15 @@ zcore::Logger& logger() {
 }
 
 void register_classes() {
-  static const bool once = [] {
-    gg::register_classes();
-    gg::register_like<MessageView>("MessageView", "ZView");
-    gg::register_like<IapProgressView>("IapProgressView", "ZView");
-    gg::register_like<ShopView>("ShopView", "ZView");
-    gg::register_like<ShopItemView>("ShopItemView", "ZView", {}, {"item_name", "size"});
-    gg::register_like<ShopBagItemView>("ShopBagItemView", "ZImageView", {},
-                                       {"image_name", "size", "item_name"});
-    gg::register_like<GemsStoreView>("GemsStoreView", "ZView");
-    gg::register_like<GemsStoreItemView>("GemsStoreItemView", "ZImageView", {},
-                                         {"size", "item_name", "item_image"});
-    return true;
-  }();
-  (void)once;
+  gg::register_like<MessageView>("MessageView", "ZView");
+  gg::register_like<IapProgressView>("IapProgressView", "ZView");
+  gg::register_like<ShopView>("ShopView", "ZView");
+  gg::register_like<ShopItemView>("ShopItemView", "ZView", {}, {"item_name", "size"});
+  gg::register_like<ShopBagItemView>("ShopBagItemView", "ZImageView", {},
+                                     {"image_name", "size", "item_name"});
+  gg::register_like<GemsStoreView>("GemsStoreView", "ZView");
+  gg::register_like<GemsStoreItemView>("GemsStoreItemView", "ZImageView", {},
+                                       {"size", "item_name", "item_image"});
 }
 
 void take_every_press(zui::ZView& v) {

@@ -29,8 +29,8 @@ namespace zui = zframe::zui;
 // The shop views' logger ("shop_views").
 zcore::Logger& logger();
 
-// Registers the classes of the shop's pop-ups (once; each host's build calls it): the item
-// shop, the gem store, the message box and the progress overlay.
+// Registers the classes of the shop's pop-ups (from the list of view classes): the item shop,
+// the gem store, the message box and the progress overlay.
 void register_classes();
 
 // A pop-up (or its veil) takes every press and drag: nothing below reacts while it shows.

@@ -132,7 +132,6 @@ void ScreenConsent::init(double ww, double hh, DoneCallback cb) {
   sw = area.sw;
   sh = area.sh;
   scale = area.scale;
-  gg::register_classes();
   const Value ctx =
       screen_utils::layout_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
                                    screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H));

@@ -66,7 +66,6 @@ void ScreenConsentSimple::init(double ww, double hh, DoneCallback cb) {
   const auto area = fit_layout(w, h);
   sw = area.sw;
   sh = area.sh;
-  gg::register_classes();
   const Value ctx =
       screen_utils::layout_context(sw, sh, screen_utils::get_safe_frame(w, h, GUI_REF_W, GUI_REF_H),
                                    screen_utils::get_hud_scale(w, h, GUI_REF_W, GUI_REF_H));

@@ -73,7 +73,6 @@ void ScreenSplashCustom::init(double ww, double hh, DoneCallback cb) {
   const auto area = screen_utils::clamp_window_aspect(w, h, std::nullopt, REF_H);
   sw = area.sw;
   sh = area.sh;
-  gg::register_classes();
   gg::GGLabel::font_scale = area.scale;
   gg::GGLabel::ref_h = REF_H;
   auto layers = screen_utils::make_fade_window(area);

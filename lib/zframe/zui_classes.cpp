@@ -1,6 +1,9 @@
 // The registry of view classes: every class that template nodes may name, with its
-// initializer's argument names and its serialised keys. Widget families register theirs
-// through register_class.
+// initializer's argument names and its serialised keys. The toolkit's own classes are entered
+// with the registry; the game's widget families register theirs through register_class, from
+// the one list of view classes the game calls at start-up.
+#include "lib/zframe/zui_classes.h"
+
 #include <map>
 
 #include "lib/zframe/zui.h"
@@ -150,6 +153,13 @@ const ClassInfo* find_class(const std::string& name) {
   // ZObject is the root of the tree, not a class a node can name.
   if (it == r.end() || !it->second->allocate || name == "ZObject") return nullptr;
   return it->second.get();
+}
+
+std::vector<std::string> class_names() {
+  std::vector<std::string> out;
+  for (const auto& [name, info] : registry())
+    if (find_class(name)) out.push_back(name);
+  return out;
 }
 
 const ClassInfo* register_class(ClassInfo info) {

@@ -4,6 +4,9 @@
 
 #include "lib/zcore/random.h"
 #include "tests/support/expected_errors.h"
+#if VH_TEST_VIEW_CLASSES
+#include "all-phone/view_classes.h"
+#endif
 
 // Every test starts from the same random sequence, whatever ran before it, so failures replay
 // and a test passes alone, shuffled or in order alike.
@@ -34,5 +37,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new SeedEachTest);
   test_log::install_error_listener();
+#if VH_TEST_VIEW_CLASSES
+  // The game's widgets: every view class, entered once as the game's start-up does.
+  view_classes::register_all();
+#endif
   return RUN_ALL_TESTS();
 }

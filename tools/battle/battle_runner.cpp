@@ -161,6 +161,7 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_bag.h"
+#include "all-phone/view_classes.h"
 #include "all/achievements.h"
 #include "all/battle_request.h"
 #include "all/battle_setup.h"
@@ -1829,6 +1830,8 @@ int main(int argc, char** argv) {
   // Faster than real time, the sounds last their length in battle time: on a device, each
   // would play for its length on the wall clock, and the sources run out.
   if (!o->play) platform::audio::keep_frame_time();
+  // The view classes the HUD's templates name, entered as the game does at start-up.
+  view_classes::register_all();
   Runner r(std::move(*o));
   return r.run();
 }

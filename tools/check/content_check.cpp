@@ -14,6 +14,7 @@
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/screens/screen_slots.h"
+#include "all-phone/view_classes.h"
 #include "all/battle_request.h"
 #include "all/components/all.h"
 #include "all/components/build_site.h"
@@ -21,7 +22,6 @@
 #include "all/components/shop_item.h"
 #include "all/director.h"
 #include "all/editor/game_editor_gui.h"
-#include "all/editor/game_editor_widgets.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
 #include "all/level_files.h"
@@ -41,6 +41,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/animation_db.h"
+#include "lib/zframe/zui_classes.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_expr.h"
 #include "platform/filesystem.h"
@@ -53,7 +54,7 @@ using zcore::Value;
 
 namespace {
 
-constexpr std::array<std::pair<Kind, std::string_view>, 13> kKindWords = {{
+constexpr std::pair<Kind, std::string_view> kKindWords[] = {
     {Kind::template_name, "template"},
     {Kind::script, "script"},
     {Kind::sound, "sound"},
@@ -67,7 +68,8 @@ constexpr std::array<std::pair<Kind, std::string_view>, 13> kKindWords = {{
     {Kind::service, "service"},
     {Kind::screen_name, "screen_name"},
     {Kind::screen_row, "screen_row"},
-}};
+    {Kind::view_class, "view_class"},
+};
 
 const std::set<std::string>& empty_set() {
   static const std::set<std::string> s;
@@ -536,6 +538,16 @@ void text_keys(Checker& c, const Value& node, const std::string& where) {
   });
 }
 
+// Every view class an evaluated view tree names: its nodes' and their children's `class`.
+void view_class_names(Checker& c, const Value& node, const std::string& where) {
+  if (!node.is_table()) return;
+  if (node["class"].is_string())
+    c.use(Kind::view_class, node["class"].as_string(), where + " class");
+  node.as_table()->for_each([&](const Value& k, const Value& v) {
+    if (v.is_table()) view_class_names(c, v, where);
+  });
+}
+
 // A view template evaluated with a context: the keys its `_` looks up and its labels show.
 // False when it cannot be evaluated with that context.
 bool template_texts(Checker& c, const std::string& path, const Value& ctx, const std::string& where,
@@ -552,7 +564,9 @@ bool template_texts(Checker& c, const std::string& path, const Value& ctx, const
                                 found.use(Kind::translation_key, key, where + " _()");
                                 return key;
                               }};
-    text_keys(found, zframe::zui_expr::run(program, env).value, where);
+    const Value tree = zframe::zui_expr::run(program, env).value;
+    text_keys(found, tree, where);
+    view_class_names(found, tree, where);
     for (const Use& u : found.resolve().misses) {
       c.use(u.kind, u.name, u.where);
       if (waiting && !c.defined(u.kind, u.name)) c.pending(u.kind, u.name);
@@ -693,6 +707,7 @@ void views_with_contexts(Checker& c, const std::string& text, const std::string&
       const Value tree = zframe::zui_expr::run(program, env).value;
       text_keys(c, tree, where);
       view_pictures(c, tree, where);
+      view_class_names(c, tree, where);
     }
   } catch (const zframe::zui_expr::TemplateError& e) {
     c.use(Kind::translation_key, std::string("(view template: ") + e.what() + ")", file);
@@ -932,7 +947,7 @@ void read_challenge_views(Checker& c, const Sources& src) {
 
 namespace {
 
-// The level editor's window: its template reads, and every class it names is a view class.
+// The level editor's window: its template reads, with its texts, pictures and classes.
 void read_editor_view(Checker& c, const Sources& src) {
   const std::string file = src.source_dir + "/" + VH_PATH_ALL_TARGET + "/data/zui_templates/" +
                            game_editor::EditorGui::TEMPLATE + std::string(level_files::EXT);
@@ -942,24 +957,7 @@ void read_editor_view(Checker& c, const Sources& src) {
     c.use(Kind::translation_key, "(the level editor's view template)", shown_file);
     return;
   }
-  views_with_contexts(c, *text, file, {Value::table()},
-                      [&](const Value&) { return shown_file; });
-  game_editor::register_classes();
-  std::function<void(const Value&)> classes = [&](const Value& node) {
-    if (!node.is_table()) return;
-    const Value cls = node["class"];
-    if (cls.is_string() && !zframe::zui::find_class(cls.as_string()))
-      c.use(Kind::translation_key, "(view class " + cls.as_string() + ")", shown_file);
-    const Value kids = node["children"];
-    for (int i = 1; kids.is_table() && i <= kids.length(); ++i) classes(kids[i]);
-  };
-  try {
-    auto program = zframe::zui_expr::compile(*text, file);
-    zframe::zui_expr::Env env{Value::table(), [](const std::string& key) { return key; }};
-    classes(zframe::zui_expr::run(program, env).value);
-  } catch (const zframe::zui_expr::TemplateError&) {
-    // Reported by the reading above.
-  }
+  views_with_contexts(c, *text, file, {Value::table()}, [&](const Value&) { return shown_file; });
 }
 
 }  // namespace
@@ -1086,6 +1084,11 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
       c.use(Kind::stage_file, stem + " (" + r.error + ")", shown(path, src));
     }
   }
+}
+
+void read_view_classes(Checker& c) {
+  view_classes::register_all();
+  for (const std::string& name : zframe::zui::class_names()) c.define(Kind::view_class, name);
 }
 
 void read_screens(Checker& c, const std::string& screen_table, const Sources& src) {
@@ -1382,6 +1385,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus,
   load_every_template(db);
   read_templates(c, db);
   read_scripts(c);
+  read_view_classes(c);
   read_sounds(c, src.assets_dir + "/" + game + "-phone/sounds");
   read_pictures(c, src.assets_dir + "/" + game + "-phone/images/iphonehd",
                 src.assets_dir + "/" + game + "/data/game_animations.tbl");

@@ -40,6 +40,7 @@ enum class Kind {
   service,
   screen_name,  // a screen of the game's list of screens (all/screen_names.h)
   screen_row,   // a row of the screen table
+  view_class,   // a class of the game's list of view classes (all-phone/view_classes.h)
 };
 // The kind's word in reports and in the pending list ("template", "translation_key", ...).
 std::string_view kind_word(Kind k);
@@ -122,6 +123,8 @@ void read_front_end_views(Checker& c, const Sources& src);
 // Stage files and wave tables of one folder: the stages found there, with the templates,
 // sounds, atlases and pictures they name.
 void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src);
+// The game's list of view classes, which every class a view template names must be on.
+void read_view_classes(Checker& c);
 void read_screens(Checker& c, const std::string& screen_table, const Sources& src);
 // The comic scripts of the phone data: rows the player would skip, the frames their sprites
 // show and the texts of their captions; a script for every comic atlas, and the atlas of every

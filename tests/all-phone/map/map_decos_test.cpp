@@ -18,7 +18,6 @@ using map_views::MapDecoView;
 using zcore::Point;
 
 std::shared_ptr<MapDecoView> deco(const std::string& node) {
-  map_views::register_classes();
   return zui::build_as<MapDecoView>(test_data::node(node));
 }
 

@@ -18,13 +18,11 @@ using zcore::Value;
 
 template <class T>
 std::shared_ptr<T> make(const char* cls, zui::InitArgs args = {}) {
-  register_classes();
   return std::dynamic_pointer_cast<T>(zui::find_class(cls)->create(args));
 }
 
 template <class T>
 std::shared_ptr<T> from_node(const char* text_class, Value node) {
-  register_classes();
   node.set("class", text_class);
   return zui::build_as<T>(node);
 }

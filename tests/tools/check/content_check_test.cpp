@@ -350,6 +350,7 @@ TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
   for (const char* k : {"BAR_TITLE", "SUB_ONE", "BALLOON_TITLE"}) {
     c.define(Kind::translation_key, k);
   }
+  content_check::read_view_classes(c);
   content_check::read_hud_texts(c, src);
   const Checker::Result r = c.resolve();
   std::vector<std::string> misses = lines(r.misses);
@@ -372,6 +373,40 @@ TEST(ContentCheck, TheHudsViewsPagesAndBalloonsNameTheirTexts) {
                                   "missing translation_key ENEMY_LATER_NAME used at "
                                   "vh2-phone/data/game_gui_data.tbl:5 notifications.enemy_later "
                                   "(game_gui_noti_page) text_key"}));
+  fs::remove_all(root);
+}
+
+// The list of view classes holds every family's classes, and a view template naming a class
+// that is not on it (a typo, a widget never built) is a miss with the template and the node.
+TEST(ContentCheck, AViewTemplateNamingAClassNotOnTheListOfViewClassesIsAMiss) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "content_check_view_classes";
+  const fs::path views = root / "vh2-phone" / "data" / "zui_templates";
+  fs::create_directories(views);
+  std::ofstream(views / "game_gui_probe.tbl") << R"(return {
+    class = 'ZView', children = {
+      {class = 'GGLabel', text = 'x'},
+      {class = 'TowerMenu', children = {{class = 'GGLable', text = 'y'}}},
+      {class = 'FuturePanelView', WHEN = ctx.never},
+      {class = 'SlotView'},
+    }})";
+  content_check::Sources src;
+  src.source_dir = root.string();
+  Checker c;
+  content_check::read_view_classes(c);
+  // One class of each family: the toolkit's, the shared and phone widgets, the shop, the HUD,
+  // the map and its rooms, the save slots and the level editor.
+  for (const char* name : {"ZView", "ZWindow", "GGLabel", "GGBalloonView", "ShopView", "TowerMenu",
+                           "WaveFlag", "NotificationView", "PowerButton", "MapView",
+                           "EncycTowerThumbView", "HeroRoomView", "UpgradesView", "SlotView",
+                           "RestoreView", "ZEButton"})
+    EXPECT_TRUE(c.defined(Kind::view_class, name)) << name;
+  EXPECT_FALSE(c.defined(Kind::view_class, "ZObject"));
+  content_check::read_hud_texts(c, src);
+  // A node the context leaves out is not built, so its class is not asked for.
+  EXPECT_EQ(lines(c.resolve().misses),
+            (std::vector<std::string>{
+                "missing view_class GGLable used at view template game_gui_probe class"}));
   fs::remove_all(root);
 }
 
