@@ -538,9 +538,10 @@ void text_keys(Checker& c, const Value& node, const std::string& where) {
   });
 }
 
-// Every view class an evaluated view tree names: its nodes' and their children's `class`.
+// Every view class an evaluated view tree names: its nodes' and their children's `class`,
+// but for the nodes its context leaves out (a WHEN that is false, an UNLESS that is true).
 void view_class_names(Checker& c, const Value& node, const std::string& where) {
-  if (!node.is_table()) return;
+  if (!node.is_table() || node["WHEN"] == Value(false) || node["UNLESS"] == Value(true)) return;
   if (node["class"].is_string())
     c.use(Kind::view_class, node["class"].as_string(), where + " class");
   node.as_table()->for_each([&](const Value& k, const Value& v) {

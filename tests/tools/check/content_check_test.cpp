@@ -383,11 +383,13 @@ TEST(ContentCheck, AViewTemplateNamingAClassNotOnTheListOfViewClassesIsAMiss) {
   const fs::path root = fs::path(::testing::TempDir()) / "content_check_view_classes";
   const fs::path views = root / "vh2-phone" / "data" / "zui_templates";
   fs::create_directories(views);
+  std::ofstream(views.parent_path() / "game_gui_data.tbl") << "return {}";
   std::ofstream(views / "game_gui_probe.tbl") << R"(return {
     class = 'ZView', children = {
       {class = 'GGLabel', text = 'x'},
       {class = 'TowerMenu', children = {{class = 'GGLable', text = 'y'}}},
-      {class = 'FuturePanelView', WHEN = ctx.never},
+      {class = 'FuturePanelView', WHEN = ctx.shown == true},
+      {class = 'OtherPanelView', UNLESS = true},
       {class = 'SlotView'},
     }})";
   content_check::Sources src;
@@ -403,7 +405,7 @@ TEST(ContentCheck, AViewTemplateNamingAClassNotOnTheListOfViewClassesIsAMiss) {
     EXPECT_TRUE(c.defined(Kind::view_class, name)) << name;
   EXPECT_FALSE(c.defined(Kind::view_class, "ZObject"));
   content_check::read_hud_texts(c, src);
-  // A node the context leaves out is not built, so its class is not asked for.
+  // The nodes the context leaves out are not built, so their classes are not asked for.
   EXPECT_EQ(lines(c.resolve().misses),
             (std::vector<std::string>{
                 "missing view_class GGLable used at view template game_gui_probe class"}));
