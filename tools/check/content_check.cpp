@@ -26,6 +26,7 @@
 #include "all/i18n.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/screen_utils.h"
 #include "all/screens/screen_comics.h"
 #include "all/screens/screen_consent.h"
 #include "all/screens/screen_consent_simple.h"
@@ -593,11 +594,14 @@ void read_hud_texts(Checker& c, const Sources& src) {
   }
   std::sort(files.begin(), files.end());
   if (ec) c.use(Kind::translation_key, "(view templates)", shown(views, src));
+  // The HUD window's context on the narrowest phone, in a plain battle (the window itself reads
+  // its layout); a view that needs the context of another caller says nothing on its own.
+  Value hud = screen_utils::layout_context(480, 320, SafeFrame{}, 1);
+  for (const char* flag : {"endless", "fullads", "is_challenge"}) hud.set(flag, false);
   for (const fs::path& f : files) {
     const std::string name = f.stem().string();
     if (name.rfind(prefix, 0) == 0) continue;  // pages: read with their records below
-    // A view that needs the context of its caller says nothing on its own.
-    template_texts(c, f.string(), Value::table(), "view template " + name, nullptr);
+    template_texts(c, f.string(), hud, "view template " + name, nullptr);
   }
   // The notification pages with each record, as the HUD opens them, and the tutorial balloons.
   const std::string file = data_dir + "/game_gui_data.tbl";
