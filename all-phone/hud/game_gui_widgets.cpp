@@ -1,16 +1,8 @@
-// The view classes the HUD template names, registered once: the styled widgets, the gesture
-// surface, each area's own widgets (every area registers its classes from its own file) and the
-// shop's pop-ups.
+// The HUD's gesture surface as a view class, and the HUD's helper for views that keep their
+// pointer events (each HUD area lists its own classes; the list of view classes calls them all).
 #include "all-phone/hud/game_gui.h"
-#include "all-phone/hud/game_gui_alerts.h"
-#include "all-phone/hud/game_gui_bag.h"
 #include "all-phone/hud/game_gui_camera.h"
-#include "all-phone/hud/game_gui_flags.h"
-#include "all-phone/hud/game_gui_menu.h"
-#include "all-phone/hud/game_gui_portraits.h"
-#include "all-phone/hud/game_gui_powers.h"
 #include "all/gg_classes.h"
-#include "all/screens/message_view.h"
 
 namespace game_gui {
 

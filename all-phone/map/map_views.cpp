@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "all-phone/map/achievements_room.h"
-#include "all-phone/map/challenge_editor.h"
-#include "all-phone/map/challenges_room.h"
-#include "all-phone/map/encyclopedia.h"
-#include "all-phone/map/hero_room.h"
 #include "all-phone/map/map_decos.h"
-#include "all-phone/map/map_offers.h"
-#include "all-phone/map/map_panels.h"
-#include "all-phone/map/upgrades_room.h"
 #include "all-phone/phone_widgets.h"
 #include "all/gg_classes.h"
-#include "all/screens/message_view.h"
 #include "constants.h"
 #include "lib/zcore/co.h"
 #include "lib/zframe/zui_window.h"

@@ -7,7 +7,6 @@
 
 #include "all/director.h"
 #include "all/gg_button.h"
-#include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"

@@ -1,7 +1,6 @@
 #include "all/screens/screen_consent_simple.h"
 
 #include "all/director.h"
-#include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/services/publisher_sdk_api.h"

@@ -1,7 +1,6 @@
 #include "all/screens/screen_splash_custom.h"
 
 #include "all/director.h"
-#include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
