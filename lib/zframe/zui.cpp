@@ -918,9 +918,35 @@ void ZView::collect_hits(double x, double y, const std::function<bool(ZView*)>& 
     out.push_back(std::static_pointer_cast<ZView>(shared_from_this()));
 }
 
+namespace {
+
+// The first view that collect_hits would list (the same walk, children front to back before
+// their parent), without listing the others: the window asks it every frame for the hover.
+ZView* first_hit(ZView& v, double x, double y, const std::function<bool(ZView*)>& filter) {
+  if (v.is_disabled()) return nullptr;
+  if (v.clip && (x < 0 || x > v.size.x || y < 0 || y > v.size.y)) return nullptr;
+  for (auto it = v.children.rbegin(); it != v.children.rend(); ++it) {
+    ZView* c = (*it)->as_view();
+    if (!c || c->hidden || c->is_disabled()) continue;
+    const double cx = (x - c->pos.x) / c->scale.x + c->anchor.x;
+    const double cy = (y - c->pos.y - v.scroll_origin_y) / c->scale.y + c->anchor.y;
+    if (ZView* hit = first_hit(*c, cx, cy, filter)) return hit;
+  }
+  if (v.hidden) return nullptr;
+  bool inside;
+  if (v.hit_rect)
+    inside = x >= v.hit_rect->pos.x && x <= v.hit_rect->pos.x + v.hit_rect->size.x &&
+             y >= v.hit_rect->pos.y && y <= v.hit_rect->pos.y + v.hit_rect->size.y;
+  else
+    inside = x >= 0 && x <= v.size.x && y >= 0 && y <= v.size.y;
+  return inside && (!filter || filter(&v)) ? &v : nullptr;
+}
+
+}  // namespace
+
 ViewPtr ZView::hit_topmost(double x, double y, const std::function<bool(ZView*)>& filter) {
-  auto l = hit_all(x, y, filter);
-  return l.empty() ? nullptr : l.front();
+  ZView* hit = first_hit(*this, x, y, filter);
+  return hit ? std::static_pointer_cast<ZView>(hit->shared_from_this()) : nullptr;
 }
 
 std::pair<int, int> ZView::screen_to_view(double x, double y) const {
@@ -949,7 +975,7 @@ std::pair<int, int> ZView::view_to_view(double x, double y, const ZView& dest) c
 
 ZWindow* ZView::get_window() {
   for (ZView* v = this; v; v = v->parent_view())
-    if (auto* w = dynamic_cast<ZWindow*>(v)) return w;
+    if (ZWindow* w = v->as_window()) return w;
   return nullptr;
 }
 

@@ -218,6 +218,10 @@ struct NavTarget {
 class ZView : public ZObject {
  public:
   ZView* as_view() override { return this; }
+  // This view as a window, or nullptr: what the walks up to the window ask at each step, every
+  // frame (a cast that fails costs several times the call).
+  virtual ZWindow* as_window() { return nullptr; }
+  virtual const ZWindow* as_window() const { return nullptr; }
 
   Point pos, size, padding, anchor;
   Point scale{1, 1};
