@@ -703,10 +703,25 @@ uint64_t views_updated() {
   return views_updated_;
 }
 
+namespace {
+
+// The depth of hidden views whose update is running (for a view below them that runs while
+// hidden): below a hidden view, only the children leading to such views are updated.
+int hidden_depth = 0;
+
+}  // namespace
+
 void ZView::update(double dt) {
   ++views_updated_;
   if (destroyed_) return;
   if (!(animation && animation->paused)) ts += dt;
+  const bool below_hidden = hidden || hidden_depth > 0;
+  // Counted as it is now: a child's handler may show or hide this view meanwhile.
+  struct HiddenDepth {
+    bool counted;
+    explicit HiddenDepth(bool c) : counted(c) { hidden_depth += c; }
+    ~HiddenDepth() { hidden_depth -= counted; }
+  } depth(hidden);
   // A handler run by a child's update may change the list: the change saves the list as it
   // stood (children_changing) and the walk goes on over that. The saved list also holds the
   // child being updated, so a child that takes itself out stays alive through its update
@@ -718,7 +733,7 @@ void ZView::update(double dt) {
     const std::vector<ObjectPtr>& list = walk.taken ? walk.saved : children;
     if (i >= list.size()) break;
     ZView* v = list[i]->as_view();
-    if (!v || (v->hidden && !v->hidden_updaters())) continue;
+    if (!v || ((v->hidden || below_hidden) && !v->hidden_updaters())) continue;
     v->update(dt);
   }
   walk_ = outer;
