@@ -911,56 +911,51 @@ std::vector<ViewPtr> ZView::hit_all(double x, double y, const std::function<bool
   return out;
 }
 
-void ZView::collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
-                         std::vector<ViewPtr>& out) {
-  if (disabled_) return;
-  if (clip && (x < 0 || x > size.x || y < 0 || y > size.y)) return;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    ZView* c = (*it)->as_view();
-    if (!c || c->hidden || c->disabled_) continue;
-    double cx = (x - c->pos.x) / c->scale.x + c->anchor.x;
-    double cy = (y - c->pos.y - scroll_origin_y) / c->scale.y + c->anchor.y;
-    c->collect_hits(cx, cy, filter, out);
-  }
-  if (hidden) return;
-  bool inside;
-  if (hit_rect)
-    inside = x >= hit_rect->pos.x && x <= hit_rect->pos.x + hit_rect->size.x &&
-             y >= hit_rect->pos.y && y <= hit_rect->pos.y + hit_rect->size.y;
-  else
-    inside = x >= 0 && x <= size.x && y >= 0 && y <= size.y;
-  if (inside && (!filter || filter(this)))
-    out.push_back(std::static_pointer_cast<ZView>(shared_from_this()));
-}
-
 namespace {
 
-// The first view that collect_hits would list (the same walk, children front to back before
-// their parent), without listing the others: the window asks it every frame for the hover.
-ZView* first_hit(ZView& v, double x, double y, const std::function<bool(ZView*)>& filter) {
-  if (v.is_disabled()) return nullptr;
-  if (v.clip && (x < 0 || x > v.size.x || y < 0 || y > v.size.y)) return nullptr;
+// The views hit at (x, y) in the view's space that the filter accepts, each child's subtree
+// front to back before its parent, given to `take` until it returns true (then true).
+template <class Take>
+bool walk_hits(ZView& v, double x, double y, const std::function<bool(ZView*)>& filter,
+               Take& take) {
+  if (v.is_disabled()) return false;
+  if (v.clip && (x < 0 || x > v.size.x || y < 0 || y > v.size.y)) return false;
   for (auto it = v.children.rbegin(); it != v.children.rend(); ++it) {
     ZView* c = (*it)->as_view();
     if (!c || c->hidden || c->is_disabled()) continue;
     const double cx = (x - c->pos.x) / c->scale.x + c->anchor.x;
     const double cy = (y - c->pos.y - v.scroll_origin_y) / c->scale.y + c->anchor.y;
-    if (ZView* hit = first_hit(*c, cx, cy, filter)) return hit;
+    if (walk_hits(*c, cx, cy, filter, take)) return true;
   }
-  if (v.hidden) return nullptr;
+  if (v.hidden) return false;
   bool inside;
   if (v.hit_rect)
     inside = x >= v.hit_rect->pos.x && x <= v.hit_rect->pos.x + v.hit_rect->size.x &&
              y >= v.hit_rect->pos.y && y <= v.hit_rect->pos.y + v.hit_rect->size.y;
   else
     inside = x >= 0 && x <= v.size.x && y >= 0 && y <= v.size.y;
-  return inside && (!filter || filter(&v)) ? &v : nullptr;
+  return inside && (!filter || filter(&v)) && take(v);
 }
 
 }  // namespace
 
+void ZView::collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
+                         std::vector<ViewPtr>& out) {
+  auto take = [&out](ZView& v) {
+    out.push_back(std::static_pointer_cast<ZView>(v.shared_from_this()));
+    return false;
+  };
+  walk_hits(*this, x, y, filter, take);
+}
+
+// The list's first without listing the others: the window asks it every frame for the hover.
 ViewPtr ZView::hit_topmost(double x, double y, const std::function<bool(ZView*)>& filter) {
-  ZView* hit = first_hit(*this, x, y, filter);
+  ZView* hit = nullptr;
+  auto take = [&hit](ZView& v) {
+    hit = &v;
+    return true;
+  };
+  walk_hits(*this, x, y, filter, take);
   return hit ? std::static_pointer_cast<ZView>(hit->shared_from_this()) : nullptr;
 }
 
