@@ -14,6 +14,7 @@
 #include "all/stage.h"
 #include "all/systems.h"
 #include "all/systems_render.h"
+#include "all/systems_seen_tracker.h"
 #include "all/tower_menus.h"
 #include "constants.h"
 #include "globals.h"
@@ -278,6 +279,8 @@ void Game::reload_gui() {
 }
 
 void Game::destroy() {
+  // The marks of the last second of the battle, not written yet.
+  if (battle_store) save_seen_marks(battle_store.get());
   if (game_gui) game_gui->destroy();
   game_gui.reset();
   render_utils::destroy();

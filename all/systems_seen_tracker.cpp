@@ -1,8 +1,12 @@
 #include "all/systems_seen_tracker.h"
 
+#include <memory>
+#include <optional>
+
 #include "all/storage.h"
 #include "all/systems.h"
 #include "all/utils_progress.h"
+#include "lib/zframe/battle_time.h"
 
 namespace {
 
@@ -40,14 +44,23 @@ void save_marks(Store* store) {
 
 }  // namespace
 
+void save_seen_marks(Store* store) {
+  if (store && store->seen_dirty) save_marks(store);
+}
+
 void set_seen_slot_access(SeenSlotAccess a) {
   access() = a.load_slot ? std::move(a) : storage_access();
 }
 
 System seen_tracker_system() {
+  // The battle time of the first mark not yet written (none while all are).
+  auto first_unwritten = std::make_shared<std::optional<double>>();
   System s;
   s.name = "seen_tracker";
-  s.init = [](Store* store) {
+  s.init = [first_unwritten](Store* store) {
+    // A restart: what the battle before it marked is written first.
+    save_seen_marks(store);
+    first_unwritten->reset();
     zcore::Value slot = active_slot();
     if (slot.is_table() && slot["seen"].is_table()) {
       store->seen = slot["seen"];
@@ -63,8 +76,15 @@ System seen_tracker_system() {
     }
     return true;
   };
-  s.on_update = [](double, double, Store* store) {
-    if (store->seen_dirty) save_marks(store);
+  s.on_update = [first_unwritten](double, double ts, Store* store) {
+    if (!store->seen_dirty) {
+      first_unwritten->reset();
+      return;
+    }
+    if (!*first_unwritten) *first_unwritten = ts;
+    if (!zframe::time_reached(ts - **first_unwritten, SEEN_SAVE_DELAY)) return;
+    first_unwritten->reset();
+    save_marks(store);
   };
   return s;
 }

@@ -253,7 +253,7 @@ void GameGui::build_window() {
 
 Point GameGui::to_window(const zui::ZView& v, Point p) {
   const zui::ZView* at = &v;
-  while (at && !dynamic_cast<const zui::ZWindow*>(at)) {
+  while (at && !at->as_window()) {
     p = Point{(p.x - at->anchor.x) * at->scale.x, (p.y - at->anchor.y) * at->scale.y};
     if (at->r != 0) {
       const double c = std::cos(-at->r), s = std::sin(-at->r);

@@ -50,8 +50,7 @@ platform::Timer& bag_timer() {
 // A point of the window (HUD units) in the space of one of its views (no rotation on the way).
 Point window_to_view(const zui::ZView& v, Point p) {
   std::vector<const zui::ZView*> chain;
-  for (const zui::ZView* at = &v; at && !dynamic_cast<const zui::ZWindow*>(at);
-       at = at->parent_view())
+  for (const zui::ZView* at = &v; at && !at->as_window(); at = at->parent_view())
     chain.push_back(at);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const zui::ZView* at = *it;

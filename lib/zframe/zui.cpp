@@ -703,10 +703,25 @@ uint64_t views_updated() {
   return views_updated_;
 }
 
+namespace {
+
+// The depth of hidden views whose update is running (for a view below them that runs while
+// hidden): below a hidden view, only the children leading to such views are updated.
+int hidden_depth = 0;
+
+}  // namespace
+
 void ZView::update(double dt) {
   ++views_updated_;
   if (destroyed_) return;
   if (!(animation && animation->paused)) ts += dt;
+  const bool below_hidden = hidden || hidden_depth > 0;
+  // Counted as it is now: a child's handler may show or hide this view meanwhile.
+  struct HiddenDepth {
+    bool counted;
+    explicit HiddenDepth(bool c) : counted(c) { hidden_depth += c; }
+    ~HiddenDepth() { hidden_depth -= counted; }
+  } depth(hidden);
   // A handler run by a child's update may change the list: the change saves the list as it
   // stood (children_changing) and the walk goes on over that. The saved list also holds the
   // child being updated, so a child that takes itself out stays alive through its update
@@ -718,7 +733,7 @@ void ZView::update(double dt) {
     const std::vector<ObjectPtr>& list = walk.taken ? walk.saved : children;
     if (i >= list.size()) break;
     ZView* v = list[i]->as_view();
-    if (!v || (v->hidden && !v->hidden_updaters())) continue;
+    if (!v || ((v->hidden || below_hidden) && !v->hidden_updaters())) continue;
     v->update(dt);
   }
   walk_ = outer;
@@ -896,31 +911,52 @@ std::vector<ViewPtr> ZView::hit_all(double x, double y, const std::function<bool
   return out;
 }
 
-void ZView::collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
-                         std::vector<ViewPtr>& out) {
-  if (disabled_) return;
-  if (clip && (x < 0 || x > size.x || y < 0 || y > size.y)) return;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+namespace {
+
+// The views hit at (x, y) in the view's space that the filter accepts, each child's subtree
+// front to back before its parent, given to `take` until it returns true (then true).
+template <class Take>
+bool walk_hits(ZView& v, double x, double y, const std::function<bool(ZView*)>& filter,
+               Take& take) {
+  if (v.is_disabled()) return false;
+  if (v.clip && (x < 0 || x > v.size.x || y < 0 || y > v.size.y)) return false;
+  for (auto it = v.children.rbegin(); it != v.children.rend(); ++it) {
     ZView* c = (*it)->as_view();
-    if (!c || c->hidden || c->disabled_) continue;
-    double cx = (x - c->pos.x) / c->scale.x + c->anchor.x;
-    double cy = (y - c->pos.y - scroll_origin_y) / c->scale.y + c->anchor.y;
-    c->collect_hits(cx, cy, filter, out);
+    if (!c || c->hidden || c->is_disabled()) continue;
+    const double cx = (x - c->pos.x) / c->scale.x + c->anchor.x;
+    const double cy = (y - c->pos.y - v.scroll_origin_y) / c->scale.y + c->anchor.y;
+    if (walk_hits(*c, cx, cy, filter, take)) return true;
   }
-  if (hidden) return;
+  if (v.hidden) return false;
   bool inside;
-  if (hit_rect)
-    inside = x >= hit_rect->pos.x && x <= hit_rect->pos.x + hit_rect->size.x &&
-             y >= hit_rect->pos.y && y <= hit_rect->pos.y + hit_rect->size.y;
+  if (v.hit_rect)
+    inside = x >= v.hit_rect->pos.x && x <= v.hit_rect->pos.x + v.hit_rect->size.x &&
+             y >= v.hit_rect->pos.y && y <= v.hit_rect->pos.y + v.hit_rect->size.y;
   else
-    inside = x >= 0 && x <= size.x && y >= 0 && y <= size.y;
-  if (inside && (!filter || filter(this)))
-    out.push_back(std::static_pointer_cast<ZView>(shared_from_this()));
+    inside = x >= 0 && x <= v.size.x && y >= 0 && y <= v.size.y;
+  return inside && (!filter || filter(&v)) && take(v);
 }
 
+}  // namespace
+
+void ZView::collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
+                         std::vector<ViewPtr>& out) {
+  auto take = [&out](ZView& v) {
+    out.push_back(std::static_pointer_cast<ZView>(v.shared_from_this()));
+    return false;
+  };
+  walk_hits(*this, x, y, filter, take);
+}
+
+// The list's first without listing the others: the window asks it every frame for the hover.
 ViewPtr ZView::hit_topmost(double x, double y, const std::function<bool(ZView*)>& filter) {
-  auto l = hit_all(x, y, filter);
-  return l.empty() ? nullptr : l.front();
+  ZView* hit = nullptr;
+  auto take = [&hit](ZView& v) {
+    hit = &v;
+    return true;
+  };
+  walk_hits(*this, x, y, filter, take);
+  return hit ? std::static_pointer_cast<ZView>(hit->shared_from_this()) : nullptr;
 }
 
 std::pair<int, int> ZView::screen_to_view(double x, double y) const {
@@ -949,7 +985,7 @@ std::pair<int, int> ZView::view_to_view(double x, double y, const ZView& dest) c
 
 ZWindow* ZView::get_window() {
   for (ZView* v = this; v; v = v->parent_view())
-    if (auto* w = dynamic_cast<ZWindow*>(v)) return w;
+    if (ZWindow* w = v->as_window()) return w;
   return nullptr;
 }
 

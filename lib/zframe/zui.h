@@ -218,6 +218,10 @@ struct NavTarget {
 class ZView : public ZObject {
  public:
   ZView* as_view() override { return this; }
+  // This view as a window, or nullptr: what the walks up to the window ask at each step, every
+  // frame (a cast that fails costs several times the call).
+  virtual ZWindow* as_window() { return nullptr; }
+  virtual const ZWindow* as_window() const { return nullptr; }
 
   Point pos, size, padding, anchor;
   Point scale{1, 1};
@@ -286,8 +290,9 @@ class ZView : public ZObject {
                                  platform::Ease ease = platform::Ease(),
                                  std::function<void()> after = {});
   // Frame time: advances the animation clock, then the children that are shown (and the hidden
-  // ones with an update that runs while hidden below them), walking the list in place. A hidden
-  // view's clock stands still.
+  // ones with an update that runs while hidden below them), walking the list in place. Below a
+  // hidden view only the children leading to such an update are walked; a hidden view's clock
+  // stands still.
   virtual void update(double dt);
   virtual void draw();
   virtual void _draw_self();

@@ -24,6 +24,8 @@ namespace zframe::zui {
 
 class ZWindow : public ZView {
  public:
+  ZWindow* as_window() override { return this; }
+  const ZWindow* as_window() const override { return this; }
   Point origin;
   double drag_threshold = 4;
   std::weak_ptr<ZView> focused;

@@ -2,6 +2,7 @@
 // enemy tracker and the editor's overrides.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "all/render_frame.h"
@@ -123,35 +124,54 @@ class SeenTrackerTest : public BattleTest {
   int saves = 0;
 };
 
-TEST_F(SeenTrackerTest, NewKindsAreWrittenToTheSlotInTheTickTheyAreMet) {
-  Battle b({"seen_tracker"});
-  // The store's marks are the slot's own map.
-  EXPECT_EQ(b.store->seen.as_table(), slot["seen"].as_table());
-  EXPECT_FALSE(b.store->seen_dirty);
+// The slot is written a second of battle time after the first unwritten mark, with the marks
+// made meanwhile, at both tick lengths.
+TEST_F(SeenTrackerTest, NewKindsAreWrittenToTheSlotASecondAfterTheFirstIsMet) {
+  for (const double tick : {1.0 / 30, 1.0 / 60}) {
+    SCOPED_TRACE(tick);
+    slot = zcore::Value::map({{"seen", zcore::Value::map({{"enemy_old", true}})}});
+    saves = 0;
+    const int second = static_cast<int>(std::lround(SEEN_SAVE_DELAY / tick));
+    Battle b({"seen_tracker"}, tick);
+    // The store's marks are the slot's own map.
+    EXPECT_EQ(b.store->seen.as_table(), slot["seen"].as_table());
+    EXPECT_FALSE(b.store->seen_dirty);
 
-  b.insert(make("enemy_goblin"));
-  b.ticks(1);
-  EXPECT_EQ(saves, 1);
-  EXPECT_TRUE(saved_seen["enemy_goblin"].truthy());
-  EXPECT_TRUE(slot["seen"]["enemy_goblin"].truthy());
-  EXPECT_FALSE(b.store->seen_dirty);
+    b.insert(make("enemy_goblin"));
+    b.ticks(1);
+    // In the slot record at once, in its file a second later, not before.
+    EXPECT_TRUE(slot["seen"]["enemy_goblin"].truthy());
+    EXPECT_EQ(saves, 0);
+    // A new kind within that second, and a mark made between ticks (the HUD's): the same write.
+    b.ticks(second / 2);
+    b.insert(make("tower_archer"));
+    utils::mark_seen(b.store.get(), "tip_armor");
+    b.ticks(second - second / 2 - 1);
+    EXPECT_EQ(saves, 0);
+    b.ticks(1);
+    EXPECT_EQ(saves, 1);
+    for (const char* id : {"enemy_goblin", "tower_archer", "tip_armor"})
+      EXPECT_TRUE(saved_seen[id].truthy()) << id;
+    EXPECT_FALSE(b.store->seen_dirty);
 
-  // Another of the same kind, one met in an earlier battle, scenery, a hidden kind: no save.
-  for (const char* t : {"enemy_goblin", "enemy_old", "decal_rock", "enemy_hidden"})
-    b.insert(make(t));
-  b.ticks(1);
-  EXPECT_EQ(saves, 1);
-  EXPECT_FALSE(utils::is_seen(b.store.get(), "decal_rock"));
-  EXPECT_FALSE(utils::is_seen(b.store.get(), "enemy_hidden"));
+    // Another of the same kind, one met in an earlier battle, scenery, a hidden kind: no write.
+    for (const char* t : {"enemy_goblin", "enemy_old", "decal_rock", "enemy_hidden"})
+      b.insert(make(t));
+    b.ticks(2 * second);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(utils::is_seen(b.store.get(), "decal_rock"));
+    EXPECT_FALSE(utils::is_seen(b.store.get(), "enemy_hidden"));
 
-  // Two new kinds in one tick: one save. A mark made between ticks (the HUD's) is saved at
-  // the next tick.
-  b.insert(make("tower_archer"));
-  utils::mark_seen(b.store.get(), "tip_armor");
-  b.ticks(1);
-  EXPECT_EQ(saves, 2);
-  EXPECT_TRUE(saved_seen["tower_archer"].truthy());
-  EXPECT_TRUE(saved_seen["tip_armor"].truthy());
+    // A mark the battle's end comes before its second: written by the end, once.
+    utils::mark_seen(b.store.get(), "tip_magic");
+    b.ticks(1);
+    save_seen_marks(b.store.get());
+    save_seen_marks(b.store.get());
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(saved_seen["tip_magic"].truthy());
+    b.ticks(2 * second);
+    EXPECT_EQ(saves, 2);
+  }
 }
 
 TEST_F(SeenTrackerTest, ASlotWithoutMarksGetsANewMap) {
@@ -160,7 +180,7 @@ TEST_F(SeenTrackerTest, ASlotWithoutMarksGetsANewMap) {
   ASSERT_TRUE(b.store->seen.is_table());
   EXPECT_EQ(b.store->seen.as_table(), slot["seen"].as_table());
   b.insert(make("enemy_goblin"));
-  b.ticks(1);
+  b.ticks(static_cast<int>(std::lround(SEEN_SAVE_DELAY * 30)) + 1);
   EXPECT_EQ(saves, 1);
 }
 

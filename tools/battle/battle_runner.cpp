@@ -963,6 +963,8 @@ void Runner::listen() {
       }
       stored_bolts.erase(stored_bolts.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    // Not a walk of every entity each tick for no one: that is the runner's cost, not the game's.
+    if (opt.watched.empty()) return;
     for (const auto& [id, e] : s->entities) {
       if (!watched(e.get())) continue;
       std::set<std::string> now;

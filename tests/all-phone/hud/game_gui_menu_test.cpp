@@ -471,17 +471,22 @@ TEST_F(HudMenu, TheGoldOfOneTickIsSpentOnce) {
   EXPECT_FALSE(tower_menus::disabled_reason(*archer, *holder, store()));
 }
 
-// What a HUD frame costs: a hidden subtree is not updated (unless a view below it runs while
-// hidden), the views shown are, once each, and the open ring adds its own shown views and no
-// others.
+// What a HUD frame costs: a hidden subtree is not updated (but for the views leading to one below
+// it that runs while hidden), the views shown are, once each, and the open ring adds its own
+// shown views and no others.
 TEST_F(HudMenu, AFrameUpdatesTheShownViewsOnlyWithTheRingClosedOrOpen) {
-  // The views a frame should update below a view of plain classes: the shown ones.
-  std::function<uint64_t(zui::ZView&)> shown_below = [&](zui::ZView& v) {
+  // The views a frame should update from a view on: the shown ones, and below a hidden one only
+  // those leading to an update that runs while hidden.
+  std::function<uint64_t(zui::ZView&, bool)> updated_below = [&](zui::ZView& v,
+                                                                  bool below_hidden) {
     uint64_t n = 1;
+    below_hidden = below_hidden || v.hidden;
     for (zui::ZView* c : v.child_views())
-      if (!c->hidden || c->hidden_updaters() > 0) n += shown_below(*c);
+      if ((!c->hidden && !below_hidden) || c->hidden_updaters() > 0)
+        n += updated_below(*c, below_hidden);
     return n;
   };
+  auto shown_below = [&](zui::ZView& v) { return updated_below(v, false); };
   std::function<uint64_t(zui::ZView&)> all = [&](zui::ZView& v) {
     uint64_t n = 1;
     for (zui::ZView* c : v.child_views()) n += all(*c);
@@ -507,6 +512,8 @@ TEST_F(HudMenu, AFrameUpdatesTheShownViewsOnlyWithTheRingClosedOrOpen) {
   const double page_clock = page->ts;
   const uint64_t closed = one_frame();
   EXPECT_LT(closed, all(*hud->window)) << "the hidden pages are not updated";
+  // At most those: a view that runs while hidden may leave its own children alone.
+  EXPECT_LE(closed, shown_below(*hud->window));
   EXPECT_EQ(page->ts, page_clock) << page->id << ": a hidden view's clock stands still";
   EXPECT_TRUE(menu->hidden);
 

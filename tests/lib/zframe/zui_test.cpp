@@ -328,6 +328,28 @@ TEST_F(HitTest, ListRunsFromTheTopMostInnermostViewOutwards) {
   EXPECT_EQ(root->hit_topmost(16, 16, [](ZView* v) { return v->id == "panel"; })->id, "panel");
 }
 
+// The topmost view is found without listing every hit: the list's first, at every point, for
+// every filter, with views disabled, hidden and clipped.
+TEST_F(HitTest, TheTopmostIsTheFirstOfTheList) {
+  const std::vector<std::function<bool(ZView*)>> filters = {
+      nullptr, [](ZView* v) { return v->id == "panel"; }, [](ZView*) { return false; },
+      [](ZView* v) { return v->children.empty(); }};
+  for (int state = 0; state < 3; ++state) {
+    if (state == 1) root->get_child_by_id("panel")->disable(false);
+    if (state == 2) root->get_child_by_id("top")->hidden = true;
+    for (size_t f = 0; f < filters.size(); ++f) {
+      for (double x = -5; x <= 105; x += 2.5) {
+        for (double y = -5; y <= 105; y += 2.5) {
+          const auto all = root->hit_all(x, y, filters[f]);
+          const ViewPtr top = root->hit_topmost(x, y, filters[f]);
+          EXPECT_EQ(top, all.empty() ? nullptr : all.front())
+              << "state " << state << " filter " << f << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(HitTest, DisabledHiddenClipAndRotation) {
   root->get_child_by_id("panel")->disable(false);
   EXPECT_EQ(hits(16, 16), (std::vector<std::string>{"top", root->id}));
