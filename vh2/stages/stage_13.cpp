@@ -35,16 +35,14 @@ DragonAttack raid(int wave, double delay, int path, int min_time, int max_time) 
   return a;
 }
 const Raids CAMPAIGN_RAIDS = {
-    raid(4, 20, 1, 8, 12),   raid(7, 25, 4, 8, 12),   raid(9, 10, 1, 6, 8),
-    raid(9, 30, 3, 8, 12),   raid(9, 40, 2, 8, 12),   raid(10, 30, 2, 8, 12),
-    raid(10, 45, 3, 8, 12),  raid(10, 60, 4, 8, 12),  raid(12, 15, 1, 4, 6),
-    raid(12, 40, 4, 4, 6),   raid(13, 5, 1, 8, 10),   raid(14, 20, 2, 3, 5),
-    raid(14, 50, 3, 4, 6),   raid(14, 80, 2, 3, 5),   raid(14, 110, 1, 4, 6),
-    raid(15, 10, 3, 4, 6),   raid(15, 40, 2, 3, 5),   raid(15, 70, 1, 4, 6),
-    raid(15, 100, 4, 3, 5),  raid(15, 130, 1, 4, 6),
+    raid(4, 20, 1, 8, 12), raid(7, 25, 4, 8, 12),  raid(9, 10, 1, 6, 8),   raid(9, 30, 3, 8, 12),
+    raid(9, 40, 2, 8, 12), raid(10, 30, 2, 8, 12), raid(10, 45, 3, 8, 12), raid(10, 60, 4, 8, 12),
+    raid(12, 15, 1, 4, 6), raid(12, 40, 4, 4, 6),  raid(13, 5, 1, 8, 10),  raid(14, 20, 2, 3, 5),
+    raid(14, 50, 3, 4, 6), raid(14, 80, 2, 3, 5),  raid(14, 110, 1, 4, 6), raid(15, 10, 3, 4, 6),
+    raid(15, 40, 2, 3, 5), raid(15, 70, 1, 4, 6),  raid(15, 100, 4, 3, 5), raid(15, 130, 1, 4, 6),
 };
 const Raids HEROIC_RAIDS = {
-    raid(1, 10, 1, 2, 5), raid(2, 8, 1, 6, 10), raid(3, 4, 4, 6, 10),
+    raid(1, 10, 1, 2, 5), raid(2, 8, 1, 6, 10),  raid(3, 4, 4, 6, 10),
     raid(5, 1, 1, 6, 10), raid(5, 15, 2, 6, 10), raid(5, 35, 3, 3, 8),
 };
 const Raids IRON_RAIDS = {
@@ -166,8 +164,8 @@ class Level13 final : public CampaignStage {
       }
       if (store->waves_finished) break;
       if (dropped) {
-        stage_module::logger("level13").info("-- the raid %g s into group %d is dropped",
-                                             row.delay, row.wave);
+        stage_module::logger("level13").info("-- the raid %g s into group %d is dropped", row.delay,
+                                             row.wave);
         continue;
       }
       request_raid(row);

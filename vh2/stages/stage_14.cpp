@@ -15,6 +15,7 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
@@ -43,9 +44,9 @@ class Level14 final : public CampaignStage {
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage14",
                          "go_stage14_bg"};
     scripted_templates = stage_module::BAT_TEMPLATES;
-    scripted_templates->insert(scripted_templates->end(),
-                               {"background_sounds_underground", "decal_cave_eyes", "decal_tween",
-                                "hero_dwarf"});
+    scripted_templates->insert(
+        scripted_templates->end(),
+        {"background_sounds_underground", "decal_cave_eyes", "decal_tween", "hero_dwarf"});
   }
 
   // The closed cave's wall (campaign), and the burst once it is queued; set afresh by a load.
@@ -63,7 +64,8 @@ class Level14 final : public CampaignStage {
     level_utils::insert_background(store, "Stage14_0001", Z_BACKGROUND);
     level_utils::insert_background(store, "Stage14_0002", Z_BACKGROUND_COVERS, std::nullopt, -1);
     level_utils::insert_background(store, "Stage14_0003", Z_OBJECTS, 264, -1);
-    if (campaign) cave_closed = level_utils::insert_background(store, "Stage14_0004", Z_OBJECTS, 263);
+    if (campaign)
+      cave_closed = level_utils::insert_background(store, "Stage14_0004", Z_OBJECTS, 263);
     place_holders_and_flags(store, holder_towers(store->level_mode));
     nav_mesh = nav_mesh_of({{1, {18, 0, 0, 3}},
                             {2, {19, 0, 18, 6}},
@@ -108,8 +110,7 @@ class Level14 final : public CampaignStage {
       (void)co_await utils::y_wait(store, stage_module::frames(3));
       if (cave_closed) level_utils::queue_remove(store, cave_closed);
       path_db.activate_path(CAVE_PATH);
-      stage_module::logger("level14").info("-- the cave bursts open: path %d is active",
-                                           CAVE_PATH);
+      stage_module::logger("level14").info("-- the cave bursts open: path %d is active", CAVE_PATH);
     }
     co_await stage_module::y_wait_for_end(store);
   }
@@ -168,10 +169,10 @@ class Level14 final : public CampaignStage {
     };
     const Placed placed =
         mode == GAME_MODE_CAMPAIGN ? Placed{{"3", "5", "11", "19"}, {"17", "16"}, {"9"}}
-        : mode == GAME_MODE_HEROIC ? Placed{{"3", "5", "11", "12", "17"}, {"4", "2"}, {"1"}}
-                                   : Placed{{"3", "1", "18", "4", "2", "6", "19", "7", "8"},
-                                            {"10", "5", "14"},
-                                            {"11", "12"}};
+        : mode == GAME_MODE_HEROIC
+            ? Placed{{"3", "5", "11", "12", "17"}, {"4", "2"}, {"1"}}
+            : Placed{
+                  {"3", "1", "18", "4", "2", "6", "19", "7", "8"}, {"10", "5", "14"}, {"11", "12"}};
     stage_module::HolderTowers towers;
     for (const char* id : placed.blocked) towers[id] = BLOCKED;
     for (const char* id : placed.archers) towers[id] = DWARF_ARCHERS;

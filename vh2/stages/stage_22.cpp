@@ -13,6 +13,7 @@
 #include "all/path_db.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
@@ -27,8 +28,8 @@ const char* const DWARF_BARRACK = "tower_barrack_dwarf";
 constexpr int TWISTER_FREE_PATH = 5;
 constexpr int TWISTER_FREE_TO = 60;
 constexpr double CAMPAIGN_VICTORY_DELAY = 3;
-const Point BURNERS[] = {{23, 164},  {23, 258}, {35, 375},  {116, 398}, {26, 525},
-                         {88, 577},  {466, 661}, {972, 546}, {654, 145}};
+const Point BURNERS[] = {{23, 164}, {23, 258},  {35, 375},  {116, 398}, {26, 525},
+                         {88, 577}, {466, 661}, {972, 546}, {654, 145}};
 const Point GATE{902, 192};
 const Point REPTILE{914, 645};
 
