@@ -69,7 +69,8 @@ const Point GOLD_PILE{605, 679};
 class Level13 final : public CampaignStage {
  public:
   Level13() {
-    required_sounds = {"music_stage13", "FarmarchUndergroundAmbienceSounds", "SpecialBlackDragon"};
+    required_sounds = {"music_stage13", "FarmarchUndergroundAmbienceSounds", "SpecialBlackDragon",
+                       stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage13",
                          "go_stage13_bg"};
     scripted_templates = stage_module::BAT_TEMPLATES;

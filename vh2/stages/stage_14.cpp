@@ -39,8 +39,9 @@ const char* const DWARF_BARRACK = "tower_barrack_dwarf";
 class Level14 final : public CampaignStage {
  public:
   Level14() {
-    required_sounds = {"music_stage14", "FarmarchUndergroundAmbienceSounds", "DwarfSounds",
-                       "DwarfHeroSounds", "SpecialMountainDoor"};
+    required_sounds = {"music_stage14",       "FarmarchUndergroundAmbienceSounds",
+                       "DwarfSounds",         "DwarfHeroSounds",
+                       "SpecialMountainDoor", stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage14",
                          "go_stage14_bg"};
     scripted_templates = stage_module::BAT_TEMPLATES;

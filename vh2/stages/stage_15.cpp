@@ -44,7 +44,8 @@ constexpr Point FINALE_VIEW{560, 600};
 class Level15 final : public CampaignStage {
  public:
   Level15() {
-    required_sounds = {"music_stage15", "FarmarchUndergroundAmbienceSounds", "FarmarchFinalBoss"};
+    required_sounds = {"music_stage15", "FarmarchUndergroundAmbienceSounds", "FarmarchFinalBoss",
+                       stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage15",
                          "go_stage15_bg"};
     show_comic_idx = 4;

@@ -36,8 +36,9 @@ const Point REPTILE{914, 645};
 class Level22 final : public CampaignStage {
  public:
   Level22() {
-    required_sounds = {"music_stage22", "FarmarchUndergroundAmbienceSounds", "SaurianKingBoss",
-                       "SaurianSniperSounds", "DwarfSounds"};
+    required_sounds = {"music_stage22",   "FarmarchUndergroundAmbienceSounds",
+                       "SaurianKingBoss", "SaurianSniperSounds",
+                       "DwarfSounds",     stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage22",
                          "go_stage22_bg"};
     show_comic_idx = 9;

@@ -63,6 +63,10 @@ void insert_bats(Store* store);
 // Their templates, for the stages' `scripted_templates`.
 extern const std::vector<std::string> BAT_TEMPLATES;
 
+// The sound group of the underground enemies (the saurians) that the waves of stages 12 to 15
+// and 22 send: each of those stages loads it with its own.
+inline constexpr const char* UNDERGROUND_ENEMY_SOUNDS = "SaurianSounds";
+
 // Yields until wave group `n` has been sent (at once when it has).
 zcore::Co<void> y_wait_for_group(Store* store, int n);
 // The end wait: yields until every wave group is out and no enemy is left.
