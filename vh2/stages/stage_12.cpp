@@ -107,9 +107,7 @@ class Level12 final : public CampaignStage {
     }
     stage_module::insert_at(store, "decal_cave_eyes", CAVE_EYES);
     stage_module::insert_bats(store);
-    if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
-      level_utils::queue_insert(store, sounds);
-    }
+    stage_module::insert_cave_sounds(store);
   }
 
   zcore::Co<void> update(Store* store) override {

@@ -138,9 +138,7 @@ class Level13 final : public CampaignStage {
     dragon_waves = store->level_mode == GAME_MODE_CAMPAIGN ? CAMPAIGN_RAIDS
                    : store->level_mode == GAME_MODE_HEROIC ? HEROIC_RAIDS
                                                            : IRON_RAIDS;
-    if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
-      level_utils::queue_insert(store, sounds);
-    }
+    stage_module::insert_cave_sounds(store);
   }
 
   zcore::Co<void> update(Store* store) override {

@@ -83,9 +83,7 @@ class Level22 final : public CampaignStage {
     }
     stage_module::insert_at(store, "decal_moria_gate", GATE);
     stage_module::insert_at(store, "decal_stage22_reptile", REPTILE);
-    if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
-      level_utils::queue_insert(store, sounds);
-    }
+    stage_module::insert_cave_sounds(store);
   }
 
   zcore::Co<void> update(Store* store) override {
