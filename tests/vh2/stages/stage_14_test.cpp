@@ -1,8 +1,8 @@
 // Stage 14, the dwarves' cavern, as the battle screen starts and restarts it, at both tick
 // lengths: its rules, blocked sites and dwarf towers by mode, the dwarf inserted after the
-// selected hero at "defend_2", and the campaign's cave: closed until group 10 is sent, then the
-// burst and, 3 frames later, the wall gone and path 5 open, spawning at its fifth node; open
-// from the start in heroic and iron.
+// selected hero at "defend_2" (neither in a hero-locked battle), and the campaign's cave:
+// closed until group 10 is sent, then the burst and, 3 frames later, the wall gone and path 5
+// open, spawning at its fifth node; open from the start in heroic and iron.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -160,6 +160,14 @@ TEST_P(Stage14, TheCaveBurstsOpenThreeFramesAfterGroupTen) {
   ticks(static_cast<int>(2.0 / TICK_LENGTH));
   EXPECT_FALSE(burst());
   EXPECT_TRUE(path_db.is_path_active(5));
+}
+
+// A challenge's restrictions lock the hero after the stage's rules are set: neither hero comes.
+TEST_P(Stage14, AHeroLockedBattleGetsNeitherHero) {
+  Store& s = start("level14", GAME_MODE_CAMPAIGN);
+  s.level->locked_hero = true;
+  ticks(3);
+  for (const auto& [id, e] : s.entities) EXPECT_FALSE(e->hero) << e->template_name;
 }
 
 TEST_P(Stage14, ARestartClosesTheCaveAgain) {
