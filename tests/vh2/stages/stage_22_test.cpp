@@ -13,11 +13,9 @@
 #include "all/entity_db.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
-#include "all/signals.h"
 #include "all/store.h"
 #include "all/utils_unit.h"
 #include "constants.h"
-#include "platform/signal.h"
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/upgrades.h"
 
@@ -29,14 +27,6 @@ constexpr double EPS = 1e-6;
 
 class Stage22 : public stage_tests::DesertStages {
  protected:
-  void SetUp() override {
-    DesertStages::SetUp();
-    hook_ = signals::register_handler(SGN_GAME_VICTORY, [this](Store*) { won_at_ = now(); });
-  }
-  void TearDown() override {
-    signals::remove(hook_);
-    DesertStages::TearDown();
-  }
   int burners() const {
     int n = 0;
     for (const auto& [id, e] : store_->entities) {
@@ -45,8 +35,6 @@ class Stage22 : public stage_tests::DesertStages {
     }
     return n;
   }
-  double won_at_ = -1;
-  signals::Handle hook_;
 };
 
 TEST_P(Stage22, EachModeSetsItsRulesBarracksAndPieces) {
@@ -99,13 +87,13 @@ TEST_P(Stage22, TheCampaignWinsThreeSecondsAfterTheLastEnemy) {
     store_->lives = 10000;
     send_group(1);
     ticks(2);
-    won_at_ = -1;
+    watch_victory();
     end_waves();
     const double over = now();
     const double end = now() + 5;
-    while (now() < end && won_at_ < 0) ticks(1);
-    ASSERT_GE(won_at_, 0);
-    EXPECT_NEAR(won_at_ - over, mode == GAME_MODE_CAMPAIGN ? 3 : 0, 2 * TICK_LENGTH + EPS);
+    while (now() < end && victory_at_ < 0) ticks(1);
+    ASSERT_GE(victory_at_, 0);
+    EXPECT_NEAR(victory_at_ - over, mode == GAME_MODE_CAMPAIGN ? 3 : 0, 2 * TICK_LENGTH + EPS);
     stop();
   }
 }
