@@ -375,6 +375,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     DragonGold* g = self->get<DragonGold>();
     if (!g || g->already_stolen || !dragon_away(*g)) continue;
     g->already_stolen = true;
+    game_scripts::logger().info("(%s) the dragon's gold is robbed: %d", self->id, g->gold_to_steal);
     const int coin = g->gold_to_steal / 10;
     const std::string fx = g->fx;
     const Point at = utils::pos_of(self) + Point{44, 33.5};

@@ -40,14 +40,15 @@ const Point CAVE_EYES{464, 698};
 class Level12 final : public CampaignStage {
  public:
   Level12() {
-    required_sounds = {"music_stage12", "FarmarchUndergroundAmbienceSounds"};
+    required_sounds = {"music_stage12", "FarmarchUndergroundAmbienceSounds",
+                       stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage12",
                          "go_stage12_bg"};
     show_comic_idx = 3;
     scripted_templates = stage_module::BAT_TEMPLATES;
-    scripted_templates->insert(scripted_templates->end(),
-                               {"background_sounds_underground", "decal_cave_eyes",
-                                "decal_tunnel_light", "tunnel"});
+    scripted_templates->insert(
+        scripted_templates->end(),
+        {"background_sounds_underground", "decal_cave_eyes", "decal_tunnel_light", "tunnel"});
   }
 
   // The tunnels and their light, made afresh by every load.
@@ -106,9 +107,7 @@ class Level12 final : public CampaignStage {
     }
     stage_module::insert_at(store, "decal_cave_eyes", CAVE_EYES);
     stage_module::insert_bats(store);
-    if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
-      level_utils::queue_insert(store, sounds);
-    }
+    stage_module::insert_cave_sounds(store);
   }
 
   zcore::Co<void> update(Store* store) override {

@@ -44,7 +44,8 @@ constexpr Point FINALE_VIEW{560, 600};
 class Level15 final : public CampaignStage {
  public:
   Level15() {
-    required_sounds = {"music_stage15", "FarmarchUndergroundAmbienceSounds", "FarmarchFinalBoss"};
+    required_sounds = {"music_stage15", "FarmarchUndergroundAmbienceSounds", "FarmarchFinalBoss",
+                       stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage15",
                          "go_stage15_bg"};
     show_comic_idx = 4;
@@ -115,9 +116,7 @@ class Level15 final : public CampaignStage {
       stage_module::insert_still(store, "boss_corps_thing_0002", {873, 497});
       stage_module::insert_at(store, "umbra_crystals_broken", home_pos + BROKEN_CRYSTALS);
     }
-    if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
-      level_utils::queue_insert(store, sounds);
-    }
+    stage_module::insert_cave_sounds(store);
   }
 
   zcore::Co<void> update(Store* store) override {

@@ -68,6 +68,12 @@ void insert_bats(Store* store) {
   }
 }
 
+void insert_cave_sounds(Store* store) {
+  if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
+    level_utils::queue_insert(store, sounds);
+  }
+}
+
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos) {
   EntityPtr e = entity_db.create_entity(template_name);
   if (!e) return nullptr;

@@ -62,6 +62,12 @@ EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point
 void insert_bats(Store* store);
 // Their templates, for the stages' `scripted_templates`.
 extern const std::vector<std::string> BAT_TEMPLATES;
+// Queues the underground's ambient cave sounds ("background_sounds_underground").
+void insert_cave_sounds(Store* store);
+
+// The sound group of the underground enemies (the saurians) that the waves of stages 12 to 15
+// and 22 send: each of those stages loads it with its own.
+inline constexpr const char* UNDERGROUND_ENEMY_SOUNDS = "SaurianSounds";
 
 // Yields until wave group `n` has been sent (at once when it has).
 zcore::Co<void> y_wait_for_group(Store* store, int n);

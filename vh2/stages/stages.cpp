@@ -18,6 +18,9 @@ void register_all() {
   stage_modules::add("level12", &make_level12);
   stage_modules::add("level15", &make_level15);
   stage_modules::add("level16", &make_level16);
+  stage_modules::add("level13", &make_level13);
+  stage_modules::add("level14", &make_level14);
+  stage_modules::add("level22", &make_level22);
 }
 
 }  // namespace vh2_stages

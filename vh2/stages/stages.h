@@ -26,5 +26,8 @@ StagePtr make_level19();  // the first halloween stage: the moon and the risen d
 StagePtr make_level12();  // the first underground stage, with its tunnels
 StagePtr make_level15();  // the cavern of the campaign's finale
 StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats
+StagePtr make_level13();  // the black dragon's cave and its gold
+StagePtr make_level14();  // the dwarves' cavern, its dwarf hero and the cave that bursts open
+StagePtr make_level22();  // the last underground stage, with the dwarf barracks and the rune gate
 
 }  // namespace vh2_stages

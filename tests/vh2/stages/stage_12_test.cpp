@@ -33,15 +33,6 @@ constexpr double EPS = 1e-6;
 
 class Stage12 : public stage_tests::DesertStages {
  protected:
-  void SetUp() override {
-    DesertStages::SetUp();
-    victory_ = signals::register_handler(SGN_GAME_VICTORY,
-                                         [this](Store*) { won_at_ = store_->tick_ts; });
-  }
-  void TearDown() override {
-    signals::remove(victory_);
-    DesertStages::TearDown();
-  }
   Store& start_tunnels(int mode) {
     Store& s = start("level12", mode);
     ticks(2);
@@ -70,9 +61,6 @@ class Stage12 : public stage_tests::DesertStages {
     store_->waves_finished = true;
     store_->wave_group_number = 1;
   }
-
-  signals::Handle victory_;
-  double won_at_ = -1;
 };
 
 TEST_P(Stage12, EachModeSetsItsRulesBuildSitesAndPieces) {
@@ -106,9 +94,7 @@ TEST_P(Stage12, EachModeSetsItsRulesBuildSitesAndPieces) {
     // The roads into the tunnels and out of them take no query.
     struct Hidden {
       int pi, first, last;
-    } hidden[] = {{1, 79, path_db.get_end_node(1)},
-                  {3, 104, path_db.get_end_node(3)},
-                  {6, 1, 8}};
+    } hidden[] = {{1, 79, path_db.get_end_node(1)}, {3, 104, path_db.get_end_node(3)}, {6, 1, 8}};
     for (const Hidden& h : hidden) {
       SCOPED_TRACE(h.pi);
       EXPECT_TRUE(path_db.is_node_valid(h.pi, h.first - 1) || h.first == 1);
@@ -149,7 +135,7 @@ TEST_P(Stage12, TheTunnelsCarryTheirEnemiesToPathSix) {
   for (int pi : {1, 3}) {
     SCOPED_TRACE(pi);
     start_tunnels(GAME_MODE_CAMPAIGN);
-    won_at_ = -1;
+    watch_victory();
     waves_out();
     const int pick = path_db.get_end_node(pi) - 1;
     if (pi == 1) {
@@ -174,7 +160,7 @@ TEST_P(Stage12, TheTunnelsCarryTheirEnemiesToPathSix) {
       }
       if (picked >= 0 && in_store(e)) back = store_->tick_ts;
       if (picked >= 0 && back < 0) {
-        won_while_carried |= won_at_ >= 0;
+        won_while_carried |= victory_at_ >= 0;
       }
     }
     ASSERT_GE(picked, 0);

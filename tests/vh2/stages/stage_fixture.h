@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "all/entity_db.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/storage.h"
 #include "constants.h"
 #include "platform/frame_rate.h"
+#include "platform/signal.h"
 #include "vh2/achievements_data.h"
 #include "vh2/game_module.h"
 #include "vh2/upgrades.h"
@@ -37,6 +40,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
     achievements.init(achievements_data::load());  // the game's, which the battles count towards
   }
   void TearDown() override {
+    if (victory_hook_) signals::remove(*victory_hook_);
     stop();
     TICK_LENGTH = saved_tick_;
     achievements.init(std::vector<AchievementRow>{});
@@ -87,6 +91,14 @@ class DesertStages : public ::testing::TestWithParam<double> {
     store_->waves_finished = true;
     level_utils::kill_all_enemies(store_.get(), true);
   }
+  // From now on the battle time of the victory is noted in `victory_at_` (-1 until it comes).
+  void watch_victory() {
+    victory_at_ = -1;
+    if (!victory_hook_) {
+      victory_hook_ =
+          signals::register_handler(SGN_GAME_VICTORY, [this](Store*) { victory_at_ = now(); });
+    }
+  }
   // The battle's clock.
   double now() const { return store_ ? store_->tick_ts : 0; }
   // Sends a wave group as the wave system does; returns the time the stage sees it.
@@ -115,6 +127,8 @@ class DesertStages : public ::testing::TestWithParam<double> {
   std::shared_ptr<Game> game_;
   std::vector<std::string> sound_groups_;
   double saved_tick_ = 0;
+  std::optional<signals::Handle> victory_hook_;
+  double victory_at_ = -1;
 };
 
 }  // namespace stage_tests
