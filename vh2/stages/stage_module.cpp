@@ -35,7 +35,9 @@ zcore::Logger& log() {
 
 }  // namespace
 
-void place_holders(Store* store, const Stage& stage, const HolderTowers& towers) {
+std::map<std::string, EntityPtr> place_holders(Store* store, const Stage& stage,
+                                               const HolderTowers& towers) {
+  std::map<std::string, EntityPtr> placed;
   std::set<std::string> not_built;
   for (const StageHolder& h : stage.locations.holders) {
     std::string tpl = "tower_holder";
@@ -45,14 +47,15 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
       not_built.insert(tpl + " (holder " + h.id + ")");
       continue;
     }
-    level_utils::insert_tower(store, tpl, h.style, h.pos, h.rally_pos, std::nullopt,
-                              zcore::Value(h.id));
+    placed[h.id] = level_utils::insert_tower(store, tpl, h.style, h.pos, h.rally_pos,
+                                             std::nullopt, zcore::Value(h.id));
   }
   if (!not_built.empty()) {
     std::vector<std::string> names(not_built.begin(), not_built.end());
     for (std::string& n : names) n = "template " + n;
     log().warning("%s", pending_content::warning_text(stage.name, names));
   }
+  return placed;
 }
 
 const std::vector<std::string> BAT_TEMPLATES = {"decal_bat_flying_1", "decal_bat_flying_2",

@@ -47,7 +47,9 @@ inline constexpr const char* NO_BUILD_SITE = "";
 
 // Queues a tower or holder on every holder of the stage's locations, with no gold spent. A
 // ready-built tower this build does not have yet leaves its holder empty, said once per load.
-void place_holders(Store* store, const Stage& stage, const HolderTowers& towers);
+// Gives what it queued by holder id.
+std::map<std::string, EntityPtr> place_holders(Store* store, const Stage& stage,
+                                               const HolderTowers& towers);
 
 // Queues a decal showing a still picture, or an animation started at `ts`.
 EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point pos);

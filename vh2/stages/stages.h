@@ -26,5 +26,7 @@ StagePtr make_level19();  // the first halloween stage: the moon and the risen d
 StagePtr make_level12();  // the first underground stage, with its tunnels
 StagePtr make_level15();  // the cavern of the campaign's finale
 StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats
+StagePtr make_level17();  // the second beach: the steam frigate, the whales and the ship
+StagePtr make_level18();  // the last beach: the tentacles and the leviathan
 
 }  // namespace vh2_stages
