@@ -18,6 +18,7 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/vector.h"
 #include "vh2/stages/stage_module.h"

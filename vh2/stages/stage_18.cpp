@@ -23,6 +23,7 @@
 #include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/vector.h"
 #include "platform/signal.h"
@@ -267,8 +268,8 @@ class Level18 final : public CampaignStage {
 
   // The tentacle turn of the group being played: its head shown first (its tentacles' seconds
   // count from the end of its "show"), then its tentacles, each at its second; the turn ends
-  // when they have all sunk, or early, letting go of their towers, when the next group comes or
-  // the waves finish; then the head hides.
+  // when they have all sunk, or early, letting go of their towers, as soon as the next group
+  // comes or the waves finish (the tentacles still due are not made); then the head hides.
   zcore::Co<void> y_update_tentacles(Store* store) {
     const int group = store->wave_group_number;
     EntityPtr head;
@@ -285,7 +286,11 @@ class Level18 final : public CampaignStage {
     bool interrupted = false;
     if (auto t = TENTACLE_WAVES.find(group); t != TENTACLE_WAVES.end()) {
       for (const TentacleRow& row : t->second) {
-        (void)co_await utils::y_wait(store, row.seconds - (store->tick_ts - start));
+        // The next group or the waves' end cuts the wait short too: the tentacles out let go
+        // of their towers at once, not at the next one's second.
+        while (store->tick_ts - start < row.seconds - 1e-9 && !turn_over(store, group)) {
+          co_await zcore::yield();
+        }
         if (turn_over(store, group)) {
           interrupted = true;
           break;
@@ -409,7 +414,7 @@ class Level18 final : public CampaignStage {
         due.erase(due.begin());
       }
       if (barricade && boss->pos && barricade->pos &&
-          zcore::dist(boss->pos->x, boss->pos->y, barricade->pos->x, barricade->pos->y) <
+          zcore::V::dist(boss->pos->x, boss->pos->y, barricade->pos->x, barricade->pos->y) <
               BARRICADE_REACH) {
         sound_db.queue("SMBoatBreak");
         co_await y_play_once(store, barricade, "destroy");

@@ -14,6 +14,7 @@
 #include "all/path_db.h"
 #include "all/sound_db.h"
 #include "all/store.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/upgrades.h"
@@ -34,7 +35,7 @@ class Stage17 : public stage_tests::DesertStages {
     return out;
   }
   bool heard(const std::string& id) const {
-    for (const SoundRequest& r : sound_db.request_queue) {
+    for (const sound::SoundRequest& r : sound_db.request_queue) {
       if (r.id == id) return true;
     }
     return false;
@@ -90,7 +91,7 @@ TEST_P(Stage17, EachModeSetsItsRulesTowersHeroesAndDecorations) {
       const Point p = path_db.node_pos(pi, 1, 1);
       EXPECT_EQ(grid_db.cell_type(p.x, p.y).value, TERRAIN_WATER);
     }
-    EXPECT_TRUE(path_db.is_node_valid(1, 1));
+    EXPECT_TRUE(path_db.is_node_valid(1, 20));
     EXPECT_EQ(of("decal_jumping_fish").size(), 9u);
     EXPECT_EQ(of("decal_water_wave_16").size(), 17u);
     EXPECT_EQ(of("decal_defense_flag_water").size(), 2u);
@@ -126,7 +127,9 @@ TEST_P(Stage17, TheCampaignShipBlowsUpOnceTheGroupNumberReachesFive) {
       EXPECT_EQ(cover[0]->hidden, now_blown) << g;
       EXPECT_EQ(blown[0]->hidden, !now_blown) << g;
       EXPECT_EQ(heard("SMBoatBreak"), now_blown) << g;
-      if (now_blown) EXPECT_NEAR(blown[0]->ts, sent, TICK_LENGTH + 1e-6);
+      if (now_blown) {
+        EXPECT_NEAR(blown[0]->ts, sent, TICK_LENGTH + 1e-6);
+      }
     }
     // The explosion's 26 frames (0.87 s) have played; it stays on the last.
     ticks(static_cast<int>(3 / TICK_LENGTH));

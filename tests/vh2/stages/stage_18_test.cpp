@@ -21,6 +21,7 @@
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "all/store.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "platform/signal.h"
 #include "tests/support/expected_errors.h"
@@ -222,7 +223,9 @@ TEST_P(Stage18, TheTentacleTurnsOfTheCampaignGroups) {
         EXPECT_FALSE(alive(all[k].first)) << k;
         EXPECT_FALSE(all[k].first->get<LeviathanTentacle>()->interrupt) << k;
       }
-      if (head) EXPECT_FALSE(alive(head));
+      if (head) {
+        EXPECT_FALSE(alive(head));
+      }
       EXPECT_EQ(store_->wave_group_number, g);
     }
   }
@@ -316,7 +319,7 @@ TEST_P(Stage18, TheBossFightAfterTheWaves) {
   run(0.2);
   EXPECT_EQ(utils::first_sprite(*barricade)->name.str(), "destroy");
   bool heard = false;
-  for (const SoundRequest& r : sound_db.request_queue) heard = heard || r.id == "SMBoatBreak";
+  for (const sound::SoundRequest& r : sound_db.request_queue) heard = heard || r.id == "SMBoatBreak";
   EXPECT_TRUE(heard);
   run(2, [&] { return !alive(barricade); });
   EXPECT_FALSE(alive(barricade));
