@@ -4,11 +4,9 @@
 // sea creeps out on the water lanes 5 to 9, whose first nodes no query sees. The broken neptune
 // tower waits on its rock (holder "00") for the player's repair, or stands ready in iron. In
 // campaign the wrecked ship at the lower left blows up once wave group 5 is out.
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "all/components/all.h"
@@ -49,7 +47,7 @@ const Point SPARKS[] = {{97, 642},  {110, 570}, {20, 512},  {137, 502}, {358, 44
                         {620, 479}, {652, 306}, {707, 568}, {787, 615}, {721, 672}, {944, 153},
                         {1011, 102}, {-46, 459}, {-129, 251}, {-43, 300}};
 // Where each rolling wave stands and its angle in degrees.
-const std::pair<Point, double> WAVES[] = {
+const stage_module::SeaWave WAVES[] = {
     {{158, 634}, 70},  {{881, 84}, -175}, {{990, 190}, -5},  {{306, 254}, -169}, {{398, 232}, 180},
     {{535, 326}, 180}, {{694, 390}, 126}, {{751, 540}, 180}, {{635, 550}, -19},  {{732, 715}, 0},
     {{653, 663}, -76}, {{484, 551}, 26},  {{456, 637}, 103}, {{337, 628}, -88},  {{341, 488}, -17},
@@ -154,19 +152,9 @@ class Level17 final : public CampaignStage {
     set_layer(stage_module::insert_animation(store, "Stage17_waterFall", WATERFALL, 0), Z_DECALS);
     set_layer(stage_module::insert_animation(store, "Stage17_waterFall_waves", WATERFALL, 0),
               Z_DECALS);
-    for (const Point& p : FISH) stage_module::insert_at(store, "decal_jumping_fish", p);
-    for (const Point& p : SPARKS) {
-      set_layer(stage_module::insert_animation(store, "decal_water_sparks_16_idle", p,
-                                               utils::frandom(0, 0.5)),
-                Z_DECALS);
-    }
     set_layer(stage_module::insert_still(store, "Stage17_lighthouse", LIGHTHOUSE), Z_OBJECTS,
               Point{0.5, 0});
-    for (const auto& [p, degrees] : WAVES) {
-      if (EntityPtr e = stage_module::insert_at(store, "decal_water_wave_16", p)) {
-        if (Sprite* s = utils::first_sprite(*e)) s->r = -degrees * M_PI / 180;
-      }
-    }
+    stage_module::insert_sea(store, SPARKS, FISH, WAVES);
   }
 };
 

@@ -120,7 +120,7 @@ const Point SPARKS[] = {{25, 405},  {25, 312},  {89, 512},  {232, 540}, {290, 44
 const Point FISH[] = {{351, 343}, {245, 532}, {490, 715}, {689, 563},
                       {790, 183}, {572, 262}, {235, 53},  {747, 56}};
 // Where each rolling wave stands and its angle in degrees.
-const std::pair<Point, double> WAVES[] = {
+const stage_module::SeaWave WAVES[] = {
     {{75, 39}, -40},    {{951, 39}, 28},    {{866, 132}, 84},  {{678, 128}, -88},
     {{550, 180}, -168}, {{280, 329}, -138}, {{200, 459}, -125}, {{88, 469}, 140},
     {{336, 590}, 15},   {{593, 571}, -2},   {{-88, 462}, -45}};
@@ -216,7 +216,8 @@ class Level18 final : public CampaignStage {
                             {12, {13, 3, 10, 73}},
                             {13, {9, 5, 12, 0}},
                             {73, {13, 12, 11, 0}}});
-    insert_decorations(store);
+    stage_module::insert_sea(store, SPARKS, FISH, WAVES);
+    barricade = stage_module::insert_at(store, "decal_water_barricade", BARRICADE);
   }
 
   zcore::Co<void> update(Store* store) override {
@@ -244,22 +245,6 @@ class Level18 final : public CampaignStage {
     }
     if (mode == GAME_MODE_HEROIC) return {{"3", "tower_archmage"}};
     return {{"3", "tower_neptune_holder"}};
-  }
-
-  void insert_decorations(Store* store) {
-    for (const Point& p : SPARKS) {
-      if (EntityPtr e = stage_module::insert_animation(store, "decal_water_sparks_16_idle", p,
-                                                       utils::frandom(0, 0.5))) {
-        if (Sprite* s = utils::first_sprite(*e)) s->z = Z_DECALS;
-      }
-    }
-    for (const Point& p : FISH) stage_module::insert_at(store, "decal_jumping_fish", p);
-    for (const auto& [p, degrees] : WAVES) {
-      if (EntityPtr e = stage_module::insert_at(store, "decal_water_wave_16", p)) {
-        if (Sprite* s = utils::first_sprite(*e)) s->r = -degrees * M_PI / 180;
-      }
-    }
-    barricade = stage_module::insert_at(store, "decal_water_barricade", BARRICADE);
   }
 
   static bool turn_over(const Store* store, int group) {

@@ -71,6 +71,22 @@ void insert_bats(Store* store) {
   }
 }
 
+void insert_sea(Store* store, std::span<const zcore::Point> sparks,
+                std::span<const zcore::Point> fish, std::span<const SeaWave> waves) {
+  for (const zcore::Point& p : sparks) {
+    if (EntityPtr e = insert_animation(store, "decal_water_sparks_16_idle", p,
+                                       utils::frandom(0, 0.5))) {
+      if (Sprite* s = utils::first_sprite(*e)) s->z = Z_DECALS;
+    }
+  }
+  for (const zcore::Point& p : fish) insert_at(store, "decal_jumping_fish", p);
+  for (const SeaWave& w : waves) {
+    if (EntityPtr e = insert_at(store, "decal_water_wave_16", w.pos)) {
+      if (Sprite* s = utils::first_sprite(*e)) s->r = -w.degrees * M_PI / 180;
+    }
+  }
+}
+
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos) {
   EntityPtr e = entity_db.create_entity(template_name);
   if (!e) return nullptr;
