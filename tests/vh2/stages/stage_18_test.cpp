@@ -60,7 +60,6 @@ class Stage18 : public stage_tests::DesertStages {
     Store& s = start("level18", mode);
     ticks(2);
     s.lives = 100000;
-    seen_.clear();
     made_.clear();
     events_.clear();
     camera_.clear();
@@ -70,19 +69,15 @@ class Stage18 : public stage_tests::DesertStages {
   // Ticks `seconds`, noting every entity of a template of interest as it appears; stops early
   // when `done` holds.
   bool run(double seconds, const std::function<bool()>& done = {}) {
-    const double end = now() + seconds - EPS;
-    while (now() < end) {
-      ticks(1);
-      for (const auto& [id, e] : store_->entities) {
-        const std::string& t = e->template_name;
-        if ((t == "leviathan_tentacle" || t == "leviathan_head" || ESCORTS.count(t)) &&
-            seen_.insert(id).second) {
-          made_.push_back({e, now()});
-        }
-      }
-      if (done && done()) return true;
-    }
-    return false;
+    return run_watching(
+        seconds,
+        [this](const EntityPtr& e) {
+          const std::string& t = e->template_name;
+          if (t == "leviathan_tentacle" || t == "leviathan_head" || ESCORTS.count(t)) {
+            made_.push_back({e, now()});
+          }
+        },
+        done);
   }
   std::vector<std::pair<EntityPtr, double>> made(const std::string& tpl) const {
     std::vector<std::pair<EntityPtr, double>> out;
@@ -108,7 +103,6 @@ class Stage18 : public stage_tests::DesertStages {
   struct Camera {
     double duration, x, y, zoom;
   };
-  std::set<int> seen_;
   std::vector<std::pair<EntityPtr, double>> made_;
   std::map<std::string, std::vector<double>> events_;
   std::vector<Camera> camera_;
