@@ -4,6 +4,7 @@
 // (the test sends the groups), also when it jumps past 5 in one tick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ TEST_P(Stage17, EachModeSetsItsRulesTowersHeroesAndDecorations) {
     EXPECT_TRUE(path_db.is_node_valid(1, 20));
     EXPECT_EQ(of("decal_jumping_fish").size(), 9u);
     EXPECT_EQ(of("decal_water_wave_16").size(), 17u);
+    // Each wave turned by minus its given degrees: the first stands at 70.
+    for (const EntityPtr& w : of("decal_water_wave_16")) {
+      if (*w->pos == Point{158, 634}) {
+        EXPECT_NEAR(utils::first_sprite(*w)->r, -70 * M_PI / 180, 1e-9);
+      }
+    }
     EXPECT_EQ(of("decal_defense_flag_water").size(), 2u);
     EXPECT_EQ(sprites_named("decal_water_sparks_16_idle").size(), 28u);
     EXPECT_EQ(sprites_named("Stage17_lighthouse").size(), 1u);
@@ -162,6 +169,14 @@ TEST_P(Stage17, ARestartLaysTheShipWholeAgain) {
   ticks(2);
   EXPECT_FALSE(sprites_named("Stage17_boat")[0]->hidden);
   EXPECT_TRUE(sprites_named("Stage17_boat_top_0002")[0]->hidden);
+}
+
+// A challenge that locks the hero leaves out both the player's and the stage's.
+TEST_P(Stage17, AChallengeThatLocksTheHeroLeavesBothOut) {
+  Store& s = start("level17", GAME_MODE_CAMPAIGN);
+  s.level->locked_hero = true;
+  ticks(3);
+  for (const auto& [id, e] : s.entities) EXPECT_FALSE(e->hero) << e->template_name;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTicks, Stage17, ::testing::Values(1.0 / 30, 1.0 / 60));

@@ -348,6 +348,30 @@ TEST_P(Stage18, ABossThatLeavesBeforeItRisesEndsTheStage) {
   EXPECT_TRUE(made("enemy_redspine").empty()) << "no escort without a boss";
 }
 
+// A restart during the boss scene lays the barricade again, forgets the boss and plays the
+// tentacle turns afresh.
+TEST_P(Stage18, ARestartSetsTheBayAfresh) {
+  start_bay(GAME_MODE_CAMPAIGN);
+  send_group(1);
+  run(1);
+  end_waves();
+  run(3, [&] { return !of("eb_leviathan").empty(); });
+  ASSERT_EQ(of("eb_leviathan").size(), 1u);
+  game_->restart();
+  watched_.clear();
+  made_.clear();
+  ticks(2);
+  store_->lives = 100000;
+  EXPECT_TRUE(of("eb_leviathan").empty());
+  EXPECT_EQ(of("decal_water_barricade").size(), 1u);
+  send_group(1);
+  run(1);
+  const double three = send_group(3);
+  run(5, [&] { return !made("leviathan_tentacle").empty(); });
+  ASSERT_EQ(made("leviathan_tentacle").size(), 1u);
+  EXPECT_NEAR(made("leviathan_tentacle")[0].second - three, 3, 2 * TICK_LENGTH + EPS);
+}
+
 // Heroic and iron: no tentacles, no head, no boss; the waves' end ends the stage.
 TEST_P(Stage18, HeroicAndIronArePlainWaveStages) {
   for (int mode : {GAME_MODE_HEROIC, GAME_MODE_IRON}) {
