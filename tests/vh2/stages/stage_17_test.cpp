@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,14 @@ TEST_P(Stage17, EachModeSetsItsRulesTowersHeroesAndDecorations) {
     ASSERT_EQ(frigate.size(), 1u);
     EXPECT_EQ(*frigate[0]->pos, (Point{646, 421}));
     EXPECT_EQ(grid_db.cell_type(646, 421).value, TERRAIN_WATER);
-    int heroes = 0;
-    for (const auto& [id, e] : s.entities) heroes += e->hero ? 1 : 0;
-    EXPECT_EQ(heroes, 2);
+    // The player's hero comes first, the frigate right after it.
+    std::vector<EntityPtr> heroes;
+    for (const auto& [id, e] : s.entities) {
+      if (e->hero) heroes.push_back(e);
+    }
+    ASSERT_EQ(heroes.size(), 2u);
+    EXPECT_NE(heroes[0]->template_name, "hero_steam_frigate");
+    EXPECT_EQ(heroes[1], frigate[0]);
     // The whales' lanes: their first nodes hidden from every query, all on water.
     for (const auto& [pi, hidden] : std::map<int, int>{{5, 17}, {6, 11}, {7, 11}, {8, 11}, {9, 11}}) {
       SCOPED_TRACE(pi);
@@ -93,6 +99,11 @@ TEST_P(Stage17, EachModeSetsItsRulesTowersHeroesAndDecorations) {
       EXPECT_EQ(grid_db.cell_type(p.x, p.y).value, TERRAIN_WATER);
     }
     EXPECT_TRUE(path_db.is_node_valid(1, 20));
+    // The lanes land on the roads: 5 to 7 on path 1, 8 and 9 on path 2; the roads go on alone.
+    for (const auto& [pi, into] : std::map<int, int>{{5, 1}, {6, 1}, {7, 1}, {8, 2}, {9, 2}}) {
+      EXPECT_EQ(path_db.get_next_pi(pi), std::optional<int>(into)) << pi;
+    }
+    for (int pi = 1; pi <= 4; ++pi) EXPECT_FALSE(path_db.get_next_pi(pi)) << pi;
     EXPECT_EQ(of("decal_jumping_fish").size(), 9u);
     EXPECT_EQ(of("decal_water_wave_16").size(), 17u);
     // Each wave turned by minus its given degrees: the first stands at 70.
