@@ -116,7 +116,7 @@ void GameGui::select_pos(double x, double y) {
     deselect_entity();
   } else if (mode == GUI_MODE_RALLY_HERO && e && e->hero && e->nav_rally && e->nav_grid) {
     const user_casts::CastResult moved = user_casts::move_hero(e, w);
-    logger().info("rally of (%d) %s: %s", e->id, e->template_name, user_casts::describe(moved));
+    logger().info("move of (%d) %s: %s", e->id, e->template_name, user_casts::describe(moved));
     if (!moved) {
       show_feedback("error", x, y);
       return;

@@ -225,8 +225,9 @@ class Linter {
     for (const Holder& h : holders_) {
       char* end = nullptr;
       const long n = std::strtol(h.id.c_str(), &end, 10);
-      if (h.id.empty() || *end != '\0' || n < 1) {
-        error("holder \"%s\" (%s): its id is not a positive whole number", h.id, h.from);
+      // Holder "00" of the sea stages is number 0: the navigation mesh keys it by its number.
+      if (h.id.empty() || *end != '\0' || n < 0) {
+        error("holder \"%s\" (%s): its id is not a whole number", h.id, h.from);
       } else if (!numbers.insert(n).second) {
         error("holder \"%s\" (%s): another holder has the number %d", h.id, h.from, n);
       }

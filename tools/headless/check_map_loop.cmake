@@ -120,9 +120,9 @@ play(again "map shown"
      --shot 55:${SHOTS}/loop_again_panel.png -- -screen map)
 file(READ ${SAVE}/slot_1.tbl before)
 
-# 4. A stage still to come (17) goes back to the map with one warning, the slot unchanged.
-play(pending "stage level17 is not in this build yet. back to map.*map shown"
-     --frames 200 --after map --shot 20:${SHOTS}/loop_pending.png -- -level 17)
+# 4. A stage still to come (21) goes back to the map with one warning, the slot unchanged.
+play(pending "stage level21 is not in this build yet. back to map.*map shown"
+     --frames 200 --after map --shot 20:${SHOTS}/loop_pending.png -- -level 21)
 file(READ ${SAVE}/slot_1.tbl after)
 if(NOT before STREQUAL after)
   list(APPEND problems "pending: the slot changed")

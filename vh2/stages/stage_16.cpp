@@ -4,7 +4,6 @@
 // 32, 52 and 72 to fire its shells. Campaign sends one gunboat in six of its wave groups, each a
 // set time after the stage takes the group up; iron runs eleven on one clock from its first
 // group; heroic has none. Comic 7 comes before it in campaign.
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,7 +61,7 @@ const Point SPARKS[] = {{-110, 430}, {-20, 431}, {240, 769}, {378, 708}, {411, 6
                         {710, 660},  {764, 731}, {874, 737}, {1024, 750}, {1104, 725}};
 const Point FISH[] = {{461, 504}, {438, 722}, {471, 379}, {672, 580}};
 // Where each rolling wave stands and its angle in degrees.
-const std::pair<Point, double> WAVES[] = {{{544, 363}, 135},  {{679, 521}, 120}, {{739, 591}, 120},
+const stage_module::SeaWave WAVES[] = {{{544, 363}, 135},  {{679, 521}, 120}, {{739, 591}, 120},
                                           {{448, 461}, -157}, {{429, 356}, -133}, {{376, 526}, -145},
                                           {{298, 625}, -27}};
 
@@ -113,7 +112,7 @@ class Level16 final : public CampaignStage {
                             {13, {0, 12, 10, 2}},
                             {14, {2, 141, 3, 0}},
                             {141, {1, 10, 3, 14}}});
-    insert_decorations(store);
+    stage_module::insert_sea(store, SPARKS, FISH, WAVES);
     gunboat_waves = store->level_mode == GAME_MODE_CAMPAIGN ? CAMPAIGN_GUNBOATS
                     : store->level_mode == GAME_MODE_IRON   ? IRON_GUNBOATS
                                                             : GunboatWaves{};
@@ -175,20 +174,7 @@ class Level16 final : public CampaignStage {
                                          r.shots[2]);
   }
 
-  static void insert_decorations(Store* store) {
-    for (const Point& p : SPARKS) {
-      if (EntityPtr e = stage_module::insert_animation(store, "decal_water_sparks_16_idle", p,
-                                                       utils::frandom(0, 0.5))) {
-        if (Sprite* s = utils::first_sprite(*e)) s->z = Z_DECALS;
-      }
-    }
-    for (const Point& p : FISH) stage_module::insert_at(store, "decal_jumping_fish", p);
-    for (const auto& [p, degrees] : WAVES) {
-      if (EntityPtr e = stage_module::insert_at(store, "decal_water_wave_16", p)) {
-        if (Sprite* s = utils::first_sprite(*e)) s->r = -degrees * M_PI / 180;
-      }
-    }
-  }
+
 };
 
 }  // namespace

@@ -35,7 +35,9 @@ zcore::Logger& log() {
 
 }  // namespace
 
-void place_holders(Store* store, const Stage& stage, const HolderTowers& towers) {
+std::map<std::string, EntityPtr> place_holders(Store* store, const Stage& stage,
+                                               const HolderTowers& towers) {
+  std::map<std::string, EntityPtr> placed;
   std::set<std::string> not_built;
   for (const StageHolder& h : stage.locations.holders) {
     std::string tpl = "tower_holder";
@@ -45,14 +47,15 @@ void place_holders(Store* store, const Stage& stage, const HolderTowers& towers)
       not_built.insert(tpl + " (holder " + h.id + ")");
       continue;
     }
-    level_utils::insert_tower(store, tpl, h.style, h.pos, h.rally_pos, std::nullopt,
-                              zcore::Value(h.id));
+    placed[h.id] = level_utils::insert_tower(store, tpl, h.style, h.pos, h.rally_pos,
+                                             std::nullopt, zcore::Value(h.id));
   }
   if (!not_built.empty()) {
     std::vector<std::string> names(not_built.begin(), not_built.end());
     for (std::string& n : names) n = "template " + n;
     log().warning("%s", pending_content::warning_text(stage.name, names));
   }
+  return placed;
 }
 
 const std::vector<std::string> BAT_TEMPLATES = {"decal_bat_flying_1", "decal_bat_flying_2",
@@ -71,6 +74,22 @@ void insert_bats(Store* store) {
 void insert_cave_sounds(Store* store) {
   if (EntityPtr sounds = entity_db.create_entity("background_sounds_underground")) {
     level_utils::queue_insert(store, sounds);
+  }
+}
+
+void insert_sea(Store* store, std::span<const zcore::Point> sparks,
+                std::span<const zcore::Point> fish, std::span<const SeaWave> waves) {
+  for (const zcore::Point& p : sparks) {
+    if (EntityPtr e = insert_animation(store, "decal_water_sparks_16_idle", p,
+                                       utils::frandom(0, 0.5))) {
+      if (Sprite* s = utils::first_sprite(*e)) s->z = Z_DECALS;
+    }
+  }
+  for (const zcore::Point& p : fish) insert_at(store, "decal_jumping_fish", p);
+  for (const SeaWave& w : waves) {
+    if (EntityPtr e = insert_at(store, "decal_water_wave_16", w.pos)) {
+      if (Sprite* s = utils::first_sprite(*e)) s->r = -w.degrees * M_PI / 180;
+    }
   }
 }
 

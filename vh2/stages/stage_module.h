@@ -15,6 +15,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +48,25 @@ inline constexpr const char* NO_BUILD_SITE = "";
 
 // Queues a tower or holder on every holder of the stage's locations, with no gold spent. A
 // ready-built tower this build does not have yet leaves its holder empty, said once per load.
-void place_holders(Store* store, const Stage& stage, const HolderTowers& towers);
+// Gives what it queued by holder id.
+std::map<std::string, EntityPtr> place_holders(Store* store, const Stage& stage,
+                                               const HolderTowers& towers);
 
 // Queues a decal showing a still picture, or an animation started at `ts`.
 EntityPtr insert_still(Store* store, const std::string& picture, zcore::Point pos);
 EntityPtr insert_animation(Store* store, const std::string& animation, zcore::Point pos, double ts);
 // Queues an entity of a template at a position; nullptr (logged) when it cannot be made.
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos);
+
+// Queues the living sea of the beach stages: the sparkles on the water, each started at random
+// within its first half second, the jumping fish and the rolling waves, each wave turned by its
+// angle in degrees (counter-clockwise on the field).
+struct SeaWave {
+  zcore::Point pos;
+  double degrees = 0;
+};
+void insert_sea(Store* store, std::span<const zcore::Point> sparks,
+                std::span<const zcore::Point> fish, std::span<const SeaWave> waves);
 
 // Queues the underground's six flying bats, "decal_bat_flying_1" to "_6", each on its own
 // curve from its position: bats 1 and 6 start at the visible area's left edge, 2 and 5 at the

@@ -21,6 +21,8 @@ void register_all() {
   stage_modules::add("level13", &make_level13);
   stage_modules::add("level14", &make_level14);
   stage_modules::add("level22", &make_level22);
+  stage_modules::add("level17", &make_level17);
+  stage_modules::add("level18", &make_level18);
 }
 
 }  // namespace vh2_stages

@@ -29,5 +29,7 @@ StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats
 StagePtr make_level13();  // the black dragon's cave and its gold
 StagePtr make_level14();  // the dwarves' cavern, its dwarf hero and the cave that bursts open
 StagePtr make_level22();  // the last underground stage, with the dwarf barracks and the rune gate
+StagePtr make_level17();  // the second beach: the steam frigate, the whales and the ship
+StagePtr make_level18();  // the last beach: the tentacles and the leviathan
 
 }  // namespace vh2_stages

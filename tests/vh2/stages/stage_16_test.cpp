@@ -45,24 +45,20 @@ class Stage16 : public stage_tests::DesertStages {
     Store& s = start("level16", mode);
     ticks(2);
     s.lives = 10000;
-    seen_.clear();
     boats_.clear();
     won_at_ = -1;
     return s;
   }
   // Ticks `seconds`, noting every gunboat that appears; stops early when `done` holds.
   bool run(double seconds, const std::function<bool()>& done = {}) {
-    const double end = now() + seconds - EPS;
-    while (now() < end) {
-      ticks(1);
-      for (const auto& [id, e] : store_->entities) {
-        if (e->template_name == "enemy_gunboat" && seen_.insert(id).second) {
-          boats_.push_back({e, now(), store_->wave_group_number});
-        }
-      }
-      if (done && done()) return true;
-    }
-    return false;
+    return run_watching(
+        seconds,
+        [this](const EntityPtr& e) {
+          if (e->template_name == "enemy_gunboat") {
+            boats_.push_back({e, now(), store_->wave_group_number});
+          }
+        },
+        done);
   }
   std::vector<int> shots_of(const EntityPtr& e) const {
     const Gunboat* g = e->get<Gunboat>();
@@ -79,7 +75,6 @@ class Stage16 : public stage_tests::DesertStages {
     double at;
     int group;
   };
-  std::set<int> seen_;
   std::vector<Boat> boats_;
   double won_at_ = -1;
   signals::Handle hook_;
@@ -225,7 +220,7 @@ TEST_P(Stage16, IronRunsElevenBoatsOnOneClockAndHeroicNone) {
   EXPECT_EQ(shots_of(boats_[10].e), (std::vector<int>{15, 0, 0}));
 
   game_->restart();
-  seen_.clear();
+  watched_.clear();
   ticks(2);
   store_->lives = 10000;
   const size_t before = boats_.size();

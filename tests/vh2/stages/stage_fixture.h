@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +64,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
 
   // Starts a battle of the stage in the mode with the selected hero (the slot's when empty).
   Store& start(const std::string& stage, int mode, const std::string& hero = "") {
+    watched_.clear();
     save_ = std::make_unique<battle_setup::ScratchSave>("vh_stages_test", game_module_);
     if (!hero.empty()) {
       zcore::Value slot = storage.load_slot();
@@ -112,6 +115,20 @@ class DesertStages : public ::testing::TestWithParam<double> {
   std::vector<EntityPtr> of(const std::string& tpl) const {
     return level_utils::list_entities(store_->entities, tpl);
   }
+  // Ticks `seconds`, giving every entity to `noted` on the tick it is first seen (once for the
+  // whole battle: `watched_` holds their ids); stops early, with true, when `done` holds.
+  bool run_watching(double seconds, const std::function<void(const EntityPtr&)>& noted,
+                    const std::function<bool()>& done = {}) {
+    const double end = now() + seconds - 1e-6;
+    while (now() < end) {
+      ticks(1);
+      for (const auto& [id, e] : store_->entities) {
+        if (watched_.insert(id).second) noted(e);
+      }
+      if (done && done()) return true;
+    }
+    return false;
+  }
   // Every entity on a holder, by holder id.
   std::map<std::string, EntityPtr> by_holder() const {
     std::map<std::string, EntityPtr> out;
@@ -126,6 +143,7 @@ class DesertStages : public ::testing::TestWithParam<double> {
   std::shared_ptr<Store> store_;
   std::shared_ptr<Game> game_;
   std::vector<std::string> sound_groups_;
+  std::set<int> watched_;
   double saved_tick_ = 0;
   std::optional<signals::Handle> victory_hook_;
   double victory_at_ = -1;
