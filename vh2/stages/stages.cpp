@@ -18,6 +18,8 @@ void register_all() {
   stage_modules::add("level12", &make_level12);
   stage_modules::add("level15", &make_level15);
   stage_modules::add("level16", &make_level16);
+  stage_modules::add("level20", &make_level20);
+  stage_modules::add("level21", &make_level21);
 }
 
 }  // namespace vh2_stages
