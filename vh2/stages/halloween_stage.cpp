@@ -65,6 +65,18 @@ EntityPtr insert_points_spawner(Store* store, const zcore::Value& file) {
   return spawner;
 }
 
+EntityPtr insert_moon_and_spawner(Store* store, Stage& stage, const std::string& module_name) {
+  const zcore::Value file = read_spawner_file(module_name);
+  insert_moon(store, stage, file, stage_module::frames(550));
+  return insert_points_spawner(store, file);
+}
+
+zcore::Co<void> y_hero_and_end(Store* store) {
+  level_utils::insert_hero(store);
+  co_await stage_module::y_wait_for_group(store, 1);
+  co_await stage_module::y_wait_for_end(store);
+}
+
 std::vector<std::string> scripted_templates(const std::vector<std::string>& extra) {
   std::vector<std::string> out = {"decal_moon_overlay", "decal_moon_dark", "decal_moon_light",
                                   "moon_controller", "points_spawner"};

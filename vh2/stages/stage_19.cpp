@@ -88,16 +88,10 @@ class Level19 final : public CampaignStage {
     for (const Decoration& d : DECORATIONS) {
       halloween_stage::insert_standing(store, d.picture, d.pos, d.anchor);
     }
-    const zcore::Value file = halloween_stage::read_spawner_file("level19");
-    halloween_stage::insert_moon(store, *this, file, stage_module::frames(550));
-    points_spawner = halloween_stage::insert_points_spawner(store, file);
+    points_spawner = halloween_stage::insert_moon_and_spawner(store, *this, "level19");
   }
 
-  zcore::Co<void> update(Store* store) override {
-    level_utils::insert_hero(store);
-    co_await stage_module::y_wait_for_group(store, 1);
-    co_await stage_module::y_wait_for_end(store);
-  }
+  zcore::Co<void> update(Store* store) override { co_await halloween_stage::y_hero_and_end(store); }
 
  private:
   EntityPtr points_spawner;

@@ -85,17 +85,11 @@ class Level20 final : public CampaignStage {
       path_db.add_invalid_range(pi, std::nullopt, std::nullopt, NF_RALLY | NF_TWISTER);
     }
     insert_decorations(store);
-    const zcore::Value file = halloween_stage::read_spawner_file("level20");
-    halloween_stage::insert_moon(store, *this, file, stage_module::frames(550));
     if (store->level_mode == GAME_MODE_IRON) harden_horseman();
-    points_spawner = halloween_stage::insert_points_spawner(store, file);
+    points_spawner = halloween_stage::insert_moon_and_spawner(store, *this, "level20");
   }
 
-  zcore::Co<void> update(Store* store) override {
-    level_utils::insert_hero(store);
-    co_await stage_module::y_wait_for_group(store, 1);
-    co_await stage_module::y_wait_for_end(store);
-  }
+  zcore::Co<void> update(Store* store) override { co_await halloween_stage::y_hero_and_end(store); }
 
  private:
   void insert_decorations(Store* store) {

@@ -117,9 +117,7 @@ class Level21 final : public CampaignStage {
       for (int pi : GATE_PATHS) path_db.add_invalid_range(pi, 1, GATE_NODES);
     }
     insert_decorations(store, campaign);
-    const zcore::Value file = halloween_stage::read_spawner_file("level21");
-    halloween_stage::insert_moon(store, *this, file, stage_module::frames(550));
-    points_spawner = halloween_stage::insert_points_spawner(store, file);
+    points_spawner = halloween_stage::insert_moon_and_spawner(store, *this, "level21");
     boss = nullptr;
   }
 

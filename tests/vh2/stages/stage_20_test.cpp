@@ -17,7 +17,7 @@
 #include "all/path_db.h"
 #include "all/store.h"
 #include "constants.h"
-#include "tests/vh2/stages/stage_fixture.h"
+#include "tests/vh2/stages/halloween_fixture.h"
 #include "vh2/scenery/scripts_points_spawner.h"
 #include "vh2/upgrades.h"
 
@@ -26,29 +26,9 @@ namespace {
 constexpr const char* HORSEMAN = "enemy_headless_horseman";
 constexpr const char* ZOMBIE = "enemy_halloween_zombie";
 
-class Stage20 : public stage_tests::DesertStages {
+class Stage20 : public stage_tests::HalloweenStages {
  protected:
-  Store& start_20(int mode) {
-    Store& s = start("level20", mode);
-    ticks(2);
-    s.lives = 10000;
-    return s;
-  }
-  EntityPtr spawner() const {
-    std::vector<EntityPtr> all = of("points_spawner");
-    return all.size() == 1 ? all.front() : nullptr;
-  }
-  const MoonController* moon() const {
-    return store_->level->moon_controller ? store_->level->moon_controller->get<MoonController>()
-                                          : nullptr;
-  }
-  std::vector<std::array<double, 3>> moon_rows() const {
-    std::vector<std::array<double, 3>> out;
-    for (const MoonWave& w : moon()->waves) {
-      out.push_back({double(w.wave), std::round(w.delay * 30), w.duration});
-    }
-    return out;
-  }
+  Store& start_20(int mode) { return start_halloween("level20", mode); }
   // The horseman's throw {cooldown, max range} and the pumpkin's damage {min, max} as the
   // battle's templates have them.
   std::array<double, 4> horseman_template() {

@@ -22,7 +22,7 @@
 #include "constants.h"
 #include "platform/signal.h"
 #include "tests/support/expected_errors.h"
-#include "tests/vh2/stages/stage_fixture.h"
+#include "tests/vh2/stages/halloween_fixture.h"
 #include "vh2/bosses/scripts_dracula.h"
 #include "vh2/scenery/scripts_points_spawner.h"
 #include "vh2/upgrades.h"
@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* BOSS = "eb_dracula";
 
-class Stage21 : public stage_tests::DesertStages {
+class Stage21 : public stage_tests::HalloweenStages {
  protected:
   void SetUp() override {
     DesertStages::SetUp();
@@ -45,24 +45,14 @@ class Stage21 : public stage_tests::DesertStages {
     DesertStages::TearDown();
   }
   Store& start_21(int mode) {
-    Store& s = start("level21", mode);
-    ticks(2);
-    s.lives = 10000;
+    Store& s = start_halloween("level21", mode);
     won_at_ = -1;
     gui_ = true;
     return s;
   }
-  EntityPtr spawner() const {
-    std::vector<EntityPtr> all = of("points_spawner");
-    return all.size() == 1 ? all.front() : nullptr;
-  }
   std::string manual_wave() const {
     const PointsSpawner* ps = spawner() ? spawner()->get<PointsSpawner>() : nullptr;
     return ps && ps->manual_wave.is_string() ? ps->manual_wave.as_string() : "";
-  }
-  const MoonController* moon() const {
-    return store_->level->moon_controller ? store_->level->moon_controller->get<MoonController>()
-                                          : nullptr;
   }
   // The names the gate's four doors show, and how many decals show a castle tower.
   std::vector<std::string> door_names() const {
@@ -151,11 +141,7 @@ TEST_P(Stage21, EachModeSetsItsRulesGateHeroesMoonAndSpawner) {
     EXPECT_EQ(vampiress.front()->pos->x, 657);
     EXPECT_EQ(vampiress.front()->pos->y, 70);
     ASSERT_TRUE(moon());
-    std::vector<std::array<double, 3>> rows;
-    for (const MoonWave& w : moon()->waves) {
-      rows.push_back({double(w.wave), std::round(w.delay * 30), w.duration});
-    }
-    EXPECT_EQ(rows, c.moon);
+    EXPECT_EQ(moon_rows(), c.moon);
     ASSERT_TRUE(spawner());
     const PointsSpawner& ps = *spawner()->get<PointsSpawner>();
     EXPECT_EQ(ps.spawner_points.value.length(), 15);
