@@ -14,6 +14,7 @@
 #include "all/components/all.h"
 #include "all/components/moon_controller.h"
 #include "all/entity_db.h"
+#include "all/level_files.h"
 #include "all/path_db.h"
 #include "all/store.h"
 #include "constants.h"
@@ -159,6 +160,53 @@ TEST_P(Stage20, AHorsemanRidesInCallsHisEscortsAndLeavesWithoutPaying) {
   EXPECT_TRUE(of(HORSEMAN).empty());
   EXPECT_EQ(s.player_gold, gold);
   EXPECT_EQ(s.lives, lives);
+}
+
+// The horsemen at the edges of their rows: the 2 s one (campaign group 12) leaves as he arrives,
+// his lifespan counted from his rise; one whose escort list counts 0 (iron's last) calls up
+// nobody. Played through a list of the spawner's own, as the stage's would be.
+TEST_P(Stage20, AShortLivedHorsemanLeavesAsHeArrivesAndAnEmptyListCallsNobody) {
+  start_20(GAME_MODE_CAMPAIGN);
+  PointsSpawner& ps = *spawner()->get<PointsSpawner>();
+  level_files::ReadResult rows = level_files::read_text(
+      R"(return {
+        { 0, 0, 17, 1, 1, false, 0, 0, "enemy_headless_horseman", { lifespan = 2 } },
+        { 0, 0, 16, 1, 1, false, 0, 0, "enemy_headless_horseman",
+          { lifespan = 10, s_delay = 0.4, s_paths = { 2, 3 }, s_list = { { 0, "enemy_halloween_zombie" } } } },
+      })",
+      "rows");
+  ASSERT_TRUE(rows.ok()) << rows.error;
+  ps.spawner_waves.value.set("TEST", rows.value);
+  ps.manual_wave = zcore::Value("TEST");
+  const double t0 = now();
+  const int gold = store_->player_gold;
+  ASSERT_TRUE([&] {
+    while (now() - t0 < 1 && of(HORSEMAN).size() < 2) ticks(1);
+    return of(HORSEMAN).size() == 2;
+  }());
+  EntityPtr brief, stayer;
+  for (const EntityPtr& h : of(HORSEMAN)) {
+    (h->pos->x < 900 ? brief : stayer) = h;
+  }
+  ASSERT_TRUE(brief && stayer);
+  // He rises (1 s) and rides from (812, 391) to the road near (560, 391), past his 2 s: he
+  // sinks once there, and is gone when his sinking has played (1 s).
+  double last_x = brief->pos->x, gone_at = -1;
+  while (now() - t0 < 5 && gone_at < 0) {
+    ticks(1);
+    if (store_->entities.count(brief->id)) {
+      last_x = brief->pos->x;
+    } else {
+      gone_at = now() - t0;
+    }
+  }
+  EXPECT_LT(last_x, 600) << "he left before he arrived";
+  EXPECT_GT(gone_at, 2);
+  EXPECT_LT(gone_at, 4.5);
+  EXPECT_EQ(store_->player_gold, gold);
+  until(t0, 6);
+  EXPECT_TRUE(store_->entities.count(stayer->id));
+  EXPECT_TRUE(of(ZOMBIE).empty());
 }
 
 // Iron raises the moon in group 1 one row after the other: full 700, 2700 and 4500 frames in,
