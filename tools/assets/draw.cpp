@@ -2526,6 +2526,55 @@ Image halloween_piece(const std::string& n, const Pose& p, int w, int h) {
   Xform t = Xform::make((w - s) / 2.0, h - s, s, 0);
   const Rgba stone = rgb(52, 50, 62), copper = rgb(196, 110, 50), glow = rgb(150, 255, 170);
   const Rgba skin = rgb(120, 170, 100);
+  if (has(n, "stone_lights")) {  // the runes a stone shows under the moon, glowing green
+    fill_ellipse(img, t, 0.5, 0.55, 0.3, 0.3, rgb(150, 255, 170, 110));
+    for (int i = 0; i < 3; ++i) stroke(img, t, 0.38 + i * 0.12, 0.4, 0.38 + i * 0.12, 0.7, 0.05, glow);
+    return img;
+  }
+  if (has(n, "_stones_")) {  // a standing stone, grey and leaning
+    fill_polygon(img, t, {0.28, 0.98, 0.34, 0.2, 0.64, 0.14, 0.72, 0.98}, rgb(96, 94, 106));
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "_tree") || has(n, "_roots")) {  // a dead tree (or its roots): a black trunk, bare branches
+    const Rgba bark = rgb(36, 30, 34);
+    const double top = has(n, "_roots") ? 0.6 : 0.2;
+    stroke(img, t, 0.5, 0.98, 0.5, top, 0.1, bark);
+    stroke(img, t, 0.5, top + 0.2, 0.2, top, 0.05, bark);
+    stroke(img, t, 0.5, top + 0.12, 0.82, top - 0.06 < 0 ? 0 : top - 0.06, 0.05, bark);
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "halloween_bubble")) {  // a bubble rising from the witch's pot, bursting
+    Xform c = Xform::make(w / 2.0, h / 2.0, s, 0);
+    const double r = 0.12 + 0.3 * (p.number % 10) / 10.0;
+    fill_ellipse(img, c, 0, 0, r, r, rgb(140, 220, 120, 170));
+    return img;
+  }
+  if (has(n, "castle_torch")) {  // a torch's flame, flickering
+    fill_ellipse(img, t, 0.5, 0.6 - 0.04 * (p.number % 3), 0.2, 0.32, rgb(255, 150, 40, 220));
+    fill_ellipse(img, t, 0.5, 0.64, 0.1, 0.16, rgb(255, 230, 120));
+    return img;
+  }
+  if (has(n, "grating_door") || has(n, "castle_door")) {  // the gate: a door raised as it opens
+    const bool grating = has(n, "grating");
+    const double open = std::min(1.0, p.number / 16.0);
+    const double low = 0.1 + 0.85 * open;
+    fill_rect(img, t, 0.08, low, 0.92, 0.98, grating ? rgb(0, 0, 0, 0) : rgb(70, 44, 30));
+    for (int i = 0; i < 5; ++i) {
+      const double x = 0.14 + i * 0.18;
+      stroke(img, t, x, low, x, 0.98, 0.04, grating ? rgb(60, 60, 66) : rgb(40, 26, 18));
+    }
+    outline(img, kInk, 1);
+    return img;
+  }
+  if (has(n, "chateauTour")) {  // a castle tower over the gate, its roof pointed
+    fill_rect(img, t, 0.2, 0.3, 0.8, 0.98, rgb(70, 66, 80));
+    fill_polygon(img, t, {0.14, 0.32, 0.5, 0.02, 0.86, 0.32}, rgb(60, 30, 40));
+    fill_rect(img, t, 0.44, 0.5, 0.56, 0.64, rgb(240, 200, 90));
+    outline(img, kInk, 1);
+    return img;
+  }
   if (has(n, "_house")) {  // a crooked house of the stages: dark boards, a steep roof, lit windows
     fill_rect(img, t, 0.14, 0.45, 0.86, 0.98, rgb(58, 46, 52));
     fill_polygon(img, t, {0.06, 0.47, 0.46, 0.1, 0.94, 0.47}, rgb(40, 32, 44));

@@ -351,8 +351,8 @@ std::string stage_hero_sounds(const std::string& hero) {
   return it != groups.end() ? it->second : hero;
 }
 
-// The sound groups that the enemies of a stage's wave table play: those its stage module names,
-// and for the stages not built yet the groups their modules will name.
+// The sound groups that the enemies of a stage's wave table play: those its stage module names
+// (none for a stage not built yet).
 std::vector<std::string> wave_table_sounds(const std::string& table) {
   if (const stage_modules::Factory* make = stage_modules::find(table)) {
     try {
@@ -360,15 +360,8 @@ std::vector<std::string> wave_table_sounds(const std::string& table) {
     } catch (const std::exception&) {
       // The battle on that stage says why its module cannot be set up; here, no groups.
     }
-    return {};
   }
-  static const std::map<std::string, std::vector<std::string>> unbuilt = {
-      {"level19", {"HalloweenSounds"}},
-      {"level20", {"HalloweenSounds"}},
-      {"level21", {"HalloweenSounds"}},
-  };
-  auto it = unbuilt.find(table);
-  return it != unbuilt.end() ? it->second : std::vector<std::string>{};
+  return {};
 }
 
 int usage(const char* msg) {

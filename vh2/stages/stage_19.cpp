@@ -47,9 +47,8 @@ class Level19 final : public CampaignStage {
     show_comic_idx = 8;
     // What the stage's script and its spawner make by name, so that their pages are read with
     // the battle's.
-    scripted_templates = {"decal_moon_overlay", "decal_moon_dark", "decal_moon_light",
-                          "moon_controller", "points_spawner", FRANKENSTEIN,
-                          "enemy_halloween_zombie", "enemy_ghoul"};
+    scripted_templates = halloween_stage::scripted_templates(
+        {FRANKENSTEIN, "enemy_halloween_zombie", "enemy_ghoul"});
   }
 
   void init(Store* store) override {
@@ -87,23 +86,12 @@ class Level19 final : public CampaignStage {
                             {14, {0, 13, 11, 15}},
                             {15, {0, 14, 8, 9}}});
     for (const Decoration& d : DECORATIONS) {
-      if (EntityPtr e = stage_module::insert_still(store, d.picture, d.pos)) {
-        if (Sprite* s = utils::first_sprite(*e)) {
-          s->anchor = d.anchor;
-          s->z = Z_OBJECTS;
-        }
-      }
+      halloween_stage::insert_standing(store, d.picture, d.pos, d.anchor);
     }
-    const zcore::Value file = halloween_stage::read_spawner_file("level19");
-    halloween_stage::insert_moon(store, *this, file, stage_module::frames(550));
-    points_spawner = halloween_stage::insert_points_spawner(store, file);
+    points_spawner = halloween_stage::insert_moon_and_spawner(store, *this, "level19");
   }
 
-  zcore::Co<void> update(Store* store) override {
-    level_utils::insert_hero(store);
-    co_await stage_module::y_wait_for_group(store, 1);
-    co_await stage_module::y_wait_for_end(store);
-  }
+  zcore::Co<void> update(Store* store) override { co_await halloween_stage::y_hero_and_end(store); }
 
  private:
   EntityPtr points_spawner;

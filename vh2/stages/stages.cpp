@@ -23,6 +23,8 @@ void register_all() {
   stage_modules::add("level22", &make_level22);
   stage_modules::add("level17", &make_level17);
   stage_modules::add("level18", &make_level18);
+  stage_modules::add("level20", &make_level20);
+  stage_modules::add("level21", &make_level21);
 }
 
 }  // namespace vh2_stages

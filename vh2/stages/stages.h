@@ -23,6 +23,8 @@ StagePtr make_level09();  // the jungle stage of the alien nest
 StagePtr make_level10();  // the jungle volcano and its sacrifices
 StagePtr make_level11();  // the jungle temple, its puzzle and the great ape
 StagePtr make_level19();  // the first halloween stage: the moon and the risen dead
+StagePtr make_level20();  // the second halloween stage: the haunted house and the horsemen
+StagePtr make_level21();  // the vampire's castle: the vampiress, the gate and Dracula
 StagePtr make_level12();  // the first underground stage, with its tunnels
 StagePtr make_level15();  // the cavern of the campaign's finale
 StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats

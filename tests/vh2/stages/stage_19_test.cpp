@@ -19,7 +19,7 @@
 #include "all/path_db.h"
 #include "all/store.h"
 #include "constants.h"
-#include "tests/vh2/stages/stage_fixture.h"
+#include "tests/vh2/stages/halloween_fixture.h"
 #include "vh2/scenery/scripts_points_spawner.h"
 #include "vh2/upgrades.h"
 
@@ -29,30 +29,9 @@ using zcore::Point;
 
 constexpr const char* ZOMBIE = "enemy_halloween_zombie";
 
-class Stage19 : public stage_tests::DesertStages {
+class Stage19 : public stage_tests::HalloweenStages {
  protected:
-  Store& start_19(int mode) {
-    Store& s = start("level19", mode);
-    ticks(2);
-    s.lives = 10000;
-    return s;
-  }
-  EntityPtr spawner() const {
-    std::vector<EntityPtr> all = of("points_spawner");
-    return all.size() == 1 ? all.front() : nullptr;
-  }
-  const MoonController* moon() const {
-    return store_->level->moon_controller ? store_->level->moon_controller->get<MoonController>()
-                                          : nullptr;
-  }
-  // The moon's rows as {group, delay in frames, duration}.
-  std::vector<std::array<double, 3>> moon_rows() const {
-    std::vector<std::array<double, 3>> out;
-    for (const MoonWave& w : moon()->waves) {
-      out.push_back({double(w.wave), std::round(w.delay * 30), w.duration});
-    }
-    return out;
-  }
+  Store& start_19(int mode) { return start_halloween("level19", mode); }
   // The timetable of one wave group's rows of the spawner, as the spawner expands it.
   std::vector<scripts::points_spawner::Spawn> timetable(int group) const {
     const PointsSpawner& ps = *spawner()->get<PointsSpawner>();
