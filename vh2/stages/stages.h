@@ -26,5 +26,7 @@ StagePtr make_level19();  // the first halloween stage: the moon and the risen d
 StagePtr make_level12();  // the first underground stage, with its tunnels
 StagePtr make_level15();  // the cavern of the campaign's finale
 StagePtr make_level16();  // the beach of Saltmere, its watchtowers and gunboats
+// The endless stages 81 and 82 (stage_81.cpp): near-empty, everything comes from their data.
+StagePtr make_endless_stage();
 
 }  // namespace vh2_stages
