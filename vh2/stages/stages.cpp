@@ -19,6 +19,7 @@ void register_all() {
   stage_modules::add("level15", &make_level15);
   stage_modules::add("level16", &make_level16);
   stage_modules::add("level81", &make_endless_stage);
+  stage_modules::add("level82", &make_endless_stage);
 }
 
 }  // namespace vh2_stages
