@@ -113,38 +113,36 @@ int grid(const std::string& source, const std::string& paths_file, const std::st
   return write(out, g.save_text()) ? 0 : 1;
 }
 
+// A source placed on a stage's paths and grid: the text a maker gives for it, or nothing with
+// the reason said.
+using PlacedText = std::optional<std::string> (*)(const zcore::Value&, const PathDb&,
+                                                  const GridDb&, std::string*);
+std::optional<std::string> placed_text(const std::string& source, const std::string& paths_file,
+                                       const std::string& grid_file, PlacedText make) {
+  zcore::Value src, paths, grid_value;
+  if (!read(source, &src) || !read(paths_file, &paths) || !read(grid_file, &grid_value)) {
+    return std::nullopt;
+  }
+  PathDb db;
+  if (!db.load_value(paths, std::nullopt, paths_file)) return std::nullopt;
+  GridDb g;
+  if (!g.load_value(grid_value, grid_file)) return std::nullopt;
+  std::string error;
+  auto text = make(src, db, g, &error);
+  if (!text) std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+  return text;
+}
+
 int locations(const std::string& source, const std::string& paths_file,
               const std::string& grid_file, const std::string& out) {
-  zcore::Value src, paths, grid_value;
-  if (!read(source, &src) || !read(paths_file, &paths) || !read(grid_file, &grid_value)) return 1;
-  PathDb db;
-  if (!db.load_value(paths, std::nullopt, paths_file)) return 1;
-  GridDb g;
-  if (!g.load_value(grid_value, grid_file)) return 1;
-  std::string error;
-  auto text = holders_source::locations_file_text(src, db, g, &error);
-  if (!text) {
-    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
-    return 1;
-  }
-  return write(out, *text) ? 0 : 1;
+  auto text = placed_text(source, paths_file, grid_file, &holders_source::locations_file_text);
+  return text && write(out, *text) ? 0 : 1;
 }
 
 int data(const std::string& source, const std::string& paths_file, const std::string& grid_file,
          const std::string& out) {
-  zcore::Value src, paths, grid_value;
-  if (!read(source, &src) || !read(paths_file, &paths) || !read(grid_file, &grid_value)) return 1;
-  PathDb db;
-  if (!db.load_value(paths, std::nullopt, paths_file)) return 1;
-  GridDb g;
-  if (!g.load_value(grid_value, grid_file)) return 1;
-  std::string error;
-  auto text = data_source::data_file_text(src, db, g, &error);
-  if (!text) {
-    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
-    return 1;
-  }
-  if (!write(out, *text)) return 1;
+  auto text = placed_text(source, paths_file, grid_file, &data_source::data_file_text);
+  if (!text || !write(out, *text)) return 1;
   // The battle and the editor read the file back: what they read writes the same text again.
   level_utils::EvalResult back = level_utils::eval_file(out);
   if (!back.data) {

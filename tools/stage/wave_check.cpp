@@ -289,6 +289,12 @@ class TableChecker {
     } else {
       whole(s, "path", where, 1, 3);
     }
+    return check_creeps(s, where, extra, false);
+  }
+
+  // The row's creep and its alternate, each a creep a table may send (counted in the report
+  // when `count`: a generator's pools, whose rows are not loaded); whether one flies.
+  bool check_creeps(const Value& s, const std::string& where, bool extra, bool count) {
     bool flier = false;
     for (const char* f : {"creep", "creep_aux"}) {
       const Value& c = s[f];
@@ -298,6 +304,7 @@ class TableChecker {
         continue;
       }
       flier |= check_creep(c.as_string(), where, extra);
+      if (count) ++report_.creeps[c.as_string()];
     }
     return flier;
   }
@@ -406,16 +413,7 @@ class TableChecker {
       whole(s, "interval", at, 0, 6000);
       whole(s, "interval_next", at, 0, 6000);
       whole(s, "use_fixed_path", at, 0, 1);
-      for (const char* f : {"creep", "creep_aux"}) {
-        const Value& c = s[f];
-        if (c.is_nil() && std::string_view(f) == "creep_aux") continue;
-        if (!c.is_string() || c.as_string().empty()) {
-          error("%s: %s is %s, not a template name", at, f, c.describe());
-          continue;
-        }
-        check_creep(c.as_string(), at, false);
-        ++report_.creeps[c.as_string()];
-      }
+      check_creeps(s, at, false, true);
     }
   }
 

@@ -7,19 +7,13 @@
 #include "all/editor/stage_authoring.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
+#include "tests/all/editor/source_test_support.h"
 
 namespace {
 
+using source_test::data;
+using source_test::file_data;
 using zcore::Value;
-
-Value file_data(const std::string& text) {
-  level_files::ReadResult r = level_files::read_text(text, "test", &level_utils::stage_data_env());
-  EXPECT_TRUE(r.ok()) << r.error;
-  return r.value;
-}
-Value data(const std::string& text) {
-  return file_data("return " + text);
-}
 
 // Two roads 40 px wide: road 1 enters from beyond the left edge and walks east along y 300,
 // road 2 enters from below the field and walks north along x 500; land nobody walks on beside
