@@ -2,13 +2,13 @@
 # won, consent given, the phone's game services answering): the map dragged to the stage's
 # endless flag, its panel opened and its Start tapped at normal difficulty; in the battle the
 # survival tip closed, a tower built through the tower menu (the plan's taps), group 1 called
-# from its wave flag, and the battle left alone to its endless defeat panel (groups and score);
+# (CALL: --flag from its wave flag, --wave by the driver), and the battle left alone to its endless defeat panel (groups and score);
 # Quit back to the map, whose endless panel then shows the record. The slot holds
 # levels[STAGE][2] {high_score, waves_survived}, the save folder's device/gps_records.txt the
 # score sent to the stage's leaderboard. Screenshots of the defeat panel and the record in
 # SHOTS. No ERROR line.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DDEVICE=device.tbl -DSTAGE=81 -DBOARD=desert
-#         -DDRAG=x1,y1,x2,y2 -DFLAG=x,y -DPLAN_FILE=taps.txt -P this file
+#         -DDRAG=x1,y1,x2,y2 -DFLAG=x,y -DPLAN_FILE=taps.txt -DCALL=--flag -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
@@ -22,7 +22,7 @@ run_game(endless
          "map shown.*level_idx:${STAGE}, level_mode:4, level_difficulty:2.*TIP_SURVIVAL shown.*sending WAVE group 01 .*DEFEAT.*map shown"
          --save ${SHOTS}/save --frames 3400
          --after map --drag 40:${DRAG},20 --tap 100:${FLAG} --tap 170:1155,620
-         --after game --tap 30:720,640 --plan ${PLAN_FILE} --flag 150
+         --after game --tap 30:720,640 --plan ${PLAN_FILE} ${CALL} 150
          --shot 2000:${SHOTS}/defeat.png --tap 2010:720,660
          --after map --drag 40:${DRAG},20 --tap 100:${FLAG} --shot 160:${SHOTS}/record.png --end 170
          -- -screen map -log_level 5)
