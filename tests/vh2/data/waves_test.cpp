@@ -596,15 +596,28 @@ TEST_F(ShippedWaves, HoldTheGivenPartsOfTheirDesign) {
   }
 }
 
-// The desert's endless generator, as its design gives it: its start values; group 1 always one
-// wave; the chance of a second wave 17 % in group 2 and 59 % in group 9; no boss power in
-// groups 1 to 10; the mini-boss's hit points x1 for ten groups after it first comes, then x1.5,
-// x3, x4.5, x9.6 and x14.4 (and from group 50 every enemy's again by 1.05 a group).
-TEST_F(ShippedWaves, Stage81sGeneratorGivesItsDesignsNumbers) {
+// The endless generators, as their design gives them: both stages' start values and group 1
+// always one wave; for the desert's, the chance of a second wave 17 % in group 2 and 59 % in
+// group 9, no boss power in groups 1 to 10, the mini-boss's hit points x1 for ten groups after
+// it first comes, then x1.5, x3, x4.5, x9.6 and x14.4 (and from group 50 every enemy's again by
+// 1.05 a group).
+TEST_F(ShippedWaves, TheEndlessGeneratorsGiveTheirDesignsNumbers) {
+  // Both endless stages' start values, and group 1 one wave at any seed.
+  for (const auto& [stage, gold] : {std::pair{"level81", 520}, std::pair{"level82", 1200}}) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(wave_db.load(stage, GAME_MODE_ENDLESS));
+    EXPECT_EQ(wave_db.initial_gold(), gold);
+    EXPECT_EQ(wave_db.initial_lives(), 10);
+    EXPECT_DOUBLE_EQ(wave_db.get_endless_early_wave_reward_factor(), 3.5);
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      zcore::random_seed(seed);
+      ASSERT_TRUE(wave_db.load(stage, GAME_MODE_ENDLESS));
+      WaveGroupPtr g = wave_db.get_endless_group(1);
+      ASSERT_TRUE(g);
+      EXPECT_EQ(g->waves.size(), 1u) << "seed " << seed;
+    }
+  }
   ASSERT_TRUE(wave_db.load("level81", GAME_MODE_ENDLESS));
-  EXPECT_EQ(wave_db.initial_gold(), 520);
-  EXPECT_EQ(wave_db.initial_lives(), 10);
-  EXPECT_DOUBLE_EQ(wave_db.get_endless_early_wave_reward_factor(), 3.5);
   level_files::ReadResult file = level_files::read(level_files::wave_file("level81_waves_endless"));
   ASSERT_TRUE(file.ok()) << file.error;
   const Value& first = file.value["difficulties"][1];
@@ -616,13 +629,6 @@ TEST_F(ShippedWaves, Stage81sGeneratorGivesItsDesignsNumbers) {
     ASSERT_TRUE(boss);
     if (i <= 10) EXPECT_EQ(boss->chance, 0);
     if (i > 10) EXPECT_GT(boss->chance, 0);
-  }
-  for (uint64_t seed = 1; seed <= 20; ++seed) {
-    zcore::random_seed(seed);
-    ASSERT_TRUE(wave_db.load("level81", GAME_MODE_ENDLESS));
-    WaveGroupPtr g = wave_db.get_endless_group(1);
-    ASSERT_TRUE(g);
-    EXPECT_EQ(g->waves.size(), 1u) << "seed " << seed;
   }
   ASSERT_TRUE(wave_db.load("level81", GAME_MODE_ENDLESS));
   const struct {
