@@ -146,8 +146,8 @@ std::optional<std::string> data_file_text(const Value& source, const PathDb& pat
   }
   // The HUD takes the flags by position: path p's flag is the p-th.
   if (!numbered.empty() && static_cast<int>(numbered.size()) != *numbered.rbegin()) {
-    return failed(error, fmt::format("wave flags: the paths 1 to {} need one each",
-                                     *numbered.rbegin()));
+    return failed(error,
+                  fmt::format("wave flags: the paths 1 to {} need one each", *numbered.rbegin()));
   }
   return level_utils::data_text(data);
 }

@@ -12,7 +12,8 @@
 //     -- one flag per path, ids 1 to the number of paths: at the first node of the path's centre
 //     -- line on the field, turned back along the path, 240 long, unless the flag says
 //     wave_flags = { { path = 1 }, { path = 2, pos = v(562, 128), r = -math.pi / 2, len = 2 } },
-//     data = { level_terrain_type = 4, ..., entities_list = { ... }, level_mode_overrides = { ... } } }
+//     data = { level_terrain_type = 4, ..., entities_list = { ... }, level_mode_overrides = { ... }
+//     } }
 // The data file's text is `data` with the sites ("tower_holder" records with the holder id, the
 // navigation mesh id, the terrain style and the rally point) and the flags ("editor_wave_flag"
 // records) added to its entity list, written as the level editor writes it

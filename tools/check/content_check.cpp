@@ -1044,7 +1044,8 @@ MapStages map_stages(const Sources& src) {
   std::function<void(const Value&)> visit = [&](const Value& node) {
     if (!node.is_table()) return;
     const std::string cls = node["class"].string_or("");
-    if ((cls == "LevelFlagView" || cls == "EndlessLevelFlagView") && node["level_idx"].is_integer()) {
+    if ((cls == "LevelFlagView" || cls == "EndlessLevelFlagView") &&
+        node["level_idx"].is_integer()) {
       const std::string stage = fmt::sprintf("level%02d", node["level_idx"].int_or(0));
       (cls == "LevelFlagView" ? out.campaign : out.endless).insert(stage);
     }

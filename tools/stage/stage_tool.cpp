@@ -115,8 +115,8 @@ int grid(const std::string& source, const std::string& paths_file, const std::st
 
 // A source placed on a stage's paths and grid: the text a maker gives for it, or nothing with
 // the reason said.
-using PlacedText = std::optional<std::string> (*)(const zcore::Value&, const PathDb&,
-                                                  const GridDb&, std::string*);
+using PlacedText = std::optional<std::string> (*)(const zcore::Value&, const PathDb&, const GridDb&,
+                                                  std::string*);
 std::optional<std::string> placed_text(const std::string& source, const std::string& paths_file,
                                        const std::string& grid_file, PlacedText make) {
   zcore::Value src, paths, grid_value;
@@ -150,8 +150,7 @@ int data(const std::string& source, const std::string& paths_file, const std::st
     return 1;
   }
   if (level_utils::data_text(*back.data) != *text) {
-    std::fprintf(stderr, "%s: read back and written again, it is not the same text\n",
-                 out.c_str());
+    std::fprintf(stderr, "%s: read back and written again, it is not the same text\n", out.c_str());
     return 1;
   }
   return 0;

@@ -65,10 +65,11 @@ class DataSource : public ::testing::Test {
 };
 
 TEST_F(DataSource, TheRecordsStaySitesArePlacedAndFlagsStandAtTheirRoadsStarts) {
-  auto d = make("{ id = \"1\", pos = v(200, 400), rally_pos = v(200, 320) }, "
-                "{ id = \"2\", beside = { path = 2, node = 40, side = \"right\", distance = 70 } }",
-                "{ path = 1 }, { path = 2, pos = v(520, 40), r = -math.pi / 2, len = 2 }",
-                "nav_mesh = { [\"1\"] = { \"2\" }, [\"2\"] = { nil, nil, \"1\" } }, ");
+  auto d = make(
+      "{ id = \"1\", pos = v(200, 400), rally_pos = v(200, 320) }, "
+      "{ id = \"2\", beside = { path = 2, node = 40, side = \"right\", distance = 70 } }",
+      "{ path = 1 }, { path = 2, pos = v(520, 40), r = -math.pi / 2, len = 2 }",
+      "nav_mesh = { [\"1\"] = { \"2\" }, [\"2\"] = { nil, nil, \"1\" } }, ");
   ASSERT_TRUE(d) << error;
   const Value& list = (*d)["entities_list"];
   EXPECT_EQ(list.length(), 5);

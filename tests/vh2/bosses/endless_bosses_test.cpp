@@ -469,8 +469,8 @@ TEST_P(EndlessBosses, AnObeliskFindsItsSpotOnTheTestStagesShortRoadsToo) {
   grid_db.init();
   ASSERT_TRUE(grid_db.load("level83"));
   const double w = REF_H * 16 / 9;
-  ASSERT_TRUE(path_db.load("level83", PathDb::VisibleCoords{REF_H, (REF_W - w) / 2, 0,
-                                                            REF_W + (w - REF_W) / 2}));
+  ASSERT_TRUE(path_db.load(
+      "level83", PathDb::VisibleCoords{REF_H, (REF_W - w) / 2, 0, REF_W + (w - REF_W) / 2}));
   auto b = fight();
   b->store->wave_group_number = 12;
   EntityPtr defend = entity_db.create_entity("decal_defend_point");
