@@ -122,9 +122,9 @@
 // curtains, camera moves and the HUD hidden or shown; and the stage script's log lines,
 // "log ..."), and "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time
 // T" (an endless battle adds "groups N score N"), "outcome stalled ..." when --until came first,
-// with the routines the stage script was running (exit status 3: a battle that does not end is no result either; without --until a
-// battle plays until its outcome, up to a bound of an hour of battle time that the line names
-// when it is reached), or "outcome error"
+// with the routines the stage script was running (exit status 3: a battle that does not end is
+// no result either; without --until a battle plays until its outcome, up to a bound of an hour
+// of battle time that the line names when it is reached), or "outcome error"
 // and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
 // never a result).
 // --watch TEMPLATE,... prints more events of those templates: their insertions (bullets, auras,
