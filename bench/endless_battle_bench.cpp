@@ -4,9 +4,16 @@
 // of one tick (each frame's work as the game does it: director::update_frame) at 125, 250, 500
 // and 1,000 creeps, with towers and soldiers in proportion, and its CPU microseconds per entity
 // (`us_per_entity`) show how the tick grows with the entity count.
+// BM_Endless81FortyGroups plays stage 81's own endless battle from its data file and generator
+// without drawing: an archer, a mage or a barracks on every build site, every group called as
+// soon as it is ready, lives and gold topped up, until group 40 has been sent; its simulated
+// seconds per CPU second, ticks per second and the peak resident memory at group 40.
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -115,6 +122,59 @@ void BM_EndlessBattleTick(benchmark::State& state) {
   state.counters["soldiers"] = soldiers;
   g->destroy();
 }
+void BM_Endless81FortyGroups(benchmark::State& state) {
+  zcore::log::root().level = zcore::log::OFF_LEVEL;
+  platform::audio::keep_frame_time();
+  level_files::set_dirs("", "");
+  battle_setup::ScratchSave save("vh_endless81_bench", battle_runner::game());
+  TICK_LENGTH = 1.0 / 30;
+  for (auto _ : state) {
+    battle_setup::Options options;
+    options.request = battle_request::for_stage("level81", GAME_MODE_ENDLESS, DIFFICULTY_NORMAL);
+    zcore::random_seed(1);
+    std::shared_ptr<Store> s = battle_setup::load_stage(options);
+    if (!s) {
+      state.SkipWithError("stage 81 could not be loaded");
+      return;
+    }
+    std::shared_ptr<Game> g = battle_setup::make_game(s, options);
+    battle_runner::load_assets(*g, false);
+    g->init(options.screen_w, options.screen_h, [](const BattleOutcome&) {});
+    director::Assets assets;
+    auto frame = [&] {
+      s->lives = 1000000;
+      s->player_gold = 100000;
+      director::update_frame(assets, g.get(), TICK_LENGTH * 1.0001);
+    };
+    frame();  // the data's entities enter the battle
+    int k = 0;
+    for (const auto& [id, e] : std::map<int, EntityPtr>(s->entities.begin(), s->entities.end())) {
+      if (e->template_name != "tower_holder" || !e->tower || !e->pos) continue;
+      level_utils::insert_tower(s.get(), TOWERS[k++ % 4], "desert", *e->pos,
+                                e->tower->default_rally_pos, std::nullopt, e->tower->holder_id);
+      level_utils::queue_remove(s.get(), e);
+    }
+    const double cpu0 = battle_runner::thread_cpu_seconds();
+    const double ts0 = s->tick_ts;
+    long ticks = 0;
+    while (s->wave_group_number < 40 && ticks < 30 * 3600) {
+      if (s->next_wave_group_ready) s->send_next_wave = true;
+      frame();
+      ++ticks;
+    }
+    const double cpu = battle_runner::thread_cpu_seconds() - cpu0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["groups"] = s->wave_group_number;
+    state.counters["sim_s_per_cpu_s"] = cpu > 0 ? (s->tick_ts - ts0) / cpu : 0;
+    state.counters["ticks_per_s"] = cpu > 0 ? ticks / cpu : 0;
+    state.counters["entities"] = static_cast<double>(s->entities.size());
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    g->destroy();
+  }
+}
+BENCHMARK(BM_Endless81FortyGroups)->Unit(benchmark::kSecond)->Iterations(1);
+
 BENCHMARK(BM_EndlessBattleTick)
     ->ArgNames({"creeps", "towers"})
     ->Args({125, 10})

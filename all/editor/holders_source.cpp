@@ -80,9 +80,10 @@ Point rounded(const Point& p) {
   return Point{std::round(p.x), std::round(p.y)};
 }
 
-// Places an open holder beside its path; the positions returned are where it stands.
-bool place_open(const Value& beside, const Value& rally, const PathDb& paths, const GridDb& grid,
-                const std::string& id, Point* pos, Point* rally_pos, std::string* error) {
+}  // namespace
+
+bool place_beside(const Value& beside, const Value& rally, const PathDb& paths, const GridDb& grid,
+                  const std::string& id, Point* pos, Point* rally_pos, std::string* error) {
   const int pi = beside["path"].int_or(0);
   const int ni = beside["node"].int_or(0);
   const std::string side = beside["side"].string_or("");
@@ -129,8 +130,6 @@ bool place_open(const Value& beside, const Value& rally, const PathDb& paths, co
   return true;
 }
 
-}  // namespace
-
 std::optional<std::string> locations_file_text(const Value& source, const PathDb& paths,
                                                const GridDb& grid, std::string* error) {
   if (!source.is_table()) {
@@ -170,7 +169,7 @@ std::optional<std::string> locations_file_text(const Value& source, const PathDb
     Point pos, rally;
     if (h["beside"].is_table()) {
       Point stand, stand_rally;
-      if (!place_open(h["beside"], h["rally_pos"], paths, grid, id, &stand, &stand_rally, error)) {
+      if (!place_beside(h["beside"], h["rally_pos"], paths, grid, id, &stand, &stand_rally, error)) {
         return std::nullopt;
       }
       pos = Point{stand.x, stand.y - STORED_BELOW};

@@ -28,6 +28,13 @@
 
 namespace holders_source {
 
+// Places an open holder beside its path (`beside` and `rally_pos` of a holder of the source, the
+// holder's id for the messages): where it stands and where its rally point stands, rounded,
+// or false with the reason. The stage data source places its build sites the same way.
+bool place_beside(const zcore::Value& beside, const zcore::Value& rally, const PathDb& paths,
+                  const GridDb& grid, const std::string& id, zcore::Point* pos,
+                  zcore::Point* rally_pos, std::string* error);
+
 // The text of the stage's locations file, or nothing (with the reason) when the source is
 // malformed or an open holder cannot be placed.
 std::optional<std::string> locations_file_text(const zcore::Value& source, const PathDb& paths,

@@ -121,10 +121,10 @@
 // plan taps their buttons or presses Escape, and "page shown ID" says when each opens),
 // curtains, camera moves and the HUD hidden or shown; and the stage script's log lines,
 // "log ..."), and "outcome ..." at the end: "outcome victory|defeat lives N stars N gold N time
-// T", "outcome stalled ..." when --until came first, with the routines the stage script was
-// running (exit status 3: a battle that does not end is no result either; without --until a
-// battle plays until its outcome, up to a bound of an hour of battle time that the line names
-// when it is reached), or "outcome error"
+// T" (an endless battle adds "groups N score N"), "outcome stalled ..." when --until came first,
+// with the routines the stage script was running (exit status 3: a battle that does not end is
+// no result either; without --until a battle plays until its outcome, up to a bound of an hour
+// of battle time that the line names when it is reached), or "outcome error"
 // and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
 // never a result).
 // --watch TEMPLATE,... prints more events of those templates: their insertions (bullets, auras,
@@ -211,6 +211,12 @@
 #include "vh2/game_module.h"
 
 namespace {
+
+// An endless battle's reach, for its outcome line: the groups sent and the score.
+std::string endless_reach(const Store& s) {
+  if (s.level_mode != GAME_MODE_ENDLESS) return "";
+  return fmt::sprintf(" groups %d score %d", s.wave_group_number, s.player_score);
+}
 
 // The engineer towers' shots are many: the first of each kind says the power works.
 const std::set<std::string> ENGINEER_SHOTS{"bomb_mecha",         "missile_mecha", "oil_mecha",
@@ -833,6 +839,7 @@ void Runner::listen() {
     }
     say(fmt::sprintf("hero added %s level %d%s", h->template_name, h->hero->level,
                      skills.empty() ? "" : " skills " + skills));
+    if (h->pos) say(fmt::sprintf("hero %s at (%g, %g)", h->template_name, h->pos->x, h->pos->y));
   });
   on(SGN_HERO_SKILL_USED, [this](Entity* h, const std::string& skill) {
     say(fmt::sprintf("skill %s (%d) %s", skill, h->id, h->template_name));
@@ -1661,9 +1668,10 @@ int Runner::run() {
     }
     if (store->game_outcome && !outcome) {
       const GameOutcome& o = *store->game_outcome;
-      outcome = fmt::sprintf("outcome %s lives %d stars %d gold %d time %.3f",
+      outcome = fmt::sprintf("outcome %s lives %d stars %d gold %d time %.3f%s",
                              o.victory ? "victory" : "defeat", o.lives_left.value_or(store->lives),
-                             o.stars.value_or(0), store->player_gold, store->tick_ts);
+                             o.stars.value_or(0), store->player_gold, store->tick_ts,
+                             endless_reach(*store));
       ended_at = now();
     }
     if (outcome) {
@@ -1690,9 +1698,9 @@ int Runner::run() {
     }
     say(*outcome);
   } else {
-    say(fmt::sprintf("outcome stalled lives %d gold %d wave %d/%d time %.3f; stage script: %s%s",
+    say(fmt::sprintf("outcome stalled lives %d gold %d wave %d/%d time %.3f%s; stage script: %s%s",
                      store->lives, store->player_gold, store->wave_group_number,
-                     store->wave_group_total, store->tick_ts, stage_trace(),
+                     store->wave_group_total, store->tick_ts, endless_reach(*store), stage_trace(),
                      opt.until_given
                          ? ""
                          : fmt::sprintf("; the runner's bound of %g s was reached", opt.until)));

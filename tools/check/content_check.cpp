@@ -1032,6 +1032,39 @@ void read_stage_data(Checker& c, EntityDb& db, const Value& data, const std::str
   visit(data, "");
 }
 
+// The stages the world map offers: its campaign flags and its endless flags, by stage name.
+struct MapStages {
+  std::set<std::string> campaign, endless;
+};
+
+MapStages map_stages(const Sources& src) {
+  MapStages out;
+  const std::string file = src.source_dir + "/" + VH_PATH_GAME_TARGET +
+                           "/data/zui_templates/screen_map" + std::string(level_files::EXT);
+  const std::optional<std::string> text = platform::fs::read_real(file);
+  const MapNames names = built_names(game_module().campaign_rules());
+  if (!text || names.template_contexts.empty()) return out;  // said by the map's own reader
+  std::function<void(const Value&)> visit = [&](const Value& node) {
+    if (!node.is_table()) return;
+    const std::string cls = node["class"].string_or("");
+    if ((cls == "LevelFlagView" || cls == "EndlessLevelFlagView") &&
+        node["level_idx"].is_integer()) {
+      const std::string stage = fmt::sprintf("level%02d", node["level_idx"].int_or(0));
+      (cls == "LevelFlagView" ? out.campaign : out.endless).insert(stage);
+    }
+    node.as_table()->for_each([&](const Value&, const Value& v) { visit(v); });
+  };
+  try {
+    auto program = zframe::zui_expr::compile(*text, file);
+    zframe::zui_expr::Env env{names.template_contexts.front(),
+                              [](const std::string& key) { return key; }};
+    visit(zframe::zui_expr::run(program, env).value);
+  } catch (const zframe::zui_expr::TemplateError&) {
+    // Said by the map's own reader.
+  }
+  return out;
+}
+
 }  // namespace
 
 void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sources& src) {
@@ -1051,8 +1084,13 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
   // The game's folder: its stages have modules and read the game's wave tables, every one of
   // which is checked, also those of stages whose files are still to come.
   const bool game_dir = !src.stage_dirs.empty() && dir == src.stage_dirs.front();
+  // Every stage the world map offers is played from the game's folder: its files are there or
+  // on the list of content still to come.
+  const MapStages offered = game_dir ? map_stages(src) : MapStages{};
   if (game_dir) {
     for (const std::string& m : stage_modules::names()) stages.insert(m);
+    stages.insert(offered.campaign.begin(), offered.campaign.end());
+    stages.insert(offered.endless.begin(), offered.endless.end());
     for (const auto& entry : fs::directory_iterator(src.waves_dir, ec)) {
       const std::string stem = entry.path().stem().string();
       if (entry.path().extension() != level_files::EXT) continue;
@@ -1065,11 +1103,16 @@ void read_stage_dir(Checker& c, EntityDb& db, const std::string& dir, const Sour
   for (const std::string& stage : stages) {
     const std::string where = "stage " + stage + " in " + shown_dir;
     // What the battle reads: paths, grid, locations from a data or a locations file, and the
-    // campaign waves.
-    for (const char* need : {"_paths", "_grid", "_waves_campaign"}) {
-      c.use(Kind::stage_file, stage + need, where);
+    // campaign waves; an endless stage its data file and its endless generator instead.
+    const bool endless = offered.endless.count(stage) > 0;
+    for (const char* need : {"_paths", "_grid"}) c.use(Kind::stage_file, stage + need, where);
+    if (endless) {
+      c.use(Kind::stage_file, stage + "_data", where);
+      c.use(Kind::stage_file, stage + "_waves_endless", where);
+    } else {
+      c.use(Kind::stage_file, stage + "_waves_campaign", where);
+      if (!files.count(stage + "_data")) c.use(Kind::stage_file, stage + "_loc", where);
     }
-    if (!files.count(stage + "_data")) c.use(Kind::stage_file, stage + "_loc", where);
     const std::string data_file = dir + "/" + stage + "_data.tbl";
     if (files.count(stage + "_data")) {
       level_utils::EvalResult d = level_utils::eval_file(data_file);

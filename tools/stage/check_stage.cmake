@@ -5,16 +5,23 @@
 if(NOT DEFINED SRC)
   set(SRC ${DIR})
 endif()
-# The locations file is made too when the stage has a holders source.
+# The locations file is made too when the stage has a holders source, the stage data file when
+# it has a data source (the tool also checks that the file read back writes the same text).
 set(steps paths grid)
 if(EXISTS ${SRC}/${STAGE}_holders.tbl)
   list(APPEND steps loc)
+endif()
+if(EXISTS ${SRC}/${STAGE}_data_source.tbl)
+  list(APPEND steps data)
 endif()
 foreach(step ${steps})
   if(step STREQUAL paths)
     set(args paths ${SRC}/${STAGE}_curves.tbl ${OUT}/${STAGE}_paths.tbl)
   elseif(step STREQUAL grid)
     set(args grid ${SRC}/${STAGE}_grid_source.tbl ${OUT}/${STAGE}_paths.tbl ${OUT}/${STAGE}_grid.tbl)
+  elseif(step STREQUAL data)
+    set(args data ${SRC}/${STAGE}_data_source.tbl ${OUT}/${STAGE}_paths.tbl
+             ${OUT}/${STAGE}_grid.tbl ${OUT}/${STAGE}_data.tbl)
   else()
     set(args locations ${SRC}/${STAGE}_holders.tbl ${OUT}/${STAGE}_paths.tbl
              ${OUT}/${STAGE}_grid.tbl ${OUT}/${STAGE}_loc.tbl)

@@ -8,6 +8,9 @@ if(NOT rc EQUAL 0)
 endif()
 file(GLOB made RELATIVE ${OUT} ${OUT}/*.tbl)
 file(GLOB shipped RELATIVE ${SHIPPED} ${SHIPPED}/*.tbl)
+# An endless stage's generator file holds pools and rules, not rows: it is authored as it
+# stands (stage_tool waves checks it).
+list(FILTER shipped EXCLUDE REGEX "_waves_endless\\.tbl$")
 if(NOT made STREQUAL shipped)
   message(FATAL_ERROR "the sources make ${made}\nthe folder holds ${shipped}")
 endif()

@@ -7,6 +7,11 @@
 //   stage_tool locations <holders source> <paths file> <grid file> <locations file>
 //       writes the locations file: the holders the source places as they stand, the open
 //       ones put beside their paths (all/editor/holders_source.h), entrances and exits
+//   stage_tool data <data source> <paths file> <grid file> <data file>
+//       writes the stage data file of a data-driven stage: the source's records, its build
+//       sites (placed as a holders source places them) and its wave flags (at their paths'
+//       starts), as the level editor writes a data file (all/editor/data_source.h); fails when
+//       the file read back and written again would not give the same text
 //   stage_tool lint <stage folder> <stage name> [<wave folder>] [--expect <expectations>]
 //       loads a stage and checks it, and against the expectations its design gives when they
 //       are named (see all/editor/stage_lint.h), its spawner file with the game's templates
@@ -27,6 +32,7 @@
 #include <string>
 
 #include "all/components/all.h"
+#include "all/editor/data_source.h"
 #include "all/editor/stage_authoring.h"
 #include "all/editor/stage_lint.h"
 #include "all/entity_db.h"
@@ -49,6 +55,7 @@ int usage() {
                "       stage_tool grid <grid source> <paths file> <grid file>\n"
                "       stage_tool locations <holders source> <paths file> <grid file> "
                "<locations file>\n"
+               "       stage_tool data <data source> <paths file> <grid file> <data file>\n"
                "       stage_tool lint <stage folder> <stage name> [<wave folder>] "
                "[--expect <expectations>]\n"
                "       stage_tool waves <wave folder> [<rules file>]\n"
@@ -106,21 +113,47 @@ int grid(const std::string& source, const std::string& paths_file, const std::st
   return write(out, g.save_text()) ? 0 : 1;
 }
 
+// A source placed on a stage's paths and grid: the text a maker gives for it, or nothing with
+// the reason said.
+using PlacedText = std::optional<std::string> (*)(const zcore::Value&, const PathDb&, const GridDb&,
+                                                  std::string*);
+std::optional<std::string> placed_text(const std::string& source, const std::string& paths_file,
+                                       const std::string& grid_file, PlacedText make) {
+  zcore::Value src, paths, grid_value;
+  if (!read(source, &src) || !read(paths_file, &paths) || !read(grid_file, &grid_value)) {
+    return std::nullopt;
+  }
+  PathDb db;
+  if (!db.load_value(paths, std::nullopt, paths_file)) return std::nullopt;
+  GridDb g;
+  if (!g.load_value(grid_value, grid_file)) return std::nullopt;
+  std::string error;
+  auto text = make(src, db, g, &error);
+  if (!text) std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+  return text;
+}
+
 int locations(const std::string& source, const std::string& paths_file,
               const std::string& grid_file, const std::string& out) {
-  zcore::Value src, paths, grid_value;
-  if (!read(source, &src) || !read(paths_file, &paths) || !read(grid_file, &grid_value)) return 1;
-  PathDb db;
-  if (!db.load_value(paths, std::nullopt, paths_file)) return 1;
-  GridDb g;
-  if (!g.load_value(grid_value, grid_file)) return 1;
-  std::string error;
-  auto text = holders_source::locations_file_text(src, db, g, &error);
-  if (!text) {
-    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+  auto text = placed_text(source, paths_file, grid_file, &holders_source::locations_file_text);
+  return text && write(out, *text) ? 0 : 1;
+}
+
+int data(const std::string& source, const std::string& paths_file, const std::string& grid_file,
+         const std::string& out) {
+  auto text = placed_text(source, paths_file, grid_file, &data_source::data_file_text);
+  if (!text || !write(out, *text)) return 1;
+  // The battle and the editor read the file back: what they read writes the same text again.
+  level_utils::EvalResult back = level_utils::eval_file(out);
+  if (!back.data) {
+    std::fprintf(stderr, "%s: %s\n", out.c_str(), back.error.c_str());
     return 1;
   }
-  return write(out, *text) ? 0 : 1;
+  if (level_utils::data_text(*back.data) != *text) {
+    std::fprintf(stderr, "%s: read back and written again, it is not the same text\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 int lint(const std::string& levels, const std::string& name, const std::string& waves,
@@ -197,6 +230,7 @@ int main(int argc, char** argv) {
   if (cmd == "paths" && argc == 4) return paths(argv[2], argv[3]);
   if (cmd == "grid" && argc == 5) return grid(argv[2], argv[3], argv[4]);
   if (cmd == "locations" && argc == 6) return locations(argv[2], argv[3], argv[4], argv[5]);
+  if (cmd == "data" && argc == 6) return data(argv[2], argv[3], argv[4], argv[5]);
   if (cmd == "lint" && argc >= 4) {
     std::string waves, expect;
     for (int i = 4; i < argc; ++i) {

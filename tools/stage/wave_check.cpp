@@ -31,6 +31,8 @@ std::optional<int> mode_of(const std::string& word) {
   for (int m : MODES) {
     if (word == WaveDb::mode_word(m)) return m;
   }
+  // An endless stage has a generator file instead of the three tables.
+  if (word == WaveDb::mode_word(GAME_MODE_ENDLESS)) return GAME_MODE_ENDLESS;
   return std::nullopt;
 }
 
@@ -115,6 +117,10 @@ class TableChecker {
     if (!parse_name()) return std::move(report_);
     if (!table.is_table()) {
       error("the file holds no table");
+      return std::move(report_);
+    }
+    if (mode_ == GAME_MODE_ENDLESS) {
+      check_generator(table);
       return std::move(report_);
     }
     check_top(table);
@@ -283,6 +289,12 @@ class TableChecker {
     } else {
       whole(s, "path", where, 1, 3);
     }
+    return check_creeps(s, where, extra, false);
+  }
+
+  // The row's creep and its alternate, each a creep a table may send (counted in the report
+  // when `count`: a generator's pools, whose rows are not loaded); whether one flies.
+  bool check_creeps(const Value& s, const std::string& where, bool extra, bool count) {
     bool flier = false;
     for (const char* f : {"creep", "creep_aux"}) {
       const Value& c = s[f];
@@ -292,6 +304,7 @@ class TableChecker {
         continue;
       }
       flier |= check_creep(c.as_string(), where, extra);
+      if (count) ++report_.creeps[c.as_string()];
     }
     return flier;
   }
@@ -317,6 +330,90 @@ class TableChecker {
     }
     if (next && *next > MAX_WAIT) {
       error("%s: interval_next %d, over %d frames", where, *next, MAX_WAIT);
+    }
+  }
+
+  // An endless generator file: what the wave database's generator needs of it (its start
+  // values and score rules, its path groups on the stage's paths, every step's slots, pools and
+  // boss record, every pattern's interval and every spawn pattern's counts and sub-path), every
+  // creep of its pools a creep a table may send, and a progression only for the DEFAULT record
+  // and such creeps.
+  void check_generator(const Value& t) {
+    report_.cash = t["gold"].int_or(0);
+    if (!t["gold"].is_number() || t["gold"].as_number() <= 0) error("no starting gold");
+    if (!t["lifes"].is_number() || t["lifes"].as_number() < 1) error("no lives");
+    for (const char* k : {"scorePerWave", "scoreNextWaveMultiplier", "scoreEnemyMultiplier"}) {
+      if (!t["score"][k].is_number()) error("score: no %s", k);
+    }
+    if (!t.at({"bossConfig", "powerConfig"}).is_table()) error("bossConfig: no powerConfig");
+    const Value& paths = t["pathConfig"];
+    if (paths.length() == 0) error("pathConfig: no path groups");
+    for (int g = 1; g <= paths.length(); ++g) {
+      if (paths[g].length() == 0) error("pathConfig: path group %d is empty", g);
+      for (int k = 1; k <= paths[g].length(); ++k) {
+        const int p = paths[g][k].int_or(-1) + 1;
+        if (!contains(stage_rules_->paths, p)) {
+          error("pathConfig: path group %d names path %d, which the stage lacks", g, p);
+        }
+      }
+    }
+    const Value& steps = t["difficulties"];
+    if (steps.length() == 0) error("no difficulty steps");
+    for (int d = 1; d <= steps.length(); ++d) {
+      const Value& st = steps[d];
+      const std::string where = fmt::sprintf("step %d", d);
+      whole(st, "max_paths", where, 1, 7);
+      for (const char* k : {"multiple_paths_chance", "multiple_paths_chance_increment"}) {
+        if (!st[k].is_number()) error("%s: no %s", where, k);
+      }
+      const Value& boss = st["bossConfig"];
+      for (const char* k : {"powerChance", "powerChanceIncrement", "powerMultiChance"}) {
+        if (!boss[k].is_number()) error("%s: bossConfig: no %s", where, k);
+      }
+      const std::optional<int> lo = whole(boss, "powerCooldownMin", where + ": bossConfig", 0, 600);
+      const std::optional<int> hi = whole(boss, "powerCooldownMax", where + ": bossConfig", 0, 600);
+      if (lo && hi && *lo > *hi) error("%s: bossConfig: the cooldown runs backwards", where);
+      double sum = 0;
+      for (int k = 1; k <= boss["powerDistribution"].length(); ++k) {
+        sum += boss["powerDistribution"][k].number_or(0);
+      }
+      if (std::abs(sum - 1) > 1e-6) {
+        error("%s: bossConfig: the power weights sum to %g, not 1", where, sum);
+      }
+      if (st["waves"].length() == 0) error("%s: no waves", where);
+      if (!st["bossWaves"].is_table()) error("%s: no bossWaves list", where);
+      for (const char* pool : {"waves", "bossWaves"}) {
+        for (int w = 1; w <= st[pool].length(); ++w) {
+          check_pattern(st[pool][w], fmt::sprintf("%s %s %d", where, pool, w));
+        }
+      }
+    }
+    const Value& progression = t["enemyProgression"];
+    if (!progression["DEFAULT"].is_table()) error("enemyProgression: no DEFAULT record");
+    if (progression.is_table()) {
+      progression.as_table()->for_each([&](const Value& k, const Value&) {
+        const std::string name = k.string_or("");
+        if (name != "DEFAULT" && !rules_.enemies.count(name)) {
+          error("enemyProgression: %s is no creep a table may send", name);
+        }
+      });
+    }
+  }
+
+  void check_pattern(const Value& w, const std::string& where) {
+    whole(w, "next_wave_interval", where, 0, 6000);
+    if (w["spawns"].length() == 0) error("%s: no spawns", where);
+    for (int k = 1; k <= w["spawns"].length(); ++k) {
+      const Value& s = w["spawns"][k];
+      const std::string at = fmt::sprintf("%s spawn %d", where, k);
+      whole(s, "cant", at, 0, 40);
+      const std::optional<int> cicle = whole(s, "cant_cicle", at, 0, 10);
+      if (cicle && *cicle > 0) whole(s, "cant_increment", at, 0, 40);
+      whole(s, "path", at, 0, 2);
+      whole(s, "interval", at, 0, 6000);
+      whole(s, "interval_next", at, 0, 6000);
+      whole(s, "use_fixed_path", at, 0, 1);
+      check_creeps(s, at, false, true);
     }
   }
 

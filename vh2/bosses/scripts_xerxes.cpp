@@ -163,8 +163,17 @@ zcore::Co<bool> cast_obelisk(Store* store, Entity* self, int level, zcore::Value
   }
   start_cast(store, self, b);
   const Point m = margins_of(b, kObelisk);
-  std::optional<PathDb::RandomPosition> at = path_db.get_random_position(
-      std::pair{static_cast<int>(m.x), static_cast<int>(m.y)}, TERRAIN_LAND, NF_ALL, true);
+  // A random position draws one path and tries five of its nodes; a path shorter than the
+  // margins (a short road from a side entrance) can never hold the obelisk, so one draw alone
+  // left a stage with such roads without it on a good part of its casts. A fresh path is drawn
+  // up to once per active path.
+  int draws = 0;
+  for (int pi = 1; pi <= path_db.count(); ++pi) draws += path_db.is_path_active(pi) ? 1 : 0;
+  std::optional<PathDb::RandomPosition> at;
+  for (int draw = 0; !at && draw < std::max(1, draws); ++draw) {
+    at = path_db.get_random_position(std::pair{static_cast<int>(m.x), static_cast<int>(m.y)},
+                                     TERRAIN_LAND, NF_ALL, true);
+  }
   if (!at) {
     log().warning("%s: pos for obelisk could not be found", kTag);
     co_await y_end_cast(store, self);

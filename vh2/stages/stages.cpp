@@ -25,6 +25,8 @@ void register_all() {
   stage_modules::add("level18", &make_level18);
   stage_modules::add("level20", &make_level20);
   stage_modules::add("level21", &make_level21);
+  stage_modules::add("level81", &make_endless_stage);
+  stage_modules::add("level82", &make_endless_stage);
 }
 
 }  // namespace vh2_stages

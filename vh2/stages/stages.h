@@ -33,5 +33,7 @@ StagePtr make_level14();  // the dwarves' cavern, its dwarf hero and the cave th
 StagePtr make_level22();  // the last underground stage, with the dwarf barracks and the rune gate
 StagePtr make_level17();  // the second beach: the steam frigate, the whales and the ship
 StagePtr make_level18();  // the last beach: the tentacles and the leviathan
+// The endless stages 81 and 82 (stage_81.cpp): near-empty, everything comes from their data.
+StagePtr make_endless_stage();
 
 }  // namespace vh2_stages

@@ -7,20 +7,13 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/editor/stage_authoring.h"
+#include "tests/all/editor/source_test_support.h"
 
 namespace {
 
+using source_test::data;
+using source_test::file_data;
 using zcore::Value;
-
-// A data file's text, and a record written as it would stand after "return".
-Value file_data(const std::string& text) {
-  level_files::ReadResult r = level_files::read_text(text, "test", &level_utils::stage_data_env());
-  EXPECT_TRUE(r.ok()) << r.error;
-  return r.value;
-}
-Value data(const std::string& text) {
-  return file_data("return " + text);
-}
 
 // One straight road 40 px wide walking east along y 300, from x 0 to x 700; the ground
 // beside it is land nobody walks on, the road and a square at (600, 500) are walkable.

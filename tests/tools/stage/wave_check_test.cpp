@@ -420,3 +420,75 @@ TEST(WaveCheck, HoldsTheIronAuthoredRowsToTheStagesGivenPressure) {
 }
 
 }  // namespace
+
+// ---- endless generator files --------------------------------------------------------------
+
+namespace {
+
+// Stage 81 with paths 1 and 2 and a generator file only.
+wave_check::Rules endless_rules() {
+  std::string error;
+  auto r = wave_check::read_rules(data(R"({
+    enemies = { enemy_a = false, enemy_b = false, enemy_fly = true },
+    intervals = { campaign = { 600, 2000 }, heroic = { 600, 2000 }, iron = { 800, 2000 } },
+    stages = { [81] = { paths = { 1, 2 }, modes = { "endless" } } } })"),
+                                  &error);
+  EXPECT_TRUE(r) << error;
+  return r.value_or(wave_check::Rules{});
+}
+
+// A generator of one step; `change` replaces the text it names.
+std::string generator(const std::string& from = "", const std::string& to = "") {
+  std::string g = R"({ gold = 520, lifes = 10,
+    score = { scorePerWave = 100, scoreNextWaveMultiplier = 1, scoreEnemyMultiplier = 0.05 },
+    bossConfig = { powerConfig = { powerProgressionWaveStart = 11 } },
+    pathConfig = { { 0, 1 } },
+    difficulties = { { max_paths = 2, multiple_paths_chance = 5, multiple_paths_chance_increment = 6,
+      bossConfig = { powerChance = 0, powerChanceIncrement = 0, powerCooldownMin = 10,
+                     powerCooldownMax = 15, powerMultiChance = 0, powerDistribution = { 0.4, 0.6 } },
+      waves = { { next_wave_interval = 900, spawns = { { creep = "enemy_a", creep_aux = "enemy_fly",
+        max_same = 2, cant = 5, cant_cicle = 3, cant_increment = 1, interval = 30,
+        interval_next = 0, use_fixed_path = 0, path = 0 } } } },
+      bossWaves = {} } },
+    enemyProgression = { DEFAULT = { health = { factor = 1.05 } }, enemy_a = {} } })";
+  if (!from.empty()) {
+    const size_t at = g.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) g.replace(at, from.size(), to);
+  }
+  return g;
+}
+
+}  // namespace
+
+TEST(WaveCheck, AnEndlessGeneratorIsCheckedForWhatTheGeneratorNeeds) {
+  wave_check::TableReport sane = wave_check::check_table(
+      "level81_waves_endless", data(generator()), Value(), endless_rules(), templates());
+  EXPECT_TRUE(sane.errors.empty()) << sane.text();
+  EXPECT_EQ(sane.cash, 520);
+  EXPECT_EQ(sane.creeps["enemy_fly"], 1);
+  const struct {
+    std::string from, to, says;
+  } faults[] = {
+      {"gold = 520", "gold = 0", "no starting gold"},
+      {"scorePerWave = 100, ", "", "score: no scorePerWave"},
+      {"{ { 0, 1 } }", "{ { 0, 2 } }", "names path 3, which the stage lacks"},
+      {"max_paths = 2", "max_paths = 0", "max_paths"},
+      {"powerCooldownMin = 10", "powerCooldownMin = 20", "the cooldown runs backwards"},
+      {"{ 0.4, 0.6 }", "{ 0.4, 0.4 }", "the power weights sum to 0.8"},
+      {"next_wave_interval = 900, ", "", "no next_wave_interval"},
+      {"cant_cicle = 3, cant_increment = 1", "cant_cicle = 3", "no cant_increment"},
+      {"path = 0 }", "path = 3 }", "path"},
+      {"creep = \"enemy_a\"", "creep = \"enemy_z\"", "enemy_z is no creep a table may send"},
+      {"bossWaves = {}", "", "no bossWaves list"},
+      {"enemy_a = {}", "enemy_q = {}", "enemyProgression: enemy_q"},
+  };
+  for (const auto& f : faults) {
+    wave_check::TableReport r = wave_check::check_table(
+        "level81_waves_endless", data(generator(f.from, f.to)), Value(), endless_rules(),
+        templates());
+    bool found = false;
+    for (const std::string& e : r.errors) found |= e.find(f.says) != std::string::npos;
+    EXPECT_TRUE(found) << f.says << "\n" << r.text();
+  }
+}

@@ -11,7 +11,9 @@
 #include "all/components/all.h"
 #include "all/components/teleport_mod.h"
 #include "all/entity_db.h"
+#include "all/grid_db.h"
 #include "all/i18n.h"
+#include "all/level_files.h"
 #include "all/path_db.h"
 #include "all/script_utils.h"
 #include "all/script_utils_holds.h"
@@ -454,6 +456,54 @@ TEST_P(EndlessBosses, TheInvisibilityTakesTheDensestClusterButNoBossAndNoFlier) 
   // It lasts duration + level x increment: 5.5 s.
   ASSERT_TRUE(run_until(*b, 7, [&] { return count_of(*b, "mod_xerxes_invisibility") == 0; }));
   for (const EntityPtr& e : cluster) EXPECT_FALSE(e->vis->bans & F_RANGED);
+}
+
+// On the test stage's own roads, as the game sees them (its 16:9 visible area, the defend point
+// its data file places): three of its twelve roads are too short for the obelisk's margins (20
+// nodes behind its node, 50 before the defend point), so one path drawn per cast left four casts
+// in ten without an obelisk. Every cast places one, on a road that holds the margins.
+TEST_P(EndlessBosses, AnObeliskFindsItsSpotOnTheTestStagesShortRoadsToo) {
+  const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
+  level_files::set_dirs(dir, dir);
+  path_db.init();
+  grid_db.init();
+  ASSERT_TRUE(grid_db.load("level83"));
+  const double w = REF_H * 16 / 9;
+  ASSERT_TRUE(path_db.load(
+      "level83", PathDb::VisibleCoords{REF_H, (REF_W - w) / 2, 0, REF_W + (w - REF_W) / 2}));
+  auto b = fight();
+  b->store->wave_group_number = 12;
+  EntityPtr defend = entity_db.create_entity("decal_defend_point");
+  *defend->pos = v(990, 400);
+  defend->editor.reset();
+  defend->render.reset();
+  b->insert(defend);
+  EntityPtr x = still_boss(*b, "eb_xerxes");
+  b->ticks(1);
+  const EndlessBossConfig cfg = *wave_db.get_endless_boss_config(12);
+  std::set<int> roads;
+  int last = 0;
+  for (int n = 0; n < 40; ++n) {
+    drive(*b, scripts::eb_xerxes::cast(b->store.get(), x.get(), 2, 2, cfg.powers_config,
+                                       cfg.powers_config_dif));
+    const std::vector<EntityPtr> obelisks = all_of(*b, "xerxes_obelisk");
+    ASSERT_FALSE(obelisks.empty());
+    ASSERT_GT(obelisks.back()->id, last) << "no obelisk from cast " << n;
+    last = obelisks.back()->id;
+    const Spawner& sp = *obelisks.back()->spawner;
+    const int pi = sp.pi.value_or(0), ni = sp.ni.value_or(0);
+    EXPECT_GE(ni - 20, path_db.get_visible_start_node(pi));
+    EXPECT_LE(ni + 50, path_db.get_defend_point_node(pi).value_or(0));
+    roads.insert(pi);
+    // The fallen it raised leave, so the next obelisk's group has room.
+    for (const std::string& t : {"xerxes_obelisk", "enemy_fallen"}) {
+      for (const EntityPtr& e : all_of(*b, t)) script_utils::queue_remove(b->store.get(), e);
+    }
+    b->ticks(1);
+  }
+  EXPECT_GT(roads.size(), 4u);
+  for (int pi : {8, 9, 11}) EXPECT_EQ(roads.count(pi), 0u) << pi;
+  level_files::set_dirs("", "");
 }
 
 // ---- the alien mother ------------------------------------------------------------------------

@@ -596,6 +596,58 @@ TEST_F(ShippedWaves, HoldTheGivenPartsOfTheirDesign) {
   }
 }
 
+// The endless generators, as their design gives them: both stages' start values and group 1
+// always one wave; for the desert's, the chance of a second wave 17 % in group 2 and 59 % in
+// group 9, no boss power in groups 1 to 10, the mini-boss's hit points x1 for ten groups after
+// it first comes, then x1.5, x3, x4.5, x9.6 and x14.4 (and from group 50 every enemy's again by
+// 1.05 a group).
+TEST_F(ShippedWaves, TheEndlessGeneratorsGiveTheirDesignsNumbers) {
+  // Both endless stages' start values, and group 1 one wave at any seed.
+  for (const auto& [stage, gold] : {std::pair{"level81", 520}, std::pair{"level82", 1200}}) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(wave_db.load(stage, GAME_MODE_ENDLESS));
+    EXPECT_EQ(wave_db.initial_gold(), gold);
+    EXPECT_EQ(wave_db.initial_lives(), 10);
+    EXPECT_DOUBLE_EQ(wave_db.get_endless_early_wave_reward_factor(), 3.5);
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      zcore::random_seed(seed);
+      ASSERT_TRUE(wave_db.load(stage, GAME_MODE_ENDLESS));
+      WaveGroupPtr g = wave_db.get_endless_group(1);
+      ASSERT_TRUE(g);
+      EXPECT_EQ(g->waves.size(), 1u) << "seed " << seed;
+    }
+  }
+  ASSERT_TRUE(wave_db.load("level81", GAME_MODE_ENDLESS));
+  level_files::ReadResult file = level_files::read(level_files::wave_file("level81_waves_endless"));
+  ASSERT_TRUE(file.ok()) << file.error;
+  const Value& first = file.value["difficulties"][1];
+  EXPECT_NEAR(endless_rules::slot_chance(first, 2), 0.17, 1e-9);
+  EXPECT_NEAR(endless_rules::slot_chance(first, 9), 0.59, 1e-9);
+  for (int i = 1; i <= 12; ++i) {
+    SCOPED_TRACE("group " + std::to_string(i));
+    std::optional<EndlessBossConfig> boss = wave_db.get_endless_boss_config(i);
+    ASSERT_TRUE(boss);
+    if (i <= 10) EXPECT_EQ(boss->chance, 0);
+    if (i > 10) EXPECT_GT(boss->chance, 0);
+  }
+  ASSERT_TRUE(wave_db.load("level81", GAME_MODE_ENDLESS));
+  const struct {
+    int group;
+    double hp;
+  } steps[] = {{1, 2500},  {11, 2500},  {12, 3750},  {22, 7500},
+               {32, 11250}, {42, 24000}, {52, std::floor(36000 * 1.05 * 1.05 + 0.5)}};
+  for (const auto& c : steps) {
+    Entity e;
+    e.template_name = "enemy_anoobis";
+    e.enemy.emplace();
+    e.enemy->gold = 250;
+    e.health.emplace();
+    e.health->hp_max = 2500;
+    wave_db.set_entity_progression(e, c.group);
+    EXPECT_EQ(e.health->hp_max.value(), c.hp) << "group " << c.group;
+  }
+}
+
 TEST_F(ShippedWaves, SomeOfTheGivenNumbers) {
   // Read straight from the design, beside the table above.
   ASSERT_TRUE(wave_db.load("level06", GAME_MODE_CAMPAIGN));
@@ -627,7 +679,8 @@ void creeps(EntityDb& db) {
                         "enemy_alien_breeder", "enemy_alien_reaper", "enemy_bat", "enemy_ghoul",
                         "enemy_halloween_zombie", "enemy_abomination", "enemy_werewolf",
                         "enemy_lycan", "enemy_greenfin", "enemy_deviltide", "enemy_deviltide_shark",
-                        "enemy_redspine", "enemy_bloodshell", "enemy_blacksurge"}) {
+                        "enemy_redspine", "enemy_bloodshell", "enemy_blacksurge",
+                        "enemy_desert_wolf_small", "enemy_desert_archer", "enemy_wasp"}) {
     db.register_t(n, "enemy_bouncer");
   }
   auto whale = db.register_t("decal_whale");
@@ -743,6 +796,24 @@ TEST_P(PlayedWaves, Stage01CampaignEarlyCallsPayASecondEach) {
     EXPECT_EQ(store().wave_group_number, c.group);
     EXPECT_EQ(store().early_wave_reward, c.gold);
   }
+}
+
+// Stage 81's endless battle: group 1 waits for the player and pays nothing; group 2 called with
+// 15 s of its interval left pays 15 s x 1 gold x 3.5, rounded up: 53.
+TEST_P(PlayedWaves, Stage81CallingGroup2EarlyPaysTheEndlessMultiplier) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  start(81, GAME_MODE_ENDLESS);
+  call();
+  EXPECT_EQ(store().wave_group_number, 1);
+  EXPECT_EQ(store().early_wave_reward, 0);
+  ASSERT_TRUE(battle.tick_until([&] {
+    return store().next_wave_group_ready != nullptr && finished_group();
+  }));
+  const double interval = store().next_wave_group_ready->interval / FPS;
+  battle.run_until(store().last_wave_ts + interval - 15 - tick());
+  call();
+  EXPECT_EQ(store().wave_group_number, 2);
+  EXPECT_EQ(store().early_wave_reward, 53);
 }
 
 TEST_P(PlayedWaves, Stage19IronPath2AlternatesBatsAndGhoulsInBlocksOfTwo) {
