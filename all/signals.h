@@ -80,8 +80,11 @@ inline constexpr signals::Signal<std::string, bool, int, int> SGN_PS_NEWS_IMAGE_
 // (kind, the pass: "google_pass")
 inline constexpr signals::Signal<std::string, std::string> SGN_PS_PREMIUM_UNLOCKED{
     "platform-service-premium-unlocked"};
-// A purchase ended: (kind, success, the catalogue id).
-inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE_PRODUCT_FINISHED{
+// A purchase ended: (kind, success, the catalogue id, the currency paid in or "" for the store's
+// money, restored: a product bought before and given back by a restore or a sync). Handlers
+// that need no more take the leading three.
+inline constexpr signals::Signal<std::string, bool, std::string, std::string, bool>
+    SGN_PS_PURCHASE_PRODUCT_FINISHED{
     "platform-service-purchase-product-finished"};
 // A purchase waits for its payment: (kind, false, the catalogue id).
 inline constexpr signals::Signal<std::string, bool, std::string> SGN_PS_PURCHASE_PRODUCT_PENDING{

@@ -45,7 +45,7 @@ std::string activity_command(const std::vector<std::string>& a) {
   namespace pb = platform::phone_bridge;
   pb::DesktopActivity& act = pb::desktop();
   const std::string usage =
-      "usage: activity [reset | store ... | ads ... | link URL | refuse NAME | start NAME | "
+      "usage: activity [reset | store [hwpms] ... | ads ... | link URL | refuse NAME | start NAME | "
       "status NAME N | value NAME KEY [TEXT] | outcome NAME METHOD|default STATUS [SECONDS "
       "[ERROR...]] | signin NAME STATUS [SECONDS]]";
   if (a.empty()) {
@@ -58,8 +58,13 @@ std::string activity_command(const std::vector<std::string>& a) {
     act.reset();
     return "ok";
   }
-  // The store's account and answers, and the advert networks' videos.
-  if (verb == "store") return act.store().command({a.begin() + 1, a.end()});
+  // The stores' accounts and answers (the second store's after "hwpms"), and the advert
+  // networks' videos.
+  if (verb == "store") {
+    if (a.size() >= 2 && a[1] == "hwpms")
+      return act.store(pb::StoreStandIn::SECOND_SRVID).command({a.begin() + 2, a.end()});
+    return act.store().command({a.begin() + 1, a.end()});
+  }
   if (verb == "ads") return act.adverts().command({a.begin() + 1, a.end()});
   if (verb == "link" && a.size() == 2) {
     act.open_deep_link(90, a[1]);

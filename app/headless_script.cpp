@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/hud/game_gui_notifications.h"
 #include "all/director.h"
 #include "all/error_screen.h"
 #include "all/game.h"
@@ -163,6 +164,10 @@ class Headless final : public custom_script::Script {
       if (f == frame_) ++flags_asked_;
     }
     if (flags_asked_ > 0) tap_flag();
+    for (int f : plan_.page_taps) {
+      if (f == frame_) ++pages_asked_;
+    }
+    if (pages_asked_ > 0) tap_page();
     auto lines = plan_.console.equal_range(frame_);
     for (auto it = lines.first; it != lines.second; ++it)
       log().info("frame %d: console %s: %s", frame_, shown_command(it->second),
@@ -187,6 +192,7 @@ class Headless final : public custom_script::Script {
       report_dropped();
       if (waves_asked_ > 0) log().warning("%d wave calls never reached a battle", waves_asked_);
       if (flags_asked_ > 0) log().warning("%d flag taps never found a flag", flags_asked_);
+      if (pages_asked_ > 0) log().warning("%d page taps never found a page", pages_asked_);
       // Read by tools/headless/memory_flat.py: what a screen left showing holds, not the load's
       // peak.
       log().info("headless run: resident memory %ld KB after %d frames (textures %zu KB)",
@@ -229,6 +235,24 @@ class Headless final : public custom_script::Script {
     if (!store || store->tick == 0 || !user_casts::call_wave(store)) return;
     --waves_asked_;
     log().info("frame %d: next wave called", frame_);
+  }
+
+  // A finger on the button of the battle's page (a new enemy, a new power, a tip), where the
+  // HUD draws it on this window, once the page stands whole: when it comes depends on the
+  // battle, as a player waits for it. A page just tapped is left to close before the next.
+  void tap_page() {
+    if (frame_ < next_page_frame_) return;
+    auto* hud = ::game ? dynamic_cast<game_gui::GameGui*>(::game->game_gui.get()) : nullptr;
+    const std::optional<zcore::Point> p = hud ? game_gui::page_button_tap_point(*hud) : std::nullopt;
+    if (!p) return;
+    --pages_asked_;
+    const auto [w, h] = platform::graphics::get_dimensions();
+    const auto area = screen_utils::clamp_window_aspect(w, h, GUI_REF_W, GUI_REF_H);
+    const double x = p->x * area.scale + area.origin.x;
+    const double y = p->y * area.scale + area.origin.y;
+    add_touch(plan_.events, frame_ + 1, x, y);
+    next_page_frame_ = frame_ + PAGE_CLOSE_FRAMES;
+    log().info("frame %d: the page's button at (%.0f, %.0f) tapped", frame_, x, y);
   }
 
   // A finger on the battle's first wave flag, where the HUD draws it on this window: a tap
@@ -330,7 +354,10 @@ class Headless final : public custom_script::Script {
   std::optional<int> end_frame_;            // set by a phase's `end` once its screen has arrived
   int waves_asked_ = 0;                     // wave calls due and not yet taken by a battle
   int flags_asked_ = 0;                     // flag taps due and not yet given to a flag
+  int pages_asked_ = 0;                     // page taps due and not yet given to a page
+  int next_page_frame_ = 0;                 // the first frame a page may be tapped again
   static constexpr int FLAG_TAPS_APART = 10;  // frames between the select and the call
+  static constexpr int PAGE_CLOSE_FRAMES = 30;  // a tapped page's close, before the next is tapped
   std::vector<std::string> waiting_shots_;  // due, waiting for a screen to finish loading
   bool quitting_ = false;
 };
@@ -438,12 +465,13 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       }
       continue;
     }
-    if (name == "wave" || name == "flag") {
+    if (name == "wave" || name == "flag" || name == "page") {
       int f = 0;
       if (!parse_int(value, f) || f < 1) {
         bad(d);
       } else {
-        (name == "wave" ? plan.wave_calls : plan.flag_taps).push_back(f);
+        (name == "wave" ? plan.wave_calls : name == "flag" ? plan.flag_taps : plan.page_taps)
+            .push_back(f);
       }
       continue;
     }

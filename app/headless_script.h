@@ -81,6 +81,7 @@ struct Plan {
   std::string levels_dir;
   std::vector<int> wave_calls;
   std::vector<int> flag_taps;  // frames of a finger's two taps on the battle's first wave flag
+  std::vector<int> page_taps;  // frames from which a finger taps the next battle page's button
   std::multimap<int, std::string> console;
   std::multimap<int, int> signals;  // a signal number sent to the run itself in a frame
   std::vector<Phase> phases;

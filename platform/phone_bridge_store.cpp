@@ -465,7 +465,7 @@ void StoreStandIn::tick() {
 
 std::string StoreStandIn::command(const std::vector<std::string>& a) {
   const std::string usage =
-      "usage: activity store [catalogue | account | outcome SKU|all "
+      "usage: activity store [hwpms] [catalogue | account | outcome SKU|all "
       "success|pending|cancelled|failed|silent | complete [SKU] | outside SKU]";
   if (a.empty() || a[0] == "account") {
     load_account();

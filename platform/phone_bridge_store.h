@@ -118,10 +118,11 @@ class StoreStandIn {
   const std::vector<Item>& catalogue() const { return catalogue_; }
   // The console's "activity store ..." (catalogue, account, outcome, complete, outside).
   std::string command(const std::vector<std::string>& args);
+  // How the store answers a purchase of the sku now.
+  Answer answer_for(const std::string& sku) const;
 
  private:
   const Item* item(const std::string& sku) const;
-  Answer answer_for(const std::string& sku) const;
   void load_account();
   void save_account();
   std::string owned_text(const std::string& first_token = "") const;

@@ -249,6 +249,17 @@ void NotificationView::close() {
   if (gui) gui->resume_after_page();
 }
 
+std::optional<zcore::Point> page_button_tap_point(const GameGui& hud) {
+  auto* page = hud.view_as<NotificationView>(PAGE_ID);
+  if (!page || page->closing() || page->hidden || page->alpha < 1 || page->scale.x < 1)
+    return std::nullopt;
+  for (const char* id : {"ok_button", "gotit_button", "continue_button", "skip_button"}) {
+    zui::ZView* b = page->get_child_by_id(id);
+    if (b && !b->hidden && !b->is_disabled()) return GameGui::to_window(*b, b->size * 0.5);
+  }
+  return std::nullopt;
+}
+
 void GameGui::resume_after_page() {
   if (zui::ZView* bg = view("modal_bg_transparent_view")) bg->hidden = true;
   enable_keys();

@@ -93,6 +93,10 @@ class NotificationView : public zui::ZView {
   bool closing_ = false;
 };
 
+// Where a finger taps the open page's button (its OK, "Got it", continue or skip) on the window,
+// once the page stands whole (shown, not fading, not closing); none otherwise.
+std::optional<zcore::Point> page_button_tap_point(const GameGui& hud);
+
 class TutorialBalloon : public gg::GGBalloonView {
  public:
   std::string balloon_id;

@@ -335,6 +335,7 @@ void HeroSliderItemView::buy_iap(const std::string& currency, bool immediate) {
   if (!m) return;
   (void)currency;  // only the advert-funded store sells for crowns or gems
   platform_services::IapStore* iap = platform_services::running_iap();
+  log().info("hero room: buying %s", hero_name);
   if (!iap || !iap->purchase_product(hero_name)) {
     m->show_message("iap_error");
     log().error("Error trying to purchase product %s", hero_name);
@@ -351,6 +352,7 @@ void HeroSliderItemView::restore_iap() {
     log().info("restore purchases: no connected store");
     return;
   }
+  log().info("restore purchases started");
   m->show_iap_progress();
   iap->restore_purchases();
   show(false);

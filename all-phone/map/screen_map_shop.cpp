@@ -169,11 +169,17 @@ void ScreenMap::hide_gems_store() {
 }
 
 void ScreenMap::show_iap_progress() {
-  if (zui::ZView* v = view("iap_progress_view")) v->hidden = false;
+  zui::ZView* v = view("iap_progress_view");
+  if (!v || !v->hidden) return;
+  v->hidden = false;
+  log().debug("iap progress shown");
 }
 
 void ScreenMap::hide_iap_progress() {
-  if (zui::ZView* v = view("iap_progress_view")) v->hidden = true;
+  zui::ZView* v = view("iap_progress_view");
+  if (!v || v->hidden) return;
+  v->hidden = true;
+  log().debug("iap progress hidden");
 }
 
 void ScreenMap::show_message(const std::string& kind, const Value& arg) {
@@ -319,7 +325,10 @@ void ScreenMap::register_signal_handlers() {
          refresh_offer_icons();
        }},
       {SGN_PS_RESTORE_PURCHASES_FINISHED,
-       [this](const std::string&, bool) { hide_iap_progress(); }},
+       [this](const std::string& kind, bool success) {
+         log().debug("restore purchases finished: %s %s", kind, success ? "true" : "false");
+         hide_iap_progress();
+       }},
       {SGN_PS_SYNC_PURCHASES_FINISHED,
        [this](const std::string&, bool) {
          hide_iap_progress();

@@ -88,8 +88,9 @@ std::vector<std::pair<std::string, ProductData>> parse_product_lines(
   return out;
 }
 
-void IapStore::emit_purchase_finished(bool ok, const std::string& id) {
-  signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, ok, id);
+void IapStore::emit_purchase_finished(bool ok, const std::string& id, bool restored,
+                                      const std::string& currency) {
+  signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, IAP, ok, id, currency, restored);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -93,8 +93,9 @@ class IapStore : public Provider {
   virtual bool is_premium_valid() const = 0;
   virtual const SyncTimes& get_sync_status() const = 0;
 
-  // SGN_PS_PURCHASE_PRODUCT_FINISHED ("iap", ok, id).
-  static void emit_purchase_finished(bool ok, const std::string& id);
+  // SGN_PS_PURCHASE_PRODUCT_FINISHED ("iap", ok, id, currency, restored).
+  static void emit_purchase_finished(bool ok, const std::string& id, bool restored = false,
+                                     const std::string& currency = "");
 };
 
 class Gpiab : public IapStore {

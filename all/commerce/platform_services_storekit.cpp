@@ -157,7 +157,7 @@ std::optional<int> Storekit::sync_purchases(bool silent) {
       continue;
     }
     deliver_purchase(e.id);
-    if (!silent && e.signal) emit_purchase_finished(true, e.id);
+    if (!silent && e.signal) emit_purchase_finished(true, e.id, e.restored);
   }
   write_global();
   sync_times_.purchases = {SyncStamp::State::done, now()};

@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "platform/console.h"
 #include "platform/phone_bridge.h"
+#include "platform/phone_bridge_store.h"
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST_F(ActivityCommand, ChangesTheDevicesServicesAndPsListsThem) {
   EXPECT_EQ(jni_android::get_deep_link(90), std::nullopt);
 }
 
+// The console reaches either store's stand-in: the phone store's by default, the second store's
+// (service 61) after "hwpms", each with its own answers.
+TEST_F(ActivityCommand, StoreCommandsReachEitherStore) {
+  EXPECT_EQ(run("activity store hwpms outcome all failed"), "ok");
+  EXPECT_EQ(run("activity store outcome all pending"), "ok");
+  EXPECT_EQ(pb::desktop().store(pb::StoreStandIn::SECOND_SRVID).answer_for("x"),
+            pb::StoreStandIn::Answer::failed);
+  EXPECT_EQ(pb::desktop().store().answer_for("x"), pb::StoreStandIn::Answer::pending);
+  EXPECT_EQ(run("activity store hwpms account").rfind("store account: ", 0), 0u);
+  EXPECT_EQ(run("activity store hwpms bogus").rfind("usage: activity store [hwpms]", 0), 0u);
+  EXPECT_EQ(run("activity reset"), "ok");
+}
+
 // A scripted sign-in ends after its delay; the services' own commands answer without a service
 // or a battle.
 TEST_F(ActivityCommand, SignInNewsAndDebugKeysWithoutTheirServices) {
@@ -69,7 +83,9 @@ TEST_F(ActivityCommand, SignInNewsAndDebugKeysWithoutTheirServices) {
   EXPECT_EQ(run("activity signin gps 1 -2").rfind("usage: activity", 0), 0u);
   pb::desktop().set_clock(nullptr);
   EXPECT_EQ(run("news fetch"), "no news service running");
-  if (DEBUG) EXPECT_EQ(run("debug_keys ctrl+l"), "no battle");
+  if (DEBUG) {
+    EXPECT_EQ(run("debug_keys ctrl+l"), "no battle");
+  }
 }
 
 }  // namespace

@@ -16,24 +16,26 @@
 namespace {
 
 // The directives of the game's own road: the test stages' folder, the wave calls and the taps
-// on a wave flag, beside the frame count; a directive that does not fit is listed and the rest
+// on a wave flag or a page's button, beside the frame count; a directive that does not fit is listed and the rest
 // of the plan stands.
 TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
   test_log::ExpectErrors expected({"headless.ERROR"});
   std::vector<std::string> problems;
   headless_script::Plan p = headless_script::parse_plan(
       "frames=400; levels=/stages; wave=100; wave=150; wave=0; wave=x; levels=; flag=300; "
-      "flag=-2",
+      "flag=-2; page=500; page=500; page=",
       &problems);
   EXPECT_EQ(p.frames, 400);
   EXPECT_EQ(p.levels_dir, "/stages");
   EXPECT_TRUE(p.console.empty());
   EXPECT_EQ(p.wave_calls, (std::vector<int>{100, 150}));
   EXPECT_EQ(p.flag_taps, (std::vector<int>{300}));
+  EXPECT_EQ(p.page_taps, (std::vector<int>{500, 500}));
   EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'wave=0'",
                                                 "bad headless directive 'wave=x'",
                                                 "bad headless directive 'levels='",
-                                                "bad headless directive 'flag=-2'"}));
+                                                "bad headless directive 'flag=-2'",
+                                                "bad headless directive 'page='"}));
 
   headless_script::Plan none = headless_script::parse_plan("");
   EXPECT_TRUE(none.levels_dir.empty());

@@ -11,7 +11,8 @@
 # its flag and the battle runs to its outcome.
 # The same on stage 01 (a stage with a module) in a copy of its stage files, sources and wave
 # tables: a band across both roads beside a holder, saved as 01 and played likewise to its
-# first wave (its six waves take longer than a check should).
+# outcome: after the first wave each next one is called as soon as its flag stands, and each
+# page the battle shows (a new power, a tip) is closed by its button as it comes.
 # Window 1440 x 1080 (the editor's field at its scale of 1 / 0.95, centred); shots in SHOTS.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DLEVELS=tests/data/levels -DSOURCE=<tree>
 #         -DIMAGE_CHECK=vh_image_check -DSTAGE_TOOL=stage_tool -P this file
@@ -92,7 +93,7 @@ run_game(battle
          --tap 170:${holder2} --tap 180:${rally_button} --tap 190:${on_band}
          --shot 193:${SHOTS}/rally_refused.png --tap 200:${beside_band}
          --shot 260:${SHOTS}/rally_done.png --flag 420 --shot 600:${SHOTS}/battle.png
-         -- -level 79 -log_level 5)
+         -- -level 79 -log_level 4)
 foreach(shot battle_grid rally_refused rally_done battle)
   check_image(${shot}.png)
 endforeach()
@@ -125,7 +126,8 @@ endif()
 # Skip button). Its field lies 57 px lower on the window: a world point (x, y) is at
 # (77 + 1.254 x, 994 - 1.254 y). A barracks on holder 4 (621, 387); its rally onto the band on
 # path 1 (704, 379), which the unpainted stage accepts, is refused, and beside the band on the
-# same road (645, 301) accepted.
+# same road (645, 301) accepted. Three pages come after the instructions (reinforcements, the
+# heroes' tip, the fireball).
 page_keys(comic01 20 3)
 set(instructions_skip 491,916)
 set(holder4 856,509)
@@ -134,15 +136,16 @@ set(rally4_button 972,615)
 set(on_band01 959,546)
 set(beside_band01 886,617)
 run_game(battle01
-         "level_idx:01, level_mode:1.*tower_holder upgraded to \\([0-9]+\\) tower_build_barrack.*rally of \\([0-9]+\\) tower_barrack_1: refused: no road to hold.*rally of \\([0-9]+\\) tower_barrack_1: done.*sending WAVE group 01"
-         --levels ${SHOTS}/levels01 --frames 1500 --after comics ${comic01}
+         "level_idx:01, level_mode:1.*tower_holder upgraded to \\([0-9]+\\) tower_build_barrack.*rally of \\([0-9]+\\) tower_barrack_1: refused: no road to hold.*rally of \\([0-9]+\\) tower_barrack_1: done.*sending WAVE group 01.*\\+\\+\\+\\+ (VICTORY|DEFEAT) \\+\\+\\+\\+"
+         --levels ${SHOTS}/levels01 --frames 6000 --after comics ${comic01}
          --after game --tap 40:${instructions_skip} --key 60:g
          --shot 80:${SHOTS}/battle01_grid.png --key 90:g
          --tap 100:${holder4} --tap 110:${ring4_barrack} --tap 120:${ring4_barrack}
          --tap 170:${holder4} --tap 180:${rally4_button} --tap 190:${on_band01}
          --shot 193:${SHOTS}/rally01_refused.png --tap 200:${beside_band01}
          --shot 230:${SHOTS}/rally01_done.png --flag 500 --shot 700:${SHOTS}/battle01.png
-         --end 750 -- -level 1 -log_level 5)
+         --wave 720 --wave 720 --wave 720 --wave 720 --wave 720 --page 720 --page 720
+         --page 720 --end 5400 -- -level 1 -log_level 4)
 foreach(shot battle01_grid rally01_refused rally01_done battle01)
   check_image(${shot}.png)
 endforeach()

@@ -14,6 +14,8 @@
 # - STOREKIT (the App Store's store as "iap" and its rating request as "rating", over the build
 #   tree's zstore stand-in in NATIVE): both start; the console's `iap` names the store and
 #   `iap restore` answers. No ERROR line.
+# - Both phone stores' hero rooms (STOREKIT, and HWPMS over its device file): the pirate bought
+#   by taps and a restore tapped, each store's progress shown and hidden (hero_room_purchase).
 # - SDK_ADS (the publisher SDK as "ads" too, over the device file SDK_ADS_DEVICE: its own videos
 #   and the item shop on, 1136 x 640, a player with 50 gems): the item shop from the empty
 #   dynamite's "+", its "More gems", the gem store's video pack: the SDK's stand-in advert shows
@@ -67,6 +69,49 @@ store_battle(storekit ${STOREKIT}
 if(NOT RUN_GAME_LOG MATCHES "Service rating \\(src=platform_services_appstore_rating\\) initialized")
   list(APPEND problems "storekit: the rating service did not start")
 endif()
+
+# A store edition's hero room, by taps on a 1136 x 640 phone (a slot with stages 1 to 3 won;
+# the map's rating panel answered "No"): the pirate's price buys him through the store's
+# purchase (OUT/NAME_bought.png: the hero owned), then the restore button of the next hero for
+# sale shows the store's progress (OUT/NAME_restore.png) and the restore's end hides it
+# (OUT/NAME_restored.png); the player's record holds the pirate. DEVICE is the phone's
+# configuration ("" for none); RESTORE_END what the log shows as the restore ends (the App
+# Store's restore signals its end, the second store's restore is a purchase sync).
+function(hero_room_purchase name features device restore_end)
+  file(MAKE_DIRECTORY ${OUT}/${name}_room_save)
+  write_consented_global(${OUT}/${name}_room_save/global.tbl)
+  write_prepared_slot(${OUT}/${name}_room_save/slot_1.tbl 3 3 0)
+  set(ENV{VH_DEVICE_CONFIG} "${device}")
+  set(ENV{VH_DEVICE_SCREEN} "1136x640")
+  map_geometry(1136 640)
+  bar_px(hero_button 152 28)
+  fitted_px(room_help 296 20)
+  fitted_px(room_pirate 221 244)
+  fitted_px(room_sixth 264 244)
+  fitted_px(room_buy 76 176)
+  fitted_px(room_restore 76 205)
+  math(EXPR rating_x "${MAP_SW} / 2 + 60")
+  map_px(rating_no ${rating_x} 210)
+  run_game(${name}_room
+           "hero room: buying hero_pirate.*iap progress shown.*purchase finished: iap true hero_pirate.*iap progress hidden.*screenshot [^\n]*${name}_bought.png.*restore purchases started.*iap progress shown.*screenshot [^\n]*${name}_restore.png.*iap progress hidden.*screenshot [^\n]*${name}_restored.png"
+           --save ${OUT}/${name}_room_save --frames 400
+           --after map --tap 30:${rating_no} --tap 60:${hero_button} --tap 90:${room_help}
+           --tap 110:${room_pirate} --tap 135:${room_buy} --shot 200:${OUT}/${name}_bought.png
+           --tap 205:${room_sixth} --tap 220:${room_restore} --shot 224:${OUT}/${name}_restore.png
+           --shot 290:${OUT}/${name}_restored.png --end 300
+           -- -features ${features} -screen map -log_level 4)
+  if(NOT RUN_GAME_LOG MATCHES "restore purchases started.*${restore_end}")
+    list(APPEND problems "${name}_room: the restore did not end with ${restore_end}")
+  endif()
+  file(READ ${OUT}/${name}_room_save/global.tbl global)
+  file(READ ${OUT}/${name}_room_save/slot_1.tbl slot)
+  if(NOT "${global}${slot}" MATCHES "\"hero_pirate\"")
+    list(APPEND problems "${name}_room: the player's record does not hold the bought pirate")
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+hero_room_purchase(storekit ${STOREKIT} "" "restore purchases finished: iap true")
+hero_room_purchase(hwpms ${HWPMS} ${HWPMS_DEVICE} "purchase of hero_pirate credited before: ownership only")
 
 write_consented_global(${OUT}/hwpms_save/global.tbl)
 write_prepared_slot(${OUT}/hwpms_save/slot_1.tbl 1 3 0)

@@ -7,7 +7,7 @@
 #                         [--tap F:X,Y]... [--touch F:X,Y]... [--drag F:X1,Y1,X2,Y2,N]...
 #                         [--text F:TEXT]... [--wheel F:DX,DY]... [--console F:LINE]...
 #                         [--error F:MESSAGE] [--error-shot PATH] [--levels DIR] [--wave F]...
-#                         [--flag F]...
+#                         [--flag F]... [--page F]...
 #                         [--after SCREEN] [--end F] [--plan FILE]... [--signal F:KILL|TERM]
 #                         [--build DIR] [--save DIR] [-- game options...]
 #
@@ -15,7 +15,9 @@
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
 # frame F; --flag F taps the battle's first wave flag twice from frame F (or from when one stands),
-# where the HUD draws it, which selects it and calls its group; --console F:LINE runs the console command LINE in frame F and logs its answer
+# where the HUD draws it, which selects it and calls its group; --page F taps the button of the
+# next page the battle shows (a new enemy, a new power) from frame F, once one stands whole;
+# --console F:LINE runs the console command LINE in frame F and logs its answer
 # (`--console 200:ps`, `--console 1:"activity refuse gps"`; LINE holds no ';'); --after SCREEN
 # makes the frames of the shots and input after it count from the next time that screen (a
 # row of the screen table: map, game) is shown; --end F ends the run at frame F of the
@@ -61,6 +63,7 @@ while [ $# -gt 0 ]; do
       plan+=("$key=$path"); shift 2 ;;
     --wave) plan+=("wave=$2"); shift 2 ;;
     --flag) plan+=("flag=$2"); shift 2 ;;
+    --page) plan+=("page=$2"); shift 2 ;;
     --after) plan+=("after=$2"); shift 2 ;;
     --end) plan+=("end=$2"); shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;

@@ -30,15 +30,23 @@ namespace commerce_test {
 namespace pb = platform::phone_bridge;
 using zcore::Value;
 
-// Records the store's and the adverts' signals as text lines ("purchase-finished true
-// gem_pack_bag").
+// Records the store's and the adverts' signals as text lines ("finished true "gem_pack_bag"").
 class CommerceSignals {
  public:
   CommerceSignals() {
     listen(SGN_PS_SYNC_PRODUCTS_FINISHED, "products");
     listen(SGN_PS_SYNC_PURCHASES_FINISHED, "purchases");
     listen(SGN_PS_PREMIUM_UNLOCKED, "premium");
-    listen(SGN_PS_PURCHASE_PRODUCT_FINISHED, "finished");
+    // "finished true "id"", then " in CURRENCY" when one was named and " restored" for a
+    // product given back.
+    handles_.push_back(signals::register_handler(
+        SGN_PS_PURCHASE_PRODUCT_FINISHED, [this](const std::string&, bool ok, const std::string& id,
+                                                 const std::string& currency, bool restored) {
+          std::string line = "finished " + text(Value(ok)) + " " + text(Value(id));
+          if (!currency.empty()) line += " in " + currency;
+          if (restored) line += " restored";
+          lines.push_back(line);
+        }));
     listen(SGN_PS_PURCHASE_PRODUCT_PENDING, "pending");
     listen(SGN_PS_AD_SHOW_VIDEO_STARTED, "ad-started");
     listen(SGN_PS_AD_SHOW_VIDEO_FINISHED, "ad-finished");

@@ -242,7 +242,8 @@ TEST_F(Marketing, CountsSessionsPurchasesAndShowsInTheGlobalRecord) {
   EXPECT_EQ(marketing.md_get("last_offer_show_session"), Value(2));
   EXPECT_EQ(marketing.md_get_table("offers_shown", "offer1"), Value(now));
   // A failed purchase counts nothing.
-  signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, std::string("iap"), false, std::string("offer1"));
+  signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, std::string("iap"), false, std::string("offer1"),
+                std::string(), false);
   EXPECT_EQ(marketing.md_get("purchases_count"), Value(1));
 }
 

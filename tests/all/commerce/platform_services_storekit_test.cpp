@@ -89,7 +89,7 @@ TEST_F(Storekit, APurchaseIsSignalledOnceAndCreditedOnce) {
   kit().sync_purchases(false);
   EXPECT_EQ(gems(), 500);
   // The saved hero comes again, restored.
-  EXPECT_EQ(sig.count("finished true \"hero_pirate\""), 2);
+  EXPECT_EQ(sig.lines.back(), "finished true \"hero_pirate\" restored");
 }
 
 // A silent sync pops nothing; the next one hands over what was bought meanwhile, and every hero
@@ -124,10 +124,16 @@ TEST_F(Storekit, ARestoreRebuildsTheSavedHeroList) {
   std::vector<bool> restored;
   auto h = signals::register_handler(SGN_PS_RESTORE_PURCHASES_FINISHED,
                                      [&](const std::string&, bool ok) { restored.push_back(ok); });
+  sig.lines.clear();
   kit().restore_purchases();
   run(2);
   EXPECT_EQ(restored, std::vector<bool>{true});
   EXPECT_EQ(global_heroes(), "hero_giant,hero_monk");
+  // What a restore gives back is signalled as restored, never as a new purchase.
+  EXPECT_EQ(sig.count("finished true \"hero_monk\" restored"), 1)
+      << testing::PrintToString(sig.lines);
+  for (const std::string& line : sig.lines)
+    if (line.rfind("finished", 0) == 0) EXPECT_TRUE(line.ends_with(" restored")) << line;
   EXPECT_TRUE(kit().restore_stamp().done());
   zstore("restore=failed");
   kit().restore_purchases();

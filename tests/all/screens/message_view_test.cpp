@@ -212,7 +212,7 @@ TEST_F(ShopMessages, TheHudReportsStoreAndAdvertEnds) {
   box()->hide();
   signals::emit(SGN_SHOP_SHOW_IAP_PROGRESS);
   signals::emit(SGN_PS_PURCHASE_PRODUCT_FINISHED, std::string("iap"), false,
-                std::string("gem_pack_bag"));
+                std::string("gem_pack_bag"), std::string(), false);
   EXPECT_FALSE(progress_shown());
   EXPECT_TRUE(box()->hidden);
 
