@@ -120,9 +120,10 @@ play(again "map shown"
      --shot 55:${SHOTS}/loop_again_panel.png -- -screen map)
 file(READ ${SAVE}/slot_1.tbl before)
 
-# 4. A stage still to come (21) goes back to the map with one warning, the slot unchanged.
-play(pending "stage level21 is not in this build yet. back to map.*map shown"
-     --frames 200 --after map --shot 20:${SHOTS}/loop_pending.png -- -level 21)
+# 4. A stage this build does not have (test stage 95, whose files are the test stages' only)
+# goes back to the map with one warning, the slot unchanged.
+play(pending "stage level95 is not in this build yet. back to map.*map shown"
+     --frames 200 --after map --shot 20:${SHOTS}/loop_pending.png -- -level 95)
 file(READ ${SAVE}/slot_1.tbl after)
 if(NOT before STREQUAL after)
   list(APPEND problems "pending: the slot changed")
