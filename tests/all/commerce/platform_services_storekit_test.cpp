@@ -132,8 +132,11 @@ TEST_F(Storekit, ARestoreRebuildsTheSavedHeroList) {
   // What a restore gives back is signalled as restored, never as a new purchase.
   EXPECT_EQ(sig.count("finished true \"hero_monk\" restored"), 1)
       << testing::PrintToString(sig.lines);
-  for (const std::string& line : sig.lines)
-    if (line.rfind("finished", 0) == 0) EXPECT_TRUE(line.ends_with(" restored")) << line;
+  for (const std::string& line : sig.lines) {
+    if (line.rfind("finished", 0) == 0) {
+      EXPECT_TRUE(line.ends_with(" restored")) << line;
+    }
+  }
   EXPECT_TRUE(kit().restore_stamp().done());
   zstore("restore=failed");
   kit().restore_purchases();
