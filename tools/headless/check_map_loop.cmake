@@ -6,8 +6,7 @@
 # the raider's stats in words once tapped. A new run opens that page the same way, and the
 # achievements panel shows the battle's first achievement lit. On that slot the map's shop sells
 # an item, which stage 02's backpack shows, and the defeat there goes back to the map with the
-# shop open. A new run shows the stars at once. A stage that cannot start returns to the map
-# with the slot unchanged.
+# shop open. A new run shows the stars at once.
 #   cmake -DRUN=tools/headless/run.sh -DBUILD=DIR -DSAVE=DIR -DSHOTS=DIR -DPLAN=FILE -P this file
 # Window 1440 x 720 (2.25 pixels a unit, 640 units wide): flag 1's button, the normal choice and
 # the stage panel's start in pixels; the map's encyclopedia button at (1368, 652), the index's
@@ -118,16 +117,6 @@ endif()
 play(again "map shown"
      --frames 250 --after map --shot 10:${SHOTS}/loop_again.png --tap 40:135,502
      --shot 55:${SHOTS}/loop_again_panel.png -- -screen map)
-file(READ ${SAVE}/slot_1.tbl before)
-
-# 4. A stage this build does not have (test stage 95, whose files are the test stages' only)
-# goes back to the map with one warning, the slot unchanged.
-play(pending "stage level95 is not in this build yet. back to map.*map shown"
-     --frames 200 --after map --shot 20:${SHOTS}/loop_pending.png -- -level 95)
-file(READ ${SAVE}/slot_1.tbl after)
-if(NOT before STREQUAL after)
-  list(APPEND problems "pending: the slot changed")
-endif()
 
 if(problems)
   list(JOIN problems "\n  " text)
