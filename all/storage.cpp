@@ -15,6 +15,7 @@
 
 #include "all/services/services.h"
 #include "all/signals.h"
+#include "constants.h"
 #include "globals.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
@@ -36,11 +37,6 @@ zcore::Logger& storage_logger() {
 namespace {
 
 zcore::Logger& log_ = storage_logger();
-
-constexpr int GAME_MODE_CAMPAIGN = 1;
-constexpr int DIFFICULTY_EASY = 1;
-constexpr int DIFFICULTY_NORMAL = 2;
-constexpr int DIFFICULTY_HARD = 3;
 
 std::map<std::string, Storage::LayerFactory>& layer_factories() {
   static std::map<std::string, Storage::LayerFactory> f;

@@ -1,7 +1,8 @@
-# vh_library(name [DIRS d...] [GLOBS g...] [EXCLUDE g...] DEPS t...)
-# One static library from the .cpp files of the given folders (and their subfolders) and globs.
+# vh_library(name [DIRS d...] [GLOBS g...] [EXCLUDE g...] DEPS t... [PCH level])
+# One static library from the .cpp files of the given folders (and their subfolders) and globs;
+# PCH: its precompiled headers (vh_precompile below).
 function(vh_library name)
-  cmake_parse_arguments(A "" "" "DIRS;GLOBS;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "PCH" "DIRS;GLOBS;EXCLUDE;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
@@ -30,6 +31,9 @@ function(vh_library name)
   if(VH_DEVELOPMENT)
     target_compile_definitions(${name} PUBLIC VH_DEVELOPMENT=1)
   endif()
+  if(A_PCH)
+    vh_precompile(${name} ${A_PCH})
+  endif()
 endfunction()
 
 # vh_test_code(target): the target is test code, built with VH_TEST_FLAGS (see the top level).
@@ -40,13 +44,13 @@ function(vh_test_code target)
   endif()
 endfunction()
 
-# vh_test(name DIRS d... DEPS t... [SHARDS n] [VIEWS]): one GoogleTest program from
+# vh_test(name DIRS d... DEPS t... [SHARDS n] [VIEWS] [PCH level]): one GoogleTest program from
 # tests/<dirs>/**/*_test.cpp. With SHARDS, n CTests (name_shard1 .. name_shardN) each run one
 # n-th of its cases (GoogleTest's own sharding), side by side under ctest -j. With VIEWS (a
 # program linking the game's widgets), its main enters the list of view classes before the
 # first test, as the game does at start-up.
 function(vh_test name)
-  cmake_parse_arguments(A "VIEWS" "SHARDS" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "VIEWS" "SHARDS;PCH" "DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${d}/*_test.cpp)
@@ -68,6 +72,9 @@ function(vh_test name)
   add_executable(${name} ${srcs} ${main})
   vh_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vh_test_support GTest::gtest GTest::gmock)
+  if(A_PCH)
+    vh_precompile(${name} ${A_PCH} TEST)
+  endif()
   set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;VH_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -80,5 +87,78 @@ function(vh_test name)
     add_test(NAME ${name}_shard${n} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}_shard${n} PROPERTIES
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 600)
+  endforeach()
+endfunction()
+
+# vh_precompile(target LEVEL): precompiled headers of a library or test program, the headers most
+# of its files include anyway (the standard library, the core's log and value types, and at the
+# higher levels the entity and component headers), parsed once per target instead of once per
+# file. LEVEL: core (everything includes the core), all (the shared game code), game (the
+# components and the entity database, which nearly every script and template file of the game
+# includes); TEST adds GoogleTest and the test helpers. Only the larger targets take one: for a
+# target of a few files the header is dearer than what it saves. -DVH_PCH=OFF builds without.
+set(vh_pch_core <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <deque> <functional> <map> <memory> <optional> <set> <stdexcept> <string> <string_view>
+    <tuple> <type_traits> <unordered_map> <unordered_set> <utility> <variant> <vector>
+    lib/zcore/value.h lib/zcore/log.h)
+set(vh_pch_all ${vh_pch_core} globals.h constants.h lib/zcore/co.h lib/zcore/vector.h
+    lib/zcore/stamped_string.h all/components/fwd.h all/components/reflect.h
+    all/components/script_fn.h all/components/kind.h all/components/box.h
+    all/components/types.h all/components/component_set.h all/entity.h all/challenges.h
+    all/screen_names.h all/battle_outcome.h)
+set(vh_pch_game ${vh_pch_all} all/components/all.h all/entity_db.h all/store.h
+    lib/zframe/simulation.h)
+set(vh_pch_test <gtest/gtest.h> tests/support/expected_errors.h)
+function(vh_precompile target level)
+  cmake_parse_arguments(A "TEST" "" "" ${ARGN})
+  if(NOT VH_PCH)
+    return()
+  endif()
+  set(headers ${vh_pch_${level}})
+  if(A_TEST)
+    list(APPEND headers ${vh_pch_test})
+  endif()
+  set(list)
+  foreach(h ${headers})
+    if(h MATCHES "^<")
+      list(APPEND list "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    else()
+      list(APPEND list "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/${h}>")
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${list})
+endfunction()
+
+# vh_test_costs(): called at the end of a folder's list, gives each of its CTests a rough cost
+# (seconds of a development-build run) from the table below, the first pattern that matches. On a
+# machine with no record of earlier runs (a fresh clone, CI) CTest starts the tests in that order,
+# the longest first, so no long game run is left running alone at the end of the suite; once it
+# has run the suite, CTest orders by its own measurements. A long test added later belongs in the
+# table with its time.
+set(vh_test_costs
+  "^game_headless_(upgrades|challenge)_loop$" 170
+  "^game_headless_shop_16x9$" 85
+  "^game_headless_(shop_19x9|link_secrets|hostile_server|predators_one_slot)$" 52
+  "^game_headless_(challenges_2165|challenges_3x2|menu_panels_19x9|store_kills)$" 45
+  "^game_headless_(underground_level88|sea_halloween_level87|menu_panels_16x9)$" 41
+  "^game_headless_(final_level86_king|advanced_towers|menu_online_.*|challenges_16x9)$" 36
+  "^vh2_tests_shard" 35
+  "^game_headless_" 20
+  "^all_tests_shard" 22
+  "^battle_runner_(notification_pages|tower_menu|hud_battle)$" 20
+  "^playthrough_" 9
+  "^app_tests$" 8
+  "^battle_runner_" 3)
+function(vh_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    set(rows ${vh_test_costs})
+    while(rows)
+      list(POP_FRONT rows pattern cost)
+      if(t MATCHES "${pattern}")
+        set_tests_properties(${t} PROPERTIES COST ${cost})
+        break()
+      endif()
+    endwhile()
   endforeach()
 endfunction()

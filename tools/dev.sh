@@ -23,7 +23,9 @@ build() {
     # logs); the default build is the developers' one, so the tests cover both.
     asan) configure asan -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1 -DVH_DEVELOPMENT=OFF
           cmake --build build/asan -j "$jobs" ;;
-    fuzz) configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVH_FUZZ=ON -DVH_BENCH=OFF \
+    # The fuzz build (clang, built now and then) goes without precompiled headers: it shows a
+    # file that compiles only with what a precompiled header gave it.
+    fuzz) configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVH_FUZZ=ON -DVH_BENCH=OFF -DVH_PCH=OFF \
             -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
           # Only the fuzz targets: the tests are built by g++.
           mapfile -t targets < <(ninja -C build/fuzz -t targets all | sed -n 's/^\([a-z_0-9]*_fuzz\): .*/\1/p')
