@@ -11,13 +11,13 @@ set(problems "")
 set(ENV{VH_DEVICE_SCREEN} "1440x720")
 include(${CMAKE_CURRENT_LIST_DIR}/run_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/prepared_slot.cmake)
-map_geometry(1440 720)
 file(REMOVE_RECURSE ${SHOTS}/stage_${STAGE})
 
-# map_stage(STAGE PAGES FLAG_X FLAG_Y NEXT... [OPEN stage...]): stage STAGE, whose comic has
-# PAGES pages (0: none), its flag at map point (FLAG_X, FLAG_Y) of the window; the flags NEXT
-# pop up after its win; the stages after OPEN have their (empty) records on the slot as well.
-function(map_stage stage pages flag_x flag_y)
+# map_stage(STAGE PAGES FLAG NEXT... [OPEN stage...]): stage STAGE, whose comic has PAGES pages
+# (0: none), its flag's banner at window pixel FLAG (x,y) where the map centres it (clamped at
+# the map's edges); the flags NEXT pop up after its win; the stages after OPEN have their
+# (empty) records on the slot as well.
+function(map_stage stage pages flag)
   if(NOT stage EQUAL STAGE)
     return()
   endif()
@@ -37,9 +37,7 @@ function(map_stage stage pages flag_x flag_y)
     string(REPLACE "\t[\"levels\"] = {\n" "\t[\"levels\"] = {\n${records}" slot "${slot}")
     file(WRITE ${save}/slot_1.tbl "${slot}")
   endif()
-  map_px(flag ${flag_x} ${flag_y})
   set(comic "")
-  set(won 60)
   if(pages GREATER 0)
     page_keys(keys 20 ${pages})
     set(comic --after comics ${keys})
@@ -50,10 +48,10 @@ function(map_stage stage pages flag_x flag_y)
   endforeach()
   run_game(stage_${stage}
            "map shown.*game shown.*console debug_keys ctrl\\+l: 1 of 1 used.*VICTORY.*map shown.*the victory on stage ${stage} merged: mode 1, difficulty 2, [1-3] stars${pops}"
-           --save ${save} --frames 900 --after map --shot 80:${save}/flag.png --tap 90:${flag}
+           --save ${save} --frames 1000 --after map --shot 80:${save}/flag.png --tap 90:${flag}
            --shot 110:${save}/panel.png --tap 120:1156,616 ${comic}
-           --after game --console "${won}:debug_keys ctrl+l" --shot 150:${save}/victory.png
-           --tap 160:720,494 --after map --shot 200:${save}/map.png --end 220
+           --after game --console "60:debug_keys ctrl+l" --shot 240:${save}/victory.png
+           --tap 260:720,494 --after map --shot 230:${save}/map.png --end 240
            -- -screen map -log_level 3)
   file(READ ${save}/slot_1.tbl slot)
   if(NOT slot MATCHES "\\[${stage}\\] = {\n\t\t\t\\[1\\] = 2;\n\t\t\t\\[\"stars\"\\] = [1-3];")
@@ -68,10 +66,10 @@ function(map_stage stage pages flag_x flag_y)
   set(played TRUE PARENT_SCOPE)
 endfunction()
 
-map_stage(12 3 320 160 13)
-map_stage(15 3 320 160 16 19 22)
-map_stage(16 3 320 160 17 OPEN 19 22)
-map_stage(19 4 320 160 20 OPEN 22)
+map_stage(12 3 945,290 13)
+map_stage(15 3 720,210 16 19 22)
+map_stage(16 3 675,110 17 OPEN 19 22)
+map_stage(19 4 1305,150 20 OPEN 22)
 
 if(NOT played)
   list(APPEND problems "no stage ${STAGE} in the list")
