@@ -514,7 +514,7 @@ TEST_P(LevelSystemTest, WinBattleIsTheVictoryAndAStageOffTheMapRecordsNone) {
       storage.save_slot(slot);
     }
     Signals sig(SGN_GAME_VICTORY, SGN_GAME_VICTORY_AFTER, SGN_GAME_DEFEAT);
-    rules_test::LogCapture log(systems_log());
+    ::LogCapture log(systems_log());  // at the finest level: the INFO line shows
     start();
     store().lives = c.lives;
     store().gems_collected = 2;
@@ -536,7 +536,8 @@ TEST_P(LevelSystemTest, WinBattleIsTheVictoryAndAStageOffTheMapRecordsNone) {
                std::to_string(c.stars) + " }")));
     } else {
       EXPECT_TRUE(slot["last_victory"].is_nil());
-      EXPECT_EQ(log.count("stage 90 is not on the world map: its victory is not recorded"), 1);
+      EXPECT_EQ(log.count("stage 90 is not on the world map: its victory is not recorded", "INFO"),
+                1u);
     }
   }
 }

@@ -47,7 +47,7 @@ function(map_stage stage pages flag)
     string(APPEND pops ".*flag ${n} pops up")
   endforeach()
   run_game(stage_${stage}
-           "map shown.*game shown.*console debug_keys ctrl\\+l: 1 of 1 used.*VICTORY.*map shown.*the victory on stage ${stage} merged: mode 1, difficulty 2, [1-3] stars${pops}"
+           "map shown.*game shown.*VICTORY.*console debug_keys ctrl\\+l: 1 of 1 used.*the victory on stage ${stage} merged: mode 1, difficulty 2, [1-3] stars.*map shown${pops}"
            --save ${save} --frames 1000 --after map --shot 80:${save}/flag.png --tap 90:${flag}
            --shot 110:${save}/panel.png --tap 120:1156,616 ${comic}
            --after game --console "60:debug_keys ctrl+l" --shot 240:${save}/victory.png
