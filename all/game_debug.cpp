@@ -403,6 +403,8 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
     d.path_canvas.reset();
   } else if (key == "l") {
     if (ct) {
+      // The stop of the lives check (an outcome without a victory, from "l") gives way.
+      if (s.lives == 1000 && s.game_outcome && !s.game_outcome->victory) s.game_outcome.reset();
       win_battle(&s);
     } else if (sh) {
       set_lives(s, s.lives > 1 ? std::clamp(s.lives - 100, 1, 20) : 0);
