@@ -91,6 +91,13 @@ class GameDebugTest : public game_test::GameTest {
     d().ctrl_held = false;
     return *g;
   }
+  // The storage on a saves folder of the test's own, no slot active yet.
+  std::filesystem::path use_saves() {
+    const std::filesystem::path saves = dir / "saves";
+    std::filesystem::create_directories(saves);
+    storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
+    return saves;
+  }
   GameDebug& d() { return *g->debug; }
   Store& s() { return *g->battle_store; }
   bool press(const std::string& key) { return game_debug::press_keys(*g, {key}) == 1; }
@@ -361,11 +368,9 @@ TEST_F(GameDebugTest, F8ShowsTheHudWhenItWasHiddenByHandElseHidesIt) {
 TEST_F(GameDebugTest, CtrlLWinsThroughTheLevelSystem) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   start();
-  const std::filesystem::path saves = dir / "saves";
-  std::filesystem::create_directories(saves);
   game_module_test::FakeGame fake;
   fake.slot = storage_test::small_template();
-  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
+  use_saves();
   storage.create_slot(1);
   storage.set_active_slot(1);
   Value slot = storage.load_slot();
@@ -385,11 +390,9 @@ TEST_F(GameDebugTest, CtrlLWinsThroughTheLevelSystem) {
 TEST_F(GameDebugTest, BagFillPutsEveryItemAt9999AndSavesTheSlot) {
   test_log::FixtureGap gap({"sound_db.ERROR", "storage.ERROR"});
   start();
-  const std::filesystem::path saves = dir / "saves";
-  std::filesystem::create_directories(saves);
   game_module_test::FakeGame fake;
   fake.slot = storage_test::small_template();
-  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
+  const std::filesystem::path saves = use_saves();
   {
     // Without an active slot nothing is written, and the miss is said.
     LogCapture logs({"game_debug"});
