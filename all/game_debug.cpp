@@ -17,6 +17,7 @@
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
+#include "all/systems_level.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
@@ -402,16 +403,9 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
     d.path_canvas.reset();
   } else if (key == "l") {
     if (ct) {
-      GameOutcome o;
-      o.lives_left = 10;
-      o.victory = true;
-      o.stars = s.level_mode == GAME_MODE_CAMPAIGN ? 3 : 1;
-      o.level_idx = s.level_idx;
-      o.level_mode = s.level_mode;
-      o.level_difficulty = s.level_difficulty;
-      s.game_outcome = o;
-      signals::emit(SGN_GAME_VICTORY, &s);
-      signals::emit(SGN_GAME_VICTORY_AFTER, &s);
+      // The stop of the lives check (an outcome without a victory, from "l") gives way.
+      if (s.lives == 1000 && s.game_outcome && !s.game_outcome->victory) s.game_outcome.reset();
+      win_battle(&s);
     } else if (sh) {
       set_lives(s, s.lives > 1 ? std::clamp(s.lives - 100, 1, 20) : 0);
     } else {

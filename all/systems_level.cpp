@@ -389,6 +389,12 @@ void victory(Store* store) {
     add_gems(slot, store->gems_collected);
     if (in_challenge(store)) {
       store->game_outcome->already_won = complete_challenge(store, slot, stars);
+    } else if (!utils::level_record(slot["levels"], store->level_idx).is_table()) {
+      // The map starts only stages it shows, each with its record: this battle was started
+      // from the command line (a stage still locked, or a test stage the map never shows), so
+      // there is no record for the map to merge the win into.
+      systems_log().info("stage %d is not on the world map: its victory is not recorded",
+                         store->level_idx);
     } else {
       slot.set("last_victory", Value::map({{"level_idx", store->level_idx},
                                            {"level_difficulty", store->level_difficulty},
@@ -418,6 +424,11 @@ void update_level(Store* store) {
 }
 
 }  // namespace
+
+void win_battle(Store* store) {
+  if (store->game_outcome || (store->level && !store->level->load_failures.empty())) return;
+  victory(store);
+}
 
 System level_system() {
   System s;

@@ -25,3 +25,8 @@
 #include "all/store.h"
 
 System level_system();
+
+// The victory the level system decides, at once (the development build's "win the battle"
+// key): recorded in the slot as any win, the stars by the lives left. Nothing on a battle that
+// has its outcome already or could not be loaded.
+void win_battle(Store* store);

@@ -29,13 +29,6 @@ bool has_campaign_result(const zcore::Value& record) {
   return record.is_table() && !record[GAME_MODE_CAMPAIGN].is_nil();
 }
 
-// The record of a stage, for the numeric key and (for files of older versions) its text.
-const zcore::Value& level_record(const zcore::Value& levels, int stage) {
-  const zcore::Value& r = levels[stage];
-  if (!r.is_nil()) return r;
-  return levels[zcore::Value(std::to_string(stage))];
-}
-
 bool has_record(const zcore::Value& levels, int stage) {
   return !level_record(levels, stage).is_nil();
 }
@@ -47,6 +40,12 @@ void unlock(UnlockData& data, const zcore::Value& levels, int stage, bool make_n
 }
 
 }  // namespace
+
+const zcore::Value& level_record(const zcore::Value& levels, int stage) {
+  const zcore::Value& r = levels[stage];
+  if (!r.is_nil()) return r;
+  return levels[zcore::Value(std::to_string(stage))];
+}
 
 // ---- seen marks -----------------------------------------------------------------------------
 

@@ -40,6 +40,10 @@ StarCount count_stars(const zcore::Value& slot);
 using LevelFilter = std::function<bool(const zcore::Value& record)>;
 std::vector<int> filter_level_indexes(const zcore::Value& slot, const LevelFilter& filter);
 
+// The record of a stage in a slot's `levels`, or nil: the numeric key and (for files of older
+// versions) its text. A stage has a record once the world map has shown it.
+const zcore::Value& level_record(const zcore::Value& levels, int stage);
+
 // ---- unlocks --------------------------------------------------------------------------------
 
 // A campaign unlock chain: {first, last} (inclusive), {only}, or with `list` an explicit list.

@@ -136,7 +136,10 @@ endfunction()
 # has run the suite, CTest orders by its own measurements. A long test added later belongs in the
 # table with its time.
 set(vh_test_costs
+  "^game_headless_editor_taps_97$" 200
   "^game_headless_(upgrades|challenge)_loop$" 170
+  "^game_headless_map_loop$" 150
+  "^game_headless_(endless_level83|boss_fight_.*|endless_map_level8[12])$" 60
   "^game_headless_shop_16x9$" 85
   "^game_headless_(shop_19x9|link_secrets|hostile_server|predators_one_slot)$" 52
   "^game_headless_(challenges_2165|challenges_3x2|menu_panels_19x9|store_kills)$" 45

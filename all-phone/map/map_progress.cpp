@@ -72,6 +72,8 @@ void merge(const Value& slot, const Value& victory, const CampaignRules& rules, 
   }
   const int difficulty = victory["level_difficulty"].int_or(DIFFICULTY_NORMAL);
   record.set(mode, std::max(difficulty, mode_entry(record, mode)));
+  log().info("the victory on stage %d merged: mode %d, difficulty %d, %d stars", stage, mode,
+             difficulty, stars);
 }
 
 }  // namespace
@@ -86,10 +88,7 @@ bool UnlockData::is_unlocked(int stage) const {
 }
 
 const Value& level_record(const Value& slot, int stage) {
-  const Value& levels = slot["levels"];
-  const Value& r = levels[stage];
-  if (!r.is_nil()) return r;
-  return levels[Value(std::to_string(stage))];
+  return utils::level_record(slot["levels"], stage);
 }
 
 bool merge_victory(const Value& slot, const CampaignRules& rules, UnlockData& data) {

@@ -461,6 +461,7 @@ void MapViewBase::show_flags() {
         }
       }
       if (data.is_unlocked(i)) {
+        map_progress::logger().info("flag %d pops up", i);
         for (EndlessLevelFlagView* e : endless_flags())
           if (e->unlocks_at_level == i) e->show();
         f->disable(false);

@@ -91,6 +91,13 @@ class GameDebugTest : public game_test::GameTest {
     d().ctrl_held = false;
     return *g;
   }
+  // The storage on a saves folder of the test's own, no slot active yet.
+  std::filesystem::path use_saves() {
+    const std::filesystem::path saves = dir / "saves";
+    std::filesystem::create_directories(saves);
+    storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
+    return saves;
+  }
   GameDebug& d() { return *g->debug; }
   Store& s() { return *g->battle_store; }
   bool press(const std::string& key) { return game_debug::press_keys(*g, {key}) == 1; }
@@ -356,14 +363,36 @@ TEST_F(GameDebugTest, F8ShowsTheHudWhenItWasHiddenByHandElseHidesIt) {
   signals::remove(h2);
 }
 
+// ctrl+l is the level system's victory, recorded in the slot for the map (which has shown the
+// stage), also once "l" has stopped the lives check.
+TEST_F(GameDebugTest, CtrlLWinsThroughTheLevelSystem) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  start();
+  game_module_test::FakeGame fake;
+  fake.slot = storage_test::small_template();
+  use_saves();
+  storage.create_slot(1);
+  storage.set_active_slot(1);
+  Value slot = storage.load_slot();
+  slot["levels"].set(s().level_idx, Value::table());
+  ASSERT_TRUE(storage.save_slot(slot));
+  s().lives = 20;
+  press("l");
+  press("l");
+  ASSERT_TRUE(s().game_outcome);  // the lives check stopped
+  EXPECT_TRUE(press("ctrl+l"));
+  ASSERT_TRUE(s().game_outcome);
+  EXPECT_TRUE(s().game_outcome->victory);
+  EXPECT_EQ(s().game_outcome->stars, s().level_mode == GAME_MODE_CAMPAIGN ? 3 : 1);
+  EXPECT_EQ(storage.load_slot(1, true)["last_victory"]["level_idx"].int_or(0), s().level_idx);
+}
+
 TEST_F(GameDebugTest, BagFillPutsEveryItemAt9999AndSavesTheSlot) {
   test_log::FixtureGap gap({"sound_db.ERROR", "storage.ERROR"});
   start();
-  const std::filesystem::path saves = dir / "saves";
-  std::filesystem::create_directories(saves);
   game_module_test::FakeGame fake;
   fake.slot = storage_test::small_template();
-  storage.init(std::make_shared<storage_io::DirectoryFileSystem>(saves));
+  const std::filesystem::path saves = use_saves();
   {
     // Without an active slot nothing is written, and the miss is said.
     LogCapture logs({"game_debug"});

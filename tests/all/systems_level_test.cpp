@@ -110,9 +110,11 @@ std::string test_data_dir() {
   return std::string(VH_SOURCE_DIR) + "/tests/data/rules";
 }
 
+// The map has shown the test stage 90, as it shows every stage it starts.
 Value slot_template() {
   return data(R"({
-    gems = 5, bag = {}, seen = {}, levels = { [1] = { stars = 0 } }, achievements = {},
+    gems = 5, bag = {}, seen = {}, achievements = {},
+    levels = { [1] = { stars = 0 }, [90] = {} },
     upgrades = { archers = 2, mages = 1, barracks = 0 },
     heroes = { selected = "hero_test", status = {
       hero_test = { level = 3, xp = 2000, skills = { storm = 1, shield = 2 } } } },
@@ -486,6 +488,57 @@ TEST_P(LevelSystemTest, VictoryStarsByLivesLeft) {
     battle.tick(3);
     EXPECT_EQ(sig.count(SGN_GAME_VICTORY), 1);
     storage.create_slot(1);
+  }
+}
+
+// The development build's win key takes the level system's own victory: the stars by the lives
+// left, the slot's record for the map, once. A battle on a stage the map has not shown (started
+// from the command line) has no record to merge into: its win is an outcome without one, and no
+// error.
+TEST_P(LevelSystemTest, WinBattleIsTheVictoryAndAStageOffTheMapRecordsNone) {
+  test_log::FixtureGap gap({"level_utils.ERROR"});
+  struct Case {
+    const char* what;
+    bool on_map;
+    int lives;
+    int stars;
+  };
+  const Case cases[] = {{"a stage the map shows", true, 12, 2},
+                        {"a stage off the map", false, 20, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage.create_slot(1);
+    if (!c.on_map) {
+      Value slot = storage.load_slot();
+      slot["levels"].set(90, Value());
+      storage.save_slot(slot);
+    }
+    Signals sig(SGN_GAME_VICTORY, SGN_GAME_VICTORY_AFTER, SGN_GAME_DEFEAT);
+    ::LogCapture log(systems_log());  // at the finest level: the INFO line shows
+    start();
+    store().lives = c.lives;
+    store().gems_collected = 2;
+    battle.tick();
+    win_battle(&store());  // the waves not even sent
+    ASSERT_TRUE(store().game_outcome);
+    EXPECT_TRUE(store().game_outcome->victory);
+    EXPECT_EQ(store().game_outcome->stars, c.stars);
+    win_battle(&store());
+    battle.tick(3);
+    EXPECT_EQ(sig.lines,
+              (std::vector<std::string>{said(SGN_GAME_VICTORY), said(SGN_GAME_VICTORY_AFTER)}));
+    const Value slot = slot_on_disk();
+    EXPECT_EQ(slot["gems"].as_number(), 5 + 2);
+    if (c.on_map) {
+      EXPECT_TRUE(zcore::deep_equal(
+          slot["last_victory"],
+          data("{ level_idx = 90, level_difficulty = 2, level_mode = 1, stars = " +
+               std::to_string(c.stars) + " }")));
+    } else {
+      EXPECT_TRUE(slot["last_victory"].is_nil());
+      EXPECT_EQ(log.count("stage 90 is not on the world map: its victory is not recorded", "INFO"),
+                1u);
+    }
   }
 }
 

@@ -68,6 +68,8 @@ TEST_P(Merge, UnlocksAndRecords) {
         << "stage " << stage << " field " << field.describe();
   EXPECT_TRUE(slot["last_victory"].is_nil());
   EXPECT_EQ(logs.count("", "ERROR"), c.error_logged ? 1u : 0u);
+  // Each victory merged is one line of the map's log.
+  EXPECT_EQ(logs.count("merged: mode", "INFO"), c.last_victory.empty() || c.error_logged ? 0u : 1u);
   if (c.error_logged)
     EXPECT_TRUE(logs.has("victory level 5 was not shown in map before. ignoring victory", "ERROR"));
 }
