@@ -544,7 +544,7 @@ std::optional<Gpiab::Sale> Gpiab::sale_of(const std::string& id) {
   return Sale{*sku, record["consumable"].truthy()};
 }
 
-std::optional<int> Gpiab::purchase_product(const std::string& id) {
+std::optional<int> Gpiab::purchase_product(const std::string& id, const std::string&) {
   purchase_in_progress_ = false;
   const std::optional<Sale> sale = sale_of(id);
   if (!sale) return std::nullopt;

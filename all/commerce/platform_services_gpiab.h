@@ -81,7 +81,10 @@ class IapStore : public Provider {
   virtual std::optional<int> sync_purchases(bool silent = false) = 0;
   virtual void restore_purchases() = 0;
   virtual std::optional<int> sync_purchase_history() = 0;
-  virtual std::optional<int> purchase_product(const std::string& id) = 0;
+  // `currency` names what the player pays with in a store that sells for the game's own
+  // currencies ("gems", "crowns"); stores of real money ignore it.
+  virtual std::optional<int> purchase_product(const std::string& id,
+                                              const std::string& currency = "") = 0;
   // The merged copy of the product (record, store data, ownership, `id`); with `reference` the
   // stored record itself (read only). Nil for an empty id or an id without record (logged).
   virtual zcore::Value get_product(const std::string& id, bool reference = false) = 0;
@@ -121,7 +124,8 @@ class Gpiab : public IapStore {
   std::optional<int> sync_purchases(bool silent = false) override;
   void restore_purchases() override { sync_purchases(false); }
   std::optional<int> sync_purchase_history() override;
-  std::optional<int> purchase_product(const std::string& id) override;
+  std::optional<int> purchase_product(const std::string& id,
+                                      const std::string& currency = "") override;
   zcore::Value get_product(const std::string& id, bool reference = false) override;
   std::vector<std::string> get_offers() override;
   std::vector<std::string> get_hero_sales() override;
