@@ -23,7 +23,6 @@ zcore::Logger& log() {
 const std::string IAP = "iap";
 const std::string FULLADS = "fullads";
 const std::string PRODUCTS_KEY = "products_fullads";
-constexpr int MAX_INCLUDES_DEPTH = 8;
 constexpr double CHANCE_SLACK = 1e-9;
 
 zcore::Value record_of(const std::string& id) {
@@ -258,26 +257,7 @@ void Fullads::on_purchase(const std::string& id, const std::string& currency) {
 }
 
 bool Fullads::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
-  const zcore::Value record = record_of(id);
-  if (!record.is_table()) {
-    log().error("id:%s not found in remote_config", id);
-    return false;
-  }
-  purchases_cache_.try_emplace(id, false);
-  if (const zcore::Value& inc = record["includes"]; inc.is_table() && inc.length() > 0) {
-    for (int i = 1; i <= inc.length(); ++i)
-      if (inc[i].is_string() && inc[i].as_string() != id && depth < MAX_INCLUDES_DEPTH)
-        deliver_into(inc[i].as_string(), slot, depth + 1);
-    purchases_cache_[id] = true;
-  } else if (record["gems"].truthy()) {
-    if (!slot) return true;
-    const double reward = record["reward"].number_or(0);
-    slot->set("gems", (*slot)["gems"].number_or(0) + reward);
-    slot->set("gems_purchased", (*slot)["gems_purchased"].number_or(0) + reward);
-  } else {
-    purchases_cache_[id] = true;
-  }
-  return true;
+  return deliver_product(id, record_of, purchases_cache_, slot, log(), depth);
 }
 
 bool Fullads::deliver_purchase(const std::string& id, bool credit) {

@@ -21,6 +21,7 @@
 // registry's update.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,15 @@ std::vector<PurchaseRecord> parse_purchase_lines(const std::optional<std::string
 // The product lines of a text as (catalogue id, store data), with the same rules.
 std::vector<std::pair<std::string, ProductData>> parse_product_lines(
     const std::optional<std::string>& text, const std::map<std::string, std::string>& index);
+
+// A product's record by id (each store keeps its records under its own keys).
+using RecordOf = std::function<zcore::Value(const std::string& id)>;
+// Delivers the product `id` and, recursively, what it includes: each id gets an entry in
+// `owned`, a bundle and a product that is no gem pack become owned, and with a slot a gem
+// pack's `reward` is added to its `gems` and `gems_purchased`. False (logged) without a record.
+bool deliver_product(const std::string& id, const RecordOf& record_of,
+                     std::map<std::string, bool>& owned, zcore::Value* slot, zcore::Logger& lg,
+                     int depth = 0);
 
 // When a kind of sync last succeeded: never, failed the last time (products only), or the
 // wall-clock second of its success.
