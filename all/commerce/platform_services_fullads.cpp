@@ -72,7 +72,7 @@ Fullads::Fullads() {
 
 void Fullads::reset() {
   for (auto& [kind, hs] : handlers_)
-    for (signals::Handle h : hs) signals::remove(h);
+    for (const Registered& r : hs) signals::remove(r.handle);
   *this = Fullads();
 }
 
@@ -101,39 +101,40 @@ bool Fullads::init(const std::string& kind, const zcore::Value&) {
 
 void Fullads::register_handlers(const std::string& kind) {
   if (kind != FULLADS || handlers_.count(kind)) return;
-  std::vector<signals::Handle>& hs = handlers_[kind];
-  auto note = [](std::string_view name) { log().debug("registering signal %s", name); };
-  note(SGN_GAME_DEFEAT.name);
-  hs.push_back(signals::register_handler(SGN_GAME_DEFEAT, [this](Store* s) {
+  std::vector<Registered>& hs = handlers_[kind];
+  auto add = [&hs](std::string_view name, signals::Handle h) {
+    log().debug("registering signal %s", name);
+    hs.push_back({std::string(name), h});
+  };
+  add(SGN_GAME_DEFEAT.name, signals::register_handler(SGN_GAME_DEFEAT, [this](Store* s) {
     keep_battle(s);
     d_inc("defeats_count");
   }));
-  note(SGN_GAME_VICTORY.name);
-  hs.push_back(signals::register_handler(SGN_GAME_VICTORY, [this](Store* s) {
+  add(SGN_GAME_VICTORY.name, signals::register_handler(SGN_GAME_VICTORY, [this](Store* s) {
     keep_battle(s);
     d_inc("victories_count");
   }));
-  note(SGN_FULLADS_WORKFLOW_ICON_TOUCHED.name);
-  hs.push_back(
+  add(SGN_FULLADS_WORKFLOW_ICON_TOUCHED.name,
       signals::register_handler(SGN_FULLADS_WORKFLOW_ICON_TOUCHED, [this](const std::string& id) {
         const double victories = d_get("victories_count", 0);
         d_set("victories_count_when_shown_for_" + id, victories);
         d_set("plays_count_when_shown_for_" + id, victories + d_get("defeats_count", 0));
       }));
-  note(SGN_FULLADS_REWARDS_SHOWN.name);
-  hs.push_back(signals::register_handler(
+  add(SGN_FULLADS_REWARDS_SHOWN.name, signals::register_handler(
       SGN_FULLADS_REWARDS_SHOWN, [this](const WorkflowPtr& wf, const std::string& phase) {
         if (wf && phase == "reward") d_set("last_show_time_for_" + wf->id(), now_s());
       }));
-  note(SGN_REMOTE_CONFIG_UPDATED.name);
-  hs.push_back(signals::register_handler(SGN_REMOTE_CONFIG_UPDATED, [this] { update_gem_factors(); }));
+  add(SGN_REMOTE_CONFIG_UPDATED.name,
+      signals::register_handler(SGN_REMOTE_CONFIG_UPDATED, [this] { update_gem_factors(); }));
 }
 
 void Fullads::shutdown(const std::string& kind) {
   if (inited) {
     if (auto it = handlers_.find(kind); it != handlers_.end()) {
-      for (signals::Handle h : it->second) signals::remove(h);
-      log().debug("removing signals of %s", kind);
+      for (const Registered& r : it->second) {
+        log().debug("removing signal %s", r.name);
+        signals::remove(r.handle);
+      }
       handlers_.erase(it);
     }
   }

@@ -177,7 +177,12 @@ class Fullads final : public IapStore {
   SyncTimes sync_times_;
   std::map<std::string, CachedProduct> products_cache_;
   std::map<std::string, bool> purchases_cache_;
-  std::map<std::string, std::vector<signals::Handle>> handlers_;
+  struct Registered {
+    std::string name;
+    signals::Handle handle;
+  };
+  // The handlers each kind registered, by signal name.
+  std::map<std::string, std::vector<Registered>> handlers_;
   std::optional<FulladsBattleState> last_battle_;
 };
 

@@ -104,7 +104,12 @@ TEST_F(Fullads, StartsAsOneObjectUnderBothKindsOnlyWithItsProductsAndWorkflows) 
   EXPECT_EQ(fa().get_request_status(*rid), ps::REQ_OK);
   EXPECT_EQ(fa().get_request_status(99), ps::REQ_NONE);
 
+  // The kind "fullads" counts the battles' ends until it stops.
+  Store battle;
+  signals::emit(SGN_GAME_VICTORY, &battle);
   reg.shutdown();
+  signals::emit(SGN_GAME_VICTORY, &battle);
+  EXPECT_EQ(fa().d_get("victories_count", 0), 1);
   struct Case {
     const char* missing;
     const char* error;
