@@ -106,6 +106,10 @@ class GameModule {
   // The game's numbers themselves, not a copy: what a writer changes while the game runs (the
   // debug keys' speed nudge, rescaled gem shares) is what the next reader sees.
   virtual GameNumbers& numbers() = 0;
+  // Rescales the gem shares by mode by remote factors (the advert-funded edition): share i
+  // becomes factor i times the unscaled share i; a share without a factor stays unscaled.
+  // Repeated calls scale the unscaled shares, never compound.
+  virtual void apply_gems_factors(const std::vector<double>& factors) {}
 
   // The upgrade tree. At every battle start and restart the level system hands over the bought
   // levels (class name -> level) and, once the stage is set up, the stage's cap for patching

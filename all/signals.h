@@ -17,6 +17,9 @@
 namespace director {
 class Item;
 }
+namespace platform_services {
+struct FulladsWorkflow;
+}
 struct WaveGroup;
 
 // ---- the director and the shell
@@ -30,9 +33,13 @@ inline constexpr signals::Signal<bool /*focused*/> SGN_FOCUS_CHANGED{"focus-chan
 
 // The shop, adverts, offers and platform services; a sender that needs arguments declares them
 // here.
-inline constexpr signals::Signal<> SGN_FULLADS_REWARDS_HIDDEN{"fullads-rewards-hidden"};
-inline constexpr signals::Signal<> SGN_FULLADS_REWARDS_SHOWN{"fullads-rewards-shown"};
-inline constexpr signals::Signal<> SGN_FULLADS_WORKFLOW_ICON_TOUCHED{
+// An advert pop-up shown or hidden: (the offer, its phase "preview" or "reward").
+inline constexpr signals::Signal<std::shared_ptr<platform_services::FulladsWorkflow>, std::string>
+    SGN_FULLADS_REWARDS_HIDDEN{"fullads-rewards-hidden"};
+inline constexpr signals::Signal<std::shared_ptr<platform_services::FulladsWorkflow>, std::string>
+    SGN_FULLADS_REWARDS_SHOWN{"fullads-rewards-shown"};
+// An advert offer's icon tapped: the workflow id.
+inline constexpr signals::Signal<std::string> SGN_FULLADS_WORKFLOW_ICON_TOUCHED{
     "fullads-workflow-icon-touched"};
 inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_HIDE{"game-gui-pause-hide"};
 inline constexpr signals::Signal<> SGN_GAME_GUI_PAUSE_SHOW{"game-gui-pause-show"};

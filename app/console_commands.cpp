@@ -124,7 +124,8 @@ std::string activity_command(const std::vector<std::string>& a) {
 // The store's operations as the shops call them.
 std::string iap_command(const std::vector<std::string>& a) {
   namespace ps = platform_services;
-  const std::string usage = "usage: iap [sync | products | restore | history | buy ID]";
+  const std::string usage =
+      "usage: iap [sync | products | restore | history | buy ID [gems | crowns]]";
   ps::IapStore* iap = ps::running_iap();
   if (!iap) return "no store started";
   auto started = [](std::optional<int> rid) {
@@ -154,7 +155,8 @@ std::string iap_command(const std::vector<std::string>& a) {
     iap->restore_purchases();
     return "ok";
   }
-  if (a[0] == "buy" && a.size() == 2) return started(iap->purchase_product(a[1]));
+  if (a[0] == "buy" && (a.size() == 2 || a.size() == 3))
+    return started(iap->purchase_product(a[1], a.size() == 3 ? a[2] : ""));
   return usage;
 }
 

@@ -17,6 +17,10 @@ GameNumbers& Vh2Game::numbers() {
   return GS();
 }
 
+void Vh2Game::apply_gems_factors(const std::vector<double>& factors) {
+  GS().apply_gems_factors(factors);
+}
+
 void Vh2Game::set_upgrade_levels(const zcore::Value& levels) {
   upgrades.set_levels(levels);
 }

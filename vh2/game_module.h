@@ -16,6 +16,7 @@ class Vh2Game : public GameModule {
  public:
   // The settings table itself (GS()).
   GameNumbers& numbers() override;
+  void apply_gems_factors(const std::vector<double>& factors) override;
 
   void set_upgrade_levels(const zcore::Value& levels) override;
   void patch_upgrades(std::optional<int> max_level) override;

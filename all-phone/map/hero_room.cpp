@@ -333,10 +333,10 @@ void HeroSliderItemView::select() {
 void HeroSliderItemView::buy_iap(const std::string& currency, bool immediate) {
   ScreenMap* m = map();
   if (!m) return;
-  (void)currency;  // only the advert-funded store sells for crowns or gems
+  // The currency matters only to the advert-funded store, which sells for crowns or gems.
   platform_services::IapStore* iap = platform_services::running_iap();
   log().info("hero room: buying %s", hero_name);
-  if (!iap || !iap->purchase_product(hero_name)) {
+  if (!iap || !iap->purchase_product(hero_name, currency)) {
     m->show_message("iap_error");
     log().error("Error trying to purchase product %s", hero_name);
     return;

@@ -276,28 +276,36 @@ bool Gpiab::grants_gems(const zcore::Value& record, int depth) const {
   return false;
 }
 
-bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
-  const zcore::Value record = services::remote_config().v("product_" + id);
+bool deliver_product(const std::string& id, const RecordOf& record_of,
+                     std::map<std::string, bool>& owned, zcore::Value* slot, zcore::Logger& lg,
+                     int depth) {
+  const zcore::Value record = record_of(id);
   if (!record.is_table()) {
-    lg().error("id:%s not found in remote_config", id);
+    lg.error("id:%s not found in remote_config", id);
     return false;
   }
-  purchases_cache_.try_emplace(id, false);
+  owned.try_emplace(id, false);
   if (const zcore::Value& inc = record["includes"]; inc.is_table() && inc.length() > 0) {
     for (int i = 1; i <= inc.length(); ++i)
       if (inc[i].is_string() && inc[i].as_string() != id && depth < 8)
-        deliver_into(inc[i].as_string(), slot, depth + 1);
-    purchases_cache_[id] = true;
+        deliver_product(inc[i].as_string(), record_of, owned, slot, lg, depth + 1);
+    owned[id] = true;
   } else if (record["gems"].truthy()) {
     if (!slot) return true;
     const double reward = record["reward"].number_or(0);
     slot->set("gems", (*slot)["gems"].number_or(0) + reward);
     slot->set("gems_purchased", (*slot)["gems_purchased"].number_or(0) + reward);
-    lg().info("gem pack %s delivered: %s gems", id, reward);
+    lg.info("gem pack %s delivered: %s gems", id, reward);
   } else {
-    purchases_cache_[id] = true;
+    owned[id] = true;
   }
   return true;
+}
+
+bool Gpiab::deliver_into(const std::string& id, zcore::Value* slot, int depth) {
+  return deliver_product(
+      id, [](const std::string& p) { return services::remote_config().v("product_" + p); },
+      purchases_cache_, slot, lg(), depth);
 }
 
 bool Gpiab::deliver_purchase(const std::string& id, bool credit) {
@@ -544,7 +552,7 @@ std::optional<Gpiab::Sale> Gpiab::sale_of(const std::string& id) {
   return Sale{*sku, record["consumable"].truthy()};
 }
 
-std::optional<int> Gpiab::purchase_product(const std::string& id) {
+std::optional<int> Gpiab::purchase_product(const std::string& id, const std::string&) {
   purchase_in_progress_ = false;
   const std::optional<Sale> sale = sale_of(id);
   if (!sale) return std::nullopt;

@@ -21,6 +21,7 @@
 // registry's update.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,15 @@ std::vector<PurchaseRecord> parse_purchase_lines(const std::optional<std::string
 std::vector<std::pair<std::string, ProductData>> parse_product_lines(
     const std::optional<std::string>& text, const std::map<std::string, std::string>& index);
 
+// A product's record by id (each store keeps its records under its own keys).
+using RecordOf = std::function<zcore::Value(const std::string& id)>;
+// Delivers the product `id` and, recursively, what it includes: each id gets an entry in
+// `owned`, a bundle and a product that is no gem pack become owned, and with a slot a gem
+// pack's `reward` is added to its `gems` and `gems_purchased`. False (logged) without a record.
+bool deliver_product(const std::string& id, const RecordOf& record_of,
+                     std::map<std::string, bool>& owned, zcore::Value* slot, zcore::Logger& lg,
+                     int depth = 0);
+
 // When a kind of sync last succeeded: never, failed the last time (products only), or the
 // wall-clock second of its success.
 struct SyncStamp {
@@ -81,7 +91,10 @@ class IapStore : public Provider {
   virtual std::optional<int> sync_purchases(bool silent = false) = 0;
   virtual void restore_purchases() = 0;
   virtual std::optional<int> sync_purchase_history() = 0;
-  virtual std::optional<int> purchase_product(const std::string& id) = 0;
+  // `currency` names what the player pays with in a store that sells for the game's own
+  // currencies ("gems", "crowns"); stores of real money ignore it.
+  virtual std::optional<int> purchase_product(const std::string& id,
+                                              const std::string& currency = "") = 0;
   // The merged copy of the product (record, store data, ownership, `id`); with `reference` the
   // stored record itself (read only). Nil for an empty id or an id without record (logged).
   virtual zcore::Value get_product(const std::string& id, bool reference = false) = 0;
@@ -121,7 +134,8 @@ class Gpiab : public IapStore {
   std::optional<int> sync_purchases(bool silent = false) override;
   void restore_purchases() override { sync_purchases(false); }
   std::optional<int> sync_purchase_history() override;
-  std::optional<int> purchase_product(const std::string& id) override;
+  std::optional<int> purchase_product(const std::string& id,
+                                      const std::string& currency = "") override;
   zcore::Value get_product(const std::string& id, bool reference = false) override;
   std::vector<std::string> get_offers() override;
   std::vector<std::string> get_hero_sales() override;

@@ -67,7 +67,7 @@ std::optional<int> IapPremium::sync_purchase_history() {
   return std::nullopt;
 }
 
-std::optional<int> IapPremium::purchase_product(const std::string&) {
+std::optional<int> IapPremium::purchase_product(const std::string&, const std::string&) {
   log().debug("platform_services_iap_premium does not support purchase_product");
   return std::nullopt;
 }

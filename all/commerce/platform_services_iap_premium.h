@@ -39,7 +39,8 @@ class IapPremium final : public IapStore {
   std::optional<int> sync_purchases(bool silent = false) override;
   void restore_purchases() override;
   std::optional<int> sync_purchase_history() override;
-  std::optional<int> purchase_product(const std::string& id) override;
+  std::optional<int> purchase_product(const std::string& id,
+                                      const std::string& currency = "") override;
   zcore::Value get_product(const std::string& id, bool reference = false) override;
   std::vector<std::string> get_offers() override;
   std::vector<std::string> get_hero_sales() override;

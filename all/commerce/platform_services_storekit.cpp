@@ -164,7 +164,7 @@ std::optional<int> Storekit::sync_purchases(bool silent) {
   return std::nullopt;
 }
 
-std::optional<int> Storekit::purchase_product(const std::string& id) {
+std::optional<int> Storekit::purchase_product(const std::string& id, const std::string&) {
   if (!lib_) return std::nullopt;
   const std::optional<Sale> sale = sale_of(id);
   if (!sale) return std::nullopt;

@@ -58,7 +58,8 @@ class Storekit final : public Gpiab, public RatingService {
   std::optional<int> sync_purchases(bool silent = false) override;
   void restore_purchases() override;
   std::optional<int> sync_purchase_history() override { return std::nullopt; }
-  std::optional<int> purchase_product(const std::string& id) override;
+  std::optional<int> purchase_product(const std::string& id,
+                                      const std::string& currency = "") override;
   std::string get_formatted_currency(double amount_micros,
                                      const std::optional<std::string>& code) override;
   bool is_premium() const override { return false; }

@@ -6,6 +6,7 @@
 #include "all-phone/jni_android.h"
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_appstore_rating.h"
+#include "all/commerce/platform_services_fullads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/commerce/platform_services_hwpms.h"
 #include "all/commerce/platform_services_iap_premium.h"
@@ -99,6 +100,7 @@ Provider* providers(const std::string& src) {
   if (src == "platform_services_news_qn_https") return &news_qn();
   // The providers of the family's other platforms (started by development features files here).
   if (src == "platform_services_appstore_rating") return &appstore_rating();
+  if (src == "platform_services_fullads") return &fullads();
   if (src == "platform_services_gamecenter") return &gamecenter();
   if (src == "platform_services_hwpms") return &hwpms();
   if (src == "platform_services_iap_premium") return &iap_premium();

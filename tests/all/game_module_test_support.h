@@ -33,6 +33,9 @@ class InstalledGame {
 class FakeGame : public GameModule {
  public:
   GameNumbers& numbers() override { return rules; }
+  void apply_gems_factors(const std::vector<double>& factors) override {
+    gems_factors.push_back(factors);
+  }
 
   void set_upgrade_levels(const zcore::Value& levels) override {
     if (on_upgrade_levels) on_upgrade_levels(levels);
@@ -79,6 +82,8 @@ class FakeGame : public GameModule {
   double now() const override { return clock ? clock() : GameModule::now(); }
 
   GameNumbers rules;
+  // Each rescaling of the gem shares asked for, in order.
+  std::vector<std::vector<double>> gems_factors;
   std::vector<TowerLine> lines;
   CampaignRules campaign;
   EncyclopediaRules encyclopedia;

@@ -20,9 +20,10 @@
 #   and the item shop on, 1136 x 640, a player with 50 gems): the item shop from the empty
 #   dynamite's "+", its "More gems", the gem store's video pack: the SDK's stand-in advert shows
 #   (OUT/sdk_advert.png) and pays its 50 gems (OUT/sdk_reward.png), which the slot keeps.
+# - FULLADS (the advert-funded edition's ad store, with FULLADS_RC): see its run below.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DPREMIUM=FILE -DONDAL=FILE -DHWPMS=FILE
 #         -DHWPMS_DEVICE=FILE -DSTOREKIT=FILE -DNATIVE=DIR -DSDK_ADS=FILE -DSDK_ADS_DEVICE=FILE
-#         -P this file
+#         -DFULLADS=FILE -DFULLADS_RC=FILE -P this file
 set(problems "")
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/premium_save ${OUT}/ondal_save ${OUT}/hwpms_save ${OUT}/storekit_save
@@ -155,6 +156,33 @@ run_game(sdk_ads
 file(READ ${OUT}/sdk_ads_save/slot_1.tbl slot)
 if(NOT slot MATCHES "\n\t\\[\"gems\"\\] = 100;")
   list(APPEND problems "sdk_ads: the slot does not hold the advert's 50 gems besides its 50")
+endif()
+
+# FULLADS (the advert-funded edition: the ad store as "iap" and "fullads", its products,
+# workflows and gem factors from the development remote file FULLADS_RC), on the map of a
+# player with 500 gems and 25 crowns: both kinds start as one service, the map's syncs run, the
+# pirate is hired for 20 crowns, the wizard's 600 gems are more than the slot holds (the
+# purchase fails, nothing charged); the slot keeps the crowns purchase. No ERROR line.
+file(MAKE_DIRECTORY ${OUT}/fullads_save)
+write_consented_global(${OUT}/fullads_save/global.tbl)
+file(WRITE ${OUT}/fullads_save/slot_1.tbl
+     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n\t[\"crowns\"] = 25;\n"
+     "\t[\"gems\"] = 500;\n\t[\"heroes\"] = {\n\t};\n\t[\"levels\"] = {\n\t};\n\t[\"seen\"] = {\n\t};\n"
+     "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n")
+set(ENV{VH_DEVICE_CONFIG} "")
+set(ENV{VH_DEVICE_SCREEN} "1136x640")
+set(ENV{DEBUG_REMOTE_CONFIG_FILE} ${FULLADS_RC})
+run_game(fullads
+         "Service (iap|fullads) \\(src=platform_services_fullads\\) initialized.*Service (iap|fullads) \\(src=platform_services_fullads\\) initialized.*console iap buy hero_pirate crowns: request [0-9]+.*console iap buy hero_wizard gems: request [0-9]+.*console iap: store [^\n]*slot gems 500"
+         --save ${OUT}/fullads_save --frames 200
+         --after map --console "20:iap buy hero_pirate crowns" --console "40:iap buy hero_wizard gems"
+         --console 60:iap --end 80
+         -- -features ${FULLADS} -screen map -log_level 3)
+unset(ENV{DEBUG_REMOTE_CONFIG_FILE})
+file(READ ${OUT}/fullads_save/slot_1.tbl slot)
+if(NOT slot MATCHES "\"crowns\"\\] = 5;" OR NOT slot MATCHES "purchases_fullads"
+   OR NOT slot MATCHES "\"gems\"\\] = 500;" OR slot MATCHES "hero_wizard")
+  list(APPEND problems "fullads: the slot does not hold the crowns purchase alone")
 endif()
 
 if(problems)

@@ -42,7 +42,9 @@ class FakeStore : public platform_services::IapStore {
   std::optional<int> sync_purchases(bool) override { return 1; }
   void restore_purchases() override {}
   std::optional<int> sync_purchase_history() override { return 1; }
-  std::optional<int> purchase_product(const std::string&) override { return 1; }
+  std::optional<int> purchase_product(const std::string&, const std::string&) override {
+    return 1;
+  }
   Value get_product(const std::string& id, bool) override {
     if (id.rfind("hero_", 0) != 0) return {};
     return Value::map({{"id", id}, {"owned", bought.count(id) > 0}, {"price", "$2.99"}});
