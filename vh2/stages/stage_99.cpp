@@ -10,9 +10,9 @@
 
 #include "all/components/all.h"
 #include "all/level_utils.h"
-#include "all/sound_db.h"
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "constants.h"
 #include "vh2/stages/stage_module.h"
 #include "vh2/stages/stages.h"
@@ -57,7 +57,7 @@ namespace {
 class Level99 final : public CampaignStage {
  public:
   Level99() {
-    required_sounds = {"SaltmereSounds", "SpecialMermaid"};
+    required_sounds = {"music_stage99", "SaltmereSounds", "SpecialMermaid"};
     required_textures = {"go_enemies_desert", "go_enemies_saltmere", "go_stages_saltmere",
                          "go_stage16",        "go_stage17",          "go_stage99_bg"};
     scripted_templates = {"decal_jumping_fish", "decal_water_wave_16"};

@@ -9,6 +9,7 @@
 
 #include "all/store.h"
 #include "all/utils.h"
+#include "all/utils_unit.h"
 #include "tests/vh2/stages/stage_fixture.h"
 #include "vh2/stages/stages.h"
 
@@ -32,8 +33,8 @@ TEST_P(Stage99, TheGoldPaysForTheSitesTowersInSiteOrder) {
     EXPECT_EQ(e->template_name, kind) << "site " << n;
     paid += (paid.empty() ? "" : " ") + std::to_string(n);
   }
-  EXPECT_EQ(paid, "");
-  EXPECT_EQ(s.player_gold, -1);
+  EXPECT_EQ(paid, "1 2 3 4 5 6 7 8 9 11");  // site 10's tower_archer_3 costs more than is left
+  EXPECT_EQ(s.player_gold, 10);
   EXPECT_EQ(vh2_stages::LEVEL99_SITE_TOWERS[(17 - 1) % 16], "tower_mage_1");
   EXPECT_EQ(vh2_stages::LEVEL99_SITE_TOWERS[(33 - 1) % 16], "tower_mage_1");
 }
