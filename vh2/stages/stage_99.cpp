@@ -36,21 +36,20 @@ const Point SPARKS[] = {{97, 642},  {110, 570}, {20, 512},  {137, 502}, {358, 44
                         {707, 568}, {787, 615}, {721, 672}, {944, 153}, {1011, 102}};
 // Where each water wave stands and its angle in degrees (its sprite turns by minus the angle).
 const std::pair<Point, double> WAVES[] = {
-    {{158, 634}, 70},  {{881, 84}, -175}, {{990, 190}, -5},  {{306, 254}, -169},
-    {{398, 232}, 180}, {{535, 326}, 180}, {{694, 390}, 126}, {{751, 540}, 180},
-    {{635, 550}, -19}, {{732, 715}, 0},   {{653, 663}, -76}, {{484, 551}, 26},
-    {{456, 637}, 103}, {{337, 628}, -88}, {{341, 488}, -17}, {{232, 503}, 27},
-    {{259, 345}, 0}};
+    {{158, 634}, 70},  {{881, 84}, -175}, {{990, 190}, -5},  {{306, 254}, -169}, {{398, 232}, 180},
+    {{535, 326}, 180}, {{694, 390}, 126}, {{751, 540}, 180}, {{635, 550}, -19},  {{732, 715}, 0},
+    {{653, 663}, -76}, {{484, 551}, 26},  {{456, 637}, 103}, {{337, 628}, -88},  {{341, 488}, -17},
+    {{232, 503}, 27},  {{259, 345}, 0}};
 const Point WATER_FLAGS[] = {{1000, 177}, {1000, 85}};
 
 }  // namespace
 
 // The towers the sites turn into, in turn: site n gets entry (n - 1) mod 16.
 const std::vector<std::string> vh2_stages::LEVEL99_SITE_TOWERS = {
-    "tower_mage_1",     "tower_mage_2",     "tower_mage_3",     "tower_engineer_1",
-    "tower_engineer_2", "tower_engineer_3", "tower_mech",       "tower_archer_1",
-    "tower_archer_2",   "tower_archer_3",   "tower_barrack_1",  "tower_barrack_2",
-    "tower_barrack_3",  "tower_templar",    "tower_assassin",   "tower_dwaarp"};
+    "tower_mage_1",     "tower_mage_2",     "tower_mage_3",    "tower_engineer_1",
+    "tower_engineer_2", "tower_engineer_3", "tower_mech",      "tower_archer_1",
+    "tower_archer_2",   "tower_archer_3",   "tower_barrack_1", "tower_barrack_2",
+    "tower_barrack_3",  "tower_templar",    "tower_assassin",  "tower_dwaarp"};
 
 namespace {
 
@@ -63,9 +62,7 @@ class Level99 final : public CampaignStage {
     scripted_templates = {"decal_jumping_fish", "decal_water_wave_16"};
   }
 
-  void init(Store* store) override {
-    init_common(store, TERRAIN_STYLE_BEACH, open_rules(5, {}));
-  }
+  void init(Store* store) override { init_common(store, TERRAIN_STYLE_BEACH, open_rules(5, {})); }
 
   void load(Store* store) override {
     ship_cover.reset();
@@ -93,8 +90,8 @@ class Level99 final : public CampaignStage {
     const auto& kinds = vh2_stages::LEVEL99_SITE_TOWERS;
     for (size_t n = 0; n < locations.holders.size(); ++n) {
       const StageHolder& h = locations.holders[n];
-      EntityPtr site = level_utils::insert_tower(store, "tower_holder", h.style, h.pos,
-                                                 h.rally_pos, std::nullopt, zcore::Value(h.id));
+      EntityPtr site = level_utils::insert_tower(store, "tower_holder", h.style, h.pos, h.rally_pos,
+                                                 std::nullopt, zcore::Value(h.id));
       if (site && site->tower) site->tower->upgrade_to = kinds[n % kinds.size()];
     }
   }
