@@ -27,6 +27,7 @@ void register_all() {
   stage_modules::add("level21", &make_level21);
   stage_modules::add("level81", &make_endless_stage);
   stage_modules::add("level82", &make_endless_stage);
+  stage_modules::add("level99", &make_level99);
 }
 
 }  // namespace vh2_stages

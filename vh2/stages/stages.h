@@ -3,6 +3,9 @@
 // installed; a stage without a module is played from its data and location files alone.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "all/stage.h"
 
 namespace vh2_stages {
@@ -35,5 +38,9 @@ StagePtr make_level17();  // the second beach: the steam frigate, the whales and
 StagePtr make_level18();  // the last beach: the tentacles and the leviathan
 // The endless stages 81 and 82 (stage_81.cpp): near-empty, everything comes from their data.
 StagePtr make_endless_stage();
+// The test stage 99, a beach of ready-built towers (stage_99.cpp); no screen offers it.
+StagePtr make_level99();
+// The towers its build sites turn into, in turn (site n: entry (n - 1) mod 16).
+extern const std::vector<std::string> LEVEL99_SITE_TOWERS;
 
 }  // namespace vh2_stages
