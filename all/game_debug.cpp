@@ -73,10 +73,7 @@ void place_on_path(GameDebug& d, Entity& e) {
 }
 
 void spawn_enemy(Game& g, const std::string& name) {
-  EntityPtr e = entity_db.create_entity(name);
-  if (!e) return;
-  place_on_path(*g.debug, *e);
-  g.sim->queue_insert_entity(e);
+  game_debug::spawn_on_active_path(g, name);
 }
 
 void spawn_from_page(Game& g, const std::string& name, bool isrepeat) {
@@ -161,6 +158,28 @@ std::string data_path() {
 
 void set_data_path(std::string path) {
   data_path_override() = std::move(path);
+}
+
+EntityPtr spawn_on_active_path(Game& g, const std::string& name) {
+  if (!g.debug || !g.sim) return nullptr;
+  EntityPtr e = entity_db.create_entity(name);
+  if (!e) return nullptr;
+  place_on_path(*g.debug, *e);
+  g.sim->queue_insert_entity(e);
+  return e;
+}
+
+void force_victory(Store& s) {
+  GameOutcome o;
+  o.lives_left = 10;
+  o.victory = true;
+  o.stars = s.level_mode == GAME_MODE_CAMPAIGN ? 3 : 1;
+  o.level_idx = s.level_idx;
+  o.level_mode = s.level_mode;
+  o.level_difficulty = s.level_difficulty;
+  s.game_outcome = o;
+  signals::emit(SGN_GAME_VICTORY, &s);
+  signals::emit(SGN_GAME_VICTORY_AFTER, &s);
 }
 
 std::optional<SpawnPages> read_spawn_pages(const zcore::Value& data, const std::string& what) {
@@ -402,16 +421,7 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
     d.path_canvas.reset();
   } else if (key == "l") {
     if (ct) {
-      GameOutcome o;
-      o.lives_left = 10;
-      o.victory = true;
-      o.stars = s.level_mode == GAME_MODE_CAMPAIGN ? 3 : 1;
-      o.level_idx = s.level_idx;
-      o.level_mode = s.level_mode;
-      o.level_difficulty = s.level_difficulty;
-      s.game_outcome = o;
-      signals::emit(SGN_GAME_VICTORY, &s);
-      signals::emit(SGN_GAME_VICTORY_AFTER, &s);
+      force_victory(s);
     } else if (sh) {
       set_lives(s, s.lives > 1 ? std::clamp(s.lives - 100, 1, 20) : 0);
     } else {
