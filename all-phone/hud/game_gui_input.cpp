@@ -59,6 +59,7 @@ bool GameGui::on_input(const platform::Event& e) {
 }
 
 void GameGui::keypressed(const std::string& key, bool isrepeat) {
+  if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR) debug_view_editor::keypressed(view_editor, key, isrepeat);
   if (isrepeat) return;
   if (key == KEYPRESS_RETURN) {
     // Development builds: the next wave comes now.

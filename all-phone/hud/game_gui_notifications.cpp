@@ -18,6 +18,7 @@
 #include "constants.h"
 #include "lib/zcore/redact.h"
 #include "lib/zframe/zui_db.h"
+#include "globals.h"
 
 namespace game_gui {
 
@@ -658,6 +659,8 @@ void GameGui::show_notification(const std::string& id, bool force_show, bool no_
   page->id = PAGE_ID;
   page->gui = this;
   page->show(no_transition);
+  if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    debug_view_editor::inject_editor(*page, view_editor, "game_gui");
   logger().info("notification page %s shown: %s", id, rec["image"].string_or("no picture"));
 }
 

@@ -25,6 +25,7 @@
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_db.h"
 #include "platform/system.h"
+#include "globals.h"
 
 namespace {
 
@@ -388,6 +389,8 @@ void ScreenMap::show_challenge_editor(const std::string& acid) {
   editor->sw = sw;
   editor->sh = sh;
   editor->show(acid);
+  if (DEBUG && debug_view_editor::flags().DBG_CHALLENGES_EDITOR)
+    debug_view_editor::inject_editor(*editor, view_editor, "screen_map");
   tween_show_view(editor);
   log_event("vh_ch_editor_shown", std::nullopt, Value());
 }

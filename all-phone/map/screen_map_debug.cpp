@@ -7,6 +7,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/event.h"
+#include "globals.h"
 
 namespace {
 
@@ -42,6 +43,18 @@ Value made_up_levels(int n) {
 }
 
 }  // namespace
+
+void ScreenMap::inject_view_editor() {
+  if (!DEBUG) return;
+  const debug_view_editor::Flags& f = debug_view_editor::flags();
+  const char* id = f.DBG_HERO_ROOM_EDITOR    ? "hero_room_view"
+                   : f.DBG_CHALLENGES_EDITOR ? "challenges_view"
+                   : f.DBG_SHOP_EDITOR       ? "shop_view"
+                   : f.DBG_MAP_EDITOR        ? "gems_store_view"
+                                             : nullptr;
+  if (!id) return;
+  if (zui::ZView* v = view(id)) debug_view_editor::inject_editor(*v, view_editor, "screen_map");
+}
 
 bool ScreenMap::debug_key(const std::string& key, bool isrepeat) {
   if (key == "g") {

@@ -21,6 +21,7 @@
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/event.h"
+#include "globals.h"
 
 namespace screen_slots {
 
@@ -169,6 +170,9 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   online.first_launch(first_visit);
   if (!sound_db.sound_is_playing("MusicMainMenu")) sound_db.queue("MusicMainMenu");
   online.launch_events();
+  if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    if (zframe::zui::ZView* r = find_view("restore_view"))
+      debug_view_editor::inject_editor(*r, view_editor_, "screen_slots");
 }
 
 void ScreenSlots::wire_panels() {
@@ -381,6 +385,8 @@ void ScreenSlots::update(double dt) {
 
 bool ScreenSlots::on_input(const platform::Event& e) {
   if (e.type == platform::EventType::keypressed) {
+    if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+      debug_view_editor::keypressed(view_editor_, e.key, e.isrepeat);
     // The key goes on to the input state machine too.
     if (e.key == "escape" && !e.isrepeat) escape();
     return false;

@@ -1,4 +1,5 @@
 #include "all/editor/debug_tools.h"
+#include "all/editor/debug_view_editor.h"
 
 #include <fmt/printf.h>
 #include <unistd.h>
@@ -389,6 +390,15 @@ void register_commands() {
                         if (!game) return no_battle();
                         return next_notification(*game, optional_number(a));
                       });
+  c::register_command(
+      "dbg_flags", "dbg_flags NAME,...: sets the view editor's flags (DBG_SLIDE_EDITOR, ...)",
+      [](const Args& a) {
+        if (a.size() != 1) return std::string("usage: dbg_flags NAME,...");
+        const std::vector<std::string> unknown = debug_view_editor::set_flags(a[0]);
+        std::string out;
+        for (const std::string& n : unknown) out += (out.empty() ? "" : ", ") + n;
+        return unknown.empty() ? std::string("ok") : "unknown: " + out;
+      });
   c::register_command("aa", "aa [N]: the next achievement pop-up (\"got-achievement\")",
                       [optional_number](const Args& a) { return next_achievement(optional_number(a)); });
 }

@@ -19,6 +19,7 @@
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
+#include "globals.h"
 
 namespace screen_consent {
 
@@ -287,6 +288,8 @@ void ScreenConsent::update(double dt) {
 bool ScreenConsent::on_input(const platform::Event& e) {
   // The form takes taps only: no key or gamepad input.
   using K = platform::EventType;
+  if (DEBUG && e.type == K::keypressed && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    debug_view_editor::keypressed(view_editor_, e.key, e.isrepeat);
   if (e.type == K::keypressed || e.type == K::keyreleased || e.type == K::gamepadpressed ||
       e.type == K::gamepadreleased || e.type == K::textinput)
     return false;
