@@ -400,7 +400,8 @@ std::FILE* redirect_output(const Value& params) {
 void start_debugger(const Value& params) {
   if (!DEBUG) return;
   // The debug view editor's hosts, by flag name ("DBG_SLIDE_EDITOR,DBG_SHOP_EDITOR").
-  if (params["dbg_flags"].is_string()) debug_view_editor::set_flags(params["dbg_flags"].as_string());
+  if (params["dbg_flags"].is_string())
+    debug_view_editor::set_flags(params["dbg_flags"].as_string());
   if (is(params, "debug")) {
     log().warning("-debug: this build has no remote source debugger; use -repl for the console");
     return;

@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "all/editor/debug_view_editor.h"
 #include "all/game.h"
 #include "all/signals.h"
 #include "constants.h"
@@ -143,8 +142,6 @@ class GameGui : public GameHud {
   zui::ZView* touch_view = nullptr;
   zui::ZView* layer_gui = nullptr;
   EntityPtr selected_entity_;
-  // The debug view editor's selection (DBG_SLIDE_EDITOR: the notification pages).
-  debug_view_editor::Host view_editor;
   bool gui_hud_hidden = false;
   // Set while "hide-gui" keeps the HUD out (the debug key shows it again).
   bool gui_hud_hidden_by_signal = false;

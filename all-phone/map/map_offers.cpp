@@ -9,6 +9,7 @@
 #include "all-phone/map/screen_map.h"
 #include "all/commerce/marketing.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/screens/gems_store_view.h"
@@ -300,7 +301,7 @@ void ScreenMap::show_one_time_offer(const Value& offer) {
     if (zui::ZView* v = view(id)) v->hidden = false;
   if (DEBUG && debug_view_editor::flags().DBG_OTO_EDITOR)
     if (zui::ZView* v = view("one_time_offer_view"))
-      debug_view_editor::inject_editor(*v, view_editor, "screen_map");
+      debug_view_editor::inject_editor(*v, debug_view_editor::host("screen_map"), "screen_map");
   log().info("the offer %s opens: %s for %s", offer["id"].string_or(""),
              offer["new_price_str"].string_or(""), offer["old_price_str"].string_or(""));
   signals::emit(SGN_MARKETING_OFFER_SHOWN, offer["id"].string_or(""));

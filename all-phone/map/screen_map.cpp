@@ -10,6 +10,7 @@
 #include "all/achievements.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/difficulty.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/entity_db.h"
 #include "all/gg_button.h"
 #include "all/gg_label.h"
@@ -550,7 +551,7 @@ bool ScreenMap::on_input(const platform::Event& e) {
       if (e.key == "escape" && !e.isrepeat) back_key();
       if (DEBUG) debug_key(e.key, e.isrepeat);
       if (DEBUG && debug_view_editor::flags().any_map())
-        debug_view_editor::keypressed(view_editor, e.key, e.isrepeat);
+        debug_view_editor::keypressed(debug_view_editor::host("screen_map"), e.key, e.isrepeat);
       return false;
     case T::mousepressed:
     case T::mousereleased:

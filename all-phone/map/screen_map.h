@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "all/editor/debug_view_editor.h"
 #include "all-phone/map/map_progress.h"
 #include "all-phone/map/map_views.h"
 #include "all/challenges.h"
@@ -101,8 +100,6 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void inject_view_editor();
   // The test stage of the debug keys (0 until the first of them).
   int debug_test_stage = 0;
-  // The debug view editor's selection (the map's five flags).
-  debug_view_editor::Host view_editor;
   // The made-up slot the map shows while the debug keys play (nil: the saved slot).
   zcore::Value debug_slot;
 

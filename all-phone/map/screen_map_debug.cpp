@@ -3,6 +3,7 @@
 
 #include "all-phone/map/map_progress.h"
 #include "all-phone/map/screen_map.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
@@ -53,7 +54,8 @@ void ScreenMap::inject_view_editor() {
                    : f.DBG_MAP_EDITOR        ? "gems_store_view"
                                              : nullptr;
   if (!id) return;
-  if (zui::ZView* v = view(id)) debug_view_editor::inject_editor(*v, view_editor, "screen_map");
+  if (zframe::zui::ZView* v = view(id))
+    debug_view_editor::inject_editor(*v, debug_view_editor::host("screen_map"), "screen_map");
 }
 
 bool ScreenMap::debug_key(const std::string& key, bool isrepeat) {

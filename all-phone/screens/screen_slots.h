@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "all/editor/debug_view_editor.h"
 #include "all-phone/screens/language_view.h"
 #include "all-phone/screens/news_view.h"
 #include "all-phone/screens/options_view.h"
@@ -109,7 +108,6 @@ class ScreenSlots final : public screen_utils::WindowScreen,
 
   DoneCallback done_;
   platform::Timer timer_;
-  debug_view_editor::Host view_editor_;  // DBG_SLIDE_EDITOR: the restore view
 };
 
 // Registers the module "screen_slots" with the director.

@@ -33,20 +33,19 @@ namespace {
 
 // The flags' names by bit; bit 4 has none.
 constexpr std::array<const char*, 32> kFlagNames = {
-    "F_BLOCK",        "F_RANGED",         "F_MOD",           "F_AREA",
-    nullptr,          "F_HERO",           "F_BOSS",          "F_FLYING",
-    "F_CLIFF",        "F_WATER",          "F_FRIEND",        "F_ENEMY",
-    "F_CUSTOM",       "F_LETHAL",         "F_LAVA_BURN",     "F_CANNIBALIZE",
-    "F_BLOOD",        "F_DRILL_DRIDER",   "F_EAT",           "F_INSTAKILL",
-    "F_POISON",       "F_POLYMORPH",      "F_STUN",          "F_TELEPORT",
-    "F_TWISTER_RAGGIFY", "F_SKELETON",    "F_NET",           "F_DISINTEGRATED",
-    "F_FREEZE",       "F_ZOMBIE_SERVANT", "F_LYCAN_DARK_ELF", "F_SPELLCASTER",
+    "F_BLOCK",          "F_RANGED",      "F_MOD",           "F_AREA",     nullptr,
+    "F_HERO",           "F_BOSS",        "F_FLYING",        "F_CLIFF",    "F_WATER",
+    "F_FRIEND",         "F_ENEMY",       "F_CUSTOM",        "F_LETHAL",   "F_LAVA_BURN",
+    "F_CANNIBALIZE",    "F_BLOOD",       "F_DRILL_DRIDER",  "F_EAT",      "F_INSTAKILL",
+    "F_POISON",         "F_POLYMORPH",   "F_STUN",          "F_TELEPORT", "F_TWISTER_RAGGIFY",
+    "F_SKELETON",       "F_NET",         "F_DISINTEGRATED", "F_FREEZE",   "F_ZOMBIE_SERVANT",
+    "F_LYCAN_DARK_ELF", "F_SPELLCASTER",
 };
 
 // The towers `build` orders in turn.
 constexpr std::array<const char*, 8> kBuildList = {
-    "tower_totem", "tower_crossbow", "tower_assassin",     "tower_templar",
-    "tower_dwaarp", "tower_mech",    "tower_archmage",     "tower_necromancer",
+    "tower_totem",  "tower_crossbow", "tower_assassin", "tower_templar",
+    "tower_dwaarp", "tower_mech",     "tower_archmage", "tower_necromancer",
 };
 
 int& notification_counter() {
@@ -58,9 +57,13 @@ int& achievement_counter() {
   return n;
 }
 
-Store* battle(Game& g) { return g.battle_store.get(); }
+Store* battle(Game& g) {
+  return g.battle_store.get();
+}
 
-std::string entity_line(const Entity& e) { return fmt::sprintf("(%d) %s\n", e.id, e.template_name); }
+std::string entity_line(const Entity& e) {
+  return fmt::sprintf("(%d) %s\n", e.id, e.template_name);
+}
 
 std::optional<int> read_int(const std::string& s) {
   char* end = nullptr;
@@ -172,7 +175,8 @@ std::vector<std::string> notification_ids() {
 }
 
 std::string next_notification(Game& g, std::optional<int> number) {
-  if (auto* gui = dynamic_cast<game_gui::GameGui*>(g.game_gui.get())) gui->close_notification_page();
+  if (auto* gui = dynamic_cast<game_gui::GameGui*>(g.game_gui.get()))
+    gui->close_notification_page();
   int& n = notification_counter();
   if (number) n = *number;
   const std::vector<std::string> ids = notification_ids();
@@ -205,7 +209,8 @@ int build_all(Game& g, const std::optional<std::string>& tpl) {
   int holders = 0;
   for_each_entity(s, [&](const EntityPtr& e) {
     if (e->tower_holder && e->tower) {
-      e->tower->upgrade_to = tpl ? *tpl : std::string(kBuildList[size_t(holders) % kBuildList.size()]);
+      e->tower->upgrade_to =
+          tpl ? *tpl : std::string(kBuildList[size_t(holders) % kBuildList.size()]);
       ++holders;
     }
     if (e->tower && e->powers) {
@@ -281,15 +286,18 @@ void register_commands() {
                         if (!v) return std::string("usage: dump_flags N");
                         const FlagDump d = dump_flags(uint32_t(*v));
                         std::string names;
-                        for (const std::string& n : d.names) names += (names.empty() ? "" : " ") + n;
+                        for (const std::string& n : d.names)
+                          names += (names.empty() ? "" : " ") + n;
                         return "{" + names + "} " + d.bits;
                       });
   c::register_command(
-      "hex_dump", "hex_dump TEXT [FIRST [LAST]]: the text's bytes in lines of 16", [](const Args& a) {
+      "hex_dump", "hex_dump TEXT [FIRST [LAST]]: the text's bytes in lines of 16",
+      [](const Args& a) {
         if (a.empty()) return std::string("usage: hex_dump TEXT [FIRST [LAST]]");
         const std::optional<int> first = a.size() > 1 ? read_int(a[1]) : std::optional<int>(1);
         const std::optional<int> last = a.size() > 2 ? read_int(a[2]) : std::nullopt;
-        if (!first || (a.size() > 2 && !last)) return std::string("usage: hex_dump TEXT [FIRST [LAST]]");
+        if (!first || (a.size() > 2 && !last))
+          return std::string("usage: hex_dump TEXT [FIRST [LAST]]");
         return hex_dump(a[0], *first, last);
       });
   c::register_command("ls", "ls FOLDER: the folder's entries, sorted", [](const Args& a) {
@@ -334,12 +342,13 @@ void register_commands() {
                         EntityPtr e = game->game_gui ? game->game_gui->selected_entity() : nullptr;
                         return e ? entity_line(*e) : std::string("nil");
                       });
-  c::register_command("ft", "ft TEMPLATE: the battle's entities of that template, \"(id) template\" lines",
-                      [no_battle](const Args& a) {
-                        if (!game) return no_battle();
-                        return a.size() == 1 ? entities_of_template(*game, a[0])
-                                             : std::string("usage: ft TEMPLATE");
-                      });
+  c::register_command(
+      "ft", "ft TEMPLATE: the battle's entities of that template, \"(id) template\" lines",
+      [no_battle](const Args& a) {
+        if (!game) return no_battle();
+        return a.size() == 1 ? entities_of_template(*game, a[0])
+                             : std::string("usage: ft TEMPLATE");
+      });
   c::register_command("f", "f COMPONENT: the battle's entities having that component",
                       [no_battle](const Args& a) {
                         if (!game) return no_battle();
@@ -361,18 +370,20 @@ void register_commands() {
         EntityPtr e = game_debug::spawn_on_active_path(*game, a[0]);
         return e ? entity_line(*e) : std::string("nil");
       });
-  c::register_command("build", "build [TEMPLATE]: every holder builds, unlearnt tower powers raised",
-                      [no_battle](const Args& a) {
-                        if (!game) return no_battle();
-                        return fmt::sprintf(
-                            "%d holders", build_all(*game, a.empty() ? std::nullopt
-                                                                     : std::optional<std::string>(a[0])));
+  c::register_command(
+      "build", "build [TEMPLATE]: every holder builds, unlearnt tower powers raised",
+      [no_battle](const Args& a) {
+        if (!game) return no_battle();
+        return fmt::sprintf(
+            "%d holders",
+            build_all(*game, a.empty() ? std::nullopt : std::optional<std::string>(a[0])));
+      });
+  c::register_command("victory", "victory: the battle is won (as ctrl+l)",
+                      [no_battle](const Args&) {
+                        if (!game || !game->battle_store) return no_battle();
+                        game_debug::force_victory(*game->battle_store);
+                        return std::string("ok");
                       });
-  c::register_command("victory", "victory: the battle is won (as ctrl+l)", [no_battle](const Args&) {
-    if (!game || !game->battle_store) return no_battle();
-    game_debug::force_victory(*game->battle_store);
-    return std::string("ok");
-  });
   c::register_command("defeat", "defeat: the battle is lost at its next check",
                       [no_battle](const Args&) {
                         if (!game) return no_battle();
@@ -390,17 +401,18 @@ void register_commands() {
                         if (!game) return no_battle();
                         return next_notification(*game, optional_number(a));
                       });
+  c::register_command("dbg_flags",
+                      "dbg_flags NAME,...: sets the view editor's flags (DBG_SLIDE_EDITOR, ...)",
+                      [](const Args& a) {
+                        if (a.size() != 1) return std::string("usage: dbg_flags NAME,...");
+                        const std::vector<std::string> unknown = debug_view_editor::set_flags(a[0]);
+                        std::string out;
+                        for (const std::string& n : unknown) out += (out.empty() ? "" : ", ") + n;
+                        return unknown.empty() ? std::string("ok") : "unknown: " + out;
+                      });
   c::register_command(
-      "dbg_flags", "dbg_flags NAME,...: sets the view editor's flags (DBG_SLIDE_EDITOR, ...)",
-      [](const Args& a) {
-        if (a.size() != 1) return std::string("usage: dbg_flags NAME,...");
-        const std::vector<std::string> unknown = debug_view_editor::set_flags(a[0]);
-        std::string out;
-        for (const std::string& n : unknown) out += (out.empty() ? "" : ", ") + n;
-        return unknown.empty() ? std::string("ok") : "unknown: " + out;
-      });
-  c::register_command("aa", "aa [N]: the next achievement pop-up (\"got-achievement\")",
-                      [optional_number](const Args& a) { return next_achievement(optional_number(a)); });
+      "aa", "aa [N]: the next achievement pop-up (\"got-achievement\")",
+      [optional_number](const Args& a) { return next_achievement(optional_number(a)); });
 }
 
 }  // namespace debug_tools

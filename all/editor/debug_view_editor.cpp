@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "all/gg_button.h"
@@ -24,9 +25,8 @@ zcore::Logger& log() {
 constexpr double kPi = 3.14159265358979323846;
 
 // Collected in this order, each class exactly (an instance of a subclass is not).
-constexpr std::array<const char*, 6> kSelectable = {"ShopItemView",  "ShopBagItemView",
-                                                    "GGLabel",       "ZImageView",
-                                                    "GGImageButton", "ZImageButton"};
+constexpr std::array<const char*, 6> kSelectable = {
+    "ShopItemView", "ShopBagItemView", "GGLabel", "ZImageView", "GGImageButton", "ZImageButton"};
 
 struct State {
   bool enabled = true;
@@ -46,7 +46,8 @@ bool ctrl_held() {
 
 // A number as a template writes it: 5 as "5", 2.5 as "2.5".
 std::string num(double v) {
-  if (v == std::floor(v) && std::abs(v) < 1e15) return fmt::sprintf("%d", static_cast<long long>(v));
+  if (v == std::floor(v) && std::abs(v) < 1e15)
+    return fmt::sprintf("%d", static_cast<long long>(v));
   return fmt::sprintf("%g", v);
 }
 
@@ -54,7 +55,9 @@ std::string describe(const zui::ZObject& v) {
   return v.id.empty() ? "<" + v.class_name() + ">" : "<" + v.class_name() + " " + v.id + ">";
 }
 
-bool is(const zui::ZObject& v, const char* cls) { return v.class_name() == cls; }
+bool is(const zui::ZObject& v, const char* cls) {
+  return v.class_name() == cls;
+}
 
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -108,11 +111,20 @@ std::vector<std::string> set_flags(const std::string& names) {
   return unknown;
 }
 
-bool enabled() { return st().enabled; }
-void set_enabled(bool on) { st().enabled = on; }
+bool enabled() {
+  return st().enabled;
+}
+void set_enabled(bool on) {
+  st().enabled = on;
+}
 void set_modifiers(std::optional<bool> shift, std::optional<bool> ctrl) {
   st().shift = shift;
   st().ctrl = ctrl;
+}
+
+Host& host(const std::string& screen_name) {
+  static std::map<std::string, Host> hosts;
+  return hosts[screen_name];
 }
 
 zui::ZView* Host::selected() const {
@@ -166,7 +178,7 @@ void keypressed(Host& host, const std::string& key, bool /*isrepeat*/) {
     view->r += (key == "7" ? -5 : 5) * kPi / 180;
   } else if ((key == "-" || key == "=" || key == "0") &&
              (is(*view, "GGLabel") || is(*view, "GGImageButton"))) {
-    auto* label = dynamic_cast<GGLabel*>(view);
+    auto* label = dynamic_cast<gg::GGLabel*>(view);
     if (!label) return;
     if (key == "0") {
       std::string& a = label->text_align;
@@ -199,8 +211,8 @@ void keypressed(Host& host, const std::string& key, bool /*isrepeat*/) {
 }
 
 std::string child_line(zui::ZView& v, bool wide) {
-  auto* label = is(v, "GGLabel") ? dynamic_cast<GGLabel*>(&v) : nullptr;
-  auto* button = is(v, "GGImageButton") ? dynamic_cast<GGImageButton*>(&v) : nullptr;
+  auto* label = is(v, "GGLabel") ? dynamic_cast<gg::GGLabel*>(&v) : nullptr;
+  auto* button = is(v, "GGImageButton") ? dynamic_cast<gg::GGImageButton*>(&v) : nullptr;
   std::string first = fmt::sprintf("pos=v(%3i,%3i), ", int(v.pos.x), int(v.pos.y));
   if (label) first += fmt::sprintf("size=v(%3i,%3i), ", int(v.size.x), int(v.size.y));
   if (v.r != 0) first += fmt::sprintf("r=rad(%i), ", int(std::lround(v.r * 180 / kPi)));
@@ -212,9 +224,11 @@ std::string child_line(zui::ZView& v, bool wide) {
   if (!wide) return first;
   std::string second;
   if (!v.id.empty()) second += fmt::sprintf("id='%s', ", v.id);
-  if (label) second += fmt::sprintf("text_align='%s', text='%s'", label->text_align, one_line(label->text));
+  if (label)
+    second += fmt::sprintf("text_align='%s', text='%s'", label->text_align, one_line(label->text));
   if (is(v, "ZImageView")) second += fmt::sprintf("image_name=%s", v.image_name.value_or(""));
-  if (button) second += fmt::sprintf("default_image_name=%s", button->default_image_name.value_or(""));
+  if (button)
+    second += fmt::sprintf("default_image_name=%s", button->default_image_name.value_or(""));
   if (first.size() < 70) first.resize(70, ' ');
   return first + " || " + second;
 }

@@ -43,6 +43,10 @@ struct Host {
   zui::ZView* selected() const;
 };
 
+// The selection of a screen, by its name ("game_gui", "screen_map", "screen_slots", ...): one
+// screen of each name runs at a time, and a view gone with its screen is no selection.
+Host& host(const std::string& screen_name);
+
 // The highlight of the selected view, and the background "9" gives.
 inline constexpr platform::Color kHighlight{255, 0, 0, 100};
 inline constexpr platform::Color kDebugBackground{0, 200, 200, 150};

@@ -1,3 +1,4 @@
+#include "all/editor/debug_view_editor.h"
 #include "all/screens/screen_consent.h"
 
 #include <fmt/printf.h>
@@ -289,7 +290,7 @@ bool ScreenConsent::on_input(const platform::Event& e) {
   // The form takes taps only: no key or gamepad input.
   using K = platform::EventType;
   if (DEBUG && e.type == K::keypressed && debug_view_editor::flags().DBG_SLIDE_EDITOR)
-    debug_view_editor::keypressed(view_editor_, e.key, e.isrepeat);
+    debug_view_editor::keypressed(debug_view_editor::host("screen_consent"), e.key, e.isrepeat);
   if (e.type == K::keypressed || e.type == K::keyreleased || e.type == K::gamepadpressed ||
       e.type == K::gamepadreleased || e.type == K::textinput)
     return false;

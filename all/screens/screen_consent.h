@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "all/editor/debug_view_editor.h"
 #include "all/screen_utils.h"
 #include "all/window_screen.h"
 #include "lib/zcore/value.h"
@@ -91,7 +90,6 @@ class ScreenConsent final : public screen_utils::WindowScreen {
   DoneCallback done_;
   platform::Timer timer_;
   std::map<std::string, platform::TimerHandle> shake_handles_;  // the running shake per view
-  debug_view_editor::Host view_editor_;  // DBG_SLIDE_EDITOR: keys only, nothing injected
 };
 
 // Registers the module "screen_consent" with the director.

@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "all/editor/debug_view_editor.h"
 #include "all/screen_utils.h"
 #include "all/window_screen.h"
 #include "lib/zcore/value.h"
@@ -52,7 +51,6 @@ class ScreenConsentSimple final : public screen_utils::WindowScreen {
  private:
   DoneCallback done_;
   platform::Timer timer_;
-  debug_view_editor::Host view_editor_;  // DBG_SLIDE_EDITOR: keys only, nothing injected
 };
 
 // Registers the module "screen_consent_simple" with the director.

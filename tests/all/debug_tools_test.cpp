@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,7 +38,9 @@ TEST(DebugTools, DumpFlagsNamesTheSetFlagsAndWritesTheBitsInGroupsOfFour) {
 }
 
 TEST(DebugTools, HexDumpWritesWholeLinesOfSixteenBytes) {
-  const std::string twenty = "0123456789abcdef\x01\x7f" "yz";
+  const std::string twenty =
+      "0123456789abcdef\x01\x7f"
+      "yz";
   const std::string first_line =
       "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  0123456789abcdef\n";
   const std::string second_line = "00000010  01 7F 79 7A " + std::string(4 * 3, ' ') + " " +
@@ -53,8 +54,7 @@ TEST(DebugTools, HexDumpWritesWholeLinesOfSixteenBytes) {
   };
   const std::vector<Case> cases = {
       {"abc", "abc", 1, std::nullopt,
-       "00000000  61 62 63 " + std::string(5 * 3, ' ') + " " + std::string(8 * 3, ' ') +
-           " abc\n"},
+       "00000000  61 62 63 " + std::string(5 * 3, ' ') + " " + std::string(8 * 3, ' ') + " abc\n"},
       {"twenty bytes", twenty, 1, std::nullopt, first_line + second_line},
       {"from byte 20", twenty, 20, std::nullopt, second_line},
       {"up to byte 16", twenty, 1, 16, first_line},
@@ -102,8 +102,7 @@ TEST_F(DebugToolsFiles, ListReadAndCopy) {
   EXPECT_NE(debug_tools::copy_file(path("a.txt"), path("no_folder/x.txt")), "");
   EXPECT_NE(debug_tools::copy_file(path("a.txt"), path("sub")), "");  // a folder stays
   EXPECT_TRUE(fs::is_directory(dir / "sub"));
-  EXPECT_EQ(debug_tools::list_folder(dir.string()),
-            ".\n..\n.hidden\na.txt\nb.txt\nc.txt\nsub\n");
+  EXPECT_EQ(debug_tools::list_folder(dir.string()), ".\n..\n.hidden\na.txt\nb.txt\nc.txt\nsub\n");
 }
 
 }  // namespace

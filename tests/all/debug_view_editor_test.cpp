@@ -32,7 +32,7 @@ class DebugViewEditor : public ::testing::Test {
         {class = 'GGToggleButton', id = 'toggle', pos = v(1, 2)},
       }})");
     ASSERT_TRUE(root);
-    title = dynamic_cast<GGLabel*>(root->get_child_by_id("title"));
+    title = dynamic_cast<gg::GGLabel*>(root->get_child_by_id("title"));
     picture = root->get_child_by_id("picture");
     ok = root->get_child_by_id("ok");
     ASSERT_TRUE(title && picture && ok);
@@ -57,7 +57,7 @@ class DebugViewEditor : public ::testing::Test {
   }
 
   std::shared_ptr<zui::ZView> root;
-  GGLabel* title = nullptr;
+  gg::GGLabel* title = nullptr;
   zui::ZView* picture = nullptr;
   zui::ZView* ok = nullptr;
   int ok_runs = 0;
@@ -183,7 +183,8 @@ TEST_F(DebugViewEditor, SpaceAndReturnListTheParentsChildren) {
             pad(title_first) + " || id='title', text_align='left', text='Two lines'");
   EXPECT_EQ(dve::child_line(*picture, true),
             pad(picture_first) + " || id='picture', image_name=portrait_0001");
-  EXPECT_EQ(dve::child_line(*ok, true), pad(ok_first) + " || id='ok', default_image_name=button_ok");
+  EXPECT_EQ(dve::child_line(*ok, true),
+            pad(ok_first) + " || id='ok', default_image_name=button_ok");
   // The keys log the same lines; a root has its own line only.
   dve::inject_editor(*root, host, "test_screen");
   click(title);

@@ -1180,7 +1180,8 @@ void read_game_names(Checker& c) {
 
 // The battle's debug spawn pages: every name on them is a template the keys spawn.
 void read_debug_pages(Checker& c, const Sources& src) {
-  const std::string file = src.source_dir + "/" + std::string(VH_GAME) + "/data/game_debug_data.tbl";
+  const std::string file =
+      src.source_dir + "/" + std::string(VH_GAME) + "/data/game_debug_data.tbl";
   const level_files::ReadResult r = level_files::read(file, &level_utils::stage_data_env());
   const std::optional<game_debug::SpawnPages> pages =
       r.ok() ? game_debug::read_spawn_pages(r.value, shown(file, src)) : std::nullopt;
