@@ -25,6 +25,7 @@
 #include "constants.h"
 #include "globals.h"
 #include "platform/console.h"
+#include "platform/crash_trace.h"
 #include "platform/event.h"
 
 namespace debug_tools {
@@ -161,6 +162,18 @@ std::string copy_file(const std::string& from, const std::string& to) {
     return "cannot write " + to + ": " + ec.message();
   }
   return "";
+}
+
+std::string trace_routines(const std::vector<std::string>& chain) {
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += *it + "\n";
+  return out;
+}
+
+std::string trace_current() {
+  std::string out = "-- " + std::string(44, '+') + "\n";
+  for (const std::string& f : platform::crash_trace::current_frames(1)) out += f + "\n";
+  return out;
 }
 
 std::vector<std::string> notification_ids() {
@@ -401,6 +414,8 @@ void register_commands() {
                         if (!game) return no_battle();
                         return next_notification(*game, optional_number(a));
                       });
+  c::register_command("trace", "trace: the stack of the current call",
+                      [](const Args&) { return trace_current(); });
   c::register_command("dbg_flags",
                       "dbg_flags NAME,...: sets the view editor's flags (DBG_SLIDE_EDITOR, ...)",
                       [](const Args& a) {

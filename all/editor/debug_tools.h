@@ -37,6 +37,12 @@ std::string read_file(const std::string& path);
 // Gives the error text, empty on success.
 std::string copy_file(const std::string& from, const std::string& to);
 
+// A coroutine's chain of routine names (`Co::trace`, outermost first), one a line, innermost
+// first as a stack reads.
+std::string trace_routines(const std::vector<std::string>& chain);
+// The current call's stack under "-- " and 44 "+", one frame a line.
+std::string trace_current();
+
 // The battle commands, acting on the battle screen `g`. The counters start at 1.
 // The ids of the HUD's notification pages, sorted.
 std::vector<std::string> notification_ids();

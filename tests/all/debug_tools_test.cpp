@@ -105,4 +105,13 @@ TEST_F(DebugToolsFiles, ListReadAndCopy) {
   EXPECT_EQ(debug_tools::list_folder(dir.string()), ".\n..\n.hidden\na.txt\nb.txt\nc.txt\nsub\n");
 }
 
+// A routine chain reads innermost first; the current stack comes under its rule.
+TEST(DebugTools, TraceGivesTheChainAndTheCurrentStack) {
+  EXPECT_EQ(debug_tools::trace_routines({"battle", "wave", "wait"}), "wait\nwave\nbattle\n");
+  EXPECT_EQ(debug_tools::trace_routines({}), "");
+  const std::string now = debug_tools::trace_current();
+  EXPECT_EQ(now.rfind("-- " + std::string(44, '+') + "\n", 0), 0u);
+  EXPECT_GT(std::count(now.begin(), now.end(), '\n'), 1);
+}
+
 }  // namespace

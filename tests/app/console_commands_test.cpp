@@ -81,7 +81,7 @@ TEST(DebugToolsConsole, RegisteredInDevelopmentBuildsOnly) {
   const std::vector<std::string> tools = {
       "dump_flags", "hex_dump", "ls",    "cat", "copy_file", "get_local", "sk",     "sid",
       "se",         "ft",       "f",     "e",   "ne",        "build",     "victory", "defeat",
-      "sshot",      "nn",       "aa"};
+      "sshot",      "nn",       "aa",  "trace", "dbg_flags"};
   for (const std::string& t : tools) {
     SCOPED_TRACE(t);
     const bool listed = help.find("\n" + t + " - " + t) != std::string::npos ||
