@@ -27,8 +27,8 @@ class DebugViewEditor : public ::testing::Test {
       children = {
         {class = 'GGLabel', id = 'title', pos = v(5, 6), size = v(100, 30), font_size = 12,
          text = 'Two\nlines', text_align = 'left'},
-        {class = 'ZImageView', id = 'picture', pos = v(40, 50), image_name = 'portrait_0001'},
-        {class = 'GGImageButton', id = 'ok', pos = v(70, 80), default_image_name = 'button_ok'},
+        {class = 'ZImageView', id = 'picture', pos = v(40, 50), },
+        {class = 'GGImageButton', id = 'ok', pos = v(70, 80), },
         {class = 'GGToggleButton', id = 'toggle', pos = v(1, 2)},
       }})");
     ASSERT_TRUE(root);
@@ -36,6 +36,9 @@ class DebugViewEditor : public ::testing::Test {
     picture = root->get_child_by_id("picture");
     ok = root->get_child_by_id("ok");
     ASSERT_TRUE(title && picture && ok);
+    // Names only: the test has no pictures to show.
+    picture->image_name = "portrait_0001";
+    dynamic_cast<gg::GGImageButton&>(*ok).default_image_name = "button_ok";
     ok->on_click = [this](int, double, double, bool, bool) {
       ++ok_runs;
       return true;
@@ -171,7 +174,7 @@ TEST_F(DebugViewEditor, SpaceAndReturnListTheParentsChildren) {
   const std::string ok_first = "pos=v( 70, 80), ";  // no text: no font size
   const std::string toggle_first = "pos=v(  1,  2), ";
   auto pad = [](std::string s) {
-    s.resize(70, ' ');
+    if (s.size() < 70) s.resize(70, ' ');
     return s;
   };
   const std::string head =

@@ -482,8 +482,8 @@ TEST_F(GameDebugTest, InitReadsThePagesAfreshAndPicksTheFirstPage) {
   EXPECT_EQ(script_calls, 2);
 }
 
-TEST_F(GameDebugTest, TheShippedPagesNameEnemiesAndModifiersOfTheGame) {
-  entity_db.load();
+// The content checker holds every name on the pages to a template of the game.
+TEST_F(GameDebugTest, TheShippedPagesAndTheirFirstPages) {
   game_debug::set_data_path("");
   LogCapture logs({"game_debug", "data_reader"});
   const game_debug::SpawnPages pages = game_debug::load_spawn_pages();
@@ -492,10 +492,6 @@ TEST_F(GameDebugTest, TheShippedPagesNameEnemiesAndModifiersOfTheGame) {
   for (const auto& page : pages.enemy_pages) {
     EXPECT_FALSE(page.empty());
     EXPECT_LE(page.size(), 10u);  // one key each
-    for (const std::string& name : page) {
-      EntityPtr t = entity_db.get_template(name);
-      EXPECT_TRUE(t && (t->enemy || t->modifier)) << name;
-    }
   }
   // Desert stages have no entry: they start on page 1.
   const std::map<int, int> first = {{TERRAIN_STYLE_JUNGLE, 3},
@@ -508,8 +504,9 @@ TEST_F(GameDebugTest, TheShippedPagesNameEnemiesAndModifiersOfTheGame) {
 
 TEST_F(GameDebugTest, TheShippedPagesInABattle) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  entity_db.load();
   game_debug::set_data_path("");
+  battle_test::register_template("enemy_executioner",
+                                 "{pos = v(0, 0), enemy = {}, nav_path = {}}");
   battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
   start();
   for (const auto& [terrain, page] :
