@@ -1,5 +1,4 @@
 #include "all/editor/debug_tools.h"
-#include "all/editor/debug_view_editor.h"
 
 #include <fmt/printf.h>
 #include <unistd.h>
@@ -15,13 +14,17 @@
 #include <utility>
 
 #include "all-phone/hud/game_gui.h"
+#include "all-phone/map/screen_map.h"
 #include "all/achievements.h"
 #include "all/components/all.h"
+#include "all/director.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/game_debug.h"
 #include "all/signals.h"
 #include "all/store.h"
+#include "all/window_screen.h"
 #include "constants.h"
 #include "globals.h"
 #include "platform/console.h"
@@ -285,6 +288,29 @@ std::string entities_with_component(Game& g, const std::string& component) {
   return out;
 }
 
+zframe::zui::ZView* find_view(const std::string& id) {
+  director::Director* d = director::get();
+  director::Item* item = d ? d->active_item.get() : nullptr;
+  if (!item) return nullptr;
+  if (auto* battle = dynamic_cast<Game*>(item)) {
+    auto* gui = dynamic_cast<game_gui::GameGui*>(battle->game_gui.get());
+    return gui ? gui->view(id) : nullptr;
+  }
+  if (auto* screen = dynamic_cast<screen_utils::WindowScreen*>(item)) return screen->view(id);
+  if (auto* map = dynamic_cast<ScreenMap*>(item)) return map->find_view(id);
+  return nullptr;
+}
+
+std::string view_tree(zframe::zui::ZView& view, const std::string& pad, std::optional<int> index) {
+  std::string out = pad + "(" + (index ? std::to_string(*index) : std::string()) + ") " +
+                    view.class_name() + (view.id.empty() ? "" : " " + view.id) +
+                    fmt::sprintf(" pos=(%g,%g) size=(%g,%g)%s\n", view.pos.x, view.pos.y,
+                                 view.size.x, view.size.y, view.hidden ? " hidden" : "");
+  int i = 0;
+  for (zframe::zui::ZView* child : view.child_views()) out += view_tree(*child, pad + "  ", ++i);
+  return out;
+}
+
 void register_commands() {
   if constexpr (!DEBUG) return;
   namespace c = platform::console;
@@ -414,6 +440,16 @@ void register_commands() {
                         if (!game) return no_battle();
                         return next_notification(*game, optional_number(a));
                       });
+  c::register_command("wid", "wid ID: the view of that id in the active screen", [](const Args& a) {
+    if (a.size() != 1) return std::string("usage: wid ID");
+    zframe::zui::ZView* v = find_view(a[0]);
+    return v ? view_tree(*v).substr(0, view_tree(*v).find('\n')) : std::string("nil");
+  });
+  c::register_command("dh", "dh ID: the view tree under the view of that id", [](const Args& a) {
+    if (a.size() != 1) return std::string("usage: dh ID");
+    zframe::zui::ZView* v = find_view(a[0]);
+    return v ? view_tree(*v) : std::string("nil");
+  });
   c::register_command("trace", "trace: the stack of the current call",
                       [](const Args&) { return trace_current(); });
   c::register_command("dbg_flags",

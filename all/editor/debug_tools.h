@@ -11,6 +11,9 @@
 #include <vector>
 
 class Game;
+namespace zframe::zui {
+class ZView;
+}
 
 namespace debug_tools {
 
@@ -62,6 +65,14 @@ void prepare_screenshot(Game& g);
 // "(id) template" lines of the battle's entities of that template, or having that component.
 std::string entities_of_template(Game& g, const std::string& tpl);
 std::string entities_with_component(Game& g, const std::string& component);
+
+// The view of that id in the director's active screen: in the battle HUD's window during a
+// battle, else in the screen's own window; null without an active screen or such a view.
+zframe::zui::ZView* find_view(const std::string& id);
+// One line a view, depth first: pad, "(" index ")" (empty for the root without one), its text
+// form; each child with two more blanks and its index among its parent's children.
+std::string view_tree(zframe::zui::ZView& view, const std::string& pad = "",
+                      std::optional<int> index = std::nullopt);
 
 // Registers the commands with the console. Development builds only: the release build's
 // "help" lists none of them.

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/zcore/data_reader.h"
+#include "lib/zframe/zui.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,6 +115,24 @@ TEST(DebugTools, TraceGivesTheChainAndTheCurrentStack) {
   const std::string now = debug_tools::trace_current();
   EXPECT_EQ(now.rfind("-- " + std::string(44, '+') + "\n", 0), 0u);
   EXPECT_GT(std::count(now.begin(), now.end(), '\n'), 1);
+}
+
+// The tree of a view: the root's empty brackets, each child by its index, two blanks deeper.
+TEST(DebugTools, ViewTreeListsTheViewsDepthFirst) {
+  namespace zui = zframe::zui;
+  auto n = zcore::read_data_text(R"({class = 'ZView', id = 'root', size = v(10, 20), children = {
+      {class = 'ZView', id = 'a', children = {{class = 'ZView', id = 'c', pos = v(1, 2), hidden = true}}},
+      {class = 'ZView', id = 'b'}}})",
+                                 "test");
+  ASSERT_TRUE(n);
+  auto root = zui::build_as<zui::ZView>(*n);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(debug_tools::view_tree(*root),
+            "() ZView root pos=(0,0) size=(10,20)\n"
+            "  (1) ZView a pos=(0,0) size=(0,0)\n"
+            "    (1) ZView c pos=(1,2) size=(0,0) hidden\n"
+            "  (2) ZView b pos=(0,0) size=(0,0)\n");
+  EXPECT_EQ(debug_tools::find_view("root"), nullptr);  // no active screen
 }
 
 }  // namespace

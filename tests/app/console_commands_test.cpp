@@ -79,21 +79,20 @@ TEST(DebugToolsConsole, RegisteredInDevelopmentBuildsOnly) {
   console_commands::register_all();
   const std::string help = platform::console::run_line("help");
   const std::vector<std::string> tools = {
-      "dump_flags", "hex_dump", "ls",    "cat", "copy_file", "get_local", "sk",     "sid",
-      "se",         "ft",       "f",     "e",   "ne",        "build",     "victory", "defeat",
-      "sshot",      "nn",       "aa",  "trace", "dbg_flags"};
+      "dump_flags", "hex_dump", "ls", "cat",   "copy_file", "get_local", "sk",      "sid",
+      "se",         "ft",       "f",  "e",     "ne",        "build",     "victory", "defeat",
+      "sshot",      "nn",       "aa", "trace", "dbg_flags", "wid",       "dh"};
   for (const std::string& t : tools) {
     SCOPED_TRACE(t);
-    const bool listed = help.find("\n" + t + " - " + t) != std::string::npos ||
-                        help.rfind(t + " - " + t, 0) == 0;
+    const bool listed =
+        help.find("\n" + t + " - " + t) != std::string::npos || help.rfind(t + " - " + t, 0) == 0;
     EXPECT_EQ(listed, DEBUG) << help;
   }
   if constexpr (DEBUG) {
     EXPECT_EQ(platform::console::run_line("dump_flags 2112").substr(0, 1), "{");
     EXPECT_NE(platform::console::run_line("dump_flags 2112").find("0000 1000 0100 0000 "),
               std::string::npos);
-    EXPECT_EQ(platform::console::run_line("hex_dump abc"),
-              debug_tools::hex_dump("abc"));
+    EXPECT_EQ(platform::console::run_line("hex_dump abc"), debug_tools::hex_dump("abc"));
     EXPECT_EQ(platform::console::run_line("get_local x"), "not found");
     EXPECT_EQ(platform::console::run_line("cat /nonexistent/file"), "file could not be found");
   }
