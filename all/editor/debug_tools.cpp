@@ -191,11 +191,15 @@ std::vector<std::string> notification_ids() {
 }
 
 std::string next_notification(Game& g, std::optional<int> number) {
+  return next_notification(g, notification_ids(), number);
+}
+
+std::string next_notification(Game& g, const std::vector<std::string>& ids,
+                              std::optional<int> number) {
   if (auto* gui = dynamic_cast<game_gui::GameGui*>(g.game_gui.get()))
     gui->close_notification_page();
   int& n = notification_counter();
   if (number) n = *number;
-  const std::vector<std::string> ids = notification_ids();
   if (n < 1 || n > int(ids.size())) {
     n = 1;
     return "";

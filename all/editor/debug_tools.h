@@ -52,6 +52,9 @@ std::vector<std::string> notification_ids();
 // Shows the next notification page (forced); `number` sets the counter first. Past the last
 // the counter goes back to 1 and nothing shows. Gives "(number) id", or "" when none showed.
 std::string next_notification(Game& g, std::optional<int> number = std::nullopt);
+// The same over the given ids (sorted).
+std::string next_notification(Game& g, const std::vector<std::string>& ids,
+                              std::optional<int> number);
 // Emits "got-achievement" for the next row of the achievement table; past the last the counter
 // goes back to 1. Gives the row's name, or "".
 std::string next_achievement(std::optional<int> number = std::nullopt);

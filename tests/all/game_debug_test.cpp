@@ -601,9 +601,7 @@ TEST_F(GameDebugTest, ConsoleVictoryIsCtrlLsAndDefeatEndsAtTheNextCheck) {
 TEST_F(GameDebugTest, ConsoleNotificationsAndAchievementsGoInOrderAndStartAgain) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   start();
-  const std::vector<std::string> ids = debug_tools::notification_ids();
-  ASSERT_GE(ids.size(), 2u);
-  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  const std::vector<std::string> ids = {"enemy_a", "enemy_b", "tip_c"};
   std::vector<std::string> shown;
   auto h = signals::register_handler(
       SGN_WAVE_NOTIFICATION, [&](const std::string& kind, const std::string& id, bool force) {
@@ -611,11 +609,12 @@ TEST_F(GameDebugTest, ConsoleNotificationsAndAchievementsGoInOrderAndStartAgain)
         EXPECT_TRUE(force);
         shown.push_back(id);
       });
-  EXPECT_EQ(debug_tools::next_notification(*g, 1), "(1) " + ids[0]);
-  for (size_t i = 1; i < ids.size(); ++i) debug_tools::next_notification(*g);
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, 1), "(1) enemy_a");
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(2) enemy_b");
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(3) tip_c");
   EXPECT_EQ(shown, ids);
-  EXPECT_EQ(debug_tools::next_notification(*g), "");  // past the last: nothing
-  EXPECT_EQ(debug_tools::next_notification(*g), "(1) " + ids[0]);
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "");  // past the last
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(1) enemy_a");
   signals::remove(h);
 
   std::vector<AchievementRow> rows = {{"FIRST_ONE"}, {"SECOND_ONE"}};
