@@ -74,10 +74,7 @@ void place_on_path(GameDebug& d, Entity& e) {
 }
 
 void spawn_enemy(Game& g, const std::string& name) {
-  EntityPtr e = entity_db.create_entity(name);
-  if (!e) return;
-  place_on_path(*g.debug, *e);
-  g.sim->queue_insert_entity(e);
+  game_debug::spawn_on_active_path(g, name);
 }
 
 void spawn_from_page(Game& g, const std::string& name, bool isrepeat) {
@@ -162,6 +159,21 @@ std::string data_path() {
 
 void set_data_path(std::string path) {
   data_path_override() = std::move(path);
+}
+
+EntityPtr spawn_on_active_path(Game& g, const std::string& name) {
+  if (!g.debug || !g.sim) return nullptr;
+  EntityPtr e = entity_db.create_entity(name);
+  if (!e) return nullptr;
+  place_on_path(*g.debug, *e);
+  g.sim->queue_insert_entity(e);
+  return e;
+}
+
+void force_victory(Store& s) {
+  // The stop of the lives check (an outcome without a victory, from "l") gives way.
+  if (s.lives == 1000 && s.game_outcome && !s.game_outcome->victory) s.game_outcome.reset();
+  win_battle(&s);
 }
 
 std::optional<SpawnPages> read_spawn_pages(const zcore::Value& data, const std::string& what) {
@@ -403,9 +415,7 @@ bool debug_keypressed(Game& g, const std::string& key, bool isrepeat) {
     d.path_canvas.reset();
   } else if (key == "l") {
     if (ct) {
-      // The stop of the lives check (an outcome without a victory, from "l") gives way.
-      if (s.lives == 1000 && s.game_outcome && !s.game_outcome->victory) s.game_outcome.reset();
-      win_battle(&s);
+      force_victory(s);
     } else if (sh) {
       set_lives(s, s.lives > 1 ? std::clamp(s.lives - 100, 1, 20) : 0);
     } else {

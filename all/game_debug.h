@@ -20,6 +20,7 @@
 
 class Game;
 struct Entity;
+struct Store;
 
 // Debug keys on; "/" turns them over, every init_debug sets them on again.
 extern bool DEBUG_KEYS_ON;
@@ -75,6 +76,15 @@ void set_data_path(std::string path);
 std::optional<SpawnPages> read_spawn_pages(const zcore::Value& data, const std::string& what);
 // The pages of the data file; a missing or bad file is logged and gives one empty page.
 SpawnPages load_spawn_pages();
+
+// An entity of the template at the start of the active debug path (a random sub-path while
+// those are on), queued for insertion; null when the template is unknown or no battle runs.
+std::shared_ptr<Entity> spawn_on_active_path(Game& g, const std::string& name);
+// The battle won now through the level system's own victory (ctrl+l and the console's
+// `victory`): the outcome, stars by the lives left, the slot's record and "game-victory" and
+// "game-victory-after", as a real win; a stand-in outcome of "l" (the lives check stopped)
+// gives way to it.
+void force_victory(Store& s);
 
 // A developer's own set-up, run at the end of every init_debug (a local file of theirs
 // registers it at start-up); nullptr removes it.

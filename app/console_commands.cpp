@@ -6,6 +6,7 @@
 #include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/director.h"
+#include "all/editor/debug_tools.h"
 #include "all/game.h"
 #include "all/game_debug.h"
 #include "all/i18n.h"
@@ -343,6 +344,7 @@ void register_all() {
           if (!game) return std::string("no battle");
           return fmt::sprintf("%d of %d used", game_debug::press_keys(*game, a), int(a.size()));
         });
+    debug_tools::register_commands();
   }
   c::register_command("quit", "quit the game", [](const Args&) {
     platform::event::push_quit();

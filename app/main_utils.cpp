@@ -7,6 +7,7 @@
 
 #include "all-phone/jni_android.h"
 #include "all/battle_request.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/i18n.h"
 #include "all/services/platform_services_utils.h"
 #include "constants.h"
@@ -82,6 +83,7 @@ const std::vector<Option>& options() {
       {"-colorspace", "colorspace", K::text},
       {"-custom", "custom", K::text},
       {"-debug", "debug", K::set_true},
+      {"-dbg_flags", "dbg_flags", K::text},
       {"-deep_link", "deep_link", K::text},
       {"-diff", "diff", K::text},
       {"-draw-stats", "draw_stats", K::set_true},
@@ -397,6 +399,9 @@ std::FILE* redirect_output(const Value& params) {
 
 void start_debugger(const Value& params) {
   if (!DEBUG) return;
+  // The debug view editor's hosts, by flag name ("DBG_SLIDE_EDITOR,DBG_SHOP_EDITOR").
+  if (params["dbg_flags"].is_string())
+    debug_view_editor::set_flags(params["dbg_flags"].as_string());
   if (is(params, "debug")) {
     log().warning("-debug: this build has no remote source debugger; use -repl for the console");
     return;

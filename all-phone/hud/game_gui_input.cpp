@@ -10,6 +10,7 @@
 #include "all/components/core.h"
 #include "all/components/script.h"
 #include "all/components/unit.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/entity_db.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/shop_view.h"
@@ -59,6 +60,9 @@ bool GameGui::on_input(const platform::Event& e) {
 }
 
 void GameGui::keypressed(const std::string& key, bool isrepeat) {
+  // Development builds: the view editor sees the key first (it never takes it).
+  if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    debug_view_editor::keypressed(debug_view_editor::host("game_gui"), key, isrepeat);
   if (isrepeat) return;
   if (key == KEYPRESS_RETURN) {
     // Development builds: the next wave comes now.

@@ -7,6 +7,7 @@
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/hud/game_gui_powers.h"
 #include "all/challenges.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/services/platform_services_deep_links.h"
@@ -18,6 +19,7 @@
 #include "constants.h"
 #include "lib/zcore/redact.h"
 #include "lib/zframe/zui_db.h"
+#include "globals.h"
 
 namespace game_gui {
 
@@ -663,6 +665,8 @@ void GameGui::show_notification(const std::string& id, bool force_show, bool no_
   page->id = PAGE_ID;
   page->gui = this;
   page->show(no_transition);
+  if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    debug_view_editor::inject_editor(*page, debug_view_editor::host("game_gui"), "game_gui");
   logger().info("notification page %s shown: %s", id, rec["image"].string_or("no picture"));
 }
 

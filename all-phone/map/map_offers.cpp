@@ -9,11 +9,13 @@
 #include "all-phone/map/screen_map.h"
 #include "all/commerce/marketing.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/screens/gems_store_view.h"
 #include "all/services/platform_services_http.h"
 #include "all/signals.h"
+#include "globals.h"
 
 namespace map_offers {
 
@@ -297,6 +299,9 @@ void ScreenMap::show_one_time_offer(const Value& offer) {
   layout->hidden = false;
   for (const char* id : {"modal_bg_transparent_view", "one_time_offer_view"})
     if (zui::ZView* v = view(id)) v->hidden = false;
+  if (DEBUG && debug_view_editor::flags().DBG_OTO_EDITOR)
+    if (zui::ZView* v = view("one_time_offer_view"))
+      debug_view_editor::inject_editor(*v, debug_view_editor::host("screen_map"), "screen_map");
   log().info("the offer %s opens: %s for %s", offer["id"].string_or(""),
              offer["new_price_str"].string_or(""), offer["old_price_str"].string_or(""));
   signals::emit(SGN_MARKETING_OFFER_SHOWN, offer["id"].string_or(""));

@@ -10,6 +10,7 @@
 #include "all/achievements.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/difficulty.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/entity_db.h"
 #include "all/gg_button.h"
 #include "all/gg_label.h"
@@ -208,6 +209,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   if (const MapArgs* a = args.get<MapArgs>(); a && a->show == "shop") show_shop();
   if (platform_services::Analytics* a = platform_services::running_analytics())
     a->log_event("vh_screen_init", "file", "screen_map");
+  inject_view_editor();
   // The publisher channel asked the game to quit: its message box, now or when it asks.
   if (platform_services::OndalSdk* sdk = platform_services::running_ondal_sdk())
     if (sdk->quit_requested) show_channel_quit(sdk->quit_message.value_or(""));
@@ -547,6 +549,8 @@ bool ScreenMap::on_input(const platform::Event& e) {
     case T::keypressed:
       if (e.key == "escape" && !e.isrepeat) back_key();
       if (DEBUG) debug_key(e.key, e.isrepeat);
+      if (DEBUG && debug_view_editor::flags().any_map())
+        debug_view_editor::keypressed(debug_view_editor::host("screen_map"), e.key, e.isrepeat);
       return false;
     case T::mousepressed:
     case T::mousereleased:

@@ -95,6 +95,9 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   // it). The made-up progress lives in memory only: the player's slot is never written with it.
   // True when the key was one of them.
   bool debug_key(const std::string& key, bool isrepeat);
+  // Development builds, under the first of the view editor's map flags that is set: the hero
+  // room, the challenges, the shop or the gem store become selectable.
+  void inject_view_editor();
   // The test stage of the debug keys (0 until the first of them).
   int debug_test_stage = 0;
   // The made-up slot the map shows while the debug keys play (nil: the saved slot).

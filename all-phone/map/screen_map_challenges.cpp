@@ -11,6 +11,7 @@
 #include "all-phone/phone_widgets.h"
 #include "all/challenges.h"
 #include "all/commerce/platform_services_gpiab.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/gg_button.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
@@ -25,6 +26,7 @@
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_db.h"
 #include "platform/system.h"
+#include "globals.h"
 
 namespace {
 
@@ -388,6 +390,8 @@ void ScreenMap::show_challenge_editor(const std::string& acid) {
   editor->sw = sw;
   editor->sh = sh;
   editor->show(acid);
+  if (DEBUG && debug_view_editor::flags().DBG_CHALLENGES_EDITOR)
+    debug_view_editor::inject_editor(*editor, debug_view_editor::host("screen_map"), "screen_map");
   tween_show_view(editor);
   log_event("vh_ch_editor_shown", std::nullopt, Value());
 }

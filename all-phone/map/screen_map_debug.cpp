@@ -3,10 +3,12 @@
 
 #include "all-phone/map/map_progress.h"
 #include "all-phone/map/screen_map.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/storage.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
 #include "platform/event.h"
+#include "globals.h"
 
 namespace {
 
@@ -42,6 +44,19 @@ Value made_up_levels(int n) {
 }
 
 }  // namespace
+
+void ScreenMap::inject_view_editor() {
+  if (!DEBUG) return;
+  const debug_view_editor::Flags& f = debug_view_editor::flags();
+  const char* id = f.DBG_HERO_ROOM_EDITOR    ? "hero_room_view"
+                   : f.DBG_CHALLENGES_EDITOR ? "challenges_view"
+                   : f.DBG_SHOP_EDITOR       ? "shop_view"
+                   : f.DBG_MAP_EDITOR        ? "gems_store_view"
+                                             : nullptr;
+  if (!id) return;
+  if (zframe::zui::ZView* v = view(id))
+    debug_view_editor::inject_editor(*v, debug_view_editor::host("screen_map"), "screen_map");
+}
 
 bool ScreenMap::debug_key(const std::string& key, bool isrepeat) {
   if (key == "g") {

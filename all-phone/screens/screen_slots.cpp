@@ -8,6 +8,7 @@
 
 #include "all-phone/screens/menu_panels.h"
 #include "all/director.h"
+#include "all/editor/debug_view_editor.h"
 #include "all/gg_classes.h"
 #include "all/gg_label.h"
 #include "all/i18n.h"
@@ -21,6 +22,7 @@
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/event.h"
+#include "globals.h"
 
 namespace screen_slots {
 
@@ -167,6 +169,9 @@ void ScreenSlots::init(double ww, double hh, DoneCallback cb) {
   online.first_launch(first_visit);
   if (!sound_db.sound_is_playing("MusicMainMenu")) sound_db.queue("MusicMainMenu");
   online.launch_events();
+  if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    if (zframe::zui::ZView* r = find_view("restore_view"))
+      debug_view_editor::inject_editor(*r, debug_view_editor::host("screen_slots"), "screen_slots");
 }
 
 void ScreenSlots::wire_panels() {
@@ -379,6 +384,8 @@ void ScreenSlots::update(double dt) {
 
 bool ScreenSlots::on_input(const platform::Event& e) {
   if (e.type == platform::EventType::keypressed) {
+    if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+      debug_view_editor::keypressed(debug_view_editor::host("screen_slots"), e.key, e.isrepeat);
     // The key goes on to the input state machine too.
     if (e.key == "escape" && !e.isrepeat) escape();
     return false;

@@ -1,3 +1,4 @@
+#include "all/editor/debug_view_editor.h"
 #include "all/screens/screen_consent.h"
 
 #include <fmt/printf.h>
@@ -18,6 +19,7 @@
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
+#include "globals.h"
 
 namespace screen_consent {
 
@@ -285,6 +287,8 @@ void ScreenConsent::update(double dt) {
 bool ScreenConsent::on_input(const platform::Event& e) {
   // The form takes taps only: no key or gamepad input.
   using K = platform::EventType;
+  if (DEBUG && e.type == K::keypressed && debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    debug_view_editor::keypressed(debug_view_editor::host("screen_consent"), e.key, e.isrepeat);
   if (e.type == K::keypressed || e.type == K::keyreleased || e.type == K::gamepadpressed ||
       e.type == K::gamepadreleased || e.type == K::textinput)
     return false;

@@ -1,3 +1,4 @@
+#include "all/editor/debug_view_editor.h"
 #include "all/screens/screen_consent_simple.h"
 
 #include "all/director.h"
@@ -11,6 +12,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/utf8.h"
 #include "lib/zframe/zui_window.h"
+#include "globals.h"
 
 namespace screen_consent_simple {
 
@@ -140,6 +142,10 @@ void ScreenConsentSimple::update(double dt) {
 }
 
 bool ScreenConsentSimple::on_input(const platform::Event& e) {
+  if (DEBUG && e.type == platform::EventType::keypressed &&
+      debug_view_editor::flags().DBG_SLIDE_EDITOR)
+    debug_view_editor::keypressed(debug_view_editor::host("screen_consent_simple"), e.key,
+                                  e.isrepeat);
   // No key input: only the window's taps.
   if (e.type == platform::EventType::keypressed) return false;
   return WindowScreen::on_input(e);

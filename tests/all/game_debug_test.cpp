@@ -1,18 +1,22 @@
 #include "all/game_debug.h"
 
+#include <fmt/printf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "all/achievements.h"
 #include "all/components/all.h"
 #include "all/custom_script.h"
+#include "all/editor/debug_tools.h"
 #include "all/entity_db.h"
 #include "all/game.h"
 #include "all/grid_db.h"
@@ -507,27 +511,154 @@ TEST_F(GameDebugTest, InitReadsThePagesAfreshAndPicksTheFirstPage) {
   EXPECT_EQ(script_calls, 2);
 }
 
-TEST_F(GameDebugTest, TheShippedPagesNameEnemiesAndModifiersOfTheGame) {
-  entity_db.load();
+// The content checker holds every name on the pages to a template of the game.
+TEST_F(GameDebugTest, TheShippedPagesAndTheirFirstPages) {
   game_debug::set_data_path("");
   LogCapture logs({"game_debug", "data_reader"});
   const game_debug::SpawnPages pages = game_debug::load_spawn_pages();
   EXPECT_EQ(logs.count("", "ERROR") + logs.count("", "WARNING"), 0u);
-  ASSERT_GE(pages.enemy_pages.size(), 2u);
+  ASSERT_EQ(pages.enemy_pages.size(), 11u);
   for (const auto& page : pages.enemy_pages) {
     EXPECT_FALSE(page.empty());
     EXPECT_LE(page.size(), 10u);  // one key each
-    for (const std::string& name : page) {
-      EntityPtr t = entity_db.get_template(name);
-      EXPECT_TRUE(t && (t->enemy || t->modifier)) << name;
+  }
+  // Desert stages have no entry: they start on page 1.
+  const std::map<int, int> first = {{TERRAIN_STYLE_JUNGLE, 3},
+                                    {TERRAIN_STYLE_UNDERGROUND, 5},
+                                    {TERRAIN_STYLE_BEACH, 7},
+                                    {TERRAIN_STYLE_HALLOWEEN, 8}};
+  EXPECT_EQ(pages.default_page_for_terrain, first);
+  EXPECT_TRUE(pages.default_page_for_level.empty());
+}
+
+TEST_F(GameDebugTest, TheShippedPagesInABattle) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  game_debug::set_data_path("");
+  battle_test::register_template("enemy_executioner",
+                                 "{pos = v(0, 0), enemy = {}, nav_path = {}}");
+  battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
+  start();
+  for (const auto& [terrain, page] :
+       std::vector<std::pair<int, int>>{{TERRAIN_STYLE_DESERT, 1}, {TERRAIN_STYLE_HALLOWEEN, 8}}) {
+    s().level_terrain_type = terrain;
+    game_debug::init_debug(*g);
+    EXPECT_EQ(d().current_enemy_page, page) << terrain;
+  }
+  press("`");
+  for (int i = 0; i < 5; ++i) press("]");
+  EXPECT_EQ(d().current_enemy_page, 11);
+  // Page 2 holds three names: the keys after them spawn nothing.
+  d().current_enemy_page = 2;
+  const size_t before = s().entities.size();
+  for (const char* key : {"r", "t", "y", "u", "i", "o", "p"}) press(key);
+  frames(1);
+  EXPECT_EQ(s().entities.size(), before);
+  press("q");  // the executioner
+  frames(1);
+  EXPECT_EQ(of("enemy_executioner").size(), 1u);
+}
+
+// ---- the console's battle tools ------------------------------------------------------------
+
+TEST_F(GameDebugTest, ConsoleBuildOrdersTheBuildListInTurnAndRaisesUnlearntPowers) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  battle_test::register_template("holder", "{pos = v(0, 0), tower = {}, tower_holder = {}}");
+  battle_test::register_template(
+      "tower_x",
+      "{pos = v(0, 0), tower = {}, powers = {fire = {max_level = 3}, ice = {max_level = 2, "
+      "level = 1}}}");
+  start();
+  std::vector<EntityPtr> holders;
+  for (int i = 0; i < 10; ++i) holders.push_back(insert("holder"));
+  const EntityPtr tower = insert("tower_x");
+  EXPECT_EQ(debug_tools::build_all(*g), 10);
+  std::vector<std::string> ordered;
+  for (const EntityPtr& h : holders) ordered.push_back(h->tower->upgrade_to.value_or("-"));
+  EXPECT_EQ(ordered, (std::vector<std::string>{
+                         "tower_totem", "tower_crossbow", "tower_assassin", "tower_templar",
+                         "tower_dwaarp", "tower_mech", "tower_archmage", "tower_necromancer",
+                         "tower_totem", "tower_crossbow"}));
+  EXPECT_FALSE(tower->tower->upgrade_to);  // a built tower is no holder
+  EXPECT_EQ(tower->powers->at("fire").level, 3);
+  EXPECT_TRUE(tower->powers->at("fire").changed);
+  EXPECT_EQ(tower->powers->at("ice").level, 1);  // learnt already
+  EXPECT_FALSE(tower->powers->at("ice").changed);
+  EXPECT_EQ(debug_tools::build_all(*g, "tower_mech"), 10);
+  EXPECT_EQ(*holders[3]->tower->upgrade_to, "tower_mech");
+
+  // The entities by template and by component, as "(id) template" lines.
+  EXPECT_EQ(debug_tools::entities_of_template(*g, "tower_x"),
+            fmt::sprintf("(%d) tower_x\n", tower->id));
+  EXPECT_EQ(debug_tools::entities_with_component(*g, "powers"),
+            fmt::sprintf("(%d) tower_x\n", tower->id));
+}
+
+TEST_F(GameDebugTest, ConsoleVictoryIsCtrlLsAndDefeatEndsAtTheNextCheck) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  start();
+  std::vector<std::string> sent;
+  auto h1 = signals::register_handler(SGN_GAME_VICTORY, [&] { sent.push_back("victory"); });
+  auto h2 = signals::register_handler(SGN_GAME_VICTORY_AFTER, [&] { sent.push_back("after"); });
+  struct Case {
+    int mode, stars;
+  };
+  for (const Case& c : {Case{GAME_MODE_CAMPAIGN, 3}, Case{GAME_MODE_HEROIC, 1}}) {
+    for (bool by_key : {true, false}) {
+      SCOPED_TRACE(by_key ? "ctrl+l" : "victory");
+      sent.clear();
+      s().game_outcome.reset();
+      s().level_mode = c.mode;
+      s().lives = 20;
+      if (by_key) {
+        press("ctrl+l");
+      } else {
+        game_debug::force_victory(s());
+      }
+      ASSERT_TRUE(s().game_outcome);
+      EXPECT_TRUE(s().game_outcome->victory);
+      EXPECT_EQ(s().game_outcome->stars, c.stars);
+      EXPECT_EQ(s().game_outcome->lives_left, 20);
+      EXPECT_EQ(sent, (std::vector<std::string>{"victory", "after"}));
     }
   }
-  for (const auto& [name, style] : TERRAIN_STYLES) {
-    auto it = pages.default_page_for_terrain.find(style);
-    ASSERT_NE(it, pages.default_page_for_terrain.end()) << name;
-    EXPECT_GE(it->second, 1);
-    EXPECT_LE(it->second, int(pages.enemy_pages.size()));
-  }
+  signals::remove(h1);
+  signals::remove(h2);
+  debug_tools::defeat(*g);
+  EXPECT_EQ(s().lives, 0);
+  EXPECT_FALSE(s().game_outcome);
+}
+
+TEST_F(GameDebugTest, ConsoleNotificationsAndAchievementsGoInOrderAndStartAgain) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  start();
+  const std::vector<std::string> ids = {"enemy_a", "enemy_b", "tip_c"};
+  std::vector<std::string> shown;
+  auto h = signals::register_handler(
+      SGN_WAVE_NOTIFICATION, [&](const std::string& kind, const std::string& id, bool force) {
+        EXPECT_EQ(kind, "view");
+        EXPECT_TRUE(force);
+        shown.push_back(id);
+      });
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, 1), "(1) enemy_a");
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(2) enemy_b");
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(3) tip_c");
+  EXPECT_EQ(shown, ids);
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "");  // past the last
+  EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(1) enemy_a");
+  signals::remove(h);
+
+  std::vector<AchievementRow> rows = {{"FIRST_ONE"}, {"SECOND_ONE"}};
+  achievements.init(rows);
+  std::vector<std::string> got;
+  auto ha = signals::register_handler(SGN_GOT_ACHIEVEMENT,
+                                      [&](const std::string& name) { got.push_back(name); });
+  EXPECT_EQ(debug_tools::next_achievement(1), "FIRST_ONE");
+  EXPECT_EQ(debug_tools::next_achievement(), "SECOND_ONE");
+  EXPECT_EQ(debug_tools::next_achievement(), "");
+  EXPECT_EQ(debug_tools::next_achievement(), "FIRST_ONE");
+  EXPECT_EQ(got, (std::vector<std::string>{"FIRST_ONE", "SECOND_ONE", "FIRST_ONE"}));
+  signals::remove(ha);
+  achievements.init(std::vector<AchievementRow>{});  // the next test finds no table of this one
 }
 
 // ---- overlays, drawn through a real OpenGL context ------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "all-phone/jni_android.h"
+#include "all/editor/debug_tools.h"
 #include "globals.h"
 #include "platform/console.h"
 #include "platform/phone_bridge.h"
@@ -85,6 +86,31 @@ TEST_F(ActivityCommand, SignInNewsAndDebugKeysWithoutTheirServices) {
   EXPECT_EQ(run("news fetch"), "no news service running");
   if (DEBUG) {
     EXPECT_EQ(run("debug_keys ctrl+l"), "no battle");
+  }
+}
+
+// Development builds register every tool, each listed by "help" with its call form; the release
+// build lists none.
+TEST(DebugToolsConsole, RegisteredInDevelopmentBuildsOnly) {
+  console_commands::register_all();
+  const std::string help = platform::console::run_line("help");
+  const std::vector<std::string> tools = {
+      "dump_flags", "hex_dump", "ls", "cat",   "copy_file", "get_local", "sk",      "sid",
+      "se",         "ft",       "f",  "e",     "ne",        "build",     "victory", "defeat",
+      "sshot",      "nn",       "aa", "trace", "dbg_flags", "wid",       "dh"};
+  for (const std::string& t : tools) {
+    SCOPED_TRACE(t);
+    const bool listed =
+        help.find("\n" + t + " - " + t) != std::string::npos || help.rfind(t + " - " + t, 0) == 0;
+    EXPECT_EQ(listed, DEBUG) << help;
+  }
+  if constexpr (DEBUG) {
+    EXPECT_EQ(platform::console::run_line("dump_flags 2112").substr(0, 1), "{");
+    EXPECT_NE(platform::console::run_line("dump_flags 2112").find("0000 1000 0100 0000 "),
+              std::string::npos);
+    EXPECT_EQ(platform::console::run_line("hex_dump abc"), debug_tools::hex_dump("abc"));
+    EXPECT_EQ(platform::console::run_line("get_local x"), "not found");
+    EXPECT_EQ(platform::console::run_line("cat /nonexistent/file"), "file could not be found");
   }
 }
 

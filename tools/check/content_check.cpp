@@ -23,6 +23,7 @@
 #include "all/director.h"
 #include "all/editor/game_editor_gui.h"
 #include "all/entity_db.h"
+#include "all/game_debug.h"
 #include "all/i18n.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
@@ -1228,6 +1229,25 @@ void read_game_names(Checker& c) {
   c.use(Kind::translation_key, "GAME_TITLE_" + upper(std::string(VH_GAME)), "the window title");
 }
 
+// The battle's debug spawn pages: every name on them is a template the keys spawn.
+void read_debug_pages(Checker& c, const Sources& src) {
+  const std::string file =
+      src.source_dir + "/" + std::string(VH_GAME) + "/data/game_debug_data.tbl";
+  const level_files::ReadResult r = level_files::read(file, &level_utils::stage_data_env());
+  const std::optional<game_debug::SpawnPages> pages =
+      r.ok() ? game_debug::read_spawn_pages(r.value, shown(file, src)) : std::nullopt;
+  if (!pages) {
+    c.use(Kind::stage_file, "(debug spawn pages)", shown(file, src));
+    return;
+  }
+  for (size_t i = 0; i < pages->enemy_pages.size(); ++i) {
+    for (size_t k = 0; k < pages->enemy_pages[i].size(); ++k) {
+      c.use(Kind::template_name, pages->enemy_pages[i][k],
+            fmt::sprintf("%s enemy_pages[%d][%d]", shown(file, src), int(i + 1), int(k + 1)));
+    }
+  }
+}
+
 namespace {
 
 // The tooltip texts of one type's items are translation keys the HUD shows. The texts of a type
@@ -1447,6 +1467,7 @@ void check_all(Checker& c, EntityDb& db, const Sources& src, MenuReport* menus,
   read_screens(c, src.source_dir + "/" + game + "-phone/data/screens.tbl", src);
   read_comics(c, src);
   read_game_names(c);
+  read_debug_pages(c, src);
   const std::string menu_file = src.source_dir + "/" + game + "/data/tower_menus_data.tbl";
   std::optional<Value> menu_data = zcore::read_data_file(menu_file);
   if (!menu_data) c.use(Kind::stage_file, "(tower menu table)", shown(menu_file, src));

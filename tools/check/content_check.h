@@ -133,6 +133,8 @@ void read_comics(Checker& c, const Sources& src);
 // Names the game's code builds from the stages and its settings (the battle music of each
 // stage, the default hero, the window title).
 void read_game_names(Checker& c);
+// The battle's debug spawn pages: each name a template.
+void read_debug_pages(Checker& c, const Sources& src);
 
 // The names a wave table's rows spawn, with their places (the wave table's two forms).
 void read_wave_table(Checker& c, const zcore::Value& table, const std::string& file);

@@ -19,6 +19,7 @@
 #include "all/tower_menus.h"
 #include "lib/zcore/data_reader.h"
 #include "tests/all/game_module_test_support.h"
+#include "tests/all/log_capture.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -159,6 +160,33 @@ TEST(ContentCheck, APendingListIsReadByKindWordAndAnUnknownWordIsRefused) {
 
 // The screen table and the game's list of screens hold each other's names: a row the list
 // lacks, a next that is no screen, and the list's screens the table has no row for.
+// Every name on the battle's debug spawn pages is a template: an unknown one is a miss, a
+// pending one waits; a file that cannot be read is a miss of its own.
+TEST(ContentCheck, TheDebugSpawnPagesNameTemplates) {
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / "content_check_debug_pages";
+  std::filesystem::create_directories(root / VH_GAME / "data");
+  std::ofstream(root / VH_GAME / "data" / "game_debug_data.tbl")
+      << R"(return {enemy_pages = {{"enemy_known"}, {"enemy_later", "enemy_typo"}},
+                    default_page_for_terrain = {[TERRAIN_STYLE_JUNGLE] = 2}})";
+  Checker c;
+  c.define(Kind::template_name, "enemy_known");
+  c.pending(Kind::template_name, "enemy_later");
+  content_check::read_debug_pages(c, content_check::Sources{.source_dir = root.string()});
+  Checker::Result r = c.resolve();
+  const std::string file = std::string(VH_GAME) + "/data/game_debug_data.tbl";
+  EXPECT_EQ(lines(r.misses), (std::vector<std::string>{"missing template enemy_typo used at " +
+                                                       file + " enemy_pages[2][2]"}));
+  EXPECT_EQ(r.pending.size(), 1u);
+  std::filesystem::remove_all(root / VH_GAME);
+  Checker none;
+  {
+    LogCapture logs({"data_reader", "game_debug"});
+    content_check::read_debug_pages(none, content_check::Sources{.source_dir = root.string()});
+  }
+  EXPECT_EQ(none.resolve().misses.size(), 1u);
+}
+
 TEST(ContentCheck, TheScreenTableAndTheListOfScreensNameTheSameScreens) {
   const std::string dir = ::testing::TempDir();
   const std::string path = dir + "/content_check_screens.tbl";
