@@ -43,7 +43,7 @@ int give_back_pages(ImageDb& db, const std::string& name, double ref_scale) {
     e = std::move(waiting);
   }
   if (pages.empty()) return 0;
-  log().debug("%d deferred pages of %s given back", static_cast<int>(pages.size()), gk);
+  log().info("%d deferred pages of %s given back", static_cast<int>(pages.size()), gk);
   // The pages' pixels go back to the system, not to the allocator's free lists.
   platform::system::release_free_memory();
   return static_cast<int>(pages.size());
