@@ -27,6 +27,8 @@
 #include "constants.h"
 #include "globals.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/image_pages.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
 #include "platform/event.h"
@@ -194,6 +196,7 @@ void ScreenMap::init(double width, double height, DoneCallback done) {
   wire_one_time_offer();
   wire_rankings_button();
   wire_rating_panel();
+  watch_room_pages();
   sound_db.queue("MusicMap");
   register_signal_handlers();
   start_services();
@@ -322,6 +325,56 @@ void ScreenMap::update(double dt) {
   }
   if (window) window->update(dt);
   timer_->update(dt);
+  follow_room_pages();
+}
+
+void ScreenMap::watch_room_pages() {
+  // The groups drawn by some rooms only, with the views that show them; the shop's and the
+  // encyclopedia's pages hold a picture or two each and are read as they are drawn.
+  struct Room {
+    const char* group;
+    bool read_on_open;
+    std::vector<const char*> views;
+  };
+  static const Room ROOMS[] = {
+      {"screen_map_hero_room", true, {"hero_room_view", "one_time_offer_view"}},
+      {"screen_map_upgrades", true, {"upgrades_view"}},
+      {"screen_map_challenges", true, {"challenges_view", "challenge_editor_view"}},
+      {"gui_shop", false, {"shop_view", "gems_store_view"}},
+      {"gui_shop_bg", false, {"shop_view"}},
+      {"encyclopedia", false, {"encyclopedia_towers_view", "encyclopedia_enemies_view"}},
+  };
+  room_pages_.clear();
+  for (const Room& room : ROOMS) {
+    RoomPages r;
+    r.group = room.group;
+    r.read_on_open = room.read_on_open;
+    bool loaded_here = false;
+    for (const LoadedGroups& groups : loaded)
+      for (const auto& [name, scale] : groups.atlases)
+        if (name == room.group) {
+          r.scale = scale;
+          loaded_here = true;
+        }
+    if (!loaded_here) continue;
+    for (const char* id : room.views)
+      if (zui::ZView* v = view(id)) r.views.push_back(v);
+    if (!r.views.empty()) room_pages_.push_back(std::move(r));
+  }
+}
+
+void ScreenMap::follow_room_pages() {
+  for (RoomPages& r : room_pages_) {
+    const bool shown = std::any_of(r.views.begin(), r.views.end(),
+                                   [](const zui::ZView* v) { return !v->hidden; });
+    if (shown == r.shown) continue;
+    r.shown = shown;
+    if (shown && r.read_on_open) {
+      zframe::image_db.load_pages(r.group, r.scale, [](const std::string&) { return true; });
+    } else if (!shown) {
+      zframe::give_back_pages(zframe::image_db, r.group, r.scale);
+    }
+  }
 }
 
 void ScreenMap::draw() {
@@ -344,6 +397,7 @@ void ScreenMap::destroy() {
   window.reset();
   map_view = nullptr;
   tracking_touch_id.reset();
+  room_pages_.clear();
 }
 
 std::optional<std::string> ScreenMap::disable_window() {

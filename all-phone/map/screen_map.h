@@ -291,6 +291,20 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void place_offer_icons();
   void offer_portrait(zframe::zui::ZView& portrait, const std::string& product);
 
+  // The rooms' pages: the groups whose pictures only some rooms of the map draw are read when
+  // one of those rooms opens (or at their first drawing) and given back once all have closed,
+  // so the map holds the pages of the rooms it shows, not of every room.
+  struct RoomPages {
+    std::string group;
+    double scale = 1;
+    bool read_on_open = false;  // else each page is read at its first drawing
+    std::vector<zframe::zui::ZView*> views;
+    bool shown = false;
+  };
+  void watch_room_pages();
+  void follow_room_pages();
+  std::vector<RoomPages> room_pages_;
+
   std::unique_ptr<platform::Timer> timer_;
 };
 

@@ -375,6 +375,12 @@ void ImageDb::make_page_image(Result& r) {
     log().error("Image could not be created: %s", r.key);
     return;
   }
+  // A deferred page read on request keeps its file named, so that it may be given back.
+  std::string file, folder;
+  if (auto was = db_images.find(r.key); was != db_images.end() && was->second.deferred) {
+    file = was->second.file;
+    folder = was->second.folder;
+  }
   if (use_canvas && !compressed) {
     auto canvas = platform::graphics::new_canvas(r.width, r.height);
     if (canvas) {
@@ -396,12 +402,12 @@ void ImageDb::make_page_image(Result& r) {
       platform::graphics::set_color(prev_color);
       platform::graphics::pop();
       log().paranoid(" +++ creating canvas %s", r.key);
-      db_images[r.key] = ImageEntry{canvas, r.width, r.height, false, "", ""};
+      db_images[r.key] = ImageEntry{canvas, r.width, r.height, false, file, folder};
       return;
     }
   }
   log().paranoid(" +++ keeping image %s", r.key);
-  db_images[r.key] = ImageEntry{img, r.width, r.height, false, "", ""};
+  db_images[r.key] = ImageEntry{img, r.width, r.height, false, file, folder};
 }
 
 std::optional<ImageDb::LoadedFile> ImageDb::load_image_file(const std::string& fn,
@@ -639,7 +645,8 @@ std::optional<ImageRef> ImageDb::i(const std::optional<std::string>& name, bool 
           now = ImageEntry{};  // failed for good: nothing, silently, from now on
           return std::nullopt;
         }
-        now = ImageEntry{f->image, f->width, f->height, false, "", ""};
+        // The file stays named: a page read late may be given back (give_back_pages).
+        now = ImageEntry{f->image, f->width, f->height, false, file, folder};
         return ImageRef{now.image, now.width, now.height};
       }
       if (!e.image) return std::nullopt;

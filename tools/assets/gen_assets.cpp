@@ -262,11 +262,15 @@ bool generate_atlas(const AtlasSpec& a, const fs::path& dir, const DrawSetup& se
     // Frames with a page hint go first, so that the hints are honoured.
     std::stable_partition(order.begin(), order.end(),
                           [](const Placed* p) { return p->spec->page > 0; });
+    // An atlas of deferred pages only (a room's, read when it opens) takes every frame on
+    // them; beside a page read with the group, a deferred page holds what is hinted to it.
+    const bool all_deferred = std::all_of(pages.begin(), pages.end(),
+                                          [](const PageSpec& pg) { return pg.defer; });
     for (Placed* p : order) {
       bool done = false;
       for (size_t pi = 0; pi < st.size() && !done; ++pi) {
         if (p->spec->page > 0 && static_cast<int>(pi) != p->spec->page - 1) continue;
-        if (p->spec->page == 0 && pages[pi].defer) continue;  // only what is hinted to it
+        if (p->spec->page == 0 && pages[pi].defer && !all_deferred) continue;
         if (place_on(st[pi], p->w, p->h, a.pad, p->x, p->y)) {
           p->page = static_cast<int>(pi);
           done = true;

@@ -67,6 +67,10 @@ run_game(hero_room
 foreach(shot bars room_selected room_locked room_unbought room_skills badges)
   check_image(${shot}.png)
 endforeach()
+# The room's page, read when the room opens (not with the map), is given back once it has closed.
+if(NOT RUN_GAME_LOG MATCHES "screenshot [^\n]*room_skills.png.*deferred pages of screen_map_hero_room-[0-9.]+ given back")
+  list(APPEND problems "hero_room: the room's pages were not given back after it closed")
+endif()
 
 if(problems)
   list(JOIN problems "\n  " text)

@@ -11,6 +11,7 @@
 
 #include "lib/zcore/log.h"
 #include "lib/zframe/etc1.h"
+#include "lib/zframe/image_pages.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "tests/support/expected_errors.h"
@@ -454,8 +455,28 @@ TEST_F(ImageDbGlTest, DeferredPagesAreReadWhenWantedOrElseWhenFirstDrawn) {
   EXPECT_EQ(page->width, 8);
   EXPECT_TRUE(lines.empty()) << lines.front();
 
+  // Given back (a room closed): the deferred pages wait again, the group's own page stays; they
+  // are read again as before, by load_pages or at the next draw.
+  EXPECT_EQ(zframe::read_deferred_pages(db, "fx", 1), 2);
+  EXPECT_EQ(zframe::give_back_pages(db, "fx", 2), 0) << "another scale's group is not this one";
+  EXPECT_EQ(zframe::give_back_pages(db, "fx", 1), 2);
+  EXPECT_EQ(zframe::give_back_pages(db, "fx", 1), 0) << "nothing read: nothing to give back";
+  EXPECT_EQ(zframe::read_deferred_pages(db, "fx", 1), 0);
+  EXPECT_TRUE(db.db_images["fx-1"].image);
+  for (const char* key : {"fx-2", "fx-3"}) {
+    EXPECT_FALSE(db.db_images[key].image) << key;
+    EXPECT_TRUE(db.db_images[key].deferred) << key;
+  }
+  EXPECT_EQ(db.load_pages("fx", 1, [](const std::string& f) { return f == "f2"; }), 1);
+  EXPECT_TRUE(db.db_images["fx-2"].image);
+  page.reset();
+  EXPECT_TRUE(warnings_while([&] { page = db.i(db.s(std::string("f3"))->atlas); }).empty());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(zframe::read_deferred_pages(db, "fx", 1), 2);
+
   db.unload_atlas("fx");
   for (const char* key : {"fx-1", "fx-2", "fx-3"}) EXPECT_FALSE(db.db_images.count(key)) << key;
+  EXPECT_EQ(zframe::give_back_pages(db, "fx", 1), 0) << "an unloaded group";
 }
 
 TEST_F(ImageDbGlTest, RunTimeImagesGoWithTheirGroup) {
