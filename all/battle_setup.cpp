@@ -159,7 +159,12 @@ void load_assets(const std::vector<std::string>& atlases, bool pages) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   zframe::animation_db.table_path = zframe::game_table_file(assets, game);
+  // The game's own table, read afresh: a release build reads its table once, so a table a test
+  // gave before would stay.
+  const bool reload = zframe::animation_db.reload_each_load;
+  zframe::animation_db.reload_each_load = true;
   zframe::animation_db.load();
+  zframe::animation_db.reload_each_load = reload;
 }
 
 std::unique_ptr<render_utils::Backend> null_backend() {
