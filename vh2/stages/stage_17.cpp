@@ -64,9 +64,8 @@ class Level17 final : public CampaignStage {
                           FRIGATE};
   }
 
-  // The campaign's ship: its cover, hidden when it blows up, and the hidden explosion.
-  EntityPtr ship_cover;
-  EntityPtr ship_blown;
+  // The campaign's ship, which blows up with group 5.
+  stage_module::WreckedShip ship;
 
   void init(Store* store) override {
     init_common(store, TERRAIN_STYLE_BEACH,
@@ -74,8 +73,7 @@ class Level17 final : public CampaignStage {
   }
 
   void load(Store* store) override {
-    ship_cover.reset();
-    ship_blown.reset();
+    ship.reset();
     const bool iron = store->level_mode == GAME_MODE_IRON;
     level_utils::insert_background(store, "Stage17_0001", Z_BACKGROUND);
     stage_module::HolderTowers towers{{"00", iron ? "tower_neptune" : "tower_neptune_holder"}};
@@ -113,47 +111,17 @@ class Level17 final : public CampaignStage {
 
  private:
   void blow_up_ship(Store* store) {
-    if (ship_cover) {
-      if (Sprite* s = utils::first_sprite(*ship_cover)) s->hidden = true;
-    }
-    if (ship_blown) {
-      if (Sprite* s = utils::first_sprite(*ship_blown)) {
-        s->hidden = false;
-        s->ts = store->tick_ts;
-        s->runs = 0;
-      }
-    }
+    ship.blow_up(store);
     sound_db.queue("SMBoatBreak");
     stage_module::logger("level17").info("-- the ship blows up with group %d",
                                          store->wave_group_number);
   }
 
-  static void set_layer(const EntityPtr& e, double z, std::optional<Point> anchor = {}) {
-    if (!e) return;
-    if (Sprite* s = utils::first_sprite(*e)) {
-      s->z = z;
-      if (anchor) s->anchor = *anchor;
-    }
-  }
-
   void insert_decorations(Store* store, bool campaign) {
-    set_layer(stage_module::insert_still(store, "Stage17_boat_top_0001", SHIP), Z_OBJECTS,
-              Point{0.5, 0.1});
-    if (campaign) {
-      ship_cover = stage_module::insert_still(store, "Stage17_boat_top_0002", SHIP);
-      set_layer(ship_cover, Z_OBJECTS, Point{0.5, 0.1});
-      ship_blown = stage_module::insert_animation(store, "Stage17_boat", SHIP_BLOWN, 0);
-      set_layer(ship_blown, Z_DECALS);
-      if (Sprite* s = ship_blown ? utils::first_sprite(*ship_blown) : nullptr) {
-        s->hidden = true;
-        s->loop = false;
-      }
-    }
-    set_layer(stage_module::insert_animation(store, "Stage17_waterFall", WATERFALL, 0), Z_DECALS);
-    set_layer(stage_module::insert_animation(store, "Stage17_waterFall_waves", WATERFALL, 0),
-              Z_DECALS);
-    set_layer(stage_module::insert_still(store, "Stage17_lighthouse", LIGHTHOUSE), Z_OBJECTS,
-              Point{0.5, 0});
+    ship.insert(store, SHIP, SHIP_BLOWN, campaign);
+    stage_module::insert_waterfall(store, WATERFALL);
+    stage_module::set_layer(stage_module::insert_still(store, "Stage17_lighthouse", LIGHTHOUSE),
+                            Z_OBJECTS, Point{0.5, 0});
     stage_module::insert_sea(store, SPARKS, FISH, WAVES);
   }
 };

@@ -65,8 +65,7 @@ class Level99 final : public CampaignStage {
   void init(Store* store) override { init_common(store, TERRAIN_STYLE_BEACH, open_rules(5, {})); }
 
   void load(Store* store) override {
-    ship_cover.reset();
-    ship_blown.reset();
+    boat.reset();
     level_utils::insert_background(store, "Stage99_0001", Z_BACKGROUND);
     insert_decorations(store);
     level_utils::insert_defend_points(store, &locations.exits, store->level_terrain_type);
@@ -81,8 +80,7 @@ class Level99 final : public CampaignStage {
   }
 
  private:
-  EntityPtr ship_cover;
-  EntityPtr ship_blown;
+  stage_module::WreckedShip boat;
 
   // Every site a build site that becomes its tower at once: the tower system pays for it from
   // the stage's gold on the first tick, or drops it when the gold left is short.
@@ -97,47 +95,19 @@ class Level99 final : public CampaignStage {
   }
 
   void blow_up_boat(Store* store) {
-    if (ship_cover) {
-      if (Sprite* s = utils::first_sprite(*ship_cover)) s->hidden = true;
-    }
-    if (ship_blown) {
-      if (Sprite* s = utils::first_sprite(*ship_blown)) {
-        s->hidden = false;
-        s->ts = store->tick_ts;
-        s->runs = 0;
-      }
-    }
+    boat.blow_up(store);
     stage_module::logger("level99").info("-- the boat blows up with group %d",
                                          store->wave_group_number);
   }
 
-  static void set_layer(const EntityPtr& e, double z, std::optional<Point> anchor = {}) {
-    if (!e) return;
-    if (Sprite* s = utils::first_sprite(*e)) {
-      s->z = z;
-      if (anchor) s->anchor = *anchor;
-    }
-  }
-
   void insert_decorations(Store* store) {
-    set_layer(stage_module::insert_still(store, "Stage17_boat_top_0001", BOAT), Z_OBJECTS,
-              Point{0.5, 0.1});
-    ship_cover = stage_module::insert_still(store, "Stage17_boat_top_0002", BOAT);
-    set_layer(ship_cover, Z_OBJECTS, Point{0.5, 0.1});
-    ship_blown = stage_module::insert_animation(store, "Stage17_boat", BOAT_BLOWN, 0);
-    set_layer(ship_blown, Z_DECALS);
-    if (Sprite* s = ship_blown ? utils::first_sprite(*ship_blown) : nullptr) {
-      s->hidden = true;
-      s->loop = false;
-    }
-    set_layer(stage_module::insert_animation(store, "Stage17_waterFall", WATERFALL, 0), Z_DECALS);
-    set_layer(stage_module::insert_animation(store, "Stage17_waterFall_waves", WATERFALL, 0),
-              Z_DECALS);
+    boat.insert(store, BOAT, BOAT_BLOWN, true);
+    stage_module::insert_waterfall(store, WATERFALL);
     for (const Point& p : FISH) stage_module::insert_at(store, "decal_jumping_fish", p);
     for (const Point& p : SPARKS) {
-      set_layer(stage_module::insert_animation(store, "decal_water_sparks_16_idle", p,
-                                               utils::frandom(0, 1)),
-                Z_DECALS);
+      stage_module::set_layer(stage_module::insert_animation(store, "decal_water_sparks_16_idle", p,
+                                                             utils::frandom(0, 1)),
+                              Z_DECALS);
     }
     for (const auto& [p, degrees] : WAVES) {
       if (EntityPtr e = stage_module::insert_at(store, "decal_water_wave_16", p)) {

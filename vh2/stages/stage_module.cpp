@@ -93,6 +93,46 @@ void insert_sea(Store* store, std::span<const zcore::Point> sparks,
   }
 }
 
+void set_layer(const EntityPtr& e, double z, std::optional<zcore::Point> anchor) {
+  if (!e) return;
+  if (Sprite* s = utils::first_sprite(*e)) {
+    s->z = z;
+    if (anchor) s->anchor = *anchor;
+  }
+}
+
+void WreckedShip::insert(Store* store, zcore::Point deck, zcore::Point blown_at,
+                         bool can_blow_up) {
+  set_layer(insert_still(store, "Stage17_boat_top_0001", deck), Z_OBJECTS, zcore::Point{0.5, 0.1});
+  if (!can_blow_up) return;
+  cover = insert_still(store, "Stage17_boat_top_0002", deck);
+  set_layer(cover, Z_OBJECTS, zcore::Point{0.5, 0.1});
+  blown = insert_animation(store, "Stage17_boat", blown_at, 0);
+  set_layer(blown, Z_DECALS);
+  if (Sprite* s = blown ? utils::first_sprite(*blown) : nullptr) {
+    s->hidden = true;
+    s->loop = false;
+  }
+}
+
+void WreckedShip::blow_up(Store* store) {
+  if (cover) {
+    if (Sprite* s = utils::first_sprite(*cover)) s->hidden = true;
+  }
+  if (blown) {
+    if (Sprite* s = utils::first_sprite(*blown)) {
+      s->hidden = false;
+      s->ts = store->tick_ts;
+      s->runs = 0;
+    }
+  }
+}
+
+void insert_waterfall(Store* store, zcore::Point at) {
+  set_layer(insert_animation(store, "Stage17_waterFall", at, 0), Z_DECALS);
+  set_layer(insert_animation(store, "Stage17_waterFall_waves", at, 0), Z_DECALS);
+}
+
 EntityPtr insert_at(Store* store, const std::string& template_name, zcore::Point pos) {
   EntityPtr e = entity_db.create_entity(template_name);
   if (!e) return nullptr;

@@ -68,6 +68,24 @@ struct SeaWave {
 void insert_sea(Store* store, std::span<const zcore::Point> sparks,
                 std::span<const zcore::Point> fish, std::span<const SeaWave> waves);
 
+// Sets the first sprite's layer and, when given, its anchor (nothing for a null entity).
+void set_layer(const EntityPtr& e, double z, std::optional<zcore::Point> anchor = std::nullopt);
+
+// The beaches' wrecked ship (stages 17 and 99): its deck at `deck` and, when it can blow up,
+// the cover over the deck and the explosion at `blown_at`, hidden until `blow_up`.
+struct WreckedShip {
+  EntityPtr cover, blown;
+  void insert(Store* store, zcore::Point deck, zcore::Point blown_at, bool can_blow_up);
+  // Hides the cover and plays the explosion once, from this tick.
+  void blow_up(Store* store);
+  void reset() {
+    cover.reset();
+    blown.reset();
+  }
+};
+// Queues the beach's waterfall and the waves at its foot, both at `at`.
+void insert_waterfall(Store* store, zcore::Point at);
+
 // Queues the underground's six flying bats, "decal_bat_flying_1" to "_6", each on its own
 // curve from its position: bats 1 and 6 start at the visible area's left edge, 2 and 5 at the
 // field's, 3 and 4 at the visible right edge less the field's width, so that on a wide screen
