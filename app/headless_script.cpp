@@ -327,11 +327,17 @@ class Headless final : public custom_script::Script {
     if (phase_ >= plan_.phases.size() || plan_.phases[phase_].screen != name) return;
     const Plan::Phase& p = plan_.phases[phase_++];
     log().info("frame %d: %s shown", frame_, name);
+    // From the run's seed again: the screens before draw random numbers for as many frames as
+    // they took to load, which depends on the machine, not on the plan.
+    zcore::random_seed(plan_.seed);
     for (const auto& [f, e] : p.events) plan_.events.emplace(frame_ + f, e);
     for (const auto& [f, path] : p.shots) plan_.shots.emplace(frame_ + f, path);
     for (const auto& [f, line] : p.console) plan_.console.emplace(frame_ + f, line);
     for (const auto& [f, sig] : p.signals) plan_.signals.emplace(frame_ + f, sig);
     schedule(p.hud_taps, frame_);
+    for (int f : p.wave_calls) plan_.wave_calls.push_back(frame_ + f);
+    for (int f : p.flag_taps) plan_.flag_taps.push_back(frame_ + f);
+    for (int f : p.page_taps) plan_.page_taps.push_back(frame_ + f);
     if (p.end) end_frame_ = frame_ + *p.end;
   }
 
@@ -466,12 +472,19 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       continue;
     }
     if (name == "wave" || name == "flag" || name == "page") {
+      // "F" is a frame of the run; "+F" counts from the arrival of the last --after's screen,
+      // as the battle's own taps do, so a call stays where the plan put it in the battle
+      // however long the screens before took to load.
+      const bool relative = !value.empty() && value.front() == '+';
       int f = 0;
-      if (!parse_int(value, f) || f < 1) {
+      if (!parse_int(relative ? value.substr(1) : value, f) || f < 1 ||
+          (relative && plan.phases.empty())) {
         bad(d);
       } else {
-        (name == "wave" ? plan.wave_calls : name == "flag" ? plan.flag_taps : plan.page_taps)
-            .push_back(f);
+        auto pick = [&name](auto& owner) -> std::vector<int>& {
+          return name == "wave" ? owner.wave_calls : name == "flag" ? owner.flag_taps : owner.page_taps;
+        };
+        (relative ? pick(plan.phases.back()) : pick(plan)).push_back(f);
       }
       continue;
     }

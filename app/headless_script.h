@@ -69,6 +69,8 @@ struct Plan {
     std::multimap<int, std::string> console;
     std::optional<int> end;  // the run's last frame, counted from the arrival
     std::multimap<int, int> signals;
+    // "+F" wave calls, flag taps and page taps: F frames after the arrival.
+    std::vector<int> wave_calls, flag_taps, page_taps;
   };
   int frames = 60;
   std::optional<double> dt;

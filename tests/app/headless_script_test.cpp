@@ -37,6 +37,20 @@ TEST(HeadlessPlan, FoldersAndWaveCallsAndTheirFaults) {
                                                 "bad headless directive 'flag=-2'",
                                                 "bad headless directive 'page='"}));
 
+  // "+F" counts from the last --after's screen; with no screen to count from it is a fault.
+  problems.clear();
+  headless_script::Plan rel = headless_script::parse_plan(
+      "flag=+5; after=game; flag=+1850; wave=+20; page=+0; page=+x; page=30", &problems);
+  ASSERT_EQ(rel.phases.size(), 1u);
+  EXPECT_EQ(rel.phases[0].flag_taps, (std::vector<int>{1850}));
+  EXPECT_EQ(rel.phases[0].wave_calls, (std::vector<int>{20}));
+  EXPECT_TRUE(rel.phases[0].page_taps.empty());
+  EXPECT_EQ(rel.page_taps, (std::vector<int>{30}));
+  EXPECT_TRUE(rel.flag_taps.empty());
+  EXPECT_EQ(problems, (std::vector<std::string>{"bad headless directive 'flag=+5'",
+                                                "bad headless directive 'page=+0'",
+                                                "bad headless directive 'page=+x'"}));
+
   headless_script::Plan none = headless_script::parse_plan("");
   EXPECT_TRUE(none.levels_dir.empty());
   EXPECT_TRUE(none.wave_calls.empty());

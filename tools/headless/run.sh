@@ -11,6 +11,7 @@
 #                         [--after SCREEN] [--end F] [--plan FILE]... [--signal F:KILL|TERM]
 #                         [--build DIR] [--save DIR] [-- game options...]
 #
+# --wave, --flag and --page take +F for F frames after the last --after's screen.
 # --hold F:NAME,N holds the key NAME (lshift, lctrl) from frame F over N frames.
 # --levels reads the stages and wave tables from DIR (tests/data/levels holds the test
 # stages: `--levels tests/data/levels -- -level 98`); --wave F calls the battle's next wave in
@@ -69,7 +70,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --save) save=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
