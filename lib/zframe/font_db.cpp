@@ -1,5 +1,7 @@
 #include "lib/zframe/font_db.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 
@@ -218,6 +220,22 @@ platform::ImagePtr FontDb::create_text_image(const std::string& text, std::array
   double L = line_height;
   std::optional<FontRef> font;
   double W = 0, H = 0;
+  // The words a line may not break inside: those written in scripts that put spaces between
+  // words (a CJK text breaks between any two characters).
+  std::vector<std::string_view> words;
+  if (fit_height) {
+    const std::string_view all(text);
+    size_t at = 0;
+    while (at < all.size()) {
+      const size_t end = std::min(all.find_first_of(" \n", at), all.size());
+      const std::string_view word = all.substr(at, end - at);
+      const bool wide_script = std::any_of(word.begin(), word.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0xE0;  // a lead byte of U+0800 and above
+      });
+      if (!word.empty() && !wide_script) words.push_back(word);
+      at = end + 1;
+    }
+  }
   while (0.5 < font_size) {
     font = f(font_name, font_size);
     if (!font) return nullptr;
@@ -225,7 +243,11 @@ platform::ImagePtr FontDb::create_text_image(const std::string& text, std::array
     W = w;
     H = font->font->get_height() *
         (1 + std::max<double>(static_cast<double>(lines.size()) - 1, 0) * L);
-    if (!fit_height || H <= size[1]) break;
+    // A text fitted to its box shrinks until it is low enough and no word of it is cut.
+    const bool word_cut = std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+      return font->font->get_width(word) > size[0];
+    });
+    if (!fit_height || (H <= size[1] && !word_cut)) break;
     font_size -= 0.5;
   }
   if (!font) return nullptr;

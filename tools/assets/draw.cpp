@@ -2829,6 +2829,24 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
             for (int x = 0; x < dw; ++x) img.at(x, y) = door.at(x, y);
           return img;
         }
+        if (has(n, "shoutbox")) {
+          // A speech bubble: the body over the top three quarters, its tail pointing down to
+          // the speaker on the left.
+          const PanelLook look = panel_look(n, p.kind);
+          const int tail = h / 4, body_h = h - tail;
+          const int band = std::clamp(std::min(w, body_h) / 14, 2, 10) + 4;
+          const Xform t = Xform::make(0, 0, 1, 0);
+          const double x0 = w * 0.16, x1 = w * 0.32, top = body_h - band - 2.0;
+          fill_triangle(img, t, x0 - 3, top, x1 + 3, top, x0 - w * 0.07, h, look.border);
+          Image body(w, body_h);
+          panel(body, look, false, true);
+          for (int y = 0; y < body_h; ++y)
+            for (int x = 0; x < w; ++x)
+              if (body.at(x, y).a > 0) img.at(x, y) = body.at(x, y);
+          // The tail's fill opens the body's lower frame where they meet.
+          fill_triangle(img, t, x0, top, x1, top, x0 - w * 0.06, h - 5.0, look.fill);
+          return img;
+        }
         bool pressed = p.number == 2 && (has(n, "button") || has(n, "but"));
         // A container that panels are sliced from has a flat middle, so that its repeated
         // strips show no bands.

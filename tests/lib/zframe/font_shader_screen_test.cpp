@@ -114,6 +114,16 @@ TEST_F(GlTest, TextRenderedIntoAnImage) {
                                         platform::Color{255, 255, 255, 255}, 1, 2.0);
   ASSERT_TRUE(scaled);
   EXPECT_TRUE(fonts.fonts.count("Comic Book Italic-7"));
+  // A word longer than the box is not cut: the text shrinks until it fits on its line, and at
+  // any scale the image drawn at that scale stays inside the box (one line is under 30 units
+  // high, two would be over 40).
+  for (double s : {1.0, 0.842105, 0.5}) {
+    auto word = fonts.create_text_image("Muahahahahahahahahaha!", {160, 48}, "center", "hud", 18,
+                                        platform::Color{255, 255, 255, 255}, 0.9, s, true);
+    ASSERT_TRUE(word);
+    EXPECT_LE((word->get_width() - 8) * s, 160 + 1) << s;
+    EXPECT_LT((word->get_height() - 8) * s, 30) << s;
+  }
 }
 
 TEST_F(GlTest, ShadersCompileFromTheFolder) {
