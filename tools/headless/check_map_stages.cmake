@@ -73,6 +73,12 @@ map_stage(19 4 1305,150 20 OPEN 22)
 map_stage(13 0 810,242 14)
 map_stage(14 0 720,288 15)
 map_stage(22 3 720,52)
+# The beach's last two and halloween's: the map centres on the first stage without a record
+# (18's run on flag 19, 21's on flag 22), each flag tapped on its banner below the top bars.
+map_stage(17 0 540,176 18 OPEN 19 22)
+map_stage(18 0 135,124 OPEN 19 22)
+map_stage(20 0 1181,110 21 OPEN 22)
+map_stage(21 0 1069,119 OPEN 22)
 
 if(NOT played)
   list(APPEND problems "no stage ${STAGE} in the list")
