@@ -45,6 +45,8 @@ class SettingsStore {
   virtual std::optional<zcore::Value> load_settings() = 0;
   // Once per frame before the handler's update (the storage layer's own work).
   virtual void update(double dt) {}
+  // Keeps one setting in the saved record (the locale the device picked at first start).
+  virtual void keep(const std::string& key, const zcore::Value& value) {}
 };
 
 // Where font substitutions go (the font database's set_font_subst). Unset: substitutions are

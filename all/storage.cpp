@@ -850,6 +850,13 @@ class StorageSettingsStore : public shell::SettingsStore {
     return storage.load_settings();
   }
   void update(double dt) override { storage.update(dt); }
+  void keep(const std::string& key, const Value& value) override {
+    if (!storage.layer()) return;  // no save directory: nothing is kept, as nothing was read
+    Value settings = storage.load_settings();
+    if (!settings.is_table()) settings = Value::table();
+    settings.set(key, value);
+    if (!storage.save_settings(settings)) log_.error("the setting %s could not be kept", key);
+  }
 };
 
 }  // namespace

@@ -325,10 +325,15 @@ void load(const std::vector<std::string>& given_args) {
     }
   }
   const Value& locale = services::features().get("default_locale");
+  const bool locale_chosen = p["locale"].is_string();
   main_utils::default_params(
       p, VH_GAME, VH_TARGET, platform_services::run_platform(),
       locale.is_string() ? std::optional<std::string>(locale.as_string()) : std::nullopt);
   main_utils::apply_params(p, VH_GAME, VH_TARGET, platform_services::run_platform());
+  // At first start the device's language (or the edition's) picks the locale; it is kept in the
+  // settings, so the game stays in it until the player chooses another.
+  if (!locale_chosen && p["locale"].is_string() && M().settings_store)
+    M().settings_store->keep("locale", p["locale"]);
   // A log level given as a parameter overrides the build's, for the loggers made so far too.
   if (p["log_level"].is_number())
     zcore::log::set_level(p["log_level"].int_or(zcore::log::ERROR_LEVEL));

@@ -8,7 +8,9 @@
 // the battle HUD's views and data (with the tower menu's tooltips and the info bar's titles);
 // prints one line per miss ("missing KIND NAME used at WHERE"), one per requirement of the tower
 // menu table that a template it serves does not meet ("tower menu: ..."), one per new-enemy
-// notification row that does not show its enemy's portrait ("notification: ..."), the uses of names
+// notification row that does not show its enemy's portrait ("notification: ..."), one per text
+// a translation breaks ("translation LOCALE KEY: ...": a copy of the English text in a written
+// locale, other placeholders or line breaks than the English text's), the uses of names
 // not built yet and the menu types still waiting for their templates as warning lines, and exits 1
 // on any miss or menu problem. By default it reads the source tree, the
 // build's generated assets and the game's list of content not built yet (vh2/data/pending.tbl,
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
                 menus.waiting.size(), types.c_str());
   }
   for (const std::string& p : notifications) std::printf("notification: %s\n", p.c_str());
-  const size_t problems = menus.problems.size() + notifications.size();
+  for (const std::string& p : c.problems()) std::printf("%s\n", p.c_str());
+  const size_t problems = menus.problems.size() + notifications.size() + c.problems().size();
   std::printf("%zu misses\n", r.misses.size() + problems);
   return r.misses.empty() && problems == 0 ? 0 : 1;
 }

@@ -490,9 +490,66 @@ void read_pictures(Checker& c, const std::string& images_dir, const std::string&
   }
 }
 
+std::vector<std::string> placeholders(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    const char n = text[i + 1];
+    if (n == 's' || n == 'i' || n == 'd' || n == '@' || n == '%') {
+      out.push_back(std::string{'%', n});
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> check_translation(std::string_view locale, const Value& base,
+                                           const Value& table, const TranslationRules& rules) {
+  std::vector<std::pair<std::string, std::string>> found;  // key, problem
+  if (!base.is_table() || !table.is_table()) return {};
+  auto joined = [](const std::vector<std::string>& ps) {
+    std::string s;
+    for (const std::string& p : ps) s += (s.empty() ? "" : " ") + p;
+    return s.empty() ? std::string("none") : s;
+  };
+  base.as_table()->for_each([&](const Value& k, const Value& en) {
+    if (!k.is_string() || !en.is_string()) return;
+    const Value& text = table[k];
+    if (!text.is_string()) return;  // a missing key is the key check's
+    const std::string& e = en.as_string();
+    const std::string& t = text.as_string();
+    const std::vector<std::string> pe = placeholders(e), pt = placeholders(t);
+    if (pe != pt) {
+      found.emplace_back(k.as_string(), "placeholders " + joined(pt) + ", the English text has " +
+                                            joined(pe));
+    }
+    const auto breaks = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+    if (breaks(e) != breaks(t)) {
+      found.emplace_back(k.as_string(), fmt::sprintf("%d line breaks, the English text has %d",
+                                                      breaks(t), breaks(e)));
+    }
+    if (rules.copies_fail && t == e && !rules.same.count(k.as_string())) {
+      found.emplace_back(k.as_string(), "the English text, untranslated (a text the same on "
+                                        "purpose is listed in same-" + std::string(locale) +
+                                        ".tbl)");
+    }
+  });
+  for (const std::string& k : rules.same) {
+    if (!base[Value(k)].is_string())
+      found.emplace_back(k, "listed as the same on purpose but no key of the English table");
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (const auto& [k, what] : found)
+    out.push_back(fmt::sprintf("translation %s %s: %s", locale, k, what));
+  return out;
+}
+
 void read_strings(Checker& c, const std::string& source_dir) {
   // Every locale has every text of the default one, and no text the default one lacks.
   std::map<std::string, std::set<std::string>> keys;
+  std::map<std::string, Value> tables;
   // The game's own search: the first content folder that holds the locale's table.
   auto table_path = [&](std::string_view loc) {
     for (const std::string* folder :
@@ -510,6 +567,7 @@ void read_strings(Checker& c, const std::string& source_dir) {
       t->as_table()->for_each([&](const Value& k, const Value&) {
         if (k.is_string()) ks.insert(k.as_string());
       });
+      tables[std::string(loc)] = *t;
     }
     if (!t) c.use(Kind::translation_key, "(table of " + std::string(loc) + ")", "strings");
   }
@@ -521,6 +579,35 @@ void read_strings(Checker& c, const std::string& source_dir) {
     for (const std::string& k : base) {
       if (!ks.count(k)) c.use(Kind::translation_key, k + " (in " + loc + ")", file);
     }
+  }
+  // The translation rules, beside the default table: the written locales, each one's same keys.
+  const std::string base_path = table_path(i18n::default_locale);
+  auto base_table = tables.find(std::string(i18n::default_locale));
+  if (base_path.empty() || base_table == tables.end()) return;
+  const fs::path folder = fs::path(base_path).parent_path();
+  auto names = [&](const std::string& file, bool needed) {
+    std::set<std::string> out;
+    const std::string path = (folder / file).string();
+    if (!fs::is_regular_file(path) && !needed) return out;
+    std::optional<Value> t = zcore::read_data_file(path);
+    if (!t || !t->is_table()) {
+      c.problem("translation: " + fs::relative(path, source_dir).string() +
+                " is not a list of names");
+      return out;
+    }
+    for (int i = 1; i <= t->length(); ++i) {
+      if ((*t)[i].is_string()) out.insert((*t)[i].as_string());
+    }
+    return out;
+  };
+  const std::set<std::string> translated = names("translated.tbl", true);
+  for (const auto& [loc, table] : tables) {
+    if (loc == i18n::default_locale) continue;
+    TranslationRules rules;
+    rules.copies_fail = translated.count(loc) > 0;
+    if (rules.copies_fail) rules.same = names("same-" + loc + ".tbl", false);
+    for (std::string& p : check_translation(loc, base_table->second, table, rules))
+      c.problem(std::move(p));
   }
 }
 

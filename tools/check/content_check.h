@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/zcore/value.h"
@@ -58,6 +59,9 @@ class Checker {
   void use(Kind k, const std::string& name, const std::string& where);
   // A name of content not built yet: its uses are reported apart and do not fail.
   void pending(Kind k, const std::string& name);
+  // A fault of the content that is not an unresolved name (a text's translation): one line.
+  void problem(std::string line) { problems_.push_back(std::move(line)); }
+  const std::vector<std::string>& problems() const { return problems_; }
   // Reads a pending list ({kind = {names...}, ...}); false (with the reason) when it cannot.
   bool load_pending(const std::string& path, std::string* error);
 
@@ -77,6 +81,7 @@ class Checker {
  private:
   std::map<Kind, std::set<std::string>> defined_, pending_;
   std::vector<Use> uses_;
+  std::vector<std::string> problems_;
 };
 
 // One miss a line: "missing KIND NAME used at WHERE".
@@ -102,7 +107,25 @@ void read_templates(Checker& c, EntityDb& db);
 void read_scripts(Checker& c);
 void read_sounds(Checker& c, const std::string& sounds_dir);
 void read_pictures(Checker& c, const std::string& images_dir, const std::string& animation_table);
+// Every locale's table against the default one's: the same keys, and each text kept by the
+// translation rules below (its problems are the checker's).
 void read_strings(Checker& c, const std::string& source_dir);
+
+// How one locale's table is held to the default locale's. Every text has the English text's
+// placeholders (%s, %i, %d, %@, %%, the same ones in the same order) and its line breaks. In a
+// locale whose table is written (the strings folder's "translated.tbl" lists them), a text equal
+// to the English one is a copy, but for the keys the same on purpose ("same-LOCALE.tbl": numbers,
+// units, proper names kept, the locale names).
+struct TranslationRules {
+  std::set<std::string> same;
+  bool copies_fail = false;
+};
+// The placeholders of a text, in order ("%d", "%%", ...).
+std::vector<std::string> placeholders(std::string_view text);
+// One problem a line, "translation LOCALE KEY: what is wrong", in the order of the keys.
+std::vector<std::string> check_translation(std::string_view locale, const zcore::Value& base,
+                                           const zcore::Value& table,
+                                           const TranslationRules& rules);
 // The texts the battle HUD shows: the keys its view templates look up and their labels show,
 // the notification pages evaluated with each record of the HUD's data, the tutorial balloons.
 void read_hud_texts(Checker& c, const Sources& src);

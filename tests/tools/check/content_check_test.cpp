@@ -529,3 +529,61 @@ TEST(ScriptLists, EveryRegisteredScriptIsBoundByATemplateOrWaitsForOne) {
         << waiting[i].describe() << " waits for a template, but no list registers it";
   }
 }
+
+// A translated table against the English one: each case a text of the locale, the problem it
+// gives (none when it keeps the rules).
+TEST(ContentCheck, ATranslationKeepsThePlaceholdersAndLineBreaksAndIsNoCopy) {
+  std::optional<zcore::Value> en = zcore::read_data_text(R"(return {
+    WAVES = "wave %d of %d",
+    NAME = "%s joins",
+    CONNECT = "Could not reach %@.",
+    SHARE = "up to 30%% more",
+    SKIP = "SKIP.\nPLEASE",
+    CASUAL = "Casual",
+    NORMAL = "Normal",
+  })", "en.tbl");
+  ASSERT_TRUE(en);
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"WAVES", "Welle %d von %d", ""},
+      {"WAVES", "Welle %d", "translation de WAVES: placeholders %d, the English text has %d %d"},
+      {"NAME", "%d kommt", "translation de NAME: placeholders %d, the English text has %s"},
+      {"CONNECT", "%@ nicht erreichbar.", ""},
+      {"SHARE", "bis zu 30 % mehr",
+       "translation de SHARE: placeholders none, the English text has %%"},
+      {"SKIP", "ÜBERSPRINGEN.\nBITTE", ""},
+      {"SKIP", "ÜBERSPRINGEN. BITTE",
+       "translation de SKIP: 0 line breaks, the English text has 1"},
+      {"CASUAL", "Casual",
+       "translation de CASUAL: the English text, untranslated (a text the same on purpose is "
+       "listed in same-de.tbl)"},
+      {"NORMAL", "Normal", ""},  // listed as the same on purpose
+  };
+  content_check::TranslationRules rules;
+  rules.copies_fail = true;
+  rules.same = {"NORMAL"};
+  for (const Case& k : cases) {
+    zcore::Value de = zcore::Value::table();
+    de.set(k.key, k.text);
+    const std::vector<std::string> got = content_check::check_translation("de", *en, de, rules);
+    const std::vector<std::string> want =
+        *k.problem ? std::vector<std::string>{k.problem} : std::vector<std::string>{};
+    EXPECT_EQ(got, want) << k.key << " = " << k.text;
+  }
+  // A locale whose table is not written yet may copy, but its placeholders hold all the same.
+  zcore::Value fr = zcore::Value::table();
+  fr.set("CASUAL", "Casual");
+  fr.set("NAME", "%s %s arrive");
+  EXPECT_EQ(content_check::check_translation("fr", *en, fr, {}),
+            (std::vector<std::string>{
+                "translation fr NAME: placeholders %s %s, the English text has %s"}));
+  // A same-on-purpose key the English table does not have is stale.
+  rules.same = {"GONE"};
+  EXPECT_EQ(content_check::check_translation("de", *en, zcore::Value::table(), rules),
+            (std::vector<std::string>{"translation de GONE: listed as the same on purpose but "
+                                      "no key of the English table"}));
+}
