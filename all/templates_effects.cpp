@@ -167,6 +167,9 @@ void register_effects(File& f) {
     c.coin_tween_x_offset = std::vector<double>{13, 25};
   }
   shower->main_script->update = ScriptUpdateFn::named("scripts.fx_coin_shower.update");
+  // It draws nothing itself (its coins do): the scripted decal's default sprite would name an
+  // animation "idle" the table does not have, an error at every mini-boss's death.
+  shower->render->sprites.clear();
 
   // ---- particle systems -----------------------------------------------------------------------
   // The creator sets particle_system.track_id to the entity followed.

@@ -27,6 +27,11 @@ foreach(bad "ERROR" "not found" "NOT FOUND" "missing" "not available" "not under
             ": no holder" ": no tower" ": no entity" ": locked" ": refused" "translation")
   string(REGEX MATCHALL "[^\n]*${bad}[^\n]*" lines "${out}\n${err}")
   foreach(line ${lines})
+    # An endless battle has no last group to save for: its plan's purchases still waiting for
+    # their gold at the defeat are a player's, not a fault.
+    if(MODE EQUAL 4 AND line MATCHES "refused: still queued at the end")
+      continue()
+    endif()
     list(APPEND problems "${line}")
   endforeach()
 endforeach()

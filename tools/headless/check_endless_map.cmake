@@ -2,7 +2,9 @@
 # won, consent given, the phone's game services answering): the map dragged to the stage's
 # endless flag, its panel opened and its Start tapped at normal difficulty; in the battle the
 # survival tip closed, a tower built through the tower menu (the plan's taps), group 1 called
-# (CALL: --flag from its wave flag, --wave by the driver), and the battle left alone to its endless defeat panel (groups and score);
+# (CALL: --flag from its wave flag, --wave by the driver), the next seven called early 5 s apart
+# (the first minutes' groups are small and a minute apart), and the battle left alone to its
+# endless defeat panel (groups and score);
 # Quit back to the map, whose endless panel then shows the record. The slot holds
 # levels[STAGE][2] {high_score, waves_survived}, the save folder's device/gps_records.txt the
 # score sent to the stage's leaderboard. Screenshots of the defeat panel and the record in
@@ -23,6 +25,7 @@ run_game(endless
          --save ${SHOTS}/save --frames 3400
          --after map --drag 40:${DRAG},20 --tap 100:${FLAG} --tap 170:1155,620
          --after game --tap 30:720,640 --plan ${PLAN_FILE} ${CALL} 150
+         --wave 300 --wave 450 --wave 600 --wave 750 --wave 900 --wave 1050 --wave 1200
          --shot 2000:${SHOTS}/defeat.png --tap 2010:720,660
          --after map --drag 40:${DRAG},20 --tap 100:${FLAG} --shot 160:${SHOTS}/record.png --end 170
          -- -screen map -log_level 5)
