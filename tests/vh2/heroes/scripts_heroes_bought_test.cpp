@@ -1,8 +1,10 @@
 // The beastmaster, the alien, the monk and Van Helsing: their templates' numbers and attack
 // orders as the room and the battle read them, and, on the straight test road at both tick
 // lengths, the behaviours whose faults cost a fight: the snake strike's lasting weakening, the
-// flurry's stuns, the boars' summoning, the rhinos' stuns, the relic, the beacon's factor and
-// the ghost's span.
+// flurry's stuns and targets, the boars' summoning, the rhinos' stuns, the lash's kills, the
+// relic, the silver bullet's choice, the burst's shots, the beacon's factor, the ghost's span
+// and the eaten death, the abduction's budget, the final countdown, the drone's switches and
+// the wind-ups a rally order cuts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -610,7 +612,7 @@ TEST_P(BoughtHeroes, ARallyOrderCutsTheOtherWindUps) {
     Attack& slot = h->timed_attacks->list[c.slot];
     slot.ts = -100;
     ASSERT_GE(until(b, 3, [&] { return playing(*h).rfind(c.animation, 0) == 0; }), 0);
-    rally(*h, utils::pos_of(h) + Point{-150, 40});
+    rally(*h, utils::pos_of(h) + Point{-250, 30});  // out of each skill's reach
     std::set<int> made;
     run(b, 1.5, [&] { ever(b, c.made, made); });
     EXPECT_TRUE(made.empty());
@@ -618,22 +620,35 @@ TEST_P(BoughtHeroes, ARallyOrderCutsTheOtherWindUps) {
   }
 }
 
-// At abduction level 3 a trigger above the budget is taken alone; the others join only within
-// it.
+// At abduction level 3 a trigger above the 1000 budget is taken, alone: a companion joins only
+// within the budget.
 TEST_P(BoughtHeroes, ALevelThreeAbductionTakesABigTriggerAlone) {
   test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
-  Battle b = battle();
-  EntityPtr big = creep(b, 30);
-  big->health->hp = 1500;
-  EntityPtr small = creep(b, 30);
-  small->health->hp = 100;
-  for (const EntityPtr& e : {big, small}) e->vis->bans |= F_BLOCK;
-  EntityPtr h = hero(b, "hero_alien", path_db.node_pos(1, 1, 32), 10, {{"abduction", 3}});
-  h->timed_attacks->list[0].ts = -100;
-  ASSERT_GE(until(b, 4, [&] { return utils::is_dead(big) || utils::is_dead(small); }), 0);
-  b.ticks(2);
-  // The trigger is chosen at random: whichever it was, 1600 is over the 1000 together.
-  EXPECT_NE(utils::is_dead(big), utils::is_dead(small));
+  for (bool company : {false, true}) {
+    SCOPED_TRACE(company ? "with a small one" : "alone");
+    Battle b = battle();
+    EntityPtr big = creep(b, 30);
+    big->health->hp = 1500;
+    big->vis->bans |= F_BLOCK;
+    EntityPtr small;
+    if (company) {
+      small = creep(b, 30);
+      small->health->hp = 100;
+      small->vis->bans |= F_BLOCK;
+    }
+    EntityPtr h = hero(b, "hero_alien", path_db.node_pos(1, 1, 32), 10, {{"abduction", 3}});
+    h->timed_attacks->list[0].ts = -100;
+    ASSERT_GE(until(b, 4,
+                    [&] { return utils::is_dead(big) || (small && utils::is_dead(small)); }),
+              0);
+    b.ticks(2);
+    // With company the trigger is chosen at random: either way 1600 is over the budget.
+    if (small) {
+      EXPECT_NE(utils::is_dead(big), utils::is_dead(small));
+    } else {
+      EXPECT_TRUE(utils::is_dead(big));
+    }
+  }
 }
 
 // With the final countdown he explodes where he dies, its damage the skill's; without it he
@@ -698,6 +713,9 @@ TEST_P(BoughtHeroes, ALashKillLetsItBleed) {
   Battle b = battle();
   Store* s = b.store.get();
   achievements.running_store = [s] { return s; };
+  struct Unset {
+    ~Unset() { achievements.running_store = nullptr; }
+  } unset;
   EntityPtr e = creep(b, 20);
   EntityPtr h = hero(b, "hero_beastmaster", path_db.node_pos(1, 1, 21), 10, {{"deeplashes", 3}});
   h->melee->attacks[0].disabled = true;  // only the lash
@@ -707,7 +725,6 @@ TEST_P(BoughtHeroes, ALashKillLetsItBleed) {
   const int before = achievements.get_count("LETITBLEED");
   EXPECT_GE(until(b, 8, [&] { return utils::is_dead(e); }), 0);
   EXPECT_EQ(achievements.get_count("LETITBLEED"), before + 1);
-  achievements.running_store = nullptr;
 }
 
 }  // namespace
