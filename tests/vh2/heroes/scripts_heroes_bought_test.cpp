@@ -701,7 +701,9 @@ TEST_P(BoughtHeroes, TheDroneSwitchesEarlyOnlyFromADeadTarget) {
       return !damage_to(b, *second).empty();
     });
     ASSERT_GE(moved, 0);
-    if (!dies) EXPECT_GE(kept, 1) << "left within 0.3 s of its last switch";
+    if (!dies) {
+      EXPECT_GE(kept, 1) << "left within 0.3 s of its last switch";
+    }
     delay[dies] = moved - changed;
   }
   EXPECT_GT(delay[0] - delay[1], 0.2);

@@ -166,7 +166,9 @@ TEST_P(Pirate, ALootedEnemysDeathShowsItsCoin) {
         if (coins.insert(c->id).second) seen.push_back(c);
     });
     ASSERT_EQ(seen.size(), gold ? 1u : 0u);
-    if (gold) EXPECT_EQ(*seen.front()->pos, at);
+    if (gold) {
+      EXPECT_EQ(*seen.front()->pos, at);
+    }
   }
 }
 
