@@ -173,8 +173,9 @@ constexpr HeroArt kHeroes[] = {
     {"hero_dracolich", 16, 19, 13}, {"soldier_dracolich_golem", 16, 21}};
 
 // The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat, the voodoo
-// witch's feathered skull, the minotaur's bull head, the monkey god's golden fur and the
-// dracolich's bones, by their button numbers, so that each is told from Alric and the others by
+// witch's feathered skull, the minotaur's bull head, the monkey god's golden fur, the
+// dracolich's bones, the beastmaster's wolf pelt, the alien's green head, the monk's shaven head
+// and beads and Van Helsing's wide hat, by their button numbers, so that each is told from Alric and the others by
 // more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
@@ -194,6 +195,14 @@ std::string hero_mark(int button) {
       return "monkey";
     case 16:
       return "bones";
+    case 3:
+      return "pelt";
+    case 7:
+      return "alien";
+    case 13:
+      return "monk";
+    case 14:
+      return "hunter";
     default:
       return "";
   }
@@ -220,6 +229,12 @@ void apply_hero_mark(Look& k, int button) {
     k.size = std::max(k.size, 1);
     k.helmet = k.cape = false;
     k.horns = true;
+  }
+  if (k.mark == "pelt" || k.mark == "monk" || k.mark == "hunter") k.helmet = k.horns = false;
+  if (k.mark == "monk") k.cape = false;
+  if (k.mark == "alien") {  // the alien: pale green, no helmet, cape or horns
+    k.skin = rgb(150, 210, 140);
+    k.helmet = k.horns = k.cape = false;
   }
   if (k.mark == "monkey") {  // the monkey god: golden fur, a red robe, his pole
     k.skin = rgb(214, 170, 72);
@@ -446,6 +461,30 @@ void humanoid(Image& img, const Xform& t, const Look& k, const Motion& m) {
   } else if (k.mark == "monkey") {  // a golden circlet and a pale face
     fill_ellipse(img, t, 0.03, 0.19, 0.06, 0.05, with_alpha(rgb(240, 214, 170), m.alpha));
     fill_rect(img, t, -0.12, 0.08, 0.12, 0.11, with_alpha(kGold, m.alpha));
+  } else if (k.mark == "pelt") {  // a grey wolf's head and pelt over his crown and shoulders
+    Rgba fur = with_alpha(rgb(112, 104, 96), m.alpha);
+    fill_ellipse(img, t, 0, 0.1, 0.13, 0.07, fur);
+    fill_triangle(img, t, -0.12, 0.08, -0.04, 0.06, -0.1, -0.04, fur);
+    fill_triangle(img, t, 0.12, 0.08, 0.04, 0.06, 0.1, -0.04, fur);
+    fill_ellipse(img, t, -0.15, 0.32, 0.08, 0.06, fur);
+    fill_ellipse(img, t, 0.15, 0.32, 0.08, 0.06, fur);
+  } else if (k.mark == "alien") {  // two great black eyes and two feelers
+    Rgba ink = with_alpha(kInk, m.alpha);
+    fill_ellipse(img, t, -0.045, 0.16, 0.035, 0.025, ink);
+    fill_ellipse(img, t, 0.055, 0.16, 0.035, 0.025, ink);
+    stroke(img, t, -0.05, 0.08, -0.1, -0.04, 0.02, with_alpha(k.skin, m.alpha));
+    stroke(img, t, 0.05, 0.08, 0.1, -0.04, 0.02, with_alpha(k.skin, m.alpha));
+    fill_ellipse(img, t, -0.1, -0.05, 0.025, 0.025, with_alpha(kRed, m.alpha));
+    fill_ellipse(img, t, 0.1, -0.05, 0.025, 0.025, with_alpha(kRed, m.alpha));
+  } else if (k.mark == "monk") {  // a shaven head and a string of dark beads on his chest
+    for (int i = 0; i < 5; ++i)
+      fill_ellipse(img, t, -0.1 + i * 0.05, 0.34 + 0.025 * (2 - std::abs(i - 2)), 0.022, 0.022,
+                   with_alpha(rgb(70, 40, 30), m.alpha));
+  } else if (k.mark == "hunter") {  // a black hat with a wide brim and a band
+    Rgba felt = with_alpha(rgb(34, 30, 34), m.alpha);
+    fill_rect(img, t, -0.24, 0.07, 0.24, 0.1, felt);
+    fill_rect(img, t, -0.1, -0.04, 0.1, 0.08, felt);
+    fill_rect(img, t, -0.1, 0.04, 0.1, 0.07, with_alpha(rgb(150, 30, 36), m.alpha));
   } else if (k.side == "hero") {  // a crown of points
     fill_polygon(img, t,
                  {-0.1, 0.09, -0.1, 0.0, -0.05, 0.05, 0, -0.02, 0.05, 0.05, 0.1, 0.0, 0.1, 0.09},

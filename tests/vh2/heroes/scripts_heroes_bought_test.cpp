@@ -1,16 +1,20 @@
 // The beastmaster, the alien, the monk and Van Helsing: their templates' numbers and attack
 // orders as the room and the battle read them, and, on the straight test road at both tick
 // lengths, the behaviours whose faults cost a fight: the snake strike's lasting weakening, the
-// flurry's stuns, the boars' summoning, the rhinos' stuns, the relic, the beacon's factor and
-// the ghost's span.
+// flurry's stuns and targets, the boars' summoning, the rhinos' stuns, the lash's kills, the
+// relic, the silver bullet's choice, the burst's shots, the beacon's factor, the ghost's span
+// and the eaten death, the abduction's budget, the final countdown, the drone's switches and
+// the wind-ups a rally order cuts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "all/achievements.h"
 #include "all/components/all.h"
 #include "all/components/mod_state.h"
 #include "all/components/mod_values.h"
@@ -105,6 +109,13 @@ TEST_P(BoughtHeroTemplates, AttackOrders) {
     SCOPED_TRACE(c.hero);
     EntityPtr h = entity_db.create_entity(c.hero);
     EXPECT_EQ(utils::attack_order(h->melee->attacks), c.order);
+  }
+  // The monk's three shared blows carry no cooldown of their own: counted as the longest, the
+  // plain blow comes before the snake's 14 s and the tiger's 8 s.
+  EntityPtr monk = entity_db.create_entity("hero_monk");
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(monk->melee->attacks[i].shared_cooldown);
+    EXPECT_FALSE(monk->melee->attacks[i].cooldown.is_set());
   }
 }
 
@@ -446,6 +457,276 @@ TEST_P(BoughtHeroes, NoAbductionNearAPathsEnd) {
   EXPECT_FALSE(scripts::hero_alien::can_abduct(*near_start, {}));
   EXPECT_TRUE(scripts::hero_alien::can_abduct(*middle, {}));
   EXPECT_FALSE(scripts::hero_alien::can_abduct(*middle, {"creep"}));
+}
+
+
+// ---- the flurry, the shots, the deaths, the drone ---------------------------------------------
+
+// Among three enemies the flurry never strikes the same one twice in a row, strikes `loops`
+// times, and brings him back to his start open to damage again.
+TEST_P(BoughtHeroes, TheFlurryNeverStrikesOneTwiceInARow) {
+  Battle b = battle();
+  std::vector<EntityPtr> crowd;
+  for (int ni : {19, 20, 23}) crowd.push_back(creep(b, ni));
+  EntityPtr h = hero(b, "hero_monk", path_db.node_pos(1, 1, 21), 10, {{"leopardstyle", 3}});
+  for (Attack& a : h->melee->attacks) a.disabled = true;
+  Attack& slot = h->timed_attacks->list[1];
+  slot.ts = -100;
+  ASSERT_GE(
+      until(b, 3, [&] { return script_utils::is_held(h.get(), scripts::hero_monk::LEOPARD_HOLD); }),
+      0);
+  const Point start = utils::pos_of(h);
+  std::vector<int> struck;
+  const double done = until(b, 10, [&] {
+    for (const EntityPtr& e : crowd)
+      for (const EntityPtr& d : damage_to(b, *e))
+        if (d->damage->source_id == h->id) struck.push_back(e->id);
+    return !script_utils::is_held(h.get(), scripts::hero_monk::LEOPARD_HOLD);
+  });
+  ASSERT_GE(done, 0);
+  ASSERT_EQ(static_cast<int>(struck.size()), slot.loops.value_or(0));
+  for (size_t i = 1; i < struck.size(); ++i) EXPECT_NE(struck[i], struck[i - 1]) << i;
+  EXPECT_EQ(utils::pos_of(h), start);
+  EXPECT_FALSE(h->health->ignore_damage);
+  EXPECT_EQ(slot.ts, done) << "the cooldown restarts at its end";
+}
+
+// The silver bullet takes the foremost enemy when it is within `nodes_to_defend` of the defend
+// point, else the toughest in range, a werewolf counting twice its hit points.
+TEST_P(BoughtHeroes, TheSilverBulletPrefersThePressingEnemyElseTheToughest) {
+  struct Creep {
+    int ni;
+    double hp;
+    bool werewolf;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Creep> creeps;
+    size_t want;
+  };
+  // The road has 60 nodes: node 45 is 15 from its end, node 38 is 22.
+  const Case cases[] = {
+      {"the pressing one", {{32, 900, false}, {45, 300, false}}, 1},
+      {"none pressing: the toughest", {{32, 900, false}, {38, 300, false}}, 0},
+      {"a werewolf counts twice", {{32, 900, false}, {36, 500, true}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Battle b = battle();
+    std::vector<EntityPtr> creeps;
+    for (const Creep& k : c.creeps) {
+      EntityPtr e = creep(b, k.ni);
+      e->health->hp = k.hp;
+      e->vis->bans |= F_BLOCK;  // out of his blades' reach
+      if (k.werewolf) e->template_name = "enemy_werewolf";
+      creeps.push_back(e);
+    }
+    EntityPtr h = hero(b, "hero_van_helsing", path_db.node_pos(1, 1, 25), 10, {{"silverbullet", 1}});
+    h->ranged->attacks[0].disabled = true;
+    h->ranged->attacks[0].ts = -100;
+    h->timed_attacks->list[1].ts = -100;
+    EntityPtr shot;
+    ASSERT_GE(until(b, 3,
+                    [&] {
+                      auto all = battle_test::all_of(b, "van_helsing_silverbullet");
+                      if (!all.empty()) shot = all.front();
+                      return shot != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(shot->bullet->target_id.value_or(0), creeps[c.want]->id);
+  }
+}
+
+// A burst of 5 loops fires two volleys of two shots; the burst and the silver bullet each
+// restart the shotgun when they end.
+TEST_P(BoughtHeroes, FiveLoopsGiveFourShotsAndBothSkillsRestartTheShotgun) {
+  struct Case {
+    const char* skill;
+    size_t slot;
+    const char* bullet;
+    int shots;
+  };
+  for (const Case c : {Case{"multishoot", 0, "van_helsing_shotgun", 4},
+                       Case{"silverbullet", 1, "van_helsing_silverbullet", 1}}) {
+    SCOPED_TRACE(c.skill);
+    Battle b = battle();
+    for (int ni : {36, 37, 38}) creep(b, ni)->vis->bans |= F_BLOCK;
+    EntityPtr h = hero(b, "hero_van_helsing", path_db.node_pos(1, 1, 28), 10, {{c.skill, 1}});
+    Attack& shotgun = h->ranged->attacks[0];
+    shotgun.disabled = true;  // only the skill's own shots count
+    shotgun.ts = -100;
+    Attack& slot = h->timed_attacks->list[c.slot];
+    slot.loops = 5;
+    slot.ts = -100;
+    std::set<int> shots;
+    const double ended = until(b, 5, [&] {
+      ever(b, c.bullet, shots);
+      return slot.ts > 0;
+    });
+    ASSERT_GE(ended, 0);
+    run(b, 0.5, [&] { ever(b, c.bullet, shots); });
+    EXPECT_EQ(static_cast<int>(shots.size()), c.shots);
+    EXPECT_EQ(shotgun.ts, slot.ts) << "the shotgun restarts with the skill's end";
+  }
+}
+
+// Eaten, he dies the ordinary way even with his beacon: no ghost, no orders.
+TEST_P(BoughtHeroes, EatenHeDiesTheOrdinaryWay) {
+  Battle b = battle();
+  EntityPtr h = hero(b, "hero_van_helsing", path_db.node_pos(1, 1, 30), 10, {{"beaconoflight", 1}});
+  EntityPtr d = entity_db.create_entity("damage");
+  d->damage->target_id = h->id;
+  d->damage->value = 1;
+  d->damage->damage_type = DAMAGE_EAT | DAMAGE_INSTAKILL;
+  script_utils::queue_damage(b.store.get(), d);
+  b.ticks(3);
+  EXPECT_TRUE(utils::is_dead(h));
+  EXPECT_FALSE(script_utils::is_held(h.get(), script_utils::GHOST_HOLD));
+  EXPECT_FALSE(user_casts::move_hero(h, path_db.node_pos(1, 1, 40)));
+}
+
+// A rally order during a wind-up drops the cast: nothing is thrown or sent, the cooldown stays.
+TEST_P(BoughtHeroes, ARallyOrderCutsTheOtherWindUps) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
+  struct Case {
+    const char* hero;
+    const char* skill;
+    size_t slot;
+    const char* animation;  // the wind-up's animation begins with it
+    const char* made;       // what the cast would put on the field
+  };
+  const Case cases[] = {
+      {"hero_alien", "abduction", 0, "abduction", "alien_abduction_ship"},
+      {"hero_alien", "purificationprotocol", 1, "purification", "alien_purification_drone"},
+      {"hero_van_helsing", "silverbullet", 1, "silver", "van_helsing_silverbullet"},
+      {"hero_van_helsing", "holygrenade", 2, "grenade", "van_helsing_grenade"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skill);
+    Battle b = battle();
+    EntityPtr e = creep(b, 38);
+    e->vis->bans |= F_BLOCK;
+    e->vis->flags |= F_SPELLCASTER;
+    EntityPtr h = hero(b, c.hero, path_db.node_pos(1, 1, 30), 10, {{c.skill, 3}});
+    for (Attack& a : h->ranged->attacks) a.disabled = true;
+    Attack& slot = h->timed_attacks->list[c.slot];
+    slot.ts = -100;
+    ASSERT_GE(until(b, 3, [&] { return playing(*h).rfind(c.animation, 0) == 0; }), 0);
+    rally(*h, utils::pos_of(h) + Point{-250, 30});  // out of each skill's reach
+    std::set<int> made;
+    run(b, 1.5, [&] { ever(b, c.made, made); });
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(slot.ts, -100);
+  }
+}
+
+// At abduction level 3 a trigger above the 1000 budget is taken, alone: a companion joins only
+// within the budget.
+TEST_P(BoughtHeroes, ALevelThreeAbductionTakesABigTriggerAlone) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
+  for (bool company : {false, true}) {
+    SCOPED_TRACE(company ? "with a small one" : "alone");
+    Battle b = battle();
+    EntityPtr big = creep(b, 30);
+    big->health->hp = 1500;
+    big->vis->bans |= F_BLOCK;
+    EntityPtr small;
+    if (company) {
+      small = creep(b, 30);
+      small->health->hp = 100;
+      small->vis->bans |= F_BLOCK;
+    }
+    EntityPtr h = hero(b, "hero_alien", path_db.node_pos(1, 1, 32), 10, {{"abduction", 3}});
+    h->timed_attacks->list[0].ts = -100;
+    ASSERT_GE(until(b, 4,
+                    [&] { return utils::is_dead(big) || (small && utils::is_dead(small)); }),
+              0);
+    b.ticks(2);
+    // With company the trigger is chosen at random: either way 1600 is over the budget.
+    if (small) {
+      EXPECT_NE(utils::is_dead(big), utils::is_dead(small));
+    } else {
+      EXPECT_TRUE(utils::is_dead(big));
+    }
+  }
+}
+
+// With the final countdown he explodes where he dies, its damage the skill's; without it he
+// dies quietly.
+TEST_P(BoughtHeroes, TheFinalCountdownMakesHisDeathExplode) {
+  for (int level : {0, 2}) {
+    SCOPED_TRACE(level);
+    Battle b = battle();
+    EntityPtr e = creep(b, 31);
+    e->vis->bans |= F_BLOCK;
+    std::map<std::string, int> skills;
+    if (level) skills["finalcountdown"] = level;
+    EntityPtr h = hero(b, "hero_alien", path_db.node_pos(1, 1, 30), 10, skills);
+    EXPECT_EQ(h->selfdestruct->disabled, level == 0);
+    kill(b, *h);
+    std::vector<double> blows;
+    run(b, 3, [&] {
+      for (const EntityPtr& d : damage_to(b, *e))
+        if (d->damage->source_id == h->id) blows.push_back(d->damage->value);
+    });
+    EXPECT_EQ(blows, level ? std::vector<double>{160} : std::vector<double>{});
+  }
+}
+
+// The drone keeps a living target that stops fitting until 0.3 s after its last switch, and
+// leaves a dead one at once.
+TEST_P(BoughtHeroes, TheDroneSwitchesEarlyOnlyFromADeadTarget) {
+  double delay[2] = {0, 0};
+  for (bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "dies" : "turns into a boss");
+    Battle b = battle();
+    EntityPtr first = creep(b, 30);
+    EntityPtr second = creep(b, 33);
+    EntityPtr drone = entity_db.create_entity("alien_purification_drone");
+    AlienGear& g = drone->ensure<AlienGear>();
+    g.duration = 3;
+    g.target_id = first->id;
+    g.vis_bans = F_BOSS;
+    b.insert(drone);
+    ASSERT_GE(until(b, 3, [&] { return !damage_to(b, *first).empty(); }), 0);
+    const double changed = b.store->tick_ts;
+    if (dies) {
+      kill(b, *first);
+    } else {
+      first->vis->flags |= F_BOSS;
+    }
+    int kept = 0;
+    const double moved = until(b, 2, [&] {
+      if (b.store->tick_ts - changed < 0.25) kept += static_cast<int>(damage_to(b, *first).size());
+      return !damage_to(b, *second).empty();
+    });
+    ASSERT_GE(moved, 0);
+    if (!dies) {
+      EXPECT_GE(kept, 1) << "left within 0.3 s of its last switch";
+    }
+    delay[dies] = moved - changed;
+  }
+  EXPECT_GT(delay[0] - delay[1], 0.2);
+}
+
+// The lash's bleeding that kills an enemy counts for "LETITBLEED".
+TEST_P(BoughtHeroes, ALashKillLetsItBleed) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  Battle b = battle();
+  Store* s = b.store.get();
+  achievements.running_store = [s] { return s; };
+  struct Unset {
+    ~Unset() { achievements.running_store = nullptr; }
+  } unset;
+  EntityPtr e = creep(b, 20);
+  EntityPtr h = hero(b, "hero_beastmaster", path_db.node_pos(1, 1, 21), 10, {{"deeplashes", 3}});
+  h->melee->attacks[0].disabled = true;  // only the lash
+  ASSERT_GE(until(b, 5, [&] { return utils::get_blocked(b.store.get(), *h) == e; }), 0);
+  e->health->hp = 50;  // the lash's 36, then the bleeding
+  h->melee->attacks[1].ts = -100;
+  const int before = achievements.get_count("LETITBLEED");
+  EXPECT_GE(until(b, 8, [&] { return utils::is_dead(e); }), 0);
+  EXPECT_EQ(achievements.get_count("LETITBLEED"), before + 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The pirate on the straight test road at both tick lengths: the kraken's company rule, its
-// place and its holds, the barrel's cooldown and fragments, and looting's gold.
+// place and its holds, the barrel's cooldown and fragments, and looting's gold and coin.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +117,59 @@ TEST_P(Pirate, LootingAddsItsShareOncePerStayAndTakesItBackWhenTheEnemyLeaves) {
   e->enemy->gold = 2;
   run(b, 1);
   EXPECT_EQ(e->enemy->gold, 0);
+}
+
+
+// The kraken rises on sub-path 1 where its target will be 8 frames on: an enemy on node 24 going
+// 45 px/s is 12 px on, two nodes of the road.
+TEST_P(Pirate, TheKrakenRisesWhereItsTargetWillBeEightFramesOn) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  Battle b = battle();
+  EntityPtr h = pirate(b, {{"kraken", 1}});
+  h->timed_attacks->list[0].ts = -100;
+  for (int i = 0; i < 4; ++i) {
+    EntityPtr e = creep(b, 24);
+    e->nav_path->spi = 2;
+    e->motion->speed = Point{45, 0};
+  }
+  std::vector<EntityPtr> risen;
+  ASSERT_GE(until(b, 3, [&] {
+              for (const char* tpl : {"kraken_aura", "kraken_aura_slow"})
+                for (const EntityPtr& a : all_of(b, tpl)) risen.push_back(a);
+              return risen.size() >= 2;
+            }),
+            0);
+  const Point want = path_db.node_pos(1, 1, 26);
+  for (const EntityPtr& a : risen) {
+    SCOPED_TRACE(a->template_name);
+    EXPECT_EQ(a->pos->x, want.x);
+    EXPECT_EQ(a->pos->y, want.y);
+  }
+}
+
+// A looted enemy that dies with gold pays it with a coin jumping at its place; one with none
+// shows no coin.
+TEST_P(Pirate, ALootedEnemysDeathShowsItsCoin) {
+  test_log::FixtureGap gap({"achievements.ERROR"});
+  for (int gold : {7, 0}) {
+    SCOPED_TRACE(gold);
+    Battle b = battle();
+    pirate(b, {{"looting", 1}});
+    EntityPtr e = creep(b, 31, "{enemy = {gold = " + std::to_string(gold) + "}}");
+    run(b, 0.5);
+    const Point at = *e->pos;
+    kill(b, *e);
+    std::set<int> coins;
+    std::vector<EntityPtr> seen;
+    run(b, 0.5, [&] {
+      for (const EntityPtr& c : all_of(b, "fx_coin_jump"))
+        if (coins.insert(c->id).second) seen.push_back(c);
+    });
+    ASSERT_EQ(seen.size(), gold ? 1u : 0u);
+    if (gold) {
+      EXPECT_EQ(*seen.front()->pos, at);
+    }
+  }
 }
 
 }  // namespace

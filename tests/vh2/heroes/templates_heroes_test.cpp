@@ -246,4 +246,56 @@ TEST_F(HeroTemplates, ASkillAnswersItsValueAtItsLevel) {
   EXPECT_EQ(s.value("hp_max"), std::nullopt);
 }
 
+
+// A level gained in battle rewrites the level's stats and the skills that count on every call
+// as a fresh hero of that level has them, and leaves what the initial level-up alone sets (the
+// skills' slots, their templates) as the battle began: the slots of skills bought since stay
+// shut until the next battle.
+TEST_F(HeroTemplates, ALevelGainedInBattleRewritesOnlyTheLevelStatsAndTheEveryCallSkills) {
+  struct Case {
+    const char* hero;
+    std::vector<size_t> timed, ranged;  // slots only the initial level-up opens
+  };
+  const Case cases[] = {
+      {"hero_pirate", {0, 1}, {}},
+      {"hero_wizard", {0, 1}, {1}},
+      {"hero_priest", {1}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hero);
+    Store none;
+    EntityPtr h = entity_db.create_entity(c.hero);
+    ASSERT_TRUE(h && h->hero && h->hero->fn_level_up);
+    h->hero->level = 4;
+    h->hero->fn_level_up(h.get(), &none, true);
+    for (auto& [key, s] : h->hero->skills) s.level = 1;
+    h->hero->level = 5;
+    h->hero->fn_level_up(h.get(), &none, false);
+    h->hero->fn_level_up(h.get(), &none, false);  // twice: nothing adds up
+    EntityPtr fresh = entity_db.create_entity(c.hero);
+    fresh->hero->level = 5;
+    for (auto& [key, s] : fresh->hero->skills) s.level = 1;
+    fresh->hero->fn_level_up(fresh.get(), &none, true);
+    EXPECT_EQ(h->health->hp_max.value(), fresh->health->hp_max.value());
+    EXPECT_EQ(h->health->armor.value(), fresh->health->armor.value());
+    if (h->regen) {
+      EXPECT_EQ(h->regen->health, fresh->regen->health);
+    }
+    for (size_t i = 0; h->melee && i < h->melee->attacks.size(); ++i) {
+      EXPECT_EQ(h->melee->attacks[i].damage_min.value(),
+                fresh->melee->attacks[i].damage_min.value());
+      EXPECT_EQ(h->melee->attacks[i].damage_max.value(),
+                fresh->melee->attacks[i].damage_max.value());
+    }
+    for (size_t i : c.timed) {
+      EXPECT_TRUE(h->timed_attacks->list[i].disabled) << "timed " << i;
+      EXPECT_FALSE(fresh->timed_attacks->list[i].disabled) << "timed " << i;
+    }
+    for (size_t i : c.ranged) {
+      EXPECT_TRUE(h->ranged->attacks[i].disabled) << "ranged " << i;
+      EXPECT_FALSE(fresh->ranged->attacks[i].disabled) << "ranged " << i;
+    }
+  }
+}
+
 }  // namespace
