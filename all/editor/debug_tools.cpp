@@ -25,10 +25,10 @@
 #include "all/signals.h"
 #include "all/store.h"
 #include "all/window_screen.h"
-#include "lib/zcore/data_reader.h"
-#include "lib/zcore/dump.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/dump.h"
 #include "platform/console.h"
 #include "platform/crash_trace.h"
 #include "platform/event.h"
@@ -294,7 +294,8 @@ std::string entities_with_component(Game& g, const std::string& component) {
   return out;
 }
 
-std::optional<std::string> entity_dump(Game& g, int id, const std::optional<std::string>& component) {
+std::optional<std::string> entity_dump(Game& g, int id,
+                                       const std::optional<std::string>& component) {
   Store* s = battle(g);
   if (!s) return std::nullopt;
   auto it = s->entities.find(id);
@@ -461,8 +462,8 @@ void register_commands() {
         if (!game || !game->battle_store) return no_battle();
         const std::optional<int> id = !a.empty() && a.size() <= 2 ? read_int(a[0]) : std::nullopt;
         if (!id) return std::string("usage: ed ID [COMPONENT]");
-        return entity_dump(*game, *id, a.size() == 2 ? std::optional<std::string>(a[1])
-                                                     : std::nullopt)
+        return entity_dump(*game, *id,
+                           a.size() == 2 ? std::optional<std::string>(a[1]) : std::nullopt)
             .value_or("nil");
       });
   c::register_command(

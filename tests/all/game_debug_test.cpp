@@ -604,13 +604,13 @@ TEST_F(GameDebugTest, ConsoleBuildOrdersTheBuildListInTurnAndRaisesUnlearntPower
   EXPECT_EQ(powers.find("'template_name'"), std::string::npos);
   EXPECT_FALSE(debug_tools::entity_dump(*g, tower->id, "soldier"));  // lacks it
   EXPECT_FALSE(debug_tools::entity_dump(*g, 99999));
-  const std::string one = debug_tools::dump_named(g.get(), std::to_string(tower->id) + ".powers", false);
-  const std::string all = debug_tools::dump_named(g.get(), std::to_string(tower->id) + ".powers", true);
+  const std::string at = std::to_string(tower->id);
+  const std::string one = debug_tools::dump_named(g.get(), at + ".powers", false);
+  const std::string all = debug_tools::dump_named(g.get(), at + ".powers", true);
   EXPECT_NE(one.find("'fire'"), std::string::npos) << one;
   EXPECT_EQ(one.find("'max_level'"), std::string::npos) << one;  // one level only
   EXPECT_NE(all.find("'max_level'"), std::string::npos) << all;
-  EXPECT_EQ(debug_tools::dump_named(g.get(), std::to_string(tower->id) + ".powers.fire.level", false),
-            "3");
+  EXPECT_EQ(debug_tools::dump_named(g.get(), at + ".powers.fire.level", false), "3");
   EXPECT_EQ(debug_tools::dump_named(g.get(), "99999", false), "nil");
   EXPECT_EQ(debug_tools::dump_named(nullptr, "12", false), "no battle");
   EXPECT_NE(debug_tools::dump_named(g.get(), (dir / "game_debug_data.tbl").string(), true)
