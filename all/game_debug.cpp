@@ -14,6 +14,7 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -73,6 +74,14 @@ void place_on_path(GameDebug& d, Entity& e) {
   }
 }
 
+// A name of content still to come spawns nothing; the battle says so once per name.
+bool pending_name(GameDebug& d, const std::string& name) {
+  if (!pending_content::has("template", name)) return false;
+  if (d.pending_logged.insert(name).second)
+    log().warning("debug spawn: %s is content this build does not have yet", name);
+  return true;
+}
+
 void spawn_enemy(Game& g, const std::string& name) {
   game_debug::spawn_on_active_path(g, name);
 }
@@ -80,6 +89,7 @@ void spawn_enemy(Game& g, const std::string& name) {
 void spawn_from_page(Game& g, const std::string& name, bool isrepeat) {
   GameDebug& d = *g.debug;
   Store& s = *g.battle_store;
+  if (pending_name(d, name)) return;
   EntityPtr tpl = entity_db.get_template(name);
   if (!tpl) return;
   if (tpl->enemy) {
@@ -163,6 +173,7 @@ void set_data_path(std::string path) {
 
 EntityPtr spawn_on_active_path(Game& g, const std::string& name) {
   if (!g.debug || !g.sim) return nullptr;
+  if (pending_name(*g.debug, name)) return nullptr;
   EntityPtr e = entity_db.create_entity(name);
   if (!e) return nullptr;
   place_on_path(*g.debug, *e);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct GameDebug {
   int current_enemy_page = 1;
   std::vector<std::string> enemy_keys{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"};
   int dbg_active_pi = 1;
+  // Names of content still to come (the pending list) a spawn asked for: each logged once.
+  std::set<std::string> pending_logged;
   std::optional<double> lap_start, lap_stop;  // chronometer marks (tick time)
   // Overlays drawn once with the camera of that moment (the bullet trails accumulate).
   platform::CanvasPtr path_canvas, grid_canvas, dbg_bullet_canvas;

@@ -396,6 +396,7 @@ void load(const std::vector<std::string>& given_args) {
 
 bool frame() {
   double start = platform::clock::get_time();
+  platform::crash_trace::frame_started();
   for (const platform::Event& e : platform::event::pump()) {
     if (e.type == platform::EventType::quit) {
       quit();
@@ -446,6 +447,7 @@ void shutdown() {
   zframe::image_db.reset();
   zframe::shader_db.reset();
   platform::console::stop();
+  platform::crash_trace::watch_frames(0, nullptr);
   platform::event::clear();
   // Every quit closes the sound device; sounds still held go on silently until they go.
   platform::audio::close();

@@ -3,11 +3,18 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
+#include <mutex>
+#include <thread>
 
 namespace platform::crash_trace {
 
@@ -130,6 +137,127 @@ void install_fatal_signal_report() {
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
 #endif
+}
+
+// ---- the frame watchdog --------------------------------------------------------------------
+
+namespace {
+
+// The watched thread's stack is taken by that thread itself, in the handler of this signal,
+// which the watchdog sends it.
+constexpr int kSampleSignal = SIGUSR2;
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void* sampled_frames[64];
+std::atomic<int> sampled_count{-1};
+
+void on_sample(int) {
+  sampled_count.store(backtrace(sampled_frames, 64));
+}
+
+class Watchdog {
+ public:
+  ~Watchdog() { stop(); }
+
+  void start(int limit_ms, WatchReport report) {
+    stop();
+    if (limit_ms <= 0) return;
+    // The first backtrace loads the unwinder, which must not happen inside the handler.
+    void* warm[1];
+    backtrace(warm, 1);
+    struct sigaction sa {};
+    sa.sa_handler = on_sample;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(kSampleSignal, &sa, nullptr);
+    watched_ = pthread_self();
+    limit_ms_ = limit_ms;
+    report_ = std::move(report);
+    running_.store(true);
+    frame_started();
+    quit_ = false;
+    thread_ = std::thread([this] { run(); });
+  }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    running_.store(false);
+  }
+
+  void frame_started() {
+    if (!running_.load(std::memory_order_relaxed)) return;
+    frame_start_.store(now_ms());
+    frame_number_.fetch_add(1);
+  }
+
+ private:
+  void run() {
+    const auto step = std::chrono::milliseconds(std::clamp(limit_ms_ / 4, 1, 100));
+    uint64_t reported = 0;
+    bool any_reported = false;
+    std::unique_lock<std::mutex> lock(m_);
+    while (!cv_.wait_for(lock, step, [this] { return quit_; })) {
+      const uint64_t frame = frame_number_.load();
+      if (any_reported && frame == reported) continue;
+      if (now_ms() - frame_start_.load() <= limit_ms_) continue;
+      reported = frame;
+      any_reported = true;
+      sampled_count.store(-1);
+      if (pthread_kill(watched_, kSampleSignal) != 0) continue;
+      // The handler answers at once unless the thread is blocked in the kernel; a second is
+      // plenty, and a watch being stopped does not wait for it.
+      const int64_t until = now_ms() + 1000;
+      while (sampled_count.load() < 0 && now_ms() < until && !quit_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.lock();
+      }
+      const int n = sampled_count.load();
+      if (n < 0) continue;
+      // The handler's own frame and the signal's return step come first.
+      const int first = std::min(n, 2);
+      std::string text = "-- " + std::string(44, '+') + "\n";
+      for (const std::string& f : describe(sampled_frames + first, n - first)) text += f + "\n";
+      if (report_) report_(text);
+    }
+  }
+
+  pthread_t watched_{};
+  int limit_ms_ = 0;
+  WatchReport report_;
+  std::atomic<bool> running_{false};
+  std::atomic<int64_t> frame_start_{0};
+  std::atomic<uint64_t> frame_number_{0};
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool quit_ = false;
+};
+
+Watchdog& watchdog() {
+  static Watchdog w;
+  return w;
+}
+
+}  // namespace
+
+void watch_frames(int limit_ms, WatchReport report) {
+  watchdog().start(limit_ms, std::move(report));
+}
+
+void frame_started() {
+  watchdog().frame_started();
 }
 
 }  // namespace platform::crash_trace

@@ -4,6 +4,7 @@
 // runtime's throw), so an error caught far up in the frame loop can still show where it began.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,15 @@ std::string format_traceback(const std::vector<std::string>& frames);
 // as it would have, so a crash seen once in a long headless run can still be read afterwards.
 // Builds under the address sanitizer keep its own, better report.
 void install_fatal_signal_report();
+
+// The frame watchdog (development builds' console `hook_count`). Once the main loop's current
+// frame has run longer than `limit_ms` of wall-clock time, the stack of the thread that started
+// the watch (the main loop's), under "-- " and 44 "+", one frame a line, goes to `report`: once
+// a frame, from the watchdog's own thread, while the long frame still runs. So a loop that never
+// yields is found where it spins. A limit of 0 or less stops the watch.
+using WatchReport = std::function<void(const std::string& text)>;
+void watch_frames(int limit_ms, WatchReport report);
+// The main loop, at the start of every frame (cheap; nothing while no watch runs).
+void frame_started();
 
 }  // namespace platform::crash_trace

@@ -27,6 +27,8 @@
 #include "all/window_screen.h"
 #include "constants.h"
 #include "globals.h"
+#include "lib/zcore/data_reader.h"
+#include "lib/zcore/dump.h"
 #include "platform/console.h"
 #include "platform/crash_trace.h"
 #include "platform/event.h"
@@ -292,6 +294,45 @@ std::string entities_with_component(Game& g, const std::string& component) {
   return out;
 }
 
+std::optional<std::string> entity_dump(Game& g, int id,
+                                       const std::optional<std::string>& component) {
+  Store* s = battle(g);
+  if (!s) return std::nullopt;
+  auto it = s->entities.find(id);
+  if (it == s->entities.end()) return std::nullopt;
+  Entity& e = *it->second;
+  if (!component) return zcore::getfulldump(refl::ops_of<Entity>()->get(&e));
+  if (!has_component(e, *component)) return std::nullopt;
+  std::optional<zcore::Value> v = refl::get(refl::Cursor{&e, refl::ops_of<Entity>()}, *component);
+  if (!v) return std::nullopt;
+  return v->is_table() ? zcore::getfulldump(*v) : zcore::rawtostring(*v) + "\n";
+}
+
+std::string dump_named(Game* g, const std::string& what, bool full) {
+  std::optional<zcore::Value> v;
+  const size_t dot = what.find('.');
+  const std::optional<int> id = read_int(what.substr(0, dot));
+  if (id) {
+    Store* s = g ? battle(*g) : nullptr;
+    if (!s) return "no battle";
+    auto it = s->entities.find(*id);
+    if (it == s->entities.end()) return "nil";
+    refl::Cursor root{it->second.get(), refl::ops_of<Entity>()};
+    std::string err;
+    v = dot == std::string::npos ? root.ops->get(root.ptr)
+                                 : refl::get(root, what.substr(dot + 1), &err);
+    if (!v) return "error: " + err;
+  } else {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(what, ec)) return "file could not be found";
+    std::string err;
+    v = zcore::read_data_file(what, nullptr, &err);
+    if (!v) return "error: " + err;
+  }
+  if (!v->is_table()) return zcore::rawtostring(*v);
+  return full ? zcore::getfulldump(*v) : zcore::getdump(*v);
+}
+
 zframe::zui::ZView* find_view(const std::string& id) {
   director::Director* d = director::get();
   director::Item* item = d ? d->active_item.get() : nullptr;
@@ -405,6 +446,26 @@ void register_commands() {
     auto it = game->battle_store->entities.find(*id);
     return it == game->battle_store->entities.end() ? std::string("nil") : entity_line(*it->second);
   });
+  c::register_command("d", "d ID[.PATH]|FILE: one level of the entity's (or data file's) table",
+                      [](const Args& a) {
+                        if (a.size() != 1) return std::string("usage: d ID[.PATH]|FILE");
+                        return dump_named(game, a[0], false);
+                      });
+  c::register_command("fd", "fd ID[.PATH]|FILE: the entity's (or data file's) table, all levels",
+                      [](const Args& a) {
+                        if (a.size() != 1) return std::string("usage: fd ID[.PATH]|FILE");
+                        return dump_named(game, a[0], true);
+                      });
+  c::register_command(
+      "ed", "ed ID [COMPONENT]: the dump of the battle's entity, or of that component of it",
+      [no_battle](const Args& a) {
+        if (!game || !game->battle_store) return no_battle();
+        const std::optional<int> id = !a.empty() && a.size() <= 2 ? read_int(a[0]) : std::nullopt;
+        if (!id) return std::string("usage: ed ID [COMPONENT]");
+        return entity_dump(*game, *id,
+                           a.size() == 2 ? std::optional<std::string>(a[1]) : std::nullopt)
+            .value_or("nil");
+      });
   c::register_command(
       "ne", "ne TEMPLATE: an entity of the template on the active debug path (a random sub-path)",
       [no_battle](const Args& a) {
@@ -456,6 +517,18 @@ void register_commands() {
   });
   c::register_command("trace", "trace: the stack of the current call",
                       [](const Args&) { return trace_current(); });
+  c::register_command(
+      "hook_count",
+      "hook_count N: the main loop's stack printed once a frame runs over N ms (0: off)",
+      [](const Args& a) {
+        const std::optional<int> n = a.size() == 1 ? read_int(a[0]) : std::nullopt;
+        if (!n) return std::string("usage: hook_count N");
+        platform::crash_trace::watch_frames(*n, [](const std::string& text) {
+          // From the watchdog's thread: the standard error takes whole writes.
+          std::fputs(text.c_str(), stderr);
+        });
+        return *n > 0 ? fmt::sprintf("watching frames over %d ms", *n) : std::string("off");
+      });
   c::register_command("dbg_flags",
                       "dbg_flags NAME,...: sets the view editor's flags (DBG_SLIDE_EDITOR, ...)",
                       [](const Args& a) {

@@ -69,6 +69,16 @@ void prepare_screenshot(Game& g);
 std::string entities_of_template(Game& g, const std::string& tpl);
 std::string entities_with_component(Game& g, const std::string& component);
 
+// The dump text of the battle entity `id` (`getfulldump` of all its fields and components), or
+// of its component of that name; nullopt when the battle has no such entity or it lacks the
+// component.
+std::optional<std::string> entity_dump(Game& g, int id,
+                                       const std::optional<std::string>& component = std::nullopt);
+// The table a console argument names: "ID" or "ID.PATH" (a property path into the battle
+// entity, "12.render.sprites[1]"), else a data file read as the game reads its tables. Its dump
+// (`getdump`, one level, or `getfulldump` with `full`), or why there is none.
+std::string dump_named(Game* g, const std::string& what, bool full);
+
 // The view of that id in the director's active screen: in the battle HUD's window during a
 // battle, else in the screen's own window; null without an active screen or such a view.
 zframe::zui::ZView* find_view(const std::string& id);

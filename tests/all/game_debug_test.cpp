@@ -21,6 +21,7 @@
 #include "all/game.h"
 #include "all/grid_db.h"
 #include "all/path_db.h"
+#include "all/pending_content.h"
 #include "all/signals.h"
 #include "all/stage.h"
 #include "all/storage.h"
@@ -591,6 +592,56 @@ TEST_F(GameDebugTest, ConsoleBuildOrdersTheBuildListInTurnAndRaisesUnlearntPower
             fmt::sprintf("(%d) tower_x\n", tower->id));
   EXPECT_EQ(debug_tools::entities_with_component(*g, "powers"),
             fmt::sprintf("(%d) tower_x\n", tower->id));
+
+  // Dumps of an entity, a component of it, a path into it and a data file.
+  const std::string whole = debug_tools::entity_dump(*g, tower->id).value_or("");
+  EXPECT_EQ(whole.rfind("self: ", 0), 0u) << whole;
+  EXPECT_NE(whole.find("'template_name'"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("tower_x"), std::string::npos);
+  EXPECT_NE(whole.find("'max_level'"), std::string::npos);  // every level down
+  const std::string powers = debug_tools::entity_dump(*g, tower->id, "powers").value_or("");
+  EXPECT_NE(powers.find("'fire'"), std::string::npos) << powers;
+  EXPECT_EQ(powers.find("'template_name'"), std::string::npos);
+  EXPECT_FALSE(debug_tools::entity_dump(*g, tower->id, "soldier"));  // lacks it
+  EXPECT_FALSE(debug_tools::entity_dump(*g, 99999));
+  const std::string at = std::to_string(tower->id);
+  const std::string one = debug_tools::dump_named(g.get(), at + ".powers", false);
+  const std::string all = debug_tools::dump_named(g.get(), at + ".powers", true);
+  EXPECT_NE(one.find("'fire'"), std::string::npos) << one;
+  EXPECT_EQ(one.find("'max_level'"), std::string::npos) << one;  // one level only
+  EXPECT_NE(all.find("'max_level'"), std::string::npos) << all;
+  EXPECT_EQ(debug_tools::dump_named(g.get(), at + ".powers.fire.level", false), "3");
+  EXPECT_EQ(debug_tools::dump_named(g.get(), "99999", false), "nil");
+  EXPECT_EQ(debug_tools::dump_named(nullptr, "12", false), "no battle");
+  EXPECT_NE(debug_tools::dump_named(g.get(), (dir / "game_debug_data.tbl").string(), true)
+                .find("'enemy_pages'"),
+            std::string::npos);
+  EXPECT_EQ(debug_tools::dump_named(g.get(), (dir / "none.tbl").string(), true),
+            "file could not be found");
+}
+
+TEST_F(GameDebugTest, APendingNameOnAPageSpawnsNothingAndIsLoggedOnce) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  const std::filesystem::path pending = dir / "pending.tbl";
+  std::ofstream(pending) << R"(return {template = {"enemy_later"}})";
+  pending_content::set_file(pending.string());
+  write_pages(R"(return {enemy_pages = {{"enemy_later", "enemy_a"}}})");
+  battle_test::load_paths({battle_test::straight_path(0, 300, 50)});
+  start();
+  press("`");
+  {
+    LogCapture logs({"game_debug", "entity_db"});
+    EXPECT_TRUE(press("q"));
+    EXPECT_TRUE(press("q"));
+    EXPECT_FALSE(game_debug::spawn_on_active_path(*g, "enemy_later"));  // the console's `ne`
+    EXPECT_TRUE(press("w"));
+    frames(1);
+    EXPECT_EQ(logs.count("enemy_later is content this build does not have yet", "WARNING"), 1u);
+    EXPECT_EQ(logs.count("", "ERROR"), 0u);
+  }
+  EXPECT_TRUE(of("enemy_later").empty());
+  EXPECT_EQ(of("enemy_a").size(), 1u);
+  pending_content::set_file("");
 }
 
 TEST_F(GameDebugTest, ConsoleVictoryIsCtrlLsAndDefeatEndsAtTheNextCheck) {

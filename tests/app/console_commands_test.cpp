@@ -97,7 +97,8 @@ TEST(DebugToolsConsole, RegisteredInDevelopmentBuildsOnly) {
   const std::vector<std::string> tools = {
       "dump_flags", "hex_dump", "ls", "cat",   "copy_file", "get_local", "sk",      "sid",
       "se",         "ft",       "f",  "e",     "ne",        "build",     "victory", "defeat",
-      "sshot",      "nn",       "aa", "trace", "dbg_flags", "wid",       "dh"};
+      "sshot",      "nn",       "aa", "trace", "dbg_flags", "wid",       "dh",
+      "d",          "fd",       "ed", "hook_count"};
   for (const std::string& t : tools) {
     SCOPED_TRACE(t);
     const bool listed =
@@ -111,6 +112,9 @@ TEST(DebugToolsConsole, RegisteredInDevelopmentBuildsOnly) {
     EXPECT_EQ(platform::console::run_line("hex_dump abc"), debug_tools::hex_dump("abc"));
     EXPECT_EQ(platform::console::run_line("get_local x"), "not found");
     EXPECT_EQ(platform::console::run_line("cat /nonexistent/file"), "file could not be found");
+    EXPECT_EQ(platform::console::run_line("ed 1"), "no battle");
+    EXPECT_EQ(platform::console::run_line("hook_count x"), "usage: hook_count N");
+    EXPECT_EQ(platform::console::run_line("hook_count 0"), "off");
   }
 }
 
