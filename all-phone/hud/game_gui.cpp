@@ -23,6 +23,7 @@
 #include "all/i18n.h"
 #include "all/screen_utils.h"
 #include "all/screens/gems_store_view.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/message_view.h"
 #include "all/screens/shop_signals.h"
 #include "all/scripts_tower.h"
@@ -115,12 +116,15 @@ std::string GuiData::damage_icon(const std::optional<std::string>& name,
 // Module
 
 std::vector<std::string> GameGui::required_textures() {
-  // No advert-reward service in this build, so no "gui_fullads".
-  return {"gui_common", "gui_portraits", "gui_slices", "achievements", "gui_shop", "gui_shop_bg",
-          "screens_common_LOCALE", "encyclopedia", "gui_notifications_common",
-          "gui_notifications_bg",
-          // The wave flags' plain icon and pointer are the editor's pictures.
-          "go_editor"};
+  std::vector<std::string> t{
+      "gui_common", "gui_portraits", "gui_slices", "achievements", "gui_shop", "gui_shop_bg",
+      "screens_common_LOCALE", "encyclopedia", "gui_notifications_common",
+      "gui_notifications_bg",
+      // The wave flags' plain icon and pointer are the editor's pictures.
+      "go_editor"};
+  // The advert offers' pop-up and icons, in the advert-funded edition only.
+  if (shop_views::fullads_edition()) t.push_back("gui_fullads");
+  return t;
 }
 
 double GameGui::ref_res() {
@@ -220,6 +224,7 @@ void GameGui::init(double screen_w, double screen_h, Game& g) {
 void GameGui::build_window() {
   // Whatever runs on the old window's timer reaches only the old window: both go together.
   view_timer_ = std::make_unique<platform::Timer>();
+  shop_views::unhost_fullads_popups(window.get());
   if (window) window->destroy();
   window.reset();
   touch_view = layer_gui = nullptr;
@@ -234,7 +239,7 @@ void GameGui::build_window() {
                           {"sw", sw},
                           {"sh", sh},
                           {"endless", s && s->level_mode == GAME_MODE_ENDLESS},
-                          {"fullads", false},
+                          {"fullads", shop_views::fullads_edition()},
                           {"is_challenge", s && s->level_challenge.has_value()}});
   Value node = zframe::zui_db.get_table("game_gui", ctx);
   window = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
@@ -298,6 +303,7 @@ void GameGui::place_parts() {
   for (const char* id : {"achievement_view", "victory_view", "defeat_view", "shop_view",
                          "gems_store_view", "iap_progress_view", "message_view"})
     if (zui::ZView* v = view(id)) v->pos.x = sw / 2;
+  shop_views::host_fullads_popups(window, view_timer_.get(), sw / 2);
   if (auto* box = view_as<shop_views::MessageView>("message_view"))
     box->on_shown = [this](bool shown) { hold_battle("message", shown); };
   if (auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view"))
@@ -328,6 +334,7 @@ void GameGui::draw() {
 void GameGui::destroy() {
   timer_.clear();
   view_timer_ = std::make_unique<platform::Timer>();
+  shop_views::unhost_fullads_popups(window.get());
   if (window) window->destroy();
   window.reset();
   game = nullptr;

@@ -11,6 +11,7 @@
 #include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/iap_data.h"
 #include "all/screens/message_view.h"
@@ -115,6 +116,7 @@ void ScreenMap::wire_gems() {
     shop->use_timer(timer_.get());
   if (auto* store = dynamic_cast<shop_views::GemsStoreView*>(view("gems_store_view")))
     store->use_timer(timer_.get());
+  shop_views::host_fullads_popups(window, timer_.get(), sw / 2);
   update_gems();
 }
 
