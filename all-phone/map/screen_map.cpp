@@ -574,6 +574,12 @@ void ScreenMap::back_key() {
          if (auto* p = dynamic_cast<shop_views::FulladsRewardsView*>(view("fullads_rewards_view")))
            p->hide();
        }},
+      // During the spin the wheel stays: its hide does nothing then.
+      {"fullads_wheel_view",
+       [this] {
+         if (auto* p = dynamic_cast<shop_views::FulladsWheelView*>(view("fullads_wheel_view")))
+           p->hide();
+       }},
       {"endless_level_view", [this] { hide_endless_level(); }},
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", [this] { hide_hero_room(); }},

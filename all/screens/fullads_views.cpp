@@ -1,5 +1,9 @@
 #include "all/screens/fullads_views.h"
 
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <numbers>
 
@@ -23,6 +27,7 @@ constexpr double PI = std::numbers::pi;
 void register_fullads_classes() {
   gg::register_like<RewardParticles>("RewardParticles", "ZView", {}, {"size", "style"});
   gg::register_like<FulladsRewardsView>("FulladsRewardsView", "ZView");
+  gg::register_like<FulladsWheelView>("FulladsWheelView", "ZView");
 }
 
 bool fullads_edition() {
@@ -365,6 +370,238 @@ void FulladsRewardsView::hide() {
   workflow = nullptr;
   signals::emit(SGN_SHOP_GEMS_CHANGED);
   signals::emit(SGN_FULLADS_REWARDS_HIDDEN, wf, phase_);
+}
+
+// --- FulladsWheelView --------------------------------------------------------------------------
+
+const std::vector<std::string>& FulladsWheelView::sector_items() {
+  static const std::vector<std::string> items{"freeze", "dynamite", "atomic_freeze", "hearts",
+                                              "coins"};
+  return items;
+}
+
+int FulladsWheelView::sector_at(double r) {
+  const double turn = std::fmod(r + 100 * PI, 2 * PI);
+  return std::clamp(int(std::floor(turn / (2 * PI) * 5)), 0, 4);
+}
+
+std::string wheel_odds_line(const std::string& item_name, double chance) {
+  // The whole percentage; a small slack so that 0.29 reads 29, not 28.
+  return fmt::sprintf("%s: %i%%\n", item_name, int(std::floor(chance * 100 + 1e-9)));
+}
+
+void FulladsWheelView::initialize(const zui::InitArgs& args) {
+  ZView::initialize(args);
+  take_every_press(*this);
+  rays_ = get_child_by_id("fullads_wheel_fx_rays");
+  wheel_ = need("fullads_wheel");
+  if (zui::ZView* prob = need("fullads_wheel_prob_view")) take_every_press(*prob);
+  auto on_tap = [this](const char* id, std::function<void()> fn) {
+    if (zui::ZView* b = need(id))
+      b->on_click = [fn = std::move(fn)](int, double, double, bool, bool) {
+        sound_db.queue("GUIButtonCommon");
+        fn();
+        return false;
+      };
+  };
+  on_tap("fullads_wheel_close_button", [this] { hide(); });
+  on_tap("fullads_wheel_button_ok", [this] { hide(); });
+  on_tap("fullads_wheel_button_play",
+         [this] { play_ad(platform_services::Fullads::AD_TYPE_REWARDED); });
+  on_tap("fullads_wheel_button_info", [this] {
+    if (zui::ZView* prob = get_child_by_id("fullads_wheel_prob_view")) prob->hidden = false;
+  });
+  on_tap("fullads_wheel_prob_close_button", [this] {
+    if (zui::ZView* prob = get_child_by_id("fullads_wheel_prob_view")) prob->hidden = true;
+  });
+}
+
+void FulladsWheelView::update(double dt) {
+  FulladsPopupView::update(dt);
+  if (hidden || !wheel_) return;
+  const int sector = sector_at(wheel_->r);
+  if (sector != last_sector && sound_on) {
+    sound_db.queue("fullads_tick_wood");
+    last_sector = sector;
+  }
+}
+
+void FulladsWheelView::prepare_wheel(const WorkflowPtr& wf) {
+  const Value& list = wf ? wf->data["rewards_list"] : Value();
+  std::string odds;
+  for (int i = 1; list.is_table() && i <= list.length(); ++i) {
+    const Value& entry = list[i];
+    const std::string item = entry["items"][1].string_or("");
+    if (item.empty()) continue;
+    if (zui::ZView* sector = get_child_by_id("fullads_wheel_" + item)) {
+      if (zui::ZView* icon = sector->get_child_by_id("fawi_item"))
+        icon->set_image("fullads_reward_icon_" + item);
+      set_text(sector->get_child_by_id("fawi_text"),
+               std::to_string(int(entry["crowns"].number_or(0))));
+    }
+    odds += wheel_odds_line(i18n::_("INAPP_NAME_" + item), entry["chance"].number_or(0));
+  }
+  zui::ZWindow* w = get_window();
+  zui::ZView* desc = w ? w->get_child_by_id("fullads_wheel_prob_desc") : nullptr;
+  set_text(desc ? desc : get_child_by_id("fullads_wheel_prob_desc"), odds);
+}
+
+void FulladsWheelView::cancel_script() {
+  for (platform::TimerHandle h : script_) fades.get().cancel(h);
+  script_.clear();
+}
+
+void FulladsWheelView::show(const WorkflowPtr& wf, const std::string& phase) {
+  cancel_script();
+  sound_on = false;
+  if (wheel_) wheel_->r = -PI / 2;
+  for (const char* id : {"fullads_wheel", "fullads_wheel_marker", "fullads_wheel_center"})
+    if (zui::ZView* v = get_child_by_id(id)) v->alpha = 1;
+  zui::ZView* title = need("fullads_wheel_title");
+  auto button = [this](const char* id, bool shown) {
+    if (zui::ZView* b = need(id)) b->hidden = !shown;
+  };
+  const bool preview = phase != "reward";
+  set_text(title, wf_text(wf, "preview_title"));
+  if (preview) {
+    prepare_wheel(wf);
+    set_text(get_child_by_id("fullads_wheel_button_play"), wf_text(wf, "play_button_text"));
+    stop_fx(get_child_by_id("fullads_wheel_fx_starfield"));
+    stop_fx(get_child_by_id("fullads_wheel_fx_highlight_1"));
+    stop_fx(get_child_by_id("fullads_wheel_fx_highlight_2"));
+  }
+  button("fullads_wheel_close_button", preview);
+  button("fullads_wheel_button_play", preview);
+  button("fullads_wheel_button_info", preview);
+  button("fullads_wheel_button_ok", false);
+  hide_disabled = !preview;
+
+  const Value rewards = wf ? wf->data["rewards"] : Value();
+  const std::string item = rewards["items"][1].string_or("");
+  const int gems = int(rewards["gems"].number_or(0)), crowns = int(rewards["crowns"].number_or(0));
+  zui::ZView* item1 = need("fullads_wheel_item_1");
+  zui::ZView* item2 = need("fullads_wheel_item_2");
+  zui::ZView* caption = need("fullads_wheel_item_2_caption");
+  if (item1 && !item.empty()) item1->set_image("fullads_reward_big_" + item);
+  if (item2 && gems > 0) {
+    item2->set_image(std::string("fullads_reward_big_gems"));
+    set_text(caption, std::to_string(gems));
+  } else if (item2 && crowns > 0) {
+    item2->set_image(std::string("fullads_reward_big_crowns"));
+    set_text(caption, std::to_string(crowns));
+  }
+  for (const char* id : {"fullads_wheel_item_1", "fullads_wheel_item_2",
+                         "fullads_wheel_item_2_caption", "fullads_wheel_item_+"})
+    if (zui::ZView* v = get_child_by_id(id)) v->hidden = true;
+  hidden = false;
+  workflow = wf;
+  phase_ = phase;
+  set_veil(true);
+  if (!preview) spin();
+  signals::emit(SGN_FULLADS_REWARDS_SHOWN, wf, phase);
+}
+
+void FulladsWheelView::spin() {
+  cancel_script();
+  hide_disabled = true;
+  const std::string item =
+      workflow ? workflow->data["rewards"]["items"][1].string_or("") : std::string();
+  zui::ZView* sector = item.empty() ? nullptr : get_child_by_id("fullads_wheel_" + item);
+  if (!sector || !wheel_) {
+    // A drawn reward the wheel has no sector for: nothing to spin onto, reveal it at once.
+    logger().error("the wheel has no sector for the reward %s of %s", item,
+                   workflow ? workflow->id() : "");
+    reveal();
+    return;
+  }
+  platform::Timer& t = fades.get();
+  std::weak_ptr<ZObject> self = weak_from_this();
+  auto at = [this, &t, self](double when, std::function<void()> fn) {
+    script_.push_back(t.after(when, [self, fn = std::move(fn)] {
+      const std::shared_ptr<ZObject> alive = self.lock();
+      if (alive && alive->as_view() && !alive->as_view()->is_destroyed()) fn();
+    }));
+  };
+  const double s = sector->r;
+  at(0.5, [this, s] {
+    sound_on = true;
+    script_.push_back(wheel_->tween_on(fades.get(), 2, {{&wheel_->r, -4 * PI - s - PI / 2}},
+                                       "out-quad"));
+  });
+  at(2.5, [this, sector] {
+    sound_on = false;
+    start_fx(sector->get_child_by_id("fawi_fx"));
+    sound_db.queue("fullads_catha_fairysoul");
+    if (zui::ZView* icon = sector->get_child_by_id("fawi_item")) {
+      icon->scale = {1, 1};
+      script_.push_back(icon->tween_on(fades.get(), 0.2,
+                                       {{&icon->scale.x, 1.5}, {&icon->scale.y, 1.5}}, "in-quad"));
+    }
+  });
+  at(2.7, [this, sector] {
+    if (zui::ZView* icon = sector->get_child_by_id("fawi_item"))
+      script_.push_back(icon->tween_on(fades.get(), 0.8,
+                                       {{&icon->scale.x, 1.0}, {&icon->scale.y, 1.0}},
+                                       "out-elastic"));
+  });
+  at(3.7, [this, sector] {
+    stop_fx(sector->get_child_by_id("fawi_fx"));
+    reveal();
+  });
+}
+
+void FulladsWheelView::reveal() {
+  set_text(get_child_by_id("fullads_wheel_title"), wf_text(workflow, "rewards_title"));
+  start_fx(get_child_by_id("fullads_wheel_fx_boom_center"));
+  sound_db.queue("fullads_catha_fairyfury");
+  platform::Timer& t = fades.get();
+  const zcore::Point centre = wheel_ ? wheel_->pos : zcore::Point{200, 165};
+  for (const char* id : {"fullads_wheel_item_1", "fullads_wheel_item_2"}) {
+    zui::ZView* v = get_child_by_id(id);
+    if (!v) continue;
+    const Value& end = v->props["pos_end"];
+    const zcore::Point to{end["x"].number_or(v->pos.x), end["y"].number_or(v->pos.y)};
+    v->pos = centre;
+    v->scale = {0.2, 0.2};
+    v->hidden = false;
+    script_.push_back(v->tween_on(t, 1,
+                                  {{&v->scale.x, 1.0}, {&v->scale.y, 1.0}, {&v->pos.x, to.x},
+                                   {&v->pos.y, to.y}},
+                                  "out-back"));
+  }
+  for (const char* id : {"fullads_wheel_item_2_caption", "fullads_wheel_item_+"}) {
+    zui::ZView* v = get_child_by_id(id);
+    if (!v) continue;
+    v->alpha = 0;
+    v->hidden = false;
+    script_.push_back(v->tween_on(t, 1, {{&v->alpha, 1.0}}, "linear"));
+  }
+  for (const char* id : {"fullads_wheel", "fullads_wheel_marker", "fullads_wheel_center"})
+    if (zui::ZView* v = get_child_by_id(id))
+      script_.push_back(v->tween_on(t, 0.5, {{&v->alpha, 0.0}}, "linear"));
+  std::weak_ptr<ZObject> self = weak_from_this();
+  script_.push_back(t.after(0.8, [this, self] {
+    if (self.expired()) return;
+    for (const char* id : {"fullads_wheel_fx_highlight_1", "fullads_wheel_fx_highlight_2",
+                           "fullads_wheel_fx_starfield"})
+      start_fx(get_child_by_id(id));
+  }));
+  script_.push_back(t.after(1.8, [this, self] {
+    if (self.expired()) return;
+    if (zui::ZView* ok = get_child_by_id("fullads_wheel_button_ok")) ok->hidden = false;
+    hide_disabled = false;
+  }));
+}
+
+void FulladsWheelView::hide() {
+  if (hide_disabled) return;
+  cancel_script();
+  sound_on = false;
+  set_veil(false);
+  hidden = true;
+  workflow = nullptr;
+  // What the wheel paid shows on the host's gem label.
+  signals::emit(SGN_SHOP_GEMS_CHANGED);
 }
 
 }  // namespace shop_views

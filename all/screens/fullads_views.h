@@ -104,4 +104,40 @@ class FulladsRewardsView : public FulladsPopupView {
   bool fill_reward(const zcore::Value& rewards);
 };
 
+// The lucky wheel (the map's only): five sectors, each an item with its crowns; the preview
+// offers the advert and the odds, the reward spins the wheel onto the drawn item and reveals it
+// with the reward's second part. The spin locks the pop-up from its start until OK shows
+// (SPIN_LOCK seconds).
+class FulladsWheelView : public FulladsPopupView {
+ public:
+  static constexpr double SPIN_LOCK = 5.5;
+  // The sectors' items by index: sector n turns n * 2 pi / 5 from the first.
+  static const std::vector<std::string>& sector_items();
+  void initialize(const zui::InitArgs& args) override;
+  void update(double dt) override;
+  void show(const platform_services::WorkflowPtr& wf, const std::string& phase) override;
+  // Unless hide_disabled: the veil and the pop-up hidden, the offer cleared, then
+  // SGN_SHOP_GEMS_CHANGED (the map's gem label follows what the wheel paid).
+  void hide();
+  // The sectors' icons and crowns and the odds text from the offer's `rewards_list`.
+  void prepare_wheel(const platform_services::WorkflowPtr& wf);
+  // The spin and the reveal, on the host's timer.
+  void spin();
+  // The sector index under the pointer for a wheel rotation.
+  static int sector_at(double r);
+
+  // Ticks play only while the wheel turns; the sector of the last tick.
+  bool sound_on = false;
+  int last_sector = -1;
+
+ private:
+  void reveal();
+  void cancel_script();
+  zui::ZView* wheel_ = nullptr;
+  std::vector<platform::TimerHandle> script_;
+};
+
+// One odds line of the wheel: the item's name, a colon and its whole percentage.
+std::string wheel_odds_line(const std::string& item_name, double chance);
+
 }  // namespace shop_views
