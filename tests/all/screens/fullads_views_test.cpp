@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "lib/zframe/zui_window.h"
 #include "constants.h"
 #include "globals.h"
+#include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -208,6 +210,129 @@ TEST_F(FulladsPopups, TheRaysTurnWhileThePopUpShows) {
   const double r0 = rays->r;
   popup->update(0.5);
   EXPECT_NEAR(rays->r - r0, FulladsRewardsView::RAYS_SPEED * 0.5, 1e-9);
+}
+
+// --- the lucky wheel -----------------------------------------------------------------------------
+
+class FulladsWheel : public FulladsPopups {
+ protected:
+  void SetUp() override {
+    FulladsPopups::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The map's node declares the wheel's class over the template's.
+    Value node = zcore::deep_copy(zframe::zui_db.get_table("fullads_wheel_view", Value::table()));
+    node.set("class", "FulladsWheelView");
+    auto w = zui::build_as<shop_views::FulladsWheelView>(node);
+    ASSERT_TRUE(w);
+    wheel = w.get();
+    window->add_child(w);
+    wheel->use_timer(&timer);
+  }
+  static ps::WorkflowPtr wheel_offer(Value drawn) {
+    ps::WorkflowPtr wf = offer(std::move(drawn));
+    wf->data.set("view", "fullads_wheel_view");
+    wf->data.set("rewards_list",
+                 Value::list({Value::map({{"chance", 0.125}, {"items", Value::list({"hearts"})},
+                                          {"crowns", 10}}),
+                              Value::map({{"chance", 0.29}, {"items", Value::list({"coins"})},
+                                          {"crowns", 25}}),
+                              Value::map({{"chance", 0.585}, {"items", Value::list({"freeze"})},
+                                          {"gems", 40}})}));
+    return wf;
+  }
+  zui::ZView* w(const std::string& id) {
+    zui::ZView* c = wheel->get_child_by_id(id);
+    EXPECT_TRUE(c) << id;
+    return c;
+  }
+  void run(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+      timer.update(0.05);
+      window->update(0.05);
+    }
+  }
+  shop_views::FulladsWheelView* wheel = nullptr;
+};
+
+TEST_F(FulladsWheel, ThePreviewWritesTheSectorsAndTheOdds) {
+  ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"hearts"})}, {"crowns", 10}}));
+  wheel->show(wf, "preview");
+  // Sector 0 under the pointer at every show.
+  EXPECT_DOUBLE_EQ(w("fullads_wheel")->r, -std::numbers::pi / 2);
+  EXPECT_EQ(shop_views::FulladsWheelView::sector_at(w("fullads_wheel")->r + 1e-9), 0);
+  auto* hearts = dynamic_cast<zui::ZLabel*>(w("fullads_wheel_hearts")->get_child_by_id("fawi_text"));
+  ASSERT_TRUE(hearts);
+  EXPECT_EQ(hearts->text, "10");
+  EXPECT_EQ(w("fullads_wheel_coins")->get_child_by_id("fawi_item")->image_name,
+            "fullads_reward_icon_coins");
+  auto* odds = dynamic_cast<zui::ZLabel*>(w("fullads_wheel_prob_desc"));
+  ASSERT_TRUE(odds);
+  EXPECT_EQ(odds->text, i18n::_("INAPP_NAME_hearts") + ": 12%\n" + i18n::_("INAPP_NAME_coins") +
+                            ": 29%\n" + i18n::_("INAPP_NAME_freeze") + ": 58%\n");
+  for (const char* id : {"fullads_wheel_close_button", "fullads_wheel_button_play",
+                         "fullads_wheel_button_info"})
+    EXPECT_FALSE(w(id)->hidden) << id;
+  EXPECT_TRUE(w("fullads_wheel_button_ok")->hidden);
+  EXPECT_FALSE(wheel->hide_disabled);
+  // The info button opens the odds; their close button shuts them.
+  w("fullads_wheel_button_info")->on_click(1, 0, 0, true, false);
+  EXPECT_FALSE(w("fullads_wheel_prob_view")->hidden);
+  w("fullads_wheel_prob_close_button")->on_click(1, 0, 0, true, false);
+  EXPECT_TRUE(w("fullads_wheel_prob_view")->hidden);
+  // Closing it refreshes the gem label and says nothing else.
+  events.clear();
+  w("fullads_wheel_close_button")->on_click(1, 0, 0, true, false);
+  EXPECT_TRUE(wheel->hidden);
+  EXPECT_EQ(events, (std::vector<std::string>{"gems"}));
+}
+
+TEST_F(FulladsWheel, TheSpinStopsOnTheDrawnSectorAndLocksUntilOk) {
+  ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"hearts"})}, {"gems", 0},
+                                               {"crowns", 10}}));
+  wheel->show(wf, "preview");
+  wheel->show(wf, "reward");
+  EXPECT_TRUE(wheel->hide_disabled);
+  for (const char* id : {"fullads_wheel_close_button", "fullads_wheel_button_play",
+                         "fullads_wheel_button_info", "fullads_wheel_button_ok"})
+    EXPECT_TRUE(w(id)->hidden) << id;
+  run(1.5);
+  EXPECT_TRUE(wheel->sound_on);  // turning
+  wheel->hide();                 // the back key's and the close button's hide
+  EXPECT_FALSE(wheel->hidden);
+  run(1.1);
+  const double pi = std::numbers::pi;
+  EXPECT_NEAR(w("fullads_wheel")->r, -4 * pi - 6 * pi / 5 - pi / 2, 1e-9);
+  EXPECT_FALSE(wheel->sound_on);  // the ticks stop with the turn
+  run(1.3);                       // 3.9 s: revealed
+  EXPECT_EQ(w("fullads_wheel_item_1")->image_name, "fullads_reward_big_hearts");
+  EXPECT_EQ(w("fullads_wheel_item_2")->image_name, "fullads_reward_big_crowns");
+  EXPECT_EQ(dynamic_cast<zui::ZLabel*>(w("fullads_wheel_item_2_caption"))->text, "10");
+  EXPECT_FALSE(w("fullads_wheel_item_1")->hidden);
+  EXPECT_TRUE(wheel->hide_disabled);
+  run(1.7);  // 5.6 s
+  EXPECT_FALSE(w("fullads_wheel_button_ok")->hidden);
+  EXPECT_FALSE(wheel->hide_disabled);
+  EXPECT_NEAR(w("fullads_wheel_item_1")->pos.x, 120, 1e-6);
+  w("fullads_wheel_button_ok")->on_click(1, 0, 0, true, false);
+  EXPECT_TRUE(wheel->hidden);
+  // The next show turns the wheel back and brings its alpha back.
+  wheel->show(wf, "preview");
+  EXPECT_DOUBLE_EQ(w("fullads_wheel")->r, -pi / 2);
+  EXPECT_DOUBLE_EQ(w("fullads_wheel")->alpha, 1);
+  EXPECT_TRUE(w("fullads_wheel_item_1")->hidden);
+}
+
+TEST_F(FulladsWheel, ARewardWithoutASectorIsRevealedWithoutSpinning) {
+  ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"atomic_bomb"})},
+                                               {"gems", 15}}));
+  {
+    test_log::ExpectErrors expected({"the wheel has no sector for the reward atomic_bomb"});
+    wheel->show(wf, "reward");
+  }
+  EXPECT_DOUBLE_EQ(w("fullads_wheel")->r, -std::numbers::pi / 2);
+  EXPECT_FALSE(w("fullads_wheel_item_2")->hidden);
+  run(2);
+  EXPECT_FALSE(w("fullads_wheel_button_ok")->hidden);
 }
 
 // --- the glows and bursts ----------------------------------------------------------------------
