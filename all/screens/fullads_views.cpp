@@ -147,7 +147,7 @@ void RewardParticles::initialize(const zui::InitArgs& args) {
   burst = props["burst"].is_number() ? int(props["burst"].as_number()) : st->burst;
   const Value& params = props["particle_params"];
   if (params.is_table()) {
-    params.for_each([this](const Value& key, const Value& value) {
+    params.as_table()->for_each([this](const Value& key, const Value& value) {
       if (!key.is_string()) return;
       std::vector<double> numbers;
       spread_numbers(value, numbers);
@@ -165,9 +165,9 @@ void RewardParticles::update(double dt) {
 
 void RewardParticles::_draw_self() {
   if (ps) {
-    g::set_blend_mode(g::BlendMode::add);
+    g::set_blend_mode(platform::BlendMode::add);
     ps->draw();
-    g::set_blend_mode(g::BlendMode::alpha);
+    g::set_blend_mode(platform::BlendMode::alpha);
   }
   ZView::_draw_self();
 }

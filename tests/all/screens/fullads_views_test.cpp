@@ -125,7 +125,7 @@ TEST_F(FulladsPopups, EachRewardShowsItsPicturesAndAmounts) {
     std::string left, right, right_caption;     // the two-part group's ("" caption: hidden)
   } cases[] = {
       {"gem multiplier", Value::map({{"gems_multiplier", 2}, {"gems", 60}, {"total_gems", 90}}),
-       true, "fullads_reward_big_gems", "90"},
+       true, "fullads_reward_big_gems", "90", "", "", ""},
       {"item and crowns", Value::map({{"items", Value::list({"dynamite"})}, {"crowns", 50}}),
        false, "", "", "fullads_reward_big_dynamite", "fullads_reward_big_crowns", "50"},
       {"item and gems", Value::map({{"items", Value::list({"freeze"})}, {"gems", 20}}), false,
@@ -134,8 +134,10 @@ TEST_F(FulladsPopups, EachRewardShowsItsPicturesAndAmounts) {
        Value::map({{"items", Value::list({"hearts", "coins"})}, {"crowns", 5}}), false, "", "",
        "fullads_reward_big_hearts", "fullads_reward_big_coins", ""},
       // Neither multiplier nor item: its gems or crowns alone.
-      {"crowns alone", Value::map({{"crowns", 10}}), true, "fullads_reward_big_crowns", "10"},
-      {"gems alone", Value::map({{"gems", 30}}), true, "fullads_reward_big_gems", "30"},
+      {"crowns alone", Value::map({{"crowns", 10}}), true, "fullads_reward_big_crowns", "10", "",
+       "", ""},
+      {"gems alone", Value::map({{"gems", 30}}), true, "fullads_reward_big_gems", "30", "", "",
+       ""},
   };
   for (const Case& c : cases) {
     popup->show(offer(c.rewards), "preview");
@@ -152,8 +154,9 @@ TEST_F(FulladsPopups, EachRewardShowsItsPicturesAndAmounts) {
       EXPECT_EQ(image("fullads_reward_item_1"), c.left) << c.name;
       EXPECT_EQ(image("fullads_reward_item_2"), c.right) << c.name;
       EXPECT_EQ(shown("fullads_reward_item_2_caption"), !c.right_caption.empty()) << c.name;
-      if (!c.right_caption.empty())
+      if (!c.right_caption.empty()) {
         EXPECT_EQ(text("fullads_reward_item_2_caption"), c.right_caption) << c.name;
+      }
     }
     popup->hide();
   }
@@ -263,7 +266,7 @@ TEST_F(FulladsWheel, ThePreviewWritesTheSectorsAndTheOdds) {
   auto* hearts = dynamic_cast<zui::ZLabel*>(w("fullads_wheel_hearts")->get_child_by_id("fawi_text"));
   ASSERT_TRUE(hearts);
   EXPECT_EQ(hearts->text, "10");
-  EXPECT_EQ(w("fullads_wheel_coins")->get_child_by_id("fawi_item")->image_name,
+  EXPECT_EQ(w("fullads_wheel_coins")->get_child_by_id("fawi_item")->image_name.value_or(""),
             "fullads_reward_icon_coins");
   auto* odds = dynamic_cast<zui::ZLabel*>(w("fullads_wheel_prob_desc"));
   ASSERT_TRUE(odds);
@@ -304,8 +307,8 @@ TEST_F(FulladsWheel, TheSpinStopsOnTheDrawnSectorAndLocksUntilOk) {
   EXPECT_NEAR(w("fullads_wheel")->r, -4 * pi - 6 * pi / 5 - pi / 2, 1e-9);
   EXPECT_FALSE(wheel->sound_on);  // the ticks stop with the turn
   run(1.3);                       // 3.9 s: revealed
-  EXPECT_EQ(w("fullads_wheel_item_1")->image_name, "fullads_reward_big_hearts");
-  EXPECT_EQ(w("fullads_wheel_item_2")->image_name, "fullads_reward_big_crowns");
+  EXPECT_EQ(w("fullads_wheel_item_1")->image_name.value_or(""), "fullads_reward_big_hearts");
+  EXPECT_EQ(w("fullads_wheel_item_2")->image_name.value_or(""), "fullads_reward_big_crowns");
   EXPECT_EQ(dynamic_cast<zui::ZLabel*>(w("fullads_wheel_item_2_caption"))->text, "10");
   EXPECT_FALSE(w("fullads_wheel_item_1")->hidden);
   EXPECT_TRUE(wheel->hide_disabled);
@@ -326,7 +329,8 @@ TEST_F(FulladsWheel, ARewardWithoutASectorIsRevealedWithoutSpinning) {
   ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"atomic_bomb"})},
                                                {"gems", 15}}));
   {
-    test_log::ExpectErrors expected({"the wheel has no sector for the reward atomic_bomb"});
+    test_log::ExpectErrors expected(
+        {"the wheel has no sector for the reward atomic_bomb", "fullads_reward_big_atomic_bomb"});
     wheel->show(wf, "reward");
   }
   EXPECT_DOUBLE_EQ(w("fullads_wheel")->r, -std::numbers::pi / 2);
@@ -340,7 +344,7 @@ TEST_F(FulladsWheel, ARewardWithoutASectorIsRevealedWithoutSpinning) {
 std::shared_ptr<RewardParticles> particles(const std::string& style, Value extra = Value::table()) {
   Value node = Value::map({{"class", "RewardParticles"}, {"style", style},
                            {"size", Value::map({{"x", 30}, {"y", 20}})}});
-  extra.for_each([&](const Value& k, const Value& val) { node.set(k, val); });
+  extra.as_table()->for_each([&](const Value& k, const Value& val) { node.set(k, val); });
   return zui::build_as<RewardParticles>(node);
 }
 
