@@ -291,6 +291,8 @@ void GameGui::place_parts() {
   }
   if (zui::ZView* v = view("pause_button")) v->pos = {sw - safe_frame.r, safe_frame.t};
   if (zui::ZView* v = view("pause_view")) v->pos.x = sw / 2;
+  // The advert offer's gnome stands under the pause button.
+  if (zui::ZView* v = view("ingame_fullads_icon_gnome")) v->pos = {sw - safe_frame.r - 30, safe_frame.t + 80};
   if (zui::ZView* v = view("powers_view")) v->pos = {safe_frame.l, sh - safe_frame.b};
   if (zui::ZView* v = view("bag_view")) v->pos = {sw - safe_frame.r, sh - safe_frame.b};
   if (zui::ZView* bar = view("infobar_view")) {

@@ -1,0 +1,64 @@
+// The HUD's advert offers in the advert-funded edition: the icons of the battle's "ingame"
+// offers, refreshed as waves come, and their taps opening the offer's preview.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "all-phone/hud/game_gui.h"
+#include "all/commerce/platform_services_fullads.h"
+#include "all/signals.h"
+#include "all/sound_db.h"
+
+namespace game_gui {
+
+namespace ps = platform_services;
+
+namespace {
+// The HUD's icons of advert offers (the template's `fullads` nodes).
+constexpr const char* FULLADS_ICONS[] = {"ingame_fullads_icon_gnome"};
+}  // namespace
+
+void GameGui::refresh_fullads_icons() {
+  ps::Fullads* fa = ps::running_fullads();
+  if (!fa || !window) return;
+  std::set<std::string> shown;
+  const std::optional<std::vector<ps::WorkflowPtr>> offers = fa->get_workflows("ingame");
+  for (const ps::WorkflowPtr& wf : offers ? *offers : std::vector<ps::WorkflowPtr>{}) {
+    const std::string icon = wf->data["icon"].string_or("");
+    if (icon.empty() || shown.count(icon)) continue;
+    shown.insert(icon);
+    show_fullads_icon(icon, wf);
+  }
+  for (const char* id : FULLADS_ICONS)
+    if (!shown.count(id)) hide_fullads_icon(id);
+}
+
+void GameGui::show_fullads_icon(const std::string& icon_id, const ps::WorkflowPtr& wf) {
+  zui::ZView* icon = view(icon_id);
+  if (!icon || !wf) return;
+  icon->on_click = [this, icon_id, wf](int, double, double, bool, bool) {
+    sound_db.queue("GUIButtonCommon");
+    hide_fullads_icon(icon_id);
+    signals::emit(SGN_FULLADS_WORKFLOW_ICON_TOUCHED, wf->id());
+    if (ps::Fullads* fa = ps::running_fullads()) fa->do_fullads_workflow(wf, "preview");
+    return false;
+  };
+  if (!icon->hidden) return;
+  view_timer_->after(FULLADS_ICON_DELAY, [this, icon_id] {
+    zui::ZView* v = view(icon_id);
+    if (!v || !v->on_click || !v->hidden) return;
+    v->hidden = false;
+    sound_db.queue("fullads_gnome_laugh");
+  });
+}
+
+void GameGui::hide_fullads_icon(const std::string& icon_id) {
+  if (zui::ZView* icon = view(icon_id)) {
+    icon->hidden = true;
+    // A delayed show of an icon hidden meanwhile finds no offer and stays hidden.
+    icon->on_click = nullptr;
+  }
+}
+
+}  // namespace game_gui
