@@ -223,6 +223,10 @@ class GameGui : public GameHud {
   void show_fullads_icon(const std::string& icon_id,
                          const std::shared_ptr<platform_services::FulladsWorkflow>& wf);
   void hide_fullads_icon(const std::string& icon_id);
+  // The bonus button of a gem-multiplier offer of `context` ("victory", "defeat_endless") on
+  // the outcome panel: "FULLADS_VICTORY_CLAIM_BONUS" with the multiplier + 1; its tap opens the
+  // offer, whose OK goes to the map. Hidden without such an offer.
+  void show_fullads_bonus(const std::string& context, const std::string& button_id);
 
   // --- the info bar
   void infobar_show(const EntityPtr& e);

@@ -7,8 +7,10 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all/commerce/platform_services_fullads.h"
+#include "all/i18n.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
+#include "lib/zcore/format.h"
 
 namespace game_gui {
 
@@ -58,6 +60,33 @@ void GameGui::hide_fullads_icon(const std::string& icon_id) {
     icon->hidden = true;
     // A delayed show of an icon hidden meanwhile finds no offer and stays hidden.
     icon->on_click = nullptr;
+  }
+}
+
+void GameGui::show_fullads_bonus(const std::string& context, const std::string& button_id) {
+  zui::ZView* button = view(button_id);
+  ps::Fullads* fa = ps::running_fullads();
+  if (!button || !fa) return;
+  button->hidden = true;
+  const std::optional<std::vector<ps::WorkflowPtr>> offers = fa->get_workflows(context);
+  if (!offers) return;
+  for (const ps::WorkflowPtr& wf : *offers) {
+    const zcore::Value& m = wf->data["rewards"]["gems_multiplier"];
+    if (!m.is_number()) continue;
+    wf->after = [this] { go_to_map(); };
+    if (auto* l = dynamic_cast<zui::ZLabel*>(button)) {
+      // Through the checked formatter: a translation whose directives do not fit shows as is.
+      const std::string fmt = i18n::_("FULLADS_VICTORY_CLAIM_BONUS");
+      l->text = zcore::try_format_values(fmt, {zcore::Value(int(m.as_number()) + 1)}).value_or(fmt);
+    }
+    button->hidden = false;
+    button->on_click = [this, wf, button_id](int, double, double, bool, bool) {
+      sound_db.queue("GUIButtonCommon");
+      if (zui::ZView* b = view(button_id)) b->hidden = true;
+      if (ps::Fullads* f = ps::running_fullads()) f->do_fullads_workflow(wf, "preview");
+      return false;
+    };
+    return;
   }
 }
 

@@ -264,6 +264,7 @@ void GameGui::victory_show() {
       view_timer_->tween(0.4, &gems_view->pos.x, prop(gems_view, "shown_x", 326),
                          platform::Ease("out-elastic"));
       sound_db.queue("InAppExtraGold");
+      show_fullads_bonus("victory", "fullads_gems_multiplier");
     }
     co_await slide_buttons_in(view_timer_.get(),
                               panel->get_child_by_id("victory_view_continue_button"),
@@ -323,6 +324,7 @@ void GameGui::defeat_show() {
       view_timer_->tween(0.4, &gems_view->pos.x, prop(gems_view, "shown_x", 346),
                          platform::Ease("out-elastic"));
       sound_db.queue("InAppExtraGold");
+      show_fullads_bonus("defeat_endless", "fullads_gems_multiplier_endless");
     }
     co_await slide_buttons_in(view_timer_.get(),
                               panel->get_child_by_id("defeat_endless_view_try_again_button"),
