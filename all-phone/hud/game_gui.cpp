@@ -764,7 +764,18 @@ void GameGui::register_handlers() {
                                          const Value& arg) { show_message(kind, arg); },
                   .show_iap_progress = [this](bool shown) { show_iap_progress(shown); },
                   .purchase_succeeded = [this](const std::string&) { show_shop_gems(); },
-                  .reward_message_without_gems = true});
+                  .reward_message_without_gems = true,
+                  .show_message_then =
+                      [this](const std::string& kind, const Value& arg,
+                             std::function<void()> then) {
+                        if (auto* box = view_as<shop_views::MessageView>("message_view"))
+                          {
+                          shop_views::MessageActions actions;
+                          actions.callback = std::move(then);
+                          box->show(kind, arg, std::move(actions));
+                        }
+                      },
+                  .fullads_rewarded = [this] { refresh_fullads_icons(); }});
   register_tower_menu_handlers();
   register_wave_flag_handlers();
   register_power_handlers();

@@ -359,7 +359,18 @@ void ScreenMap::register_signal_handlers() {
              update_gems();
              if (hero_room_open()) show_hero_room(id, true);
              offer_purchase_finished();
-           }});
+           },
+       .show_message_then =
+           [this](const std::string& kind, const Value& arg, std::function<void()> then) {
+             if (auto* box = dynamic_cast<shop_views::MessageView*>(view("message_view")))
+               {
+                          shop_views::MessageActions actions;
+                          actions.callback = std::move(then);
+                          box->show(kind, arg, std::move(actions));
+                        }
+           },
+       // The map's advert icons are not built yet: nothing to refresh.
+       .fullads_rewarded = {}});
   signal_handlers.register_all();
 }
 

@@ -613,7 +613,14 @@ void Fullads::play_ad(const WorkflowPtr& wf) {
     log().warning("show_video_ad failed for style %s", style);
     return fail_ad(wf);
   }
+  playing_ad_ = wf;
   signals::emit(SGN_SHOP_SHOW_IAP_PROGRESS);
+}
+
+WorkflowPtr Fullads::take_playing_ad(const zcore::Value& data) {
+  if (!playing_ad_ || !data.is_table() || data["id"].string_or("") != playing_ad_->id())
+    return nullptr;
+  return std::move(playing_ad_);
 }
 
 Fullads& fullads() {

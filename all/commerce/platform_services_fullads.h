@@ -119,6 +119,9 @@ class Fullads final : public IapStore {
   // Plays the offer's advert: rewarded with a reward, else interstitial. A failure shows the
   // message "reward_error".
   void play_ad(const WorkflowPtr& wf);
+  // The offer whose advert ended with this data (the advert's data is the offer's), taken off
+  // the store: nullptr when no offer's advert was playing or another one's ended.
+  WorkflowPtr take_playing_ad(const zcore::Value& data);
   bool eval_conditions(const std::string& wf_id, const zcore::Value& conditions, bool as_or);
   // The counters of the global record's `fullads` table (each write saved at once).
   double d_get(const std::string& key, double def) const;
@@ -184,6 +187,7 @@ class Fullads final : public IapStore {
   // The handlers each kind registered, by signal name.
   std::map<std::string, std::vector<Registered>> handlers_;
   std::optional<FulladsBattleState> last_battle_;
+  WorkflowPtr playing_ad_;
 };
 
 Fullads& fullads();
