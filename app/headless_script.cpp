@@ -470,7 +470,9 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       if (!parse_int(value, f) || f < 1) {
         bad(d);
       } else {
-        (name == "wave" ? plan.wave_calls : name == "flag" ? plan.flag_taps : plan.page_taps)
+        (name == "wave"   ? plan.wave_calls
+         : name == "flag" ? plan.flag_taps
+                          : plan.page_taps)
             .push_back(f);
       }
       continue;

@@ -113,37 +113,36 @@ bool ParticleSystem::set(const std::string& name, const std::vector<double>& a) 
     });
   };
   static const std::map<std::string, Setter> setters{
-      {"EmissionRate", fixed(1, [](ParticleSystem& ps, const double* v) {
-         ps.set_emission_rate(v[0]);
-       })},
+      {"EmissionRate",
+       fixed(1, [](ParticleSystem& ps, const double* v) { ps.set_emission_rate(v[0]); })},
       {"Direction", fixed(1, [](ParticleSystem& ps, const double* v) { ps.set_direction(v[0]); })},
       {"Spread", fixed(1, [](ParticleSystem& ps, const double* v) { ps.set_spread(v[0]); })},
       {"Speed", fixed(2, [](ParticleSystem& ps, const double* v) { ps.set_speed(v[0], v[1]); })},
-      {"ParticleLifetime", fixed(2, [](ParticleSystem& ps, const double* v) {
-         ps.set_particle_lifetime(v[0], v[1]);
-       })},
-      {"RadialAcceleration", fixed(2, [](ParticleSystem& ps, const double* v) {
-         ps.set_radial_acceleration(v[0], v[1]);
-       })},
-      {"LinearAcceleration", fixed(4, [](ParticleSystem& ps, const double* v) {
-         ps.set_linear_acceleration(v[0], v[1], v[2], v[3]);
-       })},
+      {"ParticleLifetime",
+       fixed(2, [](ParticleSystem& ps, const double* v) { ps.set_particle_lifetime(v[0], v[1]); })},
+      {"RadialAcceleration",
+       fixed(2,
+             [](ParticleSystem& ps, const double* v) { ps.set_radial_acceleration(v[0], v[1]); })},
+      {"LinearAcceleration",
+       fixed(4, [](ParticleSystem& ps,
+                   const double* v) { ps.set_linear_acceleration(v[0], v[1], v[2], v[3]); })},
       {"Spin", fixed(2, [](ParticleSystem& ps, const double* v) { ps.set_spin(v[0], v[1]); })},
-      {"Rotation", fixed(2, [](ParticleSystem& ps, const double* v) {
-         ps.set_rotation(v[0], v[1]);
-       })},
-      {"AreaEllipse", fixed(2, [](ParticleSystem& ps, const double* v) {
-         ps.set_area_ellipse(v[0], v[1]);
-       })},
-      {"Sizes", [](ParticleSystem& ps, const std::vector<double>& v) {
+      {"Rotation",
+       fixed(2, [](ParticleSystem& ps, const double* v) { ps.set_rotation(v[0], v[1]); })},
+      {"AreaEllipse",
+       fixed(2, [](ParticleSystem& ps, const double* v) { ps.set_area_ellipse(v[0], v[1]); })},
+      {"Sizes",
+       [](ParticleSystem& ps, const std::vector<double>& v) {
          if (v.empty()) return false;
          ps.set_sizes(v);
          return true;
        }},
-      {"Colors", [](ParticleSystem& ps, const std::vector<double>& v) {
+      {"Colors",
+       [](ParticleSystem& ps, const std::vector<double>& v) {
          if (v.empty() || v.size() % 4 != 0) return false;
          std::vector<Color> colors;
-         for (size_t i = 0; i < v.size(); i += 4) colors.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
+         for (size_t i = 0; i < v.size(); i += 4)
+           colors.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
          ps.set_colors(std::move(colors));
          return true;
        }},

@@ -362,12 +362,11 @@ void ScreenMap::register_signal_handlers() {
            },
        .show_message_then =
            [this](const std::string& kind, const Value& arg, std::function<void()> then) {
-             if (auto* box = dynamic_cast<shop_views::MessageView*>(view("message_view")))
-               {
-                          shop_views::MessageActions actions;
-                          actions.callback = std::move(then);
-                          box->show(kind, arg, std::move(actions));
-                        }
+             if (auto* box = dynamic_cast<shop_views::MessageView*>(view("message_view"))) {
+               shop_views::MessageActions actions;
+               actions.callback = std::move(then);
+               box->show(kind, arg, std::move(actions));
+             }
            },
        // The map's advert icons are not built yet: nothing to refresh.
        .fullads_rewarded = {}});

@@ -10,8 +10,8 @@
 #include "all-phone/hud/game_gui_effects.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
-#include "all/services/platform_services.h"
 #include "all/screens/message_view.h"
+#include "all/services/platform_services.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "lib/zframe/zui_args.h"
@@ -59,7 +59,8 @@ void host_fullads_popups(const std::shared_ptr<zui::ZWindow>& window, platform::
 void unhost_fullads_popups(const zui::ZWindow* window) {
   if (!window || window != hosting_window) return;
   hosting_window = nullptr;
-  if (platform_services::Fullads* fa = platform_services::running_fullads()) fa->find_popup = nullptr;
+  if (platform_services::Fullads* fa = platform_services::running_fullads())
+    fa->find_popup = nullptr;
 }
 
 // --- RewardParticles ---------------------------------------------------------------------------
@@ -69,7 +70,7 @@ namespace {
 struct ParticleStyle {
   const char* name;
   int buffer;
-  bool area;             // spawn inside the ellipse of the view's size
+  bool area;  // spawn inside the ellipse of the view's size
   double speed_min, speed_max;
   double direction, spread;
   double radial;         // towards the origin when negative
@@ -83,14 +84,70 @@ struct ParticleStyle {
 };
 
 const ParticleStyle STYLES[] = {
-    {"field", 250, true, 0, 0, 0, 0, 0, 20, {255, 255, 255, 155}, true, false, 0.3, 0.5,
-     {0.1, 0.4, 0.2}, 0},
-    {"highlight", 50, true, 0, 0, PI / 2, 0, 0, -1, {255, 255, 255, 255}, true, false, 0.6, 0.9,
-     {0.2, 0.8, 0.6}, 0},
-    {"explosion", 250, false, 80, 200, 0, 2 * PI, -100, 0, {255, 255, 255, 155}, false, true, 0,
-     1, {0.1, 0.7, 0.2}, 80},
-    {"explosion_big", 250, false, 80, 240, 0, 2 * PI, -100, 0, {255, 255, 255, 155}, false, true,
-     0, 1.2, {0.3, 0.8, 0.2}, 120},
+    {"field",
+     250,
+     true,
+     0,
+     0,
+     0,
+     0,
+     0,
+     20,
+     {255, 255, 255, 155},
+     true,
+     false,
+     0.3,
+     0.5,
+     {0.1, 0.4, 0.2},
+     0},
+    {"highlight",
+     50,
+     true,
+     0,
+     0,
+     PI / 2,
+     0,
+     0,
+     -1,
+     {255, 255, 255, 255},
+     true,
+     false,
+     0.6,
+     0.9,
+     {0.2, 0.8, 0.6},
+     0},
+    {"explosion",
+     250,
+     false,
+     80,
+     200,
+     0,
+     2 * PI,
+     -100,
+     0,
+     {255, 255, 255, 155},
+     false,
+     true,
+     0,
+     1,
+     {0.1, 0.7, 0.2},
+     80},
+    {"explosion_big",
+     250,
+     false,
+     80,
+     240,
+     0,
+     2 * PI,
+     -100,
+     0,
+     {255, 255, 255, 155},
+     false,
+     true,
+     0,
+     1.2,
+     {0.3, 0.8, 0.2},
+     120},
 };
 
 // A template value as setter arguments: a number, or a list of numbers (lists inside it spread).
@@ -254,7 +311,8 @@ void FulladsRewardsView::initialize(const zui::InitArgs& args) {
       };
   };
   on_tap("fullads_rewards_close_button", [this] { hide(); });
-  on_tap("fullads_rewards_button_play", [this] { play_ad(platform_services::Fullads::AD_TYPE_REWARDED); });
+  on_tap("fullads_rewards_button_play",
+         [this] { play_ad(platform_services::Fullads::AD_TYPE_REWARDED); });
   on_tap("fullads_rewards_button_ok", [this] {
     // The offer is taken before hiding clears it.
     WorkflowPtr wf = workflow;
@@ -525,8 +583,8 @@ void FulladsWheelView::spin() {
   const double s = sector->r;
   at(0.5, [this, s] {
     sound_on = true;
-    script_.push_back(wheel_->tween_on(fades.get(), 2, {{&wheel_->r, -4 * PI - s - PI / 2}},
-                                       "out-quad"));
+    script_.push_back(
+        wheel_->tween_on(fades.get(), 2, {{&wheel_->r, -4 * PI - s - PI / 2}}, "out-quad"));
   });
   at(2.5, [this, sector] {
     sound_on = false;
@@ -540,9 +598,8 @@ void FulladsWheelView::spin() {
   });
   at(2.7, [this, sector] {
     if (zui::ZView* icon = sector->get_child_by_id("fawi_item"))
-      script_.push_back(icon->tween_on(fades.get(), 0.8,
-                                       {{&icon->scale.x, 1.0}, {&icon->scale.y, 1.0}},
-                                       "out-elastic"));
+      script_.push_back(icon->tween_on(
+          fades.get(), 0.8, {{&icon->scale.x, 1.0}, {&icon->scale.y, 1.0}}, "out-elastic"));
   });
   at(3.7, [this, sector] {
     stop_fx(sector->get_child_by_id("fawi_fx"));
@@ -564,10 +621,9 @@ void FulladsWheelView::reveal() {
     v->pos = centre;
     v->scale = {0.2, 0.2};
     v->hidden = false;
-    script_.push_back(v->tween_on(t, 1,
-                                  {{&v->scale.x, 1.0}, {&v->scale.y, 1.0}, {&v->pos.x, to.x},
-                                   {&v->pos.y, to.y}},
-                                  "out-back"));
+    script_.push_back(v->tween_on(
+        t, 1, {{&v->scale.x, 1.0}, {&v->scale.y, 1.0}, {&v->pos.x, to.x}, {&v->pos.y, to.y}},
+        "out-back"));
   }
   for (const char* id : {"fullads_wheel_item_2_caption", "fullads_wheel_item_+"}) {
     zui::ZView* v = get_child_by_id(id);

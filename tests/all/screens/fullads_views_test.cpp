@@ -15,11 +15,11 @@
 #include "all-phone/hud/game_gui.h"
 #include "all/i18n.h"
 #include "all/signals.h"
+#include "constants.h"
+#include "globals.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/zui_db.h"
 #include "lib/zframe/zui_window.h"
-#include "constants.h"
-#include "globals.h"
 #include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
 
@@ -61,10 +61,9 @@ class FulladsPopups : public test_support::WithGlWindow<> {
     popup = p.get();
     window->add_child(p);
     popup->use_timer(&timer);
-    shown_h = signals::register_handler(SGN_FULLADS_REWARDS_SHOWN,
-                                        [this](const ps::WorkflowPtr&, const std::string& ph) {
-                                          events.push_back("shown " + ph);
-                                        });
+    shown_h = signals::register_handler(
+        SGN_FULLADS_REWARDS_SHOWN,
+        [this](const ps::WorkflowPtr&, const std::string& ph) { events.push_back("shown " + ph); });
     hidden_h = signals::register_handler(
         SGN_FULLADS_REWARDS_HIDDEN,
         [this](const ps::WorkflowPtr&, const std::string&) { events.push_back("hidden"); });
@@ -122,22 +121,20 @@ TEST_F(FulladsPopups, EachRewardShowsItsPicturesAndAmounts) {
     Value rewards;
     bool single;
     std::string single_image, single_caption;  // the single group's
-    std::string left, right, right_caption;     // the two-part group's ("" caption: hidden)
+    std::string left, right, right_caption;    // the two-part group's ("" caption: hidden)
   } cases[] = {
       {"gem multiplier", Value::map({{"gems_multiplier", 2}, {"gems", 60}, {"total_gems", 90}}),
        true, "fullads_reward_big_gems", "90", "", "", ""},
-      {"item and crowns", Value::map({{"items", Value::list({"dynamite"})}, {"crowns", 50}}),
-       false, "", "", "fullads_reward_big_dynamite", "fullads_reward_big_crowns", "50"},
-      {"item and gems", Value::map({{"items", Value::list({"freeze"})}, {"gems", 20}}), false,
-       "", "", "fullads_reward_big_freeze", "fullads_reward_big_gems", "20"},
-      {"two items",
-       Value::map({{"items", Value::list({"hearts", "coins"})}, {"crowns", 5}}), false, "", "",
-       "fullads_reward_big_hearts", "fullads_reward_big_coins", ""},
+      {"item and crowns", Value::map({{"items", Value::list({"dynamite"})}, {"crowns", 50}}), false,
+       "", "", "fullads_reward_big_dynamite", "fullads_reward_big_crowns", "50"},
+      {"item and gems", Value::map({{"items", Value::list({"freeze"})}, {"gems", 20}}), false, "",
+       "", "fullads_reward_big_freeze", "fullads_reward_big_gems", "20"},
+      {"two items", Value::map({{"items", Value::list({"hearts", "coins"})}, {"crowns", 5}}), false,
+       "", "", "fullads_reward_big_hearts", "fullads_reward_big_coins", ""},
       // Neither multiplier nor item: its gems or crowns alone.
       {"crowns alone", Value::map({{"crowns", 10}}), true, "fullads_reward_big_crowns", "10", "",
        "", ""},
-      {"gems alone", Value::map({{"gems", 30}}), true, "fullads_reward_big_gems", "30", "", "",
-       ""},
+      {"gems alone", Value::map({{"gems", 30}}), true, "fullads_reward_big_gems", "30", "", "", ""},
   };
   for (const Case& c : cases) {
     popup->show(offer(c.rewards), "preview");
@@ -198,8 +195,8 @@ TEST_F(FulladsPopups, PreviewThenRewardIsOnePopUpWhoseOkRunsAfterOnceHidden) {
   EXPECT_TRUE(popup->hidden);
   EXPECT_TRUE(veil->hidden);
   EXPECT_FALSE(popup->workflow);
-  EXPECT_EQ(events, (std::vector<std::string>{"shown preview", "shown reward", "gems", "hidden",
-                                              "after"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"shown preview", "shown reward", "gems", "hidden", "after"}));
   // Closing a preview hides it without running `after`.
   events.clear();
   popup->show(wf, "preview");
@@ -234,13 +231,12 @@ class FulladsWheel : public FulladsPopups {
   static ps::WorkflowPtr wheel_offer(Value drawn) {
     ps::WorkflowPtr wf = offer(std::move(drawn));
     wf->data.set("view", "fullads_wheel_view");
-    wf->data.set("rewards_list",
-                 Value::list({Value::map({{"chance", 0.125}, {"items", Value::list({"hearts"})},
-                                          {"crowns", 10}}),
-                              Value::map({{"chance", 0.29}, {"items", Value::list({"coins"})},
-                                          {"crowns", 25}}),
-                              Value::map({{"chance", 0.585}, {"items", Value::list({"freeze"})},
-                                          {"gems", 40}})}));
+    wf->data.set(
+        "rewards_list",
+        Value::list(
+            {Value::map({{"chance", 0.125}, {"items", Value::list({"hearts"})}, {"crowns", 10}}),
+             Value::map({{"chance", 0.29}, {"items", Value::list({"coins"})}, {"crowns", 25}}),
+             Value::map({{"chance", 0.585}, {"items", Value::list({"freeze"})}, {"gems", 40}})}));
     return wf;
   }
   zui::ZView* w(const std::string& id) {
@@ -258,12 +254,14 @@ class FulladsWheel : public FulladsPopups {
 };
 
 TEST_F(FulladsWheel, ThePreviewWritesTheSectorsAndTheOdds) {
-  ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"hearts"})}, {"crowns", 10}}));
+  ps::WorkflowPtr wf =
+      wheel_offer(Value::map({{"items", Value::list({"hearts"})}, {"crowns", 10}}));
   wheel->show(wf, "preview");
   // Sector 0 under the pointer at every show.
   EXPECT_DOUBLE_EQ(w("fullads_wheel")->r, -std::numbers::pi / 2);
   EXPECT_EQ(shop_views::FulladsWheelView::sector_at(w("fullads_wheel")->r + 1e-9), 0);
-  auto* hearts = dynamic_cast<zui::ZLabel*>(w("fullads_wheel_hearts")->get_child_by_id("fawi_text"));
+  auto* hearts =
+      dynamic_cast<zui::ZLabel*>(w("fullads_wheel_hearts")->get_child_by_id("fawi_text"));
   ASSERT_TRUE(hearts);
   EXPECT_EQ(hearts->text, "10");
   EXPECT_EQ(w("fullads_wheel_coins")->get_child_by_id("fawi_item")->image_name.value_or(""),
@@ -272,8 +270,8 @@ TEST_F(FulladsWheel, ThePreviewWritesTheSectorsAndTheOdds) {
   ASSERT_TRUE(odds);
   EXPECT_EQ(odds->text, i18n::_("INAPP_NAME_hearts") + ": 12%\n" + i18n::_("INAPP_NAME_coins") +
                             ": 29%\n" + i18n::_("INAPP_NAME_freeze") + ": 58%\n");
-  for (const char* id : {"fullads_wheel_close_button", "fullads_wheel_button_play",
-                         "fullads_wheel_button_info"})
+  for (const char* id :
+       {"fullads_wheel_close_button", "fullads_wheel_button_play", "fullads_wheel_button_info"})
     EXPECT_FALSE(w(id)->hidden) << id;
   EXPECT_TRUE(w("fullads_wheel_button_ok")->hidden);
   EXPECT_FALSE(wheel->hide_disabled);
@@ -290,8 +288,8 @@ TEST_F(FulladsWheel, ThePreviewWritesTheSectorsAndTheOdds) {
 }
 
 TEST_F(FulladsWheel, TheSpinStopsOnTheDrawnSectorAndLocksUntilOk) {
-  ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"hearts"})}, {"gems", 0},
-                                               {"crowns", 10}}));
+  ps::WorkflowPtr wf =
+      wheel_offer(Value::map({{"items", Value::list({"hearts"})}, {"gems", 0}, {"crowns", 10}}));
   wheel->show(wf, "preview");
   wheel->show(wf, "reward");
   EXPECT_TRUE(wheel->hide_disabled);
@@ -326,8 +324,8 @@ TEST_F(FulladsWheel, TheSpinStopsOnTheDrawnSectorAndLocksUntilOk) {
 }
 
 TEST_F(FulladsWheel, ARewardWithoutASectorIsRevealedWithoutSpinning) {
-  ps::WorkflowPtr wf = wheel_offer(Value::map({{"items", Value::list({"atomic_bomb"})},
-                                               {"gems", 15}}));
+  ps::WorkflowPtr wf =
+      wheel_offer(Value::map({{"items", Value::list({"atomic_bomb"})}, {"gems", 15}}));
   {
     test_log::ExpectErrors expected(
         {"the wheel has no sector for the reward atomic_bomb", "fullads_reward_big_atomic_bomb"});
@@ -342,7 +340,8 @@ TEST_F(FulladsWheel, ARewardWithoutASectorIsRevealedWithoutSpinning) {
 // --- the glows and bursts ----------------------------------------------------------------------
 
 std::shared_ptr<RewardParticles> particles(const std::string& style, Value extra = Value::table()) {
-  Value node = Value::map({{"class", "RewardParticles"}, {"style", style},
+  Value node = Value::map({{"class", "RewardParticles"},
+                           {"style", style},
                            {"size", Value::map({{"x", 30}, {"y", 20}})}});
   extra.as_table()->for_each([&](const Value& k, const Value& val) { node.set(k, val); });
   return zui::build_as<RewardParticles>(node);
@@ -384,10 +383,12 @@ TEST_F(FulladsPopups, GlowsEmitOnlyOnceStartedAndBurstsByTheirCount) {
   field->update(0.25);
   EXPECT_EQ(field->ps->get_count(), 5);
   auto faster = particles(
-      "field", Value::map({{"particle_params",
-                            Value::map({{"EmissionRate", 40}, {"NoSuchSetter", 1},
-                                        {"Colors", Value::list({Value::list({255, 255, 255, 255}),
-                                                                Value::list({255, 255, 255, 0})})}})}}));
+      "field",
+      Value::map({{"particle_params",
+                   Value::map({{"EmissionRate", 40},
+                               {"NoSuchSetter", 1},
+                               {"Colors", Value::list({Value::list({255, 255, 255, 255}),
+                                                       Value::list({255, 255, 255, 0})})}})}}));
   faster->update(0.25);
   EXPECT_EQ(faster->ps->get_count(), 10);
 }
@@ -399,11 +400,16 @@ TEST(ParticleSetters, NamedSettersTakeTheirArgumentsOrRefuse) {
     std::vector<double> args;
     bool taken;
   } cases[] = {
-      {"EmissionRate", {20}, true},  {"EmissionRate", {}, false},
-      {"Speed", {1, 2}, true},       {"Speed", {1}, false},
-      {"Colors", {1, 2, 3, 4, 5, 6, 7, 8}, true}, {"Colors", {1, 2, 3}, false},
-      {"Sizes", {0.1, 0.2, 0.3}, true}, {"Spin", {3.14, 3.14}, true},
-      {"AreaEllipse", {5, 5}, true}, {"Unknown", {1}, false},
+      {"EmissionRate", {20}, true},
+      {"EmissionRate", {}, false},
+      {"Speed", {1, 2}, true},
+      {"Speed", {1}, false},
+      {"Colors", {1, 2, 3, 4, 5, 6, 7, 8}, true},
+      {"Colors", {1, 2, 3}, false},
+      {"Sizes", {0.1, 0.2, 0.3}, true},
+      {"Spin", {3.14, 3.14}, true},
+      {"AreaEllipse", {5, 5}, true},
+      {"Unknown", {1}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(ps.set(c.name, c.args), c.taken) << c.name;
   // A stopped system emits nothing at its rate; a burst still comes.
