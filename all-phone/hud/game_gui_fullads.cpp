@@ -1,13 +1,13 @@
 // The HUD's advert offers in the advert-funded edition: the icons of the battle's "ingame"
 // offers, refreshed as waves come, and their taps opening the offer's preview.
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
 #include "all/commerce/platform_services_fullads.h"
 #include "all/i18n.h"
+#include "all/screens/fullads_views.h"
 #include "all/signals.h"
 #include "all/sound_db.h"
 #include "lib/zcore/format.h"
@@ -22,18 +22,11 @@ constexpr const char* FULLADS_ICONS[] = {"ingame_fullads_icon_gnome"};
 }  // namespace
 
 void GameGui::refresh_fullads_icons() {
-  ps::Fullads* fa = ps::running_fullads();
-  if (!fa || !window) return;
-  std::set<std::string> shown;
-  const std::optional<std::vector<ps::WorkflowPtr>> offers = fa->get_workflows("ingame");
-  for (const ps::WorkflowPtr& wf : offers ? *offers : std::vector<ps::WorkflowPtr>{}) {
-    const std::string icon = wf->data["icon"].string_or("");
-    if (icon.empty() || shown.count(icon)) continue;
-    shown.insert(icon);
-    show_fullads_icon(icon, wf);
-  }
-  for (const char* id : FULLADS_ICONS)
-    if (!shown.count(id)) hide_fullads_icon(id);
+  if (!window) return;
+  shop_views::refresh_offer_icons(
+      "ingame", {std::begin(FULLADS_ICONS), std::end(FULLADS_ICONS)},
+      [this](const std::string& icon, const ps::WorkflowPtr& wf) { show_fullads_icon(icon, wf); },
+      [this](const std::string& icon) { hide_fullads_icon(icon); });
 }
 
 void GameGui::show_fullads_icon(const std::string& icon_id, const ps::WorkflowPtr& wf) {
@@ -42,8 +35,7 @@ void GameGui::show_fullads_icon(const std::string& icon_id, const ps::WorkflowPt
   icon->on_click = [this, icon_id, wf](int, double, double, bool, bool) {
     sound_db.queue("GUIButtonCommon");
     hide_fullads_icon(icon_id);
-    signals::emit(SGN_FULLADS_WORKFLOW_ICON_TOUCHED, wf->id());
-    if (ps::Fullads* fa = ps::running_fullads()) fa->do_fullads_workflow(wf, "preview");
+    shop_views::offer_icon_touched(wf);
     return false;
   };
   if (!icon->hidden) return;

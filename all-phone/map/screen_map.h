@@ -211,6 +211,10 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void show_offer_icon(const zcore::Value& offer, std::optional<double> expiry = std::nullopt);
   void hide_offer_icon(bool persistent);
   void hide_offer_icons();
+  // The advert-funded edition's offer icons in "fullads_bar_view" (the map's passing "map"
+  // offers; screen_map_shop.cpp): refreshed at the start, after a product sync and after an
+  // offer's reward.
+  void refresh_fullads_icons();
   void show_one_time_offer(const zcore::Value& offer);
   void hide_one_time_offer();
   // The buy buttons' tap: a store purchase of the offer on show.

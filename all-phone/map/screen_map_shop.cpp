@@ -117,6 +117,7 @@ void ScreenMap::wire_gems() {
   if (auto* store = dynamic_cast<shop_views::GemsStoreView*>(view("gems_store_view")))
     store->use_timer(timer_.get());
   shop_views::host_fullads_popups(window, timer_.get(), sw / 2);
+  refresh_fullads_icons();
   update_gems();
 }
 
@@ -182,6 +183,31 @@ void ScreenMap::hide_iap_progress() {
   if (!v || v->hidden) return;
   v->hidden = true;
   log().debug("iap progress hidden");
+}
+
+void ScreenMap::refresh_fullads_icons() {
+  static const std::vector<std::string> icons{"map_fullads_icon_ship", "map_fullads_icon_wheel"};
+  zui::ZView* bar = view("fullads_bar_view");
+  if (!bar) return;
+  shop_views::refresh_offer_icons(
+      "map", icons,
+      [this](const std::string& id, const platform_services::WorkflowPtr& wf) {
+        zui::ZView* icon = view(id);
+        if (!icon) return;
+        icon->hidden = false;
+        icon->on_click = [this, id, wf](int, double, double, bool, bool) {
+          queue_sound("GUIButtonCommon");
+          if (zui::ZView* v = view(id)) v->hidden = true;
+          shop_views::offer_icon_touched(wf);
+          return false;
+        };
+      },
+      [this](const std::string& id) {
+        if (zui::ZView* icon = view(id)) {
+          icon->hidden = true;
+          icon->on_click = nullptr;
+        }
+      });
 }
 
 void ScreenMap::show_message(const std::string& kind, const Value& arg) {
@@ -325,6 +351,7 @@ void ScreenMap::register_signal_handlers() {
          else if (store && !store->hidden)
            shop_views::GemsStoreItemView::reload(window.get());
          refresh_offer_icons();
+         refresh_fullads_icons();
        }},
       {SGN_PS_RESTORE_PURCHASES_FINISHED,
        [this](const std::string& kind, bool success) {
@@ -368,8 +395,7 @@ void ScreenMap::register_signal_handlers() {
                box->show(kind, arg, std::move(actions));
              }
            },
-       // The map's advert icons are not built yet: nothing to refresh.
-       .fullads_rewarded = {}});
+       .fullads_rewarded = [this] { refresh_fullads_icons(); }});
   signal_handlers.register_all();
 }
 

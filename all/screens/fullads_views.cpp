@@ -63,6 +63,32 @@ void unhost_fullads_popups(const zui::ZWindow* window) {
     fa->find_popup = nullptr;
 }
 
+void refresh_offer_icons(
+    const std::string& context, const std::vector<std::string>& icons,
+    const std::function<void(const std::string& icon, const WorkflowPtr&)>& show,
+    const std::function<void(const std::string& icon)>& hide) {
+  platform_services::Fullads* fa = platform_services::running_fullads();
+  if (!fa) return;
+  std::vector<std::string> shown;
+  const std::optional<std::vector<WorkflowPtr>> offers = fa->get_workflows(context);
+  for (const WorkflowPtr& wf : offers ? *offers : std::vector<WorkflowPtr>{}) {
+    const std::string icon = wf->data["icon"].string_or("");
+    const bool known = std::find(icons.begin(), icons.end(), icon) != icons.end();
+    if (!known || std::find(shown.begin(), shown.end(), icon) != shown.end()) continue;
+    shown.push_back(icon);
+    show(icon, wf);
+  }
+  for (const std::string& icon : icons)
+    if (std::find(shown.begin(), shown.end(), icon) == shown.end()) hide(icon);
+}
+
+void offer_icon_touched(const WorkflowPtr& wf) {
+  if (!wf) return;
+  signals::emit(SGN_FULLADS_WORKFLOW_ICON_TOUCHED, wf->id());
+  if (platform_services::Fullads* fa = platform_services::running_fullads())
+    fa->do_fullads_workflow(wf, "preview");
+}
+
 // --- RewardParticles ---------------------------------------------------------------------------
 
 namespace {

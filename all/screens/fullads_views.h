@@ -11,8 +11,10 @@
 // Main thread only: handlers, tweens (on the host's timer) and particles run in its frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "all/commerce/platform_services_fullads.h"
 #include "all/screens/shop_view.h"
@@ -36,6 +38,17 @@ void host_fullads_popups(const std::shared_ptr<zui::ZWindow>& window, platform::
                          double x);
 // The ad store stops finding pop-ups in `window` (when it was the host).
 void unhost_fullads_popups(const zui::ZWindow* window);
+
+// A host's advert offer icons: every passing offer of `context` that names one of `icons`
+// shows it (the first such offer of each icon), every other of `icons` is hidden. Nothing
+// without the ad store.
+void refresh_offer_icons(
+    const std::string& context, const std::vector<std::string>& icons,
+    const std::function<void(const std::string& icon, const platform_services::WorkflowPtr&)>& show,
+    const std::function<void(const std::string& icon)>& hide);
+// An offer icon tapped: the ad store hears of it (SGN_FULLADS_WORKFLOW_ICON_TOUCHED) and the
+// offer's preview opens.
+void offer_icon_touched(const platform_services::WorkflowPtr& wf);
 
 // A glow or a burst of the shine picture. Styles: "field" (a steady glow over an ellipse of
 // `size`), "highlight" (a slow sparkle), "explosion" and "explosion_big" (bursts only, 80 and
