@@ -54,10 +54,11 @@ Value by_cjk_locale(const std::string& locale) {
 }  // namespace
 
 Value template_context(double sw, double sh, bool hide_strategy_guide, bool hide_leaderboards,
-                       bool has_challenges, const std::string& locale) {
+                       bool has_challenges, const std::string& locale,
+                       std::optional<bool> fullads) {
   return Value::map({{"sw", sw},
                      {"sh", sh},
-                     {"fullads", shop_views::fullads_edition()},
+                     {"fullads", fullads.value_or(shop_views::fullads_edition())},
                      {"hide_strategy_guide", hide_strategy_guide},
                      {"hide_leaderboards", hide_leaderboards},
                      {"has_challenges", has_challenges},
@@ -118,6 +119,9 @@ MapNames built_names(const CampaignRules& rules) {
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
       n.template_contexts.push_back(template_context(sw, 320, bits & 1, bits & 2, bits & 4, "en"));
+  // The advert-funded edition's map, on a 16:9 phone.
+  n.template_contexts.push_back(
+      template_context(320 * 16.0 / 9, 320, false, false, true, "en", true));
   return n;
 }
 

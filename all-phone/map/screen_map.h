@@ -323,10 +323,12 @@ struct MapNames {
   std::vector<zcore::Value> template_contexts;
 };
 MapNames built_names(const CampaignRules& rules);
-// The template's context for a visible size and the switches.
+// The template's context for a visible size and the switches; `fullads` defaults to whether
+// this run is the advert-funded edition.
 zcore::Value template_context(double sw, double sh, bool hide_strategy_guide,
                               bool hide_leaderboards, bool has_challenges,
-                              const std::string& locale);
+                              const std::string& locale,
+                              std::optional<bool> fullads = std::nullopt);
 
 // The rating question: the translation's "%@" filled with the title through the checked
 // formatter; a translation without exactly one directive gives the English text (logged).
