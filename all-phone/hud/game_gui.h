@@ -227,6 +227,9 @@ class GameGui : public GameHud {
   // the outcome panel: "FULLADS_VICTORY_CLAIM_BONUS" with the multiplier + 1; its tap opens the
   // offer, whose OK goes to the map. Hidden without such an offer.
   void show_fullads_bonus(const std::string& context, const std::string& button_id);
+  // `then` after the first passing offer of `context` (its advert, then `then` as its `after`);
+  // at once without such an offer or an advert ready to play.
+  void through_fullads(const std::string& context, std::function<void()> then);
 
   // --- the info bar
   void infobar_show(const EntityPtr& e);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "all-phone/hud/game_gui.h"
+#include "all/commerce/platform_services_ads.h"
 #include "all/commerce/platform_services_fullads.h"
 #include "all/i18n.h"
 #include "all/screens/fullads_views.h"
@@ -80,6 +81,18 @@ void GameGui::show_fullads_bonus(const std::string& context, const std::string& 
     };
     return;
   }
+}
+
+void GameGui::through_fullads(const std::string& context, std::function<void()> then) {
+  ps::Fullads* fa = ps::running_fullads();
+  ps::AdvertApi* ads = ps::running_ads();
+  const std::optional<std::vector<ps::WorkflowPtr>> offers =
+      fa ? fa->get_workflows(context) : std::nullopt;
+  // No advert to show: the player goes on rather than meeting an error on the way.
+  if (!offers || offers->empty() || !ads || !ads->get_provider_with_video_ad()) return then();
+  const ps::WorkflowPtr& wf = offers->front();
+  wf->after = std::move(then);
+  fa->do_fullads_workflow(wf, "preview");
 }
 
 }  // namespace game_gui

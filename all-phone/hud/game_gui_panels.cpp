@@ -62,9 +62,11 @@ void GameGui::wire_panels() {
   wire_sound_switches();
   on_click(view("victory_view_restart_button"), [this] { restart_game(); });
   on_click(view("victory_view_continue_button"), [this] { go_to_map(); });
-  // Without an advert-reward service the defeat buttons leave at once.
-  on_click(view("defeat_view_restart_button"), [this] { restart_game(); });
-  on_click(view("defeat_view_quit_button"), [this] { go_to_map(); });
+  // In the advert-funded edition the defeat buttons pass through their offers' adverts.
+  on_click(view("defeat_view_restart_button"),
+           [this] { through_fullads("defeat_restart", [this] { restart_game(); }); });
+  on_click(view("defeat_view_quit_button"),
+           [this] { through_fullads("defeat_quit", [this] { go_to_map(); }); });
   on_click(view("defeat_view_get_gems"), [this] { go_to_map("shop"); });
   on_click(view("defeat_endless_view_try_again_button"), [this] { restart_game(); });
   on_click(view("defeat_endless_view_quit_button"), [this] { go_to_map(); });

@@ -69,6 +69,9 @@ void set_shop_handlers(signals::HandlerTable& table, ShopHost host) {
               h->show_message_then("reward_error", Value(), wf->after);
             else
               message("reward_error", Value());
+          } else if (!wf->has_rewards() && wf->after) {
+            // An advert on the way (a restart, a quit) closed early: the way goes on.
+            wf->after();
           }
           if (platform_services::AdvertApi* ads = platform_services::running_ads())
             ads->cache_video_ad();
