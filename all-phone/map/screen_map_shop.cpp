@@ -70,6 +70,9 @@ void ScreenMap::update_gems(std::optional<int> amount) {
     if (auto* l = dynamic_cast<zui::ZLabel*>(view(id))) l->text = text;
   if (zui::ZView* mark = view("gems_to_spend_view"))
     mark->hidden = gems < iap_data::cheapest_item_cost;
+  // The advert-funded edition's crowns.
+  if (auto* l = dynamic_cast<zui::ZLabel*>(view("map_crowns_label")))
+    l->text = std::to_string(slot["crowns"].int_or(0));
 }
 
 void ScreenMap::wire_gems() {
