@@ -105,6 +105,11 @@ class Fullads final : public IapStore {
   // product's `reward` to the active slot; a delivery that restores ownership credits nothing.
   bool deliver_purchase(const std::string& id, bool credit = true);
   bool owned(const std::string& id) const;
+  // Whole seconds left of the active slot's crowns lease of a product (0 once it ran out);
+  // nullopt for a product not hired with crowns.
+  std::optional<double> lease_left(const std::string& id) const;
+  // The price of a product in a currency ("gems", "crowns"); nullopt when it has none.
+  std::optional<int> price(const std::string& id, const std::string& currency) const;
   // Rescales the game's gem shares by "fullads_gems_factors_per_mode" (unscaled shares kept).
   void update_gem_factors();
 
