@@ -306,6 +306,15 @@ void FulladsPopupView::set_text(zui::ZView* label, const std::string& text) {
   if (auto* l = dynamic_cast<zui::ZLabel*>(label)) l->text = text;
 }
 
+void FulladsPopupView::on_tap(const char* id, std::function<void()> fn) {
+  if (zui::ZView* b = need(id))
+    b->on_click = [fn = std::move(fn)](int, double, double, bool, bool) {
+      sound_db.queue("GUIButtonCommon");
+      fn();
+      return false;
+    };
+}
+
 void FulladsPopupView::start_fx(zui::ZView* v) {
   if (auto* fx = dynamic_cast<RewardParticles*>(v)) fx->start();
 }
@@ -328,14 +337,6 @@ void FulladsRewardsView::initialize(const zui::InitArgs& args) {
   ZView::initialize(args);
   take_every_press(*this);
   rays_ = get_child_by_id("fullads_rewards_fx_rays");  // optional: no rays, no rotation
-  auto on_tap = [this](const char* id, std::function<void()> fn) {
-    if (zui::ZView* b = need(id))
-      b->on_click = [fn = std::move(fn)](int, double, double, bool, bool) {
-        sound_db.queue("GUIButtonCommon");
-        fn();
-        return false;
-      };
-  };
   on_tap("fullads_rewards_close_button", [this] { hide(); });
   on_tap("fullads_rewards_button_play",
          [this] { play_ad(platform_services::Fullads::AD_TYPE_REWARDED); });
@@ -480,14 +481,6 @@ void FulladsWheelView::initialize(const zui::InitArgs& args) {
   rays_ = get_child_by_id("fullads_wheel_fx_rays");
   wheel_ = need("fullads_wheel");
   if (zui::ZView* prob = need("fullads_wheel_prob_view")) take_every_press(*prob);
-  auto on_tap = [this](const char* id, std::function<void()> fn) {
-    if (zui::ZView* b = need(id))
-      b->on_click = [fn = std::move(fn)](int, double, double, bool, bool) {
-        sound_db.queue("GUIButtonCommon");
-        fn();
-        return false;
-      };
-  };
   on_tap("fullads_wheel_close_button", [this] { hide(); });
   on_tap("fullads_wheel_button_ok", [this] { hide(); });
   on_tap("fullads_wheel_button_play",

@@ -95,6 +95,8 @@ class FulladsPopupView : public zui::ZView, public platform_services::FulladsPop
   // A child the layout requires (logged when missing).
   zui::ZView* need(const std::string& id);
   void set_text(zui::ZView* label, const std::string& text);
+  // A required button's tap: the click sound, then `fn`.
+  void on_tap(const char* id, std::function<void()> fn);
   static void start_fx(zui::ZView* v);
   static void stop_fx(zui::ZView* v);
   // `v` shown at scale 1.4, tweened back to 1 in 0.6 s ("out-elastic").
