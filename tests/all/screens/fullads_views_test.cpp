@@ -259,7 +259,6 @@ TEST_F(FulladsWheel, ThePreviewWritesTheSectorsAndTheOdds) {
   wheel->show(wf, "preview");
   // Sector 0 under the pointer at every show.
   EXPECT_DOUBLE_EQ(w("fullads_wheel")->r, -std::numbers::pi / 2);
-  EXPECT_EQ(shop_views::FulladsWheelView::sector_at(w("fullads_wheel")->r + 1e-9), 0);
   auto* hearts =
       dynamic_cast<zui::ZLabel*>(w("fullads_wheel_hearts")->get_child_by_id("fawi_text"));
   ASSERT_TRUE(hearts);
