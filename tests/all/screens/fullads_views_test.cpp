@@ -15,6 +15,7 @@
 #include "all-phone/hud/game_gui.h"
 #include "all/i18n.h"
 #include "all/signals.h"
+#include "all/sound_db.h"
 #include "constants.h"
 #include "globals.h"
 #include "lib/zframe/image_db.h"
@@ -47,6 +48,8 @@ class FulladsPopups : public test_support::WithGlWindow<> {
     WithGlWindow::SetUp();
     if (IsSkipped()) return;
     ASSERT_TRUE(ready_);
+    sound_db.init(std::string(VH_BINARY_DIR) + "/assets/vh2-phone/sounds");
+    for (const char* group : {"common", "fullads_sounds"}) sound_db.load_group_now(group);
     window = std::make_shared<zui::ZWindow>();
     window->initialize({});
     window->size = {694, 320};
@@ -72,6 +75,7 @@ class FulladsPopups : public test_support::WithGlWindow<> {
   void TearDown() override {
     for (signals::Handle h : {shown_h, hidden_h, gems_h}) signals::remove(h);
     if (window) window->destroy();
+    sound_db.reset();
   }
   static ps::WorkflowPtr offer(Value rewards) {
     auto wf = std::make_shared<ps::FulladsWorkflow>();
