@@ -23,6 +23,7 @@
 #include "all-phone/screens/slot_card.h"
 #include "all/editor/game_editor_widgets.h"
 #include "all/gg_classes.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/message_view.h"
 
 namespace view_classes {
@@ -33,6 +34,7 @@ void register_all() {
   gg::register_phone_classes();
   // The shop's pop-ups and the message box (the HUD and the map open them).
   shop_views::register_classes();
+  shop_views::register_fullads_classes();
   // The battle's HUD, area by area.
   game_gui::register_widget_classes();
   game_gui::register_effect_classes();

@@ -22,6 +22,7 @@
 #include "all/gui_utils.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/message_view.h"
 #include "all/screens/shop_signals.h"
@@ -115,12 +116,14 @@ std::string GuiData::damage_icon(const std::optional<std::string>& name,
 // Module
 
 std::vector<std::string> GameGui::required_textures() {
-  // No advert-reward service in this build, so no "gui_fullads".
-  return {"gui_common", "gui_portraits", "gui_slices", "achievements", "gui_shop", "gui_shop_bg",
-          "screens_common_LOCALE", "encyclopedia", "gui_notifications_common",
-          "gui_notifications_bg",
-          // The wave flags' plain icon and pointer are the editor's pictures.
-          "go_editor"};
+  std::vector<std::string> t{"gui_common", "gui_portraits", "gui_slices", "achievements",
+                             "gui_shop", "gui_shop_bg", "screens_common_LOCALE", "encyclopedia",
+                             "gui_notifications_common", "gui_notifications_bg",
+                             // The wave flags' plain icon and pointer are the editor's pictures.
+                             "go_editor"};
+  // The advert offers' pop-up and icons, in the advert-funded edition only.
+  if (shop_views::fullads_edition()) t.push_back("gui_fullads");
+  return t;
 }
 
 double GameGui::ref_res() {
@@ -220,6 +223,7 @@ void GameGui::init(double screen_w, double screen_h, Game& g) {
 void GameGui::build_window() {
   // Whatever runs on the old window's timer reaches only the old window: both go together.
   view_timer_ = std::make_unique<platform::Timer>();
+  shop_views::unhost_fullads_popups(window.get());
   if (window) window->destroy();
   window.reset();
   touch_view = layer_gui = nullptr;
@@ -234,7 +238,7 @@ void GameGui::build_window() {
                           {"sw", sw},
                           {"sh", sh},
                           {"endless", s && s->level_mode == GAME_MODE_ENDLESS},
-                          {"fullads", false},
+                          {"fullads", shop_views::fullads_edition()},
                           {"is_challenge", s && s->level_challenge.has_value()}});
   Value node = zframe::zui_db.get_table("game_gui", ctx);
   window = node.is_table() ? zui::build_as<zui::ZWindow>(node) : nullptr;
@@ -286,6 +290,9 @@ void GameGui::place_parts() {
   }
   if (zui::ZView* v = view("pause_button")) v->pos = {sw - safe_frame.r, safe_frame.t};
   if (zui::ZView* v = view("pause_view")) v->pos.x = sw / 2;
+  // The advert offer's gnome stands under the pause button.
+  if (zui::ZView* v = view("ingame_fullads_icon_gnome"))
+    v->pos = {sw - safe_frame.r - 30, safe_frame.t + 80};
   if (zui::ZView* v = view("powers_view")) v->pos = {safe_frame.l, sh - safe_frame.b};
   if (zui::ZView* v = view("bag_view")) v->pos = {sw - safe_frame.r, sh - safe_frame.b};
   if (zui::ZView* bar = view("infobar_view")) {
@@ -298,6 +305,7 @@ void GameGui::place_parts() {
   for (const char* id : {"achievement_view", "victory_view", "defeat_view", "shop_view",
                          "gems_store_view", "iap_progress_view", "message_view"})
     if (zui::ZView* v = view(id)) v->pos.x = sw / 2;
+  shop_views::host_fullads_popups(window, view_timer_.get(), sw / 2);
   if (auto* box = view_as<shop_views::MessageView>("message_view"))
     box->on_shown = [this](bool shown) { hold_battle("message", shown); };
   if (auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view"))
@@ -328,6 +336,7 @@ void GameGui::draw() {
 void GameGui::destroy() {
   timer_.clear();
   view_timer_ = std::make_unique<platform::Timer>();
+  shop_views::unhost_fullads_popups(window.get());
   if (window) window->destroy();
   window.reset();
   game = nullptr;
@@ -751,11 +760,21 @@ void GameGui::register_handlers() {
   // The shop's requests and the store's and the adverts' ends, as the map handles them; a
   // video without gems still says so here.
   shop_views::set_shop_handlers(
-      handlers_, {.show_message = [this](const std::string& kind,
-                                         const Value& arg) { show_message(kind, arg); },
-                  .show_iap_progress = [this](bool shown) { show_iap_progress(shown); },
-                  .purchase_succeeded = [this](const std::string&) { show_shop_gems(); },
-                  .reward_message_without_gems = true});
+      handlers_,
+      {.show_message = [this](const std::string& kind,
+                              const Value& arg) { show_message(kind, arg); },
+       .show_iap_progress = [this](bool shown) { show_iap_progress(shown); },
+       .purchase_succeeded = [this](const std::string&) { show_shop_gems(); },
+       .reward_message_without_gems = true,
+       .show_message_then =
+           [this](const std::string& kind, const Value& arg, std::function<void()> then) {
+             if (auto* box = view_as<shop_views::MessageView>("message_view")) {
+               shop_views::MessageActions actions;
+               actions.callback = std::move(then);
+               box->show(kind, arg, std::move(actions));
+             }
+           },
+       .fullads_rewarded = [this] { refresh_fullads_icons(); }});
   register_tower_menu_handlers();
   register_wave_flag_handlers();
   register_power_handlers();

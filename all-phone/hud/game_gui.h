@@ -46,6 +46,10 @@
 struct Stats;
 struct WaveGroup;
 
+namespace platform_services {
+struct FulladsWorkflow;
+}  // namespace platform_services
+
 namespace game_gui {
 
 namespace zui = zframe::zui;
@@ -211,10 +215,21 @@ class GameGui : public GameHud {
   void show_defeat();
   void disable_keys() { keys_disabled = true; }
   void enable_keys() { keys_disabled = false; }
-  // Advert-reward icons: this build has no advert-reward service, so they do nothing.
-  void refresh_fullads_icons() {}
-  void show_fullads_icon(const std::string&, const zcore::Value&) {}
-  void hide_fullads_icon(const std::string&, const zcore::Value&) {}
+  // The advert offers' icons (the advert-funded edition only): the battle's passing "ingame"
+  // offers show their icons; an icon comes 1.5 s after it is asked for, with the gnome's laugh,
+  // and its tap opens the offer's preview.
+  static constexpr double FULLADS_ICON_DELAY = 1.5;
+  void refresh_fullads_icons();
+  void show_fullads_icon(const std::string& icon_id,
+                         const std::shared_ptr<platform_services::FulladsWorkflow>& wf);
+  void hide_fullads_icon(const std::string& icon_id);
+  // The bonus button of a gem-multiplier offer of `context` ("victory", "defeat_endless") on
+  // the outcome panel: "FULLADS_VICTORY_CLAIM_BONUS" with the multiplier + 1; its tap opens the
+  // offer, whose OK goes to the map. Hidden without such an offer.
+  void show_fullads_bonus(const std::string& context, const std::string& button_id);
+  // `then` after the first passing offer of `context` (its advert, then `then` as its `after`);
+  // at once without such an offer or an advert ready to play.
+  void through_fullads(const std::string& context, std::function<void()> then);
 
   // --- the info bar
   void infobar_show(const EntityPtr& e);

@@ -12,6 +12,7 @@
 #include "all/components/unit.h"
 #include "all/editor/debug_view_editor.h"
 #include "all/entity_db.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/shop_view.h"
 #include "all/store.h"
@@ -74,8 +75,11 @@ void GameGui::keypressed(const std::string& key, bool isrepeat) {
   // The first that holds wins: what is on top closes first, then the selection, then pause.
   auto* gems = view_as<shop_views::GemsStoreView>("gems_store_view");
   auto* shop = view_as<shop_views::ShopView>("shop_view");
+  auto* advert = view_as<shop_views::FulladsRewardsView>("fullads_rewards_view");
   if (view("notification_view")) {
     close_notification_page();
+  } else if (visible(advert)) {
+    advert->hide();
   } else if (gems && battle_held_by("gems_store")) {
     gems->hide();
   } else if (shop && battle_held_by("shop")) {

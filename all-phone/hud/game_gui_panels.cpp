@@ -62,9 +62,11 @@ void GameGui::wire_panels() {
   wire_sound_switches();
   on_click(view("victory_view_restart_button"), [this] { restart_game(); });
   on_click(view("victory_view_continue_button"), [this] { go_to_map(); });
-  // Without an advert-reward service the defeat buttons leave at once.
-  on_click(view("defeat_view_restart_button"), [this] { restart_game(); });
-  on_click(view("defeat_view_quit_button"), [this] { go_to_map(); });
+  // In the advert-funded edition the defeat buttons pass through their offers' adverts.
+  on_click(view("defeat_view_restart_button"),
+           [this] { through_fullads("defeat_restart", [this] { restart_game(); }); });
+  on_click(view("defeat_view_quit_button"),
+           [this] { through_fullads("defeat_quit", [this] { go_to_map(); }); });
   on_click(view("defeat_view_get_gems"), [this] { go_to_map("shop"); });
   on_click(view("defeat_endless_view_try_again_button"), [this] { restart_game(); });
   on_click(view("defeat_endless_view_quit_button"), [this] { go_to_map(); });
@@ -264,6 +266,7 @@ void GameGui::victory_show() {
       view_timer_->tween(0.4, &gems_view->pos.x, prop(gems_view, "shown_x", 326),
                          platform::Ease("out-elastic"));
       sound_db.queue("InAppExtraGold");
+      show_fullads_bonus("victory", "fullads_gems_multiplier");
     }
     co_await slide_buttons_in(view_timer_.get(),
                               panel->get_child_by_id("victory_view_continue_button"),
@@ -323,6 +326,7 @@ void GameGui::defeat_show() {
       view_timer_->tween(0.4, &gems_view->pos.x, prop(gems_view, "shown_x", 346),
                          platform::Ease("out-elastic"));
       sound_db.queue("InAppExtraGold");
+      show_fullads_bonus("defeat_endless", "fullads_gems_multiplier_endless");
     }
     co_await slide_buttons_in(view_timer_.get(),
                               panel->get_child_by_id("defeat_endless_view_try_again_button"),

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "all-phone/map/hero_roster.h"
 #include "all-phone/map/screen_map.h"
 #include "all-phone/phone_widgets.h"
+#include "all/commerce/platform_services_fullads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
@@ -283,6 +285,8 @@ void HeroSliderItemView::show(bool with_flash) {
   if (zui::ZView* sel = rv("hero_room_sel"))
     for (zui::ZView* c : sel->child_views()) c->hidden = true;
   show_if(rv("hero_room_restore_button"), false);
+  show_if(rv("hero_room_fullads_counter"), false);
+  init_fullads_counter();
   switch (hero_roster::availability(hero_name, entry, slot, iap)) {
     case hero_roster::Availability::selected:
       show_if(rv("hero_room_sel_selected"), true);
@@ -295,6 +299,10 @@ void HeroSliderItemView::show(bool with_flash) {
       show_if(rv("hero_room_sel_unlocks"), true);
       break;
     case hero_roster::Availability::for_sale:
+      if (rv("hero_room_sel_crowns") && platform_services::running_fullads()) {
+        show_fullads_sale(*m);
+        break;
+      }
       set_text(rv("hero_room_sel_getit"), price_text(iap, hero_name));
       show_if(rv("hero_room_sel_getit"), true);
       show_if(rv("hero_room_restore_button"), true);
@@ -309,6 +317,60 @@ void HeroSliderItemView::show(bool with_flash) {
       }
       break;
   }
+}
+
+void HeroSliderItemView::show_fullads_sale(ScreenMap& m) {
+  platform_services::Fullads* fa = platform_services::running_fullads();
+  const Value slot = m.active_slot();
+  auto rv = [this](const char* id) { return in_room(this, id); };
+  for (const auto& [id, currency, key] :
+       {std::tuple{"hero_room_sel_crowns", "crowns", "FULLADS_BUTTON_HIRE"},
+        {"hero_room_sel_gems", "gems", "FULLADS_BUTTON_UNLOCK"}}) {
+    zui::ZView* b = rv(id);
+    const std::optional<int> price = fa ? fa->price(hero_name, currency) : std::nullopt;
+    if (!b || !price) continue;
+    const std::string fmt = i18n::_(key);
+    set_text(b, zcore::try_format_values(fmt, {Value(*price)}).value_or(fmt));
+    show_if(b, true);
+    // Each disabled while the slot holds less.
+    if (slot[currency].int_or(0) < *price)
+      b->disable();
+    else
+      b->enable();
+  }
+  if (!m.is_seen("fullads_hero_room_sel_help")) {
+    m.set_seen("fullads_hero_room_sel_help");
+    for (const char* id : {"hero_room_help_fullads_crowns", "hero_room_help_fullads_gems"})
+      if (auto* b = dynamic_cast<zui::Showable*>(rv(id))) b->show();
+  }
+}
+
+void HeroSliderItemView::init_fullads_counter() {
+  ScreenMap* m = map();
+  platform_services::Fullads* fa = platform_services::running_fullads();
+  if (!m) return;
+  m->map_timer().cancel(counter_);
+  counter_ = {};
+  zui::ZView* label = in_room(this, "hero_room_fullads_counter");
+  if (!fa || !label || !fa->lease_left(hero_name)) return;
+  auto tick = [this, m, label] {
+    platform_services::Fullads* f = platform_services::running_fullads();
+    const std::optional<double> left = f ? f->lease_left(hero_name) : std::nullopt;
+    if (!left || *left <= 0) {
+      // The lease ended: the store takes the hero back and the room shows it for sale again.
+      m->map_timer().cancel(counter_);
+      counter_ = {};
+      if (f) f->sync_purchases();
+      m->update_hero_data();
+      show(false);
+      return;
+    }
+    const int s = int(*left);
+    set_text(label, fmt::sprintf("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60));
+  };
+  show_if(label, true);
+  tick();
+  counter_ = m->map_timer().every(1, tick);
 }
 
 void HeroSliderItemView::select() {
@@ -554,6 +616,13 @@ void ScreenMap::wire_hero_room() {
   });
   click("hero_room_sel_getit", "GUIBuyUpgrade", [this] {
     if (auto* i = selected_item(*this)) i->buy_iap();
+  });
+  // The advert-funded store's hire and unlock: no overlay, the purchase completes at once.
+  click("hero_room_sel_crowns", "GUIBuyUpgrade", [this] {
+    if (auto* i = selected_item(*this)) i->buy_iap("crowns", true);
+  });
+  click("hero_room_sel_gems", "GUIBuyUpgrade", [this] {
+    if (auto* i = selected_item(*this)) i->buy_iap("gems", true);
   });
   click("hero_room_restore_button", "GUIButtonCommon", [this] {
     if (auto* i = selected_item(*this)) i->restore_iap();

@@ -46,6 +46,10 @@ class HeroSliderItemView : public zui::ZImageView {
   // Buys this hero from the store (the buy button: no arguments).
   void buy_iap(const std::string& currency = "", bool immediate = false);
   void restore_iap();
+  // The advert-funded store's hire: a hero hired for crowns shows its lease's time left once a
+  // second; at its end the store syncs its purchases, the hero data is read again and the room
+  // shows the hero again.
+  void init_fullads_counter();
 
   std::string hero_name;
   zui::ZView *locked_image = nullptr, *border_image = nullptr, *check_image = nullptr,
@@ -53,6 +57,9 @@ class HeroSliderItemView : public zui::ZImageView {
 
  private:
   ScreenMap* map();
+  // The advert-funded store's sale: the crowns and gems buttons with their prices.
+  void show_fullads_sale(ScreenMap& m);
+  platform::TimerHandle counter_;
 };
 
 // One skill slot.

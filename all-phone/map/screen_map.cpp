@@ -16,6 +16,7 @@
 #include "all/gg_label.h"
 #include "all/i18n.h"
 #include "all/screen_utils.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/message_view.h"
 #include "all/services/platform_services_firebase_a.h"
 #include "all/services/platform_services_ondal_sdk.h"
@@ -53,10 +54,11 @@ Value by_cjk_locale(const std::string& locale) {
 }  // namespace
 
 Value template_context(double sw, double sh, bool hide_strategy_guide, bool hide_leaderboards,
-                       bool has_challenges, const std::string& locale) {
+                       bool has_challenges, const std::string& locale,
+                       std::optional<bool> fullads) {
   return Value::map({{"sw", sw},
                      {"sh", sh},
-                     {"fullads", false},
+                     {"fullads", fullads.value_or(shop_views::fullads_edition())},
                      {"hide_strategy_guide", hide_strategy_guide},
                      {"hide_leaderboards", hide_leaderboards},
                      {"has_challenges", has_challenges},
@@ -117,6 +119,9 @@ MapNames built_names(const CampaignRules& rules) {
   for (double sw : {480.0, 320 * 16.0 / 9, 320 * 2.165})
     for (int bits = 0; bits < 8; ++bits)
       n.template_contexts.push_back(template_context(sw, 320, bits & 1, bits & 2, bits & 4, "en"));
+  // The advert-funded edition's map, on a 16:9 phone.
+  n.template_contexts.push_back(
+      template_context(320 * 16.0 / 9, 320, false, false, true, "en", true));
   return n;
 }
 
@@ -137,6 +142,11 @@ ScreenMap::ScreenMap() : timer_(std::make_unique<platform::Timer>()) {
       "achievements", "encyclopedia",      "encyclopedia_thumbs",   "screen_map_stage_thumbs",
       "gui_slices",   "gui_shop",          "gui_shop_bg",           "screen_map_road",
       "screen_map_hero_room", "screen_map_upgrades", "screen_map_challenges"};
+  // The advert offers' pop-ups and icons, in the advert-funded edition only.
+  if (shop_views::fullads_edition()) {
+    required_textures.push_back("gui_fullads");
+    required_sounds.push_back("fullads_sounds");
+  }
   ref_res = texture_size_alias("iphone");
 }
 
@@ -394,6 +404,7 @@ void ScreenMap::destroy() {
   signal_handlers.remove_all();
   timer_->clear();
   if (window) window->destroy();
+  shop_views::unhost_fullads_popups(window.get());
   window.reset();
   map_view = nullptr;
   tracking_touch_id.reset();
@@ -562,6 +573,17 @@ void ScreenMap::back_key() {
   const Entry order[] = {
       {"gems_store_view", [this] { hide_gems_store(); }},
       {"shop_view", [this] { hide_shop(); }},
+      {"fullads_rewards_view",
+       [this] {
+         if (auto* p = dynamic_cast<shop_views::FulladsRewardsView*>(view("fullads_rewards_view")))
+           p->hide();
+       }},
+      // During the spin the wheel stays: its hide does nothing then.
+      {"fullads_wheel_view",
+       [this] {
+         if (auto* p = dynamic_cast<shop_views::FulladsWheelView*>(view("fullads_wheel_view")))
+           p->hide();
+       }},
       {"endless_level_view", [this] { hide_endless_level(); }},
       {"level_view", [this] { hide_level(); }},
       {"hero_room_view", [this] { hide_hero_room(); }},

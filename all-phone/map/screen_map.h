@@ -211,6 +211,10 @@ class ScreenMap : public director::Item, public map_views::MapHost {
   void show_offer_icon(const zcore::Value& offer, std::optional<double> expiry = std::nullopt);
   void hide_offer_icon(bool persistent);
   void hide_offer_icons();
+  // The advert-funded edition's offer icons in "fullads_bar_view" (the map's passing "map"
+  // offers; screen_map_shop.cpp): refreshed at the start, after a product sync and after an
+  // offer's reward.
+  void refresh_fullads_icons();
   void show_one_time_offer(const zcore::Value& offer);
   void hide_one_time_offer();
   // The buy buttons' tap: a store purchase of the offer on show.
@@ -319,10 +323,12 @@ struct MapNames {
   std::vector<zcore::Value> template_contexts;
 };
 MapNames built_names(const CampaignRules& rules);
-// The template's context for a visible size and the switches.
+// The template's context for a visible size and the switches; `fullads` defaults to whether
+// this run is the advert-funded edition.
 zcore::Value template_context(double sw, double sh, bool hide_strategy_guide,
                               bool hide_leaderboards, bool has_challenges,
-                              const std::string& locale);
+                              const std::string& locale,
+                              std::optional<bool> fullads = std::nullopt);
 
 // The rating question: the translation's "%@" filled with the title through the checked
 // formatter; a translation without exactly one directive gives the English text (logged).

@@ -37,6 +37,11 @@ void ScreenMap::show_bars() {
     b->pos = {sw - sf.r, -b->size.y};
     t.tween(BAR_SLIDE, &b->pos.y, sf.t, ease);
   }
+  // The advert-funded edition's offers stand where the offer icons' bar does.
+  if (zui::ZView* b = view("fullads_bar_view")) {
+    b->pos = {sf.l, -b->size.y};
+    t.tween(BAR_SLIDE, &b->pos.y, sf.t, ease);
+  }
   if (zui::ZView* b = view("bottom_left_bar_view")) {
     b->pos = {sf.l, sh + b->size.y};
     t.tween(BAR_SLIDE, &b->pos.y, sh - sf.b, ease);
@@ -81,7 +86,7 @@ void ScreenMap::show_bars() {
 void ScreenMap::hide_bars() {
   platform::Timer& t = map_timer();
   const platform::Ease ease("in-back");
-  for (const char* id : {"top_left_bar_view", "top_right_bar_view"})
+  for (const char* id : {"top_left_bar_view", "top_right_bar_view", "fullads_bar_view"})
     if (zui::ZView* b = view(id)) t.tween(BAR_SLIDE, &b->pos.y, -b->size.y, ease);
   for (const char* id : {"bottom_left_bar_view", "bottom_right_bar_view"})
     if (zui::ZView* b = view(id)) t.tween(BAR_SLIDE, &b->pos.y, sh + b->size.y, ease);

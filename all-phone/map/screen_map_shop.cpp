@@ -11,6 +11,7 @@
 #include "all/commerce/platform_services_appstore_rating.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/i18n.h"
+#include "all/screens/fullads_views.h"
 #include "all/screens/gems_store_view.h"
 #include "all/screens/iap_data.h"
 #include "all/screens/message_view.h"
@@ -69,6 +70,9 @@ void ScreenMap::update_gems(std::optional<int> amount) {
     if (auto* l = dynamic_cast<zui::ZLabel*>(view(id))) l->text = text;
   if (zui::ZView* mark = view("gems_to_spend_view"))
     mark->hidden = gems < iap_data::cheapest_item_cost;
+  // The advert-funded edition's crowns.
+  if (auto* l = dynamic_cast<zui::ZLabel*>(view("map_crowns_label")))
+    l->text = std::to_string(slot["crowns"].int_or(0));
 }
 
 void ScreenMap::wire_gems() {
@@ -115,6 +119,8 @@ void ScreenMap::wire_gems() {
     shop->use_timer(timer_.get());
   if (auto* store = dynamic_cast<shop_views::GemsStoreView*>(view("gems_store_view")))
     store->use_timer(timer_.get());
+  shop_views::host_fullads_popups(window, timer_.get(), sw / 2);
+  refresh_fullads_icons();
   update_gems();
 }
 
@@ -180,6 +186,31 @@ void ScreenMap::hide_iap_progress() {
   if (!v || v->hidden) return;
   v->hidden = true;
   log().debug("iap progress hidden");
+}
+
+void ScreenMap::refresh_fullads_icons() {
+  static const std::vector<std::string> icons{"map_fullads_icon_ship", "map_fullads_icon_wheel"};
+  zui::ZView* bar = view("fullads_bar_view");
+  if (!bar) return;
+  shop_views::refresh_offer_icons(
+      "map", icons,
+      [this](const std::string& id, const platform_services::WorkflowPtr& wf) {
+        zui::ZView* icon = view(id);
+        if (!icon) return;
+        icon->hidden = false;
+        icon->on_click = [this, id, wf](int, double, double, bool, bool) {
+          queue_sound("GUIButtonCommon");
+          if (zui::ZView* v = view(id)) v->hidden = true;
+          shop_views::offer_icon_touched(wf);
+          return false;
+        };
+      },
+      [this](const std::string& id) {
+        if (zui::ZView* icon = view(id)) {
+          icon->hidden = true;
+          icon->on_click = nullptr;
+        }
+      });
 }
 
 void ScreenMap::show_message(const std::string& kind, const Value& arg) {
@@ -323,6 +354,7 @@ void ScreenMap::register_signal_handlers() {
          else if (store && !store->hidden)
            shop_views::GemsStoreItemView::reload(window.get());
          refresh_offer_icons();
+         refresh_fullads_icons();
        }},
       {SGN_PS_RESTORE_PURCHASES_FINISHED,
        [this](const std::string& kind, bool success) {
@@ -357,7 +389,16 @@ void ScreenMap::register_signal_handlers() {
              update_gems();
              if (hero_room_open()) show_hero_room(id, true);
              offer_purchase_finished();
-           }});
+           },
+       .show_message_then =
+           [this](const std::string& kind, const Value& arg, std::function<void()> then) {
+             if (auto* box = dynamic_cast<shop_views::MessageView*>(view("message_view"))) {
+               shop_views::MessageActions actions;
+               actions.callback = std::move(then);
+               box->show(kind, arg, std::move(actions));
+             }
+           },
+       .fullads_rewarded = [this] { refresh_fullads_icons(); }});
   signal_handlers.register_all();
 }
 

@@ -1,5 +1,6 @@
 #include "all/commerce/platform_services_fullads.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "all/commerce/platform_services_ads.h"
@@ -267,6 +268,23 @@ bool Fullads::deliver_purchase(const std::string& id, bool credit) {
   if (!deliver_into(id, &slot, 0)) return false;
   storage.save_slot(slot, std::nullopt, true);
   return true;
+}
+
+std::optional<double> Fullads::lease_left(const std::string& id) const {
+  const zcore::Value slot = storage.active_slot_idx ? storage.load_slot() : zcore::Value();
+  const zcore::Value& p = slot["purchases_fullads"][id];
+  const zcore::Value record = record_of(id);
+  const zcore::Value& lease = record["crowns_lease_time"];
+  if (p["currency"].string_or("") != "crowns" || !p["ts"].is_number() || !lease.is_number())
+    return std::nullopt;
+  return std::max(0.0, lease.as_number() - (now_s() - p["ts"].as_number()));
+}
+
+std::optional<int> Fullads::price(const std::string& id, const std::string& currency) const {
+  const zcore::Value record = record_of(id);
+  const zcore::Value& v = record["price_" + currency];
+  if (!v.is_number()) return std::nullopt;
+  return int(v.as_number());
 }
 
 std::optional<int> Fullads::sync_purchases(bool) {
@@ -613,7 +631,14 @@ void Fullads::play_ad(const WorkflowPtr& wf) {
     log().warning("show_video_ad failed for style %s", style);
     return fail_ad(wf);
   }
+  playing_ad_ = wf;
   signals::emit(SGN_SHOP_SHOW_IAP_PROGRESS);
+}
+
+WorkflowPtr Fullads::take_playing_ad(const zcore::Value& data) {
+  if (!playing_ad_ || !data.is_table() || data["id"].string_or("") != playing_ad_->id())
+    return nullptr;
+  return std::move(playing_ad_);
 }
 
 Fullads& fullads() {

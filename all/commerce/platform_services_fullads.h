@@ -105,6 +105,11 @@ class Fullads final : public IapStore {
   // product's `reward` to the active slot; a delivery that restores ownership credits nothing.
   bool deliver_purchase(const std::string& id, bool credit = true);
   bool owned(const std::string& id) const;
+  // Whole seconds left of the active slot's crowns lease of a product (0 once it ran out);
+  // nullopt for a product not hired with crowns.
+  std::optional<double> lease_left(const std::string& id) const;
+  // The price of a product in a currency ("gems", "crowns"); nullopt when it has none.
+  std::optional<int> price(const std::string& id, const std::string& currency) const;
   // Rescales the game's gem shares by "fullads_gems_factors_per_mode" (unscaled shares kept).
   void update_gem_factors();
 
@@ -119,6 +124,9 @@ class Fullads final : public IapStore {
   // Plays the offer's advert: rewarded with a reward, else interstitial. A failure shows the
   // message "reward_error".
   void play_ad(const WorkflowPtr& wf);
+  // The offer whose advert ended with this data (the advert's data is the offer's), taken off
+  // the store: nullptr when no offer's advert was playing or another one's ended.
+  WorkflowPtr take_playing_ad(const zcore::Value& data);
   bool eval_conditions(const std::string& wf_id, const zcore::Value& conditions, bool as_or);
   // The counters of the global record's `fullads` table (each write saved at once).
   double d_get(const std::string& key, double def) const;
@@ -184,6 +192,7 @@ class Fullads final : public IapStore {
   // The handlers each kind registered, by signal name.
   std::map<std::string, std::vector<Registered>> handlers_;
   std::optional<FulladsBattleState> last_battle_;
+  WorkflowPtr playing_ad_;
 };
 
 Fullads& fullads();

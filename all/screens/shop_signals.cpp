@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "all/commerce/platform_services_ads.h"
+#include "all/commerce/platform_services_fullads.h"
 #include "all/commerce/platform_services_gpiab.h"
 #include "all/screens/message_view.h"
 #include "all/services/platform_services_utils.h"
@@ -56,6 +57,26 @@ void set_shop_handlers(signals::HandlerTable& table, ShopHost host) {
       [h, message, progress](const std::string& kind, bool success, const Value& data, int status) {
         logger().debug("advert video finished: %s %s %s", kind, success ? "true" : "false", status);
         progress(false);
+        platform_services::Fullads* fa = platform_services::running_fullads();
+        if (const platform_services::WorkflowPtr wf = fa ? fa->take_playing_ad(data) : nullptr) {
+          if (success) {
+            // The ads service paid the reward; the offer's pop-up celebrates it.
+            fa->do_fullads_workflow(wf, "reward");
+            if (h->fullads_rewarded) h->fullads_rewarded();
+            signals::emit(SGN_SHOP_GEMS_CHANGED);
+          } else if (status != platform_services::REQ_ERR_VIDEO_CLOSED_EARLY) {
+            if (h->show_message_then)
+              h->show_message_then("reward_error", Value(), wf->after);
+            else
+              message("reward_error", Value());
+          } else if (!wf->has_rewards() && wf->after) {
+            // An advert on the way (a restart, a quit) closed early: the way goes on.
+            wf->after();
+          }
+          if (platform_services::AdvertApi* ads = platform_services::running_ads())
+            ads->cache_video_ad();
+          return;
+        }
         // The advert service has paid the gems already: the host only shows them.
         const VideoOutcome o = video_outcome(success, data, status, h->reward_message_without_gems);
         if (o.kind == "reward" && o.gems.truthy()) {

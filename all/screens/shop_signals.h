@@ -27,12 +27,20 @@ struct ShopHost {
   std::function<void(const std::string& product_id)> purchase_succeeded;
   // Whether a video that paid no gems still shows the "reward" message (with 0).
   bool reward_message_without_gems = false;
+  // A message whose closing runs `then` (an advert offer's failed video: "reward_error").
+  std::function<void(const std::string& kind, const zcore::Value& arg, std::function<void()> then)>
+      show_message_then;
+  // An advert offer's video was watched and its "reward" phase ran (the host refreshes its
+  // offers' icons).
+  std::function<void()> fullads_rewarded;
 };
 
 // Sets, in the host's table, the handlers of SGN_SHOP_SHOW_IAP_PROGRESS, SGN_SHOP_SHOW_MESSAGE,
 // SGN_PS_PURCHASE_PRODUCT_PENDING, SGN_PS_PURCHASE_PRODUCT_FINISHED and
 // SGN_PS_AD_SHOW_VIDEO_FINISHED. A video that paid gems emits SGN_SHOP_GEMS_CHANGED, which the
-// host handles itself.
+// host handles itself. The video of an advert offer (the ad store's) runs the offer's "reward"
+// phase when watched; a failure other than closing it early shows "reward_error", whose
+// closing runs the offer's `after`.
 void set_shop_handlers(signals::HandlerTable& table, ShopHost host);
 
 // What a finished rewarded video shows: "reward" (the gems earned), "reward_error" (a failure

@@ -691,6 +691,11 @@ void read_hud_texts(Checker& c, const Sources& src) {
     if (name.rfind(prefix, 0) == 0) continue;  // pages: read with their records below
     template_texts(c, f.string(), hud, "view template " + name, nullptr);
   }
+  // The advert-funded edition's HUD holds its advert nodes too.
+  Value hud_fullads = zcore::deep_copy(hud);
+  hud_fullads.set("fullads", true);
+  template_texts(c, views + "/game_gui" + std::string(level_files::EXT), hud_fullads,
+                 "view template game_gui (advert-funded edition)", nullptr);
   // The notification pages with each record, as the HUD opens them, and the tutorial balloons.
   const std::string file = data_dir + "/game_gui_data.tbl";
   std::optional<Value> data = zcore::read_data_file(file);
