@@ -300,7 +300,9 @@ void load(const std::vector<std::string>& given_args) {
   if (!M().settings_store) M().settings_store = &storage_settings_store();
   std::optional<Value> settings;
   if (M().settings_store) settings = M().settings_store->load_settings();
-  M().params = settings && settings->is_table() ? *settings : Value::table();
+  // A copy: the command line goes into the parameters, never into the stored settings record
+  // (which the storage keeps for the next reader).
+  M().params = settings && settings->is_table() ? zcore::deep_copy(*settings) : Value::table();
   const Value& p = M().params;
   // The random generator and key repeat start. Then the parameters: the command line (and, in
   // development, the arguments file) over the saved settings, checked, completed with the
@@ -440,6 +442,9 @@ void shutdown() {
   st().graphics_block_pending = false;
   shell::close_log();
   M().handler.reset();
+  // The custom script goes with the run it was named for: a later run in this process never
+  // hears from it, and it is never left to the program's exit, after what it holds is gone.
+  st().script.reset();
   // The screens are gone; the asset databases let go of their fonts, images and shaders while
   // the window, and with it the graphics state, still lives. Left to the end of the program,
   // they would free them after the graphics state itself.

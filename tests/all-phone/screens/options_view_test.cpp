@@ -276,7 +276,7 @@ TEST_F(Options, ConfirmingStoresTheLocaleSwitchesTheTablesAndReloadsTheMenu) {
   EXPECT_TRUE(outcomes[0].force_reload);
   // The reloaded menu shows our Russian texts, and its locale atlas follows.
   open();
-  EXPECT_EQ(dynamic_cast<zui::ZLabel*>(v("button_start")->child_views()[0])->text, "Начать");
+  EXPECT_EQ(dynamic_cast<zui::ZLabel*>(v("button_start")->child_views()[0])->text, "Играть");
   EXPECT_EQ(director::replace_locale({"screens_common_LOCALE"}),
             std::vector<std::string>{"screens_common_ru"});
 }

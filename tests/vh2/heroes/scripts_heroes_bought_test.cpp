@@ -25,6 +25,7 @@
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
+#include "vh2/game_module.h"
 #include "tests/support/expected_errors.h"
 #include "tests/vh2/heroes/hero_test_support.h"
 #include "vh2/heroes/scripts_heroes_alien.h"
@@ -712,6 +713,11 @@ TEST_P(BoughtHeroes, TheDroneSwitchesEarlyOnlyFromADeadTarget) {
 // The lash's bleeding that kills an enemy counts for "LETITBLEED".
 TEST_P(BoughtHeroes, ALashKillLetsItBleed) {
   test_log::FixtureGap gap({"achievements.ERROR"});
+  // The game's kill triggers count it into the lifetime counters an active slot holds; the
+  // player has drawn first blood long ago, so the kill awards nothing (and writes no slot).
+  vh2_game().register_achievement_triggers(achievements);
+  achievements.reset_counters("lifetime");
+  achievements.ach.set("FIRST_BLOOD", true);
   Battle b = battle();
   Store* s = b.store.get();
   achievements.running_store = [s] { return s; };
@@ -725,7 +731,9 @@ TEST_P(BoughtHeroes, ALashKillLetsItBleed) {
   e->health->hp = 50;  // the lash's 36, then the bleeding
   h->melee->attacks[1].ts = -100;
   const int before = achievements.get_count("LETITBLEED");
-  EXPECT_GE(until(b, 8, [&] { return utils::is_dead(e); }), 0);
+  // The death is told on the health system's pass after the killing blow.
+  EXPECT_GE(until(b, 8, [&] { return achievements.get_count("LETITBLEED") > before; }), 0);
+  EXPECT_TRUE(utils::is_dead(e));
   EXPECT_EQ(achievements.get_count("LETITBLEED"), before + 1);
 }
 
