@@ -442,9 +442,6 @@ void shutdown() {
   st().graphics_block_pending = false;
   shell::close_log();
   M().handler.reset();
-  // The custom script goes with the run it was named for: a later run in this process never
-  // hears from it, and it is never left to the program's exit, after what it holds is gone.
-  st().script.reset();
   // The screens are gone; the asset databases let go of their fonts, images and shaders while
   // the window, and with it the graphics state, still lives. Left to the end of the program,
   // they would free them after the graphics state itself.
