@@ -4,10 +4,10 @@
 #   "escape" (its OK button, injected, would be selected, not pressed); the console's `nn`
 #   shows the first notification page in id order (the fireball's), forced; its title "New
 #   power" is tapped (selected, highlighted: page.png, selected.png), moved 40 right and 20 up
-#   by shift and the arrows (moved.png), re-fonted by six "=" after "/" has turned the battle's
-#   own debug keys off (they take "=" and "-" first: refonted.png), and "return" logs the
-#   listing: the title at its new place and font size, then the banner's children, each line
-#   padded to 70 before " || ";
+#   by shift and the arrows (moved.png), re-fonted from 19 to 25 by six "=" after "/" has
+#   turned the battle's own debug keys off (they take "=" and "-" first: refonted.png), and
+#   "return" logs the listing: the title at its new place and font size, then the banner's
+#   children, each line padded to 70 before " || " (selected.png also holds the highlight);
 # - the world map with DBG_HERO_ROOM_EDITOR (window 1136 x 640) on a slot with stages 1 to 4
 #   won: the hero room opened from the hero button and its help dismissed (room.png), the big
 #   portrait tapped (selected, highlighted: portrait_selected.png), moved 20 right and 40 down by
@@ -35,9 +35,12 @@ run_game(battle
          --shot 75:${SHOTS}/moved.png --key 80:/ --key 84:= --key 86:= --key 88:= --key 90:=
          --key 92:= --key 94:= --key 100:return --shot 105:${SHOTS}/refonted.png --end 110
          -- -level 2 -log_level 4 -dbg_flags DBG_SLIDE_EDITOR)
-foreach(shot page selected moved refonted)
+foreach(shot page moved refonted)
   check_image(${shot}.png)
 endforeach()
+# The selected title's highlight (translucent red over the banner's blue) covers about 2% of the
+# window; the page before has none of it.
+check_image(selected.png --colour 883659:0.015)
 
 # The map's hero room.
 set(ENV{VH_DEVICE_SCREEN} "1136x640")
