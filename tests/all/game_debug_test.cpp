@@ -698,7 +698,9 @@ TEST_F(GameDebugTest, ConsoleNotificationsAndAchievementsGoInOrderAndStartAgain)
   EXPECT_EQ(debug_tools::next_notification(*g, ids, std::nullopt), "(1) enemy_a");
   signals::remove(h);
 
-  std::vector<AchievementRow> rows = {{"FIRST_ONE"}, {"SECOND_ONE"}};
+  std::vector<AchievementRow> rows(2);
+  rows[0].name = "FIRST_ONE";
+  rows[1].name = "SECOND_ONE";
   achievements.init(rows);
   std::vector<std::string> got;
   auto ha = signals::register_handler(SGN_GOT_ACHIEVEMENT,
