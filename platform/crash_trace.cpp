@@ -89,7 +89,8 @@ std::string format_traceback(const std::vector<std::string>& frames) {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// SIGABRT too: the C library aborts on a heap it finds corrupted, and the stack says where.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 void write_text(const char* s) {
   ssize_t unused = ::write(STDERR_FILENO, s, std::strlen(s));
@@ -111,7 +112,8 @@ void on_fatal_signal(int sig) {
                      : sig == SIGBUS ? " (SIGBUS)"
                      : sig == SIGILL ? " (SIGILL)"
                      : sig == SIGFPE ? " (SIGFPE)"
-                                     : "";
+                     : sig == SIGABRT ? " (SIGABRT)"
+                                      : "";
   write_text(name);
   write_text(", call stack:\n");
   void* frames[64];
