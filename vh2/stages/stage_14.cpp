@@ -41,7 +41,8 @@ class Level14 final : public CampaignStage {
   Level14() {
     required_sounds = {"music_stage14",       "FarmarchUndergroundAmbienceSounds",
                        "DwarfSounds",         "DwarfHeroSounds",
-                       "SpecialMountainDoor", stage_module::UNDERGROUND_ENEMY_SOUNDS};
+                       "StageTowerSounds",    "SpecialMountainDoor",
+                       stage_module::UNDERGROUND_ENEMY_SOUNDS};
     required_textures = {"go_enemies_underground", "go_stages_underground", "go_stage14",
                          "go_stage14_bg"};
     scripted_templates = stage_module::BAT_TEMPLATES;
