@@ -7,6 +7,7 @@
 #include "all-phone/map/map_panels.h"
 #include "all-phone/map/screen_map.h"
 #include "all/gg_button.h"
+#include "all/gui_utils.h"
 #include "all/i18n.h"
 #include "all/storage.h"
 #include "constants.h"
@@ -204,7 +205,10 @@ void ScreenMap::show_level(int idx, int stars, std::optional<int> campaign,
     zui::ZView* s = view(id);
     if (!s) continue;
     s->hidden = !won;
-    if (won) s->set_image(std::string("levelSelect_Completed") + difficulty_word(*won));
+    if (!won) continue;
+    s->set_image(std::string("levelSelect_Completed") + difficulty_word(*won));
+    set_text(view(std::string(id) + "_label"),
+             gui_utils::difficulty_completed_desc(*won, false).value_or(""));
   }
   const std::string upgrades = i18n::_(fmt::sprintf("LEVEL_%i_MODES_UPGRADES", idx));
   set_text(view("level_rules_heroic_upgrades_label"), upgrades);

@@ -37,23 +37,7 @@ fitted_px(train 392 184)
 fitted_px(done 556 264)
 
 write_consented_global(${SHOTS}/save/global.tbl)
-set(levels "")
-foreach(i 1 2 3 4)
-  string(APPEND levels "\t\t[${i}] = {\n\t\t\t[\"stars\"] = 3;\n\t\t};\n")
-endforeach()
-string(APPEND levels "\t\t[5] = {\n\t\t};\n")
-file(WRITE ${SHOTS}/save/slot_1.tbl
-     "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
-     "\t[\"difficulty\"] = 2;\n\t[\"gems\"] = 0;\n"
-     "\t[\"heroes\"] = {\n\t\t[\"selected\"] = \"hero_alric\";\n\t\t[\"status\"] = {\n"
-     "\t\t\t[\"hero_alric\"] = {\n\t\t\t\t[\"skills\"] = {\n\t\t\t\t\t[\"flurry\"] = 0;\n"
-     "\t\t\t\t\t[\"sandwarriors\"] = 0;\n\t\t\t\t\t[\"spikedarmor\"] = 0;\n"
-     "\t\t\t\t\t[\"swordsmanship\"] = 1;\n\t\t\t\t\t[\"toughness\"] = 0;\n\t\t\t\t};\n"
-     "\t\t\t\t[\"xp\"] = 11300;\n\t\t\t};\n\t\t};\n\t};\n"
-     "\t[\"levels\"] = {\n${levels}\t};\n\t[\"seen\"] = {\n\t};\n"
-     "\t[\"upgrades\"] = {\n\t\t[\"archers\"] = 0;\n\t\t[\"barracks\"] = 0;\n"
-     "\t\t[\"engineers\"] = 0;\n\t\t[\"mages\"] = 0;\n\t\t[\"rain\"] = 0;\n"
-     "\t\t[\"reinforcements\"] = 0;\n\t};\n}\nreturn obj1\n")
+write_prepared_slot(${SHOTS}/save/slot_1.tbl 4 3 11300 swordsmanship=1)
 
 run_game(hero_room
          "screenshot [^\n]*bars.png.*screenshot [^\n]*room_selected.png.*screenshot [^\n]*room_locked.png.*screenshot [^\n]*room_unbought.png.*hero hero_alric trained spikedarmor to level 1.*screenshot [^\n]*room_skills.png.*screenshot [^\n]*badges.png"

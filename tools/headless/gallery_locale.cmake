@@ -47,40 +47,16 @@ function(shot file name)
   file(COPY_FILE ${WORK}/${file} ${OUT}/${name})
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
-# A slot in the save files' own form: stages 1 to STAGES won with 3 stars (the next one open),
-# Alric selected with XP experience and one level of swordsmanship when XP is not 0.
-function(write_slot file stages xp)
-  set(levels "")
-  math(EXPR last "${stages} + 1")
-  foreach(i RANGE 1 ${last})
-    if(i GREATER stages)
-      string(APPEND levels "\t\t[${i}] = {\n\t\t};\n")
-    else()
-      string(APPEND levels "\t\t[${i}] = {\n\t\t\t[\"stars\"] = 3;\n\t\t};\n")
-    endif()
-  endforeach()
-  set(sword 0)
-  if(xp GREATER 0)
-    set(sword 1)
-  endif()
-  file(WRITE ${file}
-       "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
-       "\t[\"difficulty\"] = 2;\n\t[\"gems\"] = 0;\n"
-       "\t[\"heroes\"] = {\n\t\t[\"selected\"] = \"hero_alric\";\n\t\t[\"status\"] = {\n"
-       "\t\t\t[\"hero_alric\"] = {\n\t\t\t\t[\"skills\"] = {\n\t\t\t\t\t[\"flurry\"] = 0;\n"
-       "\t\t\t\t\t[\"sandwarriors\"] = 0;\n\t\t\t\t\t[\"spikedarmor\"] = 0;\n"
-       "\t\t\t\t\t[\"swordsmanship\"] = ${sword};\n\t\t\t\t\t[\"toughness\"] = 0;\n\t\t\t\t};\n"
-       "\t\t\t\t[\"xp\"] = ${xp};\n\t\t\t};\n\t\t};\n\t};\n"
-       "\t[\"levels\"] = {\n${levels}\t};\n\t[\"seen\"] = {\n\t};\n"
-       "\t[\"upgrades\"] = {\n\t\t[\"archers\"] = 0;\n\t\t[\"barracks\"] = 0;\n"
-       "\t\t[\"engineers\"] = 0;\n\t\t[\"mages\"] = 0;\n\t\t[\"rain\"] = 0;\n"
-       "\t\t[\"reinforcements\"] = 0;\n\t};\n}\nreturn obj1\n")
-endfunction()
 # A fresh save folder NAME in WORK with a consented player's global record and slot 1.
 function(fresh_save name stages xp)
   file(MAKE_DIRECTORY ${WORK}/${name})
   write_consented_global(${WORK}/${name}/global.tbl)
-  write_slot(${WORK}/${name}/slot_1.tbl ${stages} ${xp})
+  # Alric with one level of swordsmanship once he has experience (the hero room's trained skill).
+  set(sword 0)
+  if(xp GREATER 0)
+    set(sword 1)
+  endif()
+  write_prepared_slot(${WORK}/${name}/slot_1.tbl ${stages} 3 ${xp} swordsmanship=${sword})
 endfunction()
 function(check_locale name)
   file(READ ${WORK}/${name}/settings.tbl settings)

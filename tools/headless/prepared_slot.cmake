@@ -1,8 +1,8 @@
 # A prepared save slot for the map's headless checks, in the save files' own form:
-#   write_prepared_slot(FILE STAGES STARS XP [class=level]...)
+#   write_prepared_slot(FILE STAGES STARS XP [class=level]... [skill=level]...)
 # stages 1 to STAGES won in campaign at normal difficulty with STARS each and the next one
-# unlocked (up to stage 22), normal difficulty chosen, Alric selected with XP experience and no
-# skill learned, the upgrade classes at the levels given (the others at 0).
+# unlocked (up to stage 22), normal difficulty chosen, Alric selected with XP experience and his
+# skills at the levels given, the upgrade classes at the levels given (the others at 0).
 function(write_prepared_slot file stages stars xp)
   set(levels "")
   math(EXPR last "${stages} + 1")
@@ -28,7 +28,13 @@ function(write_prepared_slot file stages stars xp)
   endforeach()
   set(skills "")
   foreach(skill flurry sandwarriors spikedarmor swordsmanship toughness)
-    string(APPEND skills "\t\t\t\t\t[\"${skill}\"] = 0;\n")
+    set(level 0)
+    foreach(given IN LISTS ARGN)
+      if(given MATCHES "^${skill}=([0-3])$")
+        set(level ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    string(APPEND skills "\t\t\t\t\t[\"${skill}\"] = ${level};\n")
   endforeach()
   file(WRITE ${file}
        "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
