@@ -203,6 +203,8 @@ std::string hero_mark(int button) {
       return "monk";
     case 14:
       return "hunter";
+    case 17:
+      return "vampire";
     default:
       return "";
   }
@@ -235,6 +237,12 @@ void apply_hero_mark(Look& k, int button) {
   if (k.mark == "alien") {  // the alien: pale green, no helmet, cape or horns
     k.skin = rgb(150, 210, 140);
     k.helmet = k.horns = k.cape = false;
+  }
+  if (k.mark == "vampire") {  // the vampiress: pale, in black with a crimson cape, bareheaded
+    k.body = rgb(44, 22, 40);
+    k.accent = rgb(196, 24, 48);
+    k.skin = rgb(238, 228, 232);
+    k.helmet = k.horns = false;
   }
   if (k.mark == "monkey") {  // the monkey god: golden fur, a red robe, his pole
     k.skin = rgb(214, 170, 72);
