@@ -16,26 +16,9 @@ function(write_prepared_slot file stages stars xp)
       string(APPEND levels "\t\t[${i}] = {\n\t\t\t[1] = 2;\n\t\t\t[\"stars\"] = ${stars};\n\t\t};\n")
     endif()
   endforeach()
-  set(upgrades "")
-  foreach(cls archers barracks engineers mages rain reinforcements)
-    set(level 0)
-    foreach(given IN LISTS ARGN)
-      if(given MATCHES "^${cls}=([0-5])$")
-        set(level ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
-    string(APPEND upgrades "\t\t[\"${cls}\"] = ${level};\n")
-  endforeach()
-  set(skills "")
-  foreach(skill flurry sandwarriors spikedarmor swordsmanship toughness)
-    set(level 0)
-    foreach(given IN LISTS ARGN)
-      if(given MATCHES "^${skill}=([0-3])$")
-        set(level ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
-    string(APPEND skills "\t\t\t\t\t[\"${skill}\"] = ${level};\n")
-  endforeach()
+  set(given_args ${ARGN})
+  given_levels(upgrades "\t\t" 5 archers barracks engineers mages rain reinforcements)
+  given_levels(skills "\t\t\t\t\t" 3 flurry sandwarriors spikedarmor swordsmanship toughness)
   file(WRITE ${file}
        "local obj1 = {\n\t[\"achievements\"] = {\n\t};\n\t[\"bag\"] = {\n\t};\n"
        "\t[\"difficulty\"] = 2;\n\t[\"gems\"] = 0;\n"
@@ -44,6 +27,22 @@ function(write_prepared_slot file stages stars xp)
        "\t\t\t\t[\"xp\"] = ${xp};\n\t\t\t};\n\t\t};\n\t};\n"
        "\t[\"levels\"] = {\n${levels}\t};\n\t[\"seen\"] = {\n\t};\n"
        "\t[\"upgrades\"] = {\n${upgrades}\t};\n}\nreturn obj1\n")
+endfunction()
+
+# The slot's "[NAME] = level;" lines at INDENT for each NAME after TOP, each level from a
+# NAME=level entry of the caller's `given_args` (0 when none gives it; TOP the highest level).
+function(given_levels out indent top)
+  set(text "")
+  foreach(name IN LISTS ARGN)
+    set(level 0)
+    foreach(given IN LISTS given_args)
+      if(given MATCHES "^${name}=([0-${top}])$")
+        set(level ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    string(APPEND text "${indent}[\"${name}\"] = ${level};\n")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Window pixels of the map's points at W x H (the map's 320-unit height, the width clamped to
