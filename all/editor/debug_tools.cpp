@@ -67,6 +67,14 @@ Store* battle(Game& g) {
   return g.battle_store.get();
 }
 
+// The battle's entity with that id, or nullptr.
+Entity* battle_entity(Game& g, int id) {
+  Store* s = battle(g);
+  if (!s) return nullptr;
+  auto it = s->entities.find(id);
+  return it == s->entities.end() ? nullptr : it->second.get();
+}
+
 std::string entity_line(const Entity& e) {
   return fmt::sprintf("(%d) %s\n", e.id, e.template_name);
 }
@@ -296,11 +304,9 @@ std::string entities_with_component(Game& g, const std::string& component) {
 
 std::optional<std::string> entity_dump(Game& g, int id,
                                        const std::optional<std::string>& component) {
-  Store* s = battle(g);
-  if (!s) return std::nullopt;
-  auto it = s->entities.find(id);
-  if (it == s->entities.end()) return std::nullopt;
-  Entity& e = *it->second;
+  Entity* found = battle_entity(g, id);
+  if (!found) return std::nullopt;
+  Entity& e = *found;
   if (!component) return zcore::getfulldump(refl::ops_of<Entity>()->get(&e));
   if (!has_component(e, *component)) return std::nullopt;
   std::optional<zcore::Value> v = refl::get(refl::Cursor{&e, refl::ops_of<Entity>()}, *component);
@@ -313,11 +319,10 @@ std::string dump_named(Game* g, const std::string& what, bool full) {
   const size_t dot = what.find('.');
   const std::optional<int> id = read_int(what.substr(0, dot));
   if (id) {
-    Store* s = g ? battle(*g) : nullptr;
-    if (!s) return "no battle";
-    auto it = s->entities.find(*id);
-    if (it == s->entities.end()) return "nil";
-    refl::Cursor root{it->second.get(), refl::ops_of<Entity>()};
+    if (!g || !battle(*g)) return "no battle";
+    Entity* e = battle_entity(*g, *id);
+    if (!e) return "nil";
+    refl::Cursor root{e, refl::ops_of<Entity>()};
     std::string err;
     v = dot == std::string::npos ? root.ops->get(root.ptr)
                                  : refl::get(root, what.substr(dot + 1), &err);
@@ -443,8 +448,8 @@ void register_commands() {
     if (!game || !game->battle_store) return no_battle();
     const std::optional<int> id = a.size() == 1 ? read_int(a[0]) : std::nullopt;
     if (!id) return std::string("usage: e ID");
-    auto it = game->battle_store->entities.find(*id);
-    return it == game->battle_store->entities.end() ? std::string("nil") : entity_line(*it->second);
+    const Entity* e = battle_entity(*game, *id);
+    return e ? entity_line(*e) : std::string("nil");
   });
   c::register_command("d", "d ID[.PATH]|FILE: one level of the entity's (or data file's) table",
                       [](const Args& a) {
