@@ -310,6 +310,18 @@ zui::ZView* newest_icon(const GameGui& hud) {
   return nullptr;
 }
 
+// The box a balloon of a notification icon follows: the icon's own rows, out to the right edge
+// of the whole column (a long queue wraps into more columns, which would cover a balloon set
+// beside its icon alone).
+Frame notification_box(const GameGui& hud, const zui::ZView& icon) {
+  Frame f = box_of(icon);
+  if (const zui::ZView* queue = hud.view("notification_queue_view"))
+    for (const zui::ZView* other : queue->child_views())
+      if (dynamic_cast<const NotificationIcon*>(other) && !other->is_destroyed())
+        f.right = std::max(f.right, box_of(*other).right);
+  return f;
+}
+
 // The point that the origin's words pick on the rectangle, moved by the offset.
 Point on_frame(const std::string& origin, const Frame& f, Point offset) {
   // Each word sets its axis; a later word of this order wins on the same axis.
@@ -335,7 +347,7 @@ Point TutorialBalloon::place(const GameGui& hud, const std::string& origin, Poin
     const VisibleCoords vc = hud.store() ? hud.store()->visible_coords : VisibleCoords{};
     f = {vc.left, vc.top, vc.right, vc.bottom};
   } else if (icon) {
-    f = box_of(*icon);
+    f = notification_box(hud, *icon);
   } else {
     f = {hud.safe_frame.l, hud.safe_frame.t, hud.sw - hud.safe_frame.r, hud.sh - hud.safe_frame.b};
   }
@@ -469,7 +481,7 @@ void TutorialBalloon::update(double dt) {
   if (world_pos) pos = gui->w2u(*world_pos);
   if (auto icon = std::dynamic_pointer_cast<zui::ZView>(icon_.lock());
       icon && !icon->is_destroyed())
-    pos = on_frame(origin_, box_of(*icon), offset_);
+    pos = on_frame(origin_, notification_box(*gui, *icon), offset_);
   keep_on_screen();
   // The build balloon steps aside while a tower menu is open.
   if (hide_cond == "tower_built") {

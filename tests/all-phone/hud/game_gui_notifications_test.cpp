@@ -563,6 +563,28 @@ TEST_F(HudNotifications, TheTapHereBalloonPointsAtItsIconWhereverTheColumnStands
   expect_at_icon("slid up");
 }
 
+// A long queue wraps into a second column: the balloon of the first icon stands right of the
+// whole column, not under the icons of the second.
+TEST_F(HudNotifications, TheTapHereBalloonStandsClearOfAWrappedColumn) {
+  hud->queue_notification("enemy_bouncer");
+  for (int i = 0; i < 9; ++i) hud->queue_notification("enemy_desert_raider", true);
+  frames(1.0);
+  const TutorialBalloon* b = balloon("TB_NOTI");
+  ASSERT_TRUE(b);
+  double right = 0, first_column_right = 0;
+  for (const NotificationIcon* icon : icons()) {
+    const double r = game_gui::GameGui::to_window(*icon, icon->size).x;
+    right = std::max(right, r);
+    if (icon == icons().front()) first_column_right = r;
+  }
+  ASSERT_GT(right, first_column_right + 1) << "the queue did not wrap";
+  const Point tip = game_gui::GameGui::to_window(*b, b->anchor);
+  EXPECT_NEAR(tip.x, right + 2, 0.5);
+  const Point mid = game_gui::GameGui::to_window(
+      *icons().front(), {icons().front()->size.x, icons().front()->size.y / 2});
+  EXPECT_NEAR(tip.y, mid.y, 0.5);
+}
+
 TEST_F(HudNotifications, EnemyPageShowsTheEnemysTexts) {
   hud->show_notification("enemy_wasp_queen");
   ASSERT_TRUE(page());
