@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "tools/assets/icons.h"
 
@@ -328,6 +329,62 @@ const OwnEnemy* own_enemy(const std::string& family) {
 // The enemy a portrait, an encyclopedia picture, a thumbnail or a new-enemy icon shows.
 const OwnEnemy* own_enemy_pictured(const std::string& frame, int number) {
   for (const OwnEnemy& e : kOwnEnemies) {
+    if (has(frame, "portraits_sc") && e.portrait && number == e.portrait) return &e;
+    if (has(frame, "encyclopedia_creep") && e.enc && number == 200 + e.enc) return &e;
+    if (frame.rfind("alert_creep", 0) == 0 && e.alert && number == e.alert) return &e;
+  }
+  return nullptr;
+}
+
+// ---- the desert's, the jungle's and the moon's enemies ------------------------------------------
+// Their info-bar portraits, encyclopedia pictures, thumbnails and new-enemy icons show the figure
+// the battle draws: the sprite's own shape in its region's colours (what `look_of` gives its
+// family), found by their numbers here. A number two enemies share shows the first.
+struct FieldEnemy {
+  const char* family;  // the battle's sprite
+  const char* region;
+  const char* shape;
+  int portrait, enc, alert;  // 0: none
+};
+const FieldEnemy kFieldEnemies[] = {
+    {"desertThug", "desert", "humanoid", 27, 1, 1},
+    {"desertRaider", "desert", "humanoid", 28, 2, 2},
+    {"desertImmortal", "desert", "humanoid", 29, 3, 3},
+    {"desertArcher", "desert", "humanoid", 30, 4, 4},
+    {"enemy_executioner", "desert", "humanoid", 31, 5, 5},
+    {"enemy_fallen", "desert", "humanoid", 32, 7, 36},
+    {"desertMunra", "desert", "humanoid", 32, 6, 6},
+    {"wulf", "desert", "beast", 33, 8, 7},
+    {"desertWolf", "desert", "beast", 34, 9, 8},
+    {"enemy_tremor", "desert", "beast", 35, 10, 9},
+    {"enemy_scorpion", "desert", "crab", 36, 11, 10},
+    {"enemy_wasp", "desert", "flyer", 37, 12, 11},
+    {"enemy_wasp_queen", "desert", "flyer", 38, 13, 12},
+    {"enemy_efreeti_small", "desert", "humanoid", 39, 15, 0},
+    {"enemy_jungle_spider_small", "jungle", "crab", 41, 16, 13},
+    {"enemy_jungle_spider_big", "jungle", "crab", 42, 17, 14},
+    {"enemy_jungle_spider_tiny", "jungle", "crab", 43, 0, 0},
+    {"enemy_cannibal", "jungle", "humanoid", 44, 18, 15},
+    {"enemy_hunter", "jungle", "humanoid", 45, 19, 41},
+    {"enemy_shaman_priest", "jungle", "humanoid", 46, 20, 50},
+    {"enemy_shaman_shield", "jungle", "humanoid", 47, 21, 51},
+    {"enemy_shaman_magic", "jungle", "humanoid", 48, 22, 48},
+    {"enemy_shaman_necro", "jungle", "humanoid", 49, 23, 49},
+    {"enemy_gorilla", "jungle", "beast", 50, 25, 21},
+    {"enemy_savage_bird_rider", "jungle", "flyer", 51, 26, 22},
+    {"enemy_savage_bird", "jungle", "flyer", 52, 0, 0},
+    {"enemy_alien_breeder", "jungle", "blob", 53, 27, 24},
+    {"enemy_alien_reaper", "jungle", "beast", 54, 28, 25},
+    {"enemy_cannibal_zombie", "jungle", "humanoid", 56, 24, 0},
+    {"enemy_halloween_zombie", "halloween", "humanoid", 81, 53, 40},
+    {"enemy_werewolf", "halloween", "beast", 84, 50, 53},
+    {"enemy_lycan", "halloween", "humanoid", 85, 55, 42},
+    {"enemy_lycan_werewolf", "halloween", "beast", 86, 0, 0},
+    {"enemy_abomination", "halloween", "blob", 87, 54, 23},
+};
+
+const FieldEnemy* field_enemy_pictured(const std::string& frame, int number) {
+  for (const FieldEnemy& e : kFieldEnemies) {
     if (has(frame, "portraits_sc") && e.portrait && number == e.portrait) return &e;
     if (has(frame, "encyclopedia_creep") && e.enc && number == 200 + e.enc) return &e;
     if (frame.rfind("alert_creep", 0) == 0 && e.alert && number == e.alert) return &e;
@@ -1358,14 +1415,15 @@ bool figure(Image& img, const std::string& shape, const Xform& t, const Look& lo
 }
 
 // The bust of one of the table's enemies for its portraits and icons: its own shape and look.
-Image own_bust(const OwnEnemy& e, int w, int h) {
+Image enemy_bust(const std::string& family, const std::string& region, const std::string& shape,
+                 int w, int h) {
   Pose p;
   p.kind = "enemy";
-  p.family = e.family;
+  p.family = family;
+  p.region = region;
   p.action = "idle";
   Look k = look_of(p, w, h);
   Image fig(w, h);
-  const std::string shape = e.shape;
   // Upright figures show head and shoulders; the others are drawn whole.
   const bool upright = shape == "humanoid" || shape == "fishman";
   const double s = upright ? std::min(w, h) * 1.3 : std::min(w, h) * 0.95;
@@ -1373,6 +1431,19 @@ Image own_bust(const OwnEnemy& e, int w, int h) {
   figure(fig, shape, Xform::make(w / 2.0, y, s, 0), k, p, Motion{});
   if (shape != "ghost") outline(fig, kInk, std::max(1, w / 60));
   return fig;
+}
+
+Image own_bust(const OwnEnemy& e, int w, int h) { return enemy_bust(e.family, "", e.shape, w, h); }
+
+Image field_bust(const FieldEnemy& e, int w, int h) {
+  return enemy_bust(e.family, e.region, e.shape, w, h);
+}
+
+// The bust of an enemy of either table a picture shows, if it shows one.
+std::optional<Image> pictured_bust(const std::string& frame, int number, int w, int h) {
+  if (const OwnEnemy* own = own_enemy_pictured(frame, number)) return own_bust(*own, w, h);
+  if (const FieldEnemy* field = field_enemy_pictured(frame, number)) return field_bust(*field, w, h);
+  return std::nullopt;
 }
 
 // ---- towers ---------------------------------------------------------------------------------
@@ -2350,11 +2421,10 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
     k.horns = button % 5 == 3;
     k.staff = false;
     apply_hero_mark(k, button);
-  } else if (const OwnEnemy* own = own_enemy_pictured(n, f.pose.number)) {
-    Image fig = own_bust(*own, w, h);
+  } else if (std::optional<Image> fig = pictured_bust(n, f.pose.number, w, h)) {
     int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;
     for (int y = b; y < h - b; ++y)
-      for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));
+      for (int x = b; x < w - b; ++x) img.blend(x, y, fig->at(x, y));
     return;
   } else if (has(n, "creep") || has(n, "portraits_sc")) {
     k.side = "enemy";
@@ -2931,8 +3001,8 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
         k.horns = num % 4 == 0;
         k.helmet = num % 3 == 1;
         Image fig(w, h);
-        if (const OwnEnemy* own = own_enemy_pictured(n, num)) {
-          fig = own_bust(*own, w, h);
+        if (std::optional<Image> bust = pictured_bust(n, num, w, h)) {
+          fig = std::move(*bust);
         } else {
           humanoid(fig, Xform::make(w / 2.0, h * 0.14, w * 1.2, 0), k, Motion{});
           outline(fig, kInk, 1);
