@@ -326,14 +326,20 @@ const OwnEnemy* own_enemy(const std::string& family) {
   return nullptr;
 }
 
-// The enemy a portrait, an encyclopedia picture, a thumbnail or a new-enemy icon shows.
-const OwnEnemy* own_enemy_pictured(const std::string& frame, int number) {
-  for (const OwnEnemy& e : kOwnEnemies) {
+// The entry of an enemy table a portrait, an encyclopedia picture, a thumbnail or a new-enemy
+// icon shows, by the picture's name and number.
+template <class Enemy, size_t N>
+const Enemy* pictured_in(const Enemy (&table)[N], const std::string& frame, int number) {
+  for (const Enemy& e : table) {
     if (has(frame, "portraits_sc") && e.portrait && number == e.portrait) return &e;
     if (has(frame, "encyclopedia_creep") && e.enc && number == 200 + e.enc) return &e;
     if (frame.rfind("alert_creep", 0) == 0 && e.alert && number == e.alert) return &e;
   }
   return nullptr;
+}
+
+const OwnEnemy* own_enemy_pictured(const std::string& frame, int number) {
+  return pictured_in(kOwnEnemies, frame, number);
 }
 
 // ---- the desert's, the jungle's and the moon's enemies ------------------------------------------
@@ -384,12 +390,7 @@ const FieldEnemy kFieldEnemies[] = {
 };
 
 const FieldEnemy* field_enemy_pictured(const std::string& frame, int number) {
-  for (const FieldEnemy& e : kFieldEnemies) {
-    if (has(frame, "portraits_sc") && e.portrait && number == e.portrait) return &e;
-    if (has(frame, "encyclopedia_creep") && e.enc && number == 200 + e.enc) return &e;
-    if (frame.rfind("alert_creep", 0) == 0 && e.alert && number == e.alert) return &e;
-  }
-  return nullptr;
+  return pictured_in(kFieldEnemies, frame, number);
 }
 
 void own_look(const OwnEnemy& e, Look& k) {
