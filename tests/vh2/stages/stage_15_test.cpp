@@ -181,6 +181,35 @@ TEST_P(Stage15, EachModeSetsItsRulesBuildSitesAndPieces) {
   }
 }
 
+// The final boss is hurt only on its battlefield nodes and its pieces only while they crawl
+// home before their path's last 30 nodes: the centre node stands in reach of three build sites
+// and every node where a piece can crawl in reach of one, for an archer at its third level.
+TEST_P(Stage15, TheBossAndItsPiecesCrawlInReachOfTheBuildSites) {
+  start_cavern(GAME_MODE_CAMPAIGN);
+  EntityPtr archer = entity_db.get_template("tower_archer_3");
+  EntityPtr boss = entity_db.get_template("eb_umbra");
+  ASSERT_TRUE(archer && archer->attacks && boss && boss->get<UmbraBoss>());
+  const double reach = archer->attacks->range;
+  const UmbraBoss& b = *boss->get<UmbraBoss>();
+  const std::map<std::string, EntityPtr> holders = by_holder();
+  auto sites_reaching = [&](Point p) {
+    int n = 0;
+    for (const auto& [id, e] : holders) n += utils::is_inside_ellipse(p, *e->pos, reach) ? 1 : 0;
+    return n;
+  };
+  ASSERT_FALSE(b.nodes_battlefield.empty());
+  const BossNode& centre = b.nodes_battlefield.front();
+  EXPECT_GE(sites_reaching(path_db.node_pos(centre.pi, 1, centre.ni)), 3);
+  ASSERT_FALSE(b.pieces_paths.empty());
+  for (int pi : b.pieces_paths) {
+    const int last = path_db.get_end_node(pi) - 31;
+    for (int ni = path_db.get_start_node(pi) + b.pieces_node_from_start; ni <= last; ++ni) {
+      EXPECT_GE(sites_reaching(path_db.node_pos(pi, 1, ni)), 1) << "path " << pi << " node " << ni;
+    }
+  }
+  stop();
+}
+
 // Heroic and iron are won as ordinary stages: no boss, no outcome of their own.
 TEST_P(Stage15, HeroicAndIronEndWithTheOrdinaryVictory) {
   for (int mode : {GAME_MODE_HEROIC, GAME_MODE_IRON}) {
