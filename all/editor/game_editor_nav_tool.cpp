@@ -75,8 +75,11 @@ void EditorGui::set_nav_mesh(const ZEEnum& selector, int edge) {
   }
   NavMesh& mesh = *editor_.store->level->nav_mesh;
   const zcore::Value v = selector.get_value();
-  mesh[*n][static_cast<size_t>(edge - 1)] = id_number(v);
+  std::optional<int>& entry = mesh[*n][static_cast<size_t>(edge - 1)];
+  const std::optional<int> before = entry;
+  entry = id_number(v);
   editor_.mark_dirty(Overlay::nav);
+  if (entry != before) editor_.nav_mesh_edited();
 }
 
 void EditorGui::nav_button(const std::string& id) {

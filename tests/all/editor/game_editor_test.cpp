@@ -490,6 +490,21 @@ TEST_F(GameEditorTest, TheNavigationMeshFollowsTheHolders) {
   EXPECT_TRUE(editor.store->level->data["nav_mesh"][8].is_table());
 }
 
+// A neighbour set by a selector of the navigation tool is what the save writes.
+TEST_F(GameEditorTest, ASelectorsNeighbourIsSaved) {
+  REQUIRE_STAGE_WRITERS();
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("nav");
+  gui.select_entity_nav(holder("1").get());
+  auto* left = dynamic_cast<game_editor::ZEEnum*>(gui.view("nav_id_left"));
+  ASSERT_TRUE(left);
+  left->set_value(2);  // the second row: holder 2
+  EXPECT_EQ(editor.store->level->nav_mesh->at(1)[2], 2);
+  ASSERT_TRUE(editor.level_save(79));
+  EXPECT_EQ(read_back("level79")["nav_mesh"][1][3], Value(2));
+}
+
 // The entities tool over stage 97 (holder 1 at (150, 380), holder 2 elsewhere).
 TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
   game_editor::EditorGui& gui = entities_tool();
