@@ -389,7 +389,8 @@ std::optional<std::vector<Span>> list_entries(const std::string& t, size_t open,
 }
 
 // Replaces the table of the record's key `key`, or adds the key before the record's last line.
-void set_key_table(std::string& t, size_t record, const std::string& key, const std::string& table) {
+void set_key_table(std::string& t, size_t record, const std::string& key,
+                   const std::string& table) {
   if (const std::optional<size_t> open = key_table(t, record, key)) {
     if (const std::optional<size_t> close = closing_brace(t, *open)) {
       t.replace(*open, *close + 1 - *open, table);
@@ -415,8 +416,8 @@ void set_key_table(std::string& t, size_t record, const std::string& key, const 
     }
   }
   size_t line = t.rfind('\n', *end);
-  const bool own_line = line != std::string::npos && line > last &&
-                        t.find_first_not_of(" \t", line + 1) == *end;
+  const bool own_line =
+      line != std::string::npos && line > last && t.find_first_not_of(" \t", line + 1) == *end;
   std::string add = "  " + key + " = " + table + ",\n";
   if (own_line) {
     t.insert(line + 1, add);
@@ -429,7 +430,9 @@ void set_key_table(std::string& t, size_t record, const std::string& key, const 
 }  // namespace
 
 std::string curves_source_text(const Value& source) {
-  std::string out = "-- Curves written by the level editor after its paths were edited.\nreturn {\n  curves = {\n";
+  std::string out =
+      "-- Curves written by the level editor after its paths were edited.\nreturn {\n  curves = "
+      "{\n";
   const Value& curves = source["curves"];
   for (int k = 1; k <= curves.length(); ++k) out += "    " + curve_entry_text(curves[k]) + ",\n";
   out += "  },\n  connections = " + connections_text(source) + ",\n";
@@ -478,7 +481,8 @@ std::optional<std::string> curves_source_edited_text(const std::string& text, co
     if (after < *close && text[after] == ',') copied = after + 1;
     if (n_new > 0) out += ",";
   } else if (n_new > n_old) {
-    std::string indent = n_old > 0 ? indent_at(text, (*spans)[0].from) : indent_at(text, *open) + "  ";
+    std::string indent =
+        n_old > 0 ? indent_at(text, (*spans)[0].from) : indent_at(text, *open) + "  ";
     std::string added;
     size_t at = copied;
     if (n_old > 0) {
@@ -490,7 +494,8 @@ std::optional<std::string> curves_source_edited_text(const std::string& text, co
         out += ",";
       }
     }
-    for (int k = n_old + 1; k <= n_new; ++k) added += "\n" + indent + curve_entry_text(new_curves[k]) + ",";
+    for (int k = n_old + 1; k <= n_new; ++k)
+      added += "\n" + indent + curve_entry_text(new_curves[k]) + ",";
     out += added;
     copied = at;
   }

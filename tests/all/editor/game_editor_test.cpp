@@ -23,10 +23,10 @@
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
 #include "platform/event.h"
+#include "tests/all/editor/editor_templates.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/level_test_support.h"
 #include "tests/support/expected_errors.h"
-#include "tests/all/editor/editor_templates.h"
 
 namespace {
 
@@ -341,16 +341,18 @@ TEST_F(GameEditorTest, AStageMadeFromSourcesIsSavedThroughThem) {
 // source stands beside it along when the stage is saved.
 TEST_F(GameEditorTest, AMovedRoadTakesItsCorridorAndOpenHoldersAlong) {
   REQUIRE_STAGE_WRITERS();
-  level_files::write_file(
-      (dirs.dir() / "level97_holders.tbl").string(),
-      "return { comment = \"Locations of the test stage.\", style = \"desert\", type = \"default\",\n"
-      "  holders = { { id = \"9\", beside = { path = 1, node = 75, side = \"left\", distance = 60 } } },\n"
-      "  entrances = {}, exits = {} }\n",
-      nullptr);
+  level_files::write_file((dirs.dir() / "level97_holders.tbl").string(),
+                          "return { comment = \"Locations of the test stage.\", style = "
+                          "\"desert\", type = \"default\",\n"
+                          "  holders = { { id = \"9\", beside = { path = 1, node = 75, side = "
+                          "\"left\", distance = 60 } } },\n"
+                          "  entrances = {}, exits = {} }\n",
+                          nullptr);
   auto saved = [&] {
     EXPECT_TRUE(editor.level_save(79));
-    const Value loc =
-        level_files::read(level_files::level_file("level79", "_loc"), &level_utils::stage_data_env()).value;
+    const Value loc = level_files::read(level_files::level_file("level79", "_loc"),
+                                        &level_utils::stage_data_env())
+                          .value;
     GridDb grid;
     EXPECT_TRUE(grid.load("level79"));
     return std::make_pair(zcore::Point{loc["holders"][1]["pos"]["x"].number_or(0),
@@ -693,8 +695,9 @@ TEST_F(GameEditorTest, AModuleStagesEntitiesAndMeshStayInItsModule) {
         for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
       },
       game_editor::gui_log());
-  for (const char* refused : {"editing an entity refused: stage level79's entities live in its module",
-                              "duplicating an entity refused", "inserting an entity refused"})
+  for (const char* refused :
+       {"editing an entity refused: stage level79's entities live in its module",
+        "duplicating an entity refused", "inserting an entity refused"})
     EXPECT_NE(out.find(refused), std::string::npos) << refused << "\n" << out;
   EXPECT_EQ(zcore::Point(*module_holder->pos), (zcore::Point{600, 600}));
   EXPECT_EQ(editor.store->entities.size(), before);
@@ -702,8 +705,9 @@ TEST_F(GameEditorTest, AModuleStagesEntitiesAndMeshStayInItsModule) {
   gui.show_tool("nav");
   gui.select_entity_nav(module_holder.get());
   const std::string mesh_lines = editor_lines([&] { gui.nav_button("nav_nearest_sel"); });
-  EXPECT_NE(mesh_lines.find("stage level79: its navigation mesh lives in its module; nav_mesh_of({"),
-            std::string::npos)
+  EXPECT_NE(
+      mesh_lines.find("stage level79: its navigation mesh lives in its module; nav_mesh_of({"),
+      std::string::npos)
       << mesh_lines;
   EXPECT_NE(mesh_lines.find("{9, {0, 0, 0, 0}}"), std::string::npos) << mesh_lines;
   ASSERT_TRUE(editor.level_save(79));

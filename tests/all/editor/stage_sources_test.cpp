@@ -173,7 +173,8 @@ TEST(StageSources, EditedCurvesAreWrittenInPlaceKeepingTheComments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    level_files::ReadResult r = level_files::read_text(text, "test_curves", &level_utils::stage_data_env());
+    level_files::ReadResult r =
+        level_files::read_text(text, "test_curves", &level_utils::stage_data_env());
     ASSERT_TRUE(r.ok()) << r.error;
     PathDb edited;
     std::string error;
@@ -183,8 +184,9 @@ TEST(StageSources, EditedCurvesAreWrittenInPlaceKeepingTheComments) {
     ASSERT_TRUE(changed);
     const auto written = stage_sources::curves_source_edited_text(text, r.value, *changed);
     ASSERT_TRUE(written);
-    for (const char* kept : {"-- Curves of a test stage: the header says what the roads are.\n",
-                             "    -- the upper road\n    " , "-- the lower road joins the upper one"})
+    for (const char* kept :
+         {"-- Curves of a test stage: the header says what the roads are.\n",
+          "    -- the upper road\n    ", "-- the lower road joins the upper one"})
       EXPECT_NE(written->find(kept), std::string::npos) << kept << "\n" << *written;
     EXPECT_NE(written->find(upper), std::string::npos) << *written;
     if (c.paths >= 2) {
