@@ -269,9 +269,15 @@ std::optional<Value> edited_curves_source(const Value& source, const PathDb& edi
   const Value& old_curves = source["curves"];
   for (size_t k = 0; k < edited.path_curves.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
-    const bool kept = k < from.path_curves.size() && same_curve(from.path_curves[k], edited.path_curves[k]);
-    if (kept) {
-      curves.set(i, old_curves[i]);
+    // A curve the source holds (at its own index, or moved or copied from another) keeps that
+    // entry as it stands.
+    std::optional<size_t> same;
+    if (k < from.path_curves.size() && same_curve(from.path_curves[k], edited.path_curves[k]))
+      same = k;
+    for (size_t j = 0; !same && j < from.path_curves.size(); ++j)
+      if (same_curve(from.path_curves[j], edited.path_curves[k])) same = j;
+    if (same) {
+      curves.set(i, old_curves[static_cast<int>(*same) + 1]);
       continue;
     }
     const PathDb::PathCurve& c = edited.path_curves[k];
@@ -452,6 +458,12 @@ std::optional<std::string> curves_source_edited_text(const std::string& text, co
   const Value& new_curves = edited["curves"];
   if (!spans || static_cast<int>(spans->size()) != old_curves.length()) return std::nullopt;
   const int n_old = old_curves.length(), n_new = new_curves.length();
+  // The source entry an edited entry is (the very table: a curve kept, moved or copied).
+  auto kept_entry = [&](const Value& entry) -> std::optional<Span> {
+    for (int j = 1; j <= n_old; ++j)
+      if (entry == old_curves[j]) return (*spans)[static_cast<size_t>(j - 1)];
+    return std::nullopt;
+  };
 
   // The curves table's text, entry by entry: a kept entry (the very source table) as it stands,
   // a changed one in its place with the comments it held in front of it.
@@ -460,8 +472,8 @@ std::optional<std::string> curves_source_edited_text(const std::string& text, co
   for (int k = 1; k <= std::min(n_old, n_new); ++k) {
     const Span& s = (*spans)[static_cast<size_t>(k - 1)];
     out += text.substr(copied, s.from - copied);
-    if (new_curves[k] == old_curves[k]) {
-      out += text.substr(s.from, s.to - s.from);
+    if (const std::optional<Span> kept = kept_entry(new_curves[k])) {
+      out += text.substr(kept->from, kept->to - kept->from);
     } else {
       const std::string indent = indent_at(text, s.from);
       std::string carried = comments_in(text, s.from, s.to);
@@ -494,8 +506,13 @@ std::optional<std::string> curves_source_edited_text(const std::string& text, co
         out += ",";
       }
     }
-    for (int k = n_old + 1; k <= n_new; ++k)
-      added += "\n" + indent + curve_entry_text(new_curves[k]) + ",";
+    for (int k = n_old + 1; k <= n_new; ++k) {
+      const std::optional<Span> kept = kept_entry(new_curves[k]);
+      added += "\n" + indent +
+               (kept ? text.substr(kept->from, kept->to - kept->from)
+                     : curve_entry_text(new_curves[k])) +
+               ",";
+    }
     out += added;
     copied = at;
   }

@@ -165,11 +165,14 @@ TEST(StageSources, EditedCurvesAreWrittenInPlaceKeepingTheComments) {
     const char* what;
     void (*edit)(PathDb&);
     size_t paths;
+    bool nodes_form;  // whether a curve is written in the nodes form
   } cases[] = {
-      {"a node moved", [](PathDb& db) { path_edit::set_node_pos(db, 2, 1, 0, 420); }, 2},
-      {"a path added", [](PathDb& db) { path_edit::duplicate_path(db, 2); }, 3},
-      {"a path removed", [](PathDb& db) { path_edit::remove_path(db, 2); }, 1},
-      {"a connection cleared", [](PathDb& db) { path_edit::set_path_connection(db, 2, -1); }, 2},
+      {"a node moved", [](PathDb& db) { path_edit::set_node_pos(db, 2, 1, 0, 420); }, 2, true},
+      {"a path copied", [](PathDb& db) { path_edit::duplicate_path(db, 2); }, 3, false},
+      {"a path removed", [](PathDb& db) { path_edit::remove_path(db, 2); }, 1, false},
+      {"a connection cleared", [](PathDb& db) { path_edit::set_path_connection(db, 2, -1); }, 2,
+       false},
+      {"the paths swapped", [](PathDb& db) { path_edit::change_path_idx(db, 2, 1); }, 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,6 +192,8 @@ TEST(StageSources, EditedCurvesAreWrittenInPlaceKeepingTheComments) {
           "    -- the upper road\n    ", "-- the lower road joins the upper one"})
       EXPECT_NE(written->find(kept), std::string::npos) << kept << "\n" << *written;
     EXPECT_NE(written->find(upper), std::string::npos) << *written;
+    // A curve the source holds, moved or copied, keeps its entry as it stands.
+    EXPECT_EQ(written->find("nodes = ") != std::string::npos, c.nodes_form) << *written;
     if (c.paths >= 2) {
       EXPECT_NE(written->find("-- the lower road, a straight run"), std::string::npos);
     }
