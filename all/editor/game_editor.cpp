@@ -385,6 +385,9 @@ void GameEditor::serialize_level() {
       index.set(id, item);
     }
   }
+  // The mesh as the tools left it: a neighbour set by a selector changes the mesh alone.
+  if (store->level->nav_mesh && !stage_modules::find(store->level_name))
+    data.set("nav_mesh", nav_mesh_value(*store->level->nav_mesh));
   level_utils::restore_mode_overrides(data);
 }
 

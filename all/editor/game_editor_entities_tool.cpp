@@ -184,6 +184,11 @@ void EditorGui::insert_entity() {
   EntityPtr e = entity_db.create_entity(name);
   if (!e) return;
   if (e->pos) *e->pos = zcore::Point{REF_W / 2, REF_H / 2 - 50};
+  // A build site takes the stage's ground, as the stage's own holders carry it: a battle draws
+  // a holder (and the tower raised on it) by its terrain style.
+  if (e->tower && e->tower->terrain_style.value_or(0) == 0 &&
+      editor_.store->level_terrain_type != 0)
+    e->tower->terrain_style = editor_.store->level_terrain_type;
   level_utils::queue_insert(editor_.store.get(), e);
   editor_.mark_dirty(Overlay::entities);
 }

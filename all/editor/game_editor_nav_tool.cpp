@@ -75,15 +75,20 @@ void EditorGui::set_nav_mesh(const ZEEnum& selector, int edge) {
   }
   NavMesh& mesh = *editor_.store->level->nav_mesh;
   const zcore::Value v = selector.get_value();
-  mesh[*n][static_cast<size_t>(edge - 1)] = id_number(v);
+  std::optional<int>& entry = mesh[*n][static_cast<size_t>(edge - 1)];
+  const std::optional<int> before = entry;
+  entry = id_number(v);
   editor_.mark_dirty(Overlay::nav);
+  if (entry != before) editor_.nav_mesh_edited();
 }
 
 void EditorGui::nav_button(const std::string& id) {
   if (!editor_.has_stage()) return;
   Stage& stage = *editor_.store->level;
-  // The mesh is tidied first, so every numbered holder has its row before neighbours are written.
-  editor_.sanitize_nav_mesh();
+  // The mesh is tidied first, so every numbered holder has its row before neighbours are written;
+  // not before numbering, whose tidy would number a new holder by its stand-in holder id.
+  if (id != "nav_adds_missing_numbers") editor_.sanitize_nav_mesh();
+  if (!stage.nav_mesh) stage.nav_mesh = NavMesh{};
   NavMesh& mesh = *stage.nav_mesh;
   Store& store = *editor_.store;
   const auto sel = store.entities.find(nav_selected_);
@@ -97,7 +102,7 @@ void EditorGui::nav_button(const std::string& id) {
   } else if (id == "nav_renumber_holders") {
     nav_tool::renumber_holders(store, mesh);
   } else if (id == "nav_adds_missing_numbers") {
-    nav_tool::adds_missing_numbers(store);
+    nav_tool::adds_missing_numbers(store, mesh);
   }
   editor_.sanitize_nav_mesh();
   editor_.nav_mesh_edited();

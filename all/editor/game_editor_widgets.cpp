@@ -435,6 +435,12 @@ void ZEPicker::initialize(const zui::InitArgs& args) {
     return false;
   };
   on_up = [this](int button, double x, double y, zui::ZView*, bool) {
+    // A finger lifted in the frame of its last move: that move is reported first, held, so a
+    // drag ends where the finger left the glass.
+    if (tracking && (button == 1 || button == 2) && (!last_ || last_->x != x || last_->y != y)) {
+      last_ = Point{x, y};
+      if (gui) gui->move_tool(x, y, button);
+    }
     tracking = false;
     if (gui) gui->up_tool(button, x, y);
     return false;

@@ -80,9 +80,9 @@ void renumber_holders(Store& store, NavMesh& mesh) {
   clear_nav_all(mesh);
 }
 
-void adds_missing_numbers(Store& store) {
+void adds_missing_numbers(Store& store, const NavMesh& mesh) {
   std::map<std::string, int> seen;
-  int highest = 0;
+  int highest = mesh.empty() ? 0 : mesh.rbegin()->first;
   for (const auto& [id, e] : entity_list(&store)) {
     if (!is_holder(*e)) continue;
     const std::optional<int> n = id_number(e->ui->nav_mesh_id);
@@ -96,6 +96,7 @@ void adds_missing_numbers(Store& store) {
     auto it = seen.find(key);
     if (it == seen.end()) it = seen.emplace(key, ++highest).first;
     e->ui->nav_mesh_id = zcore::Value(std::to_string(it->second));
+    if (e->tower) e->tower->holder_id = e->ui->nav_mesh_id;
   }
 }
 

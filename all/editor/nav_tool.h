@@ -4,7 +4,7 @@
 // `ui` component has `has_nav_mesh`; its number is `ui.nav_mesh_id` (text or number). The callers
 // tidy the mesh afterwards (`GameEditor::sanitize_nav_mesh`). Main loop only.
 //
-//   nav_tool::adds_missing_numbers(*store);          // new holders numbered
+//   nav_tool::adds_missing_numbers(*store, mesh);    // new holders numbered
 //   editor.sanitize_nav_mesh();                      // a row for each number
 //   nav_tool::assign_nearest_selected(*store, mesh, holder);
 #pragma once
@@ -31,7 +31,9 @@ void clear_nav_all(NavMesh& mesh);
 // share a number. The mesh is emptied (the caller tidies it).
 void renumber_holders(Store& store, NavMesh& mesh);
 // Holders without a number get the number of a numbered holder at their whole-number position, or
-// the next number after the highest.
-void adds_missing_numbers(Store& store);
+// the next number after the highest, among the holders and the mesh's rows (the rows of holders
+// another game mode shows, which the store does not hold). A holder numbered here carries its
+// number as its tower's holder id too, as every holder of a stage file does.
+void adds_missing_numbers(Store& store, const NavMesh& mesh);
 
 }  // namespace game_editor::nav_tool

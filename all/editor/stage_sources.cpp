@@ -58,6 +58,19 @@ size_t skip_blanks(const std::string& t, size_t at) {
   return at;
 }
 
+// The "{" of the record the text returns (its "return" outside comments), when it has one.
+std::optional<size_t> record_open(const std::string& t) {
+  for (size_t at = skip_blanks(t, 0); at < t.size(); at = skip_blanks(t, at)) {
+    if (t.compare(at, 6, "return") == 0) {
+      const size_t p = skip_blanks(t, at + 6);
+      return p < t.size() && t[p] == '{' ? std::optional<size_t>(p) : std::nullopt;
+    }
+    at = t.find('\n', at);
+    if (at == std::string::npos) break;
+  }
+  return std::nullopt;
+}
+
 // The position of the brace closing the one at `open`, past strings and comments.
 std::optional<size_t> closing_brace(const std::string& t, size_t open) {
   int depth = 0;
@@ -256,9 +269,15 @@ std::optional<Value> edited_curves_source(const Value& source, const PathDb& edi
   const Value& old_curves = source["curves"];
   for (size_t k = 0; k < edited.path_curves.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
-    const bool kept = k < from.path_curves.size() && same_curve(from.path_curves[k], edited.path_curves[k]);
-    if (kept) {
-      curves.set(i, old_curves[i]);
+    // A curve the source holds (at its own index, or moved or copied from another) keeps that
+    // entry as it stands.
+    std::optional<size_t> same;
+    if (k < from.path_curves.size() && same_curve(from.path_curves[k], edited.path_curves[k]))
+      same = k;
+    for (size_t j = 0; !same && j < from.path_curves.size(); ++j)
+      if (same_curve(from.path_curves[j], edited.path_curves[k])) same = j;
+    if (same) {
+      curves.set(i, old_curves[static_cast<int>(*same) + 1]);
       continue;
     }
     const PathDb::PathCurve& c = edited.path_curves[k];
@@ -285,32 +304,226 @@ std::optional<Value> edited_curves_source(const Value& source, const PathDb& edi
   return out;
 }
 
-std::string curves_source_text(const Value& source) {
-  std::string out = "-- Curves written by the level editor after its paths were edited.\nreturn {\n  curves = {\n";
-  const Value& curves = source["curves"];
-  for (int k = 1; k <= curves.length(); ++k) {
-    const Value& c = curves[k];
-    std::string entry;
-    auto add = [&](const std::string& part) { entry += (entry.empty() ? "" : ", ") + part; };
-    if (c["through"].is_table()) add("through = " + list_text(c["through"], true));
-    if (c["nodes"].is_table()) add("nodes = " + list_text(c["nodes"], true));
-    if (c["width"].is_number()) add("width = " + level_files::number_text(c["width"].as_number()));
-    if (c["widths"].is_table()) add("widths = " + list_text(c["widths"], false));
-    if (c["spacing"].is_string()) add("spacing = \"" + c["spacing"].as_string() + "\"");
-    out += "    { " + entry + " },\n";
-  }
-  out += "  },\n  connections = {";
+namespace {
+
+// One curve entry of a curves source, "{ ... }".
+std::string curve_entry_text(const Value& c) {
+  std::string entry;
+  auto add = [&](const std::string& part) { entry += (entry.empty() ? "" : ", ") + part; };
+  if (c["through"].is_table()) add("through = " + list_text(c["through"], true));
+  if (c["nodes"].is_table()) add("nodes = " + list_text(c["nodes"], true));
+  if (c["width"].is_number()) add("width = " + level_files::number_text(c["width"].as_number()));
+  if (c["widths"].is_table()) add("widths = " + list_text(c["widths"], false));
+  if (c["spacing"].is_string()) add("spacing = \"" + c["spacing"].as_string() + "\"");
+  return "{ " + entry + " }";
+}
+
+std::string connections_text(const Value& source) {
   std::string conns;
-  for (int k = 1; k <= curves.length(); ++k) {
+  for (int k = 1; k <= source["curves"].length(); ++k) {
     const Value& to = source["connections"][k];
     if (to.is_number()) conns += " [" + std::to_string(k) + "] = " + level_files::number_text(to.as_number()) + ",";
   }
   if (!conns.empty()) conns.pop_back();
-  out += conns + (conns.empty() ? "},\n" : " },\n");
-  out += "  active = {";
+  return conns.empty() ? "{}" : "{" + conns + " }";
+}
+
+std::string active_text(const Value& source) {
+  std::string out = "{";
   for (int k = 1; k <= source["active"].length(); ++k)
     out += std::string(k > 1 ? ", " : " ") + (source["active"][k].truthy() ? "true" : "false");
-  out += source["active"].length() ? " }\n}\n" : "}\n}\n";
+  return out + (source["active"].length() ? " }" : "}");
+}
+
+// The connections (or active flags) as the paths read them: nil and an empty table alike, a
+// missing flag true.
+bool same_connections(const Value& a, const Value& b, int n) {
+  for (int k = 1; k <= n; ++k)
+    if (a[k].number_or(0) != b[k].number_or(0)) return false;
+  return true;
+}
+bool same_active(const Value& a, const Value& b, int n) {
+  for (int k = 1; k <= n; ++k)
+    if ((a[k].is_nil() || a[k].truthy()) != (b[k].is_nil() || b[k].truthy())) return false;
+  return true;
+}
+
+// The start of the line holding `at`, and its indentation.
+std::string indent_at(const std::string& t, size_t at) {
+  const size_t line = t.rfind('\n', at);
+  size_t from = line == std::string::npos ? 0 : line + 1;
+  size_t to = from;
+  while (to < at && (t[to] == ' ' || t[to] == '\t')) ++to;
+  return t.substr(from, to - from);
+}
+
+// The "--" comments inside text[from, to), each with its line break.
+std::string comments_in(const std::string& t, size_t from, size_t to) {
+  std::string out;
+  for (size_t at = from; at < to; ++at) {
+    if (t[at] == '"' || t[at] == '\'') {
+      const char q = t[at];
+      for (++at; at < to && t[at] != q; ++at)
+        if (t[at] == '\\') ++at;
+    } else if (t.compare(at, 2, "--") == 0) {
+      size_t end = t.find('\n', at);
+      if (end == std::string::npos || end > to) end = to;
+      out += t.substr(at, end - at) + "\n";
+      at = end;
+    }
+  }
+  return out;
+}
+
+struct Span {
+  size_t from, to;  // the entry's braces, `to` past the closing one
+};
+
+// The entries of the list table whose "{" is at `open` (up to its closing brace `close`).
+std::optional<std::vector<Span>> list_entries(const std::string& t, size_t open, size_t close) {
+  std::vector<Span> out;
+  size_t at = skip_blanks(t, open + 1);
+  while (at < close) {
+    if (t[at] != '{') return std::nullopt;
+    const std::optional<size_t> end = closing_brace(t, at);
+    if (!end || *end > close) return std::nullopt;
+    out.push_back({at, *end + 1});
+    at = skip_blanks(t, *end + 1);
+    if (at < close && t[at] == ',') at = skip_blanks(t, at + 1);
+  }
+  return out;
+}
+
+// Replaces the table of the record's key `key`, or adds the key before the record's last line.
+void set_key_table(std::string& t, size_t record, const std::string& key,
+                   const std::string& table) {
+  if (const std::optional<size_t> open = key_table(t, record, key)) {
+    if (const std::optional<size_t> close = closing_brace(t, *open)) {
+      t.replace(*open, *close + 1 - *open, table);
+      return;
+    }
+  }
+  const std::optional<size_t> end = closing_brace(t, record);
+  if (!end) return;
+  // On a line of its own before the record's closing brace; the entry before it gets the comma
+  // it may lack (past comments and strings, which may hold anything).
+  size_t last = record;
+  for (size_t at = record + 1; at < *end; ++at) {
+    if (t.compare(at, 2, "--") == 0) {
+      at = t.find('\n', at);
+      if (at == std::string::npos || at > *end) break;
+    } else if (t[at] == '"' || t[at] == '\'') {
+      const char q = t[at];
+      for (++at; at < *end && t[at] != q; ++at)
+        if (t[at] == '\\') ++at;
+      last = at;
+    } else if (!std::isspace(static_cast<unsigned char>(t[at]))) {
+      last = at;
+    }
+  }
+  size_t line = t.rfind('\n', *end);
+  const bool own_line =
+      line != std::string::npos && line > last && t.find_first_not_of(" \t", line + 1) == *end;
+  std::string add = "  " + key + " = " + table + ",\n";
+  if (own_line) {
+    t.insert(line + 1, add);
+  } else {
+    t.insert(*end, "\n" + add);
+  }
+  if (t[last] != ',' && t[last] != '{') t.insert(last + 1, ",");
+}
+
+}  // namespace
+
+std::string curves_source_text(const Value& source) {
+  std::string out =
+      "-- Curves written by the level editor after its paths were edited.\nreturn {\n  curves = "
+      "{\n";
+  const Value& curves = source["curves"];
+  for (int k = 1; k <= curves.length(); ++k) out += "    " + curve_entry_text(curves[k]) + ",\n";
+  out += "  },\n  connections = " + connections_text(source) + ",\n";
+  out += "  active = " + active_text(source) + "\n}\n";
+  return out;
+}
+
+std::optional<std::string> curves_source_edited_text(const std::string& text, const Value& source,
+                                                     const Value& edited) {
+  const std::optional<size_t> record = record_open(text);
+  if (!record) return std::nullopt;
+  const std::optional<size_t> open = key_table(text, *record, "curves");
+  const std::optional<size_t> close = open ? closing_brace(text, *open) : std::nullopt;
+  if (!close) return std::nullopt;
+  const std::optional<std::vector<Span>> spans = list_entries(text, *open, *close);
+  const Value& old_curves = source["curves"];
+  const Value& new_curves = edited["curves"];
+  if (!spans || static_cast<int>(spans->size()) != old_curves.length()) return std::nullopt;
+  const int n_old = old_curves.length(), n_new = new_curves.length();
+  // The source entry an edited entry is (the very table: a curve kept, moved or copied).
+  auto kept_entry = [&](const Value& entry) -> std::optional<Span> {
+    for (int j = 1; j <= n_old; ++j)
+      if (entry == old_curves[j]) return (*spans)[static_cast<size_t>(j - 1)];
+    return std::nullopt;
+  };
+
+  // The curves table's text, entry by entry: a kept entry (the very source table) as it stands,
+  // a changed one in its place with the comments it held in front of it.
+  std::string out = text.substr(0, *open + 1);
+  size_t copied = *open + 1;
+  for (int k = 1; k <= std::min(n_old, n_new); ++k) {
+    const Span& s = (*spans)[static_cast<size_t>(k - 1)];
+    out += text.substr(copied, s.from - copied);
+    if (const std::optional<Span> kept = kept_entry(new_curves[k])) {
+      out += text.substr(kept->from, kept->to - kept->from);
+    } else {
+      const std::string indent = indent_at(text, s.from);
+      std::string carried = comments_in(text, s.from, s.to);
+      for (size_t at = 0; at < carried.size();) {
+        const size_t end = carried.find('\n', at);
+        out += carried.substr(at, end + 1 - at) + indent;
+        at = end + 1;
+      }
+      out += curve_entry_text(new_curves[k]);
+    }
+    copied = s.to;
+  }
+  if (n_new < n_old) {
+    // The removed curves go with their commas; what follows the last one stays.
+    copied = (*spans)[static_cast<size_t>(n_old - 1)].to;
+    const size_t after = skip_blanks(text, copied);
+    if (after < *close && text[after] == ',') copied = after + 1;
+    if (n_new > 0) out += ",";
+  } else if (n_new > n_old) {
+    std::string indent =
+        n_old > 0 ? indent_at(text, (*spans)[0].from) : indent_at(text, *open) + "  ";
+    std::string added;
+    size_t at = copied;
+    if (n_old > 0) {
+      const size_t after = skip_blanks(text, copied);
+      if (after < *close && text[after] == ',') {
+        out += text.substr(copied, after + 1 - copied);
+        at = after + 1;
+      } else {
+        out += ",";
+      }
+    }
+    for (int k = n_old + 1; k <= n_new; ++k) {
+      const std::optional<Span> kept = kept_entry(new_curves[k]);
+      added += "\n" + indent +
+               (kept ? text.substr(kept->from, kept->to - kept->from)
+                     : curve_entry_text(new_curves[k])) +
+               ",";
+    }
+    out += added;
+    copied = at;
+  }
+  out += text.substr(copied);
+
+  // The connections and active flags, written only when they changed.
+  const size_t out_record = *record;  // the text before the curve list is copied unchanged
+  if (!same_connections(source["connections"], edited["connections"], std::max(n_old, n_new)))
+    set_key_table(out, out_record, "connections", connections_text(edited));
+  if (!same_active(source["active"], edited["active"], std::max(n_old, n_new)) || n_new != n_old)
+    set_key_table(out, out_record, "active", active_text(edited));
   return out;
 }
 
@@ -343,7 +556,10 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
   std::string new_curves_text = *curves_text;
   if (edited) {
     if (std::optional<Value> changed = edited_curves_source(*curves, *edited)) {
-      new_curves_text = curves_source_text(*changed);
+      // In place, the source's comments and layout kept; a layout the writer cannot follow
+      // (a curve list not made of plain entries) is written whole.
+      new_curves_text = curves_source_edited_text(*curves_text, *curves, *changed)
+                            .value_or(curves_source_text(*changed));
       // The files are made from the source as written, so the stage tool makes them again.
       level_files::ReadResult back =
           level_files::read_text(new_curves_text, to + "_curves", &level_utils::stage_data_env());

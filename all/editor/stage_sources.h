@@ -50,5 +50,13 @@ bool save(const std::string& dir, const std::string& from, const std::string& to
 std::optional<zcore::Value> edited_curves_source(const zcore::Value& source, const PathDb& edited);
 // The text of a curves source record (curves, connections, active).
 std::string curves_source_text(const zcore::Value& source);
+// The curves source `text` (read as `source`) with the edited record `edited` written into it in
+// place: each unchanged curve entry, the comments and the layout as they stand, a changed entry
+// in its place (with the comments it held put before it), added curves after the last one,
+// removed ones dropped, and the connections and active flags rewritten only when they changed.
+// Nothing when the text's curve list is not a list of plain entries.
+std::optional<std::string> curves_source_edited_text(const std::string& text,
+                                                     const zcore::Value& source,
+                                                     const zcore::Value& edited);
 
 }  // namespace stage_sources

@@ -10,6 +10,7 @@
 #include "all/components/all.h"
 #include "all/editor/game_editor_gui.h"
 #include "all/editor/game_editor_widgets.h"
+#include "all/editor/path_edit.h"
 #include "all/editor/stage_authoring.h"
 #include "all/entity_db.h"
 #include "all/grid_db.h"
@@ -21,10 +22,11 @@
 #include "globals.h"
 #include "lib/zcore/dump.h"
 #include "lib/zcore/log.h"
+#include "platform/event.h"
+#include "tests/all/editor/editor_templates.h"
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/level_test_support.h"
 #include "tests/support/expected_errors.h"
-#include "tests/all/editor/editor_templates.h"
 
 namespace {
 
@@ -98,6 +100,14 @@ class GameEditorTest : public ::testing::Test {
     gui.show_tool("grid");
     for (const char* k : {"e", "d", "=", "="}) gui.key_released(k);
     for (double y = 200; y <= 440; y += 16) gui.grid_paint(420, y, 1);
+  }
+  // A key held down (or let go) as the framework reports it.
+  static void hold(const char* key, bool down) {
+    platform::Event e;
+    e.type = down ? platform::EventType::keypressed : platform::EventType::keyreleased;
+    e.key = key;
+    platform::event::push(e);
+    platform::event::pump();
   }
   Value read_back(const std::string& name) {
     return level_utils::eval_file(level_files::level_file(name, "_data")).data.value_or(Value());
@@ -327,6 +337,38 @@ TEST_F(GameEditorTest, AStageMadeFromSourcesIsSavedThroughThem) {
   for (const auto& [f, text] : files) EXPECT_EQ(dirs.read_level(f), text) << f;
 }
 
+// A road moved in the paths tool takes its corridor of the grid and the holders its holders
+// source stands beside it along when the stage is saved.
+TEST_F(GameEditorTest, AMovedRoadTakesItsCorridorAndOpenHoldersAlong) {
+  REQUIRE_STAGE_WRITERS();
+  level_files::write_file((dirs.dir() / "level97_holders.tbl").string(),
+                          "return { comment = \"Locations of the test stage.\", style = "
+                          "\"desert\", type = \"default\",\n"
+                          "  holders = { { id = \"9\", beside = { path = 1, node = 75, side = "
+                          "\"left\", distance = 60 } } },\n"
+                          "  entrances = {}, exits = {} }\n",
+                          nullptr);
+  auto saved = [&] {
+    EXPECT_TRUE(editor.level_save(79));
+    const Value loc = level_files::read(level_files::level_file("level79", "_loc"),
+                                        &level_utils::stage_data_env())
+                          .value;
+    GridDb grid;
+    EXPECT_TRUE(grid.load("level79"));
+    return std::make_pair(zcore::Point{loc["holders"][1]["pos"]["x"].number_or(0),
+                                       loc["holders"][1]["pos"]["y"].number_or(0)},
+                          grid.cell_type(350, 285).value);
+  };
+  ASSERT_TRUE(load(97));
+  const auto [holder_before, cell_before] = saved();
+  // Path 1's anchor at (500, 380) taken down to (500, 300).
+  ASSERT_TRUE(game_editor::path_edit::set_node_pos(path_db, 1, 7, 500, 300));
+  const auto [holder_after, cell_after] = saved();
+  EXPECT_LT(holder_after.y, holder_before.y - 20) << holder_before.y << " " << holder_after.y;
+  EXPECT_NE(cell_after, cell_before);
+  EXPECT_EQ(cell_after, grid_db.cell_type(200, 300).value);  // the road's own corridor
+}
+
 TEST_F(GameEditorTest, AStageWithoutDataOrGridStartsEmptyAndIsWrittenWhole) {
   REQUIRE_STAGE_WRITERS();
   std::filesystem::remove(dirs.dir() / "level98_grid.tbl");
@@ -450,6 +492,21 @@ TEST_F(GameEditorTest, TheNavigationMeshFollowsTheHolders) {
   EXPECT_TRUE(editor.store->level->data["nav_mesh"][8].is_table());
 }
 
+// A neighbour set by a selector of the navigation tool is what the save writes.
+TEST_F(GameEditorTest, ASelectorsNeighbourIsSaved) {
+  REQUIRE_STAGE_WRITERS();
+  ASSERT_TRUE(load(97));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("nav");
+  gui.select_entity_nav(holder("1").get());
+  auto* left = dynamic_cast<game_editor::ZEEnum*>(gui.view("nav_id_left"));
+  ASSERT_TRUE(left);
+  left->set_value(2);  // the second row: holder 2
+  EXPECT_EQ(editor.store->level->nav_mesh->at(1)[2], 2);
+  ASSERT_TRUE(editor.level_save(79));
+  EXPECT_EQ(read_back("level79")["nav_mesh"][1][3], Value(2));
+}
+
 // The entities tool over stage 97 (holder 1 at (150, 380), holder 2 elsewhere).
 TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
   game_editor::EditorGui& gui = entities_tool();
@@ -480,6 +537,14 @@ TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
   gui.move_entity("right");
   gui.move_entity("up");
   EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{151, 381}));
+  // With either shift key held, by 10.
+  for (const char* shift : {"lshift", "rshift"}) {
+    hold(shift, true);
+    gui.move_entity("left");
+    hold(shift, false);
+  }
+  gui.move_entity("down");
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{131, 380}));
   gui.down_tool(1, 0, 0);
   for (double x : {160.0, 170.0, 180.0}) gui.entities_move(x, 390);
   gui.up_tool(1, 0, 0);
@@ -487,7 +552,47 @@ TEST_F(GameEditorTest, TheEntitiesToolSelectsMovesAndUndoes) {
   gui.undo();
   EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{180, 390}));
   gui.undo();
-  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{151, 381}));
+  EXPECT_EQ(zcore::Point(*a->pos), (zcore::Point{131, 380}));
+}
+
+// The template field takes typing while no entity is selected, and a tap on a suggestion row;
+// after a selection typing goes nowhere.
+TEST_F(GameEditorTest, TheTemplateFieldTakesTypingAndASuggestionsTap) {
+  game_editor::EditorGui& gui = entities_tool();
+  auto* field = dynamic_cast<game_editor::ZEProp*>(gui.view("entities_insert_template"));
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(gui.window());
+  auto type = [&](const char* t) {
+    platform::Event e;
+    e.type = platform::EventType::textinput;
+    e.text = t;
+    editor.on_input(e);
+  };
+  type("_x");
+  EXPECT_EQ(field->value, "tower_holder_x");
+  gui.select_entity(holder("1"));
+  type("y");
+  EXPECT_EQ(field->value, "tower_holder_x");
+  gui.select_entity(nullptr);
+  type("y");
+  EXPECT_EQ(field->value, "tower_holder_xy");
+
+  field->set_value("tower_hol");
+  gui.search_entity_suggestions();
+  ASSERT_FALSE(gui.suggestions().empty());
+  zframe::zui::ZView* list = gui.view("entities_search_suggestions");
+  ASSERT_TRUE(list);
+  const auto [x, y] = list->view_to_screen(list->size.x / 2, 10);  // the first row
+  for (auto type : {platform::EventType::mousepressed, platform::EventType::mousereleased}) {
+    platform::Event e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.button = 1;
+    editor.on_input(e);
+  }
+  EXPECT_EQ(field->value, gui.suggestions().front());
+  EXPECT_EQ(field->value, "tower_holder");
 }
 
 TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
@@ -496,7 +601,10 @@ TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
   gui.insert_entity();  // the field starts with "tower_holder"
   for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
   ASSERT_EQ(editor.store->entities.size(), before + 1);
-  EXPECT_EQ(editor.entities_at_pos(512, 334).size(), 1u);
+  const std::vector<EntityPtr> made = editor.entities_at_pos(512, 334);
+  ASSERT_EQ(made.size(), 1u);
+  // On the stage's ground, as its own holders: the battle draws a holder by it.
+  EXPECT_EQ(made[0]->tower->terrain_style, TERRAIN_STYLE_DESERT);
 
   // Delete removes the data row and its index entry.
   EntityPtr b = holder("2");
@@ -548,6 +656,62 @@ TEST_F(GameEditorTest, TheEntitiesToolInsertsDeletesDuplicatesAndSearches) {
     test_log::ExpectErrors expected({"Property:pos unknown property type: 99"});
     gui.select_entity(a);
   }
+}
+
+// A stage with a module: the holder its module places is looked at but not moved, nothing is
+// inserted or duplicated, and the mesh edits are logged for pasting into the module, never
+// written to a data file.
+TEST_F(GameEditorTest, AModuleStagesEntitiesAndMeshStayInItsModule) {
+  REQUIRE_STAGE_WRITERS();
+  struct Module : Stage {
+    void load(Store* store) override {
+      EntityPtr e = entity_db.create_entity("tower_holder");
+      *e->pos = zcore::Point{600, 600};
+      e->tower->holder_id = Value("9");
+      level_utils::queue_insert(store, e);
+    }
+  };
+  stage_modules::add("level79", [] { return std::make_shared<Module>(); });
+  struct Unregister {
+    ~Unregister() { stage_modules::remove("level79"); }
+  } unregister;
+  for (const char* f : {"_paths", "_grid", "_curves", "_grid_source"})
+    std::filesystem::copy_file(dirs.dir() / ("level97" + std::string(f) + ".tbl"),
+                               dirs.dir() / ("level79" + std::string(f) + ".tbl"));
+  ASSERT_TRUE(load(79));
+  game_editor::EditorGui& gui = *editor.gui;
+  gui.show_tool("entities");
+  const std::vector<EntityPtr> placed = editor.entities_at_pos(600, 600);
+  ASSERT_EQ(placed.size(), 1u);
+  EntityPtr module_holder = placed.front();
+  const size_t before = editor.store->entities.size();
+  const std::string out = editor_lines(
+      [&] {
+        gui.select_entity(module_holder);
+        EXPECT_EQ(gui.entity_selected(), module_holder->id);
+        gui.move_entity("left");
+        gui.duplicate_entity();
+        gui.insert_entity();
+        for (int i = 0; i < 2; ++i) editor.update(1.0 / 30);
+      },
+      game_editor::gui_log());
+  for (const char* refused :
+       {"editing an entity refused: stage level79's entities live in its module",
+        "duplicating an entity refused", "inserting an entity refused"})
+    EXPECT_NE(out.find(refused), std::string::npos) << refused << "\n" << out;
+  EXPECT_EQ(zcore::Point(*module_holder->pos), (zcore::Point{600, 600}));
+  EXPECT_EQ(editor.store->entities.size(), before);
+
+  gui.show_tool("nav");
+  gui.select_entity_nav(module_holder.get());
+  const std::string mesh_lines = editor_lines([&] { gui.nav_button("nav_nearest_sel"); });
+  EXPECT_NE(
+      mesh_lines.find("stage level79: its navigation mesh lives in its module; nav_mesh_of({"),
+      std::string::npos)
+      << mesh_lines;
+  EXPECT_NE(mesh_lines.find("{9, {0, 0, 0, 0}}"), std::string::npos) << mesh_lines;
+  ASSERT_TRUE(editor.level_save(79));
+  EXPECT_FALSE(dirs.exists("level79_data"));
 }
 
 // An entity a stage module placed is selected and looked at; moving or deleting it is refused.

@@ -93,7 +93,7 @@ TEST_F(NavToolTest, HoldersAtOnePositionShareANumber) {
       EXPECT_EQ(a.ui->nav_mesh_id, Value("1"));
       EXPECT_EQ(b.ui->nav_mesh_id, Value("2"));
     } else {
-      nt::adds_missing_numbers(*editor.store);
+      nt::adds_missing_numbers(*editor.store, mesh());
       EXPECT_EQ(a.ui->nav_mesh_id, Value("4"));
       EXPECT_EQ(b.ui->nav_mesh_id, Value("5"));
     }
@@ -101,13 +101,30 @@ TEST_F(NavToolTest, HoldersAtOnePositionShareANumber) {
   }
 }
 
+// A stage's holders of another game mode are not in the store, but their rows are: a new holder
+// is numbered past them, and its tower carries the number as its holder id. The button numbers
+// a holder the editor placed (holder id its entity id) before any tidy could give it that id.
+TEST_F(NavToolTest, NewHoldersAreNumberedPastEveryRow) {
+  holder(1, 100, 100, Value("1"));
+  mesh()[1] = NavMeshRow{};
+  mesh()[7] = NavMeshRow{1, std::nullopt, std::nullopt, std::nullopt};  // another mode's holder
+  Entity& placed = holder(18, 300, 100);
+  placed.tower.emplace();
+  placed.tower->holder_id = Value("18");
+  gui().nav_button("nav_adds_missing_numbers");
+  EXPECT_EQ(placed.ui->nav_mesh_id, Value("8"));
+  EXPECT_EQ(placed.tower->holder_id, Value("8"));
+  EXPECT_TRUE(mesh().count(8));
+}
+
 TEST_F(NavToolTest, SelectingAHolderClearsEntriesWithoutARowAndButtonsTidyFirst) {
   Entity& h = holder(1, 100, 100, Value("1"));
   holder(2, 110, 110, Value("2"));
   mesh()[1] = NavMeshRow{std::nullopt, 9, std::nullopt, std::nullopt};  // no row 9
+  ASSERT_TRUE(gui().window());  // the selectors write their entries back
   gui().select_entity_nav(&h);
   EXPECT_EQ(gui().nav_entity_selected(), 1);
-  if (gui().window()) EXPECT_EQ(mesh().at(1), NavMeshRow{});
+  EXPECT_EQ(mesh().at(1), NavMeshRow{});
   EXPECT_TRUE(mesh().count(2));
   // A holder numbered by "adds missing numbers" gets its row before "nearest all" writes it.
   Entity& fresh = holder(3, 50, 100);

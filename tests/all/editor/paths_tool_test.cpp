@@ -150,3 +150,45 @@ TEST_F(PathsToolTest, CreateAndDuplicateSelectTheNewPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A finger dragging a node and lifted in the frame of its last move leaves the node where it
+// was lifted: the picker reports that last move, held, before the release.
+TEST_F(PathsToolTest, ADragEndsWhereTheFingerIsLifted) {
+  ASSERT_TRUE(gui().window());
+  zframe::zui::ZWindow::Pointer ptr;
+  gui().window()->read_pointer = [&] { return ptr; };
+  auto at = [&](double x, double y) {
+    const zcore::Point p = gui().g2u(x, y);
+    ptr.x = p.x;
+    ptr.y = p.y;
+  };
+  auto send = [&](platform::EventType type) {
+    platform::Event e;
+    e.type = type;
+    e.x = ptr.x;
+    e.y = ptr.y;
+    e.button = 1;
+    editor.on_input(e);
+  };
+  gui().select_node(Node{1, 1});  // path 1 chosen
+  at(300, 100);
+  gui().update(0);
+  send(platform::EventType::mousepressed);
+  ptr.down = true;
+  EXPECT_EQ(gui().path_nodes_selected(), (std::vector<Node>{{1, 4}}));
+  at(320, 120);
+  gui().update(0);
+  EXPECT_NEAR(node(1, 4).x, 320, 1e-9);
+  EXPECT_NEAR(node(1, 4).y, 120, 1e-9);
+  at(340, 140);
+  send(platform::EventType::mousereleased);
+  ptr.down = false;
+  gui().update(0);
+  // Within the pixel the window reports the release in.
+  EXPECT_NEAR(node(1, 4).x, 340, 0.5);
+  EXPECT_NEAR(node(1, 4).y, 140, 0.5);
+}
+
+}  // namespace

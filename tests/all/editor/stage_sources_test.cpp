@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "all/editor/path_edit.h"
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "constants.h"
@@ -137,6 +138,77 @@ TEST(StageSources, EditedCurvesGoIntoTheSourceInTheNodesForm) {
   EXPECT_EQ(reread.path_curves[0].nodes, edited.path_curves[0].nodes);
   EXPECT_EQ(reread.path_connections, edited.path_connections);
   EXPECT_FALSE(stage_sources::edited_curves_source(back.value, edited));
+}
+
+}  // namespace
+
+namespace {
+
+namespace path_edit = game_editor::path_edit;
+
+// The edited curves are written into the source's own text: its comments and unchanged entries
+// stay as they stand, whatever the edit (a node moved, a path added, one removed, a connection).
+TEST(StageSources, EditedCurvesAreWrittenInPlaceKeepingTheComments) {
+  const std::string text =
+      "-- Curves of a test stage: the header says what the roads are.\n"
+      "return {\n"
+      "  curves = {\n"
+      "    -- the upper road\n"
+      "    { through = { v(0, 100), v(300, 100), v(600, 200) }, width = 40 },\n"
+      "    { through = { v(0, 400), v(600, 400) },  -- the lower road, a straight run\n"
+      "      width = 30, spacing = \"exact\" },\n"
+      "  },\n"
+      "  connections = { [2] = 1 },  -- the lower road joins the upper one\n"
+      "}\n";
+  const std::string upper = "{ through = { v(0, 100), v(300, 100), v(600, 200) }, width = 40 }";
+  const struct {
+    const char* what;
+    void (*edit)(PathDb&);
+    size_t paths;
+    bool nodes_form;  // whether a curve is written in the nodes form
+  } cases[] = {
+      {"a node moved", [](PathDb& db) { path_edit::set_node_pos(db, 2, 1, 0, 420); }, 2, true},
+      {"a path copied", [](PathDb& db) { path_edit::duplicate_path(db, 2); }, 3, false},
+      {"a path removed", [](PathDb& db) { path_edit::remove_path(db, 2); }, 1, false},
+      {"a connection cleared", [](PathDb& db) { path_edit::set_path_connection(db, 2, -1); }, 2,
+       false},
+      {"the paths swapped", [](PathDb& db) { path_edit::change_path_idx(db, 2, 1); }, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    level_files::ReadResult r =
+        level_files::read_text(text, "test_curves", &level_utils::stage_data_env());
+    ASSERT_TRUE(r.ok()) << r.error;
+    PathDb edited;
+    std::string error;
+    ASSERT_TRUE(stage_authoring::load_curves_source(edited, r.value, &error)) << error;
+    c.edit(edited);
+    const auto changed = stage_sources::edited_curves_source(r.value, edited);
+    ASSERT_TRUE(changed);
+    const auto written = stage_sources::curves_source_edited_text(text, r.value, *changed);
+    ASSERT_TRUE(written);
+    for (const char* kept :
+         {"-- Curves of a test stage: the header says what the roads are.\n",
+          "    -- the upper road\n    ", "-- the lower road joins the upper one"})
+      EXPECT_NE(written->find(kept), std::string::npos) << kept << "\n" << *written;
+    EXPECT_NE(written->find(upper), std::string::npos) << *written;
+    // A curve the source holds, moved or copied, keeps its entry as it stands.
+    EXPECT_EQ(written->find("nodes = ") != std::string::npos, c.nodes_form) << *written;
+    if (c.paths >= 2) {
+      EXPECT_NE(written->find("-- the lower road, a straight run"), std::string::npos);
+    }
+    // It reads back to the edited curves, and is the edit's whole record.
+    level_files::ReadResult back =
+        level_files::read_text(*written, "test_curves", &level_utils::stage_data_env());
+    ASSERT_TRUE(back.ok()) << back.error << "\n" << *written;
+    PathDb reread;
+    ASSERT_TRUE(stage_authoring::load_curves_source(reread, back.value, &error)) << error;
+    ASSERT_EQ(reread.path_curves.size(), c.paths);
+    for (size_t k = 0; k < c.paths; ++k)
+      EXPECT_EQ(reread.path_curves[k].nodes, edited.path_curves[k].nodes) << k;
+    EXPECT_EQ(reread.path_connections, edited.path_connections);
+    EXPECT_FALSE(stage_sources::edited_curves_source(back.value, edited)) << *written;
+  }
 }
 
 }  // namespace
