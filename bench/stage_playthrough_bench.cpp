@@ -22,6 +22,7 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/view_classes.h"
+#include "all/achievements.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/director.h"
@@ -216,6 +217,10 @@ void playthrough(benchmark::State& state, const std::string& stage, int mode,
   }
   level_files::set_dirs("", "");
   battle_setup::ScratchSave save("vh_stage_bench", battle_runner::game());
+  // The game's achievements and their triggers, as start-up sets them (the later stages'
+  // scripts award some), on the scratch slot made active again, as the runner does.
+  achievements.init();
+  storage.set_active_slot(1);
   bring(profile);
   TICK_LENGTH = 1.0 / 30;
   const char* mode_word = mode == GAME_MODE_HEROIC ? "heroic"
