@@ -1,6 +1,7 @@
 // Every built stage played through in campaign with its committed player plan (the runner's
 // tools/battle/plans/levelNN_MODE.txt) and the upgrades and hero a player brings to it (the
-// playthrough tests' profiles), and stages 07 and 09 in heroic and iron too, headless
+// playthrough tests' profiles; stages 13 and 15 have no winning campaign plan yet, so they are
+// left out), and stages 07 and 09 in heroic and iron too, headless
 // and without drawing, with the HUD the game builds (its views, tower menu and timers updated
 // every frame) and each frame's work done as the game's loop does it (director::update_frame:
 // the sounds played, the battle's tick and its HUD, the shared timer). Reports the battle
@@ -21,6 +22,7 @@
 
 #include "all-phone/hud/game_gui.h"
 #include "all-phone/view_classes.h"
+#include "all/achievements.h"
 #include "all/battle_setup.h"
 #include "all/components/all.h"
 #include "all/director.h"
@@ -215,6 +217,10 @@ void playthrough(benchmark::State& state, const std::string& stage, int mode,
   }
   level_files::set_dirs("", "");
   battle_setup::ScratchSave save("vh_stage_bench", battle_runner::game());
+  // The game's achievements and their triggers, as start-up sets them (the later stages'
+  // scripts award some), on the scratch slot made active again, as the runner does.
+  achievements.init();
+  storage.set_active_slot(1);
   bring(profile);
   TICK_LENGTH = 1.0 / 30;
   const char* mode_word = mode == GAME_MODE_HEROIC ? "heroic"
@@ -317,5 +323,22 @@ STAGE_PLAYTHROUGH(stage11_campaign, "level11", GAME_MODE_CAMPAIGN,
                   "--upgrade archers=5 --upgrade engineers=4 --upgrade rain=3 "
                   "--upgrade reinforcements=2 --upgrade mages=2 --hero-xp 64300 "
                   "--skills toughness=3,swordsmanship=3,flurry=3,sandwarriors=2,spikedarmor=1");
+STAGE_PLAYTHROUGH(stage12_campaign, "level12", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=5 --upgrade engineers=4 --upgrade rain=3 "
+                  "--upgrade reinforcements=2 --upgrade mages=3 --hero-xp 64300 "
+                  "--skills toughness=3,swordsmanship=3,flurry=3,sandwarriors=2,spikedarmor=1");
+STAGE_PLAYTHROUGH(stage14_campaign, "level14", GAME_MODE_CAMPAIGN,
+                  "--upgrade archers=5 --upgrade engineers=4 --upgrade rain=4 "
+                  "--upgrade reinforcements=3 --upgrade mages=3 --upgrade barracks=1 "
+                  "--hero-xp 88300 "
+                  "--skills toughness=3,swordsmanship=3,flurry=3,sandwarriors=3,spikedarmor=1");
+// Stages 16 to 18 with what a player brings after stage 15 (profile level19_stars45_hero10).
+constexpr const char* STARS45_HERO10 =
+    "--upgrade archers=5 --upgrade engineers=5 --upgrade rain=5 --upgrade reinforcements=4 "
+    "--upgrade mages=5 --upgrade barracks=3 --hero-xp 115300 "
+    "--skills toughness=3,swordsmanship=3,flurry=3,sandwarriors=3,spikedarmor=3";
+STAGE_PLAYTHROUGH(stage16_campaign, "level16", GAME_MODE_CAMPAIGN, STARS45_HERO10);
+STAGE_PLAYTHROUGH(stage17_campaign, "level17", GAME_MODE_CAMPAIGN, STARS45_HERO10);
+STAGE_PLAYTHROUGH(stage18_campaign, "level18", GAME_MODE_CAMPAIGN, STARS45_HERO10);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "all-phone/hud/game_gui_powers.h"
 #include "all/challenges.h"
 #include "all/editor/debug_view_editor.h"
+#include "all/game.h"
 #include "all/gg_classes.h"
 #include "all/i18n.h"
 #include "all/services/platform_services_deep_links.h"
@@ -18,6 +19,8 @@
 #include "all/utils_progress.h"
 #include "constants.h"
 #include "lib/zcore/redact.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/image_pages.h"
 #include "lib/zframe/zui_db.h"
 #include "globals.h"
 
@@ -30,6 +33,16 @@ using zcore::Value;
 
 constexpr const char* PAGE_ID = "notification_view";
 constexpr const char* DEFAULT_BALLOON_PREFIX = "balloon_map_slices";
+
+// Once no page stands, the slides' pages read for the pages shown go back (at the scale the
+// battle screen loaded their group): a battle shows one or two of them and seldom the same
+// again; a page that shows one later reads it again.
+void give_back_slides(GameGui& hud) {
+  if (!hud.game || hud.view(PAGE_ID)) return;
+  for (const auto& groups : hud.game->loaded)
+    for (const auto& [name, scale] : groups.atlases)
+      if (name == "gui_notifications_bg") zframe::give_back_pages(zframe::image_db, name, scale);
+}
 
 // Sends each entry of a record's signal list: the signal name, then its arguments.
 void emit_signal_list(const Value& list) {
@@ -236,6 +249,7 @@ void NotificationView::hide(const std::optional<std::string>& next_id) {
   auto keep = shared_from_this();
   destroy();
   if (!hud) return;
+  give_back_slides(*hud);
   hud->show_notification(*next_id, false, true);
   // A next page that does not open leaves the battle as a plain close does.
   if (!hud->view(PAGE_ID)) hud->resume_after_page();
@@ -247,7 +261,12 @@ void NotificationView::close() {
   disable(false);
   alpha = hidden ? 0 : 1;
   timer_.tween(0.4, {{&alpha, 0}}, "in-back");
-  timer_.tween(0.4, scale_to(*this, 0.5), "in-back", [this] { destroy(); });
+  timer_.tween(0.4, scale_to(*this, 0.5), "in-back", [this] {
+    // Taken first: the destruction clears the timer that holds this function.
+    GameGui* hud = gui;
+    destroy();
+    if (hud) give_back_slides(*hud);
+  });
   if (gui) gui->resume_after_page();
 }
 

@@ -21,6 +21,9 @@
 #include "all/services/remote_config.h"
 #include "all/signals.h"
 #include "all/utils_progress.h"
+#include "constants.h"
+#include "lib/zframe/image_db.h"
+#include "lib/zframe/image_pages.h"
 #include "platform/phone_bridge.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/battle_test_support.h"
@@ -697,6 +700,41 @@ TEST_F(HudNotifications, EscapeClosesThePage) {
   // The next Escape opens the pause panel as usual.
   key("escape");
   EXPECT_TRUE(hud->pause_shown());
+}
+
+// The slides' pages read for a page go back once it has faded out and no other page stands, at
+// the scale the battle screen loaded their group; the next page that shows one reads it again.
+TEST_F(HudNotifications, ThePagesSlidesGoBackOnceNoPageStands) {
+  const char* group = "gui_notifications_bg";
+  const double scale = game_gui::GameGui::ref_res() / texture_size_alias("iphonehd");
+  game->loaded.emplace_back();
+  game->loaded.back().atlases.emplace_back(group, scale);
+  auto read_slides = [&] { return zframe::read_deferred_pages(zframe::image_db, group, scale); };
+  auto read_all = [](const std::string&) { return true; };
+  hud->show_notification("TIP_HEROES");
+  frames(0.6);
+  // What the page's drawing reads.
+  ASSERT_GT(zframe::image_db.load_pages(group, scale, read_all), 0);
+  const int read = read_slides();
+  key("escape");
+  frames(0.2);
+  EXPECT_EQ(read_slides(), read) << "kept while the page fades out";
+  frames(0.5);
+  ASSERT_FALSE(page());
+  EXPECT_EQ(read_slides(), 0);
+
+  // Two pages in a row: the first one's close leaves them while the second stands.
+  hud->show_notification("TIP_HEROES", true);
+  hud->show_notification("TIP_UPGRADES", true);
+  frames(0.6);
+  ASSERT_GT(zframe::image_db.load_pages(group, scale, read_all), 0);
+  key("escape");
+  frames(0.6);
+  ASSERT_TRUE(page());
+  EXPECT_EQ(read_slides(), read);
+  key("escape");
+  frames(0.6);
+  EXPECT_EQ(read_slides(), 0);
 }
 
 TEST_F(HudNotifications, PageSendsShownThenItsSignals) {
