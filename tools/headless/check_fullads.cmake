@@ -10,10 +10,11 @@
 #   `victory` ends the battle: the victory panel's bonus button reads "Get x3 gems"
 #   (OUT/victory.png); its tap opens the "victory" offer, its play button the advert, its
 #   reward phase (OUT/victory_reward.png), whose OK goes to the map.
-# - Back on the map: the ship's offer by taps (OUT/ship_preview.png, OUT/ship_reward.png), the
+# - Back on the map (its rating question answered "No"): the ship's offer by taps (OUT/ship_preview.png, OUT/ship_reward.png), the
 #   wheel's (OUT/wheel_preview.png), its advert, the wheel turning (OUT/wheel_spin.png) and the
-#   reveal (OUT/wheel_reveal.png), closed by OK; the hero room: the pirate hired for 20 crowns
-#   with his lease counted down (OUT/room_hired.png), for sale again once his 30 s lease has
+#   reveal (OUT/wheel_reveal.png), closed by OK; the hero room: the pirate for sale with both
+#   prices and their balloons (OUT/room_for_hire.png), hired for 20 crowns with his lease
+#   counted down (OUT/room_hired.png), for sale again once his 30 s lease has
 #   ended (OUT/room_for_sale.png), then unlocked for 400 gems (OUT/room_unlocked.png).
 # No ERROR line. The slot keeps the pirate unlocked for gems and no crowns lease.
 #   cmake -DRUN=run.sh -DBUILD=DIR -DOUT=DIR -DFEATURES=FILE -DRC=FILE -P this file
@@ -38,6 +39,7 @@ fitted_px(room_help 296 20)
 fitted_px(room_pirate 221 244)
 fitted_px(room_hire 76 176)
 fitted_px(room_unlock 76 204)
+# The map's rating question of the early campaign, answered "No".
 math(EXPR rating_x "${MAP_SW} / 2 + 60")
 map_px(rating_no ${rating_x} 210)
 set(skip_page 416,568)
@@ -53,10 +55,10 @@ set(comic --after comics --key 20:space --key 40:space --key 60:space --key 80:s
           --key 100:space --key 120:space)
 
 run_game(fullads
-         "Service (iap|fullads) \\(src=platform_services_fullads\\) initialized.*Service (iap|fullads) \\(src=platform_services_fullads\\) initialized.*advert icon ingame_fullads_icon_gnome shown.*screenshot [^\n]*gnome.png.*fullads workflow ingame_gnome phase preview.*screenshot [^\n]*gnome_preview.png.*shows a rewarded video.*screenshot [^\n]*gnome_advert.png.*fullads workflow ingame_gnome phase reward.*screenshot [^\n]*gnome_reward.png.*console victory: ok.*screenshot [^\n]*victory.png.*fullads workflow victory_bonus phase preview.*fullads workflow victory_bonus phase reward.*screenshot [^\n]*victory_reward.png.*map shown.*advert icon map_fullads_icon_ship shown.*fullads workflow map_ship phase preview.*screenshot [^\n]*ship_preview.png.*fullads workflow map_ship phase reward.*screenshot [^\n]*ship_reward.png.*fullads workflow map_wheel phase preview.*screenshot [^\n]*wheel_preview.png.*fullads workflow map_wheel phase reward.*screenshot [^\n]*wheel_spin.png.*screenshot [^\n]*wheel_reveal.png.*hero room: buying hero_pirate.*purchase finished: iap true hero_pirate.*screenshot [^\n]*room_hired.png.*crowns lease of hero_pirate ended.*screenshot [^\n]*room_for_sale.png.*hero room: buying hero_pirate.*purchase finished: iap true hero_pirate.*screenshot [^\n]*room_unlocked.png"
+         "Service (iap|fullads) \\(src=platform_services_fullads\\) initialized.*Service (iap|fullads) \\(src=platform_services_fullads\\) initialized.*advert icon ingame_fullads_icon_gnome shown.*screenshot [^\n]*gnome.png.*fullads workflow ingame_gnome phase preview.*screenshot [^\n]*gnome_preview.png.*shows a rewarded video.*screenshot [^\n]*gnome_advert.png.*fullads workflow ingame_gnome phase reward.*screenshot [^\n]*gnome_reward.png.*console victory: ok.*screenshot [^\n]*victory.png.*fullads workflow victory_bonus phase preview.*fullads workflow victory_bonus phase reward.*screenshot [^\n]*victory_reward.png.*advert icon map_fullads_icon_ship shown.*map shown.*fullads workflow map_ship phase preview.*screenshot [^\n]*ship_preview.png.*fullads workflow map_ship phase reward.*screenshot [^\n]*ship_reward.png.*fullads workflow map_wheel phase preview.*screenshot [^\n]*wheel_preview.png.*fullads workflow map_wheel phase reward.*screenshot [^\n]*wheel_spin.png.*screenshot [^\n]*wheel_reveal.png.*screenshot [^\n]*room_for_hire.png.*hero room: buying hero_pirate.*the purchase of hero_pirate went through.*screenshot [^\n]*room_hired.png.*crowns lease of hero_pirate ended.*screenshot [^\n]*room_for_sale.png.*hero room: buying hero_pirate.*the purchase of hero_pirate went through.*screenshot [^\n]*room_unlocked.png"
          --save ${OUT}/save --frames 6000 --console "5:ads cache" ${comic}
-         --after game --tap 15:${skip_page} --wave 60 --wave 350 --page 560 --page 700
-         --page 850 --shot 1000:${OUT}/gnome.png --tap 1010:${gnome}
+         --after game --tap 15:${skip_page} --wave 60 --wave 350 --page 560
+         --shot 1000:${OUT}/gnome.png --tap 1010:${gnome}
          --shot 1040:${OUT}/gnome_preview.png --tap 1050:${play}
          --shot 1100:${OUT}/gnome_advert.png --shot 1260:${OUT}/gnome_reward.png
          --tap 1280:${ok} --console 1320:victory --shot 1460:${OUT}/victory.png
@@ -67,15 +69,16 @@ run_game(fullads
          --tap 380:${wheel} --shot 410:${OUT}/wheel_preview.png --tap 420:${wheel_play}
          --shot 620:${OUT}/wheel_spin.png --shot 740:${OUT}/wheel_reveal.png
          --tap 780:${wheel_ok} --tap 820:${hero_button} --tap 850:${room_help}
-         --tap 870:${room_pirate} --tap 890:${room_hire} --shot 960:${OUT}/room_hired.png
+         --tap 870:${room_pirate} --shot 885:${OUT}/room_for_hire.png --tap 890:${room_hire}
+         --shot 960:${OUT}/room_hired.png
          --shot 1900:${OUT}/room_for_sale.png --tap 1910:${room_unlock}
          --shot 1960:${OUT}/room_unlocked.png --end 1970
          -- -features ${FEATURES} -level 1 -log_level 3)
 unset(ENV{DEBUG_REMOTE_CONFIG_FILE})
 set(SHOTS ${OUT})
 require_shots(gnome gnome_preview gnome_advert gnome_reward victory victory_reward
-              ship_preview ship_reward wheel_preview wheel_spin wheel_reveal room_hired
-              room_for_sale room_unlocked)
+              ship_preview ship_reward wheel_preview wheel_spin wheel_reveal room_for_hire
+              room_hired room_for_sale room_unlocked)
 file(READ ${OUT}/save/slot_1.tbl slot)
 if(NOT slot MATCHES "\"hero_pirate\"\\] = {\n\t\t\t\\[\"currency\"\\] = \"gems\";")
   list(APPEND problems "the slot does not hold the pirate unlocked for gems")
