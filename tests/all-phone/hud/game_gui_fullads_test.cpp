@@ -29,7 +29,7 @@
 #include "platform/phone_bridge.h"
 #include "platform/phone_bridge_ads.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
-#include "tests/all/services/registry_features.h"
+#include "tests/all/commerce/fullads_edition.h"
 #include "tests/support/data_node.h"
 
 namespace {
@@ -38,7 +38,7 @@ namespace pb = platform::phone_bridge;
 namespace ps = platform_services;
 using zcore::Value;
 
-constexpr int ADMOB = 12;
+constexpr int ADMOB = fullads_test::Edition::ADMOB;
 
 class FulladsHud : public hud_fixture::HudBattle {
  protected:
@@ -63,20 +63,9 @@ class FulladsHud : public hud_fixture::HudBattle {
     pb::desktop().set_clock([this] { return now; });
     pb::desktop().reset();
     rc.init();
-    ps::fullads().reset();
-    ps::ads().reset();
     privacy_policy_consent.reset();
     privacy_policy_consent.give_consent_with_age(1, 1980);
-    // The gem store's packs, which the HUD's gem store reads.
-    Value packs = Value::list({});
-    for (const char* id : {"gem_pack_handful", "gem_pack_bag", "gem_pack_barrel", "gem_pack_chest",
-                           "gem_pack_wagon", "gem_pack_vault"}) {
-      packs.push(Value(id));
-      rc.set(std::string("product_fullads_") + id,
-             Value::map({{"sku", id}, {"gems", true}, {"reward", 50}, {"price_crowns", 5}}));
-    }
-    rc.set("products_fullads", packs);
-    rc.set(ps::Fullads::WORKFLOWS_KEY, test_data::node(R"({
+    edition_ = std::make_unique<fullads_test::Edition>(Value::list({}), test_data::node(R"({
       ingame = {{id = 'gnome', icon = 'ingame_fullads_icon_gnome',
                  i18n = {preview_title = 'FULLADS_REWARDS_PREVIEW_TITLE',
                          rewards_title = 'FULLADS_REWARDS_TITLE',
@@ -86,16 +75,7 @@ class FulladsHud : public hud_fixture::HudBattle {
       defeat_endless = {{id = 'none_drawn', rewards_list = {{chance = 0, gems_multiplier = 4}}}},
       defeat_quit = {{id = 'quit_ad'}},
     })"));
-    features_ = std::make_unique<test_services::RegistryFeatures>(test_data::node(R"({
-      iap = {enabled = true, src = 'platform_services_fullads'},
-      fullads = {enabled = true, src = 'platform_services_fullads'},
-      ads = {enabled = true, src = 'platform_services_ads',
-             params = {prio = {'admob'}, providers = {admob = {enabled = true, srvid = 12}}}},
-    })"));
-    ps::registry().init(true);
-    ps::registry().init(false);
-    ASSERT_TRUE(ps::running_fullads());
-    ASSERT_TRUE(ps::running_ads());
+    ASSERT_FALSE(HasFailure());
     start_battle();
     touched_ = signals::register_handler(SGN_FULLADS_WORKFLOW_ICON_TOUCHED,
                                          [this](const std::string& id) { touched.push_back(id); });
@@ -103,10 +83,7 @@ class FulladsHud : public hud_fixture::HudBattle {
   void TearDown() override {
     signals::remove(touched_);
     destroy_battle();
-    ps::registry().shutdown();
-    features_.reset();
-    ps::fullads().reset();
-    ps::ads().reset();
+    edition_.reset();
     privacy_policy_consent.reset();
     pb::desktop().set_clock(nullptr);
     pb::desktop().reset();
@@ -137,7 +114,7 @@ class FulladsHud : public hud_fixture::HudBattle {
 
   double now = 1700000000;
   std::vector<std::string> touched;
-  std::unique_ptr<test_services::RegistryFeatures> features_;
+  std::unique_ptr<fullads_test::Edition> edition_;
   signals::Handle touched_;
 };
 

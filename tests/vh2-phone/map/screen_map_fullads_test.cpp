@@ -19,7 +19,7 @@
 #include "lib/zcore/format.h"
 #include "platform/phone_bridge_ads.h"
 #include "tests/all-phone/map/screen_map_fixture.h"
-#include "tests/all/services/registry_features.h"
+#include "tests/all/commerce/fullads_edition.h"
 #include "vh2/game_module.h"
 
 namespace {
@@ -41,11 +41,14 @@ class FulladsMap : public map_fixture::MapScreen {
     hero_roster::reload_map_data();
     map_fixture::desktop_services_on([this] { return now; });
     storage.save_global(Value::table());
-    ps::fullads().reset();
-    ps::ads().reset();
     // The edition's atlas, which the map asks for in this edition.
     zframe::image_db.load_catalogue(texture_size_alias("iphone") / texture_size_alias("iphonehd"),
                                     VH_PATH_ASSETS_GAME_TARGET + "/images/iphonehd", "gui_fullads");
+    rc.set("product_fullads_hero_pirate",
+           Value::map({{"sku", "hero_pirate"}, {"price_crowns", 20}, {"price_gems", 400},
+                       {"crowns_lease_time", LEASE}}));
+    rc.set("product_fullads_hero_wizard",
+           Value::map({{"sku", "hero_wizard"}, {"price_crowns", 30}, {"price_gems", 600}}));
     // Every hero the room sells has a record; the pirate's and the wizard's are the tests'.
     Value products = Value::list({"hero_pirate", "hero_wizard"});
     for (const char* id : {"hero_priest", "hero_giant", "hero_alien", "hero_dragon", "hero_crab",
@@ -55,19 +58,7 @@ class FulladsMap : public map_fixture::MapScreen {
       rc.set(std::string("product_fullads_") + id,
              Value::map({{"sku", id}, {"price_crowns", 60}, {"price_gems", 1500}}));
     }
-    for (const char* id : {"gem_pack_handful", "gem_pack_bag", "gem_pack_barrel", "gem_pack_chest",
-                           "gem_pack_wagon", "gem_pack_vault"}) {
-      products.push(Value(id));
-      rc.set(std::string("product_fullads_") + id,
-             Value::map({{"sku", id}, {"gems", true}, {"reward", 50}, {"price_crowns", 5}}));
-    }
-    rc.set("products_fullads", products);
-    rc.set("product_fullads_hero_pirate",
-           Value::map({{"sku", "hero_pirate"}, {"price_crowns", 20}, {"price_gems", 400},
-                       {"crowns_lease_time", LEASE}}));
-    rc.set("product_fullads_hero_wizard",
-           Value::map({{"sku", "hero_wizard"}, {"price_crowns", 30}, {"price_gems", 600}}));
-    rc.set(ps::Fullads::WORKFLOWS_KEY, test_data::node(R"({
+    edition_ = std::make_unique<fullads_test::Edition>(products, test_data::node(R"({
       map = {
         {id = 'ship', icon = 'map_fullads_icon_ship', conditions = {player_reached_level = 1},
          rewards_list = {{chance = 1, gems = 30}}},
@@ -76,22 +67,11 @@ class FulladsMap : public map_fixture::MapScreen {
          rewards_list = {{chance = 1, items = {'hearts'}, crowns = 10}}},
       },
     })"));
-    features_ = std::make_unique<test_services::RegistryFeatures>(test_data::node(R"({
-      iap = {enabled = true, src = 'platform_services_fullads'},
-      fullads = {enabled = true, src = 'platform_services_fullads'},
-      ads = {enabled = true, src = 'platform_services_ads',
-             params = {prio = {'admob'}, providers = {admob = {enabled = true, srvid = 12}}}},
-    })"));
-    ps::registry().init(true);
-    ps::registry().init(false);
-    ASSERT_TRUE(ps::running_fullads());
+    ASSERT_FALSE(HasFailure());
   }
   void TearDown() override {
     close();
-    ps::registry().shutdown();
-    features_.reset();
-    ps::fullads().reset();
-    ps::ads().reset();
+    edition_.reset();
     map_fixture::desktop_services_off();
     MapScreen::TearDown();
   }
@@ -114,7 +94,7 @@ class FulladsMap : public map_fixture::MapScreen {
   ps::Fullads& fa() { return ps::fullads(); }
 
   double now = 1700000000;
-  std::unique_ptr<test_services::RegistryFeatures> features_;
+  std::unique_ptr<fullads_test::Edition> edition_;
 };
 
 TEST_F(FulladsMap, TheEditionsBarCrownsAndPopUpsStandInPlaceOfTheOffers) {
@@ -173,7 +153,9 @@ TEST_F(FulladsMap, AHeroIsHiredForCrownsUntilItsLeaseEndsOrUnlockedForGems) {
   open();
   run(2);
   map->show_hero_room("hero_pirate");
-  tap("hero_room_help_bg");
+  // The help's veil tapped at its top, away from the balloons over its middle.
+  tap_pixels(pixels_of(*v("hero_room_help_bg"), {347, 20}));
+  ASSERT_FALSE(shown("hero_room_help_bg"));
 
   // For sale: both prices; the slot holds enough of each. Their balloons come once a slot.
   ASSERT_TRUE(shown("hero_room_sel_crowns"));
