@@ -1,6 +1,6 @@
 // The advert-funded edition's services for the tests of its hosts (the battle HUD, the map):
 // the ad store as "iap" and "fullads" and the ads service over the desktop's advert network
-// admob (service 12), started in the game's registry as the edition's features table starts
+// admob (service 12) and the analytics, started in the game's registry as the edition's features table starts
 // them; remote configuration holding the gem store's six packs, the given products and the
 // given workflows. Made once the test's clocks and remote configuration are set, destroyed
 // before they are put back.
@@ -45,6 +45,7 @@ class Edition {
       fullads = {enabled = true, src = 'platform_services_fullads'},
       ads = {enabled = true, src = 'platform_services_ads',
              params = {prio = {'admob'}, providers = {admob = {enabled = true, srvid = 12}}}},
+      analytics = {enabled = true, name = 'fba', src = 'platform_services_firebase_a'},
     })"));
     ps::registry().init(true);
     ps::registry().init(false);

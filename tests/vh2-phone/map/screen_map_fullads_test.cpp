@@ -132,6 +132,11 @@ TEST_F(FulladsMap, TheEditionsBarCrownsAndPopUpsStandInPlaceOfTheOffers) {
   run(8);  // the ads service asks every 3 s
   EXPECT_EQ(slot()["gems"].int_or(-1), 30);
   EXPECT_TRUE(shown("fullads_rewards_button_ok"));
+  // Analytics heard of each phase and of the advert.
+  const auto& events = pb::desktop().events();
+  for (const char* e : {"vh_fullads_preview workflow=ship", "vh_fullads_play_ad workflow=ship",
+                        "vh_fullads_reward workflow=ship"})
+    EXPECT_EQ(std::count(events.begin(), events.end(), e), 1) << e;
   EXPECT_TRUE(shown("map_fullads_icon_ship"));
   EXPECT_TRUE(shown("map_fullads_icon_wheel"));
   auto offers = fa().get_workflows("map");
