@@ -14,6 +14,7 @@
 #include "all/game.h"
 #include "all/level_files.h"
 #include "all/screen_utils.h"
+#include "all/services/platform_services_http.h"
 #include "all/signals.h"
 #include "all/store.h"
 #include "all/user_casts.h"
@@ -138,11 +139,20 @@ bool read_plan_file(const std::string& path, std::vector<Plan::HudTap>& out, std
 class Headless final : public custom_script::Script {
  public:
   explicit Headless(Plan plan) : plan_(std::move(plan)) {}
-  ~Headless() override { signals::remove(shown_); }
+  ~Headless() override {
+    signals::remove(shown_);
+    platform_services::set_wall_clock(nullptr);
+  }
 
   void init() override {
     platform::clock::set_fixed_step(plan_.dt ? *plan_.dt : 1.0 / DRAW_FPS);
     zcore::random_seed(plan_.seed);
+    // The run's wall clock counts its frames from the real time of its start, so that what
+    // waits wall seconds (a hire's lease, an offer's pause) waits as many frames at any load.
+    const double start = platform_services::wall_now();
+    platform_services::set_wall_clock([this, start] {
+      return std::floor(start + frame_ * *platform::clock::get_fixed_step());
+    });
     leave_error_screens(plan_.error_shot);
     if (!plan_.levels_dir.empty()) level_files::set_dirs(plan_.levels_dir, plan_.levels_dir);
     log().info("headless run: %d frames, dt %s, seed %d", plan_.frames,

@@ -134,6 +134,8 @@ std::shared_ptr<Game> GameGui::make_battle_screen() {
   auto g = std::make_shared<Game>();
   g->hud_factory = [] { return std::make_unique<GameGui>(); };
   g->hud_required_textures = required_textures();
+  // The advert offers' laugh and the pop-ups' sounds, in the advert-funded edition only.
+  if (shop_views::fullads_edition()) g->required_sounds.push_back("fullads_sounds");
   g->hud_ref_res = ref_res();
   return g;
 }

@@ -224,8 +224,9 @@ class GameGui : public GameHud {
                          const std::shared_ptr<platform_services::FulladsWorkflow>& wf);
   void hide_fullads_icon(const std::string& icon_id);
   // The bonus button of a gem-multiplier offer of `context` ("victory", "defeat_endless") on
-  // the outcome panel: "FULLADS_VICTORY_CLAIM_BONUS" with the multiplier + 1; its tap opens the
-  // offer, whose OK goes to the map. Hidden without such an offer.
+  // the outcome panel: "FULLADS_VICTORY_CLAIM_BONUS" with the first offer's multiplier (2 when
+  // it drew none) + 1; its tap draws the context's offers anew and opens the first one, whose OK
+  // goes to the map. Hidden without an offer.
   void show_fullads_bonus(const std::string& context, const std::string& button_id);
   // `then` after the first passing offer of `context` (its advert, then `then` as its `after`);
   // at once without such an offer or an advert ready to play.

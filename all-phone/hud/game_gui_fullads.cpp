@@ -34,9 +34,11 @@ void GameGui::show_fullads_icon(const std::string& icon_id, const ps::WorkflowPt
   zui::ZView* icon = view(icon_id);
   if (!icon || !wf) return;
   icon->on_click = [this, icon_id, wf](int, double, double, bool, bool) {
+    // Hiding the icon drops this handler and what it holds: the offer is kept here first.
+    const ps::WorkflowPtr offer = wf;
     sound_db.queue("GUIButtonCommon");
-    hide_fullads_icon(icon_id);
-    shop_views::offer_icon_touched(wf);
+    hide_fullads_icon(std::string(icon_id));
+    shop_views::offer_icon_touched(offer);
     return false;
   };
   if (!icon->hidden) return;
@@ -44,6 +46,7 @@ void GameGui::show_fullads_icon(const std::string& icon_id, const ps::WorkflowPt
     zui::ZView* v = view(icon_id);
     if (!v || !v->on_click || !v->hidden) return;
     v->hidden = false;
+    logger().info("advert icon %s shown", icon_id);
     sound_db.queue("fullads_gnome_laugh");
   });
 }
@@ -62,25 +65,30 @@ void GameGui::show_fullads_bonus(const std::string& context, const std::string& 
   if (!button || !fa) return;
   button->hidden = true;
   const std::optional<std::vector<ps::WorkflowPtr>> offers = fa->get_workflows(context);
-  if (!offers) return;
-  for (const ps::WorkflowPtr& wf : *offers) {
-    const zcore::Value& m = wf->data["rewards"]["gems_multiplier"];
-    if (!m.is_number()) continue;
-    wf->after = [this] { go_to_map(); };
-    if (auto* l = dynamic_cast<zui::ZLabel*>(button)) {
-      // Through the checked formatter: a translation whose directives do not fit shows as is.
-      const std::string fmt = i18n::_("FULLADS_VICTORY_CLAIM_BONUS");
-      l->text = zcore::try_format_values(fmt, {zcore::Value(int(m.as_number()) + 1)}).value_or(fmt);
-    }
-    button->hidden = false;
-    button->on_click = [this, wf, button_id](int, double, double, bool, bool) {
-      sound_db.queue("GUIButtonCommon");
-      if (zui::ZView* b = view(button_id)) b->hidden = true;
-      if (ps::Fullads* f = ps::running_fullads()) f->do_fullads_workflow(wf, "preview");
-      return false;
-    };
-    return;
+  if (!offers || offers->empty()) return;
+  // The label promises the first offer's multiplier (2 when it drew none) and the gems kept.
+  const zcore::Value& m = offers->front()->data["rewards"]["gems_multiplier"];
+  if (auto* l = dynamic_cast<zui::ZLabel*>(button)) {
+    // Through the checked formatter: a translation whose directives do not fit shows as is.
+    const std::string fmt = i18n::_("FULLADS_VICTORY_CLAIM_BONUS");
+    l->text = zcore::try_format_values(fmt, {zcore::Value(int(m.number_or(2)) + 1)}).value_or(fmt);
   }
+  button->hidden = false;
+  button->on_click = [this, context, button_id](int, double, double, bool, bool) {
+    sound_db.queue("GUIButtonCommon");
+    ps::Fullads* f = ps::running_fullads();
+    // The press draws the offer anew: its reward is what the advert will pay.
+    const std::optional<std::vector<ps::WorkflowPtr>> now = f ? f->get_workflows(context) : std::nullopt;
+    if (!now || now->empty()) {
+      logger().info("no %s offer left to claim", context);
+      return false;
+    }
+    if (zui::ZView* b = view(button_id)) b->hidden = true;
+    const ps::WorkflowPtr wf = now->front();
+    wf->after = [this] { go_to_map(); };
+    f->do_fullads_workflow(wf, "preview");
+    return false;
+  };
 }
 
 void GameGui::through_fullads(const std::string& context, std::function<void()> then) {

@@ -281,7 +281,9 @@ void HeroSliderItemView::show(bool with_flash) {
     show_if(rv(id), loaded > 0);
 
   // The selection control.
-  show_if(rv("hero_room_help_2"), false);
+  for (const char* id :
+       {"hero_room_help_2", "hero_room_help_fullads_crowns", "hero_room_help_fullads_gems"})
+    show_if(rv(id), false);
   if (zui::ZView* sel = rv("hero_room_sel"))
     for (zui::ZView* c : sel->child_views()) c->hidden = true;
   show_if(rv("hero_room_restore_button"), false);
@@ -355,17 +357,22 @@ void HeroSliderItemView::init_fullads_counter() {
   if (!fa || !label || !fa->lease_left(hero_name)) return;
   auto tick = [this, m, label] {
     platform_services::Fullads* f = platform_services::running_fullads();
-    const std::optional<double> left = f ? f->lease_left(hero_name) : std::nullopt;
-    if (!left || *left <= 0) {
-      // The lease ended: the store takes the hero back and the room shows it for sale again.
+    std::optional<double> left = f ? f->lease_left(hero_name) : std::nullopt;
+    // Run out: the store's purchase sync takes the hero back (a lease ends once more than its
+    // time has passed, so at its last second the hero stays and the counter shows 0).
+    if (f && left && *left <= 0) {
+      f->sync_purchases();
+      left = f->lease_left(hero_name);
+    }
+    if (!left) {
+      // The lease ended: the room shows the hero for sale again.
       m->map_timer().cancel(counter_);
       counter_ = {};
-      if (f) f->sync_purchases();
       m->update_hero_data();
       show(false);
       return;
     }
-    const int s = int(*left);
+    const int s = int(std::max(0.0, *left));
     set_text(label, fmt::sprintf("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60));
   };
   show_if(label, true);

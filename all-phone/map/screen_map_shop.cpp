@@ -197,11 +197,15 @@ void ScreenMap::refresh_fullads_icons() {
       [this](const std::string& id, const platform_services::WorkflowPtr& wf) {
         zui::ZView* icon = view(id);
         if (!icon) return;
+        if (icon->hidden) log().info("advert icon %s shown", id);
         icon->hidden = false;
         icon->on_click = [this, id, wf](int, double, double, bool, bool) {
+          // The offer's preview may refresh the icons, which replaces this handler: the offer
+          // is kept here first.
+          const platform_services::WorkflowPtr offer = wf;
           queue_sound("GUIButtonCommon");
           if (zui::ZView* v = view(id)) v->hidden = true;
-          shop_views::offer_icon_touched(wf);
+          shop_views::offer_icon_touched(offer);
           return false;
         };
       },
