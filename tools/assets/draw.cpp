@@ -158,7 +158,7 @@ struct HeroArt {
 constexpr HeroArt kHeroes[] = {
     {"hero_alric", 1, 1, 1},   {"hero_mirage", 2, 2, 2},       {"soldier_mirage_illusion", 2, 2},
     {"hero_dwarf", 10, 13},    {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20},
-    {"hero_crab", 12, 15, 10},
+    {"hero_crab", 12, 15, 10},     {"hero_crabman", 12, 15},  // the crab's first sheet
     // The beastmaster and his animals, the alien, the monk and Van Helsing.
     {"hero_beastmaster", 3, 3, 3}, {"beastmaster_", 3, 10}, {"decal_rhino", 3, 10},
     {"decal_falcon", 3, 11},       {"hero_alien", 7, 7, 7},  {"alien_", 7, 0},
