@@ -148,19 +148,22 @@ struct Look {
 
 // The heroes the game has, by the number of their HUD button, of their info-bar portrait and of
 // their hero-room portraits (the room's `icon_idx`; 0 for a hero the room never shows), so that a
-// hero wears the same colour on the field, in the HUD, in the info bar and in the room.
+// hero wears the same colour on the field, in the HUD, in the info bar and in the room. A hero
+// that lies dead as a ghost shows other pictures meanwhile (its HUD button's and its info bar's
+// numbers then), drawn in its colour and mark, pale as a ghost.
 struct HeroArt {
   const char* family;
   int button, info, room = 0;
+  int dead_button = 0, dead_info = 0;
 };
 constexpr HeroArt kHeroes[] = {
     {"hero_alric", 1, 1, 1},   {"hero_mirage", 2, 2, 2},       {"soldier_mirage_illusion", 2, 2},
     {"hero_dwarf", 10, 13},    {"hero_steam_frigate", 11, 14}, {"hero_vampiress", 17, 20},
-    {"hero_crab", 12, 15, 10},
+    {"hero_crab", 12, 15, 10},     {"hero_crabman", 12, 15},  // the crab's first sheet
     // The beastmaster and his animals, the alien, the monk and Van Helsing.
     {"hero_beastmaster", 3, 3, 3}, {"beastmaster_", 3, 10}, {"decal_rhino", 3, 10},
     {"decal_falcon", 3, 11},       {"hero_alien", 7, 7, 7},  {"alien_", 7, 0},
-    {"hero_monk_", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12},
+    {"hero_monk", 13, 16, 11},     {"hero_vanhelsing", 14, 17, 12, 15, 18},
     // The giant, the priest, the wizard and the pirate.
     {"hero_giant", 8, 8, 8},       {"hero_priest", 5, 5, 5},  {"hero_wizard", 6, 6, 6},
     {"hero_pirate", 4, 4, 4},
@@ -176,8 +179,8 @@ constexpr HeroArt kHeroes[] = {
 // The giant's stone bulk, the wizard's staff, the priest's wings, the pirate's hat, the voodoo
 // witch's feathered skull, the minotaur's bull head, the monkey god's golden fur, the
 // dracolich's bones, the beastmaster's wolf pelt, the alien's green head, the monk's shaven head
-// and beads and Van Helsing's wide hat, by their button numbers, so that each is told from Alric and the others by
-// more than its colour.
+// and beads and Van Helsing's wide hat and coat, by their button numbers, so that each is told
+// from Alric and the others by more than its colour.
 std::string hero_mark(int button) {
   switch (button) {
     case 8:
@@ -234,6 +237,8 @@ void apply_hero_mark(Look& k, int button) {
     k.horns = true;
   }
   if (k.mark == "pelt" || k.mark == "monk" || k.mark == "hunter") k.helmet = k.horns = false;
+  // Van Helsing in a long brown leather coat: blue, he passed for the beastmaster at a glance.
+  if (k.mark == "hunter") k.body = rgb(104, 70, 46);
   if (k.mark == "monk") k.cape = false;
   if (k.mark == "alien") {  // the alien: pale green, no helmet, cape or horns
     k.skin = rgb(150, 210, 140);
@@ -257,11 +262,29 @@ Rgba hero_colour(int button) {
   return hsv(button * 67.0, 0.7, 0.85);
 }
 
+// Whether the family is the table's: a name ending in "_" is the start of its companions'
+// families ("beastmaster_"), any other the hero's own family or the start of one of its sets
+// ("hero_vanhelsing" and "hero_vanhelsing_ghost", never "hero_monk" for "hero_monkey_god").
+bool hero_family_of(const std::string& family, const std::string& entry) {
+  if (family.rfind(entry, 0) != 0) return false;
+  return entry.back() == '_' || family.size() == entry.size() || family[entry.size()] == '_';
+}
+
 // The hero's button number of a hero family or of an info-bar portrait number; 0 for none.
 int hero_button(const std::string& family, int info) {
   for (const HeroArt& h : kHeroes) {
-    if (!family.empty() && family.rfind(h.family, 0) == 0) return h.button;
+    if (!family.empty() && hero_family_of(family, h.family)) return h.button;
     if (info > 0 && info == h.info) return h.button;
+  }
+  return 0;
+}
+
+// The button number of the hero whose ghost shows the HUD button or info-bar portrait of that
+// number (one of the two given); 0 for none.
+int hero_button_of_dead(int button, int info) {
+  for (const HeroArt& h : kHeroes) {
+    if (button > 0 && h.dead_button == button) return h.button;
+    if (info > 0 && h.dead_info == info) return h.button;
   }
   return 0;
 }
@@ -449,6 +472,8 @@ Look look_of(const Pose& p, int w, int h) {
     k.helmet = button ? button % 2 == 0 : (hh >> 9) % 2 == 0;
     k.horns = button % 5 == 3;
     apply_hero_mark(k, button);
+    // A hero's ghost is his figure's ghost, the pale blue of his ghost's portraits.
+    if (has(n, "_ghost")) k.body = k.skin = rgb(150, 176, 214);
   } else {
     k.body = hsv(40 + vary, 0.5, 0.75);
     k.accent = darker(k.body, 0.6);
@@ -2408,14 +2433,21 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
   }
   // Heroes differ by their own colour and headgear: the number picks them.
   Look k = look;
+  bool ghost = false;
   if (look.side == "hero" || has(n, "hero")) {
     k.side = "hero";
     // The room's pictures are numbered by `icon_idx`, the info bar's by their own numbers.
     const bool room = has(n, "heroroom_") || has(n, "mapButtons_portrait_hero");
-    int button = has(n, "portraits_hero") && !room ? hero_button("", f.pose.number)
-                 : room                             ? hero_button_of_room(f.pose.number)
-                                                    : f.pose.number;
+    const bool info = has(n, "portraits_hero") && !room;
+    const int dead = room ? 0
+                     : info ? hero_button_of_dead(0, f.pose.number)
+                            : hero_button_of_dead(f.pose.number, 0);
+    int button = dead       ? dead
+                 : info     ? hero_button("", f.pose.number)
+                 : room     ? hero_button_of_room(f.pose.number)
+                            : f.pose.number;
     if (!button) button = f.pose.number;
+    ghost = dead > 0;
     k.body = hero_colour(button);
     k.cape = true;
     k.helmet = button % 2 == 0;
@@ -2439,6 +2471,16 @@ void portrait(Image& img, const FrameSpec& f, const Look& look) {
   Image fig(w, h);
   humanoid(fig, Xform::make(w / 2.0, h * 0.08, s, 0), k, Motion{});
   outline(fig, kInk, std::max(1, w / 60));
+  if (ghost) {  // a ghost's picture: the hero's own, washed pale blue and half seen through
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Rgba& p = fig.at(x, y);
+        if (!p.a) continue;
+        const int lum = (p.r * 3 + p.g * 6 + p.b) / 10;
+        p = Rgba{static_cast<uint8_t>(120 + lum / 3), static_cast<uint8_t>(150 + lum / 3),
+                 static_cast<uint8_t>(200 + lum / 5), static_cast<uint8_t>(p.a * 3 / 4)};
+      }
+  }
   int b = std::clamp(std::min(w, h) / 14, 2, 10) + 4;
   for (int y = b; y < h - b; ++y)
     for (int x = b; x < w - b; ++x) img.blend(x, y, fig.at(x, y));

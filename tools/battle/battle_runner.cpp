@@ -1,7 +1,7 @@
 // The headless battle runner.
 //
 //   vh_battle --stage level98 [--mode 1] [--difficulty 2] [--hero NAME] [--hero-xp N]
-//             [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y] [--seed N] [--until SECONDS]
+//             [--skills KEY=LEVEL,...] [--second-hero NAME,X,Y]... [--seed N] [--until SECONDS]
 //             [--tick 30|60] [--size WxH]
 //             [--bag ITEM=COUNT]... [--gems N] [--ingame-shop]
 //             [--action TIME,KIND,ARGS...]... [--screenshot TIME,FILE.png]...
@@ -39,7 +39,8 @@
 // selected hero (the slot's, Alric in a new one) that experience and those skill levels (0 to
 // 3), so it enters at the level its experience gives. --second-hero inserts a stage hero
 // (hero_dwarf, ...) at a world point beside it, as the stage granting it does, to try it on any
-// stage. Points of the power and item actions are world coordinates.
+// stage; given again, it inserts each (any hero template), so heroes can be seen side by side.
+// Points of the power and item actions are world coordinates.
 // --challenge CODE plays a challenge code (scrambled "O..." as the lists keep it, or plain): its
 // stage, mode and difficulty, under its rules (towers, upgrades, hero, powers and items), and a
 // win pays its rewards into the scratch slot, as the world map's start button hands it to the
@@ -250,8 +251,7 @@ struct Options {
   std::optional<std::string> hero;
   std::optional<double> hero_xp;
   std::map<std::string, int> skills;  // skill key -> level of the selected hero
-  std::optional<std::string> second_hero;
-  Point second_hero_at;
+  std::vector<std::pair<std::string, Point>> second_heroes;  // in the order given
   unsigned seed = 1;
   // Without --until the battle plays until it has an outcome, up to this bound.
   static constexpr double UNTIL_BOUND = 3600;
@@ -538,8 +538,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "expected NAME,X,Y in " + *v;
         return std::nullopt;
       }
-      o.second_hero = w[0];
-      o.second_hero_at = Point{*x, *y};
+      o.second_heroes.emplace_back(w[0], Point{*x, *y});
     } else if (a == "--size") {
       if (std::sscanf(v->c_str(), "%dx%d", &o.w, &o.h) != 2 || o.w < 16 || o.h < 16 || o.w > 8192 ||
           o.h > 8192) {
@@ -1559,9 +1558,11 @@ int Runner::run() {
   g = battle_setup::make_game(s, bo);
   // The same table and frames with or without drawing, so both play the same battle.
   battle_runner::load_assets(*g, bo.draw);
-  if (opt.second_hero) battle_setup::load_assets({stage_hero_atlas(*opt.second_hero)}, bo.draw);
-  // Their sounds too, which no stage module names for this battle.
-  if (opt.second_hero) battle_setup::load_sounds({stage_hero_sounds(*opt.second_hero)});
+  for (const auto& [hero, at] : opt.second_heroes) {
+    battle_setup::load_assets({stage_hero_atlas(hero)}, bo.draw);
+    // Their sounds too, which no stage module names for this battle.
+    battle_setup::load_sounds({stage_hero_sounds(hero)});
+  }
   if (!opt.wave_table.empty()) battle_setup::load_sounds(wave_table_sounds(opt.wave_table));
   // Drawn, the battle shows the game's own HUD; undrawn runs keep a HUD that only runs its
   // timer (the casts' delayed rewards and the camera's tweens run on the HUD's timer).
@@ -1601,7 +1602,7 @@ int Runner::run() {
   if (!battle_runner::insert_pieces(store, opt.holders) && !opt.holders.empty()) {
     say("holders not placed: the stage's own script places its holders");
   }
-  if (opt.second_hero) level_utils::insert_hero(store, *opt.second_hero, opt.second_hero_at);
+  for (const auto& [hero, at] : opt.second_heroes) level_utils::insert_hero(store, hero, at);
   if (opt.lives) store->lives = *opt.lives;
   if (opt.gold) store->player_gold = *opt.gold;
   say(fmt::sprintf("battle %s mode %d difficulty %d seed %u: gold %d lives %d", opt.stage, opt.mode,

@@ -9,7 +9,7 @@
 # slot holds the hero selected.
 # Window 1440 x 720 (screenshots in SHOTS).
 #   cmake -DRUN=run.sh -DBUILD=DIR -DSHOTS=DIR -DIMAGE_CHECK=vh_image_check -DHERO=hero_giant
-#         -DINDEX=7 -DLEVEL=5 -DSKILL=boulderthrow -P this file
+#         -DINDEX=7 -DLEVEL=5 -DSKILL=boulderthrow -DCOLOUR=41d9cf -P this file
 set(problems "")
 file(REMOVE_RECURSE ${SHOTS})
 file(MAKE_DIRECTORY ${SHOTS}/save)
@@ -41,8 +41,13 @@ run_game(${HERO}
          --after game --tap 90:720,640 --wave 120 --shot 300:${SHOTS}/battle.png
          --shot 900:${SHOTS}/fight.png --end 1000
          -- -screen map -log_level 3)
-foreach(shot room room_trained map panel battle fight)
+foreach(shot room room_trained map panel)
   check_image(${shot}.png)
+endforeach()
+# On the field and in the HUD the hero wears its own colour (COLOUR, the hero's in the pictures'
+# table of tools/assets/draw.cpp).
+foreach(shot battle fight)
+  check_image(${shot}.png --tolerance 8 --colour ${COLOUR}:0.0002)
 endforeach()
 file(READ ${SHOTS}/save/slot_1.tbl slot)
 if(NOT slot MATCHES "\\[\"selected\"\\] = \"${HERO}\";")

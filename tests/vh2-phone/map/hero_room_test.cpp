@@ -326,7 +326,11 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
                          Shown{"hero_minotaur", 5, 425, "23 - 43", 0.25, "heroroom_attackIcons_0001"},
                          Shown{"hero_monkey_god", 5, 300, "14 - 26", 0.3, "heroroom_attackIcons_0001"},
                          Shown{"hero_dracolich", 6, 550, "14 - 41", 0, "heroroom_attackIcons_0002"},
-                         Shown{"hero_crab", 5, 400, "10 - 29", 0.25, "heroroom_attackIcons_0001"}}) {
+                         Shown{"hero_crab", 5, 400, "10 - 29", 0.25, "heroroom_attackIcons_0001"},
+                         Shown{"hero_beastmaster", 4, 370, "10 - 16", 0, "heroroom_attackIcons_0001"},
+                         Shown{"hero_alien", 6, 320, "16 - 24", 0.28, "heroroom_attackIcons_0001"},
+                         Shown{"hero_monk", 5, 300, "16 - 24", 0, "heroroom_attackIcons_0001"},
+                         Shown{"hero_van_helsing", 5, 375, "28 - 41", 0, "heroroom_attackIcons_0001"}}) {
     SCOPED_TRACE(c.hero);
     auto shown = stats(c.hero, "{xp = 0}");
     ASSERT_TRUE(shown);
@@ -342,6 +346,9 @@ TEST_F(HeroRoom, StatsComeFromTheHerosOwnLevelUpWithoutAStore) {
     EXPECT_EQ(prices, 30) << "fifteen prices";
     EXPECT_NE(i18n::_(shown->key + "_ATTACKRATE"), shown->key + "_ATTACKRATE");
   }
+
+  // Points to spend from the starting level on: the beastmaster at 4 has 10.
+  EXPECT_EQ(stats("hero_beastmaster", "{xp = 0}")->remaining_points, 10);
 
   // A hero still to come is said once per visit of the map as content not built yet; an unknown
   // one is an error.

@@ -193,6 +193,21 @@ TEST_P(BoughtHeroes, ACounterCutByARallyOrderDealsNothing) {
   EXPECT_EQ(h->vis->bans, own_bans);
 }
 
+// An evaded blow while he blocks no one gives no counter: the dodge is spent, and nothing is
+// held, timed or learned.
+TEST_P(BoughtHeroes, NoCounterWithoutABlockedEnemy) {
+  Battle b = battle();
+  EntityPtr h = hero(b, "hero_monk", path_db.node_pos(1, 1, 21), 10, {{"cranestyle", 3}});
+  const double ts = h->dodge->ts;
+  const double xp = h->hero->xp;
+  h->dodge->active = true;
+  b.ticks(2);
+  EXPECT_FALSE(h->dodge->active);
+  EXPECT_FALSE(script_utils::is_held(h.get(), scripts::hero_monk::COUNTER_HOLD));
+  EXPECT_EQ(h->dodge->ts, ts);
+  EXPECT_EQ(h->hero->xp, xp);
+}
+
 // A rally order during the summoning's wind-up drops it: no boar, the cooldown untouched, so the
 // boars come on the first free pass after the walk.
 TEST_P(BoughtHeroes, ARallyOrderCutsTheBoarsWindUp) {
@@ -263,6 +278,73 @@ TEST_P(BoughtHeroes, AFalconsDiveAtADeadTargetDealsNothing) {
   EXPECT_EQ(strikes, 0);
   EXPECT_GE(falcon->get<BeastPet>()->custom_attack.ts, died);
   EXPECT_LT(falcon->get<BeastPet>()->custom_attack.ts, died + 0.2);
+}
+
+// The boars' places round a point of the road: node offsets -4, -6, -8, 4, 6, 8 of its nearest
+// node, on the sub-paths after its own in turn; a place off the path is skipped, and fewer places
+// than boars give none (six at most).
+TEST_P(BoughtHeroes, BoarsStandAtTheirOffsetsOnTheSubPathsInTurn) {
+  using scripts::hero_beastmaster::distribute_boars;
+  struct Case {
+    int ni, count;
+    std::vector<int> nodes;  // the places' nodes, in order; their sub-paths 2, 3, 1, 2, 3, 1
+    std::vector<int> spis;
+  };
+  const Case cases[] = {
+      {30, 6, {26, 24, 22, 34, 36, 38}, {2, 3, 1, 2, 3, 1}},
+      {30, 2, {26, 24}, {2, 3}},
+      {6, 3, {2, 10, 12}, {2, 2, 3}},  // nodes 0 and -2 are off the path
+      {6, 6, {}, {}},
+      {30, 7, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "node " << c.ni << ", " << c.count << " boars");
+    std::vector<Point> want;
+    for (size_t i = 0; i < c.nodes.size(); ++i) {
+      want.push_back(path_db.node_pos(1, c.spis[i], c.nodes[i]));
+    }
+    EXPECT_EQ(distribute_boars(path_db.node_pos(1, 1, c.ni), c.count), want);
+  }
+}
+
+// The stampede's rhinos start two nodes past the road's node nearest him and each two further
+// back, never before the path's first node, on the sub-paths 1, 2, 3 in turn; each tramples an
+// enemy once however long it stays within its reach.
+TEST_P(BoughtHeroes, TheRhinosStartBehindOneAnotherAndTrampleEachEnemyOnce) {
+  struct Case {
+    int enemy, hero, nearest;  // the nodes of the enemy and the hero; the least reach in nodes
+    std::vector<int> nodes;
+  };
+  for (const Case& c : {Case{30, 40, 5, {42, 40, 38, 36}}, Case{2, 4, 1, {6, 4, 2, 1}}}) {
+    SCOPED_TRACE(c.hero);
+    Battle b = battle();
+    EntityPtr e = creep(b, c.enemy);
+    e->vis->bans |= F_BLOCK;  // out of his blades' reach
+    EntityPtr h = hero(b, "hero_beastmaster", path_db.node_pos(1, 1, c.hero), 10,
+                       {{"stampede", 3}});
+    h->get<BeastPack>()->range_nodes_min = c.nearest;
+    h->timed_attacks->list[0].ts = -100;
+    std::vector<EntityPtr> rhinos;
+    std::vector<int> nodes, spis;  // where each is sent, seen as it is queued
+    std::map<int, int> blows;      // rhino -> blows on the enemy
+    run(b, 8, [&] {
+      for (const EntityPtr& r : battle_test::all_of(b, "beastmaster_rhino")) {
+        if (std::find(rhinos.begin(), rhinos.end(), r) != rhinos.end()) continue;
+        rhinos.push_back(r);
+        nodes.push_back(r->nav_path->ni);
+        spis.push_back(r->nav_path->spi);
+      }
+      for (const EntityPtr& d : damage_to(b, *e)) ++blows[d->damage->source_id.value_or(0)];
+    });
+    EXPECT_EQ(nodes, c.nodes);
+    EXPECT_EQ(spis, (std::vector<int>{1, 2, 3, 1}));
+    int trampled = 0;
+    for (const EntityPtr& r : rhinos) {
+      EXPECT_LE(blows[r->id], 1) << "rhino " << r->id;
+      trampled += blows[r->id];
+    }
+    EXPECT_GE(trampled, 1);
+  }
 }
 
 // A rhino damages a boss and an enemy that bans stuns but stuns neither.
@@ -450,14 +532,41 @@ TEST_P(BoughtHeroes, TheGlaiveAlwaysTriesItsFirstBounce) {
   }
 }
 
-// An enemy too near its path's end either way is never abducted.
+// An enemy too near its path's end either way is never abducted (the road has 60 nodes).
 TEST_P(BoughtHeroes, NoAbductionNearAPathsEnd) {
   Battle b = battle();
   EntityPtr near_start = creep(b, 3);
   EntityPtr middle = creep(b, 30);
+  EntityPtr near_end = creep(b, 55);
   EXPECT_FALSE(scripts::hero_alien::can_abduct(*near_start, {}));
   EXPECT_TRUE(scripts::hero_alien::can_abduct(*middle, {}));
+  EXPECT_FALSE(scripts::hero_alien::can_abduct(*near_end, {}));
   EXPECT_FALSE(scripts::hero_alien::can_abduct(*middle, {"creep"}));
+}
+
+// The ship takes no more enemies than the level's count, however few hit points they have:
+// two of three at level 2, though the three are within its 600.
+TEST_P(BoughtHeroes, TheAbductionTakesAtMostItsCount) {
+  test_log::FixtureGap gap({"animation_db.ERROR", "utils.ERROR"});
+  Battle b = battle();
+  std::vector<EntityPtr> crowd;
+  for (int i = 0; i < 3; ++i) {
+    EntityPtr e = creep(b, 30);
+    e->health->hp = 100;
+    e->vis->bans |= F_BLOCK;
+    crowd.push_back(e);
+  }
+  EntityPtr h = hero(b, "hero_alien", path_db.node_pos(1, 1, 32), 10, {{"abduction", 2}});
+  h->timed_attacks->list[0].ts = -100;
+  ASSERT_GE(until(b, 4, [&] {
+              return std::any_of(crowd.begin(), crowd.end(),
+                                 [](const EntityPtr& e) { return utils::is_dead(e); });
+            }),
+            0);
+  b.ticks(2);
+  EXPECT_EQ(std::count_if(crowd.begin(), crowd.end(),
+                          [](const EntityPtr& e) { return utils::is_dead(e); }),
+            2);
 }
 
 
