@@ -647,6 +647,12 @@ TEST_F(GameDebugTest, APendingNameOnAPageSpawnsNothingAndIsLoggedOnce) {
 TEST_F(GameDebugTest, ConsoleVictoryIsCtrlLsAndDefeatEndsAtTheNextCheck) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   start();
+  // A victory is written to the active slot: the test has its own, not one an earlier test left.
+  game_module_test::FakeGame fake;
+  fake.slot = storage_test::small_template();
+  use_saves();
+  storage.create_slot(1);
+  storage.set_active_slot(1);
   std::vector<std::string> sent;
   auto h1 = signals::register_handler(SGN_GAME_VICTORY, [&] { sent.push_back("victory"); });
   auto h2 = signals::register_handler(SGN_GAME_VICTORY_AFTER, [&] { sent.push_back("after"); });
