@@ -128,7 +128,9 @@
 // and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
 // never a result).
 // --watch TEMPLATE,... prints more events of those templates: their insertions (bullets, auras,
-// modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_..."), and
+// modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_...", a
+// bullet with a target on a line of its own after it: "aimed (ID) bolt_sniper of (ID)
+// enemy_sniper at (ID) soldier_..."), and
 // a unit's revivals ("revived (ID) TEMPLATE N"), dodges ("dodge (ID) TEMPLATE", with ", riposte
 // armed" when its counter is bought), the holds that shield it for a span ("held (ID) TEMPLATE
 // by SOURCE", "released (ID) TEMPLATE by SOURCE"), thefts ("pickpocket (ID) TEMPLATE N gold"),
@@ -675,6 +677,17 @@ class Runner {
   static std::string named(const Entity* e) {
     return e ? fmt::sprintf("(%d) %s", e->id, e->template_name) : std::string("(none)");
   }
+  // "aimed (ID) BULLET of (ID) SOURCE at (ID) TARGET", of a watched bullet just inserted.
+  void say_aim(const Entity& e) {
+    const Bullet& b = *e.bullet;
+    auto find = [this](std::optional<int> id) -> const Entity* {
+      if (!id) return nullptr;
+      auto it = store->entities.find(*id);
+      return it == store->entities.end() ? nullptr : it->second.get();
+    };
+    say(fmt::sprintf("aimed %s of %s at %s", named(&e), named(find(b.source_id)),
+                     named(find(b.target_id))));
+  }
   void listen_to_stage_log();
   std::string stage_trace() const;
   void set_hero_status(zcore::Value& slot) const;
@@ -929,6 +942,7 @@ void Runner::listen() {
         if (it != store->entities.end()) on_target = " on " + named(it->second.get());
       }
       say(fmt::sprintf("inserted %s%s", named(e.get()), on_target));
+      if (e->bullet && e->bullet->target_id && watched(e.get())) say_aim(*e);
     } else if (ENGINEER_SHOTS.count(e->template_name) &&
                first_shots.insert(e->template_name).second) {
       say(fmt::sprintf("first %s", named(e.get())));
