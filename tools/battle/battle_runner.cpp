@@ -114,7 +114,9 @@
 // can be played through whatever gets past.
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
-// ",", and the rest of the battle screen's debug key table.
+// ",", "backquote" for "`", "lbracket" and "rbracket" for "[" and "]" (the spawn pages' previous
+// and next: a shell and CMake take these four for their own), and the rest of the battle
+// screen's debug key table.
 // Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID)
 // HERO"; with what the stage asks of the HUD: its balloons, notifications, which stand closed
 // at once (with --pages the game's HUD keeps its pages open over the paused battle until the
@@ -631,7 +633,12 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "expected TIME,KEY,... in " + *v;
         return std::nullopt;
       }
-      for (std::string& k : w) k = k == "comma" ? "," : k;
+      // Names for the keys a shell or CMake would take for its own.
+      static const std::map<std::string, std::string> NAMED = {
+          {"comma", ","}, {"backquote", "`"}, {"lbracket", "["}, {"rbracket", "]"}};
+      for (std::string& k : w) {
+        if (auto it = NAMED.find(k); it != NAMED.end()) k = it->second;
+      }
       o.debug_keys.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
     } else {
       error = "unknown option " + a;
