@@ -44,6 +44,17 @@ void give_back_slides(GameGui& hud) {
       if (name == "gui_notifications_bg") zframe::give_back_pages(zframe::image_db, name, scale);
 }
 
+// The texts a page's labels show, in tree order, for the log.
+void label_texts(const zui::ZView& v, std::string& out) {
+  for (const zui::ZView* c : v.child_views()) {
+    if (const auto* label = dynamic_cast<const zui::ZLabel*>(c); label && !label->text.empty()) {
+      if (!out.empty()) out += " | ";
+      out += label->text;
+    }
+    label_texts(*c, out);
+  }
+}
+
 // Sends each entry of a record's signal list: the signal name, then its arguments.
 void emit_signal_list(const Value& list) {
   if (!list.is_table()) return;
@@ -699,6 +710,9 @@ void GameGui::show_notification(const std::string& id, bool force_show, bool no_
   if (DEBUG && debug_view_editor::flags().DBG_SLIDE_EDITOR)
     debug_view_editor::inject_editor(*page, debug_view_editor::host("game_gui"), "game_gui");
   logger().info("notification page %s shown: %s", id, rec["image"].string_or("no picture"));
+  std::string texts;
+  label_texts(*page, texts);
+  logger().info("notification page %s texts: %s", id, texts);
 }
 
 void GameGui::show_balloon(const std::string& id) {

@@ -2262,6 +2262,46 @@ void effect(Image& img, const Pose& p, const std::string& n) {
     }
     return;
   }
+  if (has(n, "stormCloud")) {  // a thundercloud of slate billows; the bright one is lit by a fork
+    const bool bright = has(n, "_0001");
+    const Rgba body = bright ? rgb(150, 160, 190, 235) : rgb(66, 74, 98, 235);
+    if (bright) {
+      const Rgba bolt = rgb(255, 240, 120);
+      stroke(img, t, -w * 0.02, h * 0.05, w * 0.08, h * 0.22, 3, bolt);
+      stroke(img, t, w * 0.08, h * 0.22, -w * 0.04, h * 0.32, 3, bolt);
+      stroke(img, t, -w * 0.04, h * 0.32, w * 0.06, h * 0.48, 3, bolt);
+    }
+    fill_ellipse(img, t, 0, h * 0.05, w * 0.44, h * 0.2, darker(body, 1.2));
+    fill_ellipse(img, t, -w * 0.26, -h * 0.02, w * 0.2, h * 0.24, body);
+    fill_ellipse(img, t, w * 0.26, 0, w * 0.19, h * 0.22, body);
+    fill_ellipse(img, t, -w * 0.02, -h * 0.14, w * 0.26, h * 0.32, body);
+    return;
+  }
+  if (has(n, "greenfin_net")) {  // a rope net cast over the soldier, knotted at its crossings
+    const double k = has(p.action, "start") ? 0.4 + 0.6 * ph : has(p.action, "end") ? 1 - 0.6 * ph : 1;
+    const Rgba rope = rgb(150, 118, 64, 240);
+    const double rx = w * 0.44 * k, ry = h * 0.44 * k;
+    for (int i = -2; i <= 2; ++i) {
+      const double d = i / 2.5;
+      const double half = std::sqrt(std::max(0.0, 1 - d * d));
+      stroke(img, t, d * rx, -half * ry, d * rx, half * ry, 2.4, rope);
+      stroke(img, t, -half * rx, d * ry, half * rx, d * ry, 2.4, rope);
+    }
+    return;
+  }
+  if (has(n, "savant_portal")) {  // a rift of dark violet, its rim swirling green
+    // It opens from nothing and closes to nothing.
+    const double k = has(p.action, "start") ? 0.2 + 0.8 * ph : has(p.action, "end") ? 1 - 0.8 * ph : 1;
+    const double turn = ph * 2 * kPi;
+    fill_ellipse(img, t, 0, 0, w * 0.46 * k, h * 0.42 * k, rgb(60, 20, 90, 230));
+    fill_ellipse(img, t, 0, 0, w * 0.3 * k, h * 0.26 * k, rgb(25, 5, 40, 240));
+    for (int i = 0; i < 6; ++i) {
+      const double a = turn + i * kPi / 3;
+      fill_ellipse(img, t, std::cos(a) * w * 0.38 * k, std::sin(a) * h * 0.34 * k, w * 0.07 * k,
+                   h * 0.08 * k, rgb(120, 230, 110, 220));
+    }
+    return;
+  }
   // A burst that grows and fades: explosions, hits, smoke, auras pulse instead.
   bool loop = has(n, "aura") || has(n, "healing") || has(n, "glow") || has(n, "loop") ||
               has(n, "fire") || has(n, "poison") || has(n, "curse") || has(n, "net");

@@ -115,7 +115,9 @@
 // can be played through whatever gets past.
 // Debug keys (development builds), pressed at a battle time: "g" grid, "h" paths, "b" ranges,
 // "c" centres, "shift+c" bullet trails, "shift+n" holder links, "`" spawn pages, "comma" for
-// ",", and the rest of the battle screen's debug key table.
+// ",", "backquote" for "`", "lbracket" and "rbracket" for "[" and "]" (the spawn pages' previous
+// and next: a shell and CMake take these four for their own), and the rest of the battle
+// screen's debug key table.
 // Prints one line per event: "[time] event details" (a hero's skill as "skill KEY (ID)
 // HERO"; with what the stage asks of the HUD: its balloons, notifications, which stand closed
 // at once (with --pages the game's HUD keeps its pages open over the paused battle until the
@@ -129,7 +131,9 @@
 // and the stage's parts that failed to load (exit status 1: a stage that cannot be played is
 // never a result).
 // --watch TEMPLATE,... prints more events of those templates: their insertions (bullets, auras,
-// modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_..."), and
+// modifiers too, a modifier with its target: "inserted (ID) mod_blood on (ID) enemy_...", a
+// bullet with a target on a line of its own after it: "aimed (ID) bolt_sniper of (ID)
+// enemy_sniper at (ID) soldier_..."), and
 // a unit's revivals ("revived (ID) TEMPLATE N"), dodges ("dodge (ID) TEMPLATE", with ", riposte
 // armed" when its counter is bought), the holds that shield it for a span ("held (ID) TEMPLATE
 // by SOURCE", "released (ID) TEMPLATE by SOURCE"), thefts ("pickpocket (ID) TEMPLATE N gold"),
@@ -628,7 +632,12 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "expected TIME,KEY,... in " + *v;
         return std::nullopt;
       }
-      for (std::string& k : w) k = k == "comma" ? "," : k;
+      // Names for the keys a shell or CMake would take for its own.
+      static const std::map<std::string, std::string> NAMED = {
+          {"comma", ","}, {"backquote", "`"}, {"lbracket", "["}, {"rbracket", "]"}};
+      for (std::string& k : w) {
+        if (auto it = NAMED.find(k); it != NAMED.end()) k = it->second;
+      }
       o.debug_keys.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
     } else {
       error = "unknown option " + a;
@@ -673,6 +682,17 @@ class Runner {
   bool watched(const Entity* e) const { return e && opt.watched.count(e->template_name); }
   static std::string named(const Entity* e) {
     return e ? fmt::sprintf("(%d) %s", e->id, e->template_name) : std::string("(none)");
+  }
+  // "aimed (ID) BULLET of (ID) SOURCE at (ID) TARGET", of a watched bullet just inserted.
+  void say_aim(const Entity& e) {
+    const Bullet& b = *e.bullet;
+    auto find = [this](std::optional<int> id) -> const Entity* {
+      if (!id) return nullptr;
+      auto it = store->entities.find(*id);
+      return it == store->entities.end() ? nullptr : it->second.get();
+    };
+    say(fmt::sprintf("aimed %s of %s at %s", named(&e), named(find(b.source_id)),
+                     named(find(b.target_id))));
   }
   void listen_to_stage_log();
   std::string stage_trace() const;
@@ -928,6 +948,7 @@ void Runner::listen() {
         if (it != store->entities.end()) on_target = " on " + named(it->second.get());
       }
       say(fmt::sprintf("inserted %s%s", named(e.get()), on_target));
+      if (e->bullet && e->bullet->target_id && watched(e.get())) say_aim(*e);
     } else if (ENGINEER_SHOTS.count(e->template_name) &&
                first_shots.insert(e->template_name).second) {
       say(fmt::sprintf("first %s", named(e.get())));
