@@ -57,12 +57,12 @@ void SpatialIndex::make(const std::vector<std::pair<int, EntityPtr>>& list,
                                     std::pair{static_cast<bool>(e->unit), Kind::Units}}) {
       if (!has) continue;
       Set& s = sets_[idx(kind)];
-      s.items.push_back(e);
+      s.items.push_back(&e);
       s.places.push_back(p);
     }
     if (!e->enemy) continue;
     const int i = static_cast<int>(enemies.items.size());
-    enemies.items.push_back(e);
+    enemies.items.push_back(&e);
     enemies.places.push_back(p);
     if (!e->nav_path) continue;
     // How far a prediction can take this enemy from where it stands.
@@ -248,6 +248,10 @@ SpatialIndex* of(const std::map<int, EntityPtr>& entities) {
   SpatialIndex& index = *s->spatial_index;
   if (!index.is_current(s->entity_version, s->tick)) index.make(list, s->entity_version, s->tick);
   return &index;
+}
+
+void jumped(Store* store) {
+  if (store && store->spatial_index) store->spatial_index->invalidate();
 }
 
 bool checking() {

@@ -59,9 +59,12 @@ class SpatialIndex {
   bool is_current(unsigned long long version, int tick) const {
     return made_ && version_ == version && tick_ == tick;
   }
+  // Made again at the next search.
+  void invalidate() { made_ = false; }
 
-  // Every entity of the kind (an enemy, a soldier or a unit component) in id order.
-  const std::vector<EntityPtr>& all(Kind k) const { return sets_[idx(k)].items; }
+  // Every entity of the kind (an enemy, a soldier or a unit component) in id order: the
+  // entity list's own handles, good while the list is unchanged (the index is current).
+  const std::vector<const EntityPtr*>& all(Kind k) const { return sets_[idx(k)].items; }
 
   // The entities of the kind whose place at the making lay inside the area grown by
   // TICK_MARGIN, as indexes into all(k), ascending (id order). `out` is cleared first.
@@ -74,15 +77,16 @@ class SpatialIndex {
   template <class Place>
   bool covers(Kind k, const Area& a, const std::vector<int>& found, Place&& place,
               const char* what) const {
-    const std::vector<EntityPtr>& items = all(k);
+    const std::vector<const EntityPtr*>& items = all(k);
     bool ok = true;
     size_t f = 0;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
       while (f < found.size() && found[f] < i) ++f;
       if (f < found.size() && found[f] == i) continue;
-      const Point p = place(*items[static_cast<size_t>(i)]);
+      const Entity& e = **items[static_cast<size_t>(i)];
+      const Point p = place(e);
       if (p.x >= a.x0 && p.x <= a.x1 && p.y >= a.y0 && p.y <= a.y1) {
-        report_miss(*items[static_cast<size_t>(i)], p, what);
+        report_miss(e, p, what);
         ok = false;
       }
     }
@@ -92,7 +96,7 @@ class SpatialIndex {
  private:
   // One kind's grid: the entities, and per cell the indexes of those inside it (ascending).
   struct Set {
-    std::vector<EntityPtr> items;
+    std::vector<const EntityPtr*> items;
     std::vector<Point> places;    // where each stood at the making
     std::vector<int> cell_start;  // per cell, the start of its run in `in_cells`; one more
     std::vector<int> in_cells;
@@ -137,6 +141,10 @@ namespace spatial_index {
 // The battle's index made current, when `entities` is the battle's own table; null otherwise
 // (the searches then walk the table).
 SpatialIndex* of(const std::map<int, EntityPtr>& entities);
+// A unit of the battle was put somewhere else at once (a blink, a teleport, a tunnel's exit),
+// farther than a tick's walk: the index is made again at the next search, so that searches in
+// the same tick find it where it now is.
+void jumped(Store* store);
 // Whether every answer is checked against a walk of the whole list (VH_CHECK_SPATIAL_INDEX).
 bool checking();
 // Searches ask the grid (true, as the game plays) or walk every entity of the kind (false, to

@@ -35,7 +35,7 @@ inline Point nowhere() {
 template <class Fn>
 void each_of(IndexKind kind, const EntityTable& entities, Fn&& fn) {
   if (const SpatialIndex* index = spatial_index::of(entities)) {
-    for (const EntityPtr& e : index->all(kind)) fn(e);
+    for (const EntityPtr* e : index->all(kind)) fn(*e);
     return;
   }
   for (const auto& [id, e] : entities) {
@@ -74,8 +74,8 @@ void each_near(IndexKind kind, const EntityTable& entities, const Area& area,
     index->near(kind, area, found);
   }
   if (spatial_index::checking()) index->covers(kind, area, found, place, what);
-  const std::vector<EntityPtr>& items = index->all(kind);
-  for (const int i : found) fn(items[static_cast<size_t>(i)]);
+  const std::vector<const EntityPtr*>& items = index->all(kind);
+  for (const int i : found) fn(*items[static_cast<size_t>(i)]);
 }
 // each_near over the entities' own places.
 template <class Fn>
