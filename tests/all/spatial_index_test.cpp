@@ -202,6 +202,11 @@ TEST_F(SpatialIndexTest, EverySearchAnswersAsTheWalkOverTheTable) {
 }
 
 TEST_F(SpatialIndexTest, UnitsThatMoveWithinATickAndBetweenTicks) {
+  // Soldiers a few units apart over more than a cell, alone between the roads: moved by most
+  // of a tick's margin, some of them cross into the next cell, and a search of a small reach
+  // around each one's new place must still find it.
+  std::vector<EntityPtr> strays;
+  for (int k = 0; k < 20; ++k) strays.push_back(soldier({300.0 + 4 * k, 250}));
   fill();
   // Made at the first search of the tick; then the units move by less than a tick's margin,
   // across the cells' borders, and the same searches still answer as the walk.
@@ -214,6 +219,11 @@ TEST_F(SpatialIndexTest, UnitsThatMoveWithinATickAndBetweenTicks) {
   }
   for (const Query& q : queries()) {
     expect_same_answers(q.origin, q.min_range, q.max_range, q.flags, q.bans, q.what);
+  }
+  for (const EntityPtr& e : strays) {
+    const auto found =
+        utils::find_soldiers_in_range(battle->store->entities, utils::pos_of(e), 0, 2, 0, 0);
+    EXPECT_TRUE(found && std::find(found->begin(), found->end(), e) != found->end()) << e->id;
   }
   // A tick later any move at all: the index is made again from the new places.
   battle->ticks(1);
