@@ -13,6 +13,7 @@
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/format.h"
@@ -143,13 +144,15 @@ void insert_mod(Store* store, const Entity* source, const Entity* target, const 
 std::vector<EntityPtr> area_victims(Store* store, Entity* e, Attack* a, Point at) {
   std::vector<EntityPtr> out;
   const double radius = a->damage_radius.value_or(0);
-  for (const auto& [id, s] : store->entities) {
-    if (!s->soldier || !s->vis || !is_alive(s) || s->pending_removal) continue;
-    if (!utils::vis_pass(s->vis->flags, s->vis->bans, a->vis_flags, a->vis_bans)) continue;
-    if (!utils::is_inside_ellipse(pos_of(s.get()), at, radius)) continue;
-    if (a->fn_filter && !a->fn_filter(e, store, a, s.get())) continue;
-    out.push_back(s);
-  }
+  utils::each_near(utils::IndexKind::Soldiers, store->entities,
+                   SpatialIndex::ellipse_area(at, radius), "area victims", [&](const EntityPtr& s) {
+                     if (!s->soldier || !s->vis || !is_alive(s) || s->pending_removal) return;
+                     if (!utils::vis_pass(s->vis->flags, s->vis->bans, a->vis_flags, a->vis_bans))
+                       return;
+                     if (!utils::is_inside_ellipse(pos_of(s.get()), at, radius)) return;
+                     if (a->fn_filter && !a->fn_filter(e, store, a, s.get())) return;
+                     out.push_back(s);
+                   });
   return out;
 }
 

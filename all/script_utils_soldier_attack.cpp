@@ -211,12 +211,13 @@ std::vector<EntityPtr> area_targets(const Store* store, const Attack& a, Point a
   const uint32_t bans = a.damage_bans.value_or(F_FLYING);
   const double radius = a.damage_radius.value_or(0);
   std::vector<EntityPtr> out;
-  for (const auto& [id, e] : store->entities) {
-    if (!e || !e->enemy || !e->vis || !is_alive(e)) continue;
-    if (!utils::vis_pass(e->vis->flags, e->vis->bans, flags, bans)) continue;
-    if (!utils::is_inside_ellipse(pos_of(e.get()), at, radius)) continue;
-    out.push_back(e);
-  }
+  utils::each_near(utils::IndexKind::Enemies, store->entities,
+                   SpatialIndex::ellipse_area(at, radius), "area targets", [&](const EntityPtr& e) {
+                     if (!e->enemy || !e->vis || !is_alive(e)) return;
+                     if (!utils::vis_pass(e->vis->flags, e->vis->bans, flags, bans)) return;
+                     if (!utils::is_inside_ellipse(pos_of(e.get()), at, radius)) return;
+                     out.push_back(e);
+                   });
   if (use_count && a.count) {
     std::stable_sort(out.begin(), out.end(), [&](const EntityPtr& x, const EntityPtr& y) {
       const Point px = pos_of(x.get()), py = pos_of(y.get());

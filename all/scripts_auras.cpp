@@ -15,6 +15,7 @@
 #include "all/utils.h"
 #include "all/utils_damage.h"
 #include "all/utils_targets.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/math.h"
@@ -75,15 +76,18 @@ std::vector<EntityPtr> units_in(const Store* store, const Entity& aura, bool fil
   std::vector<EntityPtr> out;
   const Aura& a = *aura.aura;
   const Point at = utils::pos_of(&aura);
-  for (const auto& [id, e] : store->entities) {
-    if (!e->unit || !e->vis || !e->health || e->health->dead) continue;
-    if (!utils::flags_pass(*e->vis, a.vis_flags, a.vis_bans)) continue;
-    if (!utils::is_inside_ellipse(utils::pos_of(e), at, a.radius)) continue;
-    if (a.allowed_templates && !listed(a.allowed_templates, e->template_name)) continue;
-    if (listed(a.excluded_templates, e->template_name)) continue;
-    if (filter_source && a.source_id && e->id == *a.source_id) continue;
-    out.push_back(e);
-  }
+  utils::each_near(utils::IndexKind::Units, store->entities,
+                   SpatialIndex::ellipse_area(at, a.radius), "aura", [&](const EntityPtr& e) {
+                     if (!e->unit || !e->vis || !e->health || e->health->dead) return;
+                     if (!utils::flags_pass(*e->vis, a.vis_flags, a.vis_bans)) return;
+                     if (!utils::is_inside_ellipse(utils::pos_of(e), at, a.radius)) return;
+                     if (a.allowed_templates && !listed(a.allowed_templates, e->template_name)) {
+                       return;
+                     }
+                     if (listed(a.excluded_templates, e->template_name)) return;
+                     if (filter_source && a.source_id && e->id == *a.source_id) return;
+                     out.push_back(e);
+                   });
   return out;
 }
 

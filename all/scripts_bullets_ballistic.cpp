@@ -13,6 +13,7 @@
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/math.h"
 #include "lib/zcore/random.h"
@@ -90,31 +91,34 @@ void explode(Store* store, Entity* self, const Reach& r) {
   const Point to = *b.to;
   const BombUpgrades* up = self->get<BombUpgrades>();
   const bool efficiency = game_module().get_upgrade("engineer_efficiency") != nullptr;
-  for (const auto& [id, e] : store->entities) {
-    if (!e->enemy || !area_candidate(e.get(), b)) continue;
-    if (!utils::is_inside_ellipse(pos_of(e), to, r.radius)) continue;
-    double value = 0;
-    // Each victim rolls for the powder's full damage on its own.
-    if ((up && up->up_alchemical_powder_chance &&
-         zcore::random() < *up->up_alchemical_powder_chance) ||
-        efficiency) {
-      value = r.vmax;
-    } else {
-      value = falloff(r.vmin, r.vmax, utils::dist_factor_inside_ellipse(pos_of(e), to, r.radius));
-    }
-    value = std::ceil(b.damage_factor * value);
-    EntityPtr d = new_damage(b.damage_type, value, e->id, self->id);
-    d->damage->reduce_armor = b.reduce_armor;
-    d->damage->reduce_magic_armor = b.reduce_magic_armor;
-    script_utils::queue_damage(store, d);
-    log().paranoid("bomb id:%s, radius:%s, enemy id:%s, dist:%s, damage:%s damage_type:%x",
-                   self->id, r.radius, e->id, dist(pos_of(e), to), value, b.damage_type);
-    if (up && up->up_shock_and_awe_chance && can_shock(e.get()) &&
-        zcore::random() < *up->up_shock_and_awe_chance) {
-      queue_mod(store, "mod_shock_and_awe", e->id, std::nullopt);
-    }
-    if (b.mod) queue_mods(store, *b.mod, e->id, self->id);
-  }
+  utils::each_near(
+      utils::IndexKind::Enemies, store->entities, SpatialIndex::ellipse_area(to, r.radius),
+      "bomb blast", [&](const EntityPtr& e) {
+        if (!e->enemy || !area_candidate(e.get(), b)) return;
+        if (!utils::is_inside_ellipse(pos_of(e), to, r.radius)) return;
+        double value = 0;
+        // Each victim rolls for the powder's full damage on its own.
+        if ((up && up->up_alchemical_powder_chance &&
+             zcore::random() < *up->up_alchemical_powder_chance) ||
+            efficiency) {
+          value = r.vmax;
+        } else {
+          value =
+              falloff(r.vmin, r.vmax, utils::dist_factor_inside_ellipse(pos_of(e), to, r.radius));
+        }
+        value = std::ceil(b.damage_factor * value);
+        EntityPtr d = new_damage(b.damage_type, value, e->id, self->id);
+        d->damage->reduce_armor = b.reduce_armor;
+        d->damage->reduce_magic_armor = b.reduce_magic_armor;
+        script_utils::queue_damage(store, d);
+        log().paranoid("bomb id:%s, radius:%s, enemy id:%s, dist:%s, damage:%s damage_type:%x",
+                       self->id, r.radius, e->id, dist(pos_of(e), to), value, b.damage_type);
+        if (up && up->up_shock_and_awe_chance && can_shock(e.get()) &&
+            zcore::random() < *up->up_shock_and_awe_chance) {
+          queue_mod(store, "mod_shock_and_awe", e->id, std::nullopt);
+        }
+        if (b.mod) queue_mods(store, *b.mod, e->id, self->id);
+      });
   script_utils::queue_insert(store, script_utils::create_bullet_pop(store, self));
   const bool water = (grid_db.cell_type(to.x, to.y).value & TERRAIN_WATER) != 0;
   explosion_effect(store, self, water);

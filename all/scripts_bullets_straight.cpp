@@ -14,6 +14,7 @@
 #include "all/scripts_bullets.h"
 #include "all/scripts_bullets_parts.h"
 #include "all/utils.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/random.h"
 
@@ -204,13 +205,14 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   utils::animation_start(self, "hit", std::nullopt, store->tick_ts, utils::Loop(false), 1);
   // One roll for the whole blast.
   const double value = std::ceil(utils::frandom(vmin, vmax));
-  for (const auto& [id, e] : store->entities) {
-    if (!e->enemy || !area_candidate(e.get(), b)) continue;
-    if (!utils::is_inside_ellipse(pos_of(e), centre, radius)) continue;
-    EntityPtr d = new_damage(b.damage_type, value, e->id, self->id);
-    d->damage->track_damage = true;
-    script_utils::queue_damage(store, d);
-  }
+  utils::each_near(utils::IndexKind::Enemies, store->entities,
+                   SpatialIndex::ellipse_area(centre, radius), "blast", [&](const EntityPtr& e) {
+                     if (!e->enemy || !area_candidate(e.get(), b)) return;
+                     if (!utils::is_inside_ellipse(pos_of(e), centre, radius)) return;
+                     EntityPtr d = new_damage(b.damage_type, value, e->id, self->id);
+                     d->damage->track_damage = true;
+                     script_utils::queue_damage(store, d);
+                   });
   co_await utils::y_animation_wait(self, 1);
   remove_self(store, self);
 }

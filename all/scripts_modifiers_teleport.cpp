@@ -17,6 +17,7 @@
 #include "all/scripts_modifiers.h"
 #include "all/scripts_modifiers_parts.h"
 #include "all/signals.h"
+#include "all/spatial_index.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_damage.h"
@@ -153,6 +154,7 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
     move_along(self, *t);
     if (!t->pos) t->pos.emplace();
     *t->pos = path_db.node_pos(t->nav_path->pi, t->nav_path->spi, t->nav_path->ni);
+    spatial_index::jumped(store);
   }
   if (tm.fx_end) place_fx(store, *tm.fx_end, at_mod_offset(self, *t), t.get());
   ignored = co_await utils::y_wait(store, tm.delay_end.value_or(0));

@@ -12,6 +12,7 @@
 #include "all/script_utils.h"
 #include "all/scripts.h"
 #include "all/scripts_enemy.h"
+#include "all/spatial_index.h"
 #include "all/utils_blocking.h"
 #include "all/utils_unit.h"
 #include "lib/zcore/log.h"
@@ -69,6 +70,7 @@ void release(Store* store, Entity* self, const Tunnel& t, const EntityPtr& e) {
   n.ni = *t.place_ni;
   if (!e->pos) e->pos.emplace();
   *e->pos = path_db.node_pos(n.pi, n.spi, n.ni);
+  spatial_index::jumped(store);
   carry::bring_back(store, e);
   if (t.place_fx) script_utils::insert_sprite(store, *t.place_fx, *e->pos);
   log().debug("tunnel %s placed %s", self->id, e->id);

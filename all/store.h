@@ -22,6 +22,7 @@
 // Records of other modules that the store holds; their owners define them.
 struct Stage;      // the stage object (stage loader)
 struct WaveGroup;  // a wave group record (wave database)
+class SpatialIndex;  // the target searches' index (spatial index)
 
 // The visible world rectangle, in reference pixels.
 struct VisibleCoords {
@@ -110,13 +111,9 @@ struct Store : zframe::SimState<Entity> {
   std::vector<EntityPtr> damage_queue;                             // damage records, oldest first
   std::map<std::string, std::map<std::string, int>> count_groups;  // kind -> name -> count
 
-  // The live enemies and soldiers in id order, what the target searches walk (utils_targets):
-  // taken again only after the entity list changed, so at most once a tick.
-  struct TargetLists {
-    unsigned long long version = 0;
-    std::vector<EntityPtr> enemies, soldiers;
-  };
-  TargetLists target_lists;
+  // The enemies and soldiers by place, what the target searches ask (all/spatial_index.h):
+  // made at the first search of a tick, kept for the tick.
+  std::shared_ptr<SpatialIndex> spatial_index;
 
   // Drawing (render system): the frames, put in drawing order when they are drawn
   // (render_frames_in_order); `render_frames_unsorted` says a tick moved them since.

@@ -1,6 +1,7 @@
 #include "all/utils_targets.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "all/components/attack.h"
@@ -59,16 +60,30 @@ bool candidate(const EntityPtr& e, Kind kind, Point origin, double min_range, do
 EntityList collect(const EntityTable& entities, Kind kind, Point origin, double min_range,
                    double max_range, uint32_t flags, uint32_t bans, const TargetFilter& filter) {
   EntityList out;
-  auto take = [&](const EntityPtr& e) {
-    if (candidate(e, kind, origin, min_range, max_range, flags, bans, filter)) out.push_back(e);
+  auto take_into = [&](EntityList& to) {
+    return [&, kind](const EntityPtr& e) {
+      if (candidate(e, kind, origin, min_range, max_range, flags, bans, filter)) to.push_back(e);
+    };
   };
+  const Area area = SpatialIndex::ellipse_area(origin, max_range);
   if (kind == Kind::Enemies) {
-    each_enemy(entities, take);
+    each_near(IndexKind::Enemies, entities, area, "enemies in range", take_into(out));
   } else if (kind == Kind::Soldiers) {
-    each_soldier(entities, take);
+    each_near(IndexKind::Soldiers, entities, area, "soldiers in range", take_into(out));
+  } else if (kind == Kind::Targets) {
+    // The enemies and the soldiers found apart, merged back into id order (a unit of both
+    // kinds is found twice).
+    EntityList enemies, soldiers;
+    each_near(IndexKind::Enemies, entities, area, "targets in range", take_into(enemies));
+    each_near(IndexKind::Soldiers, entities, area, "targets in range", take_into(soldiers));
+    out.reserve(enemies.size() + soldiers.size());
+    std::merge(enemies.begin(), enemies.end(), soldiers.begin(), soldiers.end(),
+               std::back_inserter(out),
+               [](const EntityPtr& a, const EntityPtr& b) { return a->id < b->id; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
   } else {
     for (const auto& [id, e] : entities) {
-      if (e) take(e);
+      if (e) take_into(out)(e);
     }
   }
   return out;
@@ -97,39 +112,6 @@ int nodes_to_goal(const Entity& e) {
 }
 
 }  // namespace
-
-namespace {
-
-// The battle's target lists, taken again when its entity list changed since.
-const Store::TargetLists* battle_lists(const EntityTable& entities) {
-  Store* s = simulation.store;
-  if (!s || &s->entities != &entities) return nullptr;
-  Store::TargetLists& l = s->target_lists;
-  const auto& all = entity_list(s);
-  if (l.version != s->entity_version) {
-    l.enemies.clear();
-    l.soldiers.clear();
-    for (const auto& [id, e] : all) {
-      if (!e) continue;
-      if (e->enemy) l.enemies.push_back(e);
-      if (e->soldier) l.soldiers.push_back(e);
-    }
-    l.version = s->entity_version;
-  }
-  return &l;
-}
-
-}  // namespace
-
-const std::vector<EntityPtr>* battle_enemies(const EntityTable& entities) {
-  const Store::TargetLists* l = battle_lists(entities);
-  return l ? &l->enemies : nullptr;
-}
-
-const std::vector<EntityPtr>* battle_soldiers(const EntityTable& entities) {
-  const Store::TargetLists* l = battle_lists(entities);
-  return l ? &l->soldiers : nullptr;
-}
 
 zcore::Logger& utils_log() {
   // The module's registered "utils" logger once it exists. Until then an unregistered
@@ -223,20 +205,19 @@ std::optional<std::vector<EnemyOnPath>> find_enemies_in_paths(
   std::vector<EnemyOnPath> out;
   for (const PathDb::NearestNode& node : path_db.nearest_nodes(origin.x, origin.y)) {
     if (node.dist > max_path_dist || !path_db.is_node_valid(node.pi, node.ni)) continue;
-    for (const auto& [id, e] : entities) {
-      if (!e) continue;
+    each_enemy(entities, [&](const EntityPtr& e) {
       const Entity& c = *e;
-      if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !is_alive(&c)) continue;
-      if (c.nav_path->pi != node.pi) continue;
+      if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !is_alive(&c)) return;
+      if (c.nav_path->pi != node.pi) return;
       const int ni = c.nav_path->ni;
-      if (upstream && *upstream && !(ni < node.ni)) continue;
-      if (upstream && !*upstream && !(ni > node.ni)) continue;
-      if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) continue;
+      if (upstream && *upstream && !(ni < node.ni)) return;
+      if (upstream && !*upstream && !(ni > node.ni)) return;
+      if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
       const int d = std::abs(ni - node.ni);
-      if (d < min_node_dist || d > max_node_dist) continue;
-      if (filter && !filter(e.get(), origin)) continue;
+      if (d < min_node_dist || d > max_node_dist) return;
+      if (filter && !filter(e.get(), origin)) return;
       out.push_back(EnemyOnPath{e, node});
-    }
+    });
   }
   if (out.empty()) return std::nullopt;
   std::stable_sort(out.begin(), out.end(), [](const EnemyOnPath& a, const EnemyOnPath& b) {
@@ -313,14 +294,13 @@ std::optional<EntityList> find_towers_in_range(const EntityTable& entities, Poin
 std::optional<std::vector<int>> find_paths_with_enemies(const EntityTable& entities, uint32_t flags,
                                                         uint32_t bans, const EntityFilter& filter) {
   std::vector<int> out;
-  for (const auto& [id, e] : entities) {
-    if (!e) continue;
+  each_enemy(entities, [&](const EntityPtr& e) {
     const Entity& c = *e;
-    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !is_alive(&c)) continue;
-    if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) continue;
-    if (filter && !filter(e.get())) continue;
+    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !is_alive(&c)) return;
+    if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
+    if (filter && !filter(e.get())) return;
     out.push_back(c.nav_path->pi);
-  }
+  });
   if (out.empty()) return std::nullopt;
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

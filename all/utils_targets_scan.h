@@ -1,12 +1,13 @@
 // utils: the target searches' loops, for callers that test candidates with a function object of
 // their own (inlined: no std::function call per candidate, no list, no sort).
 //
-// The candidates are the battle's live enemies or soldiers in id order (one list of each,
-// taken again only after the entity list changed: at most once a tick); any other table is
-// walked whole. A `keep(candidate, origin)` predicate is asked only about candidates that
-// passed every other test, so it must not change anything.
+// The candidates of the battle's own table come from its spatial index (all/spatial_index.h):
+// the enemies or soldiers near the search's reach, in id order; any other table is walked
+// whole. A `keep(candidate, origin)` predicate is asked only about candidates that passed
+// every other test, so it must not change anything.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -14,37 +15,93 @@
 #include "all/components/unit.h"
 #include "all/entity.h"
 #include "all/path_db.h"
+#include "all/spatial_index.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
 #include "all/utils_unit.h"
 
 namespace utils {
 
-// The battle's enemies, and its soldiers, in id order; null for a table that is not the
-// battle's own.
-const std::vector<EntityPtr>* battle_enemies(const EntityTable& entities);
-const std::vector<EntityPtr>* battle_soldiers(const EntityTable& entities);
+using Area = SpatialIndex::Area;
+using IndexKind = SpatialIndex::Kind;
 
-// Calls fn(entity) for each entity of `list` (the battle's own list of a kind), or of the whole
-// table when there is none, in id order.
+// Where a search's test does not judge an entity at all (outside every area).
+inline Point nowhere() {
+  return Point{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+}
+
+// Each entity of the table that may be an enemy (a soldier), in id order: the battle's own of
+// the kind, any other table whole.
 template <class Fn>
-void each_of(const std::vector<EntityPtr>* list, const EntityTable& entities, Fn&& fn) {
-  if (list) {
-    for (const EntityPtr& e : *list) fn(e);
+void each_of(IndexKind kind, const EntityTable& entities, Fn&& fn) {
+  if (const SpatialIndex* index = spatial_index::of(entities)) {
+    for (const EntityPtr* e : index->all(kind)) fn(*e);
     return;
   }
   for (const auto& [id, e] : entities) {
     if (e) fn(e);
   }
 }
-// Each entity of the table that may be an enemy (a soldier), in id order.
 template <class Fn>
 void each_enemy(const EntityTable& entities, Fn&& fn) {
-  each_of(battle_enemies(entities), entities, fn);
+  each_of(IndexKind::Enemies, entities, fn);
 }
 template <class Fn>
 void each_soldier(const EntityTable& entities, Fn&& fn) {
-  each_of(battle_soldiers(entities), entities, fn);
+  each_of(IndexKind::Soldiers, entities, fn);
+}
+
+// Calls fn(entity) for each entity of the kind that may lie inside the area, in id order: for
+// the battle's own table those its index finds near the area (with a prediction time, those
+// whose predicted place may lie there), any other table whole. `place(entity)` is the point
+// the caller's test judges against the area (nowhere() for one it never takes); with the check
+// on, every entity of the kind placed inside the area must be among those found.
+template <class Place, class Fn>
+void each_near(IndexKind kind, const EntityTable& entities, const Area& area,
+               std::optional<double> prediction_time, const char* what, Place&& place, Fn&& fn) {
+  const SpatialIndex* index = spatial_index::of(entities);
+  if (!index) {
+    for (const auto& [id, e] : entities) {
+      if (e) fn(e);
+    }
+    return;
+  }
+  CandidateList list;
+  std::vector<int>& found = list.get();
+  if (prediction_time) {
+    index->near_predicted(area, *prediction_time, found);
+  } else {
+    index->near(kind, area, found);
+  }
+  if (spatial_index::checking()) index->covers(kind, area, found, place, what);
+  const std::vector<const EntityPtr*>& items = index->all(kind);
+  for (const int i : found) fn(*items[static_cast<size_t>(i)]);
+}
+// each_near over the entities' own places.
+template <class Fn>
+void each_near(IndexKind kind, const EntityTable& entities, const Area& area, const char* what,
+               Fn&& fn) {
+  each_near(
+      kind, entities, area, std::nullopt, what, [](const Entity& e) { return pos_of(&e); }, fn);
+}
+
+// Where the foremost searches judge an enemy: after the prediction time, walkers to a forced
+// waypoint in a straight line, the others that many nodes ahead on their sub-path; `node` is
+// the node it is judged on.
+inline Point foremost_place(const Entity& c, std::optional<double> prediction_time, int& node) {
+  const NavPath& n = *c.nav_path;
+  Point predicted{c.pos->x, c.pos->y};
+  node = n.ni;
+  if (prediction_time && c.motion) {
+    const double t = *prediction_time;
+    if (c.motion->forced_waypoint) {
+      predicted = predicted + c.motion->speed * t;
+    } else {
+      node = n.ni + path_db.predict_enemy_node_advance(n.pi, n.ni, c.motion->speed, t);
+      predicted = path_db.node_pos(n.pi, n.spi, node);
+    }
+  }
+  return predicted;
 }
 
 // Calls take(enemy, predicted position, nodes to goal) for every candidate of the foremost
@@ -64,17 +121,8 @@ void scan_foremost(const EntityTable& entities, Point origin, double min_range, 
     if (!vis_pass(c.vis->flags, c.vis->bans, flags, bans)) return;
 
     const NavPath& n = *c.nav_path;
-    Point predicted{c.pos->x, c.pos->y};
     int node = n.ni;
-    if (prediction_time && c.motion) {
-      const double t = *prediction_time;
-      if (c.motion->forced_waypoint) {
-        predicted = predicted + c.motion->speed * t;
-      } else {
-        node = n.ni + path_db.predict_enemy_node_advance(n.pi, n.ni, c.motion->speed, t);
-        predicted = path_db.node_pos(n.pi, n.spi, node);
-      }
-    }
+    const Point predicted = foremost_place(c, prediction_time, node);
     if (!is_inside_ellipse(predicted, origin, max_range)) return;
     if (!path_db.is_node_valid(n.pi, node)) return;
     if (min_range != 0 && !flag_has(c.vis->flags, min_override_flags) &&
@@ -84,21 +132,15 @@ void scan_foremost(const EntityTable& entities, Point origin, double min_range, 
     if (!keep(e.get(), origin)) return;
     take(e, predicted, path_db.nodes_to_goal(n.pi, n.ni).first);
   };
-  const std::vector<EntityPtr>* list = battle_enemies(entities);
-  if (!list) {
-    each_of(list, entities, consider);
-    return;
-  }
-  // The tests most candidates fail, taken in the loop itself (the same tests, in the same
-  // order, as consider's first ones): only those left pay for the whole test.
-  for (const EntityPtr& e : *list) {
-    const Entity& c = *e;
-    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos) continue;
-    if (!prediction_time && !is_inside_ellipse(Point{c.pos->x, c.pos->y}, origin, max_range)) {
-      continue;
-    }
-    consider(e);
-  }
+  each_near(
+      IndexKind::Enemies, entities, SpatialIndex::ellipse_area(origin, max_range), prediction_time,
+      "foremost enemy",
+      [&](const Entity& c) {
+        if (!c.nav_path || !c.pos) return nowhere();
+        int node = 0;
+        return foremost_place(c, prediction_time, node);
+      },
+      consider);
 }
 
 // find_foremost_enemy with a predicate of the caller's: the first met of the fewest nodes to
@@ -148,18 +190,8 @@ EntityPtr find_nearest_enemy_if(const EntityTable& entities, Point origin, doubl
     best = &e;
     best_d2 = d2;
   };
-  const std::vector<EntityPtr>* list = battle_enemies(entities);
-  if (!list) {
-    each_of(list, entities, consider);
-    return best ? *best : nullptr;
-  }
-  // As in scan_foremost: the first tests in the loop itself.
-  for (const EntityPtr& e : *list) {
-    const Entity& c = *e;
-    if (c.pending_removal || !c.enemy || !c.nav_path || !c.vis || !c.pos || !c.health) continue;
-    if (!is_inside_ellipse(Point{c.pos->x, c.pos->y}, origin, max_range)) continue;
-    consider(e);
-  }
+  each_near(IndexKind::Enemies, entities, SpatialIndex::ellipse_area(origin, max_range),
+            "nearest enemy", consider);
   return best ? *best : nullptr;
 }
 

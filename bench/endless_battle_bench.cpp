@@ -3,7 +3,9 @@
 // them barracks, three soldiers each), the lives and gold topped up so it never ends. The time
 // of one tick (each frame's work as the game does it: director::update_frame) at 125, 250, 500
 // and 1,000 creeps, with towers and soldiers in proportion, and its CPU microseconds per entity
-// (`us_per_entity`) show how the tick grows with the entity count.
+// (`us_per_entity`) show how the tick grows with the entity count; `index` 0 has the searches
+// walk every enemy or soldier instead of asking the spatial index, to compare the two (run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N).
 // BM_Endless81FortyGroups plays stage 81's own endless battle from its data file and generator
 // without drawing: an archer, a mage or a barracks on every build site, every group called as
 // soon as it is ready, lives and gold topped up, until group 40 has been sent; its simulated
@@ -25,6 +27,7 @@
 #include "all/level_files.h"
 #include "all/level_utils.h"
 #include "all/path_db.h"
+#include "all/spatial_index.h"
 #include "all/stage.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -67,6 +70,8 @@ void insert_creep(Store* s, int k, bool spread) {
 void BM_EndlessBattleTick(benchmark::State& state) {
   const int creeps = static_cast<int>(state.range(0));
   const int towers = static_cast<int>(state.range(1));
+  const bool index_was = spatial_index::enabled();
+  spatial_index::set_enabled(state.range(2) != 0);
   zcore::log::root().level = zcore::log::OFF_LEVEL;
   platform::audio::keep_frame_time();  // the sounds last their length in battle time
   level_files::set_dirs("", "");
@@ -121,6 +126,7 @@ void BM_EndlessBattleTick(benchmark::State& state) {
   state.counters["creeps"] = live_enemies(*s);
   state.counters["soldiers"] = soldiers;
   g->destroy();
+  spatial_index::set_enabled(index_was);
 }
 void BM_Endless81FortyGroups(benchmark::State& state) {
   zcore::log::root().level = zcore::log::OFF_LEVEL;
@@ -176,11 +182,11 @@ void BM_Endless81FortyGroups(benchmark::State& state) {
 BENCHMARK(BM_Endless81FortyGroups)->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK(BM_EndlessBattleTick)
-    ->ArgNames({"creeps", "towers"})
-    ->Args({125, 10})
-    ->Args({250, 20})
-    ->Args({500, 40})
-    ->Args({1000, 80})
+    ->ArgNames({"creeps", "towers", "index"})
+    ->ArgsProduct({{125}, {10}, {0, 1}})
+    ->ArgsProduct({{250}, {20}, {0, 1}})
+    ->ArgsProduct({{500}, {40}, {0, 1}})
+    ->ArgsProduct({{1000}, {80}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(600);
 

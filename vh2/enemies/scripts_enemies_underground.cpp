@@ -15,6 +15,7 @@
 #include "all/scripts.h"
 #include "all/scripts_enemy.h"
 #include "all/sound_db.h"
+#include "all/spatial_index.h"
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
@@ -189,7 +190,8 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   while (true) {
     co_await guard.pass(store);
     st.terrain = script_utils::enemy_cliff_change(store, self);
-    script_utils::PassStart head = co_await script_utils::y_enemy_pass_start(store, self, show_again_before_death);
+    script_utils::PassStart head =
+        co_await script_utils::y_enemy_pass_start(store, self, show_again_before_death);
     if (head == script_utils::PassStart::died) co_return;
     if (head == script_utils::PassStart::stunned) continue;
     if (hide_ready(self, st)) {
@@ -250,6 +252,7 @@ zcore::Co<void> y_blink(Store* store, Entity* self) {
   const int cap = path_db.get_end_node(np.pi) - b.nodeslimit_conn;
   np.ni = std::min(np.ni + zcore::random(b.nodes_offset_min, b.nodes_offset_max), cap);
   *self->pos = path_db.node_pos(np.pi, np.spi, np.ni);
+  spatial_index::jumped(store);
 
   co_await utils::y_wait(store, b.travel_time);
 

@@ -24,6 +24,7 @@
 #include "all/sound_db.h"
 #include "all/utils.h"
 #include "all/utils_targets.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -520,11 +521,13 @@ zcore::Co<void> pulse(Entity* self, Store* store, bool lava) {
   const Point centre = range_centre(self);
   const double range = self->attacks->range;
   std::vector<EntityPtr> hit;
-  for (const auto& [id, e] : store->entities) {
-    if (!e->enemy || !e->vis || !e->health || utils::is_dead(e)) continue;
-    if ((e->vis->flags & F_FLYING) != 0 || (e->vis->bans & F_AREA) != 0) continue;
-    if (utils::is_inside_ellipse(pos_of(e), centre, range)) hit.push_back(e);
-  }
+  utils::each_near(utils::IndexKind::Enemies, store->entities,
+                   SpatialIndex::ellipse_area(centre, range), "tower quake",
+                   [&](const EntityPtr& e) {
+                     if (!e->enemy || !e->vis || !e->health || utils::is_dead(e)) return;
+                     if ((e->vis->flags & F_FLYING) != 0 || (e->vis->bans & F_AREA) != 0) return;
+                     if (utils::is_inside_ellipse(pos_of(e), centre, range)) hit.push_back(e);
+                   });
   const GameModule& game = game_module();
   const UpgradeRecord* powder = game.get_upgrade("engineer_alchemical_powder");
   const bool full = powder && zcore::random() < powder->chance.value_or(0);

@@ -29,6 +29,7 @@
 #include "all/utils.h"
 #include "all/utils_blocking.h"
 #include "all/utils_targets.h"
+#include "all/utils_targets_scan.h"
 #include "all/utils_unit.h"
 #include "constants.h"
 #include "lib/zcore/log.h"
@@ -604,12 +605,12 @@ namespace {
 
 int living_skeletons_of(const Store* store, int tower_id) {
   int n = 0;
-  for (const auto& [id, e] : store->entities) {
+  utils::each_soldier(store->entities, [&](const EntityPtr& e) {
     if (e->soldier && e->soldier->tower_id == tower_id && utils::is_alive(e) &&
         e->template_name != "soldier_death_rider") {
       ++n;
     }
-  }
+  });
   return n;
 }
 
