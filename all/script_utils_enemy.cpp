@@ -486,7 +486,7 @@ std::optional<int> enemy_water_change(Store* store, Entity* e) {
             GroupFlags(w.angles_flip_vertical.begin(), w.angles_flip_vertical.end());
       }
     }
-  } else if (before == TERRAIN_WATER && now == TERRAIN_LAND && in_water_form) {
+  } else if (now == TERRAIN_LAND && in_water_form) {
     if (e->vis) {
       e->vis->flags &= ~F_WATER;
       e->vis->bans = *w._orig_vis_bans;

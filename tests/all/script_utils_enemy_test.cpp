@@ -914,6 +914,26 @@ TEST_F(TerrainTest, TheWaterFormIsPutOnAndTakenOffOnceWhateverLiesBetween) {
   EXPECT_EQ(e->render->sprites[0].prefix, "grunt");
 }
 
+// A shore of another ground (a cell of no type between the water and the land): the swimmer
+// still takes its land form back once it stands on land, or it would walk ashore unblockable.
+TEST_F(TerrainTest, AShoreOfAnotherGroundStillEndsTheWaterForm) {
+  Battle b({});
+  EntityPtr e = swimmer(b, 100);
+  Store* store = b.store.get();
+  grid_db.set_cell(21, 7, TERRAIN_NONE);  // 320 < x <= 336, just past the water
+  e->pos->y = 100;
+  at(store, *e, 100);
+  EXPECT_EQ(at(store, *e, 200), TERRAIN_WATER);
+  EXPECT_EQ(e->render->sprites[0].prefix, "grunt_water");
+  EXPECT_EQ(at(store, *e, 330), TERRAIN_NONE);
+  EXPECT_EQ(e->render->sprites[0].prefix, "grunt_water") << "another ground is only recorded";
+  EXPECT_EQ(at(store, *e, 350), TERRAIN_LAND);
+  EXPECT_EQ(e->vis->flags & F_WATER, 0u);
+  EXPECT_EQ(e->vis->bans, F_POLYMORPH);
+  EXPECT_DOUBLE_EQ(e->motion->max_speed.value(), 30);
+  EXPECT_EQ(e->render->sprites[0].prefix, "grunt");
+}
+
 TEST_F(TerrainTest, OnTheIgnoredPathTheSwimmerKeepsItsLandForm) {
   Battle b({});
   EntityPtr e = swimmer(b, 100);
