@@ -62,6 +62,9 @@ void set_melee(Entity* self, int i, double lo, double hi, bool enable) {
 
 // ---- the crane's counter --------------------------------------------------------------------
 
+// The counter's shout comes this long after the stance starts.
+constexpr double COUNTER_SOUND_DELAY = 15.0 / FPS;
+
 // He evaded a blow: out of reach under a hold of its own while he strikes back at the enemy he
 // blocks. Cut short (a new rally point, death, a stun) it deals nothing and gives back what it
 // took: the hold, the health bar and his sprites.
@@ -73,7 +76,15 @@ zcore::Co<Pass> y_counter(Store* store, Entity* self) {
   if (!enemy || !is_alive(enemy)) co_return Pass::Next;
   d.ts = store->tick_ts;
   script_utils::hold_push(self, COUNTER_HOLD, script_utils::Shield{F_ALL, 0, true});
-  if (d.counter_attack && d.counter_attack->sound) sound_db.queue(*d.counter_attack->sound);
+  // The stance itself is the skill's use: its experience comes now, even if the strike is cut.
+  if (HeroSkill* s = hero_frame::learned(self, "cranestyle")) {
+    script_utils::hero_gain_xp_from_skill(self, *s);
+  }
+  if (d.counter_attack && d.counter_attack->sound) {
+    sound::SoundOptions late;
+    late.delay = COUNTER_SOUND_DELAY;
+    sound_db.queue(*d.counter_attack->sound, late);
+  }
   const bool flip = pos_of(enemy).x < pos_of(self).x;
   utils::animation_start(self, d.animation.value_or("crane"), flip, store->tick_ts,
                          utils::Loop(false));
@@ -84,9 +95,6 @@ zcore::Co<Pass> y_counter(Store* store, Entity* self) {
     script_utils::queue_damage(store,
                                bullet_parts::new_damage(c.damage_type.value_or(DAMAGE_PHYSICAL),
                                                         c.damage_max.value(), enemy->id, self->id));
-    if (HeroSkill* s = hero_frame::learned(self, "cranestyle")) {
-      script_utils::hero_gain_xp_from_skill(self, *s);
-    }
     interrupted = co_await script_utils::y_hero_animation_wait(self);
   }
   script_utils::hold_pop(self, COUNTER_HOLD);

@@ -176,11 +176,13 @@ TEST_P(BoughtHeroes, ACounterCutByARallyOrderDealsNothing) {
   const uint32_t own_bans = h->vis->bans;
   ASSERT_GE(until(b, 5, [&] { return utils::get_blocked(b.store.get(), *h) == e; }), 0);
   b.ticks(ticks_for(1.1));  // past the crane's own cooldown
+  const double xp = h->hero->xp_queued;
   h->dodge->active = true;
   ASSERT_GE(
       until(b, 2, [&] { return script_utils::is_held(h.get(), scripts::hero_monk::COUNTER_HOLD); }),
       0);
   EXPECT_EQ(h->vis->bans, F_ALL);
+  EXPECT_GT(h->hero->xp_queued, xp) << "the stance's experience comes as it starts";
   const double hp = e->health->hp.value();
   rally(*h, path_db.node_pos(1, 1, 40));
   b.ticks(2);
