@@ -3127,9 +3127,10 @@ Image draw_plain(const FrameSpec& f, const DrawOptions& o) {
   if (shape == "flag") {
     Xform t = Xform::make(w * 0.3, 0, h, 0);
     double wave = 0.04 * std::sin(p.phase * 2 * kPi);
-    Rgba c = p.kind == "enemy"                       ? kRed
-             : has(n, "defend") || has(n, "Defense") ? rgb(60, 120, 230)
-                                                     : kGold;
+    // Blue marks an exit ("defendFlag_*"); the defence-flag decorations some stages stand on
+    // their walls and shores ("DefenseFlag", "decal_defense_flag_water") are no exit, so they
+    // fly the gold of the other decorations and a player never counts them as one.
+    Rgba c = p.kind == "enemy" ? kRed : has(n, "defendFlag") ? rgb(60, 120, 230) : kGold;
     stroke(img, t, 0, 0.04, 0, 1.0, 0.07, kWoodDark);
     fill_polygon(img, t, {0.03, 0.05, 0.52, 0.14 + wave, 0.5, 0.3 + wave, 0.03, 0.4}, c);
     outline(img, kInk, 1);
