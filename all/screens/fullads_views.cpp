@@ -31,7 +31,7 @@ void register_fullads_classes() {
 }
 
 bool fullads_edition() {
-  return platform_services::registry().service("fullads") != nullptr;
+  return platform_services::registry().enabled("fullads");
 }
 
 namespace {

@@ -29,7 +29,7 @@ namespace zui = zframe::zui;
 // Registers the advert pop-ups' classes (from the list of view classes).
 void register_fullads_classes();
 
-// Whether this run is the advert-funded edition (a "fullads" service is registered): the hosts
+// Whether this run is the advert-funded edition (the services table enables "fullads"): the hosts
 // then build their advert nodes and read "gui_fullads".
 bool fullads_edition();
 // A host's advert pop-ups placed at `x` (half its width), their tweens on `timer`, and the ad

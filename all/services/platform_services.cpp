@@ -264,6 +264,12 @@ void Registry::shutdown() {
   }
 }
 
+bool Registry::enabled(const std::string& kind) const {
+  const zcore::Value entries = entries_();
+  return entries.is_table() && entries[kind.c_str()].is_table() &&
+         entries[kind.c_str()]["enabled"].truthy();
+}
+
 Provider* Registry::service(const std::string& key) const {
   auto it = services_.find(key);
   return it == services_.end() ? nullptr : it->second;

@@ -121,6 +121,9 @@ class Registry final : public services::PlatformServices {
 
   // The provider under a kind or name, or nullptr.
   Provider* service(const std::string& key) const;
+  // Whether the services table enables a provider for the kind: what the edition offers,
+  // started or not (a provider once started stays listed under its kind after a shutdown).
+  bool enabled(const std::string& kind) const;
   // Providers by key; one provider may stand under several keys.
   const std::map<std::string, Provider*>& services() const { return services_; }
   // One line per key: key, source, clock, status and queued requests (the console's `ps`).
