@@ -30,6 +30,7 @@
 #include "platform/phone_bridge_ads.h"
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/commerce/fullads_edition.h"
+#include "tests/support/desktop_services.h"
 #include "tests/support/data_node.h"
 
 namespace {
@@ -58,13 +59,7 @@ class FulladsHud : public hud_fixture::HudBattle {
   void SetUp() override {
     HudBattle::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ps::set_monotonic_clock([this] { return now; });
-    ps::set_wall_clock([this] { return now; });
-    pb::desktop().set_clock([this] { return now; });
-    pb::desktop().reset();
-    rc.init();
-    privacy_policy_consent.reset();
-    privacy_policy_consent.give_consent_with_age(1, 1980);
+    desktop_services::on([this] { return now; });
     edition_ = std::make_unique<fullads_test::Edition>(Value::list({}), test_data::node(R"({
       ingame = {{id = 'gnome', icon = 'ingame_fullads_icon_gnome',
                  i18n = {preview_title = 'FULLADS_REWARDS_PREVIEW_TITLE',
@@ -84,22 +79,13 @@ class FulladsHud : public hud_fixture::HudBattle {
     signals::remove(touched_);
     destroy_battle();
     edition_.reset();
-    privacy_policy_consent.reset();
-    pb::desktop().set_clock(nullptr);
-    pb::desktop().reset();
-    ps::set_monotonic_clock(nullptr);
-    ps::set_wall_clock(nullptr);
-    rc.clear();
+    desktop_services::off();
     HudBattle::TearDown();
   }
 
   // Frames of the HUD with the registry polled as the director does, on the fake clock.
   void run(double seconds, double dt = 0.1) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) {
-      now += dt;
-      ps::registry().update(dt);
-      frames(dt, dt);
-    }
+    fullads_test::run_on_clock(now, seconds, dt, [&] { frames(dt, dt); });
   }
   // An advert the stand-in's network has ready.
   void advert_ready() {

@@ -58,7 +58,7 @@ class MapOffers : public map_fixture::MapScreen {
   void SetUp() override {
     MapScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    map_fixture::desktop_services_on([this] { return now; });
+    desktop_services::on([this] { return now; });
     storage.save_global(Value::table());
     // Only the conditions a test gives; offers pass unless a test says otherwise.
     rc.set("default_offer_conditions", Value::table());
@@ -70,7 +70,7 @@ class MapOffers : public map_fixture::MapScreen {
     close();
     marketing.destroy();
     if (started_) platform_services::registry().shutdown();
-    map_fixture::desktop_services_off();
+    desktop_services::off();
     MapScreen::TearDown();
   }
   // Fields over an offer's product record.

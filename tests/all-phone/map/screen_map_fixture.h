@@ -35,6 +35,7 @@
 #include "tests/all/game_module_test_support.h"
 #include "tests/all/services/game_services_installed.h"
 #include "tests/support/data_node.h"
+#include "tests/support/desktop_services.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/screen_atlases.h"
 
@@ -43,30 +44,6 @@ namespace map_fixture {
 namespace zui = zframe::zui;
 using zcore::Point;
 using zcore::Value;
-
-// The desktop phone's services on the test's clock, from fresh: the remote configuration, the
-// store and an adult's consent. `desktop_services_off` puts them back.
-inline void desktop_services_on(const std::function<double()>& clock) {
-  namespace pb = platform::phone_bridge;
-  platform_services::set_monotonic_clock(clock);
-  platform_services::set_wall_clock(clock);
-  pb::desktop().set_clock(clock);
-  pb::desktop().reset();
-  rc.init();
-  platform_services::gpiab().reset();
-  privacy_policy_consent.reset();
-  privacy_policy_consent.give_consent_with_age(1, 1980);
-}
-inline void desktop_services_off() {
-  namespace pb = platform::phone_bridge;
-  platform_services::gpiab().reset();
-  privacy_policy_consent.reset();
-  pb::desktop().set_clock(nullptr);
-  pb::desktop().reset();
-  platform_services::set_monotonic_clock(nullptr);
-  platform_services::set_wall_clock(nullptr);
-  rc.clear();
-}
 
 // The desktop store stand-in of a store (the phone's own, "gpiab", or the second, "hwpms") online
 // with every product of the remote configuration's list, each at `price` (its text and micros,

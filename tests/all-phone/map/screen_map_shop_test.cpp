@@ -48,14 +48,14 @@ class MapShop : public map_fixture::MapScreen {
   void SetUp() override {
     MapScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    map_fixture::desktop_services_on([this] { return now; });
+    desktop_services::on([this] { return now; });
     platform_services::ads().reset();
     storage.save_global(Value::table());
   }
   void TearDown() override {
     close();
     if (started_) platform_services::registry().shutdown();
-    map_fixture::desktop_services_off();
+    desktop_services::off();
     platform_services::ads().reset();
     MapScreen::TearDown();
   }

@@ -67,4 +67,15 @@ class Edition {
   std::unique_ptr<test_services::RegistryFeatures> features_;
 };
 
+// Frames of a host (`frames` draws one) with the registry polled as the director polls it, `dt`
+// apart on the test's clock `now`, for `seconds`.
+template <class Frames>
+void run_on_clock(double& now, double seconds, double dt, Frames frames) {
+  for (double t = 0; t < seconds - 1e-9; t += dt) {
+    now += dt;
+    platform_services::registry().update(dt);
+    frames();
+  }
+}
+
 }  // namespace fullads_test

@@ -148,7 +148,7 @@ class MapChallenges : public map_fixture::MapScreen {
     close();
     if (started_) {
       platform_services::registry().shutdown();
-      map_fixture::desktop_services_off();
+      desktop_services::off();
     }
     challenges.init();
     MapScreen::TearDown();
@@ -174,7 +174,7 @@ class MapChallenges : public map_fixture::MapScreen {
   }
   // The desktop store online with the game's catalogue, started as the game starts it.
   void start_store() {
-    map_fixture::desktop_services_on([this] { return now; });
+    desktop_services::on([this] { return now; });
     map_fixture::stock_desktop_store("$2.99", 2990000, 0);
     platform_services::registry().init(true);
     platform_services::registry().init(false);

@@ -75,7 +75,7 @@ class HeroRoom : public map_fixture::MapScreen {
     close();
     if (started_) platform_services::registry().shutdown();
     if (store_stand_in_) {
-      map_fixture::desktop_services_off();
+      desktop_services::off();
     }
     MapScreen::TearDown();
   }
@@ -83,7 +83,7 @@ class HeroRoom : public map_fixture::MapScreen {
   // The desktop store stand-in online with the whole catalogue, started as the game starts it.
   void start_store() {
     store_stand_in_ = true;
-    map_fixture::desktop_services_on([this] { return now; });
+    desktop_services::on([this] { return now; });
     storage.save_global(Value::table());
     map_fixture::stock_desktop_store("$2.99", 2990000, 0.5);
     platform_services::registry().init(true);

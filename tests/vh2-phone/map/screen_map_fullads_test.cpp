@@ -39,7 +39,7 @@ class FulladsMap : public map_fixture::MapScreen {
     save_ = std::make_unique<battle_setup::ScratchSave>("fullads_map", vh2_game());
     entity_db.load();
     hero_roster::reload_map_data();
-    map_fixture::desktop_services_on([this] { return now; });
+    desktop_services::on([this] { return now; });
     storage.save_global(Value::table());
     // The edition's atlas, which the map asks for in this edition.
     zframe::image_db.load_catalogue(texture_size_alias("iphone") / texture_size_alias("iphonehd"),
@@ -72,15 +72,11 @@ class FulladsMap : public map_fixture::MapScreen {
   void TearDown() override {
     close();
     edition_.reset();
-    map_fixture::desktop_services_off();
+    desktop_services::off();
     MapScreen::TearDown();
   }
   void run(double seconds, double dt = 0.1) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) {
-      now += dt;
-      ps::registry().update(dt);
-      frames(dt, dt);
-    }
+    fullads_test::run_on_clock(now, seconds, dt, [&] { frames(dt, dt); });
   }
   hero_room::HeroSliderItemView* item(const std::string& hero) {
     for (auto* i : hero_room::slider_items(v("hero_room_heroes_slider")))
