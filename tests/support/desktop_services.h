@@ -1,5 +1,5 @@
 // The desktop phone's services on a test's clock, from fresh: the remote configuration, the
-// store and an adult's consent. `desktop_services_off` puts them back.
+// store and an adult's consent (or, with `adult` false, no consent given). `off` puts them back.
 //
 //   desktop_services::on([this] { return now; });  ...  desktop_services::off();
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace desktop_services {
 
-inline void on(const std::function<double()>& clock) {
+inline void on(const std::function<double()>& clock, bool adult = true) {
   namespace pb = platform::phone_bridge;
   platform_services::set_monotonic_clock(clock);
   platform_services::set_wall_clock(clock);
@@ -23,7 +23,7 @@ inline void on(const std::function<double()>& clock) {
   rc.init();
   platform_services::gpiab().reset();
   privacy_policy_consent.reset();
-  privacy_policy_consent.give_consent_with_age(1, 1980);
+  if (adult) privacy_policy_consent.give_consent_with_age(1, 1980);
 }
 
 inline void off() {

@@ -32,6 +32,7 @@
 #include "tests/all-phone/hud/game_gui_hud_fixture.h"
 #include "tests/all/log_capture.h"
 #include "tests/all/services/registry_features.h"
+#include "tests/support/desktop_services.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -87,25 +88,13 @@ class Shop : public hud_fixture::HudBattle {
     ASSERT_TRUE(hud->view_as<ShopView>("shop_view"));
     ASSERT_TRUE(hud->view_as<GemsStoreView>("gems_store_view"));
     shop_views::DBG_SHOW_BALLOONS = false;
-    platform_services::set_monotonic_clock([this] { return now; });
-    platform_services::set_wall_clock([this] { return now; });
-    pb::desktop().set_clock([this] { return now; });
-    pb::desktop().reset();
-    rc.init();
-    platform_services::gpiab().reset();
+    desktop_services::on([this] { return now; }, false);
     platform_services::ads().reset();
-    privacy_policy_consent.reset();
   }
   void TearDown() override {
     if (started_) platform_services::registry().shutdown();
-    platform_services::gpiab().reset();
     platform_services::ads().reset();
-    privacy_policy_consent.reset();
-    pb::desktop().set_clock(nullptr);
-    pb::desktop().reset();
-    platform_services::set_monotonic_clock(nullptr);
-    platform_services::set_wall_clock(nullptr);
-    rc.clear();
+    desktop_services::off();
     shop_views::DBG_SHOW_BALLOONS = false;
     HudBattle::TearDown();
   }
