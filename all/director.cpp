@@ -1032,14 +1032,12 @@ bool Director::on_input(const platform::Event& e) {
 
 void Director::limit_fps(double start_ts, double sleep_delay) {
   if (!active_item) return;
-  // Frames on a fixed step (the headless driver) stand for no wall-clock time: once nothing
-  // loads they go as fast as they can, and everything the game waits on counts those frames
-  // (platform::clock::get_game_time). While a screen loads they keep the game's pace, so a
-  // load lasts about as many frames as it would in the game.
-  const std::optional<double> fixed_step = platform::clock::get_fixed_step();
+  // Frames on a fixed step (the headless driver) stand for no wall-clock time: they go as fast
+  // as they can, everything the game waits on counts them (platform::clock::get_game_time), and
+  // a screen's load takes its pages in the frame that asks for them (zframe::ImageDb).
+  if (platform::clock::get_fixed_step()) return;
   double fps = active_item->limit_fps ? *active_item->limit_fps : 0;
   if (fps <= 0) return;
-  if (fixed_step && !queued_item) return;
   double interval = 1.0 / fps;
   double due = start_ts + interval - sleep_delay;
   double now = framework->now();

@@ -10,6 +10,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zcore/random_generator.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 sound::SoundDb sound_db;
@@ -413,12 +414,16 @@ zcore::Co<void> SoundDb::load_group(std::string name, bool yielding) {
   }
   for (auto& w : workers) w->in->push(LoadJob{});
 
+  // On a fixed frame step (a headless run) the frame that resumes the load waits for its files:
+  // a group then takes the same frames on any machine, however long its workers take.
+  const bool wait = platform::clock::get_fixed_step().has_value();
   int rounds = 0;
   int answered = 0;
   while (!workers.empty()) {
     Worker& w = *workers.front();
     if (w.thread.is_running()) {
-      if (auto msg = w.out->pop()) {
+      // A wait in short steps, so a worker that died between two looks is seen.
+      if (auto msg = wait ? w.out->demand(0.05) : w.out->pop()) {
         switch (msg->kind) {
           case LoadResult::Kind::Done:
             workers.erase(workers.begin());
@@ -448,7 +453,7 @@ zcore::Co<void> SoundDb::load_group(std::string name, bool yielding) {
       workers.erase(workers.begin());
     }
     ++rounds;
-    if (rounds % 1000 == 0) {
+    if (!wait && rounds % 1000 == 0) {
       if (yielding) {
         co_await zcore::yield();
       } else {

@@ -9,6 +9,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
 #include "lib/zframe/etc1.h"
+#include "platform/clock.h"
 #include "platform/system.h"
 
 namespace zframe {
@@ -314,14 +315,26 @@ bool ImageDb::queue_load_done() {
 
   if (!graphics_active()) return false;
 
+  // A frame of the game takes what its workers have decoded and draws on. On a fixed frame step
+  // (a headless run) the frame waits for every page: a load then lasts the same frames on any
+  // machine, however long its workers take.
+  const bool wait = platform::clock::get_fixed_step().has_value();
   for (int k = static_cast<int>(threads.size()) - 1; k >= 0; --k) {
     Worker& w = *threads[k];
-    if (w.thread->is_running()) {
-      std::optional<Result> msg = w.out->pop();
+    for (bool more = true; more;) {
+      more = wait;
+      if (!w.thread->is_running()) {
+        log().error("Thread %s error:%s", k + 1, w.thread->get_error());
+        threads.erase(threads.begin() + k);
+        break;
+      }
+      // A wait in short steps, so a worker that died between two looks is seen.
+      std::optional<Result> msg = wait ? w.out->demand(0.05) : w.out->pop();
       if (!msg) continue;
       switch (msg->kind) {
         case Result::Kind::Done:
           threads.erase(threads.begin() + k);
+          more = false;
           break;
         case Result::Kind::Error:
           log().error("Failed to load image file: %s. Error: %s", msg->file, msg->reason);
@@ -330,9 +343,6 @@ bool ImageDb::queue_load_done() {
           make_page_image(*msg);
           break;
       }
-    } else {
-      log().error("Thread %s error:%s", k + 1, w.thread->get_error());
-      threads.erase(threads.begin() + k);
     }
   }
   if (!threads.empty() || !image_name_queue.empty()) return false;

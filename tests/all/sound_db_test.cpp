@@ -12,6 +12,7 @@
 
 #include "lib/zcore/log.h"
 #include "lib/zcore/random.h"
+#include "platform/clock.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -192,6 +193,21 @@ TEST_F(SoundDbTest, QueuedLoadingRunsAcrossFrames) {
   while (!db_.queue_load_done()) {
   }
   EXPECT_FALSE(db_.sounds_uses.count("nosuchgroup"));
+}
+
+// A headless run's frames come on a fixed step: the frame that resumes a queued load waits for
+// its files, so every queued group is loaded in that one frame however slow the machine.
+TEST_F(SoundDbTest, OnAFixedFrameStepQueuedGroupsLoadInTheFrameThatAsks) {
+  test_log::FixtureGap gap({"sound_db.ERROR"});
+  db_.queue_load_group("main");
+  db_.queue_load_group("other");
+  platform::clock::set_fixed_step(1.0 / 30);
+  const bool done = db_.queue_load_done();
+  platform::clock::set_fixed_step(std::nullopt);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(db_.sounds_uses["main"], 1);
+  EXPECT_EQ(db_.sounds_uses["other"], 1);
+  EXPECT_DOUBLE_EQ(db_.progress, 1.0);
 }
 
 TEST_F(SoundDbTest, EveryAndIgnoreAndGainRange) {

@@ -124,7 +124,7 @@ news_plan=(--frames 900 "${menu_plan[@]}" --console "5:iap sync" --console "10:n
 # The good server: the list with its picture, the endless consent answer ended as a failure;
 # the memory every other run is held to.
 settings good
-run good "request failed. status:2 url:[^ ]*/api/v1/privacy/consent.*console news fetch: request [0-9]+.*screenshot [^ ]*good.png" "" \
+run good "console news fetch: request [0-9]+.*request failed. status:2 url:[^ ]*/api/v1/privacy/consent.*screenshot [^ ]*good.png" "" \
   "${news_plan[@]}" --shot 150:"$out/good.png" --end 155 -- -log_level 4
 base=$peak
 

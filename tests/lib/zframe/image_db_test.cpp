@@ -12,6 +12,7 @@
 #include "lib/zcore/log.h"
 #include "lib/zframe/etc1.h"
 #include "lib/zframe/image_pages.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "tests/support/expected_errors.h"
@@ -319,6 +320,22 @@ TEST_F(ImageDbGlTest, InactiveGraphicsWaitAndMissingPagesAreLogged) {
   EXPECT_TRUE(db.i(std::string("bg-1")));
   EXPECT_TRUE(db.s(std::string("b2"))) << "the frame resolves without its page";
   EXPECT_FALSE(db.i(std::string("bg-2"), true));
+}
+
+// A headless run's frames come on a fixed step: the frame that asks for a load waits for its
+// pages, so the load lasts one frame however slow the machine (a missing page still logged).
+TEST_F(ImageDbGlTest, OnAFixedFrameStepTheFrameThatAsksTakesEveryPage) {
+  test_log::ExpectErrors expected({"image_db.ERROR"});
+  Fixture fx;
+  fx.pages_group("twenty", 20, "w");
+  fs::remove(fx.dir / "twenty-7.png");
+  platform::clock::set_fixed_step(1.0 / 30);
+  db.queue_load_atlas(1, fx.path(), "twenty");
+  const bool done = db.queue_load_done();
+  platform::clock::set_fixed_step(std::nullopt);
+  ASSERT_TRUE(done) << "the whole run in the one call";
+  EXPECT_TRUE(db.threads.empty());
+  for (int p = 1; p <= 20; ++p) EXPECT_EQ(bool(db.i("twenty-" + std::to_string(p), true)), p != 7) << p;
 }
 
 TEST_F(ImageDbTest, AWorkerHoldsOneDecodedPageAtATime) {
