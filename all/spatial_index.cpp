@@ -179,21 +179,7 @@ void SpatialIndex::near(Kind k, const Area& a, std::vector<int>& out) const {
 }
 
 void SpatialIndex::near_predicted(const Area& a, double seconds, std::vector<int>& out) const {
-  if (max_step_ < 0) {
-    // The longest step between two nodes of any sub-path: how far one predicted node goes.
-    double step = 0;
-    for (int pi = 1; pi <= path_db.count(); ++pi) {
-      for (int spi = 1;; ++spi) {
-        const PathDb::SubPath& nodes = path_db.path(pi, spi);
-        if (nodes.empty()) break;
-        for (size_t i = 1; i < nodes.size(); ++i) {
-          step = std::max(step,
-                          zcore::V::dist(nodes[i].x, nodes[i].y, nodes[i - 1].x, nodes[i - 1].y));
-        }
-      }
-    }
-    max_step_ = step;
-  }
+  if (max_step_ < 0) max_step_ = path_db.longest_step();
   const double t = std::max(0.0, seconds);
   // A walker to a waypoint goes speed x t in a straight line; one on its path that many nodes
   // ahead of its node (rounded up), from where its node lies. Both may be judged again after a
