@@ -114,6 +114,7 @@ bool PathDb::PathCurve::build_beziers() {
 
 void PathDb::init() {
   paths.clear();
+  longest_step_.reset();
   path_connections.clear();
   path_curves.clear();
   active_paths.clear();
@@ -228,6 +229,7 @@ bool PathDb::load_value(const Value& data, std::optional<VisibleCoords> visible_
     }
     paths.push_back(std::move(path));
   }
+  longest_step_.reset();
   resize_per_path();
 
   const Value& active = data["active"];
@@ -315,6 +317,24 @@ bool PathDb::load_value(const Value& data, std::optional<VisibleCoords> visible_
 
 bool PathDb::known(int pi) const {
   return pi >= 1 && pi <= count();
+}
+
+double PathDb::longest_step() const {
+  if (!longest_step_) {
+    double step = 0;
+    for (int pi = 1; pi <= count(); ++pi) {
+      for (int spi = 1;; ++spi) {
+        const SubPath& nodes = path(pi, spi);
+        if (nodes.empty()) break;
+        for (size_t i = 1; i < nodes.size(); ++i) {
+          step = std::max(step,
+                          zcore::V::dist(nodes[i].x, nodes[i].y, nodes[i - 1].x, nodes[i - 1].y));
+        }
+      }
+    }
+    longest_step_ = step;
+  }
+  return *longest_step_;
 }
 
 const PathDb::SubPath& PathDb::path(int pi, int spi) const {

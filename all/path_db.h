@@ -108,6 +108,9 @@ class PathDb {
   // The node list of a sub-path (empty for an unknown path or sub-path).
   const SubPath& path(int pi, int spi = 1) const;
   int node_count(int pi, int spi = 1) const { return static_cast<int>(path(pi, spi).size()); }
+  // The longest distance between two neighbouring nodes of any sub-path: how far one node of a
+  // prediction can go. Measured once for the paths loaded.
+  double longest_step() const;
   double path_width(int pi) const;
   void set_path_width(int pi, double w);
   // Node ni (clamped into the sub-path) as a copy; the stored node through `node_ref`.
@@ -250,6 +253,8 @@ class PathDb {
   bool known(int pi) const;
   void resize_per_path();
   void read_curves(const zcore::Value& curves, std::string_view what);
+
+  mutable std::optional<double> longest_step_;  // none: not measured since the paths changed
 };
 
 extern PathDb path_db;

@@ -119,7 +119,10 @@ void SpatialIndex::make_grid(Set& s) {
   s.rows = static_cast<int>((y1 - y0) / s.cell) + 1;
   const size_t cells = static_cast<size_t>(s.cols) * static_cast<size_t>(s.rows);
   s.cell_start.assign(cells + 1, 0);
-  std::vector<int> cell_of(s.places.size(), -1);
+  // Kept between ticks: the grid is made every tick, with no allocation once the battle has
+  // reached its size.
+  thread_local std::vector<int> cell_of, fill;
+  cell_of.assign(s.places.size(), -1);
   for (size_t i = 0; i < s.places.size(); ++i) {
     const Point p = s.places[i];
     if (!finite(p)) continue;
@@ -130,7 +133,7 @@ void SpatialIndex::make_grid(Set& s) {
   }
   for (size_t c = 0; c < cells; ++c) s.cell_start[c + 1] += s.cell_start[c];
   s.in_cells.resize(static_cast<size_t>(s.cell_start[cells]));
-  std::vector<int> fill(s.cell_start.begin(), s.cell_start.end() - 1);
+  fill.assign(s.cell_start.begin(), s.cell_start.end() - 1);
   // Walked in index order, so each cell's run is ascending.
   for (size_t i = 0; i < s.places.size(); ++i) {
     if (cell_of[i] < 0) continue;
@@ -179,21 +182,7 @@ void SpatialIndex::near(Kind k, const Area& a, std::vector<int>& out) const {
 }
 
 void SpatialIndex::near_predicted(const Area& a, double seconds, std::vector<int>& out) const {
-  if (max_step_ < 0) {
-    // The longest step between two nodes of any sub-path: how far one predicted node goes.
-    double step = 0;
-    for (int pi = 1; pi <= path_db.count(); ++pi) {
-      for (int spi = 1;; ++spi) {
-        const PathDb::SubPath& nodes = path_db.path(pi, spi);
-        if (nodes.empty()) break;
-        for (size_t i = 1; i < nodes.size(); ++i) {
-          step = std::max(step,
-                          zcore::V::dist(nodes[i].x, nodes[i].y, nodes[i - 1].x, nodes[i - 1].y));
-        }
-      }
-    }
-    max_step_ = step;
-  }
+  if (max_step_ < 0) max_step_ = path_db.longest_step();
   const double t = std::max(0.0, seconds);
   // A walker to a waypoint goes speed x t in a straight line; one on its path that many nodes
   // ahead of its node (rounded up), from where its node lies. Both may be judged again after a

@@ -152,15 +152,14 @@ Store* GameGui::store() const {
 
 zui::ZView* GameGui::view(const std::string& id) const {
   if (!window) return nullptr;
-  if (auto it = found_views_.find(id); it != found_views_.end()) {
-    const std::shared_ptr<zui::ZView> v = it->second.lock();
-    if (v && !v->is_destroyed() && v->id == id &&
-        (v.get() == window.get() || v->is_child_of(window.get())))
-      return v.get();
+  if (auto it = found_views_.find(id); it != found_views_.end() && !it->second.ref.expired()) {
+    zui::ZView* v = it->second.view;
+    if (!v->is_destroyed() && v->id == id && (v == window.get() || v->is_child_of(window.get())))
+      return v;
   }
   zui::ZView* v = window->get_child_by_id(id);
   if (v)
-    found_views_[id] = std::static_pointer_cast<zui::ZView>(v->shared_from_this());
+    found_views_[id] = FoundView{std::static_pointer_cast<zui::ZView>(v->shared_from_this()), v};
   else
     found_views_.erase(id);
   return v;

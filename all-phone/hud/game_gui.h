@@ -33,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "all/game.h"
@@ -138,8 +140,17 @@ class GameGui : public GameHud {
   SafeFrame safe_frame{0, 0, 0, 0};
   double hud_scale = 1;
   std::shared_ptr<zui::ZWindow> window;
-  // The views `view` found, by id.
-  mutable std::map<std::string, std::weak_ptr<zui::ZView>, std::less<>> found_views_;
+  // The views `view` found, by id: asked many times a frame, so hashed, and each found view
+  // checked through its weak reference without taking a strong one.
+  struct FoundView {
+    std::weak_ptr<zui::ZView> ref;
+    zui::ZView* view = nullptr;  // what `ref` points to while it has not expired
+  };
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  mutable std::unordered_map<std::string, FoundView, IdHash, std::equal_to<>> found_views_;
   // The top bar last written and its figures (lives, gold, wave, waves, score).
   const zui::ZView* top_bar_of_ = nullptr;
   std::array<int, 5> top_bar_shown_{};

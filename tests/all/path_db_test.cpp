@@ -325,4 +325,18 @@ TEST_F(PathDbTest, OffsetAlongThePath) {
   EXPECT_DOUBLE_EQ(path_db.node_pos(1, 1, -3).x, 0);
 }
 
+// The predicting searches grow their reach by the longest step: it is measured again for each
+// set of paths loaded, never kept from the stage before.
+TEST_F(PathDbTest, LongestStepFollowsThePathsLoaded) {
+  ASSERT_TRUE(path_db.load_value(
+      paths_record({straight_path({0, 300}, {7, 0}, 20), straight_path({0, 500}, {0, -14}, 9)}),
+      std::nullopt, "t"));
+  EXPECT_DOUBLE_EQ(path_db.longest_step(), 14);
+  ASSERT_TRUE(
+      path_db.load_value(paths_record({straight_path({0, 300}, {3, 4}, 6)}), std::nullopt, "t"));
+  EXPECT_DOUBLE_EQ(path_db.longest_step(), 5);
+  path_db.init();
+  EXPECT_DOUBLE_EQ(path_db.longest_step(), 0);
+}
+
 }  // namespace
