@@ -110,6 +110,12 @@ void apply_record(Store* store, const EntityPtr& record) {
   }
 
   if (starting_hp > 0 && *h.hp <= 0) {
+    // Killed, as opposed to leaving at the goal line: by whom, when the dealer still stands.
+    if (target->enemy) {
+      EntityPtr dealer = find_entity(store, d.source_id);
+      systems_log().debug("enemy (%s) %s killed by %s", target->id, target->template_name,
+                          dealer ? std::string(dealer->template_name) : std::string("(gone)"));
+    }
     signals::emit(SGN_ENTITY_KILLED, target, record);
     if (d.track_kills) {
       EntityPtr dealer = find_entity(store, d.source_id);

@@ -1518,17 +1518,27 @@ std::vector<std::string> read_enemy_notifications(const EntityDb& db, const Valu
                                                   const std::string& file) {
   std::vector<std::string> problems;
   if (!notes.is_table()) return problems;
+  std::map<std::string, std::pair<std::string, std::string>> icons;  // icon -> row, picture
   notes.as_table()->for_each([&](const Value& id, const Value& rec) {
     if (!id.is_string() || !rec.is_table() || rec["template"] != Value("enemy")) return;
     auto it = db.entities.find(id.as_string());
     if (it == db.entities.end() || !it->second) return;  // its enemy is not built yet
     const std::string where = at(rec, file, "notifications." + id.as_string());
     const Entity& e = *it->second;
+    const std::string image = rec["image"].string_or("");
+    // One queued icon stands for one picture: a hatchling's row shows its parent's picture
+    // and icon, never another enemy's icon.
+    if (const std::string icon = rec["icon"].string_or(""); !icon.empty()) {
+      auto [first, added] = icons.try_emplace(icon, std::pair{where, image});
+      if (!added && first->second.second != image)
+        problems.push_back(fmt::sprintf("%s: icon %s, the icon of %s (%s), with the picture %s",
+                                        where, icon, first->second.first,
+                                        first->second.second, image));
+    }
     // A creep the encyclopedia does not show (a spider's hatchling, a rider's bird) has no
     // portrait of its own; its row shows its parent's.
     if (!e.info || !e.info->enc_icon) return;
     const std::string want = encyclopedia::enemy_portrait_image(*e.info->enc_icon);
-    const std::string image = rec["image"].string_or("");
     if (image != want) {
       problems.push_back(fmt::sprintf("%s: image %s, not the enemy's portrait %s (enc_icon %d)",
                                       where, image.empty() ? "(none)" : image, want,

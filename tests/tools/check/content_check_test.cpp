@@ -342,6 +342,17 @@ TEST(ContentCheck, ANewEnemysNotificationShowsItsOwnPortrait) {
                   "encyclopedia_creep_0227 (enc_icon 27)",
                   *image ? image : "(none)")});
   }
+  // A creep without a portrait of its own takes its parent's picture and icon, never the icon
+  // of an enemy shown by another picture.
+  v->get("enemy_probe").set("image", "encyclopedia_creep_0227");
+  v->get("enemy_plain").set("icon", "alert_creep_0001");
+  EXPECT_EQ(content_check::read_enemy_notifications(E, *v, "gui.tbl"),
+            std::vector<std::string>{
+                "gui.tbl:2 notifications.enemy_probe: icon alert_creep_0001, the icon of "
+                "gui.tbl:3 notifications.enemy_plain (encyclopedia_creep_0201), with the picture "
+                "encyclopedia_creep_0227"});
+  v->get("enemy_plain").set("image", "encyclopedia_creep_0227");
+  EXPECT_TRUE(content_check::read_enemy_notifications(E, *v, "gui.tbl").empty());
 }
 
 // The HUD's views in a source tree of their own: a plain view, a page opened with each of
