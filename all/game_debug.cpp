@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 
 #include "all/components/all.h"
 #include "all/custom_script.h"
@@ -330,6 +331,9 @@ int press_keys(Game& g, const std::vector<std::string>& keys) {
         break;
       }
     }
+    static const std::map<std::string, std::string> NAMED = {
+        {"comma", ","}, {"backquote", "`"}, {"lbracket", "["}, {"rbracket", "]"}};
+    if (auto it = NAMED.find(key); it != NAMED.end()) key = it->second;
     const std::optional<bool> was_shift = g.debug->shift_held, was_ctrl = g.debug->ctrl_held;
     g.debug->shift_held = sh;
     g.debug->ctrl_held = ct;

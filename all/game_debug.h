@@ -101,7 +101,9 @@ int time_mult(Game& g);  // simulation updates per frame
 bool on_input(Game& g, const platform::Event& e);
 bool debug_keypressed(Game& g, const std::string& key, bool isrepeat);
 // Presses keys written as "g", "shift+c" or "ctrl+shift+d" (tools): each goes through
-// on_input as a key press with its modifiers held. Gives how many were used.
+// on_input as a key press with its modifiers held. "comma", "backquote", "lbracket" and
+// "rbracket" name ",", "`", "[" and "]" (a shell and CMake take these for their own). Gives how
+// many were used.
 int press_keys(Game& g, const std::vector<std::string>& keys);
 
 // Overlays in their places among the draw passes: under the units (inside the world

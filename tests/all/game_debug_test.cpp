@@ -226,10 +226,10 @@ TEST_F(GameDebugTest, PageKeysSpawnFromThePageShownAndFallThroughPastItsEnd) {
   frames(1);
   EXPECT_EQ(of("enemy_c").size(), 1u);
 
-  // Pages are kept within the list.
-  for (int want : {2, 2}) {
-    press("]");
-    EXPECT_EQ(d().current_enemy_page, want);
+  // Pages are kept within the list; "rbracket" names "]" for a shell or CMake.
+  for (const char* key : {"]", "rbracket"}) {
+    press(key);
+    EXPECT_EQ(d().current_enemy_page, 2) << key;
   }
   EXPECT_EQ(game_debug::enemy_page_lines(*g)[0], "q: mod_x");
   // A name that is no template does nothing, and the key still counts as used.

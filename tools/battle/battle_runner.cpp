@@ -632,12 +632,6 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         error = "expected TIME,KEY,... in " + *v;
         return std::nullopt;
       }
-      // Names for the keys a shell or CMake would take for its own.
-      static const std::map<std::string, std::string> NAMED = {
-          {"comma", ","}, {"backquote", "`"}, {"lbracket", "["}, {"rbracket", "]"}};
-      for (std::string& k : w) {
-        if (auto it = NAMED.find(k); it != NAMED.end()) k = it->second;
-      }
       o.debug_keys.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end())});
     } else {
       error = "unknown option " + a;
