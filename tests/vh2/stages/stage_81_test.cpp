@@ -5,12 +5,16 @@
 // generator's memory started again.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "all/game.h"
+#include "all/path_db.h"
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "tests/vh2/stages/stage_fixture.h"
+#include "vh2/bosses/scripts_alien_mother.h"
 
 namespace stage_tests {
 namespace {
@@ -59,6 +63,37 @@ TEST_P(EndlessStages, PlayFromTheirDataAndARestartStartsThemAfresh) {
     ASSERT_TRUE(wave_db.get_endless_group(1));
     stop();
   }
+}
+
+// The alien mother's breeders step from each egg of a clutch onto their sub-path's first node
+// and walk the road from there: every egg lies beside that node, none across the field.
+TEST_P(EndlessStages, StageEightyTwoBreederPathsStartAtTheirEggSites) {
+  start("level82", GAME_MODE_ENDLESS);
+  ticks(2);
+  ASSERT_EQ(of("eb_alien").size(), 1u);
+  const AlienMother& m = *of("eb_alien").front()->get<AlienMother>();
+  const struct {
+    int pi;
+    Point centre;
+  } sites[] = {{10, {442, 472}}, {11, {573, 302}}, {12, {355, 120}}};
+  ASSERT_EQ(m.site_paths.size(), std::size(sites));
+  ASSERT_EQ(m.site_points.size(), 3 * std::size(sites));
+  for (size_t s = 0; s < std::size(sites); ++s) {
+    SCOPED_TRACE(sites[s].pi);
+    EXPECT_EQ(m.site_paths[s], sites[s].pi);
+    // The road's middle starts at the clutch's first egg, within a step.
+    const Point start = path_db.node_pos(sites[s].pi, 1, 1);
+    EXPECT_NEAR(start.x, sites[s].centre.x, 25);
+    EXPECT_NEAR(start.y, sites[s].centre.y, 25);
+    // Each egg lies within a road's width and a half of its own sub-path's start.
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      const Point egg = m.site_points[3 * s + static_cast<size_t>(k) - 1];
+      const Point node = path_db.node_pos(sites[s].pi, k, 1);
+      EXPECT_LT(std::hypot(node.x - egg.x, node.y - egg.y), 60.0);
+    }
+  }
+  stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(TickLengths, EndlessStages, ::testing::Values(1.0 / 30, 1.0 / 60));
