@@ -438,6 +438,8 @@ void release(Store* store, Entity* self, const PayloadCarrier& carried) {
     rider->health->hp = self->health->hp.value_or(self->health->hp_max.value());
   }
   script_utils::queue_insert(store, rider);
+  game_scripts::logger().debug("enemy (%s) %s landed its %s", self->id, self->template_name,
+                               carried.payload);
 }
 
 }  // namespace
