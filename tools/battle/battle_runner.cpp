@@ -828,8 +828,11 @@ void Runner::listen() {
   on(SGN_ENTITY_KILLED, [this](const EntityPtr& e) {
     say(e ? fmt::sprintf("killed (%d) %s", e->id, e->template_name) : "killed");
   });
+  // With the path it came by, for whoever fits a plan to where the enemies get through.
   on(SGN_ENEMY_REACHED_GOAL, [this](const EntityPtr& e) {
-    say(e ? fmt::sprintf("goal reached (%d) %s", e->id, e->template_name) : "goal reached");
+    if (!e) return say("goal reached");
+    say(fmt::sprintf("goal reached (%d) %s%s", e->id, e->template_name,
+                     e->nav_path ? fmt::sprintf(" path %d", e->nav_path->pi) : std::string()));
   });
   // What the tower menu's confirm sends (the build balloon goes on the first).
   on(SGN_TOWER_BUILT, [this] { say("tower built"); });
