@@ -110,16 +110,15 @@ void apply_record(Store* store, const EntityPtr& record) {
   }
 
   if (starting_hp > 0 && *h.hp <= 0) {
+    const EntityPtr dealer = find_entity(store, d.source_id);
     // Killed, as opposed to leaving at the goal line: by whom, when the dealer still stands.
     if (target->enemy) {
-      EntityPtr dealer = find_entity(store, d.source_id);
       systems_log().debug("enemy (%s) %s killed by %s", target->id, target->template_name,
                           dealer ? std::string(dealer->template_name) : std::string("(gone)"));
     }
     signals::emit(SGN_ENTITY_KILLED, target, record);
-    if (d.track_kills) {
-      EntityPtr dealer = find_entity(store, d.source_id);
-      if (dealer && dealer->track_kills) dealer->track_kills->killed.push_back(target->id);
+    if (d.track_kills && dealer && dealer->track_kills) {
+      dealer->track_kills->killed.push_back(target->id);
     }
   }
 }
