@@ -455,7 +455,9 @@ Plan parse_plan(std::string_view spec, std::vector<std::string>* problems) {
       if (value.empty()) {
         bad(d);
       } else {
-        plan.phases.push_back({std::string(value), {}, {}, {}, {}, std::nullopt, {}});
+        Plan::Phase phase;
+        phase.screen = std::string(value);
+        plan.phases.push_back(std::move(phase));
       }
       continue;
     }

@@ -87,6 +87,8 @@ std::string format_traceback(const std::vector<std::string>& frames) {
   return out;
 }
 
+// The sanitizers report a crash themselves, so their builds install no handler.
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 // SIGABRT too: the C library aborts on a heap it finds corrupted, and the stack says where.
@@ -125,6 +127,7 @@ void on_fatal_signal(int sig) {
 }
 
 }  // namespace
+#endif
 
 void install_fatal_signal_report() {
 #if defined(__SANITIZE_ADDRESS__)

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <regex>
 #include <utility>
 
 #include "all-phone/jni_android.h"
@@ -211,21 +210,71 @@ std::optional<zcore::Value> parse_json(const std::string& text, std::string* err
   }
 }
 
+namespace {
+
+// The number written by the up to `most` digits at `at` (at least `least`), moving `at` past them.
+std::optional<int> read_digits(std::string_view text, size_t& at, int least, int most) {
+  int value = 0, n = 0;
+  while (n < most && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at++] - '0');
+    ++n;
+  }
+  if (n < least) return std::nullopt;
+  return value;
+}
+
+bool read_char(std::string_view text, size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+}  // namespace
+
+std::optional<DateFields> find_date(std::string_view text, bool need_time) {
+  for (size_t start = 0; start < text.size(); ++start) {
+    size_t at = start;
+    DateFields d;
+    std::optional<int> year = read_digits(text, at, 4, 4);
+    if (!year || !read_char(text, at, '-')) continue;
+    std::optional<int> month = read_digits(text, at, 2, 2);
+    if (!month || !read_char(text, at, '-')) continue;
+    std::optional<int> day = read_digits(text, at, 2, 2);
+    if (!day) continue;
+    d.year = *year;
+    d.month = *month;
+    d.day = *day;
+    if (need_time) {
+      if (!read_char(text, at, 'T')) continue;
+      d.hour = read_digits(text, at, 2, 2);
+      if (!d.hour || !read_char(text, at, ':')) continue;
+      d.minute = read_digits(text, at, 2, 2);
+      if (!d.minute) continue;
+      return d;
+    }
+    read_char(text, at, 'T');
+    d.hour = read_digits(text, at, 1, 2);
+    read_char(text, at, ':');
+    d.minute = read_digits(text, at, 1, 2);
+    return d;
+  }
+  return std::nullopt;
+}
+
 double date_to_time(const std::string& text) {
-  static const std::regex date(R"((\d{4})-(\d{2})-(\d{2})T?(\d{0,2}):?(\d{0,2}))");
-  std::smatch m;
-  if (!std::regex_search(text, m, date)) {
+  const std::optional<DateFields> d = find_date(text, false);
+  if (!d) {
     log().error("invalid input date:%s. fallback to current date", text);
     return wall_now();
   }
-  const int year = std::stoi(m[1]), month = std::stoi(m[2]), day = std::stoi(m[3]);
-  const int hour = m[4].length() ? std::stoi(m[4]) : 12;
-  const int minute = m[5].length() ? std::stoi(m[5]) : 0;
-  if (std::optional<double> t = local_time(year, month, day, hour, minute)) return *t;
+  if (std::optional<double> t =
+          local_time(d->year, d->month, d->day, d->hour.value_or(12), d->minute.value_or(0))) {
+    return *t;
+  }
   std::optional<double> t;
-  if (year >= 2038)
+  if (d->year >= 2038)
     t = local_time(2038, 1, 1, 0, 0);
-  else if (year <= 1902)
+  else if (d->year <= 1902)
     t = local_time(1902, 1, 1, 0, 0);
   return t ? *t : wall_now();
 }

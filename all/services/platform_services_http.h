@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "all/services/platform_services.h"
 #include "lib/zcore/value.h"
@@ -87,6 +88,13 @@ std::string header_to_string(const HeaderTable* headers);
 // JSON decoded into a value (objects and arrays become tables, null nil); nullopt with the
 // error in `error` (and the line "invalid json: %s" logged) when it is not JSON.
 std::optional<zcore::Value> parse_json(const std::string& text, std::string* error = nullptr);
+// The fields of a date found in a text: the first "YYYY-MM-DD[T][HH][:][MM]" (hour and minute
+// absent when their digits are), or with `need_time` the first "YYYY-MM-DDTHH:MM".
+struct DateFields {
+  int year = 0, month = 0, day = 0;
+  std::optional<int> hour, minute;
+};
+std::optional<DateFields> find_date(std::string_view text, bool need_time);
 // The first "YYYY-MM-DD[T][HH][:][MM]" in the text as local time (12:00 without an hour); the
 // current time (logged) when there is none.
 double date_to_time(const std::string& text);

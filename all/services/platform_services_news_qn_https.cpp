@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <regex>
 
 #include "all/i18n.h"
 #include "all/services/services.h"
@@ -314,17 +313,14 @@ void NewsFeed::save_news_data(const zcore::Value& news) {
 }
 
 std::optional<double> NewsFeed::date_to_time(const std::string& text) {
-  static const std::regex full(R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}))");
-  static const std::regex day(R"((\d{4})-(\d{2})-(\d{2}))");
-  std::smatch m;
-  int hour = 12, minute = 0;
-  if (std::regex_search(text, m, full)) {
-    hour = std::stoi(m[4]);
-    minute = std::stoi(m[5]);
-  } else if (!std::regex_search(text, m, day)) {
-    return wall_now();
+  if (std::optional<DateFields> d = find_date(text, true)) {
+    return local_time(d->year, d->month, d->day, *d->hour, *d->minute);
   }
-  return local_time(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), hour, minute);
+  // A bare day is noon.
+  if (std::optional<DateFields> d = find_date(text, false)) {
+    return local_time(d->year, d->month, d->day, 12, 0);
+  }
+  return wall_now();
 }
 
 std::string NewsFeed::time_to_date(double time) {

@@ -70,8 +70,9 @@ TEST_P(Merge, UnlocksAndRecords) {
   EXPECT_EQ(logs.count("", "ERROR"), c.error_logged ? 1u : 0u);
   // Each victory merged is one line of the map's log.
   EXPECT_EQ(logs.count("merged: mode", "INFO"), c.last_victory.empty() || c.error_logged ? 0u : 1u);
-  if (c.error_logged)
+  if (c.error_logged) {
     EXPECT_TRUE(logs.has("victory level 5 was not shown in map before. ignoring victory", "ERROR"));
+  }
 }
 
 const Value NIL;

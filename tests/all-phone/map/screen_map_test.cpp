@@ -294,7 +294,9 @@ TEST_F(Map, TheRoadToStageSixDrawsAndSetsTheBoatSailing) {
   frames(2);
   auto roads = map->map_view->roads();
   for (auto* r : roads)
-    if (r->unlock_at == 6) EXPECT_FALSE(r->hidden);
+    if (r->unlock_at == 6) {
+      EXPECT_FALSE(r->hidden);
+    }
   EXPECT_TRUE(v("ship_in_road_view")->hidden);
 }
 
@@ -389,7 +391,9 @@ TEST_P(StagePanel, ShowsTheRecord) {
     EXPECT_TRUE(shown("level_heroic_info"));
     EXPECT_FALSE(shown("level_campaign_info"));
     EXPECT_EQ(shown("level_heroic_completed_stamp"), *c.heroic_stamp != 0);
-    if (*c.heroic_stamp) EXPECT_EQ(image("level_heroic_completed_stamp"), c.heroic_stamp);
+    if (*c.heroic_stamp) {
+      EXPECT_EQ(image("level_heroic_completed_stamp"), c.heroic_stamp);
+    }
   }
 }
 
@@ -550,7 +554,9 @@ TEST_F(Map, BarsSlideInFlushWithoutMarginsAndInsideANotch) {
     EXPECT_DOUBLE_EQ(v("bottom_left_bar_view")->pos.x, sf.l) << area;
     EXPECT_DOUBLE_EQ(v("bottom_left_bar_view")->pos.y, map->sh - sf.b) << area;
     EXPECT_DOUBLE_EQ(v("bottom_right_bar_view")->pos.y, map->sh - sf.b) << area;
-    if (*area) EXPECT_GT(sf.l, 0) << "the notch moves the bars in";
+    if (*area) {
+      EXPECT_GT(sf.l, 0) << "the notch moves the bars in";
+    }
   }
   unsetenv("VH_PROP_SAFE_AREA");
 }

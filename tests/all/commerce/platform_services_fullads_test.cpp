@@ -194,8 +194,9 @@ TEST_F(Fullads, APurchaseChargesTheSlotOnlyWhenItHoldsEnough) {
       EXPECT_EQ(rec["currency"].string_or(""), c.currency);
       EXPECT_EQ(rec["ts"].number_or(0), std::floor(now));
     }
-    if (std::string(c.id) == "hero_pirate")
+    if (std::string(c.id) == "hero_pirate") {
       EXPECT_EQ(fa().get_product(c.id)["owned"].truthy(), c.ok);
+    }
   }
   test_log::ExpectErrors expected({"could not initiate purchase of product nothing"});
   EXPECT_FALSE(fa().purchase_product("nothing", "gems"));
@@ -394,7 +395,9 @@ TEST_F(FulladsWorkflows, OffersDrawTheirRewardWhenMade) {
     EXPECT_TRUE((*offers)[1]->data["conditions"].is_nil());
     const Value r = (*offers)[0]->data["rewards"];
     EXPECT_EQ(r.is_table(), c.gems >= 0);
-    if (c.gems >= 0) EXPECT_EQ(r["gems"].number_or(-1), c.gems);
+    if (c.gems >= 0) {
+      EXPECT_EQ(r["gems"].number_or(-1), c.gems);
+    }
     EXPECT_EQ(r["total_gems"].number_or(-1), c.total_gems);
     EXPECT_TRUE((*offers)[0]->data["rewards_list"].is_table());
   }

@@ -235,7 +235,9 @@ TEST_F(ShopMessages, TheHudReportsStoreAndAdvertEnds) {
     signals::emit(SGN_PS_AD_SHOW_VIDEO_FINISHED, std::string("ads"), c.ok, c.data, c.status);
     EXPECT_FALSE(progress_shown()) << c.status;
     EXPECT_EQ(!box()->hidden, c.label.has_value()) << c.status;
-    if (c.label) EXPECT_EQ(label(), *c.label) << c.status;
+    if (c.label) {
+      EXPECT_EQ(label(), *c.label) << c.status;
+    }
     EXPECT_EQ(sounds("InAppEarnGems"), c.ok ? 1 : 0) << c.status;
   }
 

@@ -95,6 +95,10 @@ TEST(HttpText, DatesInLocalTime) {
       {"2021-12-31", local(2021, 12, 31, 12, 0)},
       {"2021-12-31T23:59", local(2021, 12, 31, 23, 59)},
       {"born 2021-07-04T08:30:59.123Z!", local(2021, 7, 4, 8, 30)},
+      {"2021-07-04T7", local(2021, 7, 4, 7, 0)},
+      {"2021-07-04:05", local(2021, 7, 4, 12, 5)},
+      {"id 12021-07-04", local(2021, 7, 4, 12, 0)},
+      {"2021-7-04 then 2022-01-02", local(2022, 1, 2, 12, 0)},
       {"31/12/2021", 1234567890.0},
       {"", 1234567890.0},
   };
@@ -215,7 +219,9 @@ TEST_F(HttpService, ABodyPastItsBoundIsAFailure) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->status == 0, c.taken);
     EXPECT_EQ(got->body.has_value(), c.taken);
-    if (c.taken) EXPECT_EQ(got->body->size(), big.size());
+    if (c.taken) {
+      EXPECT_EQ(got->body->size(), big.size());
+    }
   }
   // The transport's own bound holds for every request.
   EXPECT_EQ(platform::https_transport::Exchange{}.max_body, size_t(8) << 20);

@@ -213,6 +213,10 @@ TEST_F(News, DatesInLocalTime) {
   EXPECT_EQ(ps::NewsQnHttps::date_to_time("2021-12-31T23:59:59Z"),
             *ps::local_time(2021, 12, 31, 23, 59));
   EXPECT_EQ(ps::NewsQnHttps::date_to_time("on 2021-12-31"), noon) << "a bare day is noon";
+  EXPECT_EQ(ps::NewsQnHttps::date_to_time("2021-12-31T7:05"), noon) << "no two-digit hour";
+  EXPECT_EQ(ps::NewsQnHttps::date_to_time("2021-12-30, 2021-12-31T10:30"),
+            *ps::local_time(2021, 12, 31, 10, 30))
+      << "a day with its time is taken before an earlier bare day";
   EXPECT_EQ(ps::NewsQnHttps::date_to_time("31/12/2021"), wall);
   ps::set_narrow_time(true);
   EXPECT_FALSE(ps::NewsQnHttps::date_to_time("2040-01-01T10:00"));

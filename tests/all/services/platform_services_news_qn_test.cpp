@@ -228,7 +228,9 @@ TEST_F(NewsWorkers, TheExchangeKeepsToCheckedHttps) {
     EXPECT_EQ(e.code == 200, c.ok) << e.error;
     EXPECT_EQ(e.error.empty(), c.ok) << e.error;
     EXPECT_NE(e.error.find(c.why), std::string::npos) << e.error;
-    if (c.ok) EXPECT_EQ(e.body, "{}");
+    if (c.ok) {
+      EXPECT_EQ(e.body, "{}");
+    }
   }
 }
 

@@ -298,7 +298,9 @@ TEST(ZuiView, AnUpdateThatTakesViewsOutOfTheListWalksTheListAsItStood) {
     }
     EXPECT_EQ(root->children.size(), 4 - c.removed.size()) << c.what;
     // The walk went on past the destroyed views to the children after them.
-    if (auto last = kids[3].lock()) EXPECT_EQ(last->updates, 1) << c.what;
+    if (auto last = kids[3].lock()) {
+      EXPECT_EQ(last->updates, 1) << c.what;
+    }
   }
 }
 

@@ -514,7 +514,9 @@ TEST_F(MapChallenges, NoLinkLeavesItsSecretInTheLog) {
       platform::system::set_clipboard_text(link);
       if (on) tap("button_paste");
       signals::emit(SGN_PS_DEEP_LINK_CHANGED, std::string("deep_links"), Value(link));
-      if (on) EXPECT_FALSE(logs.lines.empty()) << "the link is logged";
+      if (on) {
+        EXPECT_FALSE(logs.lines.empty()) << "the link is logged";
+      }
       for (const std::string& line : logs.lines)
         EXPECT_EQ(line.find("S3CRET"), std::string::npos) << line;
     }

@@ -341,7 +341,9 @@ TEST_P(FinalBossFights, JumpsGoToTheCentreFirstAndAlternateWithinTheSideJumps) {
   ASSERT_GE(boxes.size(), 3u);
   for (double t : boxes) {
     for (double d : departures) {
-      if (d > t) EXPECT_GT(d - t, 2 + 0.4 - 2 * tick()) << t;
+      if (d > t) {
+        EXPECT_GT(d - t, 2 + 0.4 - 2 * tick()) << t;
+      }
     }
   }
   EXPECT_EQ(boxes_left_behind, 0) << "a box still shown leaves with the boss";

@@ -496,7 +496,7 @@ TEST_P(EndlessBosses, AnObeliskFindsItsSpotOnTheTestStagesShortRoadsToo) {
     EXPECT_LE(ni + 50, path_db.get_defend_point_node(pi).value_or(0));
     roads.insert(pi);
     // The fallen it raised leave, so the next obelisk's group has room.
-    for (const std::string& t : {"xerxes_obelisk", "enemy_fallen"}) {
+    for (const char* t : {"xerxes_obelisk", "enemy_fallen"}) {
       for (const EntityPtr& e : all_of(*b, t)) script_utils::queue_remove(b->store.get(), e);
     }
     b->ticks(1);

@@ -627,8 +627,12 @@ TEST_F(ShippedWaves, TheEndlessGeneratorsGiveTheirDesignsNumbers) {
     SCOPED_TRACE("group " + std::to_string(i));
     std::optional<EndlessBossConfig> boss = wave_db.get_endless_boss_config(i);
     ASSERT_TRUE(boss);
-    if (i <= 10) EXPECT_EQ(boss->chance, 0);
-    if (i > 10) EXPECT_GT(boss->chance, 0);
+    if (i <= 10) {
+      EXPECT_EQ(boss->chance, 0);
+    }
+    if (i > 10) {
+      EXPECT_GT(boss->chance, 0);
+    }
   }
   ASSERT_TRUE(wave_db.load("level81", GAME_MODE_ENDLESS));
   const struct {

@@ -75,7 +75,9 @@ TEST_P(SeaFights, ANetterStrikesOnlyAtSoldiersThatBanNetsOrStuns) {
       nets = std::max(nets, count_of(b, "mod_greenfin_net"));
     });
     EXPECT_EQ(nets > 0, c.netted);
-    if (!c.netted) EXPECT_GT(struck, 0) << "its blow instead";
+    if (!c.netted) {
+      EXPECT_GT(struck, 0) << "its blow instead";
+    }
   }
 }
 
@@ -155,7 +157,9 @@ TEST_P(SeaFights, TheBluegaleCastsItsStormOnlyOnLandAbleToDoMagicAndWithRoomAhea
     if (c.silenced) g->enemy->can_do_magic = false;
     const int storms = made(b, "bluegale_clouds_aura", 6);
     EXPECT_EQ(storms > 0, c.storm);
-    if (c.storm) EXPECT_EQ(storms, 1) << "one every 5 s";
+    if (c.storm) {
+      EXPECT_EQ(storms, 1) << "one every 5 s";
+    }
   }
 }
 

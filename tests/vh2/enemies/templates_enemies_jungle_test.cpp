@@ -268,7 +268,9 @@ TEST_F(BreederBite, IsAFifthOfAHerosHitPointsAndTwoFifthsOfASoldiersKeptWithinOn
                         Case{true, 3, 400, 1}, Case{false, 0.5, 0.5, 1}}) {
     Entity victim;
     ASSERT_TRUE(entity_db.add_comps(&victim, {"health"}));
-    if (c.hero) ASSERT_TRUE(entity_db.add_comps(&victim, {"hero"}));
+    if (c.hero) {
+      ASSERT_TRUE(entity_db.add_comps(&victim, {"hero"}));
+    }
     victim.health->hp_max = c.hp_max;
     victim.health->hp = c.hp;
     EXPECT_EQ(vh2_scripts::breeder_bite(victim), c.bite) << c.hp;

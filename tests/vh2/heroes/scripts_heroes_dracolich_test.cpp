@@ -251,7 +251,9 @@ TEST_P(Dracolich, TheFireballsTargets) {
     std::set<int> balls;
     run(b, 2, [&] { ever(b, "fireball_dracolich", balls); });
     EXPECT_EQ(!balls.empty(), c.shot);
-    if (c.shot) EXPECT_LT(e->health->hp.value_or(0), 1000);
+    if (c.shot) {
+      EXPECT_LT(e->health->hp.value_or(0), 1000);
+    }
   }
 }
 

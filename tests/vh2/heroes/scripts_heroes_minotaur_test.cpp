@@ -123,7 +123,9 @@ TEST_P(Minotaur, TheBloodAxeAndThePlainBlowShareOneCooldown) {
   int axes = 0;
   for (size_t i = 0; i < hits.size(); ++i) {
     if (hits[i].second > 62) ++axes;  // above the plain blow's top at level 10
-    if (i > 0) EXPECT_GE(hits[i].first - hits[i - 1].first, 32.0 / 30 - 1e-6) << i;
+    if (i > 0) {
+      EXPECT_GE(hits[i].first - hits[i - 1].first, 32.0 / 30 - 1e-6) << i;
+    }
   }
   EXPECT_GT(axes, 0);
   EXPECT_LT(axes, static_cast<int>(hits.size()));

@@ -67,7 +67,9 @@ TEST_P(Pirate, TheKrakenNeedsCompanyAndHoldsAtMostItsCountEachOnce) {
   ASSERT_EQ(auras.size(), 1u);
   const EntityPtr aura =
       b.store->entities.count(*auras.begin()) ? b.store->entities.at(*auras.begin()) : nullptr;
-  if (aura) EXPECT_EQ(aura->pos->y, path_db.node_pos(1, 1, 1).y) << "on sub-path 1";
+  if (aura) {
+    EXPECT_EQ(aura->pos->y, path_db.node_pos(1, 1, 1).y) << "on sub-path 1";
+  }
   EXPECT_LE(most, 4u);
   EXPECT_GT(most, 0u);
   for (const auto& [target, ids] : grabs) EXPECT_EQ(ids.size(), 1u) << "never grabbed twice";

@@ -118,7 +118,9 @@ TEST_P(Stage13, EachModeSetsItsRulesBuildSitesDragonAndPile) {
     for (const auto& [pi, last] : std::map<int, int>{{1, 15}, {2, 18}, {5, 10}}) {
       EXPECT_FALSE(path_db.is_node_valid(pi, 1)) << pi;
       EXPECT_FALSE(path_db.is_node_valid(pi, last)) << pi;
-      if (pi != 2) EXPECT_TRUE(path_db.is_node_valid(pi, last + 1)) << pi;
+      if (pi != 2) {
+        EXPECT_TRUE(path_db.is_node_valid(pi, last + 1)) << pi;
+      }
     }
     ASSERT_TRUE(dragon());
     const BlackDragon* d = dragon()->get<BlackDragon>();

@@ -94,7 +94,9 @@ TEST_P(Stage14, EachModeSetsItsRulesTowersHeroesAndCave) {
     // takes no query at all); the cave's road spawns at its fifth node.
     for (const auto& [pi, last] : std::map<int, int>{{1, 10}, {4, 6}, {5, 12}, {6, 15}}) {
       EXPECT_FALSE(path_db.is_node_valid(pi, last)) << pi;
-      if (pi != 4 && (pi != 5 || !campaign)) EXPECT_TRUE(path_db.is_node_valid(pi, last + 1)) << pi;
+      if (pi != 4 && (pi != 5 || !campaign)) {
+        EXPECT_TRUE(path_db.is_node_valid(pi, last + 1)) << pi;
+      }
     }
     EXPECT_EQ(path_db.get_start_node(5), 5);
     EXPECT_EQ(path_db.is_path_active(5), !campaign);
@@ -108,7 +110,9 @@ TEST_P(Stage14, EachModeSetsItsRulesTowersHeroesAndCave) {
     EXPECT_NE(heroes[0]->template_name, "hero_dwarf");
     EXPECT_EQ(heroes[1]->template_name, "hero_dwarf");
     for (const StageExit& e : s.level->locations.exits) {
-      if (e.id == "defend_2") EXPECT_EQ(*heroes[1]->pos, e.pos);
+      if (e.id == "defend_2") {
+        EXPECT_EQ(*heroes[1]->pos, e.pos);
+      }
     }
     ASSERT_EQ(of("decal_cave_eyes").size(), 1u);
     EXPECT_EQ(*of("decal_cave_eyes").front()->pos, (Point{872, 360}));

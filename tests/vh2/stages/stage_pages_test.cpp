@@ -65,7 +65,9 @@ TEST_P(StagePages, WhatTheStageCanMakeNamesItsPages) {
     const std::string enemies =
         std::string(c.stage) == "level10" ? "go_enemies_jungle" : "go_enemies_desert";
     EXPECT_TRUE(has_page_of(pages, enemies)) << "the creeps of its waves";
-    if (*c.hero) EXPECT_TRUE(has_page_of(pages, "go_" + std::string(c.hero)));
+    if (*c.hero) {
+      EXPECT_TRUE(has_page_of(pages, "go_" + std::string(c.hero)));
+    }
     // Names the data gives are taken as they are: nothing outside the battle's groups.
     EXPECT_FALSE(director_pages::unit_group("go_stages_desert"));
     EXPECT_FALSE(director_pages::held_group("go_decals", store_->level.get()));

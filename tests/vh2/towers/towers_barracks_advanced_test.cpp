@@ -210,8 +210,12 @@ TEST_P(AdvancedBarracks, TheFallenAreReplacedThroughTheDoorUnlessTheTowerIsBlock
     EXPECT_FALSE(b.has(l[1])) << "the body went";
     EXPECT_EQ(newcomers(), 1) << "none sent out while blocked";
     EXPECT_EQ(l[2]->powers->at(c.power).level, 1) << "the power reached the living one";
-    if (std::string(c.power) == "extralife") EXPECT_EQ(l[2]->health->hp_max.value(), 300);
-    if (std::string(c.power) == "pickpocket") EXPECT_NEAR(l[2]->pickpocket->chance, 0.2, 1e-9);
+    if (std::string(c.power) == "extralife") {
+      EXPECT_EQ(l[2]->health->hp_max.value(), 300);
+    }
+    if (std::string(c.power) == "pickpocket") {
+      EXPECT_NEAR(l[2]->pickpocket->chance, 0.2, 1e-9);
+    }
     // Free again, the tower fills its slot.
     t->tower->blocked = false;
     EXPECT_GT(until(b, 2, [&] { return newcomers() == 2; }), 0);
@@ -260,7 +264,9 @@ TEST_P(AdvancedBarracks, TheBloodStrikeBleedsByItsLevel) {
     ASSERT_EQ(drops.size(), 3u);
     for (size_t i = 0; i < drops.size(); ++i) {
       EXPECT_EQ(drops[i].second, 10 + 15 * level) << i;
-      if (i) EXPECT_NEAR(drops[i].first - drops[i - 1].first, 1, tick() + 1e-9) << i;
+      if (i) {
+        EXPECT_NEAR(drops[i].first - drops[i - 1].first, 1, tick() + 1e-9) << i;
+      }
     }
     EXPECT_FALSE(b.has(own)) << "over after 3 s";
   }
@@ -296,7 +302,9 @@ TEST_P(AdvancedBarracks, TheDeadlySneakKillsOutrightButNeverABoss) {
     const double dead = until(b, 6, [&] { return victim->health->dead; });
     EXPECT_EQ(dead > 0, c.killed);
     EXPECT_EQ((victim->health->last_damage_types & DAMAGE_INSTAKILL) != 0, c.killed);
-    if (!c.killed) EXPECT_GT(victim->health->hp.value_or(0), 1e7) << "struck by the others";
+    if (!c.killed) {
+      EXPECT_GT(victim->health->hp.value_or(0), 1e7) << "struck by the others";
+    }
   }
 }
 
