@@ -42,15 +42,27 @@ zcore::Logger& log() {
 
 // Built towers stop attacking and sending soldiers; holders and blocked build sites take no
 // more taps, so no menu stays open or opens again.
+void block_holder(Entity& e) {
+  e.tower->blocked = true;
+  if (e.ui) e.ui->can_click = false;
+}
+
 void block_every_tower(Store* store) {
   for (const auto& [id, e] : store->entities) {
     if (!e->tower) continue;
     if (e->tower_holder) {
-      e->tower->blocked = true;
-      if (e->ui) e->ui->can_click = false;
+      block_holder(*e);
     } else {
       script_utils::tower_block_inc(e.get());
     }
+  }
+}
+
+// A ray that struck before the end still fells its tower afterwards: the build site it leaves
+// takes no taps either.
+void block_new_holders(Store* store) {
+  for (const auto& [id, e] : store->entities) {
+    if (e->tower && e->tower_holder && !e->tower->blocked) block_holder(*e);
   }
 }
 
@@ -127,7 +139,10 @@ zcore::Co<EntityPtr> y_finale(Store* store, Finale finale, Scene scene) {
   // From here on the battle is over for the player, whether the boss began its death or left.
   if (scene.view) signals::emit(SGN_HIDE_GUI, true);
   block_every_tower(store);
-  if (answered) answered = co_await stage_module::y_wait_for_phase(store, boss, "dead");
+  if (answered) {
+    answered = co_await stage_module::y_wait_for_phase(store, boss, "dead",
+                                                       [store] { block_new_holders(store); });
+  }
   if (answered) {
     log().info("-- the final boss is dead");
   } else if (boss) {

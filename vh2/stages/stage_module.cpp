@@ -208,7 +208,8 @@ bool in_battle(const Store* store, const EntityPtr& e) {
 
 }  // namespace
 
-zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase) {
+zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase,
+                                 std::function<void()> each_tick) {
   if (!e) {
     log().error("no set piece to wait for phase %s; the stage goes on", phase);
     co_return false;
@@ -219,6 +220,7 @@ zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase) {
                   e->template_name, phase);
       co_return false;
     }
+    if (each_tick) each_tick();
     co_await zcore::yield();
   }
   co_return true;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -108,9 +109,11 @@ zcore::Co<void> y_wait_for_end(Store* store);
 // into its `phase`; `y_wait_for_phase` yields until the set piece has written `phase` there
 // (true, at once when it has). A set piece that leaves the battle first (removed, or refused at
 // its insertion) never answers: the wait logs an error naming it and returns false, so the
-// stage goes on and the battle can still be won.
+// stage goes on and the battle can still be won. `each_tick`, when given, runs at every tick the
+// wait yields through.
 void set_phase(const EntityPtr& e, const std::string& phase);
-zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase);
+zcore::Co<bool> y_wait_for_phase(Store* store, EntityPtr e, std::string phase,
+                                 std::function<void()> each_tick = {});
 // The same handshake without a request: yields until the set piece has written any `phase`
 // and gives what it wrote; nothing (logged as above) when it left the battle first.
 zcore::Co<std::optional<std::string>> y_wait_for_report(Store* store, EntityPtr e);

@@ -37,6 +37,8 @@ class FinalBattle : public battle_test::BattleTest {
     for (const char* name : {"umbra_crystals", "umbra_guy_force_field", "umbra_guy", "eb_umbra"})
       battle_test::register_template(name, "{pos = v(0, 0)}");
     battle_test::register_template("test_tower", "{pos = v(0, 0), tower = {}, ui = {}}");
+    battle_test::register_template("test_holder",
+                                   "{pos = v(0, 0), tower = {}, tower_holder = {}, ui = {}}");
   }
   static std::string phase(const EntityPtr& e) {
     const SetPiece* s = e ? e->get<SetPiece>() : nullptr;
@@ -111,6 +113,7 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
   const BattleOutcome end{Screen::vh2_end, std::nullopt};
   zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, {std::nullopt, end});
   std::optional<double> death, started, crack, field_gone, boss_made, blocked;
+  EntityPtr felled;  // the build site of a tower a ray fells after the death began
   battle_test::drive(b, finale, 1200, [&](int) {
     const double now = b.store->tick_ts;
     if (!death && phase(f.guy) == "death") death = now;
@@ -129,8 +132,14 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
       stage_module::set_phase(boss, "death-animation");
     } else if (phase(boss) == "death-animation" && !blocked) {
       blocked = now;
+      felled = battle_test::make("test_holder");
+      b.insert(felled);
+    } else if (phase(boss) == "death-animation" && !b.has(felled)) {
+      // its insertion is still queued
     } else if (phase(boss) == "death-animation") {
       EXPECT_TRUE(tower->tower->blocked);
+      EXPECT_TRUE(felled->tower->blocked) << "the site a late ray leaves takes no build";
+      EXPECT_FALSE(felled->ui->can_click);
       EXPECT_FALSE(b.store->custom_game_outcome);
       stage_module::set_phase(boss, "dead");
     }
