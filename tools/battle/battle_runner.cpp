@@ -96,8 +96,9 @@
 //   TIME+,rebuild,HOLDER,SITE   as a player who sees a tower fall builds on its holder again:
 //                           whenever the holder is found empty (its tower destroyed or sold),
 //                           its menu's construction site SITE is confirmed as a build order's,
-//                           waiting for the gold in the queue's line; while a tower stands there
-//                           the order is passed over, and it stays in the plan to serve again
+//                           waiting for the gold in the queue's line; before its time and while
+//                           a tower stands there the order is passed over (the queue behind it
+//                           goes on), and it stays in the plan to serve again
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
 // Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
@@ -407,7 +408,8 @@ bool add_timed(const std::string& text, std::vector<Action>& out, std::string& e
     error = "expected TIME,... in " + text;
     return false;
   }
-  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy", "rebuild"};
+  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy",
+                                                    "rebuild"};
   if (queued && !MENU_ORDERS.count(w[1])) {
     error = "only build, upgrade, sell, buy and rebuild orders can be queued (TIME+) in " + text;
     return false;
@@ -750,8 +752,8 @@ class Runner {
   // Plays the actions due: the timed ones at their times (after the outcome only the finger's
   // and the keys'), and the queue's orders one after another, each as soon as it can go.
   void play_due(bool after_outcome);
-  // Whether a queued rebuild has nothing to do now: a tower stands on its holder (or is being
-  // built there), or the holder is blocked.
+  // Whether a queued rebuild has nothing to do now: its time is not reached, a tower stands on
+  // its holder (or is being built there), or the holder is blocked.
   bool passed_over(const Action& a) const;
   // Queued orders still waiting when the battle ends are refused, with what they waited for.
   void refuse_waiting();
@@ -1249,6 +1251,7 @@ void Runner::menu_order(const std::string& line, const MenuTarget& m) {
 
 bool Runner::passed_over(const Action& a) const {
   if (a.words[0] != "rebuild" || a.words.size() < 2) return false;
+  if (now() < a.at) return true;
   const EntityPtr e = entity("h" + a.words[1]);
   const bool empty = e && e->tower_holder && !e->tower_holder->blocked && !e->tower->blocked &&
                      !e->tower->upgrade_to;
@@ -1261,7 +1264,7 @@ void Runner::play_due(bool after_outcome) {
   for (Action& a : opt.actions) {
     if (a.done) continue;
     if (a.queued) {
-      if (queue_held || (now() >= a.at && passed_over(a))) continue;
+      if (queue_held || passed_over(a)) continue;
       std::optional<MenuTarget> m = menu_target(a.words);
       if (now() < a.at || (m && menu_refusal(*m))) {
         queue_held = true;
@@ -1277,7 +1280,7 @@ void Runner::play_due(bool after_outcome) {
 void Runner::refuse_waiting() {
   bool first = true;  // the order that held the queue; the rest waited behind it
   for (Action& a : opt.actions) {
-    if (a.done || !a.queued || (now() >= a.at && passed_over(a))) continue;
+    if (a.done || !a.queued || passed_over(a)) continue;
     a.done = true;
     std::string why = "behind another";
     if (first && now() < a.at) {
