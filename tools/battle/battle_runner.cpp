@@ -98,7 +98,8 @@
 //                           its menu's construction site SITE is confirmed as a build order's,
 //                           waiting for the gold in the queue's line; before its time and while
 //                           a tower stands there the order is passed over (the queue behind it
-//                           goes on), and it stays in the plan to serve again
+//                           goes on), and it stays in the plan to serve again; one still waiting
+//                           at the end is not refused ("still waiting at the end" and why)
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
 // Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
@@ -755,7 +756,8 @@ class Runner {
   // Whether a queued rebuild has nothing to do now: its time is not reached, a tower stands on
   // its holder (or is being built there), or the holder is blocked.
   bool passed_over(const Action& a) const;
-  // Queued orders still waiting when the battle ends are refused, with what they waited for.
+  // Queued orders still waiting when the battle ends are refused, with what they waited for (a
+  // rebuild only says it waits).
   void refuse_waiting();
   // A new rally point of a barrack (from its menu's rally button) or destination of a hero, as
   // the HUD's tap in rally mode gives it.
@@ -1290,7 +1292,11 @@ void Runner::refuse_waiting() {
       if (std::optional<std::string> r = m ? menu_refusal(*m) : std::nullopt) why = *r;
     }
     first = false;
-    say("action " + words_line(a.words) + ": refused: still queued at the end (" + why + ")");
+    // A rebuild is a standing order, not a purchase the plan still owes: it only says so.
+    const bool standing = a.words[0] == "rebuild";
+    if (standing && why.rfind("refused: ", 0) == 0) why.erase(0, 9);
+    say("action " + words_line(a.words) + (standing ? ": still waiting" : ": refused: still queued") +
+        " at the end (" + why + ")");
   }
 }
 
