@@ -409,8 +409,7 @@ bool add_timed(const std::string& text, std::vector<Action>& out, std::string& e
     error = "expected TIME,... in " + text;
     return false;
   }
-  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy",
-                                                    "rebuild"};
+  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy", "rebuild"};
   if (queued && !MENU_ORDERS.count(w[1])) {
     error = "only build, upgrade, sell, buy and rebuild orders can be queued (TIME+) in " + text;
     return false;
@@ -1295,8 +1294,8 @@ void Runner::refuse_waiting() {
     // A rebuild is a standing order, not a purchase the plan still owes: it only says so.
     const bool standing = a.words[0] == "rebuild";
     if (standing && why.rfind("refused: ", 0) == 0) why.erase(0, 9);
-    say("action " + words_line(a.words) + (standing ? ": still waiting" : ": refused: still queued") +
-        " at the end (" + why + ")");
+    say("action " + words_line(a.words) +
+        (standing ? ": still waiting" : ": refused: still queued") + " at the end (" + why + ")");
   }
 }
 
