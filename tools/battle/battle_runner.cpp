@@ -93,6 +93,13 @@
 // orders before it in the plan; orders of one tick go one after another against the gold
 // left. A queued order still waiting at the end is refused ("refused: still queued at the end"
 // and what it waited for).
+//   TIME+,rebuild,HOLDER,SITE   as a player who sees a tower fall builds on its holder again:
+//                           whenever the holder is found empty (its tower destroyed or sold),
+//                           its menu's construction site SITE is confirmed as a build order's,
+//                           waiting for the gold in the queue's line; before its time and while
+//                           a tower stands there the order is passed over (the queue behind it
+//                           goes on), and it stays in the plan to serve again; one still waiting
+//                           at the end is not refused ("still waiting at the end" and why)
 // --plan FILE reads player actions from a plan file, one "TIME,KIND,ARGS" a line (the form of
 // --action; "#" starts a comment), after those given on the command line.
 // Input actions, fed to the battle screen as the framework's events, at HUD points (HUD units:
@@ -384,6 +391,9 @@ int usage(const char* msg) {
                "[--debug-keys T,KEY,...] [--wave-table NAME] [--lives N] [--gold N] "
                "[--holder ID=TEMPLATE] [--upgrade CLASS=LEVEL] [--plan FILE] [--play] [--pages] "
                "[--stats] [--draw] [--hud] [--gems N] [--ingame-shop] [--challenge CODE]\n"
+               "       orders queued for their gold (TIME+): build,HOLDER,SITE upgrade,TOWER,"
+               "TEMPLATE sell,TOWER buy,HOLDER,ARG rebuild,HOLDER,SITE (builds SITE again "
+               "whenever the holder is found empty)\n"
                "       vh_battle --list templates|scripts|stages|screens [--levels DIR]\n");
   return 2;
 }
@@ -399,9 +409,13 @@ bool add_timed(const std::string& text, std::vector<Action>& out, std::string& e
     error = "expected TIME,... in " + text;
     return false;
   }
-  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy"};
+  static const std::set<std::string> MENU_ORDERS = {"build", "upgrade", "sell", "buy", "rebuild"};
   if (queued && !MENU_ORDERS.count(w[1])) {
-    error = "only build, upgrade, sell and buy orders can be queued (TIME+) in " + text;
+    error = "only build, upgrade, sell, buy and rebuild orders can be queued (TIME+) in " + text;
+    return false;
+  }
+  if (!queued && w[1] == "rebuild") {
+    error = "a rebuild waits in the queue (TIME+,rebuild,HOLDER,SITE) in " + text;
     return false;
   }
   out.push_back({*at, std::vector<std::string>(w.begin() + 1, w.end()), false, queued});
@@ -738,7 +752,11 @@ class Runner {
   // Plays the actions due: the timed ones at their times (after the outcome only the finger's
   // and the keys'), and the queue's orders one after another, each as soon as it can go.
   void play_due(bool after_outcome);
-  // Queued orders still waiting when the battle ends are refused, with what they waited for.
+  // Whether a queued rebuild has nothing to do now: its time is not reached, a tower stands on
+  // its holder (or is being built there), or the holder is blocked.
+  bool passed_over(const Action& a) const;
+  // Queued orders still waiting when the battle ends are refused, with what they waited for (a
+  // rebuild only says it waits).
   void refuse_waiting();
   // A new rally point of a barrack (from its menu's rally button) or destination of a hero, as
   // the HUD's tap in rally mode gives it.
@@ -1149,7 +1167,7 @@ bool Runner::input_action(Action& a, const std::string& line) {
 std::optional<MenuTarget> Runner::menu_target(const std::vector<std::string>& w) const {
   using tower_menus::Action;
   const std::string& kind = w[0];
-  if (kind == "build" && w.size() >= 3) {
+  if ((kind == "build" || kind == "rebuild") && w.size() >= 3) {
     // Holder ids are names of their own ("09"), never the newest tower's id.
     return MenuTarget{"holder " + w[1], entity("h" + w[1]), {Action::upgrade}, w[2]};
   }
@@ -1232,13 +1250,22 @@ void Runner::menu_order(const std::string& line, const MenuTarget& m) {
   say("action " + line);
 }
 
+bool Runner::passed_over(const Action& a) const {
+  if (a.words[0] != "rebuild" || a.words.size() < 2) return false;
+  if (now() < a.at) return true;
+  const EntityPtr e = entity("h" + a.words[1]);
+  const bool empty = e && e->tower_holder && !e->tower_holder->blocked && !e->tower->blocked &&
+                     !e->tower->upgrade_to;
+  return !empty;
+}
+
 void Runner::play_due(bool after_outcome) {
   // The queue goes in the order of its lines: its first order not done holds the rest.
   bool queue_held = after_outcome;
   for (Action& a : opt.actions) {
     if (a.done) continue;
     if (a.queued) {
-      if (queue_held) continue;
+      if (queue_held || passed_over(a)) continue;
       std::optional<MenuTarget> m = menu_target(a.words);
       if (now() < a.at || (m && menu_refusal(*m))) {
         queue_held = true;
@@ -1254,7 +1281,7 @@ void Runner::play_due(bool after_outcome) {
 void Runner::refuse_waiting() {
   bool first = true;  // the order that held the queue; the rest waited behind it
   for (Action& a : opt.actions) {
-    if (a.done || !a.queued) continue;
+    if (a.done || !a.queued || passed_over(a)) continue;
     a.done = true;
     std::string why = "behind another";
     if (first && now() < a.at) {
@@ -1264,7 +1291,11 @@ void Runner::refuse_waiting() {
       if (std::optional<std::string> r = m ? menu_refusal(*m) : std::nullopt) why = *r;
     }
     first = false;
-    say("action " + words_line(a.words) + ": refused: still queued at the end (" + why + ")");
+    // A rebuild is a standing order, not a purchase the plan still owes: it only says so.
+    const bool standing = a.words[0] == "rebuild";
+    if (standing && why.rfind("refused: ", 0) == 0) why.erase(0, 9);
+    say("action " + words_line(a.words) +
+        (standing ? ": still waiting" : ": refused: still queued") + " at the end (" + why + ")");
   }
 }
 
@@ -1322,7 +1353,7 @@ void Runner::rally_order(const std::string& line, const std::string& name, Point
 
 void Runner::act(Action& a) {
   using tower_menus::Action;
-  a.done = true;
+  a.done = a.words[0] != "rebuild";  // which serves again whenever its holder is empty
   const std::vector<std::string>& w = a.words;
   const std::string& kind = w[0];
   const std::string line = words_line(w);
