@@ -74,6 +74,9 @@
 //                           which an early call moves ahead)
 //   item,NAME,X,Y           a bought item is used at a point (refused while the backpack is
 //                           locked: before the first wave, or an item the stage locks)
+//   select,UNIT             the HUD selects the unit as a tap on it does (an enemy's or a
+//                           soldier's portrait and stats in the info bar; the runner says
+//                           which portrait)
 // Set pieces, which no tap gives:
 //   mod,TEMPLATE,TARGET     a modifier of the template is put on the entity (queued, so the
 //                           modifier admission decides on it), or an aura of the template is
@@ -1401,6 +1404,20 @@ void Runner::act(Action& a) {
       }
       g->sim->queue_insert_entity(m);
       say("action " + line);
+    }
+  } else if (kind == "select" && w.size() >= 2) {
+    EntityPtr e = entity(w[1]);
+    game_gui::GameGui* h = hud();
+    if (!e || !h) {
+      say("action " + line + (h ? ": nothing of that name on the field" : ": refused: no HUD"));
+    } else {
+      // The HUD's tap rule: whatever was selected lets go, the unit is clicked and selected.
+      h->deselect_all();
+      if (e->ui) e->ui->clicked = true;
+      h->select_entity(e);
+      const std::string portrait = e->info && e->info->portrait ? *e->info->portrait : "none";
+      say(fmt::sprintf("action %s: (%d) %s, portrait %s", line, e->id, e->template_name,
+                       portrait));
     }
   } else if (kind == "click" && w.size() >= 3) {
     std::optional<double> x = number(w[1]), y = number(w[2]);
