@@ -25,6 +25,7 @@
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
 #include "lib/zframe/asset_files.h"
+#include "lib/zframe/font_db.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zframe/input_state_machine.h"
 #include "lib/zframe/shader_db.h"
@@ -226,7 +227,12 @@ void Assets::update_sounds(double dt) {
 }
 
 void Assets::collect_garbage() {
+  // The sizes that text fits tried and left, then the heap's free pages.
+  zframe::font_db.give_back_unused();
   platform::system::release_free_memory();
+}
+int Assets::pages_read_on_draw() {
+  return zframe::image_db.pages_read_on_draw;
 }
 
 // --- the framework -----------------------------------------------------------------------------
@@ -898,6 +904,14 @@ void Director::update(double dt) {
     last_item_name = name;
   }
   update_frame(*assets, active_item.get(), dt);
+  // A page read on its first draw ends a load too (a panel opening on a screen): once the
+  // panel has settled, its texts fitted, what its opening freed goes back, once.
+  if (const int read = assets->pages_read_on_draw(); read != pages_read_seen_) {
+    pages_read_seen_ = read;
+    settle_frames_ = kSettleFrames;
+  } else if (settle_frames_ > 0 && --settle_frames_ == 0) {
+    assets->collect_garbage();
+  }
 
   ItemPtr a = active_item;
   std::string t = a && a->is_transition ? a->transition_state : "";

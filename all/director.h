@@ -163,6 +163,8 @@ class Assets {
   // After an unload: the memory freed (the screen's pages, views and state) goes back to the
   // system, not kept by the allocator for the screen after it.
   virtual void collect_garbage();
+  // How many pages were read on their first draw so far: each such read is a load's end.
+  virtual int pages_read_on_draw();
 };
 
 // One frame's work for the item shown, the same in the game's loop and in the battle runner
@@ -237,6 +239,10 @@ class Director : public shell::Handler {
   ItemPtr active_item, queued_item, queue_unload_item;
   bool queued_item_init = false;
   bool queued_item_first_draw = false;
+  // Frames still to wait, after a page read on its first draw, before the garbage goes back.
+  static constexpr int kSettleFrames = 60;
+  int pages_read_seen_ = 0;
+  int settle_frames_ = 0;
   std::optional<std::string> next_item_name;
   ScreenSwitch next_item_args;
   bool next_item_prevent_loading = false;

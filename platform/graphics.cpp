@@ -2,8 +2,10 @@
 #include "platform/graphics.h"
 
 #include <epoxy/gl.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -811,8 +813,114 @@ namespace graphics {
 
 using detail::Vertex;
 
+namespace {
+
+// The rows of 8-bit RGBA PNG pages are uploaded as they are decoded, a band at a time, so a
+// page's whole pixels never sit in memory beside its texture (a 2048-pixel page would hold
+// 8 MB twice while it is read). Only that form (every page the asset pipeline writes): the
+// others are decoded whole.
+constexpr int kBandRows = 32;
+
+struct PngSource {
+  const std::string* bytes;
+  size_t at;
+};
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (src->at + n > src->bytes->size()) png_error(png, "truncated data");
+  std::memcpy(out, src->bytes->data() + src->at, n);
+  src->at += n;
+}
+
+void png_quiet_warning(png_structp, png_const_charp) {}
+// A fault is told by the result: the whole decode that follows (or not) says what is wrong.
+void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// No object with a destructor lives in these two frames across the decoder's calls, which
+// may jump back to their setjmp.
+bool read_png_header(PngSource* src, png_structp png, png_infop info, int* w, int* h) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, src, png_read_bytes);
+  png_read_info(png, info);
+  png_uint_32 pw = 0, ph = 0;
+  int depth = 0, color = 0, interlace = 0;
+  png_get_IHDR(png, info, &pw, &ph, &depth, &color, &interlace, nullptr, nullptr);
+  if (depth != 8 || color != PNG_COLOR_TYPE_RGBA || interlace != PNG_INTERLACE_NONE || pw == 0 ||
+      ph == 0 || pw > 16384 || ph > 16384)
+    return false;
+  png_read_update_info(png, info);
+  *w = int(pw);
+  *h = int(ph);
+  return true;
+}
+
+// The rows into the bound texture, a band of `band` at a time.
+bool read_png_bands(png_structp png, int w, int h, uint8_t* band) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_bytep rows[kBandRows];
+  for (int k = 0; k < kBandRows; ++k) rows[k] = band + size_t(k) * size_t(w) * 4;
+  for (int y = 0; y < h; y += kBandRows) {
+    const int n = std::min(kBandRows, h - y);
+    png_read_rows(png, rows, nullptr, png_uint_32(n));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, n, GL_RGBA, GL_UNSIGNED_BYTE, band);
+  }
+  return true;
+}
+
+// The page at `path` read into a texture band by band; nullptr with `*other_form` set when the
+// file is not an 8-bit RGBA PNG without interlacing (or not read at all).
+ImagePtr new_streamed_png(const std::string& path, bool* other_form, std::string* error) {
+  *other_form = true;
+  std::string err;
+  auto bytes = fs::read(path, &err);
+  if (!bytes || bytes->size() < 8 ||
+      png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes->data()), 0, 8))
+    return nullptr;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  PngSource src{&*bytes, 0};
+  int w = 0, h = 0;
+  if (!info || !read_png_header(&src, png, info, &w, &h)) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return nullptr;
+  }
+  *other_form = false;
+  std::vector<uint8_t> band(size_t(w) * 4 * kBandRows);
+  graphics::flush();
+  unsigned tex = graphics::detail::upload_rgba(nullptr, w, h, FilterMode::linear,
+                                               FilterMode::linear);
+  const bool read = read_png_bands(png, w, h, band.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!read) {
+    glDeleteTextures(1, &tex);
+    if (error) *error = path + ": cannot decode image";
+    return nullptr;
+  }
+  ImagePtr img = GraphicsAccess::make_image();
+  GraphicsAccess::texture(*img) = tex;
+  GraphicsAccess::width(*img) = w;
+  GraphicsAccess::height(*img) = h;
+  const size_t memory = size_t(w) * size_t(h) * 4;
+  GraphicsAccess::memory(*img) = memory;
+  st().texture_memory += memory;
+  ++st().images;
+  return img;
+}
+
+}  // namespace
+
 ImagePtr new_image(const std::string& path, std::string* error) {
   std::string err;
+  if (st().context) {
+    bool other_form = false;
+    if (ImagePtr img = new_streamed_png(path, &other_form, &err)) return img;
+    if (!other_form) {
+      if (error) *error = err;
+      return nullptr;
+    }
+  }
   auto data = ImageData::from_file(path, &err);
   if (!data) {
     if (error) *error = err;

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-16 libclang-rt-16-dev lld
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libepoxy-dev
+  libsdl2-dev libsdl2-image-dev libpng-dev libsdl2-ttf-dev libepoxy-dev
   libopenal-dev libsndfile1-dev libphysfs-dev libtheora-dev libogg-dev
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libssl-dev libfmt-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -48,6 +48,7 @@ void FontDb::init(const std::string& fonts_path) {
 
 void FontDb::load() {
   fonts.clear();
+  made_fonts.clear();
   ascents.clear();
   font_files.clear();
   font_subst.clear();
@@ -163,7 +164,27 @@ std::optional<FontRef> FontDb::f(const std::string& alias, double size) {
     return std::nullopt;
   }
   fonts[key] = font;
+  made_fonts.insert(key);
   return FontRef{font, font->get_height(), get_ascent(key)};
+}
+
+int FontDb::give_back_unused() {
+  int dropped = 0;
+  for (auto it = made_fonts.begin(); it != made_fonts.end();) {
+    auto font = fonts.find(*it);
+    // Held by nothing but this cache: a size a fit tried and left, or the font of views gone.
+    if (font == fonts.end() || font->second.use_count() == 1) {
+      if (font != fonts.end()) {
+        fonts.erase(font);
+        ++dropped;
+      }
+      it = made_fonts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (dropped > 0) log().debug("%d fonts no view holds given back", dropped);
+  return dropped;
 }
 
 FontAdjust FontDb::f_adj(const std::string& alias, double s) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,12 +50,18 @@ class FontDb {
                                        double line_height = 1, std::optional<double> scale = {},
                                        bool fit_height = false, bool debug_bg = false);
   void reset() { *this = FontDb(); }
+  // Drops the fonts made from face files that nothing but this cache holds any more (the
+  // sizes a text fit tried and left, the fonts of views gone); the number dropped. A later
+  // ask makes such a font again.
+  int give_back_unused();
 
   static const char* const kImageFontGlyphs;
 
   std::string path = "fonts";
   std::optional<zcore::Value> settings;
   std::map<std::string, platform::FontPtr> fonts;
+  // The keys of `fonts` made from face files on demand (image fonts are read once, with load).
+  std::set<std::string> made_fonts;
   std::map<std::string, double> ascents;
   // Face name to its file path, or to the file's bytes once mapped (or read, from an archive).
   std::map<std::string, std::variant<std::string, std::shared_ptr<const std::string_view>>>

@@ -649,7 +649,12 @@ std::optional<ImageRef> ImageDb::i(const std::optional<std::string>& name, bool 
         } else {
           log().debug("deferred page %s read on its first draw", *name);
         }
+        // What the heap holds free goes back first: the page is read on top of what is in
+        // use, not of the churn since the last load. The screen that drew it settles later
+        // (its texts fitted): `pages_read_on_draw` tells the director, which trims again then.
+        platform::system::release_free_memory();
         auto f = load_image_file(file, folder);
+        ++pages_read_on_draw;
         ImageEntry& now = db_images[*name];  // the load may not touch the map, but be safe
         if (!f) {
           now = ImageEntry{};  // failed for good: nothing, silently, from now on

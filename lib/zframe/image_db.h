@@ -158,6 +158,8 @@ class ImageDb {
   std::set<std::string> missing_images;
   std::set<std::string> missing_sprites;
   bool use_canvas = true;
+  // Pages read because they were drawn while still deferred or held, since the start.
+  int pages_read_on_draw = 0;
   uint64_t frames_stamp_ = next_frames_stamp();
   static uint64_t next_frames_stamp();
 

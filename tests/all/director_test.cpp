@@ -77,6 +77,9 @@ struct FakeAssets : director::Assets {
   }
   bool sound_queue_done() override { return true; }
   void update_sounds(double) override {}
+  int read_on_draw = 0, garbage = 0;
+  int pages_read_on_draw() override { return read_on_draw; }
+  void collect_garbage() override { ++garbage; }
 };
 
 // A test screen that records what the director does to it.
@@ -1391,6 +1394,30 @@ TEST_F(DirectorTest, EachFrameAdvancesTheSharedTimer) {
   EXPECT_EQ(fired, 0);
   d->update(0.05);
   EXPECT_EQ(fired, 1);
+}
+
+// A page read on its first draw ends a load: once the screen has drawn on for a while after
+// the last such read (its panel settled), the garbage goes back, once.
+TEST_F(DirectorTest, APageReadOnItsFirstDrawHasTheGarbageGoBackOnceTheScreenSettles) {
+  test_log::FixtureGap gap({"director.ERROR"});
+  start();
+  auto& assets = static_cast<FakeAssets&>(*d->assets);
+  auto frames = [&](int n) {
+    for (int k = 0; k < n; ++k) d->update(1.0 / 30);
+  };
+  frames(5);
+  const int before = assets.garbage;
+  frames(Director::kSettleFrames + 5);
+  EXPECT_EQ(assets.garbage, before) << "no page read, nothing to give back";
+  assets.read_on_draw = 1;
+  frames(Director::kSettleFrames / 2);
+  assets.read_on_draw = 2;  // another read: the wait starts again
+  frames(Director::kSettleFrames);
+  EXPECT_EQ(assets.garbage, before);
+  frames(1);
+  EXPECT_EQ(assets.garbage, before + 1);
+  frames(3 * Director::kSettleFrames);
+  EXPECT_EQ(assets.garbage, before + 1);
 }
 
 TEST(ScreenTable, PhoneBuildRows) {

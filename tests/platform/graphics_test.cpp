@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 #include "platform/filesystem.h"
@@ -83,6 +84,58 @@ TEST_F(GraphicsTest, ImagesQuadsAndAlphaBlending) {
   EXPECT_THAT(px(*shot, 2, 2), IsRgba(0, 0, 255, 255));
   EXPECT_THAT(px(*shot, 2, 7), IsRgba(255, 255, 0, 255));
   EXPECT_THAT(px(*shot, 31, 31), IsRgba(128, 128, 0, 255));
+}
+
+// A PNG page is read into its texture a band of rows at a time: every pixel as a whole decode
+// gives it, at sizes below a band, across bands and ending inside one; a file cut short fails
+// with an error and no image.
+TEST_F(GraphicsTest, APngFileReadBandByBandHoldsTheWholeDecodesPixels) {
+  struct Case {
+    int w, h;
+    bool cut;
+  } cases[] = {{5, 3, false}, {37, 70, false}, {64, 64, false}, {40, 90, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.cut ? " cut" : ""));
+    platform::ImageData made(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        made.set_pixel(x, y, Color{double(x * 7 % 256), double(y * 3 % 256),
+                                   double((x * y) % 256), double((x + 2 * y) % 256)});
+    const std::string path = ::testing::TempDir() + "/band_page.png";
+    std::string err;
+    ASSERT_TRUE(made.write_png(path, &err)) << err;
+    if (c.cut) {
+      auto bytes = platform::fs::read(path, &err);
+      ASSERT_TRUE(bytes) << err;
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(bytes->data(), std::streamsize(bytes->size() / 2));
+      EXPECT_FALSE(g::new_image(path, &err));
+      EXPECT_THAT(err, ::testing::HasSubstr("band_page.png"));
+      continue;
+    }
+    auto whole = platform::ImageData::from_file(path, &err);
+    ASSERT_TRUE(whole) << err;
+    auto img = g::new_image(path, &err);
+    ASSERT_TRUE(img) << err;
+    EXPECT_EQ(img->get_width(), c.w);
+    EXPECT_EQ(img->get_height(), c.h);
+    auto canvas = g::new_canvas(c.w, c.h, 0, &err);
+    ASSERT_TRUE(canvas) << err;
+    g::set_canvas(canvas);
+    g::clear(Color{0, 0, 0, 0});
+    g::set_blend_mode(platform::BlendMode::replace, platform::BlendAlphaMode::premultiplied);
+    img->set_filter(platform::FilterMode::nearest, platform::FilterMode::nearest);
+    g::draw(*img, 0, 0);
+    g::set_blend_mode(platform::BlendMode::alpha);
+    g::set_canvas(nullptr);
+    auto read = canvas->new_image_data();
+    ASSERT_TRUE(read);
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        if (!(px(*read, x, y) == px(*whole, x, y))) ++wrong;
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(GraphicsTest, RotationTurnsClockwiseAroundTheOrigin) {

@@ -75,6 +75,35 @@ TEST_F(GlTest, FontKeysSizesAndSubstitutions) {
   EXPECT_TRUE(fonts.f("TOONISH", 12)) << "a face name is its own alias";
 }
 
+// The fonts a fit tried and left (held by nothing but the cache) are given back; a font a
+// view holds, and an image font (read once, never made again), stay; a given-back size is made
+// afresh when asked again.
+TEST_F(GlTest, FontsNothingHoldsAreGivenBack) {
+  auto held = fonts.f("YIKES", 20);
+  ASSERT_TRUE(held);
+  for (double trial : {19.0, 18.0, 17.0}) ASSERT_TRUE(fonts.f("YIKES", trial));
+  platform::ImageData strip(3, 2);  // separator columns at x 0 and 2, glyph "a" between
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      strip.set_pixel(x, y, x == 1 ? platform::Color{255, 255, 255, 255}
+                                   : platform::Color{255, 0, 255, 255});
+  fonts.fonts["strip"] = g::new_image_font(strip, "a");
+  ASSERT_TRUE(fonts.fonts["strip"]);
+
+  EXPECT_EQ(fonts.give_back_unused(), 3);
+  EXPECT_TRUE(fonts.fonts.count("YIKES-20"));
+  EXPECT_TRUE(fonts.fonts.count("strip"));
+  for (const char* gone : {"YIKES-19", "YIKES-18", "YIKES-17"})
+    EXPECT_FALSE(fonts.fonts.count(gone)) << gone;
+  EXPECT_EQ(fonts.f("YIKES", 20)->font, held->font);
+  ASSERT_TRUE(fonts.f("YIKES", 18));
+  EXPECT_TRUE(fonts.fonts.count("YIKES-18"));
+  held.reset();
+  EXPECT_EQ(fonts.give_back_unused(), 2);
+  EXPECT_EQ(fonts.give_back_unused(), 0);
+  EXPECT_TRUE(fonts.fonts.count("strip"));
+}
+
 TEST_F(GlTest, VerticalAdjustments) {
   fonts.set_font_subst(
       "body", "Comic Book Italic",
