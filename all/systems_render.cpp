@@ -203,6 +203,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
       f.anim_prefix_stamp = prefix_stamp;
       f.named_anim =
           zframe::animation_db.find(s.prefix ? *s.prefix + "_" + s.name.str() : s.name.str());
+      f.named_length = f.named_anim ? static_cast<int>(f.named_anim->sequence().size()) : 0;
       f.anim_looked_up = true;
     }
     if (!f.named_anim) {
@@ -214,7 +215,8 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
       f.anim_index = 0;
       return;
     }
-    const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+    const zframe::AnimationStep a =
+        zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
     if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
@@ -237,7 +239,8 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
       if (f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
           f.anim_prefix_stamp == (s.prefix ? s.prefix->stamp() : 0)) {
         const double t = now - s.ts + s.time_offset;
-        const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+        const zframe::AnimationStep a =
+            zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
         s.runs = a.runs;
         s.frame_idx = a.index;
         if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
@@ -338,6 +341,71 @@ bool refresh_bar(const Entity& e, HealthBar& b) {
   return reordered;
 }
 
+// The refresh of one entity reads a chain of records on scattered cache lines: the entity's
+// slots, its render record, the sprites and frames lists, each sprite and frame, and the
+// health bar's record, frames and the hit points. Each link's address is known only once the one
+// before it is loaded, so a walk that waits for each in turn stalls on every link. The walk asks
+// for the lines a few entities ahead instead, one link further at each step, so that by the time an
+// entity is refreshed its records are mostly in the cache. Asking changes nothing that is
+// read or written.
+inline void ask_lines(const void* p, size_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+}
+
+// The bytes from a record's start to one of its fields.
+template <class T, class F>
+inline size_t bytes_before(const T& rec, const F& field) {
+  return static_cast<size_t>(reinterpret_cast<const char*>(&field) -
+                             reinterpret_cast<const char*>(&rec));
+}
+
+// The entity's slots the refresh reads.
+inline void ask_slots(const Entity& e) {
+  __builtin_prefetch(&e.pos);
+  __builtin_prefetch(&e.health_bar);
+  __builtin_prefetch(&e.render);
+}
+
+// The render and bar records, the position and the hit points (slots asked for earlier).
+inline void ask_records(const Entity& e) {
+  if (const Render* r = e.render.get()) __builtin_prefetch(r);
+  if (const Pos* p = e.pos.get()) __builtin_prefetch(p);
+  if (const HealthBar* b = e.health_bar.get()) {
+    __builtin_prefetch(b);
+    __builtin_prefetch(&e.health);
+  }
+}
+
+// The lists of sprites and frames (records asked for earlier).
+inline void ask_lists(const Entity& e) {
+  if (const Render* r = e.render.get()) {
+    __builtin_prefetch(r->sprites.data());
+    __builtin_prefetch(r->frames.data());
+  }
+  if (const HealthBar* b = e.health_bar.get()) {
+    __builtin_prefetch(b->frames.data());
+    if (const Health* h = e.health.get()) __builtin_prefetch(h);
+  }
+}
+
+// Each sprite's fields read every tick and each frame's (lists asked for earlier).
+inline void ask_sprites(const Entity& e) {
+  const Render* r = e.render.get();
+  if (!r) return;
+  const size_t n = std::min(r->sprites.size(), r->frames.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Sprite& s = r->sprites[i];
+    ask_lines(&s, bytes_before(s, s.frame_name));
+    if (const RenderFrame* f = r->frames[i].get()) ask_lines(f, bytes_before(*f, f->color));
+  }
+  if (const HealthBar* b = e.health_bar.get()) {
+    for (const auto& f : b->frames) {
+      if (f) ask_lines(f.get(), bytes_before(*f, f->color));
+    }
+  }
+}
+
 // Each tick's refresh: every sprite's frame and bar brought to its entity. The list is sorted
 // again before it is drawn only when an order key changed or a frame came in.
 void refresh_all(RenderState& st, Store* store, double now) {
@@ -346,7 +414,17 @@ void refresh_all(RenderState& st, Store* store, double now) {
     st.sweep_due = false;
   }
   bool reordered = false;
-  for (const auto& [id, e] : entity_list(store)) {
+  const auto& list = entity_list(store);
+  const size_t count = list.size();
+  // How far ahead of the entity refreshed each link is asked for.
+  constexpr size_t kSlots = 12, kRecords = 9, kLists = 6, kSprites = 3;
+  for (size_t k = 0; k < std::min(count, kSlots); ++k) ask_slots(*list[k].second);
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kSlots < count) ask_slots(*list[k + kSlots].second);
+    if (k + kRecords < count) ask_records(*list[k + kRecords].second);
+    if (k + kLists < count) ask_lists(*list[k + kLists].second);
+    if (k + kSprites < count) ask_sprites(*list[k + kSprites].second);
+    const EntityPtr& e = list[k].second;
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());
