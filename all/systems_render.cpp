@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include "all/components/core.h"
@@ -38,6 +40,74 @@ platform::Color to_color(const Color& c) {
   if (c.size() > 2) out.b = c[2];
   if (c.size() > 3) out.a = c[3];
   return out;
+}
+
+// The frames of sprites and bars come from blocks of one size cut from large chunks, kept for
+// the process and handed out again as frames go: every tick walks every frame, and frames side
+// by side lie on far fewer memory pages than frames spread over the heap among the entities'
+// other records, so the walk misses the address translation cache far less often.
+template <size_t Size, size_t Align>
+class BlockPool {
+ public:
+  static void* take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!free_) grow();
+    Node* n = free_;
+    free_ = n->next;
+    return n;
+  }
+  static void give(void* p) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    put(p);
+  }
+
+ private:
+  struct Node {
+    Node* next;
+  };
+  static constexpr size_t kAlign = std::max(Align, alignof(Node));
+  static constexpr size_t kBlock = (std::max(Size, sizeof(Node)) + kAlign - 1) / kAlign * kAlign;
+  static constexpr size_t kBlocksPerChunk = 128;
+  static void put(void* p) {
+    Node* n = static_cast<Node*>(p);
+    n->next = free_;
+    free_ = n;
+  }
+  static void grow() {
+    char* c = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk, std::align_val_t(kAlign)));
+    // Handed out from the chunk's start.
+    for (size_t i = kBlocksPerChunk; i-- > 0;) put(c + i * kBlock);
+  }
+  static inline std::mutex mutex_;
+  static inline Node* free_ = nullptr;
+};
+
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}  // NOLINT: rebinding
+  T* allocate(size_t n) {
+    if (n != 1) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(BlockPool<sizeof(T), alignof(T)>::take());
+  }
+  void deallocate(T* p, size_t n) {
+    if (n != 1) return std::allocator<T>().deallocate(p, n);
+    BlockPool<sizeof(T), alignof(T)>::give(p);
+  }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const {
+    return true;
+  }
+};
+
+RenderFramePtr new_frame() {
+#if defined(__SANITIZE_ADDRESS__)
+  return std::make_shared<RenderFrame>();  // each frame its own block, so misuse is caught
+#else
+  return std::allocate_shared<RenderFrame>(PoolAllocator<RenderFrame>());
+#endif
 }
 
 // Marks the frames removed and lets go of them; false when there were none.
@@ -97,7 +167,7 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
     if (!r.frames.empty()) take_out(store, r.frames);
     for (size_t i = 0; i < r.sprites.size(); ++i) {
       Sprite& s = r.sprites[i];
-      auto f = std::make_shared<RenderFrame>();
+      auto f = new_frame();
       f->z = s.z;
       f->sort_y = s.sort_y;
       f->sort_y_offset = s.sort_y_offset;
@@ -115,7 +185,7 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
     if (!b.frames.empty()) take_out(store, b.frames);
     const HealthBarSize size = health_bar_size(st.texture_size, b.type);
     auto make = [&](int k, const std::optional<Color>& own, const platform::Color& def) {
-      auto f = std::make_shared<RenderFrame>();
+      auto f = new_frame();
       f->ss = st.bar_frame;
       f->color = own ? to_color(*own) : def;
       f->draw_order = bar_draw_order(b, k, e->id);
