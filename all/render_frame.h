@@ -29,6 +29,7 @@ struct RenderFrame {
   uint64_t anim_name_stamp = 0;
   uint64_t anim_prefix_stamp = 0;
   std::shared_ptr<zframe::AnimationDef> named_anim;
+  int named_length = 0;  // the length of named_anim's sequence
   // The animation shown and its position (0: none yet); the atlas frames of its positions are
   // the animation's own list, shared by every sprite that plays it.
   std::shared_ptr<zframe::AnimationDef> anim_shown;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include "all/components/core.h"
@@ -38,6 +40,74 @@ platform::Color to_color(const Color& c) {
   if (c.size() > 2) out.b = c[2];
   if (c.size() > 3) out.a = c[3];
   return out;
+}
+
+// The frames of sprites and bars come from blocks of one size cut from large chunks, kept for
+// the process and handed out again as frames go: every tick walks every frame, and frames side
+// by side lie on far fewer memory pages than frames spread over the heap among the entities'
+// other records, so the walk misses the address translation cache far less often.
+template <size_t Size, size_t Align>
+class BlockPool {
+ public:
+  static void* take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!free_) grow();
+    Node* n = free_;
+    free_ = n->next;
+    return n;
+  }
+  static void give(void* p) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    put(p);
+  }
+
+ private:
+  struct Node {
+    Node* next;
+  };
+  static constexpr size_t kAlign = std::max(Align, alignof(Node));
+  static constexpr size_t kBlock = (std::max(Size, sizeof(Node)) + kAlign - 1) / kAlign * kAlign;
+  static constexpr size_t kBlocksPerChunk = 128;
+  static void put(void* p) {
+    Node* n = static_cast<Node*>(p);
+    n->next = free_;
+    free_ = n;
+  }
+  static void grow() {
+    char* c = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk, std::align_val_t(kAlign)));
+    // Handed out from the chunk's start.
+    for (size_t i = kBlocksPerChunk; i-- > 0;) put(c + i * kBlock);
+  }
+  static inline std::mutex mutex_;
+  static inline Node* free_ = nullptr;
+};
+
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}  // NOLINT: rebinding
+  T* allocate(size_t n) {
+    if (n != 1) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(BlockPool<sizeof(T), alignof(T)>::take());
+  }
+  void deallocate(T* p, size_t n) {
+    if (n != 1) return std::allocator<T>().deallocate(p, n);
+    BlockPool<sizeof(T), alignof(T)>::give(p);
+  }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const {
+    return true;
+  }
+};
+
+RenderFramePtr new_frame() {
+#if defined(__SANITIZE_ADDRESS__)
+  return std::make_shared<RenderFrame>();  // each frame its own block, so misuse is caught
+#else
+  return std::allocate_shared<RenderFrame>(PoolAllocator<RenderFrame>());
+#endif
 }
 
 // Marks the frames removed and lets go of them; false when there were none.
@@ -97,7 +167,7 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
     if (!r.frames.empty()) take_out(store, r.frames);
     for (size_t i = 0; i < r.sprites.size(); ++i) {
       Sprite& s = r.sprites[i];
-      auto f = std::make_shared<RenderFrame>();
+      auto f = new_frame();
       f->z = s.z;
       f->sort_y = s.sort_y;
       f->sort_y_offset = s.sort_y_offset;
@@ -115,7 +185,7 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
     if (!b.frames.empty()) take_out(store, b.frames);
     const HealthBarSize size = health_bar_size(st.texture_size, b.type);
     auto make = [&](int k, const std::optional<Color>& own, const platform::Color& def) {
-      auto f = std::make_shared<RenderFrame>();
+      auto f = new_frame();
       f->ss = st.bar_frame;
       f->color = own ? to_color(*own) : def;
       f->draw_order = bar_draw_order(b, k, e->id);
@@ -203,6 +273,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
       f.anim_prefix_stamp = prefix_stamp;
       f.named_anim =
           zframe::animation_db.find(s.prefix ? *s.prefix + "_" + s.name.str() : s.name.str());
+      f.named_length = f.named_anim ? static_cast<int>(f.named_anim->sequence().size()) : 0;
       f.anim_looked_up = true;
     }
     if (!f.named_anim) {
@@ -214,7 +285,8 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
       f.anim_index = 0;
       return;
     }
-    const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+    const zframe::AnimationStep a =
+        zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
     if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
@@ -237,7 +309,8 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
       if (f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
           f.anim_prefix_stamp == (s.prefix ? s.prefix->stamp() : 0)) {
         const double t = now - s.ts + s.time_offset;
-        const zframe::AnimationStep a = zframe::animation_db.step(*f.named_anim, t, s.loop, s.fps);
+        const zframe::AnimationStep a =
+            zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
         s.runs = a.runs;
         s.frame_idx = a.index;
         if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
@@ -338,6 +411,71 @@ bool refresh_bar(const Entity& e, HealthBar& b) {
   return reordered;
 }
 
+// The refresh of one entity reads a chain of records on scattered cache lines: the entity's
+// slots, its render record, the sprites and frames lists, each sprite and frame, and the
+// health bar's record, frames and the hit points. Each link's address is known only once the one
+// before it is loaded, so a walk that waits for each in turn stalls on every link. The walk asks
+// for the lines a few entities ahead instead, one link further at each step, so that by the time an
+// entity is refreshed its records are mostly in the cache. Asking changes nothing that is
+// read or written.
+inline void ask_lines(const void* p, size_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+}
+
+// The bytes from a record's start to one of its fields.
+template <class T, class F>
+inline size_t bytes_before(const T& rec, const F& field) {
+  return static_cast<size_t>(reinterpret_cast<const char*>(&field) -
+                             reinterpret_cast<const char*>(&rec));
+}
+
+// The entity's slots the refresh reads.
+inline void ask_slots(const Entity& e) {
+  __builtin_prefetch(&e.pos);
+  __builtin_prefetch(&e.health_bar);
+  __builtin_prefetch(&e.render);
+}
+
+// The render and bar records, the position and the hit points (slots asked for earlier).
+inline void ask_records(const Entity& e) {
+  if (const Render* r = e.render.get()) __builtin_prefetch(r);
+  if (const Pos* p = e.pos.get()) __builtin_prefetch(p);
+  if (const HealthBar* b = e.health_bar.get()) {
+    __builtin_prefetch(b);
+    __builtin_prefetch(&e.health);
+  }
+}
+
+// The lists of sprites and frames (records asked for earlier).
+inline void ask_lists(const Entity& e) {
+  if (const Render* r = e.render.get()) {
+    __builtin_prefetch(r->sprites.data());
+    __builtin_prefetch(r->frames.data());
+  }
+  if (const HealthBar* b = e.health_bar.get()) {
+    __builtin_prefetch(b->frames.data());
+    if (const Health* h = e.health.get()) __builtin_prefetch(h);
+  }
+}
+
+// Each sprite's fields read every tick and each frame's (lists asked for earlier).
+inline void ask_sprites(const Entity& e) {
+  const Render* r = e.render.get();
+  if (!r) return;
+  const size_t n = std::min(r->sprites.size(), r->frames.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Sprite& s = r->sprites[i];
+    ask_lines(&s, bytes_before(s, s.frame_name));
+    if (const RenderFrame* f = r->frames[i].get()) ask_lines(f, bytes_before(*f, f->color));
+  }
+  if (const HealthBar* b = e.health_bar.get()) {
+    for (const auto& f : b->frames) {
+      if (f) ask_lines(f.get(), bytes_before(*f, f->color));
+    }
+  }
+}
+
 // Each tick's refresh: every sprite's frame and bar brought to its entity. The list is sorted
 // again before it is drawn only when an order key changed or a frame came in.
 void refresh_all(RenderState& st, Store* store, double now) {
@@ -346,7 +484,17 @@ void refresh_all(RenderState& st, Store* store, double now) {
     st.sweep_due = false;
   }
   bool reordered = false;
-  for (const auto& [id, e] : entity_list(store)) {
+  const auto& list = entity_list(store);
+  const size_t count = list.size();
+  // How far ahead of the entity refreshed each link is asked for.
+  constexpr size_t kSlots = 12, kRecords = 9, kLists = 6, kSprites = 3;
+  for (size_t k = 0; k < std::min(count, kSlots); ++k) ask_slots(*list[k].second);
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kSlots < count) ask_slots(*list[k + kSlots].second);
+    if (k + kRecords < count) ask_records(*list[k + kRecords].second);
+    if (k + kLists < count) ask_lists(*list[k + kLists].second);
+    if (k + kSprites < count) ask_sprites(*list[k + kSprites].second);
+    const EntityPtr& e = list[k].second;
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());

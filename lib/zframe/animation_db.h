@@ -105,9 +105,16 @@ class AnimationDb {
   AnimationStep step(AnimationDef& animation, double time_offset, bool loop = false,
                      std::optional<double> fps = std::nullopt,
                      std::optional<double> tick_length = std::nullopt) const {
+    return step_of_length(static_cast<long long>(animation.sequence().size()), time_offset, loop,
+                          fps, tick_length);
+  }
+  // The same for a sequence of `n` frames (n > 0), for a caller that keeps the length of the
+  // record it plays and so need not read the record every tick.
+  AnimationStep step_of_length(long long n, double time_offset, bool loop = false,
+                               std::optional<double> fps = std::nullopt,
+                               std::optional<double> tick_length = std::nullopt) const {
     const double r = fps.value_or(this->fps);
     const double d = tick_length ? *tick_length : look_ahead();
-    const long long n = static_cast<long long>(animation.sequence().size());
     constexpr double kEpsilon = 1e-9;
     const long long next = ceil_ll((time_offset + d) * r + kEpsilon);
     const long long runs =

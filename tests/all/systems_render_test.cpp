@@ -418,6 +418,59 @@ TEST_F(RenderTest, TheAnimationFollowsEveryChangeOfNameOrPrefix) {
   }
 }
 
+// What a script writes to a sprite or its entity shows in the sprite's frame at the next tick,
+// wherever the entity stands in the walk: the first, one in the middle and the last of a crowd.
+TEST_F(RenderTest, AScriptsWriteShowsInTheFrameAtTheNextTick) {
+  Battle b({"render"});
+  std::vector<EntityPtr> crowd;
+  for (int i = 0; i < 24; ++i) {
+    crowd.push_back(make("enemy_goblin", "{pos = v(" + std::to_string(10 * i) + ", 200)}"));
+    b.insert(crowd.back());
+  }
+  b.ticks(2);
+  struct Case {
+    const char* what;
+    std::function<void(Entity&, Sprite&)> change;
+    std::function<bool(const Entity&, const RenderFrame&)> shown;
+  };
+  const Point spot{1, 2};
+  const Case cases[] = {
+      {"moved", [](Entity& e, Sprite&) { e.pos->x += 7; },
+       [](const Entity& e, const RenderFrame& f) { return f.pos.x == e.pos->x; }},
+      {"placed", [&](Entity&, Sprite& s) { s.pos = spot; },
+       [&](const Entity&, const RenderFrame& f) { return f.pos == spot; }},
+      {"flipped", [](Entity&, Sprite& s) { s.flip_x = true; },
+       [](const Entity&, const RenderFrame& f) { return f.flip_x; }},
+      {"upside down", [](Entity&, Sprite& s) { s.flip_y = true; },
+       [](const Entity&, const RenderFrame& f) { return f.flip_y; }},
+      {"faded", [](Entity&, Sprite& s) { s.alpha = 100; },
+       [](const Entity&, const RenderFrame& f) { return f.alpha == 100; }},
+      {"restarted", [&](Entity&, Sprite& s) { s.ts = b.store->tick_ts + b.store->tick_length; },
+       [&](const Entity&, const RenderFrame& f) { return f.ss == atlas("goblin_0001"); }},
+      {"renamed", [](Entity&, Sprite& s) { s.prefix = "goblin", s.name = "walk_again"; },
+       [](const Entity&, const RenderFrame& f) { return !f.ss; }},
+      {"still", [](Entity&, Sprite& s) { s.animated = false, s.name = "flag"; },
+       [&](const Entity&, const RenderFrame& f) { return f.ss == atlas("flag"); }},
+      {"hidden", [](Entity&, Sprite& s) { s.hidden = true; },
+       [](const Entity&, const RenderFrame& f) { return f.hidden; }},
+      {"shown", [](Entity&, Sprite& s) { s.hidden = false; },
+       [](const Entity&, const RenderFrame& f) { return !f.hidden; }},
+  };
+  test_log::ExpectErrors expected({"animation goblin_walk_again not found"});
+  const size_t written[] = {0, crowd.size() / 2, crowd.size() - 1};
+  for (const Case& c : cases) {
+    for (size_t at : written) c.change(*crowd[at], crowd[at]->render->sprites[0]);
+    b.ticks(1);
+    for (size_t at : written) {
+      EXPECT_TRUE(c.shown(*crowd[at], *crowd[at]->render->frames[0])) << c.what << " at " << at;
+    }
+  }
+  // The others went on walking, untouched.
+  const RenderFrame& other = *crowd[1]->render->frames[0];
+  EXPECT_FALSE(other.flip_x || other.hidden);
+  EXPECT_EQ(other.pos, (Point{10, 200}));
+}
+
 TEST_F(RenderTest, ColoursAreTakenAtInsertionAndMissingAnimationsEndAfterOnePass) {
   test_log::ExpectErrors expected({"animation_db.ERROR"});
   Battle b({"render"});
