@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/zcore/log.h"
@@ -165,7 +167,15 @@ std::optional<Curve> parse(std::string_view name) {
 }
 
 Curve lookup(std::string_view name) {
-  if (auto c = parse(name)) return *c;
+  // A game names few easings and asks for one with every tween it makes (a looping icon makes
+  // one each turn): each name is read once.
+  thread_local std::vector<std::pair<std::string, Curve>> read;
+  for (const auto& [n, c] : read)
+    if (n == name) return c;
+  if (auto c = parse(name)) {
+    if (read.size() < 64) read.emplace_back(std::string(name), *c);
+    return *c;
+  }
   static std::set<std::string, std::less<>> reported;
   if (reported.find(name) == reported.end()) {
     reported.emplace(name);

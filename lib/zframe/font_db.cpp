@@ -257,18 +257,34 @@ platform::ImagePtr FontDb::create_text_image(const std::string& text, std::array
       at = end + 1;
     }
   }
+  // The font of the last size tried, which the text did not fit.
+  platform::FontPtr failed;
   while (0.5 < font_size) {
     font = f(font_name, font_size);
     if (!font) return nullptr;
+    const bool last = !(0.5 < font_size - 0.5);
+    // A half step that rounds to the font just tried fits no better.
+    if (font->font == failed && !last) {
+      font_size -= 0.5;
+      continue;
+    }
+    // A text fitted to its box shrinks until it is low enough and no word of it is cut. A size
+    // that cuts a word is passed over without breaking the text into lines (the costly part,
+    // each candidate line measured at the new size), unless it is the last size tried.
+    const bool word_cut = std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+      return font->font->get_width(word) > size[0];
+    });
+    if (fit_height && word_cut && !last) {
+      failed = font->font;
+      font_size -= 0.5;
+      continue;
+    }
     auto [w, lines] = font->font->get_wrap(text, size[0]);
     W = w;
     H = font->font->get_height() *
         (1 + std::max<double>(static_cast<double>(lines.size()) - 1, 0) * L);
-    // A text fitted to its box shrinks until it is low enough and no word of it is cut.
-    const bool word_cut = std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-      return font->font->get_width(word) > size[0];
-    });
     if (!fit_height || (H <= size[1] && !word_cut)) break;
+    failed = font->font;
     font_size -= 0.5;
   }
   if (!font) return nullptr;

@@ -1703,11 +1703,12 @@ int Runner::run() {
                        int(k.words.size())));
     }
     const double before = store->tick_ts;
-    const double cpu_before = battle_runner::thread_cpu_seconds();
+    // The clock is read only for the figures that --stats prints: each reading is a system call.
+    const double cpu_before = opt.stats ? battle_runner::thread_cpu_seconds() : 0;
     director::update_frame(assets, g.get(), dt);
     if (opt.draw && window) draw_frame();
     // The game's work of the frame; what the runner prints of it is not counted.
-    const double frame_cpu = battle_runner::thread_cpu_seconds() - cpu_before;
+    const double frame_cpu = opt.stats ? battle_runner::thread_cpu_seconds() - cpu_before : 0;
     frames_cpu += frame_cpu;
     say_phases();
     say_watched_lives();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "lib/zcore/log.h"
@@ -153,6 +154,29 @@ TEST_F(GlTest, TextRenderedIntoAnImage) {
     EXPECT_LE((word->get_width() - 8) * s, 160 + 1) << s;
     EXPECT_LT((word->get_height() - 8) * s, 30) << s;
   }
+  // The word gets the largest of the half steps that holds it, in boxes of several widths: the
+  // sizes that cut it are passed over without breaking the text into lines, none that holds it.
+  const std::string word = "Muahahahahahahahahaha!";
+  for (double width : {150.0, 155.0, 160.0, 165.0, 170.0}) {
+    double holds = 18;
+    while (holds > 1 && fonts.f("hud", holds)->font->get_width(word) > width) holds -= 0.5;
+    ASSERT_LT(holds, 18) << width;
+    auto fitted =
+        fonts.create_text_image(word, {width, 48}, "center", "hud", 18,
+                                platform::Color{255, 255, 255, 255}, 0.9, std::nullopt, true);
+    ASSERT_TRUE(fitted) << width;
+    const zframe::FontRef held = *fonts.f("hud", holds);
+    EXPECT_EQ(fitted->get_width(), static_cast<int>(std::ceil(held.font->get_width(word))) + 8)
+        << width;
+    EXPECT_EQ(fitted->get_height(), static_cast<int>(std::ceil(held.height)) + 8) << width;
+  }
+  // A box that no size holds the word in still shows it, broken at the smallest size tried.
+  auto narrow =
+      fonts.create_text_image(word, {4, 48}, "center", "hud", 18,
+                              platform::Color{255, 255, 255, 255}, 0.9, std::nullopt, true);
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(narrow->get_width(), 8);
+  EXPECT_GT(narrow->get_height(), 8);
 }
 
 TEST_F(GlTest, ShadersCompileFromTheFolder) {
