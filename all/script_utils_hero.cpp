@@ -204,7 +204,9 @@ void burst(Store* store, Entity* h) {
 }
 
 zcore::Co<void> y_wait_since(Store* store, double since, double seconds) {
-  while (!zframe::time_reached(store->tick_ts - since, seconds)) co_await zcore::yield();
+  while (!zframe::time_reached(store->tick_ts - since, seconds)) {
+    co_await utils::yield_until_reached(store, since, seconds);
+  }
 }
 
 // The entity as the store holds it, for signal handlers that keep it.

@@ -155,7 +155,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   if (Sprite* bar = sprite_at(self, 4)) bar->ts = start;
   const BuildSite* site = self->get<BuildSite>();
   const double duration = site && site->build_duration ? *site->build_duration : 0.8;
-  while (!zframe::time_exceeded(store->tick_ts - start, duration)) co_await zcore::yield();
+  while (!zframe::time_exceeded(store->tick_ts - start, duration)) {
+    co_await utils::yield_until_exceeded(store, start, duration);
+  }
   site = self->get<BuildSite>();
   if (!self->tower || !site || !site->build_name || site->build_name->empty()) {
     log().error("(%s) %s builds no tower", self->id, self->template_name);

@@ -12,36 +12,66 @@ namespace {
 
 using Slot = Box<MainScript> Entity::*;
 
-// Resumes every entity's update coroutine once, creating it while `runs` is not 0.
+// Resumes one entity's update coroutine, creating it while `runs` is not 0.
+void run_script(Store* store, const EntityPtr& e, Slot slot, const char* error_format) {
+  // Held for the resume: a script may replace its own component.
+  std::shared_ptr<MainScript> ms = ((*e).*slot).shared();
+  if (!ms || !ms->update) return;
+  if (!ms->co && ms->runs != 0) {
+    // A negative count never reaches 0: the update starts again after every end.
+    ms->runs -= 1;
+    ms->co.start(ms->update(e.get(), store, ms.get()));
+  }
+  if (!ms->co) return;
+  std::string error;
+  switch (ms->co.resume(&error)) {
+    case ScriptCo::Result::Suspended:
+      break;
+    case ScriptCo::Result::Ended:
+      ms->co.reset();
+      break;
+    case ScriptCo::Result::Failed:
+      systems_log().error(error_format, error);
+      ms->co.reset();
+      break;
+  }
+}
+
+// Resumes every entity's update coroutine once. Only entities with an update script in the
+// slot are held and visited; one whose coroutine sleeps in a time wait that goes on this tick
+// is passed over (a resume would only make the wait's test and suspend again).
 void run_scripts(Store* store, Slot slot, const char* error_format) {
-  // Only entities with an update script in the slot are held and visited.
-  const auto has_update = [slot](const Entity& e) {
-    const Box<MainScript>& box = e.*slot;
-    return box && box->update;
+  // Each entity's slot and its script record lie on cache lines of their own, so the walk
+  // waits on memory more than it works: as it reaches an entity it asks for the slot of the
+  // fourth one after it and for the script record of the second, so that those loads overlap
+  // the work between.
+  constexpr size_t SLOT_AHEAD = 4, SCRIPT_AHEAD = 2;
+  const auto& l = entity_list(store);
+  size_t at = 0;  // the walk's place in the list: the entity it asks about next
+  const auto ask_ahead = [&](const Entity& e) {
+    if (at >= l.size() || l[at].second.get() != &e) {
+      // The walk went on elsewhere after a script changed the list.
+      at = static_cast<size_t>(
+          std::lower_bound(l.begin(), l.end(), e.id,
+                           [](const auto& p, int key) { return p.first < key; }) -
+          l.begin());
+    }
+    if (at + SLOT_AHEAD < l.size()) __builtin_prefetch(&((*l[at + SLOT_AHEAD].second).*slot));
+    if (at + SCRIPT_AHEAD < l.size()) {
+      if (const MainScript* next = ((*l[at + SCRIPT_AHEAD].second).*slot).get()) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+      }
+    }
+    ++at;
   };
-  for_each_entity_if(store, has_update, [&](const EntityPtr& e) {
-    // Held for the resume: a script may replace its own component.
-    std::shared_ptr<MainScript> ms = ((*e).*slot).shared();
-    if (!ms || !ms->update) return;
-    if (!ms->co && ms->runs != 0) {
-      // A negative count never reaches 0: the update starts again after every end.
-      ms->runs -= 1;
-      ms->co.start(ms->update(e.get(), store, ms.get()));
-    }
-    if (!ms->co) return;
-    std::string error;
-    switch (ms->co.resume(&error)) {
-      case ScriptCo::Result::Suspended:
-        break;
-      case ScriptCo::Result::Ended:
-        ms->co.reset();
-        break;
-      case ScriptCo::Result::Failed:
-        systems_log().error(error_format, error);
-        ms->co.reset();
-        break;
-    }
-  });
+  const auto has_update = [&](const Entity& e) {
+    ask_ahead(e);
+    const Box<MainScript>& box = e.*slot;
+    return box && box->update && !box->co.asleep();
+  };
+  for_each_entity_if(store, has_update,
+                     [&](const EntityPtr& e) { run_script(store, e, slot, error_format); });
 }
 
 // The hooks of one script component: queue, dequeue, insert, remove, update.

@@ -125,10 +125,36 @@ double dist_factor_inside_ellipse(Point p, Point center, double radius,
 
 // ---- waits ----------------------------------------------------------------------------------
 
+namespace {
+
+bool before_reached(double now, double from, double span) {
+  return !zframe::time_reached(now - from, span);
+}
+
+bool before_exceeded(double now, double from, double span) {
+  return !zframe::time_exceeded(now - from, span);
+}
+
+}  // namespace
+
+zcore::yield_while yield_until_reached(const Store* store, double start, double seconds) {
+  return {zcore::Wake{&before_reached, &store->tick_ts, start, seconds}};
+}
+
+zcore::yield_while yield_until_exceeded(const Store* store, double start, double seconds) {
+  return {zcore::Wake{&before_exceeded, &store->tick_ts, start, seconds}};
+}
+
 zcore::Co<bool> y_wait(Store* store, double seconds, BreakFn break_fn) {
   const double start = store->tick_ts;
+  if (!break_fn) {
+    while (!zframe::time_reached(store->tick_ts - start, seconds)) {
+      co_await yield_until_reached(store, start, seconds);
+    }
+    co_return false;
+  }
   while (!zframe::time_reached(store->tick_ts - start, seconds)) {
-    if (break_fn && break_fn(store, seconds)) co_return true;
+    if (break_fn(store, seconds)) co_return true;
     co_await zcore::yield();
   }
   co_return false;

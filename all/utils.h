@@ -75,6 +75,15 @@ inline bool wait_is_over(double seconds) {
   return !(seconds > 0);
 }
 
+// In place of zcore::yield() in a loop that does nothing but wait for `seconds` of battle time
+// since `start` to be reached (exceeded) by the same comparison:
+//   while (!zframe::time_reached(store->tick_ts - start, seconds))
+//     co_await utils::yield_until_reached(store, start, seconds);
+// The main-script system then leaves the entity's coroutine suspended until the tick at which
+// the comparison lets it go on, instead of resuming it every tick to make that test.
+zcore::yield_while yield_until_reached(const Store* store, double start, double seconds);
+zcore::yield_while yield_until_exceeded(const Store* store, double start, double seconds);
+
 using EaseFn = std::function<void(double elapsed, double phase)>;
 // Eases each property path of each entity from its start to its end value over the duration,
 // writing once per tick (the first write at phase 0, before any suspension) and returning on

@@ -240,6 +240,7 @@ TypeOps Ops<EntityPtr>::make() {
 // ---- the entity's coroutine -----------------------------------------------------------------
 
 void ScriptCo::start(zcore::Co<void> co) {
+  wake_ = zcore::Wake();
   if (running_) {
     next_ = std::move(co);
     drop_ = true;
@@ -250,6 +251,7 @@ void ScriptCo::start(zcore::Co<void> co) {
 }
 
 void ScriptCo::reset() {
+  wake_ = zcore::Wake();
   if (running_) {
     next_.reset();
     drop_ = true;
@@ -262,6 +264,7 @@ void ScriptCo::reset() {
 
 ScriptCo::Result ScriptCo::resume(std::string* error) {
   if (!co_.valid() || co_.done() || running_) return Result::Ended;
+  wake_ = zcore::Wake();
   running_ = true;
   Result r = Result::Suspended;
   try {
@@ -286,5 +289,7 @@ ScriptCo::Result ScriptCo::resume(std::string* error) {
     drop_ = false;
     if (r != Result::Failed) r = co_.valid() ? Result::Suspended : Result::Ended;
   }
+  // A restarted coroutine has not run yet, so it waits for nothing.
+  if (r == Result::Suspended) wake_ = co_.wake();
   return r;
 }

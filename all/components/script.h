@@ -27,6 +27,9 @@ class ScriptCo {
   bool active() const { return co_.valid() && !co_.done() && !drop_; }
   explicit operator bool() const { return active(); }
   bool running() const { return running_; }
+  // True while the coroutine is suspended in a pure time wait that still goes on at its clock's
+  // present time: a resume now would only suspend it again.
+  bool asleep() const { return wake_.still_pending(); }
 
   // Replaces the coroutine (the old chain is destroyed first).
   void start(zcore::Co<void> co);
@@ -40,6 +43,7 @@ class ScriptCo {
  private:
   zcore::Co<void> co_;
   zcore::Co<void> next_;  // a restart asked for while running
+  zcore::Wake wake_;      // the timed wait the coroutine is in after its last resume
   bool running_ = false;
   bool drop_ = false;
 };

@@ -28,6 +28,20 @@
 
 namespace zcore {
 
+// What a chain suspended in a pure time wait is waiting for: `pending(*clock, from, span)` is
+// the very comparison the wait makes before it suspends again, true while the wait goes on.
+// The owner of the chain may leave it suspended while that holds, since a resume would only
+// make that test and suspend again. Cleared at every resume.
+struct Wake {
+  bool (*pending)(double now, double from, double span) = nullptr;
+  const double* clock = nullptr;
+  double from = 0;
+  double span = 0;
+
+  explicit operator bool() const { return pending != nullptr; }
+  bool still_pending() const { return pending && pending(*clock, from, span); }
+};
+
 namespace co_detail {
 
 struct PromiseBase;
@@ -43,6 +57,7 @@ void frame_free(void* p, std::size_t size) noexcept;
 struct ChainState {
   std::coroutine_handle<> current;
   PromiseBase* current_promise = nullptr;
+  Wake wake;  // set by yield_while, cleared at every resume
   std::vector<std::string> error_trace;
 };
 
@@ -163,9 +178,18 @@ class [[nodiscard]] Co {
       p.chain->current = h_;
       p.chain->current_promise = &p;
     }
+    p.chain->wake = Wake();
     next.resume();
     if (h_.done() && p.error) std::rethrow_exception(std::exchange(p.error, nullptr));
     return !h_.done();
+  }
+
+  // The wait the suspended chain is in, when it is a pure time wait (yield_while); empty
+  // otherwise, and before the first resume.
+  Wake wake() const {
+    if (!h_ || h_.done()) return Wake();
+    const promise_type& p = h_.promise();
+    return p.chain ? p.chain->wake : Wake();
   }
 
   // The result after the chain ended (nullopt for a routine that did not return one).
@@ -250,6 +274,22 @@ struct yield {
     co_detail::PromiseBase& p = h.promise();
     p.chain->current = h;
     p.chain->current_promise = &p;
+  }
+  void await_resume() const noexcept {}
+};
+
+// co_await yield_while(wake): suspends as yield() does, in a loop that only waits for the wake's
+// comparison to turn false (`while (wake.still_pending()) co_await yield_while(wake);`), and
+// tells the chain's owner so (Co::wake()).
+struct yield_while {
+  Wake wake;
+  bool await_ready() const noexcept { return false; }
+  template <typename P>
+  void await_suspend(std::coroutine_handle<P> h) noexcept {
+    co_detail::PromiseBase& p = h.promise();
+    p.chain->current = h;
+    p.chain->current_promise = &p;
+    p.chain->wake = wake;
   }
   void await_resume() const noexcept {}
 };

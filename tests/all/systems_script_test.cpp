@@ -12,6 +12,7 @@
 #include "all/systems.h"
 #include "all/utils.h"
 #include "lib/zcore/log.h"
+#include "lib/zframe/battle_time.h"
 
 namespace {
 
@@ -91,6 +92,42 @@ zcore::Co<void> waits_one_second(Entity*, Store* store, MainScript*) {
   bool broken = co_await utils::y_wait(store, 1.0);
   journal->ends = store->tick;
   if (broken) journal->lines.push_back("broken");
+}
+
+// A wait of `wait_seconds` from the tick the script starts, by `wait_exceeded`'s comparison:
+// one script polls it every tick, the other sleeps through it. Each notes the tick its wait
+// ended; the sleeper also counts the resumes it was given while waiting.
+struct TimedWait {
+  double seconds = 0;
+  bool exceeded = false;
+  int polled_end = 0;
+  int slept_end = 0;
+  int slept_resumes = 0;
+};
+TimedWait* timed = nullptr;
+
+bool wait_goes_on(const Store* store, double start) {
+  return timed->exceeded ? !zframe::time_exceeded(store->tick_ts - start, timed->seconds)
+                         : !zframe::time_reached(store->tick_ts - start, timed->seconds);
+}
+zcore::Co<void> polls_its_wait(Entity*, Store* store, MainScript*) {
+  const double start = store->tick_ts;
+  while (wait_goes_on(store, start)) co_await zcore::yield();
+  timed->polled_end = store->tick;
+}
+zcore::Co<void> sleeps_through_its_wait(Entity*, Store* store, MainScript*) {
+  Alive a;
+  const double start = store->tick_ts;
+  while (wait_goes_on(store, start)) {
+    if (timed->exceeded) {
+      co_await utils::yield_until_exceeded(store, start, timed->seconds);
+    } else {
+      co_await utils::yield_until_reached(store, start, timed->seconds);
+    }
+    ++timed->slept_resumes;
+  }
+  timed->slept_end = store->tick;
+  journal->lines.push_back("woke");
 }
 
 bool refuse(Entity*, Store*, MainScript*) {
@@ -187,6 +224,77 @@ TEST_F(ScriptSystemsTest, AScriptsWaitEndsOnTheFirstTickASecondLaterAtBothTickLe
     // A second of ticks after the start, with no tick more for the rounding of the clock.
     EXPECT_EQ(j.ends, j.starts + std::lround(1 / tl)) << tl;
     EXPECT_TRUE(j.lines.empty());
+  }
+}
+
+TEST_F(ScriptSystemsTest, AScriptAsleepInATimedWaitIsResumedExactlyWhenItsWaitEnds) {
+  struct Case {
+    double seconds;
+    bool exceeded;
+  };
+  // 0.8 s and 1/3 s are no whole number of ticks in binary: the clock lands a hair off them.
+  const Case cases[] = {{0.8, false},     {0.8, true}, {1.0, false}, {1.0, true},
+                        {1.0 / 3, false}, {2.5, true}, {0, false},   {0, true}};
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    for (const Case& c : cases) {
+      // The waits start at several battle times, since the clock's rounding depends on it.
+      for (int delay : {0, 1, 7, 29, 1000}) {
+        const std::string what =
+            "tick " + std::to_string(tl) + " wait " + std::to_string(c.seconds) +
+            (c.exceeded ? " exceeded" : " reached") + " after " + std::to_string(delay);
+        j = Journal{};
+        TimedWait t{c.seconds, c.exceeded};
+        timed = &t;
+        start(tl);
+        ticks(delay);
+        simulation.queue_insert_entity(make(&polls_its_wait));
+        simulation.queue_insert_entity(make(&sleeps_through_its_wait));
+        ticks(delay + 400);
+        ASSERT_GT(t.polled_end, 0) << what;
+        EXPECT_EQ(t.slept_end, t.polled_end) << what;
+        // Resumed once, at the tick its wait ends (none for a wait over before it began).
+        const bool waited = t.polled_end > delay + 1;
+        EXPECT_EQ(t.slept_resumes, waited ? 1 : 0) << what;
+        timed = nullptr;
+      }
+    }
+  }
+}
+
+TEST_F(ScriptSystemsTest, AnAsleepScriptStillLeavesWithItsEntityAndStartsAfreshWhenReset) {
+  for (double tl : {1.0 / 30, 1.0 / 60}) {
+    j = Journal{};
+    TimedWait t{10.0, false};
+    timed = &t;
+    start(tl);
+    // Removed while it sleeps: its frame goes with it and it is never resumed again.
+    EntityPtr gone = make(&sleeps_through_its_wait);
+    simulation.queue_insert_entity(gone);
+    ticks(5);
+    EXPECT_EQ(j.alive, 1);
+    simulation.queue_remove_entity(gone);
+    gone.reset();
+    ticks(1);
+    EXPECT_EQ(j.alive, 0) << tl;
+    ticks(std::lround(12 / tl));
+    EXPECT_EQ(t.slept_resumes, 0) << tl;
+    EXPECT_TRUE(j.lines.empty()) << tl;
+    // Reset from outside while it sleeps, and set to run again: it starts afresh the next
+    // tick, with a wait of its own from then.
+    EntityPtr kept = make(&sleeps_through_its_wait);
+    simulation.queue_insert_entity(kept);
+    ticks(5);
+    EXPECT_EQ(j.alive, 1);
+    kept->main_script->co.reset();
+    kept->main_script->runs = 1;
+    EXPECT_EQ(j.alive, 0);
+    ticks(1);
+    EXPECT_EQ(j.alive, 1) << "started again at once, " << tl;
+    const int restarted = store->tick;
+    ticks(std::lround(12 / tl));
+    EXPECT_EQ(t.slept_end, restarted + std::lround(10 / tl)) << tl;
+    EXPECT_EQ(t.slept_resumes, 1) << tl;
+    timed = nullptr;
   }
 }
 

@@ -75,6 +75,39 @@ TEST(Co, TraceNamesTheSuspendedRoutinesOutermostFirst) {
   EXPECT_EQ(t[3], "y_level4");
 }
 
+bool before(double now, double from, double span) {
+  return now - from < span;
+}
+
+// Waits on a clock in a nested routine, then yields once plainly.
+Co<void> y_sleeps(const double* clock, double from, double span) {
+  while (before(*clock, from, span))
+    co_await zcore::yield_while({zcore::Wake{&before, clock, from, span}});
+}
+Co<void> sleeper(const double* clock) {
+  co_await y_sleeps(clock, 1, 2);
+  co_await yield();
+}
+
+TEST(Co, ANestedTimeWaitTellsTheRootItsWakeUntilTheNextResume) {
+  double clock = 1;
+  Co<void> root = sleeper(&clock);
+  EXPECT_FALSE(root.wake()) << "nothing before the first resume";
+  ASSERT_TRUE(root.resume());
+  zcore::Wake w = root.wake();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w.still_pending());
+  clock = 2.9;
+  EXPECT_TRUE(root.wake().still_pending());
+  clock = 3;
+  EXPECT_FALSE(root.wake().still_pending()) << "the wait's own comparison lets it go on";
+  // The next resume leaves the wait and yields plainly: the wake is gone.
+  ASSERT_TRUE(root.resume());
+  EXPECT_FALSE(root.wake());
+  EXPECT_FALSE(root.resume());
+  EXPECT_FALSE(root.wake()) << "nothing once the chain ended";
+}
+
 TEST(Co, DestroyedInTheMiddleOfAWaitFreesTheWholeChain) {
   int alive = 0, steps = 0;
   std::string out;
