@@ -281,17 +281,14 @@ struct yield {
 // co_await yield_while(wake): suspends as yield() does, in a loop that only waits for the wake's
 // comparison to turn false (`while (wake.still_pending()) co_await yield_while(wake);`), and
 // tells the chain's owner so (Co::wake()).
-struct yield_while {
+struct yield_while : yield {
+  yield_while(Wake w) : wake(w) {}  // NOLINT: made from a wake where it is awaited
   Wake wake;
-  bool await_ready() const noexcept { return false; }
   template <typename P>
   void await_suspend(std::coroutine_handle<P> h) noexcept {
-    co_detail::PromiseBase& p = h.promise();
-    p.chain->current = h;
-    p.chain->current_promise = &p;
-    p.chain->wake = wake;
+    yield::await_suspend(h);
+    h.promise().chain->wake = wake;
   }
-  void await_resume() const noexcept {}
 };
 
 }  // namespace zcore

@@ -63,7 +63,7 @@ void swing(Entity* dark, double from, double to, double seconds, double now) {
   Tween& tw = *dark->tween;
   if (tw.props.empty()) tw.props.emplace_back();
   TweenProp& r = tw.props.front();
-  r.name = "r";
+  r.name = std::string("r");  // (g++ 12 imagines an overlap in the literal's copy)
   r.disabled = false;
   r.keys.clear();
   TweenKey a, b;
