@@ -114,6 +114,7 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
   zcore::Co<EntityPtr> finale = final_battle::y_finale(b.store.get(), f, {std::nullopt, end});
   std::optional<double> death, started, crack, field_gone, boss_made, blocked;
   EntityPtr felled;  // the build site of a tower a ray fells after the death began
+  bool felled_in = false;
   battle_test::drive(b, finale, 1200, [&](int) {
     const double now = b.store->tick_ts;
     if (!death && phase(f.guy) == "death") death = now;
@@ -134,8 +135,9 @@ TEST_F(FinalBattle, TheFinaleRunsFromTheVillainsDeathToTheBossesEnd) {
       blocked = now;
       felled = battle_test::make("test_holder");
       b.insert(felled);
-    } else if (phase(boss) == "death-animation" && !b.has(felled)) {
-      // its insertion is still queued
+    } else if (phase(boss) == "death-animation" && !felled_in) {
+      // A tick inserts it; the finale's next turn finds it.
+      felled_in = b.has(felled);
     } else if (phase(boss) == "death-animation") {
       EXPECT_TRUE(tower->tower->blocked);
       EXPECT_TRUE(felled->tower->blocked) << "the site a late ray leaves takes no build";
