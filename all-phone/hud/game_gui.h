@@ -195,6 +195,9 @@ class GameGui : public GameHud {
   // A tap on the battlefield at a HUD point, read by the mode: a rally, hero or target point,
   // a cast, or (idle) picking what lies under it.
   void select_pos(double x, double y);
+  // An idle tap that picked the entity (or nothing): whatever was selected lets go, and a
+  // clickable entity is clicked and selected. True when it was.
+  bool tap_entity(const EntityPtr& picked);
   // Makes the entity the selected one: a tower opens its menu, a hero waits for its point,
   // units and barracks get their selection markers; the info bar describes it.
   void select_entity(const EntityPtr& e);

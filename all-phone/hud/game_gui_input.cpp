@@ -162,17 +162,20 @@ void GameGui::select_pos(double x, double y) {
     // The entity waiting for the point has gone: the choice ends with it.
     deselect_all();
   } else {
-    const EntityPtr picked = entity_at_pos(w.x, w.y);
-    if (picked) {
-      logger().info("SELECTED ENTITY (%d) %s pos:(%s,%s)", picked->id, picked->template_name,
-                    Point(*picked->pos).x, Point(*picked->pos).y);
-    }
-    deselect_all();
-    if (picked && picked->ui && picked->ui->can_click) {
-      picked->ui->clicked = true;
-      select_entity(picked);
-    }
+    tap_entity(entity_at_pos(w.x, w.y));
   }
+}
+
+bool GameGui::tap_entity(const EntityPtr& picked) {
+  if (picked) {
+    logger().info("SELECTED ENTITY (%d) %s pos:(%s,%s)", picked->id, picked->template_name,
+                  Point(*picked->pos).x, Point(*picked->pos).y);
+  }
+  deselect_all();
+  if (!picked || !picked->ui || !picked->ui->can_click) return false;
+  picked->ui->clicked = true;
+  select_entity(picked);
+  return true;
 }
 
 void GameGui::select_entity(const EntityPtr& e) {

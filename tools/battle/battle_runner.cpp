@@ -1410,11 +1410,9 @@ void Runner::act(Action& a) {
     game_gui::GameGui* h = hud();
     if (!e || !h) {
       say("action " + line + (h ? ": nothing of that name on the field" : ": refused: no HUD"));
+    } else if (!h->tap_entity(e)) {
+      say("action " + line + ": refused: " + e->template_name + " takes no taps");
     } else {
-      // The HUD's tap rule: whatever was selected lets go, the unit is clicked and selected.
-      h->deselect_all();
-      if (e->ui) e->ui->clicked = true;
-      h->select_entity(e);
       const std::string portrait = e->info && e->info->portrait ? *e->info->portrait : "none";
       say(fmt::sprintf("action %s: (%d) %s, portrait %s", line, e->id, e->template_name,
                        portrait));

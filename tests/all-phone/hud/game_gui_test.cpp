@@ -379,6 +379,29 @@ TEST_F(Hud, TheInfoBarDescribesTheSelectedEntity) {
   EXPECT_TRUE(logs.has("Entity tower_odd has no infobar"));
 }
 
+// An idle tap lets the selection go and takes only what takes taps: a unit whose ui refuses
+// clicks is not clicked, not selected, and the one selected before it is let go all the same.
+TEST_F(Hud, ATapSelectsOnlyWhatTakesTaps) {
+  start(1136, 640);
+  const auto enemy_fn = InfoFn::bind("tests.hud.enemy_stats", &enemy_stats);
+  EntityPtr first = unit("enemy_plain", enemy_fn);
+  first->ui.emplace();
+  EXPECT_TRUE(hud->tap_entity(first));
+  EXPECT_TRUE(first->ui->clicked);
+  EXPECT_EQ(hud->selected_entity(), first);
+
+  EntityPtr deaf = unit("enemy_immune", enemy_fn);
+  deaf->ui.emplace();
+  deaf->ui->can_click = false;
+  EXPECT_FALSE(hud->tap_entity(deaf));
+  EXPECT_FALSE(deaf->ui->clicked);
+  EXPECT_FALSE(hud->selected_entity());
+
+  EXPECT_TRUE(hud->tap_entity(first));
+  EXPECT_FALSE(hud->tap_entity(nullptr)) << "a tap on nothing";
+  EXPECT_FALSE(hud->selected_entity());
+}
+
 // --- panels ----------------------------------------------------------------------------------
 
 TEST_F(Hud, ThePausePanelPausesAndItsSwitchesSaveTheSettings) {
