@@ -12,6 +12,7 @@
 #include "all/components/all.h"
 #include "all/difficulty.h"
 #include "all/entity_db.h"
+#include "lib/zframe/image_db.h"
 #include "tests/all/game_module_test_support.h"
 #include "vh2/game_module.h"
 
@@ -24,6 +25,8 @@ class GameTemplates : public ::testing::Test {
   void TearDown() override {
     difficulty.set_level(DIFFICULTY_NORMAL);
     entity_db.load(std::vector<EntityDb::Module>{});
+    // Catalogues a test read stay no longer than it: the next test loads its own afresh.
+    zframe::image_db.reset();
   }
   static EntityPtr t(const char* name) { return entity_db.get_template(name); }
   game_module_test::InstalledGame installed{vh2_game()};
