@@ -70,6 +70,14 @@ function(vh_test name)
   file(CONFIGURE OUTPUT ${main} CONTENT
        "#define VH_TEST_VIEW_CLASSES ${views}\n#include \"tests/support/main.cpp\"\n")
   add_executable(${name} ${srcs} ${main})
+  # Compiled VH_TEST_UNITY test files at a time, in one source: the headers, and the templates
+  # every file instantiates (GoogleTest's, the game's), are compiled once for the batch where
+  # they were compiled once a file. The files of a batch share its anonymous namespace, so a
+  # helper that two files need lives in a support header, not in both.
+  if(VH_TEST_UNITY GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VH_TEST_UNITY})
+    set_source_files_properties(${main} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   vh_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vh_test_support GTest::gtest GTest::gmock)
   if(A_PCH)

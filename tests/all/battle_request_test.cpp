@@ -16,7 +16,7 @@ namespace {
 
 using zcore::Value;
 
-Value data(const std::string& text) {
+Value request_data(const std::string& text) {
   return *zcore::read_data_text("return " + text, "args");
 }
 
@@ -37,13 +37,13 @@ TEST(BattleRequest, StageNamesAndNumbers) {
 }
 
 TEST(BattleRequest, SwitchArgumentsBecomeTheRequest) {
-  const BattleRequest plain = battle_request::from_args(data("{ level_idx = 4 }"));
+  const BattleRequest plain = battle_request::from_args(request_data("{ level_idx = 4 }"));
   EXPECT_EQ(plain.level_name, "level04");
   EXPECT_EQ(plain.level_mode, GAME_MODE_CAMPAIGN);
   EXPECT_EQ(plain.level_difficulty, DIFFICULTY_NORMAL);
   EXPECT_FALSE(plain.level_challenge);
 
-  const BattleRequest ch = battle_request::from_args(data(R"({
+  const BattleRequest ch = battle_request::from_args(request_data(R"({
     level_idx = 7, level_mode = 3, level_difficulty = 1,
     level_challenge = { id = "c1", acid = "3abc", level_idx = 7, game_mode = 3, difficulty = 1,
       restrictions = { upgrade_level = 2, locked_towers = { "tower_a" },
@@ -62,7 +62,7 @@ TEST(BattleRequest, SwitchArgumentsBecomeTheRequest) {
   EXPECT_FALSE(ch.level_challenge->rewards);
 
   // Only a table is a challenge.
-  EXPECT_FALSE(battle_request::from_args(data("{ level_challenge = true }")).level_challenge);
+  EXPECT_FALSE(battle_request::from_args(request_data("{ level_challenge = true }")).level_challenge);
 }
 
 // Numbers the director may be handed from outside (options, remote challenge rows): what no
@@ -96,10 +96,10 @@ TEST(BattleRequest, ArgumentsOutOfRangeFallBackToTheDefaults) {
        DIFFICULTY_HARD,
        {}},
   };
-  battle_request::from_args(data("{}"));  // its logger exists from the first request
+  battle_request::from_args(request_data("{}"));  // its logger exists from the first request
   for (const Case& c : cases) {
     LogCapture log({"battle_request"});
-    const BattleRequest r = battle_request::from_args(data(c.args));
+    const BattleRequest r = battle_request::from_args(request_data(c.args));
     EXPECT_EQ(r.level_idx, c.level_idx) << c.args;
     EXPECT_EQ(r.level_name, battle_request::level_name(c.level_idx)) << c.args;
     EXPECT_EQ(r.level_mode, c.mode) << c.args;

@@ -9,7 +9,7 @@ namespace {
 
 using rules_test::load_templates;
 
-void templates(EntityDb& db) {
+void difficulty_templates(EntityDb& db) {
   auto plain = db.register_t("enemy_plain");
   db.add_comps(plain, {"pos", "health", "enemy", "motion", "melee"});
   plain->health->hp_max = 125;
@@ -61,9 +61,9 @@ class DifficultyTest : public ::testing::Test {
     fake.rules.difficulty_enemy_hp_max_factor = {0.7, 0.8, 1};
     fake.rules.difficulty_enemy_speed_factor = {1, 1, 1};
   }
-  // Loads the templates afresh and patches them for a level.
+  // Loads the difficulty_templates afresh and patches them for a level.
   void patch(int level, std::string_view game = VH_GAME) {
-    load_templates(templates);
+    load_templates(difficulty_templates);
     difficulty.set_level(level);
     difficulty.patch_templates(entity_db, game);
   }

@@ -11,6 +11,7 @@
 #include "constants.h"
 #include "lib/zcore/random.h"
 #include "tests/all/level_test_support.h"
+#include "tests/all/path_test_support.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -18,34 +19,10 @@ namespace {
 using zcore::Point;
 using zcore::Value;
 
-Value point(double x, double y) {
-  return Value::map({{"x", x}, {"y", y}});
-}
-
-// A straight path of n nodes from `start` by `step`, its side lines `half` to either side
-// (sub-path 2 on the left of the walking direction).
-Value straight_path(Point start, Point step, int n, double half = 21) {
-  const double l = std::hypot(step.x, step.y);
-  const Point left{-step.y / l, step.x / l};
-  Value centre = Value::table(), side2 = Value::table(), side3 = Value::table();
-  for (int k = 0; k < n; ++k) {
-    const double x = start.x + step.x * k;
-    const double y = start.y + step.y * k;
-    centre.push(point(x, y));
-    side2.push(point(x + left.x * half, y + left.y * half));
-    side3.push(point(x - left.x * half, y - left.y * half));
-  }
-  return Value::list({centre, side2, side3});
-}
-
-Value paths_record(std::initializer_list<Value> paths, Value connections = Value::table()) {
-  Value list = Value::table();
-  for (const Value& p : paths) list.push(p);
-  return Value::map({{"paths", list}, {"connections", connections}});
-}
-
-// The visible area of a 4:3 screen over the field.
-const PathDb::VisibleCoords FIELD{REF_H, 0, 0, REF_W};
+using path_test::FIELD;
+using path_test::paths_record;
+using path_test::point;
+using path_test::straight_path;
 
 struct Nav {
   int dir = 1;

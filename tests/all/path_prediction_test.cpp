@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "lib/zcore/random.h"
 #include "tests/all/level_test_support.h"
+#include "tests/all/path_test_support.h"
 #include "tests/support/expected_errors.h"
 
 namespace {
@@ -19,21 +20,9 @@ namespace {
 using zcore::Point;
 using zcore::Value;
 
-Value point(double x, double y) {
-  return Value::map({{"x", x}, {"y", y}});
-}
-
-Value straight_path(Point start, Point step, int n, double half = 21) {
-  Value centre = Value::table(), side2 = Value::table(), side3 = Value::table();
-  for (int k = 0; k < n; ++k) {
-    centre.push(point(start.x + step.x * k, start.y + step.y * k));
-    side2.push(point(start.x + step.x * k, start.y + step.y * k + half));
-    side3.push(point(start.x + step.x * k, start.y + step.y * k - half));
-  }
-  return Value::list({centre, side2, side3});
-}
-
-const PathDb::VisibleCoords FIELD{REF_H, 0, 0, REF_W};
+using path_test::FIELD;
+using path_test::point;
+using path_test::straight_path;
 
 class PathPredictionTest : public ::testing::Test {
  protected:

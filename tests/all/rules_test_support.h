@@ -39,10 +39,10 @@ inline void load_templates(void (*fn)(EntityDb&)) {
 }
 
 // A battle: a fresh store, the named systems in the battle's order, and ticks.
-class Battle {
+class RulesBattle {
  public:
-  explicit Battle(double tick_length = 1.0 / 30) : tick_length(tick_length) {}
-  ~Battle() {
+  explicit RulesBattle(double tick_length = 1.0 / 30) : tick_length(tick_length) {}
+  ~RulesBattle() {
     if (simulation.store == store.get()) simulation.store = nullptr;
   }
 

@@ -21,7 +21,7 @@ Point at_heading(double degrees, double len) {
   const double r = degrees * km::pi / 180;
   return Point{std::cos(r) * len, std::sin(r) * len};
 }
-double speed_of(const EntityPtr& m) {
+double homing_speed(const EntityPtr& m) {
   return std::hypot(m->bullet->speed.x, m->bullet->speed.y);
 }
 
@@ -60,7 +60,7 @@ TEST_P(MissileTest, AlignedTicksSpeedItUpInStepsOfThirtyUpToItsTop) {
     std::vector<double> got;
     for (size_t i = 0; i < c.speeds.size(); ++i) {
       b.ticks(1);
-      got.push_back(std::round(speed_of(m) * 1e6) / 1e6);
+      got.push_back(std::round(homing_speed(m) * 1e6) / 1e6);
     }
     EXPECT_EQ(got, c.speeds) << "per tick, whatever the tick length";
   }
@@ -107,7 +107,7 @@ TEST_P(MissileTest, TheTurningDirectionDecidesASmallTurnOrANearlyFullLoop) {
     EntityPtr m = fire(b, from, c.first_leg ? ahead : from, target);
     m->bullet->speed = at_heading(170, 300);
     int n = 0;
-    while (speed_of(m) < 301 && n < 200) {
+    while (homing_speed(m) < 301 && n < 200) {
       b.ticks(1);
       ++n;
     }

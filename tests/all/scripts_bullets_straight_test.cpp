@@ -14,7 +14,7 @@ namespace {
 
 using namespace bullets_test;
 
-double speed_of(const EntityPtr& e) {
+double straight_speed(const EntityPtr& e) {
   return std::hypot(e->bullet->speed.x, e->bullet->speed.y);
 }
 
@@ -51,7 +51,7 @@ TEST_P(StraightTest, ABoltSpeedsUpByThirtyEveryTickToItsTop) {
   std::vector<double> got;
   for (int i = 0; i < 10; ++i) {
     b.ticks(1);
-    got.push_back(std::round(speed_of(bolt)));
+    got.push_back(std::round(straight_speed(bolt)));
   }
   EXPECT_EQ(got, (std::vector<double>{60, 90, 120, 150, 180, 210, 240, 270, 300, 300}));
   EXPECT_EQ(sounds(), (std::vector<std::string>{"zip"}));
@@ -73,7 +73,7 @@ TEST_P(StraightTest, AStoredBoltWaitsThenRestartsFromRestWithoutTheFirstLimitTes
   bolt->bullet->target_id = target->id;
   bolt->bullet->to = Point(*target->pos) + Point{200, 0};
   b.ticks(2);
-  EXPECT_EQ(std::round(speed_of(bolt)), 60) << "from rest: 30, then one step up";
+  EXPECT_EQ(std::round(straight_speed(bolt)), 60) << "from rest: 30, then one step up";
   EXPECT_EQ(*bolt->bullet->to, (Point(*target->pos) + Point{0, 10}));
   EXPECT_EQ(bolt->render->sprites[0].z, Z_BULLETS);
   until_gone(b, bolt);

@@ -12,7 +12,7 @@
 #include "tests/all/storage_test_support.h"
 #include "tests/support/expected_errors.h"
 
-using storage_test::LogCapture;
+using storage_test::StorageLogCapture;
 using storage_test::StorageTest;
 using zcore::Value;
 namespace sm = storage_mappings;
@@ -163,7 +163,7 @@ class StorageImport : public StorageTest {
 
 TEST_F(StorageImport, XmlListImportsOnce) {
   prepare();
-  LogCapture logs({"storage", "storage_mappings"});
+  StorageLogCapture logs({"storage", "storage_mappings"});
   storage.import_plist(storage.config().older_plist_path);
   check_imported();
   EXPECT_TRUE(logs.has("Slot slot_1 could not be found"));
@@ -195,7 +195,7 @@ TEST_F(StorageImport, BinaryListImportsTheSame) {
 
 TEST_F(StorageImport, MissingOrBadSourcesLeaveNoMark) {
   test_log::ExpectErrors expected({"zcore.plist.ERROR"});
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   storage.import_plist((dir / "nothing_here.plist").string());
   EXPECT_TRUE(logs.has("plist file could not be found at"));
   write("bad.plist", "<?xml version=\"1.0\"?><plist><dict><key>a</key>");
@@ -227,7 +227,7 @@ TEST_F(StorageImport, HeroPatchOfEarlierImports) {
   ASSERT_TRUE(storage.save_slot(slot, 1));
   ASSERT_TRUE(storage.save_global(Value::map({{"plist_imported", "vh2-phone-3.0.21"}})));
   storage.init(fs, storage.config());
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   storage.import_plist(storage.config().older_plist_path);
   Value s1 = storage.load_slot(1, true);
   EXPECT_EQ(s1.at({"heroes", "status", "hero_van_helsing", "xp"}), Value(900));
@@ -244,7 +244,7 @@ TEST_F(StorageImport, HeroPatchOfEarlierImports) {
 }
 
 TEST_F(StorageImport, DotnetImportOnlyForTheFirstGamesDesktop) {
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   storage.import_dotnet(dir.string());
   EXPECT_TRUE(logs.has("only for legacy vh1-desktop. skipping"));
   EXPECT_TRUE(files().empty());
@@ -276,7 +276,7 @@ TEST_F(StorageImport, DotnetImportOnlyForTheFirstGamesDesktop) {
 }
 
 TEST(StorageMappings, RowsThatCannotApplyAreSkipped) {
-  LogCapture logs({"storage_mappings"});
+  StorageLogCapture logs({"storage_mappings"});
   Value src = Value::map({{"a", Value::map({{"b", 5}, {"dotted.key", Value::map({{"x", 1}})}})},
                           {"n", 3},
                           {"off", false}});
@@ -393,7 +393,7 @@ TEST_F(StorageImport, OtherPatchAndSources) {
   slot["heroes"].set("selected", "hero_gyro");
   ASSERT_TRUE(storage.save_slot(slot, 2));
   ASSERT_TRUE(storage.save_global(Value::map({{"plist_imported", "vh3-phone-4.0.08"}})));
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   storage.import_plist("NSUserDefaults");
   EXPECT_EQ(storage.load_slot(2)["heroes"]["selected"], Value("hero_wilbur"));
   EXPECT_TRUE(logs.has("patching hero_gyro as hero_wilbur"));

@@ -13,7 +13,7 @@
 #include "tests/all/storage_test_support.h"
 #include "tests/support/expected_errors.h"
 
-using storage_test::LogCapture;
+using storage_test::StorageLogCapture;
 using storage_test::StorageTest;
 using zcore::Value;
 
@@ -63,7 +63,7 @@ TEST_F(StorageIo, WrittenTableIsTheCachedTable) {
 }
 
 TEST_F(StorageIo, UnchangedRecordIsNotWrittenAgain) {
-  LogCapture logs({"storage_io_generic"});
+  StorageLogCapture logs({"storage_io_generic"});
   Value record = Value::map({{"gems", 5}});
   ASSERT_TRUE(storage.write_record_file("slot_2.tbl", record));
   int writes = fs->writes;
@@ -101,7 +101,7 @@ TEST_F(StorageIo, FailedWriteIsRetriedAndKeepsTheOldFile) {
   Value record = Value::map({{"gems", 1}});
   ASSERT_TRUE(storage.write_record_file("slot_1.tbl", record));
   std::string before = read("slot_1.tbl");
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
 
   // The disk fills up in the middle of the save.
   record.set("gems", 2);
@@ -150,7 +150,7 @@ TEST_F(StorageIo, AbsentValueLoadsAsNothingAndIsReadAgain) {
 }
 
 TEST_F(StorageIo, LoadFailuresAreLogged) {
-  LogCapture logs({"storage_io_generic", "storage"});
+  StorageLogCapture logs({"storage_io_generic", "storage"});
   struct Case {
     const char* what;
     const char* text;
@@ -279,7 +279,7 @@ TEST_F(StorageIo, LinksAndLeftoversInTheSaveFolderNeverTakeASaveOutside) {
     write("slot_1.tbl", old_save);
     std::ofstream(outside) << old_save;
     c.make();
-    LogCapture logs({"storage_io_generic"});
+    StorageLogCapture logs({"storage_io_generic"});
     storage.init(fs, storage.config());
     EXPECT_EQ(storage.write_record_file("slot_1.tbl", Value::map({{"gems", 7}})), c.saved);
     EXPECT_EQ(logs.has("writing slot_1.tbl.tmp failed"), !c.saved) << logs.all();
@@ -323,7 +323,7 @@ TEST_F(StorageIo, EndlessChainsOfSharedTablesAreRefused) {
          "\t[\"upgrades\"] = {\n\t};\n}\nreturn obj1\n";
     return t;
   };
-  LogCapture logs({"storage_io_generic", "storage"});
+  StorageLogCapture logs({"storage_io_generic", "storage"});
   write("slot_1.tbl", chain(1000));
   EXPECT_TRUE(storage.load_slot(1).is_nil());
   EXPECT_TRUE(logs.has("error parsing slot_1.tbl. tables nest deeper than"));

@@ -4,7 +4,7 @@
 #include "all/storage.h"
 #include "tests/all/storage_test_support.h"
 
-using storage_test::LogCapture;
+using storage_test::StorageLogCapture;
 using storage_test::StorageTest;
 using zcore::Value;
 
@@ -148,7 +148,7 @@ TEST_F(StorageRestore, ExamplesFromJson) {
 }
 
 TEST_F(StorageRestore, RecordsForOtherGamesOrNoRecordAreRefused) {
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   EXPECT_TRUE(storage.restore_slot(json(R"({"game":"vh1","restore_gems":5})")).is_nil());
   EXPECT_TRUE(logs.has("restore data is not for this game"));
   EXPECT_TRUE(storage.restore_slot(json(R"({"restore_gems":5})")).is_nil());
@@ -232,7 +232,7 @@ TEST_F(StorageRestore, WrongTypesAreRefusedFieldByField) {
        }},
   };
   for (const Case& c : cases) {
-    LogCapture logs({"storage"});
+    StorageLogCapture logs({"storage"});
     Value slot = storage.restore_slot(json(c.json));
     ASSERT_TRUE(slot.is_table()) << c.what;
     EXPECT_TRUE(logs.has(c.message)) << c.what << "\n" << logs.all();

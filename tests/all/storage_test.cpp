@@ -15,7 +15,7 @@
 #include "tests/support/expected_errors.h"
 
 using signal_lines::said;
-using storage_test::LogCapture;
+using storage_test::StorageLogCapture;
 using storage_test::SignalLog;
 using storage_test::StorageTest;
 using zcore::Value;
@@ -96,7 +96,7 @@ TEST_F(StorageRecords, RecordsThatAreNotTablesLoadEmptyAndAreKept) {
   test_log::FixtureGap gap({"storage_io_generic.ERROR"});
   write("settings.tbl", "local obj1 = 5\nreturn obj1\n");
   write("global.tbl", "garbage {{{");
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   Value s = storage.load_settings();
   Value g = storage.load_global();
   EXPECT_TRUE(s.is_table() && s.as_table()->empty());
@@ -144,7 +144,7 @@ TEST_F(StorageSlots, CreatedSlotPassesTheCheckUnchanged) {
 
 TEST_F(StorageSlots, LoadRepairsHeroesAndSkills) {
   write("slot_1.tbl", kSlotText);
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   Value slot = storage.load_slot(1);
   ASSERT_TRUE(slot.is_table());
   const Value& status = slot["heroes"]["status"];
@@ -187,7 +187,7 @@ TEST_F(StorageSlots, SlotLackingAPartIsKeptAsideAndReportedDeleted) {
   write("slot_3.tbl", text);
   write("slot_3.damaged-1.tbl", "an older damaged copy");
   SignalLog signals_seen;
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   EXPECT_TRUE(storage.load_slot(3).is_nil());
   EXPECT_TRUE(logs.has("loaded slot 3 has invalid data for upgrades. removing."));
   EXPECT_TRUE(logs.has("damaged slot file slot_3.tbl kept as slot_3.damaged-2.tbl"));
@@ -222,7 +222,7 @@ TEST_F(StorageSlots, DamagedFileThatCannotMoveIsNeverOverwritten) {
   test_log::ExpectErrors expected({"storage_io_generic.ERROR"});
   write("slot_1.tbl", "junk");
   fs->fail_renames = 1;
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   EXPECT_TRUE(storage.load_slot(1).is_nil());
   EXPECT_TRUE(logs.has("could not be moved aside"));
   EXPECT_FALSE(storage.save_slot(storage.new_slot(1), 1));
@@ -233,7 +233,7 @@ TEST_F(StorageSlots, DamagedFileThatCannotMoveIsNeverOverwritten) {
 TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
   test_log::FixtureGap gap({"storage_io_generic.ERROR"});
   SignalLog signals_seen;
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   Value slot = storage.new_slot(1);
   EXPECT_FALSE(storage.save_slot(slot));  // no active slot, no index
   EXPECT_TRUE(logs.has("slot idx is nil"));
@@ -255,7 +255,7 @@ TEST_F(StorageSlots, SavesStampTheVersionAndSignal) {
 TEST_F(StorageSlots, HeldSavesWriteEachSlotOnceWithItsLastRecord) {
   test_log::FixtureGap gap({"storage_io_generic.ERROR"});
   SignalLog signals_seen;
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   Value slot = storage.new_slot(1);
   const int writes = fs->writes;
   {
@@ -313,7 +313,7 @@ TEST_F(StorageSlots, HeldSavesWriteEachSlotOnceWithItsLastRecord) {
 
 TEST_F(StorageSlots, ActiveSlotAndDeletion) {
   SignalLog signals_seen;
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   storage.set_active_slot(2);
   EXPECT_FALSE(storage.active_slot_idx);
   EXPECT_TRUE(logs.has("slot 2 must exist before setting it as active"));
@@ -340,7 +340,7 @@ TEST_F(StorageSlots, ActiveSlotAndDeletion) {
 TEST_F(StorageSlots, SlotTemplateFailureStillGivesAValidSlot) {
   game.slot.reset();
   storage.init(fs, storage.config());
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   Value slot = storage.create_slot(1);
   ASSERT_TRUE(slot.is_table());
   EXPECT_TRUE(logs.has("the slot template could not be loaded"));
@@ -481,7 +481,7 @@ TEST_F(StorageSlots, EverySlotThatSaveAcceptsLoadsBackTheSame) {
       EXPECT_EQ(zcore::table_depth(slot), gen.chain_depth());
     }
     const bool fits = zcore::table_depth(slot) <= limit;
-    LogCapture logs({"storage", "storage_io_generic"});
+    StorageLogCapture logs({"storage", "storage_io_generic"});
     EXPECT_EQ(storage.save_slot(slot, 1), fits);
     storage.init(fs, storage.config());  // read from the file, not from the cache
     Value back = storage.load_slot(1);

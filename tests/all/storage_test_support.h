@@ -98,9 +98,9 @@ class SignalLog {
 };
 
 // Captures every line of the named loggers, at every level up to debug.
-class LogCapture {
+class StorageLogCapture {
  public:
-  explicit LogCapture(std::initializer_list<const char*> names) {
+  explicit StorageLogCapture(std::initializer_list<const char*> names) {
     for (const char* n : names) {
       zcore::Logger* l = zcore::log::find(n);
       if (!l) {
@@ -112,7 +112,7 @@ class LogCapture {
       l->print_fn = [this](const std::string& line) { lines.push_back(line); };
     }
   }
-  ~LogCapture() {
+  ~StorageLogCapture() {
     for (auto& s : saved_) {
       s.logger->level = s.level;
       s.logger->print_fn = s.print_fn;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using rules_test::Battle;
+using rules_test::RulesBattle;
 using rules_test::data;
 using rules_test::Signals;
 using signal_lines::said;
@@ -24,7 +24,7 @@ bool halve_damage(Entity*, Store*, Entity* d) {
   return true;
 }
 
-void templates(EntityDb& db) {
+void health_templates(EntityDb& db) {
   auto d = db.register_t("damage");
   db.add_comps(d, {"damage"});
 
@@ -50,7 +50,7 @@ class HealthTest : public ::testing::TestWithParam<double> {
  protected:
   HealthTest() : battle(GetParam()) {}
   void SetUp() override {
-    rules_test::load_templates(templates);
+    rules_test::load_templates(health_templates);
     wave_db.init();
     battle.start({"health", "count_groups"});
   }
@@ -74,7 +74,7 @@ class HealthTest : public ::testing::TestWithParam<double> {
   }
 
   game_module_test::FakeGame fake;
-  Battle battle;
+  RulesBattle battle;
 };
 
 TEST_P(HealthTest, TheFormulaByKindArmourAndFactors) {

@@ -24,19 +24,19 @@
 
 namespace {
 
-using rules_test::Battle;
+using rules_test::RulesBattle;
 using rules_test::data;
 using rules_test::Signals;
 using signal_lines::said;
 using zcore::Value;
 
 // What happened, in order, during a battle start and its ticks.
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* level_journal = nullptr;
 void note(const std::string& line) {
-  if (journal) journal->push_back(line);
+  if (level_journal) level_journal->push_back(line);
 }
 
-void templates(EntityDb& db) {
+void level_templates(EntityDb& db) {
   note("templates");
   auto holder = db.register_t("tower_holder");
   db.add_comps(holder, {"pos", "tower", "tower_holder", "render", "editor"});
@@ -126,7 +126,7 @@ class LevelSystemTest : public ::testing::TestWithParam<double> {
   LevelSystemTest() : battle(GetParam()) {}
 
   void SetUp() override {
-    journal = &lines;
+    level_journal = &lines;
     level_files::set_dirs(test_data_dir(), test_data_dir());
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name) {
@@ -152,12 +152,12 @@ class LevelSystemTest : public ::testing::TestWithParam<double> {
       note("upgrade patch " + (max ? std::to_string(*max) : std::string("none")));
     };
     fake.on_load_animations = [] { note("animations"); };
-    fake.on_load_templates = [] { rules_test::load_templates(templates); };
+    fake.on_load_templates = [] { rules_test::load_templates(level_templates); };
     fake.clock = [] { return 1234567.25; };
     fake.level_for_xp = [](double xp) { return xp >= 1300 ? 2 : 1; };
   }
   void TearDown() override {
-    journal = nullptr;
+    level_journal = nullptr;
     stage_modules::remove("level90");
     level_files::set_dirs("", "");
     std::error_code ec;
@@ -201,7 +201,7 @@ class LevelSystemTest : public ::testing::TestWithParam<double> {
   Value upgrade_levels;
   std::filesystem::path save_dir;
   game_module_test::FakeGame fake;
-  Battle battle;
+  RulesBattle battle;
 };
 
 TEST_P(LevelSystemTest, TheBattleIsBuiltInItsOrder) {
@@ -310,7 +310,7 @@ TEST_P(LevelSystemTest, AStageThatFailsToLoadIsNeverPlayedNorSaved) {
     ASSERT_TRUE(store().level);
     EXPECT_EQ(store().level->load_failures, c.failures);
     EXPECT_EQ(log.count("the battle does not start"), 1);
-    // Nothing past the failed load: no templates, no stage init, no purse.
+    // Nothing past the failed load: no level_templates, no stage init, no purse.
     EXPECT_EQ(lines, std::vector<std::string>{"upgrade levels"});
     store().send_next_wave = true;
     battle.tick(30);

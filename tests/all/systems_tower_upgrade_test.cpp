@@ -8,7 +8,7 @@
 
 namespace {
 
-using rules_test::Battle;
+using rules_test::RulesBattle;
 using rules_test::data;
 using rules_test::Signals;
 
@@ -24,7 +24,7 @@ void tower(EntityDb& db, const char* name, const char* type, double price,
   t->render->sprites[0].name = std::string(name) + "_%04i";
 }
 
-void templates(EntityDb& db) {
+void upgrade_templates(EntityDb& db) {
   tower(db, "tower_holder", "holder", 0);
   db.add_comps(db.get_template("tower_holder"), {"tower_holder"});
   tower(db, "tower_holder_blocked", "holder", 0, "tower_holder");
@@ -79,7 +79,7 @@ void templates(EntityDb& db) {
 class TowerUpgradeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rules_test::load_templates(templates);
+    rules_test::load_templates(upgrade_templates);
     battle.start({"tower_upgrade", "game_upgrades"});
     store().player_gold = 1000;
   }
@@ -120,7 +120,7 @@ class TowerUpgradeTest : public ::testing::Test {
   }
 
   game_module_test::FakeGame fake;
-  Battle battle;
+  RulesBattle battle;
 };
 
 TEST_F(TowerUpgradeTest, BuildingChargesWhenTheConstructionStarts) {

@@ -13,13 +13,13 @@
 
 namespace {
 
-using rules_test::Battle;
+using rules_test::RulesBattle;
 using rules_test::data;
 using rules_test::Signals;
 using signal_lines::said;
 using zcore::Value;
 
-void templates(EntityDb& db) {
+void spawn_templates(EntityDb& db) {
   auto a = db.register_t("enemy_a");
   db.add_comps(a, {"pos", "health", "enemy", "nav_path", "main_script"});
   a->enemy->gold = 5;
@@ -53,7 +53,7 @@ class WaveSpawnTest : public ::testing::TestWithParam<double> {
   WaveSpawnTest() : battle(GetParam()) {}
   void SetUp() override {
     zcore::random_seed(7);
-    rules_test::load_templates(templates);
+    rules_test::load_templates(spawn_templates);
     path_db.load_value(two_paths(), std::nullopt, "two paths");
     path_db.set_start_node(1, 3);
     path_db.set_start_node(2, 5);
@@ -92,7 +92,7 @@ class WaveSpawnTest : public ::testing::TestWithParam<double> {
   double tick() const { return battle.tick_length; }
 
   game_module_test::FakeGame fake;
-  Battle battle;
+  RulesBattle battle;
 };
 
 const char* const THREE_GROUPS = R"({
@@ -221,7 +221,7 @@ TEST_P(WaveSpawnTest, RowsAlternateTheirTwoCreeps) {
         c.row + " } } } } } } }");
     call();
     EXPECT_EQ(creep_names(), c.spawned);
-    // Both templates of a row are met, even one that never comes.
+    // Both spawn_templates of a row are met, even one that never comes.
     const bool aux = std::string(c.row).find("creep_aux") != std::string::npos;
     EXPECT_EQ(sig.count(said(SGN_WAVE_NOTIFICATION, "icon enemy_b false")), aux ? 1 : 0);
     EXPECT_EQ(store().seen["enemy_b"].truthy(), aux);

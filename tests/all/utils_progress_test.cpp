@@ -13,7 +13,7 @@ namespace {
 
 using zcore::Value;
 
-Value data(const std::string& text) {
+Value progress_data(const std::string& text) {
   std::optional<Value> v = zcore::read_data_text(text, "test slot");
   EXPECT_TRUE(v) << text;
   if (!v) return Value();
@@ -26,19 +26,19 @@ const utils::UnlockRules kRules{kRanges, 15};
 
 TEST(Stars, CampaignStarsAndOneForEachHeroicAndIronWin) {
   // Stage 81 (endless) does not count.
-  Value slot = data(
+  Value slot = progress_data(
       "{levels = {[1] = {stars = 3, [2] = 1}, [2] = {stars = 2, [3] = 2}, [81] = {stars = 3}}}");
   utils::StarCount c = utils::count_stars(slot);
   EXPECT_EQ(c.total, 7);
   EXPECT_EQ(c.heroic, 1);
   EXPECT_EQ(c.iron, 1);
-  EXPECT_EQ(utils::count_stars(data("{levels = {[4] = {}}}")).total, 0);
+  EXPECT_EQ(utils::count_stars(progress_data("{levels = {[4] = {}}}")).total, 0);
   EXPECT_EQ(utils::count_stars(Value()).total, 0);
 }
 
 TEST(Stars, LevelIndexesPassingAFilterInNumericOrder) {
   Value slot =
-      data("{levels = {[10] = {stars = 1}, [2] = {stars = 3}, [3] = {}, [81] = {stars = 2}}}");
+      progress_data("{levels = {[10] = {stars = 1}, [2] = {stars = 3}, [3] = {}, [81] = {stars = 2}}}");
   auto has_stars = [](const Value& r) { return r["stars"].number_or(0) > 0; };
   EXPECT_EQ(utils::filter_level_indexes(slot, has_stars), (std::vector<int>{2, 10, 81}));
   EXPECT_TRUE(utils::filter_level_indexes(slot, nullptr).empty());
@@ -80,7 +80,7 @@ TEST(Unlocks, TheStageAfterEachStage) {
 TEST(Unlocks, RepairAddsTheUnlocksTheVictoriesEarned) {
   // The whole main campaign won: the first stage of every later chain opens.
   Value levels = Value::table();
-  for (int i = 1; i <= 15; ++i) levels.set(i, data("{[1] = 1, stars = 3}"));
+  for (int i = 1; i <= 15; ++i) levels.set(i, progress_data("{[1] = 1, stars = 3}"));
   utils::UnlockData u;
   EXPECT_TRUE(utils::unlock_next_levels_in_ranges(u, levels, kRules));
   for (int i : {16, 19, 22}) EXPECT_TRUE(levels[i].is_table()) << i;
@@ -89,7 +89,7 @@ TEST(Unlocks, RepairAddsTheUnlocksTheVictoriesEarned) {
   EXPECT_FALSE(levels[17].is_table());
 
   // A win on 16 opens 17, shown as the new stage.
-  levels.set(16, data("{[1] = 2, stars = 2}"));
+  levels.set(16, progress_data("{[1] = 2, stars = 2}"));
   utils::UnlockData v;
   EXPECT_TRUE(utils::unlock_next_levels_in_ranges(v, levels, kRules));
   EXPECT_EQ(v.unlocked_levels, (std::vector<int>{17}));
@@ -102,18 +102,18 @@ TEST(Unlocks, RepairAddsTheUnlocksTheVictoriesEarned) {
 
 TEST(Unlocks, OneStagePerChainAndTheFirstMissingOne) {
   // Wins on 1 to 3 but records missing from 2 on (an old save): only 2 is added.
-  Value levels = data("{[1] = {[1] = 1}, [3] = {[1] = 1}, [5] = {[1] = 1}}");
+  Value levels = progress_data("{[1] = {[1] = 1}, [3] = {[1] = 1}, [5] = {[1] = 1}}");
   utils::UnlockData u;
   EXPECT_TRUE(utils::unlock_next_levels_in_ranges(u, levels, kRules));
   EXPECT_EQ(u.unlocked_levels, (std::vector<int>{2}));
   EXPECT_EQ(u.new_level, 2);
   // A heroic win alone is no campaign result.
-  Value heroic = data("{[1] = {[2] = 1}}");
+  Value heroic = progress_data("{[1] = {[2] = 1}}");
   utils::UnlockData h;
   EXPECT_FALSE(utils::unlock_next_levels_in_ranges(h, heroic, kRules));
   // Listed chains: the first stage whose predecessor was won.
   const utils::UnlockRules listed{{{{1, 2}}, {{7, 4, 9}, true}}, 2};
-  Value l = data("{[1] = {[1] = 1}, [2] = {[1] = 1}, [7] = {[1] = 1}}");
+  Value l = progress_data("{[1] = {[1] = 1}, [2] = {[1] = 1}, [7] = {[1] = 1}}");
   utils::UnlockData x;
   EXPECT_TRUE(utils::unlock_next_levels_in_ranges(x, l, listed));
   EXPECT_EQ(x.unlocked_levels, (std::vector<int>{4}));

@@ -19,7 +19,7 @@ namespace {
 
 using zcore::Value;
 
-Value data(const std::string& text) {
+Value wave_data(const std::string& text) {
   level_files::ReadResult r = level_files::read_text(text, "inline");
   EXPECT_TRUE(r.ok()) << r.error;
   return r.value;
@@ -50,7 +50,7 @@ class WaveDbTest : public ::testing::Test {
 };
 
 TEST_F(WaveDbTest, CampaignTable) {
-  ASSERT_TRUE(wave_db.load_value(data(CAMPAIGN), GAME_MODE_CAMPAIGN, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(CAMPAIGN), GAME_MODE_CAMPAIGN, "inline"));
   EXPECT_EQ(wave_db.initial_gold(), 300);
   EXPECT_FALSE(wave_db.initial_lives().has_value());  // the level system sets campaign lives
   EXPECT_EQ(wave_db.groups_count(), 2);
@@ -79,7 +79,7 @@ TEST_F(WaveDbTest, CampaignTable) {
   EXPECT_EQ(sd["water_ignore_pi"], Value(2));
   EXPECT_EQ(sd, wave_db.get_group(1)->waves[1].spawns[0].spawn_data);
   // A table without cash gives its gold.
-  ASSERT_TRUE(wave_db.load_value(data("return { gold = 520, lifes = 10, groups = {} }"),
+  ASSERT_TRUE(wave_db.load_value(wave_data("return { gold = 520, lifes = 10, groups = {} }"),
                                  GAME_MODE_CAMPAIGN, "inline"));
   EXPECT_EQ(wave_db.initial_gold(), 520);
   EXPECT_EQ(wave_db.initial_lives(), 10);
@@ -87,7 +87,7 @@ TEST_F(WaveDbTest, CampaignTable) {
 
 TEST_F(WaveDbTest, BrokenRecordsAreRepairedOrDropped) {
   test_log::ExpectErrors expected({"wave_db.ERROR"});
-  ASSERT_TRUE(wave_db.load_value(data(R"({ cash = 1, groups = {
+  ASSERT_TRUE(wave_db.load_value(wave_data(R"({ cash = 1, groups = {
       { waves = { { path_index = 1, spawns = { { creep = "a", max = 1 } } },
                   { delay = 0, path_index = 1, spawns = {} },
                   { delay = 0, path_index = 1, spawns = { { max = 3 }, { creep = "b" } } } } },
@@ -104,9 +104,9 @@ TEST_F(WaveDbTest, BrokenRecordsAreRepairedOrDropped) {
 
 TEST_F(WaveDbTest, ExtraWaves) {
   test_log::FixtureGap gap({"wave_db.ERROR"});
-  ASSERT_TRUE(wave_db.load_value(data(CAMPAIGN), GAME_MODE_CAMPAIGN, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(CAMPAIGN), GAME_MODE_CAMPAIGN, "inline"));
   // Keyed by group number; a group the table lacks is made (with a warning).
-  wave_db.add_waves_to_groups(data(R"({
+  wave_db.add_waves_to_groups(wave_data(R"({
       [2] = { waves = { { delay = 960, path_index = 6, spawns = { { creep = "x", max = 2 } } } } },
       [4] = { waves = { { delay = 0, path_index = 7, spawns = { { creep = "y", max = 1 } } } } } })"));
   EXPECT_EQ(wave_db.groups_count(), 4);
@@ -116,12 +116,12 @@ TEST_F(WaveDbTest, ExtraWaves) {
   EXPECT_EQ(wave_db.group(2)->waves[1].path_index, 6);
   EXPECT_TRUE(wave_db.group(3)->waves.empty());
   // A plain list names groups 1, 2, ... in order.
-  wave_db.add_waves_to_groups(data(
+  wave_db.add_waves_to_groups(wave_data(
       R"({ { waves = { { delay = 0, path_index = 8, spawns = { { creep = "z", max = 1 } } } } } })"));
   EXPECT_EQ(wave_db.group(1)->waves.back().path_index, 8);
   // Without groups nothing is added.
   wave_db.init();
-  wave_db.add_waves_to_groups(data("{ { waves = {} } }"));
+  wave_db.add_waves_to_groups(wave_data("{ { waves = {} } }"));
   EXPECT_EQ(wave_db.groups_count(), 0);
 }
 
@@ -199,7 +199,7 @@ return {
 })";
 
 TEST_F(WaveDbTest, EndlessRules) {
-  const Value d = data(ENDLESS);
+  const Value d = wave_data(ENDLESS);
   const Value step1 = d["difficulties"][1];
   // The slot chance: 0 for group 1, 17 % for group 2, 59 % for group 9.
   EXPECT_EQ(endless_rules::slot_chance(step1, 1), 0);
@@ -227,7 +227,7 @@ TEST_F(WaveDbTest, EndlessRules) {
 
 TEST_F(WaveDbTest, EndlessGroups) {
   zcore::random_seed(99);
-  ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
   wave_db.template_is_flying = [](const std::string& t) { return t == "enemy_fly"; };
   EXPECT_EQ(wave_db.groups_count(), 0);
   EXPECT_EQ(wave_db.waves_count(), 0);
@@ -279,13 +279,13 @@ TEST_F(WaveDbTest, EndlessGroups) {
   // The generator's memory lives in the loaded table: a load starts afresh.
   ASSERT_TRUE(wave_db.vars.has_value());
   EXPECT_EQ(wave_db.vars->dif_idx, 2);
-  ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
   EXPECT_FALSE(wave_db.vars.has_value());
 }
 
 TEST_F(WaveDbTest, EndlessWavesDoNotRepeatBeforeThePoolIsDrawn) {
   // One slot per group, no next step: each run of three groups draws all three waves.
-  Value d = data(ENDLESS);
+  Value d = wave_data(ENDLESS);
   d["difficulties"][1].set("max_paths", 1);
   d.set("chancesToUseNextDifficulty", Value::table());
   for (int seed = 1; seed <= 20; ++seed) {
@@ -307,7 +307,7 @@ TEST_F(WaveDbTest, EndlessWavesDoNotRepeatBeforeThePoolIsDrawn) {
 }
 
 TEST_F(WaveDbTest, EndlessIntervalAndPathSlots) {
-  Value d = data(ENDLESS);
+  Value d = wave_data(ENDLESS);
   // Every slot filled, more slots than path groups: later slots reuse the path order.
   d["difficulties"][1].set("max_paths", 6);
   d["difficulties"][1].set("multiple_paths_chance", 1000);
@@ -328,7 +328,7 @@ TEST_F(WaveDbTest, EndlessIntervalAndPathSlots) {
 
 TEST_F(WaveDbTest, EndlessBossConfig) {
   zcore::random_seed(11);
-  ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
   for (int i : {1, 5, 10}) {
     auto b = wave_db.get_endless_boss_config(i);
     ASSERT_TRUE(b.has_value());
@@ -350,10 +350,10 @@ TEST_F(WaveDbTest, EndlessBossConfig) {
 
 TEST_F(WaveDbTest, EndlessProgression) {
   test_log::FixtureGap gap({"wave_db.ERROR"});
-  ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
   // A cycle that is no number steps nowhere: the first step, never a step read out of range.
   wave_db.db["enemyProgression"].set(
-      "enemy_nan", data("return { health = { cicle = 0/0, factor_steps = { 2, 3 } } }"));
+      "enemy_nan", wave_data("return { health = { cicle = 0/0, factor_steps = { 2, 3 } } }"));
   struct Case {
     const char* what;
     std::string tpl, key;
@@ -410,7 +410,7 @@ void progression_templates(EntityDb& db) {
 
 TEST_F(WaveDbTest, EntityProgression) {
   entity_db.load({{0, "test", progression_templates}});
-  ASSERT_TRUE(wave_db.load_value(data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
+  ASSERT_TRUE(wave_db.load_value(wave_data(ENDLESS), GAME_MODE_ENDLESS, "inline"));
   EntityPtr first = entity_db.create_entity("enemy_x");
   EXPECT_EQ(first->melee->attacks[0].damage_max.value(), 20);
   wave_db.set_entity_progression(*first, 10);  // first sight: unscaled but for factor_map

@@ -8,7 +8,7 @@
 
 #include "platform/filesystem.h"
 
-namespace fs = platform::fs;
+namespace pfs = platform::fs;
 
 namespace {
 
@@ -22,13 +22,13 @@ class FileSystemTest : public ::testing::Test {
     std::ofstream(dir_ / "content/data/a.txt") << "content a";
     std::ofstream(dir_ / "content/data/b.txt") << "content b";
     setenv("VH_SAVE_DIR", (dir_ / "save").c_str(), 1);
-    ASSERT_TRUE(fs::init());
+    ASSERT_TRUE(pfs::init());
     std::string err;
-    ASSERT_TRUE(fs::set_identity("vh_fs_test", &err)) << err;
-    ASSERT_TRUE(fs::mount((dir_ / "content").string(), "/", true, &err)) << err;
+    ASSERT_TRUE(pfs::set_identity("vh_fs_test", &err)) << err;
+    ASSERT_TRUE(pfs::mount((dir_ / "content").string(), "/", true, &err)) << err;
   }
   void TearDown() override {
-    fs::deinit();
+    pfs::deinit();
     unsetenv("VH_SAVE_DIR");
     std::filesystem::remove_all(dir_);
   }
@@ -36,15 +36,15 @@ class FileSystemTest : public ::testing::Test {
 };
 
 TEST_F(FileSystemTest, ReadsMountedContentAndTheSaveDirectoryNeverHidesIt) {
-  EXPECT_EQ(fs::read("data/a.txt").value_or(""), "content a");
-  EXPECT_TRUE(fs::is_directory("data"));
-  EXPECT_EQ(fs::get_directory_items("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
-  ASSERT_TRUE(fs::write("data/a.txt", "saved a"));
+  EXPECT_EQ(pfs::read("data/a.txt").value_or(""), "content a");
+  EXPECT_TRUE(pfs::is_directory("data"));
+  EXPECT_EQ(pfs::get_directory_items("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_TRUE(pfs::write("data/a.txt", "saved a"));
   // The saved file lives in the save directory, and the content keeps its own.
-  EXPECT_EQ(fs::read(fs::save_path("data/a.txt")).value_or(""), "saved a");
-  EXPECT_EQ(fs::read("data/a.txt").value_or(""), "content a");
-  EXPECT_EQ(fs::get_real_directory("data/a.txt"), (dir_ / "content").string());
-  EXPECT_EQ(fs::get_search_path(), (std::vector<std::string>{(dir_ / "content").string()}));
+  EXPECT_EQ(pfs::read(pfs::save_path("data/a.txt")).value_or(""), "saved a");
+  EXPECT_EQ(pfs::read("data/a.txt").value_or(""), "content a");
+  EXPECT_EQ(pfs::get_real_directory("data/a.txt"), (dir_ / "content").string());
+  EXPECT_EQ(pfs::get_search_path(), (std::vector<std::string>{(dir_ / "content").string()}));
   // The content file itself is untouched.
   std::ifstream in(dir_ / "content/data/a.txt");
   std::string s((std::istreambuf_iterator<char>(in)), {});
@@ -55,14 +55,14 @@ TEST_F(FileSystemTest, TheRealFileBehindATreePathIsFoundWhereverItIsMounted) {
   std::string err;
   std::filesystem::create_directories(dir_ / "fonts");
   std::ofstream(dir_ / "fonts/face.otf") << "face";
-  ASSERT_TRUE(fs::mount((dir_ / "fonts").string(), "_assets/fonts", true, &err)) << err;
-  EXPECT_EQ(fs::get_real_file("data/a.txt"), (dir_ / "content/data/a.txt").string());
-  EXPECT_EQ(fs::get_real_file("_assets/fonts/face.otf"), (dir_ / "fonts/face.otf").string());
-  EXPECT_EQ(fs::get_real_file((dir_ / "fonts/face.otf").string()),
+  ASSERT_TRUE(pfs::mount((dir_ / "fonts").string(), "_assets/fonts", true, &err)) << err;
+  EXPECT_EQ(pfs::get_real_file("data/a.txt"), (dir_ / "content/data/a.txt").string());
+  EXPECT_EQ(pfs::get_real_file("_assets/fonts/face.otf"), (dir_ / "fonts/face.otf").string());
+  EXPECT_EQ(pfs::get_real_file((dir_ / "fonts/face.otf").string()),
             (dir_ / "fonts/face.otf").string())
       << "a real path outside the tree";
-  EXPECT_EQ(fs::get_real_file("data/missing.txt"), "");
-  EXPECT_EQ(fs::get_real_file("data"), "") << "a folder is no file";
+  EXPECT_EQ(pfs::get_real_file("data/missing.txt"), "");
+  EXPECT_EQ(pfs::get_real_file("data"), "") << "a folder is no file";
 }
 
 TEST_F(FileSystemTest, AbsolutePathsOutsideTheTreeFallBackToTheDisk) {
@@ -71,26 +71,26 @@ TEST_F(FileSystemTest, AbsolutePathsOutsideTheTreeFallBackToTheDisk) {
   std::ofstream(dir_ / "loose/z.txt") << "z";
   std::ofstream(dir_ / "loose/a.txt") << "a";
   const std::string loose = (dir_ / "loose").string();
-  EXPECT_EQ(fs::read(loose + "/a.txt").value_or(""), "a");
-  EXPECT_TRUE(fs::is_directory(loose));
-  EXPECT_EQ(fs::get_directory_items(loose), (std::vector<std::string>{"a.txt", "inner", "z.txt"}));
-  EXPECT_TRUE(fs::get_directory_items(loose + "/missing").empty());
-  EXPECT_TRUE(fs::get_directory_items(loose + "/a.txt").empty()) << "a file lists nothing";
+  EXPECT_EQ(pfs::read(loose + "/a.txt").value_or(""), "a");
+  EXPECT_TRUE(pfs::is_directory(loose));
+  EXPECT_EQ(pfs::get_directory_items(loose), (std::vector<std::string>{"a.txt", "inner", "z.txt"}));
+  EXPECT_TRUE(pfs::get_directory_items(loose + "/missing").empty());
+  EXPECT_TRUE(pfs::get_directory_items(loose + "/a.txt").empty()) << "a file lists nothing";
   // A relative path stays inside the tree, and the tree's own folders list from it.
-  EXPECT_TRUE(fs::get_directory_items("loose").empty());
-  EXPECT_EQ(fs::get_directory_items("/data"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_TRUE(pfs::get_directory_items("loose").empty());
+  EXPECT_EQ(pfs::get_directory_items("/data"), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST_F(FileSystemTest, WritesReplaceWholeFilesAndLeaveNoTemporaryBehind) {
-  ASSERT_TRUE(fs::write("slot_1.tbl", "first"));
-  ASSERT_TRUE(fs::write("slot_1.tbl", "second, longer"));
-  ASSERT_TRUE(fs::append("slot_1.tbl", "!"));
-  EXPECT_EQ(fs::read(fs::save_path("slot_1.tbl")).value_or(""), "second, longer!");
+  ASSERT_TRUE(pfs::write("slot_1.tbl", "first"));
+  ASSERT_TRUE(pfs::write("slot_1.tbl", "second, longer"));
+  ASSERT_TRUE(pfs::append("slot_1.tbl", "!"));
+  EXPECT_EQ(pfs::read(pfs::save_path("slot_1.tbl")).value_or(""), "second, longer!");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "save/slot_1.tbl.tmp"));
-  ASSERT_TRUE(fs::remove("slot_1.tbl"));
-  EXPECT_FALSE(fs::exists(fs::save_path("slot_1.tbl")));
+  ASSERT_TRUE(pfs::remove("slot_1.tbl"));
+  EXPECT_FALSE(pfs::exists(pfs::save_path("slot_1.tbl")));
   std::string err;
-  EXPECT_FALSE(fs::remove("slot_1.tbl", &err));
+  EXPECT_FALSE(pfs::remove("slot_1.tbl", &err));
 }
 
 TEST_F(FileSystemTest, PathsThatLeaveTheTreeAreRefused) {
@@ -101,12 +101,12 @@ TEST_F(FileSystemTest, PathsThatLeaveTheTreeAreRefused) {
   for (const Case& c :
        {Case{"a/./b//c", "a/b/c"}, Case{"/x/y", "x/y"}, Case{"a\\b", "a/b"},
         Case{"../x", std::nullopt}, Case{"a/../../x", std::nullopt}, Case{"C:/x", std::nullopt}}) {
-    EXPECT_EQ(fs::normalize(c.path), c.normal) << c.path;
+    EXPECT_EQ(pfs::normalize(c.path), c.normal) << c.path;
   }
   std::string err;
-  EXPECT_FALSE(fs::write("../escape.txt", "x", &err));
+  EXPECT_FALSE(pfs::write("../escape.txt", "x", &err));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.txt"));
-  EXPECT_FALSE(fs::read("missing.txt", &err));
+  EXPECT_FALSE(pfs::read("missing.txt", &err));
   EXPECT_NE(err.find("missing.txt"), std::string::npos);
 }
 
@@ -136,7 +136,7 @@ TEST_F(FileSystemTest, AHandMadeSaveFolderNeverCarriesWritesOutsideNorReplacesCo
       EXPECT_FALSE(sfs::exists(sfs::symlink_status(save / "slot_1.tbl.tmp")));
     };
   };
-  auto write_slot = [] { return fs::write("slot_1.tbl", "the save"); };
+  auto write_slot = [] { return pfs::write("slot_1.tbl", "the save"); };
   std::vector<Case> cases = {
       {"a link at the temporary's name, to a file outside",
        [&] { sfs::create_symlink(outside, save / "slot_1.tbl.tmp"); }, write_slot, true,
@@ -155,14 +155,14 @@ TEST_F(FileSystemTest, AHandMadeSaveFolderNeverCarriesWritesOutsideNorReplacesCo
        slot_holds("the save")},
       {"appending through a link at the file's name is refused",
        [&] { sfs::create_symlink(outside, save / "run.log"); },
-       [] { return fs::append("run.log", "more"); }, false, [] {}},
+       [] { return pfs::append("run.log", "more"); }, false, [] {}},
       {"a folder of the save folder that links outside",
        [&] { sfs::create_symlink(dir_, save / "crash_reports"); },
-       [] { return fs::write("crash_reports/crash.txt", "report"); }, false,
+       [] { return pfs::write("crash_reports/crash.txt", "report"); }, false,
        [&] { EXPECT_FALSE(sfs::exists(dir_ / "crash.txt")); }},
       {"a folder link is refused for folders and appends too",
        [&] { sfs::create_symlink(dir_, save / "shots"); },
-       [] { return fs::create_directory("shots/new") || fs::append("shots/a.txt", "x"); }, false,
+       [] { return pfs::create_directory("shots/new") || pfs::append("shots/a.txt", "x"); }, false,
        [&] {
          EXPECT_FALSE(sfs::exists(dir_ / "new"));
          EXPECT_FALSE(sfs::exists(dir_ / "a.txt"));
@@ -172,13 +172,13 @@ TEST_F(FileSystemTest, AHandMadeSaveFolderNeverCarriesWritesOutsideNorReplacesCo
          sfs::create_directories(save / "data");
          std::ofstream(save / "data/a.txt") << "planted";
        },
-       [] { return fs::read("data/a.txt") == std::optional<std::string>("content a"); }, true,
+       [] { return pfs::read("data/a.txt") == std::optional<std::string>("content a"); }, true,
        [] {
-         EXPECT_EQ(fs::get_directory_items("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
+         EXPECT_EQ(pfs::get_directory_items("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
        }},
       {"a file only the save folder has is not in the tree",
        [&] { std::ofstream(save / "args.tbl") << "{\"-log_file\", \"/x\"}"; },
-       [] { return fs::exists("args.tbl") || fs::read("args.tbl").has_value(); }, false, [] {}},
+       [] { return pfs::exists("args.tbl") || pfs::read("args.tbl").has_value(); }, false, [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

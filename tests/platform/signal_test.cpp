@@ -9,6 +9,7 @@
 
 #include "lib/zcore/log.h"
 #include "tests/support/expected_errors.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ class Signals : public ::testing::Test {
   void TearDown() override { signals::clear(); }
 };
 
-bool logged(const std::string& part) {
-  for (const std::string& line : zcore::log::last_log_msgs()) {
-    if (line.find(part) != std::string::npos) return true;
-  }
-  return false;
-}
+using test_support::logged;
 
 TEST_F(Signals, EmitCallsHandlersInRegistrationOrderWithTheArguments) {
   std::vector<std::string> calls;

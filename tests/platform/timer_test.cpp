@@ -10,6 +10,7 @@
 #include "lib/zcore/co.h"
 #include "lib/zcore/log.h"
 #include "tests/support/expected_errors.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ using platform::Timer;
 using platform::TweenTarget;
 using zcore::Co;
 
-bool logged(const std::string& part) {
-  for (const std::string& line : zcore::log::last_log_msgs()) {
-    if (line.find(part) != std::string::npos) return true;
-  }
-  return false;
-}
+using test_support::logged;
 
 // Counts live script frames, so a cancelled or cleared sequence is seen to be destroyed.
 struct Alive {

@@ -53,7 +53,7 @@ TEST_F(SlotTemplate, NewSlotHoldsTheTemplate) {
 }
 
 TEST_F(SlotTemplate, NewSlotSavedAndLoadedPassesTheCheckUnchanged) {
-  storage_test::LogCapture logs({"storage"});
+  storage_test::StorageLogCapture logs({"storage"});
   Value slot = storage.create_slot(1);
   std::string text = read("slot_1.tbl");
   storage.init(fs, storage.config());

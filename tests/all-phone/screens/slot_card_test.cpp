@@ -10,7 +10,7 @@
 
 namespace {
 
-using storage_test::LogCapture;
+using storage_test::StorageLogCapture;
 using zcore::Value;
 
 class SlotCards : public storage_test::StorageTest {};
@@ -46,7 +46,7 @@ TEST_F(SlotCards, TheFacesShowWhatTheSaveFileHolds) {
        },
        {false, "", "", ""}},
   };
-  LogCapture logs({"storage"});
+  StorageLogCapture logs({"storage"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     storage.delete_slot(1);
@@ -84,7 +84,7 @@ TEST_F(SlotCards, ASlotThatCannotBeSavedKeepsTheCardAndHandsNothing) {
   fs->fail_writes = 1000;
   fs->fail_renames = 1000;
   slot_card::logger();
-  LogCapture logs({"storage", "storage_io_generic", "slot_card"});
+  StorageLogCapture logs({"storage", "storage_io_generic", "slot_card"});
   EXPECT_FALSE(slot_card::play(3));
   EXPECT_TRUE(logs.has("slot 3 could not be created; staying on the slots"));
   EXPECT_NE(storage.active_slot_idx, std::optional<int>(3));

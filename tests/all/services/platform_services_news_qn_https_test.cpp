@@ -28,7 +28,7 @@ namespace {
 namespace ps = platform_services;
 using zcore::Value;
 
-std::string png_bytes() {
+std::string served_png_bytes() {
   platform::ImageData img(3, 2);
   img.set_pixel(1, 1, platform::Color{255, 0, 0, 255});
   return img.encode_png().value_or("");
@@ -237,7 +237,7 @@ TEST_F(News, PictureUrls) {
 
 TEST_F(News, PicturesOfTheTwoImageTypesLandInTheNewsGroup) {
   news().texture_scale = 2;
-  server.route("/p.png", {.code = 200, .headers = "Content-Type:image/png", .body = png_bytes()});
+  server.route("/p.png", {.code = 200, .headers = "Content-Type:image/png", .body = served_png_bytes()});
   const std::string jpeg = jpeg_bytes();
   ASSERT_FALSE(jpeg.empty());
   server.route("/q.jpg", {.code = 200, .headers = "content-type:image/jpeg", .body = jpeg});

@@ -10,6 +10,7 @@
 
 #include "lib/zcore/log.h"
 #include "tests/support/expected_errors.h"
+#include "tests/support/log_lines.h"
 
 using zcore::Value;
 namespace plist = zcore::plist;
@@ -69,10 +70,7 @@ class Bplist {
   std::vector<std::string> objects_;
 };
 
-bool last_error_has(std::string_view text) {
-  const auto& msgs = zcore::log::last_log_msgs();
-  return !msgs.empty() && msgs.front().find(text) != std::string::npos;
-}
+using test_support::last_error_has;
 
 }  // namespace
 

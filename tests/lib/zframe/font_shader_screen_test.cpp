@@ -15,16 +15,14 @@
 #include "platform/window.h"
 #include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
 namespace g = platform::graphics;
 const std::string kAssets = std::string(VH_BINARY_DIR) + "/assets";
 
-bool last_error_has(const std::string& text) {
-  const auto& l = zcore::log::last_log_msgs();
-  return !l.empty() && l.front().find(text) != std::string::npos;
-}
+using test_support::last_error_has;
 
 class GlTest : public test_support::WithGlWindow<> {
  protected:

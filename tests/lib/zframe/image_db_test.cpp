@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "tests/support/expected_errors.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ using zframe::ImageDb;
 const std::string kImages = std::string(VH_BINARY_DIR) + "/assets/vh2-phone/images/iphonehd";
 constexpr double kBattle = 768.0 / 960.0 / 0.95;
 
-bool last_error_has(const std::string& text) {
-  const auto& l = zcore::log::last_log_msgs();
-  return !l.empty() && l.front().find(text) != std::string::npos;
-}
+using test_support::last_error_has;
 
 // Catalogues and pages made by the tests themselves.
 class Fixture {

@@ -753,7 +753,7 @@ class PlayedWaves : public ::testing::TestWithParam<double> {
   // The game's numbers (its gems per stage and mode, the early-call reward) without its
   // achievements, which want a whole battle.
   game_module_test::FakeGame game;
-  rules_test::Battle battle;
+  rules_test::RulesBattle battle;
 };
 
 TEST_P(PlayedWaves, Stage01CampaignGroupsFollowAsTheTableSays) {

@@ -27,7 +27,7 @@ using battle_test::Battle;
 using battle_test::count_of;
 using utils::pos_of;
 
-const std::map<std::string, int> kAll = {
+const std::map<std::string, int> kMinotaurSkills = {
     {"bullrush", 3}, {"bloodaxe", 3}, {"daedalusmaze", 1}, {"roaroffury", 2}, {"doomspin", 1}};
 
 class Minotaur : public hero_test::HeroRoadTest {
@@ -88,7 +88,7 @@ TEST_P(Minotaur, TemplatesHoldTheirNumbersAndTheLevelUpWritesTheSkills) {
   }
 
   Battle b = battle();
-  EntityPtr h = hero(b, "hero_minotaur", {300, 140}, 5, kAll);
+  EntityPtr h = hero(b, "hero_minotaur", {300, 140}, 5, kMinotaurSkills);
   EXPECT_EQ(h->melee->order, (std::vector<int>{2, 1})) << "the blood axe is tried first";
   EXPECT_DOUBLE_EQ(h->health->hp_max.value(), 425);
   EXPECT_DOUBLE_EQ(h->health->armor.value(), 0.25);
@@ -112,7 +112,7 @@ TEST_P(Minotaur, TemplatesHoldTheirNumbersAndTheLevelUpWritesTheSkills) {
 
 TEST_P(Minotaur, TheBloodAxeAndThePlainBlowShareOneCooldown) {
   Battle b = battle();
-  EntityPtr h = minotaur(b, {300, 100}, kAll, 0, true);
+  EntityPtr h = minotaur(b, {300, 100}, kMinotaurSkills, 0, true);
   h->melee->attacks[1].chance = 0.5;  // many of both in a short fight
   EntityPtr e = creep(b, 32, "{health = {hp_max = 100000}}");
   std::vector<std::pair<double, double>> hits;  // time, value
@@ -133,7 +133,7 @@ TEST_P(Minotaur, TheBloodAxeAndThePlainBlowShareOneCooldown) {
 
 TEST_P(Minotaur, DoomSpinNeedsACrowdAndStrikesExactlyThoseFoundBeforeItsWindUp) {
   Battle b = battle();
-  EntityPtr h = minotaur(b, {300, 100}, kAll, 1);
+  EntityPtr h = minotaur(b, {300, 100}, kMinotaurSkills, 1);
   EntityPtr first = creep(b, 32);
   run(b, 1);
   EXPECT_NE(playing(*h), "spin") << "one enemy is no crowd";
@@ -156,7 +156,7 @@ TEST_P(Minotaur, DoomSpinNeedsACrowdAndStrikesExactlyThoseFoundBeforeItsWindUp) 
 
 TEST_P(Minotaur, ADoomSpinCutInItsWindUpIsDroppedWithItsCooldownUntouched) {
   Battle b = battle();
-  EntityPtr h = minotaur(b, {300, 100}, kAll, 1);
+  EntityPtr h = minotaur(b, {300, 100}, kMinotaurSkills, 1);
   EntityPtr first = creep(b, 32);
   EntityPtr second = creep(b, 33);
   ASSERT_GE(until(b, 1, [&] { return playing(*h) == "spin"; }), 0);
@@ -174,7 +174,7 @@ TEST_P(Minotaur, ADoomSpinCutInItsWindUpIsDroppedWithItsCooldownUntouched) {
 
 TEST_P(Minotaur, RoarBuffsEveryEligibleTowerAnywhereAndWaitsWhileNoneQualifies) {
   Battle b = battle();
-  EntityPtr h = minotaur(b, {300, 140}, kAll, 2);
+  EntityPtr h = minotaur(b, {300, 140}, kMinotaurSkills, 2);
   EntityPtr excluded = battle_test::make("tower_test", "{}");
   excluded->template_name = "tower_templar";
   EntityPtr blocked = battle_test::make("tower_test", "{}");
@@ -202,7 +202,7 @@ TEST_P(Minotaur, BullRushSkipsEnemiesNearTheirGoalAndHitsEachOnTheWayOnce) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   {
     Battle b = battle();
-    EntityPtr h = minotaur(b, {250, 140}, kAll, 3);
+    EntityPtr h = minotaur(b, {250, 140}, kMinotaurSkills, 3);
     creep(b, 45, "{heading = {}}");  // 15 nodes to its goal
     run(b, 1.5);
     const Attack& rush = h->timed_attacks->list[2];
@@ -211,7 +211,7 @@ TEST_P(Minotaur, BullRushSkipsEnemiesNearTheirGoalAndHitsEachOnTheWayOnce) {
     EXPECT_DOUBLE_EQ(pos_of(h).x, 250);
   }
   Battle b = battle();
-  EntityPtr h = minotaur(b, {250, 140}, kAll, 3);
+  EntityPtr h = minotaur(b, {250, 140}, kMinotaurSkills, 3);
   // Another hold on him (a ghost span, say) meets the rush's: both come and go on their own.
   script_utils::hold_push(h.get(), "other", script_utils::Shield{F_BLOCK, 0, false});
   EntityPtr target = creep(b, 5, "{heading = {}}");
@@ -264,7 +264,7 @@ TEST_P(Minotaur, BullRushWantsGroundHeMayStandOnAndStopsWithoutItsBlowWhenItIsLo
                         Case{"ground lost on the way", false, false, true}}) {
     SCOPED_TRACE(c.what);
     Battle b = battle();
-    EntityPtr h = minotaur(b, {250, 140}, kAll);
+    EntityPtr h = minotaur(b, {250, 140}, kMinotaurSkills);
     EntityPtr target = creep(b, 5, "{heading = {}}");
     const double x = pos_of(target).x;
     if (c.water_under) grid_db.set_cell_type(x, 100, TERRAIN_WATER);
@@ -297,7 +297,7 @@ TEST_P(Minotaur, BullRushWantsGroundHeMayStandOnAndStopsWithoutItsBlowWhenItIsLo
 TEST_P(Minotaur, MazeHoldsTheForemostEnemyThenPutsItBesideHimStunned) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = minotaur(b, {230, 105}, kAll);
+  EntityPtr h = minotaur(b, {230, 105}, kMinotaurSkills);
   EntityPtr slow = entity_db.create_entity("mod_giant_slow");
   EntityPtr e = enemy_at(b, "enemy_desert_raider", 45);
   slow->modifier->target_id = e->id;
@@ -333,7 +333,7 @@ TEST_P(Minotaur, MazeHoldsTheForemostEnemyThenPutsItBesideHimStunned) {
 TEST_P(Minotaur, AMazeRemovedBeforeTheMoveEndsGivesTheEnemyBackWhole) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = minotaur(b, {230, 105}, kAll);
+  EntityPtr h = minotaur(b, {230, 105}, kMinotaurSkills);
   EntityPtr e = enemy_at(b, "enemy_desert_raider", 45);
   b.ticks(1);
   const uint32_t own_bans = e->vis->bans;

@@ -28,7 +28,7 @@ using battle_test::Battle;
 using battle_test::count_of;
 using utils::pos_of;
 
-const std::map<std::string, int> kAll = {{"spinningpole", 1},
+const std::map<std::string, int> kMonkeyGodSkills = {{"spinningpole", 1},
                                          {"tetsubostorm", 1},
                                          {"monkeypalm", 1},
                                          {"angrygod", 1},
@@ -77,7 +77,7 @@ TEST_P(MonkeyGod, TemplatesHoldTheirNumbers) {
   EXPECT_EQ(prices, 30);
 
   Battle b = battle();
-  EntityPtr h = hero(b, "hero_monkey_god", {300, 140}, 5, kAll);
+  EntityPtr h = hero(b, "hero_monkey_god", {300, 140}, 5, kMonkeyGodSkills);
   EXPECT_EQ(h->melee->order, (std::vector<int>{2, 1, 3, 4, 5}));
   EXPECT_DOUBLE_EQ(h->health->hp_max.value(), 300);
   EXPECT_DOUBLE_EQ(h->melee->attacks[1].damage_max.value(), 26) << "both plain blows";
@@ -151,7 +151,7 @@ TEST_P(MonkeyGod, ANewOrderRedirectsTheCloudAndItsHoldMeetsAnother) {
 TEST_P(MonkeyGod, TheSpinningPoleWantsTwoEnemiesWithinItsRadius) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = god(b, {300, 100}, kAll, {3});
+  EntityPtr h = god(b, {300, 100}, kMonkeyGodSkills, {3});
   creep(b, 32);
   bool spun = false;
   run(b, 1.5, [&] { spun = spun || playing(*h).rfind("pole", 0) == 0; });
@@ -164,7 +164,7 @@ TEST_P(MonkeyGod, TheSpinningPoleWantsTwoEnemiesWithinItsRadius) {
 TEST_P(MonkeyGod, AngryGodWaitsWhileHeBlocksAndCursesForSlightlyDifferentSpans) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = god(b, {300, 100}, kAll);
+  EntityPtr h = god(b, {300, 100}, kMonkeyGodSkills);
   EntityPtr held = creep(b, 32);
   for (int ni : {2, 4, 6, 8, 10, 12}) creep(b, ni);
   run(b, 3);
@@ -185,7 +185,7 @@ TEST_P(MonkeyGod, AngryGodWaitsWhileHeBlocksAndCursesForSlightlyDifferentSpans) 
 TEST_P(MonkeyGod, ThePalmStunsEveryoneAndSilencesSpellcastersCountedWithOtherSilences) {
   test_log::FixtureGap gap({"achievements.ERROR"});
   Battle b = battle();
-  EntityPtr h = god(b, {300, 140}, kAll);
+  EntityPtr h = god(b, {300, 140}, kMonkeyGodSkills);
   EntityPtr caster = enemy_at(b, "enemy_shaman_priest", 20);
   EntityPtr brute = enemy_at(b, "enemy_desert_raider", 40);
   std::vector<int> applied;

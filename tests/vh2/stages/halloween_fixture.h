@@ -15,6 +15,8 @@
 
 namespace stage_tests {
 
+inline constexpr const char* ZOMBIE = "enemy_halloween_zombie";
+
 class HalloweenStages : public DesertStages {
  protected:
   Store& start_halloween(const std::string& stage, int mode) {

@@ -34,7 +34,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 
 std::string phase_of(const EntityPtr& e) {
   const SetPiece* s = e ? e->get<SetPiece>() : nullptr;

@@ -30,7 +30,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 const Point LAUNCH[] = {{595, 446}, {623, 459}, {634, 442}};
 
 class Stage10 : public stage_tests::DesertStages {

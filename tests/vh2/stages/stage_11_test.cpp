@@ -32,7 +32,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 enum Button { A = 0, B = 1, C = 2 };
 
 class Stage11 : public stage_tests::DesertStages {

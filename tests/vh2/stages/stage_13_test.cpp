@@ -25,7 +25,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 
 class Stage13 : public stage_tests::DesertStages {
  protected:

@@ -29,7 +29,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 
 class Stage16 : public stage_tests::DesertStages {
  protected:

@@ -32,7 +32,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 const std::set<std::string> ESCORTS = {"enemy_redspine", "enemy_deviltide", "enemy_greenfin",
                                        "enemy_bloodshell", "enemy_bluegale"};
 

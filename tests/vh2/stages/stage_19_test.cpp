@@ -27,7 +27,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr const char* ZOMBIE = "enemy_halloween_zombie";
+using stage_tests::ZOMBIE;
 
 class Stage19 : public stage_tests::HalloweenStages {
  protected:

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr const char* HORSEMAN = "enemy_headless_horseman";
-constexpr const char* ZOMBIE = "enemy_halloween_zombie";
+using stage_tests::ZOMBIE;
 
 class Stage20 : public stage_tests::HalloweenStages {
  protected:

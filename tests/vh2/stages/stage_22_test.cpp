@@ -23,7 +23,7 @@ namespace {
 
 using zcore::Point;
 
-constexpr double EPS = 1e-6;
+using stage_tests::EPS;
 
 class Stage22 : public stage_tests::DesertStages {
  protected:

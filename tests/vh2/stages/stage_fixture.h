@@ -31,6 +31,9 @@
 
 namespace stage_tests {
 
+// The tolerance of the stages' position and time checks.
+inline constexpr double EPS = 1e-6;
+
 using zcore::Point;
 
 class DesertStages : public ::testing::TestWithParam<double> {

@@ -29,7 +29,7 @@ using battle_test::Battle;
 using battle_test::first_of;
 using tower_test::tower;
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+const std::vector<std::string> FRANKENSTEIN_SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "timed",         "tween",       "render"};
 
 class FrankensteinTest : public tower_test::RoadBattle {
@@ -101,7 +101,7 @@ TEST_P(FrankensteinTest, TheRayJumpsByItsLevelAtFallingFactorsNeverTwiceToOneUni
   for (const Case& c : {Case{0, {1}}, Case{1, {1, 0.75, 0.5}}, Case{2, {1, 0.75, 0.5, 0.5}},
                         Case{3, {1, 0.75, 0.5, 0.5, 0.5}}}) {
     SCOPED_TRACE(c.level);
-    Battle b(SYSTEMS, tick());
+    Battle b(FRANKENSTEIN_SYSTEMS, tick());
     EntityPtr t = idle_tower(b);
     // Six in a row, 60 apart: each within the 90 of a jump from the one before.
     std::vector<EntityPtr> row;
@@ -133,7 +133,7 @@ TEST_P(FrankensteinTest, TheRayJumpsByItsLevelAtFallingFactorsNeverTwiceToOneUni
 TEST_P(FrankensteinTest, WithNoEnemyInRangeItFiresAtItsCreatureNearOneAndJumpsOn) {
   for (double hp : {400.0, 495.0}) {
     SCOPED_TRACE(hp);
-    Battle b(SYSTEMS, tick());
+    Battle b(FRANKENSTEIN_SYSTEMS, tick());
     // Its range (200 across, 140 up and down) ends far above the road.
     EntityPtr t = tower(b, "tower_frankenstein", {100, -300});
     t->powers->at("lightning").level = 1;
@@ -165,7 +165,7 @@ TEST_P(FrankensteinTest, WithNoEnemyInRangeItFiresAtItsCreatureNearOneAndJumpsOn
 }
 
 TEST_P(FrankensteinTest, AShotWhoseTargetIsGoneAfterItsWindUpIsCalledOff) {
-  Battle b(SYSTEMS, tick());
+  Battle b(FRANKENSTEIN_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_frankenstein", {300, 20});
   EntityPtr foe = creep(b, 30);
   Attack& a = t->attacks->list.front();
@@ -188,7 +188,7 @@ TEST_P(FrankensteinTest, AShotWhoseTargetIsGoneAfterItsWindUpIsCalledOff) {
 }
 
 TEST_P(FrankensteinTest, TheCreatureStepsOffItsTableRisesAgainWhereItFellAndTakesEachLevel) {
-  Battle b(SYSTEMS, tick());
+  Battle b(FRANKENSTEIN_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_frankenstein", {300, 20}, {330, 100});
   b.ticks(1);
   buy(b, t, "frankie");
@@ -239,7 +239,7 @@ TEST_P(FrankensteinTest, TheCreatureStepsOffItsTableRisesAgainWhereItFellAndTake
 }
 
 TEST_P(FrankensteinTest, ARallyPointMovedWhileTheCreatureIsDeadWaitsForTheNextWithoutItsCry) {
-  Battle b(SYSTEMS, tick());
+  Battle b(FRANKENSTEIN_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_frankenstein", {300, 20}, {330, 100});
   b.ticks(1);
   buy(b, t, "frankie");

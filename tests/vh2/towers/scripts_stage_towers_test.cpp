@@ -21,7 +21,7 @@ using battle_test::all_of;
 using battle_test::Battle;
 using tower_test::tower;
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+const std::vector<std::string> STAGE_TOWER_SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "render"};
 
 class StageTowers : public tower_test::RoadBattle {
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(BothTicks, StageTowers, ::testing::Values(1.0 / 30, 1.0
 // The stats the menus show: the shotgun's damage raised by the bought extra damage, and the
 // watchtower's reload as bought.
 TEST_P(StageTowers, TheirStatsFollowTheBoughtLevels) {
-  Battle b(SYSTEMS, tick());
+  Battle b(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr dwarf = tower(b, "tower_archer_dwarf", {300, 150});
   EntityPtr pirate = tower(b, "tower_pirate_watchtower", {100, 150});
   b.ticks(1);
@@ -86,7 +86,7 @@ TEST_P(StageTowers, TheirStatsFollowTheBoughtLevels) {
 // The first barrel level starts a 10-s wait; once ready the barrel goes before the shotgun, a
 // flier only ever gets shotgun shots, and the riflemen alternate whichever attack fires.
 TEST_P(StageTowers, TheBarrelWaitsTenSecondsGoesFirstAndNeverAtFliers) {
-  Battle b(SYSTEMS, tick());
+  Battle b(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archer_dwarf", {300, 150});
   EntityPtr walker = creep(b, 30);
   walker->motion->max_speed = 0;
@@ -122,7 +122,7 @@ TEST_P(StageTowers, TheBarrelWaitsTenSecondsGoesFirstAndNeverAtFliers) {
   }
 
   // Only a flier in range: shot at, never barrelled.
-  Battle c(SYSTEMS, tick());
+  Battle c(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr t2 = tower(c, "tower_archer_dwarf", {300, 150});
   EntityPtr flier = creep(c, 30, "{vis = {flags = F_ENEMY + F_FLYING}}");
   flier->motion->max_speed = 0;
@@ -134,7 +134,7 @@ TEST_P(StageTowers, TheBarrelWaitsTenSecondsGoesFirstAndNeverAtFliers) {
 
 // A blocked tower does not shoot; its cooldown runs on, so it fires as soon as it is free.
 TEST_P(StageTowers, ABlockedRifleTowerHoldsItsFire) {
-  Battle b(SYSTEMS, tick());
+  Battle b(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archer_dwarf", {300, 150});
   EntityPtr e = creep(b, 30);
   e->motion->max_speed = 0;
@@ -150,7 +150,7 @@ TEST_P(StageTowers, ABlockedRifleTowerHoldsItsFire) {
 // A dwarf drinks only below 0.3 of his health with the beer bought, takes no damage while he
 // drinks, heals 20 a second for 1 + 2 x level seconds, and not again within 10 s.
 TEST_P(StageTowers, ADwarfDrinksWhenBadlyHurtAndHeals) {
-  Battle b(SYSTEMS, tick());
+  Battle b(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr hall = tower(b, "tower_barrack_dwarf", {300, 150}, {300, 110});
   // The first drink may come 10 s into the battle.
   b.ticks(ticks_for(10.5));
@@ -186,7 +186,7 @@ TEST_P(StageTowers, ADwarfDrinksWhenBadlyHurtAndHeals) {
 // A dwarf the hall sends out after purchases starts with every bought level: armour and hammer
 // already raised.
 TEST_P(StageTowers, ADwarfSentAfterPurchasesHasTheBoughtLevels) {
-  Battle b(SYSTEMS, tick());
+  Battle b(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr hall = tower(b, "tower_barrack_dwarf", {300, 150}, {300, 110});
   b.ticks(ticks_for(2));
   ASSERT_EQ(all_of(b, "soldier_dwarf").size(), 3u);
@@ -220,7 +220,7 @@ TEST_P(StageTowers, ADwarfSentAfterPurchasesHasTheBoughtLevels) {
 // The parrot power gives one parrot a level, two at most; a parrot bombs a walker in range
 // (where it will be when the bomb lands) and never a flier.
 TEST_P(StageTowers, ParrotsBombWalkersNeverFliersAndThereAreTwoAtMost) {
-  Battle b(SYSTEMS, tick());
+  Battle b(STAGE_TOWER_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_pirate_watchtower", {300, 150});
   b.ticks(1);
   for (int i = 0; i < 3; ++i) {
@@ -250,7 +250,7 @@ TEST_P(StageTowers, ParrotsBombWalkersNeverFliersAndThereAreTwoAtMost) {
 TEST_P(StageTowers, AParrotsTargetDyingWhileFetchingOrCarrying) {
   for (const char* phase : {"fly", "carry"}) {
     SCOPED_TRACE(phase);
-    Battle b(SYSTEMS, tick());
+    Battle b(STAGE_TOWER_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_pirate_watchtower", {300, 150});
     b.ticks(1);
     buy(t, "parrot");

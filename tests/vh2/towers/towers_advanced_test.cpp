@@ -186,7 +186,7 @@ TEST_F(AdvancedTowerTemplates, TheStarUpgradesReachTheRealTemplates) {
 
 // ---- in battle ------------------------------------------------------------------------------
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+const std::vector<std::string> ADVANCED_SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "render"};
 
 class AdvancedTowersInBattle : public tower_test::RoadBattle {
@@ -200,7 +200,7 @@ class AdvancedTowersInBattle : public tower_test::RoadBattle {
 };
 
 TEST_P(AdvancedTowersInBattle, TheFirstAxeLeavesTheRightThrower) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_totem", {300, 0});
   b.ticks(1);
   const double inserted = b.store->tick_ts;
@@ -214,7 +214,7 @@ TEST_P(AdvancedTowersInBattle, TheFirstAxeLeavesTheRightThrower) {
 }
 
 TEST_P(AdvancedTowersInBattle, TheFirstWeaknessTotemComesTenSecondsAfterThePurchase) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_totem", {300, 0});
   creep(b, 31, "{health = {hp_max = 1000000}}");
   b.ticks(ticks_for(2));
@@ -241,7 +241,7 @@ TEST_P(AdvancedTowersInBattle, TotemLifetimesByLevel) {
        {Case{"totem_weakness", 1, 3}, Case{"totem_weakness", 2, 6}, Case{"totem_weakness", 3, 9},
         Case{"totem_silence", 1, 4}, Case{"totem_silence", 2, 6}, Case{"totem_silence", 3, 8}}) {
     SCOPED_TRACE(std::string(c.totem) + " " + std::to_string(c.level));
-    Battle b(SYSTEMS, tick());
+    Battle b(ADVANCED_SYSTEMS, tick());
     EntityPtr totem = entity_db.create_entity(c.totem);
     ASSERT_TRUE(totem);
     *totem->pos = Point{300, 100};
@@ -260,7 +260,7 @@ TEST_P(AdvancedTowersInBattle, TotemLifetimesByLevel) {
 }
 
 TEST_P(AdvancedTowersInBattle, WithBothReadyTheWeaknessTotemComesFirst) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_totem", {300, 0});
   creep(b, 31, "{health = {hp_max = 1000000}}");
   buy(t, "weakness");
@@ -275,7 +275,7 @@ TEST_P(AdvancedTowersInBattle, WithBothReadyTheWeaknessTotemComesFirst) {
 }
 
 TEST_P(AdvancedTowersInBattle, WhoTheTotemsReach) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr plain = creep(b, 30);
   EntityPtr boss = creep(b, 31, "{vis = {flags = F_ENEMY + " + std::to_string(F_BOSS) + "}}");
   EntityPtr shy = creep(b, 29, "{vis = {flags = F_ENEMY, bans = " + std::to_string(F_MOD) + "}}");
@@ -313,7 +313,7 @@ TEST_P(AdvancedTowersInBattle, WhoTheTotemsReach) {
 
 TEST_P(AdvancedTowersInBattle, ASilenceEndsOnlyAfterItsLastRenewal) {
   test_log::FixtureGap gap({"image_db.ERROR", "sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr caster = creep(b, 30, "{health = {hp_max = 1000000}}");
   auto shaman_armor = [&] {
     EntityPtr m = entity_db.create_entity("mod_shaman_armor");
@@ -353,7 +353,7 @@ TEST_P(AdvancedTowersInBattle, WithTwinShotAboutOneAxeInTenIsAPairTwoFramesApart
   upgrades.set_levels(std::map<std::string, int>{{"archers", 5}});
   upgrades.patch_templates(5);
   zcore::random_seed(3);
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   tower(b, "tower_totem", {300, 0});
   creep(b, 31, "{health = {hp_max = 100000000}}");
   std::set<int> seen;
@@ -393,7 +393,7 @@ void register_plain_barrack() {
 TEST_P(AdvancedTowersInBattle, TheEagleLengthensTheRangesAroundIt) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   register_plain_barrack();
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr low = tower(b, "tower_crossbow", {300, 0});
   EntityPtr high = tower(b, "tower_crossbow", {500, 0});
   EntityPtr barrack_only = make("test_barrack_tower");
@@ -441,7 +441,7 @@ TEST_P(AdvancedTowersInBattle, EagleRadiiAndCriticalChancesByLevel) {
        {Case{0, 0, 0}, Case{1, 160, 0.15}, Case{2, 192, 0.20}, Case{3, 224, 0.25}}) {
     SCOPED_TRACE(c.level);
     zcore::random_seed(9);
-    Battle b(SYSTEMS, tick());
+    Battle b(ADVANCED_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_crossbow", {300, 100});
     // Towers just inside and just outside the radius, sideways and up.
     EntityPtr in_x = make("test_attack_tower"), out_x = make("test_attack_tower");
@@ -486,7 +486,7 @@ TEST_P(AdvancedTowersInBattle, EagleRadiiAndCriticalChancesByLevel) {
 TEST_P(AdvancedTowersInBattle, ABarrageFiresSixEightOrTenBoltsATenthApart) {
   for (auto [level, bolts] : {std::pair{1, 6u}, std::pair{2, 8u}, std::pair{3, 10u}}) {
     SCOPED_TRACE("level " + std::to_string(level));
-    Battle b(SYSTEMS, tick());
+    Battle b(ADVANCED_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_crossbow", {300, 0});
     creep(b, 31, "{health = {hp_max = 1000000}}");
     b.ticks(1);
@@ -509,7 +509,7 @@ TEST_P(AdvancedTowersInBattle, ABarrageFiresSixEightOrTenBoltsATenthApart) {
 
 TEST_P(AdvancedTowersInBattle, TheEagleMarksShowWhileItsButtonIsSelected) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_crossbow", {300, 0});
   tower(b, "tower_archer_1", {400, 0});
   tower(b, "tower_barrack_1", {250, 0});
@@ -531,7 +531,7 @@ TEST_P(AdvancedTowersInBattle, TheEagleMarksShowWhileItsButtonIsSelected) {
 
 TEST_P(AdvancedTowersInBattle, ToughnessHealsEveryLivingTemplarToItsNewMaximum) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ADVANCED_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_templar", {300, 20});
   ASSERT_GT(until(b, 4, [&] { return count_of(b, "soldier_templar") == 3; }), 0);
   ASSERT_GT(until(b, 4,

@@ -157,7 +157,7 @@ TEST_F(ArtilleryTemplates, TheEngineerUpgradesReachTheRealTemplates) {
 
 // ---- in battle ------------------------------------------------------------------------------
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+const std::vector<std::string> ARTILLERY_SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "timed",         "tween",       "render"};
 
 class ArtilleryInBattle : public tower_test::RoadBattle {
@@ -174,7 +174,7 @@ class ArtilleryInBattle : public tower_test::RoadBattle {
 
 TEST_P(ArtilleryInBattle, TheMechStepsOutAndWalksToItsRallyPoint) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {340, 100});
   const double inserted = b.store->tick_ts;
   std::optional<Point> stepped_out;
@@ -202,7 +202,7 @@ TEST_P(ArtilleryInBattle, TheMechStepsOutAndWalksToItsRallyPoint) {
 
 TEST_P(ArtilleryInBattle, BombsAlternateFromTheRightAndNeverAimAtFliers) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   flier(b, 31);
   b.ticks(ticks_for(4));
@@ -230,7 +230,7 @@ TEST_P(ArtilleryInBattle, BombsAlternateFromTheRightAndNeverAimAtFliers) {
 
 TEST_P(ArtilleryInBattle, MissileBurstsOfTwoThenFourSixSecondsAfterThePurchase) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(2));
   flier(b, 35);
@@ -272,7 +272,7 @@ TEST_P(ArtilleryInBattle, SellingTheTowerRemovesTheMechAndItsWalkingSounds) {
     for (const auto& r : sound_db.request_queue) n += r.id == id;
     return n;
   };
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {500, 100});
   until(b, 2, [&] { return count_of(b, "soldier_mecha") > 0; });
   b.ticks(3);
@@ -306,7 +306,7 @@ TEST_P(ArtilleryInBattle, SellingTheTowerRemovesTheMechAndItsWalkingSounds) {
 // mech walks, and the cooldown counts from the burst's end.
 TEST_P(ArtilleryInBattle, ANewRallyPointCutsAMissileBurstShort) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(2));
   creep(b, 35, "{health = {hp_max = 1000000}}");
@@ -346,7 +346,7 @@ TEST_P(ArtilleryInBattle, ANewRallyPointCutsAMissileBurstShort) {
 
 TEST_P(ArtilleryInBattle, ABlockedMechTowersMechKeepsFighting) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   t->tower->blocked = true;
   creep(b, 33, "{health = {hp_max = 100000}}");
@@ -355,7 +355,7 @@ TEST_P(ArtilleryInBattle, ABlockedMechTowersMechKeepsFighting) {
 
 TEST_P(ArtilleryInBattle, ThePulseHitsTheGroundAndNeverFliers) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   tower(b, "tower_dwaarp", {300, 20});
   EntityPtr ground = creep(b, 31);
   EntityPtr air = flier(b, 33);
@@ -378,7 +378,7 @@ TEST_P(ArtilleryInBattle, ThePowderGivesOnePulseTheMaximumForAllOrNone) {
   // A 10% chance: several seeded battles make a full pulse all but certain.
   for (uint64_t seed = 1; seed <= 6; ++seed) {
     zcore::random_seed(seed);
-    Battle b(SYSTEMS, tick());
+    Battle b(ARTILLERY_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
     t->attacks->list[0].damage_min = 1;
     t->attacks->list[0].damage_max = 100001;
@@ -410,7 +410,7 @@ TEST_P(ArtilleryInBattle, ThePowderGivesOnePulseTheMaximumForAllOrNone) {
 
 TEST_P(ArtilleryInBattle, TheDrillTakesTheForemostButNeverABoss) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   EntityPtr boss = creep(b, 34, "{health = {hp_max = 1000000}}");
   boss->vis->flags |= F_BOSS;
@@ -432,7 +432,7 @@ TEST_P(ArtilleryInBattle, TheDrillPassesOverCliffWalkersAndThoseThatBanIt) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   for (const char* who : {"cliff", "ban"}) {
     SCOPED_TRACE(who);
-    Battle b(SYSTEMS, tick());
+    Battle b(ARTILLERY_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
     EntityPtr e = creep(b, 31, "{health = {hp_max = 1000000}}");
     if (std::string(who) == "cliff") {
@@ -449,7 +449,7 @@ TEST_P(ArtilleryInBattle, TheDrillPassesOverCliffWalkersAndThoseThatBanIt) {
 
 TEST_P(ArtilleryInBattle, ADrillLevelShortensTheRunningCooldownAndGoesBeforeThePulse) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   EntityPtr e = creep(b, 31, "{health = {hp_max = 1000000}}");
   buy(t, "drill");
@@ -472,7 +472,7 @@ TEST_P(ArtilleryInBattle, ADrillLevelShortensTheRunningCooldownAndGoesBeforeTheP
 
 TEST_P(ArtilleryInBattle, LevelsBoughtWhileBlockedStillStartTheCooldown) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   creep(b, 31, "{health = {hp_max = 1000000}}");
   b.ticks(1);
@@ -493,7 +493,7 @@ TEST_P(ArtilleryInBattle, LevelsBoughtWhileBlockedStillStartTheCooldown) {
 
 TEST_P(ArtilleryInBattle, OilTenSecondsAfterThePurchaseOnlyForAnEnemyInReach) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(4));
   EntityPtr mech = first_of(b, "soldier_mecha");
@@ -519,7 +519,7 @@ TEST_P(ArtilleryInBattle, OilTenSecondsAfterThePurchaseOnlyForAnEnemyInReach) {
 // A level-3 puddle: 8 s, grown to full size in its first 0.3 s, opaque until its last 0.6 s,
 // then fading out to nothing as it ends.
 TEST_P(ArtilleryInBattle, AnOilPuddleOfLevelThreeFadesInItsLastSixTenths) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr puddle = entity_db.create_entity("oil_mecha");
   ASSERT_TRUE(puddle && puddle->aura);
   *puddle->pos = Point{300, 100};
@@ -561,7 +561,7 @@ TEST_P(ArtilleryInBattle, AnOilPuddleOfLevelThreeFadesInItsLastSixTenths) {
 // far that looks for towers (the crossbow's eagle) passes over it.
 TEST_P(ArtilleryInBattle, TheNeptuneHasNoSaleAndNoTowerModifierPicksIt) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_neptune", {300, 20});
   EntityPtr mech = tower(b, "tower_mech", {400, 20});
   EntityPtr crossbow = tower(b, "tower_crossbow", {350, 20});
@@ -590,7 +590,7 @@ TEST_P(ArtilleryInBattle, TheNeptuneHasNoSaleAndNoTowerModifierPicksIt) {
 
 TEST_P(ArtilleryInBattle, MissileLevelTwoFiresFourInTwoVolleys) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_mech", {300, 20}, {300, 100});
   b.ticks(ticks_for(2));
   creep(b, 35, "{health = {hp_max = 1000000}}");
@@ -609,7 +609,7 @@ TEST_P(ArtilleryInBattle, MissileLevelTwoFiresFourInTwoVolleys) {
 
 TEST_P(ArtilleryInBattle, ChargedLavaWaitsForNineTenthsOfTheRangeAndLeavesPools) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_dwaarp", {300, 20});
   buy(t, "lava");
   b.ticks(ticks_for(16));
@@ -627,7 +627,7 @@ TEST_P(ArtilleryInBattle, ChargedLavaWaitsForNineTenthsOfTheRangeAndLeavesPools)
 }
 
 TEST_P(ArtilleryInBattle, TheNeptuneChargesFiresAtAPointAndRechargesAtOnceOnAPurchase) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_neptune", {300, 20});
   b.ticks(1);
   const double inserted = b.store->tick_ts;
@@ -659,7 +659,7 @@ TEST_P(ArtilleryInBattle, TheNeptuneChargesFiresAtAPointAndRechargesAtOnceOnAPur
 }
 
 TEST_P(ArtilleryInBattle, TheRayReachesByHitOffsetAndHitRectangle) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_neptune", {300, 20});
   until(b, 1, [&] { return t->user_selection->allowed; });
   const Point at = path_db.node_pos(1, 1, 31);  // (300, 100)
@@ -704,7 +704,7 @@ class ArtilleryOnLevel92 : public ArtilleryInBattle {
 };
 
 TEST_P(ArtilleryOnLevel92, TheRingKeepsWaterAndPointsByThePathsOffTheCliff) {
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   // Beside the ledge: some ring points fall on the cliff next to the path.
   EntityPtr ledge = tower(b, "tower_dwaarp", {500, 470});
   // Below the lake: its upper points are water far from any path.
@@ -738,7 +738,7 @@ TEST_P(ArtilleryOnLevel92, TheRingKeepsWaterAndPointsByThePathsOffTheCliff) {
 
 TEST_P(ArtilleryOnLevel92, AnIdleMechSkipsAPacingPointOnTheLake) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(ARTILLERY_SYSTEMS, tick());
   // On the lake's eastern shore: 27 to the left is water, 27 to the right dry land.
   const Point shore{612, 290};
   ASSERT_TRUE(terrain(shore - Point{27, 0}) & TERRAIN_WATER);

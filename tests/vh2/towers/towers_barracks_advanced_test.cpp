@@ -23,7 +23,7 @@ using battle_test::Battle;
 using battle_test::count_of;
 using tower_test::tower;
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "render"};
+const std::vector<std::string> BARRACKS_SYSTEMS = {"mod_lifecycle", "main_script", "health", "render"};
 
 class AdvancedBarracks : public tower_test::RoadBattle {
  protected:
@@ -60,7 +60,7 @@ class AdvancedBarracks : public tower_test::RoadBattle {
 TEST_P(AdvancedBarracks, TheAssassinDodgesFortyPercentAndRipostesWithItsCounter) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   zcore::random_seed(11);
-  Battle b(SYSTEMS, tick());
+  Battle b(BARRACKS_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_assassin", {300, 20});
   EntityPtr a = posted(b, "soldier_assassin")[0];
   int dodges_said = 0;
@@ -99,7 +99,7 @@ TEST_P(AdvancedBarracks, TheAssassinDodgesFortyPercentAndRipostesWithItsCounter)
 
 TEST_P(AdvancedBarracks, AnIdleAssassinIsCloakedAndAFightingOneIsNot) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(BARRACKS_SYSTEMS, tick());
   tower(b, "tower_assassin", {300, 20}, {300, 100});
   std::vector<EntityPtr> l = posted(b, "soldier_assassin");
   b.ticks(ticks_for(2));
@@ -140,7 +140,7 @@ TEST_P(AdvancedBarracks, TemplarsRiseByTheHolyGrailsChance) {
         Case{3, DAMAGE_DISINTEGRATE, 0}, Case{3, DAMAGE_EAT, 0}}) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << " damage " << c.damage);
     zcore::random_seed(5);
-    Battle b(SYSTEMS, tick());
+    Battle b(BARRACKS_SYSTEMS, tick());
     // Soldiers made with the tower's levels apply one step per level on insertion.
     std::vector<EntityPtr> men;
     for (int i = 0; i < 300; ++i) {
@@ -183,7 +183,7 @@ TEST_P(AdvancedBarracks, TheFallenAreReplacedThroughTheDoorUnlessTheTowerIsBlock
   for (const Case& c : {Case{"tower_templar", "soldier_templar", "extralife", 15},
                         Case{"tower_assassin", "soldier_assassin", "pickpocket", 10}}) {
     SCOPED_TRACE(c.tower);
-    Battle b(SYSTEMS, tick());
+    Battle b(BARRACKS_SYSTEMS, tick());
     EntityPtr t = tower(b, c.tower, {300, 20});
     std::vector<EntityPtr> l = posted(b, c.soldier);
     ASSERT_EQ(l.size(), 3u);
@@ -227,7 +227,7 @@ TEST_P(AdvancedBarracks, TheBloodStrikeBleedsByItsLevel) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   for (int level = 1; level <= 3; ++level) {
     SCOPED_TRACE(level);
-    Battle b(SYSTEMS, tick());
+    Battle b(BARRACKS_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_templar", {300, 20}, {300, 100});
     std::vector<EntityPtr> l = posted(b, "soldier_templar");
     for (int i = 0; i < level; ++i) {
@@ -289,7 +289,7 @@ TEST_P(AdvancedBarracks, TheDeadlySneakKillsOutrightButNeverABoss) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Battle b(SYSTEMS, tick());
+    Battle b(BARRACKS_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_assassin", {300, 20}, {300, 100});
     std::vector<EntityPtr> l = posted(b, "soldier_assassin");
     buy(t, "sneak");

@@ -37,13 +37,13 @@ using battle_test::register_template;
 using battle_test::with_flags;
 using tower_test::tower;
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
+const std::vector<std::string> BATTLE_SYSTEMS = {"mod_lifecycle", "main_script", "health", "tower_upgrade",
                                           "render"};
 
 class TowersInBattle : public tower_test::RoadBattle {};
 
 TEST_P(TowersInBattle, TheFirstArrowLeavesTheRightHandShooterAndTheyTakeTurns) {
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archer_1", {300, 0});
   creep(b, 31);
   // Each arrow's launch point from the tower, in the order they leave.
@@ -62,7 +62,7 @@ TEST_P(TowersInBattle, TheFirstArrowLeavesTheRightHandShooterAndTheyTakeTurns) {
 }
 
 TEST_P(TowersInBattle, ArtilleryNeverAimsAtAWaspAlone) {
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   tower(b, "tower_engineer_1", {300, 0});
   creep(b, 31, "{vis = {flags = F_ENEMY + F_FLYING}}");
   EXPECT_EQ(until(b, 8, [&] { return count_of(b, "bomb") > 0; }), -1);
@@ -77,7 +77,7 @@ TEST_P(TowersInBattle, ArtilleryNeverAimsAtAWaspAlone) {
 TEST_P(TowersInBattle, TheBlastHurtsEveryEnemyInItThatAllowsAreaDamage) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   ASSERT_TRUE(test_scripts::built("scripts.bomb.update"));
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   tower(b, "tower_engineer_1", {300, 0});
   EntityPtr walker = creep(b, 31);
   EntityPtr wasp = creep(b, 30, "{vis = {flags = F_ENEMY + F_FLYING}}");
@@ -91,7 +91,7 @@ TEST_P(TowersInBattle, TheBlastHurtsEveryEnemyInItThatAllowsAreaDamage) {
 }
 
 TEST_P(TowersInBattle, ABoltWhoseTargetLeftTheRangeGoesWhereTheTargetWas) {
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   tower(b, "tower_mage_1", {300, 0});
   b.ticks(1);
   EntityPtr runner = creep(b, 31);
@@ -116,7 +116,7 @@ TEST_P(TowersInBattle, ABoltWhoseTargetLeftTheRangeGoesWhereTheTargetWas) {
 
 TEST_P(TowersInBattle, AnUpgradedBarracksKeepsItsRallyPointAndItsMenAsFootmen) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_barrack_1", {300, 20});
   ASSERT_GT(until(b, 4, [&] { return count_of(b, "soldier_militia") == 3; }), 0);
   b.ticks(1);
@@ -145,7 +145,7 @@ TEST_P(TowersInBattle, AnUpgradedBarracksKeepsItsRallyPointAndItsMenAsFootmen) {
 
 TEST_P(TowersInBattle, AFallenSoldierIsReplacedOnceItsBodyIsRemoved) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   tower(b, "tower_barrack_1", {300, 20});
   ASSERT_GT(until(b, 4, [&] { return count_of(b, "soldier_militia") == 3; }), 0);
   EntityPtr fallen = all_of(b, "soldier_militia")[1];
@@ -170,7 +170,7 @@ TEST_P(TowersInBattle, AFallenSoldierIsReplacedOnceItsBodyIsRemoved) {
 
 TEST_P(TowersInBattle, AFarmerFightsForTwentySecondsThenFadesOutWalkingSideways) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   EntityPtr farmer = entity_db.create_entity("re_current_1");
   ASSERT_TRUE(farmer);
   *farmer->pos = Point{300, 100};
@@ -198,7 +198,7 @@ TEST_P(TowersInBattle, AFarmerFightsForTwentySecondsThenFadesOutWalkingSideways)
 
 TEST_P(TowersInBattle, TheReinforcementsPowerDropsTwoFarmers) {
   ASSERT_TRUE(test_scripts::built("scripts.power_reinforcements_control.insert"));
-  Battle b(SYSTEMS, tick());
+  Battle b(BATTLE_SYSTEMS, tick());
   b.store->wave_group_number = 1;  // the first wave frees the power buttons
   const Point at = path_db.node_pos(1, 1, 30);
   user_casts::CastResult r = user_casts::place_power(b.store.get(), simulation, 2, at.x, at.y);

@@ -166,7 +166,7 @@ TEST_F(MageTowerTemplates, TheStarUpgradesReachTheRealTemplates) {
 
 // ---- in battle ------------------------------------------------------------------------------
 
-const std::vector<std::string> SYSTEMS = {"mod_lifecycle", "main_script",   "health",
+const std::vector<std::string> MAGE_SYSTEMS = {"mod_lifecycle", "main_script",   "health",
                                           "count_groups",  "tower_upgrade", "render"};
 
 class MageTowersInBattle : public tower_test::RoadBattle {
@@ -205,7 +205,7 @@ class MageTowersInBattle : public tower_test::RoadBattle {
 
 TEST_P(MageTowersInBattle, WithNothingInRangeTheArchmageStoresThreeBoltsThenReleasesThemAtOnce) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archmage", {300, 400});
   b.ticks(1);
   std::vector<double> made;
@@ -247,7 +247,7 @@ TEST_P(MageTowersInBattle, WithNothingInRangeTheArchmageStoresThreeBoltsThenRele
 
 TEST_P(MageTowersInBattle, ABlockedArchmageLosesItsHoveringBoltsAndStoresAgainAfter) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archmage", {300, 400});
   b.ticks(ticks_for(7));
   ASSERT_EQ(stored(b, t).size(), 3u);
@@ -262,7 +262,7 @@ TEST_P(MageTowersInBattle, ABlockedArchmageLosesItsHoveringBoltsAndStoresAgainAf
 }
 
 TEST_P(MageTowersInBattle, TheBlastHitsEveryEnemyAroundButThoseBanningAreaDamage) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr near = creep(b, 31);
   EntityPtr banned = creep(b, 32, "{vis = {flags = F_ENEMY, bans = 8}}");  // F_AREA
   EntityPtr far = creep(b, 40);
@@ -280,7 +280,7 @@ TEST_P(MageTowersInBattle, TheBlastHitsEveryEnemyAroundButThoseBanningAreaDamage
 TEST_P(MageTowersInBattle, TheFirstWhirlwindComesTwentyTwoSecondsAfterTheFirstPurchase) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_archmage", {480, 20});
   EntityPtr e = stander(b, 60, "{health = {hp_max = 1000000}}");
   b.ticks(ticks_for(2));
@@ -315,7 +315,7 @@ TEST_P(MageTowersInBattle, WhomTheWhirlwindNeverTargets) {
         Case{"a cliff climber", "{vis = {flags = F_ENEMY + 512}}", 60},  // F_CLIFF
         Case{"near the path's start", "{}", 31}, Case{"near the path's end", "{}", 90}}) {
     SCOPED_TRACE(c.what);
-    Battle b(SYSTEMS, tick());
+    Battle b(MAGE_SYSTEMS, tick());
     EntityPtr t = tower(b, "tower_archmage", {8.0 * (c.ni - 1), 20});
     stander(b, c.ni, c.extra);
     b.ticks(1);
@@ -329,7 +329,7 @@ TEST_P(MageTowersInBattle, WhomTheWhirlwindNeverTargets) {
 TEST_P(MageTowersInBattle, TheWhirlwindCarriesEnemiesBackAndDropsThemWithItsDamage) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   Store* s = b.store.get();
   std::vector<EntityPtr> creeps;
   for (int k = 0; k < 9; ++k) creeps.push_back(stander(b, 70 - (k % 3), "{enemy = {gold = 5}}"));
@@ -380,7 +380,7 @@ TEST_P(MageTowersInBattle, TheWhirlwindWalksBackFiveNodesAStepSwitchingLanes) {
   for (const Case& c :
        {Case{1, 72, 52, 3}, Case{2, 72, 47, 2}, Case{3, 72, 42, 3}, Case{3, 30, 15, 2}}) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " from " << c.from);
-    Battle b(SYSTEMS, tick());
+    Battle b(MAGE_SYSTEMS, tick());
     EntityPtr tw = entity_db.create_entity("twister");
     tw->nav_path->ni = c.from;
     *tw->pos = path_db.node_pos(1, 1, c.from);
@@ -406,7 +406,7 @@ TEST_P(MageTowersInBattle, ALandWalkerStaysOffAWhirlwindWhosePathCrossesWater) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   grid_db.set_cell_type(8 * 80, 100, TERRAIN_WATER);
   long_road();
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr walker = stander(b, 68);
   EntityPtr swimmer = stander(b, 68, "{enemy = {valid_terrains = 3}}");  // land and water
   b.ticks(1);
@@ -426,7 +426,7 @@ TEST_P(MageTowersInBattle, ALandWalkerStaysOffAWhirlwindWhosePathCrossesWater) {
 TEST_P(MageTowersInBattle, KillAllEndsTheCarriedEnemiesAndTheirCount) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
   long_road();
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   Store* s = b.store.get();
   for (int k = 0; k < 3; ++k) {
     stander(b, 70, "{enemy = {gold = 5}, count_group = {name = 'wave_a', type = 'concurrent'}}");
@@ -456,7 +456,7 @@ TEST_P(MageTowersInBattle, KillAllEndsTheCarriedEnemiesAndTheirCount) {
 // ---- the necromancer ------------------------------------------------------------------------
 
 TEST_P(MageTowersInBattle, CorpsesRiseAsSkeletonsOrKnightsHalfASecondBeforeTheyWouldGo) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   tower(b, "tower_necromancer", {300, 20});
   EntityPtr small = creep(b, 30, "{health = {hp_max = 500}}");
   EntityPtr big = creep(b, 32, "{health = {hp_max = 501}}");
@@ -478,7 +478,7 @@ TEST_P(MageTowersInBattle, CorpsesRiseAsSkeletonsOrKnightsHalfASecondBeforeTheyW
 }
 
 TEST_P(MageTowersInBattle, EightPerTowerThirtyInTheBattleAndNoCorpseTwice) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr one = tower(b, "tower_necromancer", {300, 20});
   EntityPtr two = tower(b, "tower_necromancer", {320, 20});
   std::vector<EntityPtr> corpses;
@@ -506,7 +506,7 @@ TEST_P(MageTowersInBattle, EightPerTowerThirtyInTheBattleAndNoCorpseTwice) {
   EXPECT_FALSE(eaten->vis->bans & F_SKELETON) << "an eaten corpse never rises";
   EXPECT_EQ(count_of(b, "soldier_skeleton_knight"), 0);
   // The battle's limit counts bodies too.
-  Battle c(SYSTEMS, tick());
+  Battle c(MAGE_SYSTEMS, tick());
   tower(c, "tower_necromancer", {300, 20});
   c.store->count_groups[std::string(COUNT_GROUP_CONCURRENT)]["skeletons"] = 29;
   std::vector<EntityPtr> more;
@@ -518,7 +518,7 @@ TEST_P(MageTowersInBattle, EightPerTowerThirtyInTheBattleAndNoCorpseTwice) {
 }
 
 TEST_P(MageTowersInBattle, TheFirstCloudComesTwelveSecondsAfterThePurchase) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_necromancer", {300, 20});
   creep(b, 31, "{health = {hp_max = 1000000}}");
   b.ticks(ticks_for(2));
@@ -540,7 +540,7 @@ TEST_P(MageTowersInBattle, TheFirstCloudComesTwelveSecondsAfterThePurchase) {
 }
 
 TEST_P(MageTowersInBattle, TheDeathRiderRisesGrowsAndComesBackTwelveSecondsAfterItFalls) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_necromancer", {300, 20}, {250, 100});
   b.ticks(1);
   buy(t, "rider");
@@ -582,7 +582,7 @@ TEST_P(MageTowersInBattle, TheDeathRiderRisesGrowsAndComesBackTwelveSecondsAfter
 }
 
 TEST_P(MageTowersInBattle, ASkeletonNearTheRiderIsTougherAndStrongerUntilASecondAfterLeaving) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_necromancer", {300, 20}, {250, 100});
   EntityPtr skeleton = battle_test::insert_at(
       b, "soldier_skeleton", {260, 100}, "{nav_rally = {pos = v(260, 100), center = v(260, 100)}}");
@@ -603,7 +603,7 @@ TEST_P(MageTowersInBattle, ASkeletonNearTheRiderIsTougherAndStrongerUntilASecond
 
 TEST_P(MageTowersInBattle, ABlockedNecromancerStopsShootingButItsSkeletonsStillRise) {
   test_log::FixtureGap gap({"sound_db.ERROR"});
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr t = tower(b, "tower_necromancer", {300, 20});
   EntityPtr target = creep(b, 31, "{health = {hp_max = 1000000}}");
   EntityPtr corpse = creep(b, 29, "{health = {hp_max = 100}}");
@@ -623,7 +623,7 @@ TEST_P(MageTowersInBattle, ABlockedNecromancerStopsShootingButItsSkeletonsStillR
 }
 
 TEST_P(MageTowersInBattle, TheEagleLengthensTheNecromancersRangeAndRallyRange) {
-  Battle b(SYSTEMS, tick());
+  Battle b(MAGE_SYSTEMS, tick());
   EntityPtr n = tower(b, "tower_necromancer", {300, 20});
   EntityPtr c = tower(b, "tower_crossbow", {360, 20});
   b.ticks(1);
