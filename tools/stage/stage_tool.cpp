@@ -23,15 +23,22 @@
 //       checks every wave table of the folder against the format and its stage's rules
 //       (tools/stage/wave_rules.tbl by default) and reports what each sends; the creeps
 //       without a template are listed as waiting when the game's list of content not built
-//       yet (vh2/data/pending.tbl) holds them, else errors; exits with 1 on errors
+//       yet (vh2/data/pending.tbl) holds them, else errors; the stages' build sites come from
+//       the locations files of the stage folder beside the wave folder (../levels); exits
+//       with 1 on errors
 //
 // The source formats are described in all/editor/stage_authoring.h and
 // all/editor/holders_source.h.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include <fmt/printf.h>
+
 #include "all/components/all.h"
+#include "all/components/build_site.h"
 #include "all/editor/data_source.h"
 #include "all/editor/stage_authoring.h"
 #include "all/editor/stage_lint.h"
@@ -173,6 +180,57 @@ int lint(const std::string& levels, const std::string& name, const std::string& 
   return r.errors() > 0 ? 1 : 0;
 }
 
+// The gold that buys the dearest tower a build site can hold, from an empty site: the line's
+// three levels, its dearer advanced tower and every level of that tower's powers (a power's
+// first level costs its base price, each further one its increment), plus the dearest repair
+// a blocked site asks first.
+double dearest_site() {
+  auto price = [](const std::string& name) {
+    EntityPtr t = entity_db.get_template(name);
+    if (t) {
+      if (const BuildSite* site = t->get<BuildSite>(); site && site->build_name) {
+        t = entity_db.get_template(*site->build_name);
+      }
+    }
+    return t && t->tower ? t->tower->price : 0.0;
+  };
+  auto powers = [](const std::string& name) {
+    EntityPtr t = entity_db.get_template(name);
+    double sum = 0;
+    if (t && t->powers) {
+      for (const auto& [key, p] : *t->powers) {
+        if (p.max_level > 0) sum += p.price_base + p.price_inc * (p.max_level - 1);
+      }
+    }
+    return sum;
+  };
+  double dearest = 0;
+  for (const TowerLine& l : game_module().tower_lines()) {
+    const double line = price(l.build) + price(l.level_2) + price(l.level_3);
+    for (const std::string& a : {l.advanced_1, l.advanced_2}) {
+      dearest = std::max(dearest, line + price(a) + powers(a));
+    }
+  }
+  double repair = 0;
+  for (const auto& [name, t] : entity_db.entities) {
+    if (t && t->tower_holder) repair = std::max(repair, t->tower_holder->unblock_price);
+  }
+  return dearest + repair;
+}
+
+// A stage's whole defence: every holder of its locations file a build site holding the dearest
+// tower. An upper bound on what the player can turn gold into, simple to read off the data:
+// holders a stage gives to a tower of its own, the stage's locked lines and the upgrades'
+// discounts would each lower it, so no table is held to less gold than a player could spend.
+std::optional<int> stage_defence(const std::string& levels, int stage, double site) {
+  const std::string file = fmt::sprintf("%s/level%02d_loc.tbl", levels, stage);
+  level_files::ReadResult r = level_files::read(file, &level_utils::stage_data_env());
+  if (!r.ok()) return std::nullopt;
+  const int sites = r.value["holders"].length();
+  if (sites == 0) return std::nullopt;
+  return static_cast<int>(std::lround(sites * site));
+}
+
 int waves(const std::string& dir, const std::string& rules_file) {
   zcore::Value v;
   if (!read(rules_file, &v)) return 1;
@@ -209,6 +267,10 @@ int waves(const std::string& dir, const std::string& rules_file) {
     return t != entity_db.entities.end() && t->second && t->second->enemy ? t->second->enemy->gold
                                                                           : 0;
   };
+  const std::string levels =
+      (std::filesystem::path(dir) / ".." / "levels").lexically_normal().string();
+  const double site = dearest_site();
+  templates.defence = [levels, site](int stage) { return stage_defence(levels, stage, site); };
   wave_check::Report r = wave_check::check_folder(dir, *rules, templates);
   std::fputs(r.text().c_str(), stdout);
   return r.error_count() > 0 ? 1 : 0;

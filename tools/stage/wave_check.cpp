@@ -161,6 +161,7 @@ class TableChecker {
       return false;
     }
     stage_rules_ = &it->second;
+    if (templates_.defence) report_.defence = templates_.defence(stage_);
     return true;
   }
 
@@ -607,7 +608,7 @@ class TableChecker {
     }
     // Per window closing on spawn i: the strength its given creeps spawn, then its authored
     // ones, against the gold held when it opens (the starting gold and the bounties of the
-    // creeps before it).
+    // creeps before it, up to the defence).
     double given_peak = 0;
     size_t first = 0;
     double given = 0;
@@ -619,8 +620,7 @@ class TableChecker {
         gold += spawns[first].bounty;
         ++first;
       }
-      const double held = std::max(gold, 1);
-      if (spawns[i].given) given_peak = std::max(given_peak, given / held);
+      if (spawns[i].given) given_peak = std::max(given_peak, given / held(gold));
     }
     first = 0;
     double authored = 0;
@@ -635,13 +635,13 @@ class TableChecker {
       if (spawns[i].given) continue;
       const int k =
           std::max(1, static_cast<int>(std::ceil((spawns[i].frame - given_end) / window)));
-      report_.iron_windows.push_back({spawns[i].frame, authored, std::max(gold, 1), k});
+      report_.iron_windows.push_back({spawns[i].frame, authored, held(gold), k});
     }
     report_.given_peak = given_peak;
   }
 
   // A group's strength, its peak (the most strength spawned within the rules' window) and the
-  // gold the player can hold when it is sent; `bounty` is what its creeps pay.
+  // gold it is measured against; `bounty` is what its creeps pay.
   void add_pressure(std::vector<std::pair<double, double>>& spawns, int bounty) {
     std::sort(spawns.begin(), spawns.end());
     double total = 0, in_window = 0, peak = 0;
@@ -654,13 +654,16 @@ class TableChecker {
       }
       peak = std::max(peak, in_window);
     }
-    const int gold =
-        report_.group_gold.empty() ? report_.cash : report_.group_gold.back() + bounty_;
+    gold_ = report_.group_gold.empty() ? report_.cash : gold_ + bounty_;
     report_.group_strengths.push_back(total);
     report_.group_peaks.push_back(peak);
-    report_.group_gold.push_back(std::max(gold, 1));
+    report_.group_gold.push_back(held(gold_));
     bounty_ = bounty;
   }
+
+  // The gold a group or window is measured against: what the player holds, up to what the
+  // stage's whole defence costs (past it, gold buys nothing more that fights), and at least 1.
+  int held(int gold) const { return std::max(std::min(gold, report_.defence.value_or(gold)), 1); }
 
   // Per gold, the authored groups press at most a bounded step harder than the given ones,
   // each one a step more.
@@ -708,6 +711,7 @@ class TableChecker {
   const StageRules* stage_rules_ = nullptr;
   std::set<std::string> signals_;
   int bounty_ = 0;  // what the creeps of the group last measured pay
+  int gold_ = 0;    // the gold held when that group was sent, uncapped
   struct IronSpawn {
     double frame = 0;
     double strength = 0;
@@ -904,6 +908,7 @@ Report check_folder(const std::string& dir, const Rules& rules, const Templates&
 std::string TableReport::text() const {
   std::string out = fmt::sprintf("%s: cash %d, %d groups, %d records, creeps %s\n", name, cash,
                                  groups, records, counts_text(creeps));
+  if (defence) out += fmt::sprintf("  the stage's whole defence costs %d gold\n", *defence);
   for (const RecordSummary& r : record_list) {
     out += fmt::sprintf("  group %d path %d%s: %s; ends %s\n", r.group, r.path,
                         r.extra ? " (extra)" : "", counts_text(r.creeps), frames_text(r.end));

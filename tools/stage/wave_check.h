@@ -58,14 +58,16 @@ struct StageRules {
 
 // How hard the authored groups of a table may press against its given groups, measured
 // against the gold the player can hold when a group is sent (the starting gold and the bounty
-// of every creep of the groups before). A creep's strength is its health times 1 + armour +
+// of every creep of the groups before), up to what the stage's whole defence costs: gold past
+// that buys no more defence, so a late group is measured against no more than it (see
+// Templates::defence). A creep's strength is its health times 1 + armour +
 // magic armour, times the lives it costs; a group's strength is its creeps', its peak the most
 // strength it spawns within `window` frames. The k-th authored group's strength and peak per
 // gold may reach 1 + growth * k times the largest of the given groups'. An iron table's one
 // group is measured by its spawns: the strength its authored rows spawn within any window of
 // `window` frames, against the gold held when the window opens, may reach 1 + growth * k times
 // the most that the given rows spawned within a window, k counting the windows since the last
-// given creep (at least 1).
+// given creep (at least 1); the gold held is capped at the defence there too.
 struct Pressure {
   int window = 0;                // frames; 0: no pressure rule
   std::map<int, double> growth;  // mode -> growth per authored group
@@ -82,7 +84,7 @@ struct Rules {
 // The rules from their table; nothing (with `error`) for a table that is not of their form.
 std::optional<Rules> read_rules(const zcore::Value& v, std::string* error);
 
-// What the checker knows of the game's templates.
+// What the checker knows of the game's templates and stages.
 struct Templates {
   std::function<bool(const std::string& name)> registered;
   // Whether the list of content not built yet holds a template name: a creep without a
@@ -93,6 +95,10 @@ struct Templates {
   // A template's strength (see Pressure) and bounty; without them no pressure rule.
   std::function<double(const std::string& name)> strength;
   std::function<int(const std::string& name)> bounty;
+  // What a stage's whole defence costs in gold, the most a player can turn gold into: every
+  // build site of the stage holding the most expensive top tower with all its powers bought
+  // (nothing, or no function: not known, and the gold measured is not capped).
+  std::function<std::optional<int>(int stage)> defence;
 };
 
 struct RecordSummary {
@@ -112,10 +118,12 @@ struct TableReport {
   std::vector<RecordSummary> record_list;
   std::vector<int> group_ends;
   // Per group, when the templates give strengths: its strength, its peak, the gold the player
-  // can hold when it is sent.
+  // can hold when it is sent (capped at the defence).
   std::vector<double> group_strengths;
   std::vector<double> group_peaks;
   std::vector<int> group_gold;
+  // The stage's defence, which caps the gold measured, when the templates give it.
+  std::optional<int> defence;
   // Held to the pressure rule: the highest peak per gold of its given groups (an iron table's
   // given rows). An iron table's authored rows: their windows (each closing on an authored
   // creep, k counting the windows since the last given creep), the stage's highest given peak

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,58 @@ TEST(WaveCheck, HoldsTheAuthoredGroupsToTheGivenGroupsPressurePerGold) {
       << text;
 }
 
+// Gold past what the stage's whole defence costs buys nothing that fights, so a late group is
+// measured against no more than that. Here every creep is 100 strong and pays 50, stage 3 gives
+// one group of 3 against 300 gold (1 per gold), and group 4 brings 16 creeps at once: against
+// the 1150 gold held it stays under 2.5 times that, against a 500-gold defence it does not.
+TEST(WaveCheck, CapsTheGoldMeasuredAtTheStagesWholeDefence) {
+  std::string error;
+  auto r = wave_check::read_rules(data(R"({
+    enemies = { enemy_a = false },
+    pressure = { window = 600, growth = { campaign = 0.5 } },
+    stages = { [3] = { paths = { 1 }, given = { campaign = 1 } } } })"),
+                                  &error);
+  ASSERT_TRUE(r) << error;
+  auto group = [](int n) {
+    return "{ interval = 800, waves = { " +
+           record("delay = 0, path_index = 1",
+                  "{ creep = 'enemy_a', max = " + std::to_string(n) +
+                      ", max_same = 0, interval = 30, interval_next = 0, fixed_sub_path = 0, "
+                      "path = 1 }") +
+           " } }";
+  };
+  const std::string t = "{ cash = 300, groups = { " + group(3) + ", " + group(6) + ", " + group(8) +
+                        ", " + group(16) + " } }";
+  struct Case {
+    std::optional<int> defence;
+    std::vector<int> gold;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {std::nullopt, {300, 450, 750, 1150}, {}},
+      {2000, {300, 450, 750, 1150}, {}},
+      {500,
+       {300, 450, 500, 500},
+       {"level03_waves_campaign: group 4: spawns 1600 strength within 600 frames against 500 "
+        "gold, over 1250 (2.50 times the given groups' 1.00 per gold)",
+        "level03_waves_campaign: group 4: strength 1600 against 500 gold, over 1250 (2.50 times "
+        "the given groups' 1.00 per gold)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defence.value_or(0));
+    wave_check::Templates tp = templates();
+    tp.strength = [](const std::string&) { return 100.0; };
+    tp.bounty = [](const std::string&) { return 50; };
+    tp.defence = [&c](int stage) { return stage == 3 ? c.defence : std::nullopt; };
+    const wave_check::TableReport rep =
+        wave_check::check_table("level03_waves_campaign", data(t), Value(), *r, tp);
+    EXPECT_EQ(rep.group_gold, c.gold);
+    EXPECT_EQ(rep.errors, c.errors);
+    EXPECT_EQ(rep.text().find("the stage's whole defence costs 500 gold") != std::string::npos,
+              c.defence == 500)
+        << rep.text();
+  }
+}
+
 // Rows past the groups a stage's design gives keep the common shape: a row of several creeps
 // spaces them 6 to 256 frames apart, and no row waits more than 800 frames, by a pause row or
 // after it; the given groups stand as they are.
@@ -416,6 +469,15 @@ TEST(WaveCheck, HoldsTheIronAuthoredRowsToTheStagesGivenPressure) {
   EXPECT_NE(over.text().find("the authored rows' highest 1.60 per gold (bound 1.50)"),
             std::string::npos)
       << over.text();
+  // A stage whose whole defence costs 800 gold: the iron table's 1000 count as 800, so its
+  // authored record may bring 1200 strength within a window.
+  t.defence = [](int) { return std::optional<int>(800); };
+  EXPECT_TRUE(iron(12).errors.empty());
+  EXPECT_EQ(iron(13).errors,
+            std::vector<std::string>{
+                "level03_waves_iron: frame 390: the authored rows spawn 1300 strength within 600 "
+                "frames against 800 gold, over 1200 (1.50 times the stage's given 1.00 per "
+                "gold)"});
   std::filesystem::remove_all(dir);
 }
 
