@@ -286,6 +286,19 @@ void blow_hit_step(Entity* soldier, Attack* attack, double t0) {
   restart_melee_timers(soldier, attack, t0);
 }
 
+// The place (from 1) of the soldier among the enemy's blockers; 0 when it is not one of them.
+int blocker_rank_in(const Entity* enemy, int soldier_id) {
+  if (!enemy->enemy) return 0;
+  const auto& list = enemy->enemy->blockers;
+  auto it = std::find(list.begin(), list.end(), soldier_id);
+  return it == list.end() ? 0 : static_cast<int>(it - list.begin()) + 1;
+}
+
+// A blocked enemy stays the soldier's target while it lives and may still be blocked.
+bool block_still_valid(const Entity* enemy) {
+  return !is_dead(enemy) && (!enemy->vis || (enemy->vis->bans & F_BLOCK) == 0);
+}
+
 // The melee search filter: a walkable cell, room for another blocker, and the soldier's own
 // test.
 struct MeleeFilter {
@@ -308,13 +321,18 @@ struct MeleeFilter {
 EntityPtr soldier_pick_melee_target(Store* store, Entity* soldier) {
   if (!store || !soldier || !soldier->soldier) return nullptr;
   EntityPtr target;
+  // The soldier's rank among its target's blockers (1 for the first); 0 while it blocks none.
+  int rank = 0;
   if (soldier->soldier->target_id) {
+    // The entity the soldier blocks, looked up once: the tests of a kept block and of its rank
+    // below all ask about this same entity.
     EntityPtr blocked = utils::get_blocked(store, *soldier);
-    if (blocked && in_blockers(blocked.get(), soldier->id) &&
-        utils::is_blocked_valid(store, *soldier)) {
+    rank = blocked ? blocker_rank_in(blocked.get(), soldier->id) : 0;
+    if (rank > 0 && block_still_valid(blocked.get())) {
       target = blocked;
     } else {
       utils::unblock_target(store, *soldier);
+      rank = 0;
     }
   }
 
@@ -333,7 +351,7 @@ EntityPtr soldier_pick_melee_target(Store* store, Entity* soldier) {
                                                  F_BLOCK, F_CLIFF, filter);
       if (found) target = found->foremost;
     }
-  } else if (utils::blocker_rank(store, *soldier).value_or(1) != 1) {
+  } else if (rank != 1) {
     // Not the main blocker: an enemy nobody blocks is worth more.
     auto free_enemy = [](Entity* c, Point) {
       return c->enemy->blockers.empty() && walkable_under(c);

@@ -198,6 +198,14 @@ zcore::Co<bool> y_taps(Store* store, Entity* self, int* count) {
   co_return false;
 }
 
+// Whether y_taps would return at once without a change: no tap to count and not enough
+// counted. The prop's tick then skips it (most ticks of most props).
+bool taps_idle(const Entity* self, int count) {
+  const DelayedPlay& d = *self->delayed_play;
+  if (d.disabled || !self->ui || !d.required_clicks) return true;
+  return !self->ui->clicked && count != *d.required_clicks;
+}
+
 bool tap_interrupts(Store*, double, const Entity* self) {
   return self->delayed_play->click_interrupts && clicked(self);
 }
@@ -247,8 +255,10 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   }
   int count = 0;
   while (true) {
-    bool gone = co_await y_taps(store, self, &count);
-    if (gone) co_return;
+    if (!taps_idle(self, count)) {
+      bool gone = co_await y_taps(store, self, &count);
+      if (gone) co_return;
+    }
     Sprite* clock = first_sprite(self);
     if (clock &&
         zframe::time_exceeded(store->tick_ts - clock->ts, self->delayed_play->delay.value_or(0))) {

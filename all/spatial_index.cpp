@@ -52,6 +52,8 @@ void SpatialIndex::make(const std::vector<std::pair<int, EntityPtr>>& list,
   Set& enemies = sets_[idx(Kind::Enemies)];
   for (const auto& [id, e] : list) {
     if (!e) continue;
+    // Most of the list is neither (bullets, effects, decals): their places are never read.
+    if (!e->soldier && !e->unit && !e->enemy) continue;
     const Point p = utils::pos_of(e.get());
     for (const auto& [has, kind] : {std::pair{static_cast<bool>(e->soldier), Kind::Soldiers},
                                     std::pair{static_cast<bool>(e->unit), Kind::Units}}) {

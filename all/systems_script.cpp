@@ -119,8 +119,9 @@ bool admit_modifier(const EntityPtr& n, Store* store) {
   if (!n->modifier) return true;
   Modifier& nm = *n->modifier;
 
+  // The dense list in id order: the table's own order, without a walk of its tree.
   std::vector<EntityPtr> existing;
-  for (const auto& [id, m] : store->entities) {
+  for (const auto& [id, m] : entity_list(store)) {
     if (m != n && m->modifier && m->modifier->target_id == nm.target_id) existing.push_back(m);
   }
 

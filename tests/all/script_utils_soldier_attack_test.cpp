@@ -255,6 +255,26 @@ TEST_F(SoldierAttackTest, ASecondBlockerChangesOverToAnUnblockedEnemy) {
   EXPECT_EQ(other->enemy->blockers, (std::vector<int>{s[1]->id}));
 }
 
+TEST_F(SoldierAttackTest, ASoldierItsEnemyNoLongerListsLetsGoAndSearchesAfresh) {
+  // The enemy dropped its blockers (as a teleport does) while the soldier still names it: the
+  // soldier lets go, and the search takes the foremost enemy in reach.
+  Battle b({});
+  EntityPtr e = grunt(b, 21);
+  EntityPtr s = footman(b, Point{238, 100});
+  EntityPtr second = footman(b, Point{238, 100});
+  utils::block_enemy(b.store.get(), *s, *e);
+  utils::block_enemy(b.store.get(), *second, *e);
+  EntityPtr other = grunt(b, 24);
+  e->enemy->blockers.clear();
+  EXPECT_EQ(script_utils::soldier_pick_melee_target(b.store.get(), second.get()), other);
+  EXPECT_FALSE(second->soldier->target_id);
+  // A second blocker that is still listed, behind the first, turns to the free enemy.
+  utils::block_enemy(b.store.get(), *s, *e);
+  utils::block_enemy(b.store.get(), *second, *e);
+  EXPECT_EQ(script_utils::soldier_pick_melee_target(b.store.get(), s.get()), e);
+  EXPECT_EQ(script_utils::soldier_pick_melee_target(b.store.get(), second.get()), other);
+}
+
 TEST_F(SoldierAttackTest, ATargetThatDiedOrCannotBeBlockedIsReleased) {
   for (const char* how : {"dead", "banned"}) {
     Battle b({});

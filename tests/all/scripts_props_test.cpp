@@ -124,6 +124,28 @@ TEST_P(PropsTest, ADelayedPlayPropCountsTapsAndLosesThoseDuringAPlayUnlessTheyIn
   }
 }
 
+TEST_P(PropsTest, ADelayedPlayPropReactsWhenItsCountIsReachedWithoutAFurtherTap) {
+  // The taps counted so far meet a lowered requirement: the reaction comes at the next tick,
+  // though no tap came since.
+  register_template("prop", R"({pos = v(50, 60), main_script = {}, ui = {},
+    delayed_play = {min_delay = 5, max_delay = 5, required_clicks = 3,
+                    click_sound = "snd_click", clicked_sound = "snd_clicked"},
+    render = {sprites = {{prefix = "prop", name = "idle"}}}})");
+  bind_update("prop", "scripts.delayed_play.update");
+  Battle b({"main_script", "render"}, tick());
+  EntityPtr p = make("prop");
+  b.insert(p);
+  b.ticks(2);
+  sound_db.request_queue.clear();
+  p->ui->clicked = true;
+  b.ticks(3);
+  EXPECT_EQ(queued_sounds(), std::vector<std::string>{"snd_click"});
+  p->delayed_play->required_clicks = 1;
+  b.ticks(1);
+  EXPECT_EQ(queued_sounds(), (std::vector<std::string>{"snd_click", "snd_clicked"}));
+  EXPECT_EQ(p->render->sprites[0].name, "clicked");
+}
+
 TEST_P(PropsTest, APausedDecorationResumesFromTheFrameItStoppedOn) {
   Battle b({"main_script", "render"}, tick());
   register_template("pausing", R"({pos = v(50, 60), main_script = {}, ui = {},
