@@ -260,6 +260,10 @@ class Font {
   // and anywhere inside runs of CJK characters; a word wider than the limit is broken by
   // characters. Returns the widest line's width and the lines.
   std::pair<double, std::vector<std::string>> get_wrap(std::string_view text, double limit) const;
+  // get_wrap's answer when the text takes at most `most_lines` lines; none, as soon as it is
+  // known to take more (the lines past the limit are never measured).
+  std::optional<std::pair<double, std::vector<std::string>>> get_wrap_within(
+      std::string_view text, double limit, size_t most_lines) const;
   void set_filter(FilterMode min, FilterMode mag);
   double get_size() const { return size_; }
 

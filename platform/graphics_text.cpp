@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <unordered_map>
 
@@ -375,9 +376,13 @@ struct Wrapped {
   double widest = 0;
   std::vector<std::string> lines;
   std::vector<char> paragraph_end;
+  bool cut_short = false;  // stopped at more lines than the wrap was allowed
 };
 
-Wrapped wrap(const Font& font, std::string_view text, double limit) {
+// The lines are made in order, so a wrap stopped as soon as it has more than `most_lines` lines
+// has the same first lines as the whole wrap, and says that the whole has more.
+Wrapped wrap(const Font& font, std::string_view text, double limit,
+             size_t most_lines = std::numeric_limits<size_t>::max()) {
   Wrapped out;
   for (std::string_view para : split_lines(text)) {
     // Units: a word with its following spaces, or one CJK character (with following
@@ -414,18 +419,21 @@ Wrapped wrap(const Font& font, std::string_view text, double limit) {
     if (unit_start < para.size() || units.empty()) units.push_back(para.substr(unit_start));
 
     std::string line;
+    // False once the lines are more than allowed.
     auto push_line = [&](std::string_view l) {
       l = trim_right(l);
       out.widest = std::max(out.widest, font.get_width(l));
       out.lines.emplace_back(l);
       out.paragraph_end.push_back(0);
+      out.cut_short = out.lines.size() > most_lines;
+      return !out.cut_short;
     };
     for (std::string_view u : units) {
       std::string candidate = line + std::string(u);
       if (line.empty() || font.get_width(trim_right(candidate)) <= limit) {
         line = std::move(candidate);
       } else {
-        push_line(line);
+        if (!push_line(line)) return out;
         line = std::string(u);
       }
       // A single unit wider than the limit is broken by characters.
@@ -441,11 +449,11 @@ Wrapped wrap(const Font& font, std::string_view text, double limit) {
           k = nk;
         }
         if (cut >= trimmed.size()) break;
-        push_line(l.substr(0, cut));
+        if (!push_line(l.substr(0, cut))) return out;
         line = std::string(l.substr(cut));
       }
     }
-    push_line(line);
+    if (!push_line(line)) return out;
     out.paragraph_end.back() = 1;
   }
   return out;
@@ -464,6 +472,13 @@ std::pair<double, std::vector<std::string>> Font::get_wrap(std::string_view text
                                                            double limit) const {
   Wrapped w = wrap(*this, text, limit);
   return {w.widest, std::move(w.lines)};
+}
+
+std::optional<std::pair<double, std::vector<std::string>>> Font::get_wrap_within(
+    std::string_view text, double limit, size_t most_lines) const {
+  Wrapped w = wrap(*this, text, limit, most_lines);
+  if (w.cut_short) return std::nullopt;
+  return std::pair{w.widest, std::move(w.lines)};
 }
 
 namespace graphics {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "lib/zcore/data_reader.h"
 #include "lib/zcore/log.h"
@@ -279,10 +280,29 @@ platform::ImagePtr FontDb::create_text_image(const std::string& text, std::array
       font_size -= 0.5;
       continue;
     }
-    auto [w, lines] = font->font->get_wrap(text, size[0]);
-    W = w;
-    H = font->font->get_height() *
-        (1 + std::max<double>(static_cast<double>(lines.size()) - 1, 0) * L);
+    // The height of `n` lines at this size.
+    const double line_h = font->font->get_height();
+    auto height_of = [&](size_t n) {
+      return line_h * (1 + std::max<double>(static_cast<double>(n) - 1, 0) * L);
+    };
+    // A size tried on the way down needs only to know whether the text is low enough: its
+    // wrap stops at the first line too many (the height grows with the lines unless the line
+    // height is negative), leaving the rest of the text unmeasured.
+    size_t most = std::numeric_limits<size_t>::max();
+    if (fit_height && !last && L >= 0 && line_h >= 0) {
+      const size_t any = text.size() + 2;  // more lines than any wrap of the text makes
+      size_t fit = 0;
+      while (fit < any && height_of(fit + 1) <= size[1]) ++fit;
+      if (fit < any) most = fit;
+    }
+    const auto wrapped = font->font->get_wrap_within(text, size[0], most);
+    if (!wrapped) {
+      failed = font->font;
+      font_size -= 0.5;
+      continue;
+    }
+    W = wrapped->first;
+    H = height_of(wrapped->second.size());
     if (!fit_height || (H <= size[1] && !word_cut)) break;
     failed = font->font;
     font_size -= 0.5;

@@ -329,6 +329,39 @@ TEST_F(GraphicsTest, TextDrawsAndWraps) {
   EXPECT_EQ(joined, "abcdefghij");
 }
 
+// A wrap allowed a number of lines gives the whole wrap when the text takes no more, and nothing
+// as soon as it takes more.
+TEST_F(GraphicsTest, WrapWithinALineCountIsTheWholeWrapOrNothing) {
+  auto font = g::new_default_font(14);
+  ASSERT_TRUE(font);
+  struct Case {
+    std::string text;
+    double limit;
+  };
+  const double two_words = font->get_width("one two") + 1;
+  const Case cases[] = {
+      {"one two three four", two_words},
+      {"one two three four", 1000},
+      {"a\nbb\n\nccc dd", two_words},
+      {"abcdefghij", font->get_width("abc")},
+      {"日本語のテキスト。次の文", font->get_width("日本語の") + 1},
+      {"", 100},
+  };
+  for (const Case& c : cases) {
+    const auto whole = font->get_wrap(c.text, c.limit);
+    for (size_t most = 0; most <= whole.second.size() + 1; ++most) {
+      const auto within = font->get_wrap_within(c.text, c.limit, most);
+      if (whole.second.size() > most) {
+        EXPECT_FALSE(within) << c.text << " within " << most;
+      } else {
+        ASSERT_TRUE(within) << c.text << " within " << most;
+        EXPECT_EQ(within->second, whole.second) << c.text;
+        EXPECT_EQ(within->first, whole.first) << c.text;
+      }
+    }
+  }
+}
+
 TEST_F(GraphicsTest, CjkTextWrapsBetweenCharactersButNotBeforeClosingPunctuation) {
   auto font = g::new_default_font(14);
   ASSERT_TRUE(font);
