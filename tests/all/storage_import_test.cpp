@@ -159,7 +159,6 @@ class StorageImport : public StorageTest {
   }
 };
 
-}  // namespace
 
 TEST_F(StorageImport, XmlListImportsOnce) {
   prepare();
@@ -411,3 +410,5 @@ TEST_F(StorageImport, OtherPatchAndSources) {
   EXPECT_TRUE(logs.has("importing plist from nsuserdefaults"));
   EXPECT_EQ(storage.load_slot(1)["gems"], Value(12));
 }
+
+}  // namespace

@@ -130,7 +130,6 @@ TEST_F(Vh2GameModule, EveryTemplateLoadRegistersTheScriptsFirstAndAgainAlike) {
   }
 }
 
-}  // namespace
 
 // The tower lines the challenges lock are towers the game has: the module hands over the lines
 // as they are said, and each line's level and advanced towers are registered templates.
@@ -147,3 +146,5 @@ TEST_F(Vh2GameModule, TheTowerLinesAreTheGamesTowers) {
     EXPECT_EQ(lines[i].advanced_2, line.advanced[1]);
   }
 }
+
+}  // namespace

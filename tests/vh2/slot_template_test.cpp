@@ -18,7 +18,6 @@ class SlotTemplate : public storage_test::StorageTest {
   game_module_test::InstalledGame installed{vh2_game()};
 };
 
-}  // namespace
 
 TEST_F(SlotTemplate, NewSlotHoldsTheTemplate) {
   Value slot = storage.new_slot(1);
@@ -82,3 +81,5 @@ TEST(SlotTemplateFile, BrokenFilesAreRefused) {
   EXPECT_FALSE(slot_template::load("/nonexistent/slot_template.tbl"));
   EXPECT_TRUE(slot_template::load());
 }
+
+}  // namespace

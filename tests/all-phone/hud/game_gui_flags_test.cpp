@@ -372,10 +372,6 @@ TEST_F(HudFlags, TheSpawnerSignalsRaiseAndRemoveTheFlags) {
   EXPECT_EQ(layer->children.size(), before + 1);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(HudFlags, AnEarlyCallInAnEndlessBattleShowsItsScoreBonus) {
   store().level_mode = GAME_MODE_ENDLESS;
   hud->init(1136, 640, *game);  // the endless top bar
@@ -391,8 +387,6 @@ TEST_F(HudFlags, AnEarlyCallInAnEndlessBattleShowsItsScoreBonus) {
   ASSERT_TRUE(label);
   EXPECT_EQ(label->text, "+30");
 }
-
-}  // namespace
 
 // A flag is kept whole on the screen and off the HUD's controls: below the top bar and the
 // pause button, above the powers and the bag, and to the right of a hero's portrait (stage 98's
@@ -446,3 +440,5 @@ TEST_F(HudFlags, FlagsOfNeighbouringEntrancesStandApart) {
     EXPECT_NEAR(a.pos.x, first.x, 1e-6) << "the first flag stays where it stands";
   }
 }
+
+}  // namespace
