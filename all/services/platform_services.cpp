@@ -262,9 +262,6 @@ void Registry::shutdown() {
     p->last_ts.reset();
     p->last_status = zcore::Value();
   }
-  // A stopped registry holds no services: an init afterwards registers those its features
-  // enable then, and a service of an earlier set is not found again.
-  services_.clear();
 }
 
 bool Registry::enabled(const std::string& kind) const {
