@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "all/battle_setup.h"
 #include "all/components/all.h"
@@ -14,6 +16,7 @@
 #include "all/store.h"
 #include "all/wave_db.h"
 #include "constants.h"
+#include "lib/zframe/image_db.h"
 #include "platform/frame_rate.h"
 #include "tests/all/battle_test_support.h"
 #include "tests/all/log_capture.h"
@@ -1081,6 +1084,9 @@ class TriggersInBattle : public ::testing::Test {
   void SetUp() override {
     const std::string dir = std::string(VH_SOURCE_DIR) + "/tests/data/levels";
     level_files::set_dirs(dir, dir);
+    // The battle's catalogues are its own (start loads them): none a test before it read
+    // stands in for them.
+    zframe::image_db.reset();
     achievements.init(achievements_data::load(), true);
     achievements.load();
     awards_h = signals::register_handler(SGN_GOT_ACHIEVEMENT,
@@ -1103,6 +1109,11 @@ class TriggersInBattle : public ::testing::Test {
     if (!store) return nullptr;
     store->level_idx = stage_idx;
     screen = battle_setup::make_game(store, o);
+    // Stage 98 names no atlases of its own: its desert creeps' catalogue comes beside the
+    // battle's, as the battle runner loads it.
+    std::vector<std::string> atlases = battle_setup::battle_atlases(*screen);
+    atlases.push_back("go_enemies_desert");
+    battle_setup::load_assets(atlases, false);
     screen->init(o.screen_w, o.screen_h, [](const BattleOutcome&) {});
     return store.get();
   }

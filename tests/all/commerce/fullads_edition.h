@@ -54,6 +54,9 @@ class Edition {
   }
   ~Edition() {
     platform_services::registry().shutdown();
+    // A stopped registry keeps its providers listed: the next test starts from an empty one,
+    // not from this edition's services.
+    platform_services::registry() = platform_services::Registry();
     features_.reset();
     platform_services::fullads().reset();
     platform_services::ads().reset();
