@@ -769,7 +769,14 @@ int main(int argc, char** argv) {
       "(%.2f s of processor time%s)\n",
       manifest->atlases.size(), manifest->anims.size(), manifest->sounds.size(),
       manifest->fonts.size(), secs, cpu, setup.labels ? ", labelled" : "");
-  if (cpu > 60)
+#ifdef __SANITIZE_ADDRESS__
+  // Built under the sanitizers the pipeline runs several times slower than the shipped one the
+  // minute is set for.
+  const bool budgeted = false;
+#else
+  const bool budgeted = true;
+#endif
+  if (budgeted && cpu > 60)
     std::printf("vh_gen_assets: warning: over the minute one core may take (%.1f s)\n", cpu);
   return 0;
 }
