@@ -286,19 +286,6 @@ void blow_hit_step(Entity* soldier, Attack* attack, double t0) {
   restart_melee_timers(soldier, attack, t0);
 }
 
-// The place (from 1) of the soldier among the enemy's blockers; 0 when it is not one of them.
-int blocker_rank_in(const Entity* enemy, int soldier_id) {
-  if (!enemy->enemy) return 0;
-  const auto& list = enemy->enemy->blockers;
-  auto it = std::find(list.begin(), list.end(), soldier_id);
-  return it == list.end() ? 0 : static_cast<int>(it - list.begin()) + 1;
-}
-
-// A blocked enemy stays the soldier's target while it lives and may still be blocked.
-bool block_still_valid(const Entity* enemy) {
-  return !is_dead(enemy) && (!enemy->vis || (enemy->vis->bans & F_BLOCK) == 0);
-}
-
 // The melee search filter: a walkable cell, room for another blocker, and the soldier's own
 // test.
 struct MeleeFilter {
@@ -327,8 +314,8 @@ EntityPtr soldier_pick_melee_target(Store* store, Entity* soldier) {
     // The entity the soldier blocks, looked up once: the tests of a kept block and of its rank
     // below all ask about this same entity.
     EntityPtr blocked = utils::get_blocked(store, *soldier);
-    rank = blocked ? blocker_rank_in(blocked.get(), soldier->id) : 0;
-    if (rank > 0 && block_still_valid(blocked.get())) {
+    rank = blocked ? utils::blocker_rank_in(*blocked, soldier->id).value_or(0) : 0;
+    if (rank > 0 && utils::block_still_valid(*blocked)) {
       target = blocked;
     } else {
       utils::unblock_target(store, *soldier);

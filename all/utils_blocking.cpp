@@ -70,18 +70,24 @@ EntityPtr get_blocked(const Store* store, const Entity& soldier) {
 
 std::optional<int> blocker_rank(const Store* store, const Entity& soldier) {
   EntityPtr target = get_blocked(store, soldier);
-  if (!target || !target->enemy) return std::nullopt;
-  const auto& list = target->enemy->blockers;
-  auto it = std::find(list.begin(), list.end(), soldier.id);
+  return target ? blocker_rank_in(*target, soldier.id) : std::nullopt;
+}
+
+std::optional<int> blocker_rank_in(const Entity& enemy, int soldier_id) {
+  if (!enemy.enemy) return std::nullopt;
+  const auto& list = enemy.enemy->blockers;
+  auto it = std::find(list.begin(), list.end(), soldier_id);
   if (it == list.end()) return std::nullopt;
   return static_cast<int>(it - list.begin()) + 1;
 }
 
 bool is_blocked_valid(const Store* store, const Entity& soldier) {
   EntityPtr target = get_blocked(store, soldier);
-  if (!target) return false;
-  if (is_dead(target)) return false;
-  return !target->vis || (target->vis->bans & F_BLOCK) == 0;
+  return target && block_still_valid(*target);
+}
+
+bool block_still_valid(const Entity& enemy) {
+  return !is_dead(&enemy) && (!enemy.vis || (enemy.vis->bans & F_BLOCK) == 0);
 }
 
 void block_enemy(Store* store, Entity& soldier, Entity& enemy) {

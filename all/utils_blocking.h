@@ -39,8 +39,12 @@ FormationPosition rally_formation_position(int index, const Barrack& barrack,
 EntityPtr get_blocker(const Store* store, const Entity& e);
 EntityPtr get_blocked(const Store* store, const Entity& soldier);
 std::optional<int> blocker_rank(const Store* store, const Entity& soldier);
+// The place (from 1) of the soldier among the enemy's blockers; nothing when it is not one.
+std::optional<int> blocker_rank_in(const Entity& enemy, int soldier_id);
 // The soldier's target exists, is not dead and can still be blocked (its bans lack F_BLOCK).
 bool is_blocked_valid(const Store* store, const Entity& soldier);
+// The same of an enemy already found: it is not dead and can still be blocked.
+bool block_still_valid(const Entity& enemy);
 
 void block_enemy(Store* store, Entity& soldier, Entity& enemy);
 // The soldier stops blocking; the blocker that joined last becomes the main blocker.
