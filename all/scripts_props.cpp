@@ -160,11 +160,19 @@ void start_idle(Entity* self, Store* store, bool loop) {
   }
 }
 
+// Whether y_taps would return at once without a change: no tap to count and not enough
+// counted. The prop's tick then skips it (most ticks of most props).
+bool taps_idle(const Entity* self, int count) {
+  const DelayedPlay& d = *self->delayed_play;
+  if (d.disabled || !self->ui || !d.required_clicks) return true;
+  return !self->ui->clicked && count != *d.required_clicks;
+}
+
 // The taps: counts them and, once there are enough, plays the clicked reaction. True when the
 // prop removed itself.
 zcore::Co<bool> y_taps(Store* store, Entity* self, int* count) {
+  if (taps_idle(self, *count)) co_return false;
   DelayedPlay* d = &*self->delayed_play;
-  if (d->disabled || !self->ui || !d->required_clicks) co_return false;
   const int required = *d->required_clicks;
   if (self->ui->clicked) {
     self->ui->clicked = false;
@@ -196,14 +204,6 @@ zcore::Co<bool> y_taps(Store* store, Entity* self, int* count) {
   *count = 0;
   if (self->ui) self->ui->clicked = false;
   co_return false;
-}
-
-// Whether y_taps would return at once without a change: no tap to count and not enough
-// counted. The prop's tick then skips it (most ticks of most props).
-bool taps_idle(const Entity* self, int count) {
-  const DelayedPlay& d = *self->delayed_play;
-  if (d.disabled || !self->ui || !d.required_clicks) return true;
-  return !self->ui->clicked && count != *d.required_clicks;
 }
 
 bool tap_interrupts(Store*, double, const Entity* self) {
