@@ -80,6 +80,11 @@ struct Particle {
   double lifetime = 0;
   int name_idx = 0;  // 1-based into the emitter's names; 0 when names are not used
   RenderFramePtr f;
+  // An animated emitter's record for this particle's name, found at its first frame (none:
+  // missing from the table), and the position of it the frame shows (0: none yet).
+  std::shared_ptr<zframe::AnimationDef> anim;
+  bool anim_looked_up = false;
+  int anim_index = 0;
 };
 
 namespace render {

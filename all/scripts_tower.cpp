@@ -79,8 +79,13 @@ Attack* attack_at(Entity* self, int i) {
 
 Power* power_of(Entity* self, const char* name) {
   if (!self->powers) return nullptr;
-  auto it = self->powers->find(name);
-  return it == self->powers->end() ? nullptr : &it->second;
+  // A tower has a few powers, asked by name every tick: a walk costs less than the tree's
+  // search with a string made for the key.
+  const std::string_view wanted(name);
+  for (auto& [key, power] : *self->powers) {
+    if (key == wanted) return &power;
+  }
+  return nullptr;
 }
 
 bool is_blocked(const Entity* self) {

@@ -57,14 +57,23 @@ void resolve_frame(const ParticleSystem& s, Particle& p, double age) {
   if (!name) return;
   if (s.animated) {
     const double t = s.animation_fps ? age * *s.animation_fps / 30 : age;
-    std::optional<zframe::AnimationFrame> a = zframe::animation_db.fn(*name, t, s.loop);
-    if (!a) {
+    // The record is found once a particle (its name never changes); a tick computes only the
+    // position, and the atlas frame is looked up again only when the position moves on.
+    if (!p.anim_looked_up) {
+      p.anim = zframe::animation_db.find(*name);
+      p.anim_looked_up = true;
+    }
+    if (!p.anim) {
       f.ss = nullptr;
       return;
     }
-    if (!f.ss || f.ss_name != a->name) {
-      f.ss = zframe::image_db.s(a->name);
-      f.ss_name = std::move(a->name);
+    const zframe::AnimationStep a = zframe::animation_db.step(*p.anim, t, s.loop);
+    if (f.ss && a.index == p.anim_index) return;
+    p.anim_index = a.index;
+    const std::string& frame = p.anim->frame_name_at(a.index);
+    if (!f.ss || f.ss_name != frame) {
+      f.ss = zframe::image_db.s(frame);
+      f.ss_name = frame;
     }
     return;
   }
