@@ -37,6 +37,9 @@ struct RenderFrame {
   bool anim_looked_up = false;
   bool sync_started = false;  // the sprite's sync flag has been set once
   bool removed = false;       // taken out of the list at the owner's next sweep
+  // The animation moved to `anim_index` on a tick the battle was not drawn and `ss` was left as
+  // it was: the next tick that draws brings it up to date from the animation's list.
+  bool ss_due = false;
 
   // Drawing state.
   zframe::AtlasFramePtr ss;  // the atlas frame to draw; none: not drawn

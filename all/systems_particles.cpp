@@ -156,7 +156,10 @@ void emit_particles(const EntityPtr& e, ParticleSystem& s, Store* store, double 
 }
 
 // Moves and fades every particle; the dead ones leave with their frames. True when any left.
-bool update_particles(ParticleSystem& s, double now) {
+// While the battle is not drawn the particles move and age alone: their frames are brought up to
+// date (place, turn, scale, alpha, atlas frame) at the next tick that draws, from the particle
+// and its age.
+bool update_particles(ParticleSystem& s, double now, bool drawn) {
   bool retired = false;
   for (const auto& p : s.particles) {
     const double tp = now - p->last_ts;
@@ -167,11 +170,12 @@ bool update_particles(ParticleSystem& s, double now) {
       continue;
     }
     if (phase < 0) phase = 0;
-    RenderFrame& f = *p->f;
     p->last_ts = now;
     p->pos += p->speed * tp;
-    f.pos = p->pos;
     p->r += p->spin * tp;
+    if (!drawn) continue;
+    RenderFrame& f = *p->f;
+    f.pos = p->pos;
     f.r = p->r;
     f.scale = Point{phase_value(s.scales_x, phase, 1) * p->scale_factor.x,
                     phase_value(s.scales_y, phase, 1) * p->scale_factor.y};
@@ -221,7 +225,7 @@ void update_emitters(Store* store, double now) {
       emit_particles(e, s, store, now, tracking, tracked_r);
     }
 
-    if (update_particles(s, now)) swept = true;
+    if (update_particles(s, now, store->frames_drawn)) swept = true;
     // Live particles move every tick, and new ones stand at the end of the list.
     if (!s.particles.empty()) store->render_frames_unsorted = true;
 

@@ -5,7 +5,9 @@
 // life and has one render frame in `store.render_frames`, put in drawing order with
 // all the others. An emitter can follow another entity (`track_id`), stop after a time, and
 // remove itself once its last particle has died (`source_lifetime`, also set when the followed
-// entity is gone). Particle animations advance with the battle clock, drawn or not.
+// entity is gone). Particle animations advance with the battle clock, drawn or not. A battle
+// that is not drawn (`store.frames_drawn` cleared) moves, ages and retires its particles alone;
+// their frames are brought up to date at the next tick that draws.
 #pragma once
 
 #include <optional>

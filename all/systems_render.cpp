@@ -28,6 +28,9 @@ struct RenderState {
   // refresh: one pass a tick, however many entities went (a pass each made a crowd's deaths
   // cost the square of the frames). The drawing passes over marked frames.
   bool sweep_due = false;
+  // A tick ran while the battle was not drawn: the frames' drawing state is behind, and the
+  // next tick that draws brings every frame up to date and has the list sorted again.
+  bool drawing_behind = false;
 };
 
 platform::Color to_color(const Rgba& c) {
@@ -132,6 +135,7 @@ void mark_out(RenderState& st, SystemOwned<RenderFrame>& frames) {
 
 void init_state(RenderState& st, Store* store) {
   st.sweep_due = false;
+  st.drawing_behind = false;
   store->render_frames.clear();
   store->render_frames_unsorted = false;
   // The animations' frame lists are taken afresh for each battle (a test or tool may have
@@ -212,26 +216,18 @@ bool insert_frames(const RenderState& st, const EntityPtr& e, Store* store) {
   return true;
 }
 
-// Whether the frame already shows position `index` of the animation: most ticks of most
-// sprites, which then change nothing.
+// Whether the frame already shows position `index` of the animation (or will, once drawn): most
+// ticks of most sprites, which then change nothing. A position whose atlas frame is missing is
+// looked up again.
 inline bool still_shown(const RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
                         int index) {
-  return f.anim_shown == def && index == f.anim_index && f.ss;
+  return f.anim_shown == def && index == f.anim_index && (f.ss || f.ss_due);
 }
 
-// Points the frame at position `index` of an animation. Each position's atlas frame is looked up
-// once for the animation (every sprite that plays it shares the list); a tick that stays on the
-// same position changes nothing.
-void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
-               int index) {
-  if (f.anim_shown != def) {
-    f.anim_shown = def;
-    f.anim_index = 0;
-  }
-  if (index == f.anim_index && f.ss) return;
-  f.anim_index = index;
-  zframe::AnimationDef& d = *def;
-  const std::string& name = d.frame_name_at(index);
+// The atlas frame of position `index` of an animation, named `name`: looked up once for the
+// animation (every sprite that plays it shares the list), again after the frames change.
+zframe::AtlasFramePtr& atlas_frame_at(zframe::AnimationDef& d, int index,
+                                      const std::string& name) {
   const uint64_t stamp = zframe::image_db.frames_stamp();
   if (d.atlas_stamp != stamp || d.atlas_frames.size() != d.names.size()) {
     d.atlas_frames.assign(d.names.size(), nullptr);
@@ -242,15 +238,45 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
       static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(d.names.size())) - 1);
   zframe::AtlasFramePtr& ss = d.atlas_frames[at];
   if (!ss) ss = zframe::image_db.s(name);
-  f.ss = ss;
+  return ss;
+}
+
+// Points the frame at position `index` of an animation; a tick that stays on the same position
+// changes nothing. When the battle is not drawn the frame's atlas frame is left for the next
+// drawn tick (a missing one is not: it is looked up each tick, as when drawn).
+void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
+               int index, bool drawn) {
+  if (f.anim_shown != def) {
+    f.anim_shown = def;
+    f.anim_index = 0;
+  }
+  if (index == f.anim_index && (f.ss || f.ss_due)) return;
+  f.anim_index = index;
+  zframe::AnimationDef& d = *def;
+  const std::string& name = d.frame_name_at(index);
+  const zframe::AtlasFramePtr& ss = atlas_frame_at(d, index, name);
+  if (drawn || !ss) {
+    f.ss = ss;
+    f.ss_due = false;
+  } else {
+    f.ss_due = true;
+  }
   f.ss_stamp = 0;  // no longer the still sprite's frame
   s.frame_name = name;
+}
+
+// Brings the frame's atlas frame to the animation position a tick that did not draw left it at.
+inline void catch_up_step(RenderFrame& f) {
+  if (!f.ss_due) return;
+  zframe::AnimationDef& d = *f.anim_shown;
+  f.ss = atlas_frame_at(d, f.anim_index, d.frame_name_at(f.anim_index));
+  f.ss_due = false;
 }
 
 // Sets the sprite's atlas frame at the battle clock and updates its run counters. An animation
 // is found once (again only when the sprite's prefix or name changes); a tick computes only the
 // position in its sequence.
-void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
+void resolve_frame_fully(Sprite& s, RenderFrame& f, double now, bool drawn) {
   const double t = now - s.ts + s.time_offset;
   if (!s.animation.is_nil()) {
     const zcore::Value& v = s.animation.value;
@@ -262,7 +288,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
     const zframe::AnimationStep a = zframe::animation_db.step(*f.anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    if (!still_shown(f, f.anim, a.index)) show_step(s, f, f.anim, a.index);
+    if (!still_shown(f, f.anim, a.index)) show_step(s, f, f.anim, a.index, drawn);
     return;
   }
   if (s.animated) {
@@ -282,6 +308,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
       s.frame_idx = 1;
       s.frame_name.reset();
       f.ss = nullptr;
+      f.ss_due = false;
       f.anim_index = 0;
       return;
     }
@@ -289,7 +316,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
         zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
+    if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index, drawn);
     return;
   }
   s.runs = 0;
@@ -297,13 +324,14 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
   f.anim_index = 0;
   if (!f.ss || f.ss_stamp != s.name.stamp()) {
     f.ss = zframe::image_db.s(s.name.str());
+    f.ss_due = false;
     f.ss_stamp = s.name.stamp();
   }
 }
 
 // resolve_frame_fully's two common cases taken inline: a named animation found by the present
 // name and prefix, and a still sprite whose frame is the present name's.
-inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
+inline void resolve_frame(Sprite& s, RenderFrame& f, double now, bool drawn) {
   if (s.animation.is_nil()) {
     if (s.animated) {
       if (f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
@@ -313,7 +341,7 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
             zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
         s.runs = a.runs;
         s.frame_idx = a.index;
-        if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
+        if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index, drawn);
         return;
       }
     } else if (f.ss && f.ss_stamp == s.name.stamp()) {
@@ -323,15 +351,17 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
       return;
     }
   }
-  resolve_frame_fully(s, f, now);
+  resolve_frame_fully(s, f, now, drawn);
 }
 
-// Brings the frame to the sprite's state at the battle clock. Returns whether a key of the
-// drawing order (layer, depth, draw order, x) changed: when none did anywhere, the list stays in
-// order and is not walked again.
-bool refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now) {
+// Brings the sprite's animation state (runs, frame index, frame name, sync flag, hiding after
+// its runs) to the battle clock and, when the battle is drawn, the frame to the sprite's state.
+// Returns whether a key of the drawing order (layer, depth, draw order, x) changed: when none
+// did anywhere, the list stays in order and is not walked again.
+bool refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now,
+                    bool drawn) {
   const int last_runs = s.runs;
-  resolve_frame(s, f, now);
+  resolve_frame(s, f, now, drawn);
 
   if (s.sync_idx) {
     s.sync_flag = s.frame_idx == *s.sync_idx;
@@ -343,6 +373,8 @@ bool refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id,
   f.sync_started = true;
 
   if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
+  if (!drawn) return false;
+  catch_up_step(f);
   f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
   // A hidden frame is never drawn, so its drawing state waits until it shows again (the tick
   // that shows it copies the whole state before the frames are sorted and drawn). It keeps its
@@ -430,36 +462,47 @@ inline size_t bytes_before(const T& rec, const F& field) {
                              reinterpret_cast<const char*>(&rec));
 }
 
-// The entity's slots the refresh reads.
+// The entity's slots the refresh reads (undrawn: the render record's alone).
+template <bool Drawn>
 inline void ask_slots(const Entity& e) {
-  __builtin_prefetch(&e.pos);
-  __builtin_prefetch(&e.health_bar);
+  if constexpr (Drawn) {
+    __builtin_prefetch(&e.pos);
+    __builtin_prefetch(&e.health_bar);
+  }
   __builtin_prefetch(&e.render);
 }
 
 // The render and bar records, the position and the hit points (slots asked for earlier).
+template <bool Drawn>
 inline void ask_records(const Entity& e) {
   if (const Render* r = e.render.get()) __builtin_prefetch(r);
-  if (const Pos* p = e.pos.get()) __builtin_prefetch(p);
-  if (const HealthBar* b = e.health_bar.get()) {
-    __builtin_prefetch(b);
-    __builtin_prefetch(&e.health);
+  if constexpr (Drawn) {
+    if (const Pos* p = e.pos.get()) __builtin_prefetch(p);
+    if (const HealthBar* b = e.health_bar.get()) {
+      __builtin_prefetch(b);
+      __builtin_prefetch(&e.health);
+    }
   }
 }
 
 // The lists of sprites and frames (records asked for earlier).
+template <bool Drawn>
 inline void ask_lists(const Entity& e) {
   if (const Render* r = e.render.get()) {
     __builtin_prefetch(r->sprites.data());
     __builtin_prefetch(r->frames.data());
   }
-  if (const HealthBar* b = e.health_bar.get()) {
-    __builtin_prefetch(b->frames.data());
-    if (const Health* h = e.health.get()) __builtin_prefetch(h);
+  if constexpr (Drawn) {
+    if (const HealthBar* b = e.health_bar.get()) {
+      __builtin_prefetch(b->frames.data());
+      if (const Health* h = e.health.get()) __builtin_prefetch(h);
+    }
   }
 }
 
-// Each sprite's fields read every tick and each frame's (lists asked for earlier).
+// Each sprite's fields read every tick and each frame's (lists asked for earlier): undrawn, the
+// frame's bookkeeping alone.
+template <bool Drawn>
 inline void ask_sprites(const Entity& e) {
   const Render* r = e.render.get();
   if (!r) return;
@@ -467,42 +510,69 @@ inline void ask_sprites(const Entity& e) {
   for (size_t i = 0; i < n; ++i) {
     const Sprite& s = r->sprites[i];
     ask_lines(&s, bytes_before(s, s.frame_name));
-    if (const RenderFrame* f = r->frames[i].get()) ask_lines(f, bytes_before(*f, f->color));
+    if (const RenderFrame* f = r->frames[i].get()) {
+      ask_lines(f, Drawn ? bytes_before(*f, f->color) : bytes_before(*f, f->ss));
+    }
   }
-  if (const HealthBar* b = e.health_bar.get()) {
-    for (const auto& f : b->frames) {
-      if (f) ask_lines(f.get(), bytes_before(*f, f->color));
+  if constexpr (Drawn) {
+    if (const HealthBar* b = e.health_bar.get()) {
+      for (const auto& f : b->frames) {
+        if (f) ask_lines(f.get(), bytes_before(*f, f->color));
+      }
     }
   }
 }
 
-// Each tick's refresh: every sprite's frame and bar brought to its entity. The list is sorted
-// again before it is drawn only when an order key changed or a frame came in.
-void refresh_all(RenderState& st, Store* store, double now) {
-  if (st.sweep_due) {
-    render::sweep_removed(store->render_frames);
-    st.sweep_due = false;
-  }
+// Each tick's refresh: every sprite's animation brought to the battle clock and, when the battle
+// is drawn, every sprite's frame and bar brought to its entity. The list is sorted again before
+// it is drawn only when an order key changed or a frame came in. A tick that does not draw leaves
+// the drawing state (and the bars) as they were; the next that does brings them all up to date
+// and has the list sorted. (A frame hidden all along keeps the keys it had when last brought up
+// to date, not when it was last shown: it is not drawn, and the others' order is the same.)
+template <bool Drawn>
+bool refresh_entities(Store* store, double now) {
   bool reordered = false;
   const auto& list = entity_list(store);
   const size_t count = list.size();
   // How far ahead of the entity refreshed each link is asked for.
   constexpr size_t kSlots = 12, kRecords = 9, kLists = 6, kSprites = 3;
-  for (size_t k = 0; k < std::min(count, kSlots); ++k) ask_slots(*list[k].second);
+  for (size_t k = 0; k < std::min(count, kSlots); ++k) ask_slots<Drawn>(*list[k].second);
   for (size_t k = 0; k < count; ++k) {
-    if (k + kSlots < count) ask_slots(*list[k + kSlots].second);
-    if (k + kRecords < count) ask_records(*list[k + kRecords].second);
-    if (k + kLists < count) ask_lists(*list[k + kLists].second);
-    if (k + kSprites < count) ask_sprites(*list[k + kSprites].second);
+    if (k + kSlots < count) ask_slots<Drawn>(*list[k + kSlots].second);
+    if (k + kRecords < count) ask_records<Drawn>(*list[k + kRecords].second);
+    if (k + kLists < count) ask_lists<Drawn>(*list[k + kLists].second);
+    if (k + kSprites < count) ask_sprites<Drawn>(*list[k + kSprites].second);
     const EntityPtr& e = list[k].second;
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());
       for (size_t i = 0; i < n; ++i) {
-        reordered |= refresh_sprite(r.sprites[i], *r.frames[i], e->pos.get(), i, e->id, now);
+        reordered |=
+            refresh_sprite(r.sprites[i], *r.frames[i], Drawn ? e->pos.get() : nullptr, i,
+                           e->id, now, Drawn);
       }
     }
-    if (e->health_bar) reordered |= refresh_bar(*e, *e->health_bar);
+    if constexpr (Drawn) {
+      if (e->health_bar) reordered |= refresh_bar(*e, *e->health_bar);
+    }
+  }
+  return reordered;
+}
+
+void refresh_all(RenderState& st, Store* store, double now) {
+  if (st.sweep_due) {
+    render::sweep_removed(store->render_frames);
+    st.sweep_due = false;
+  }
+  if (!store->frames_drawn) {
+    refresh_entities<false>(store, now);
+    st.drawing_behind = true;
+    return;
+  }
+  bool reordered = refresh_entities<true>(store, now);
+  if (st.drawing_behind) {
+    reordered = true;
+    st.drawing_behind = false;
   }
   if (reordered) store->render_frames_unsorted = true;
 }

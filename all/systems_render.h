@@ -6,7 +6,8 @@
 // resolved to an atlas frame at the battle clock (so `runs`, `frame_idx` and `sync_flag` move
 // on whether or not anything is drawn), the sprite's drawing state is copied into its frame,
 // and the bars follow the hit points. The list is sorted into drawing order when it is drawn
-// (once after each tick that refreshed it): a battle nobody watches never sorts it.
+// (once after each tick that refreshed it): a battle nobody watches never sorts it. A battle
+// that is not drawn at all (`store.frames_drawn` cleared) keeps the animations alone.
 //
 // An animation the animation table lacks resolves to no atlas frame and counts one completed
 // run once its start lies in the past, so whatever waits for its end is released.

@@ -2,6 +2,7 @@
 // animated particles on the battle clock, and the emitter's own end.
 #include "all/systems_particles.h"
 
+#include <fmt/printf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,6 +313,69 @@ TEST_F(ParticlesTest, RemovingAnEmitterDropsItsLiveParticlesAtOnce) {
   EXPECT_TRUE(live(e).empty());
   EXPECT_EQ(b.store->render_frames.size(), live(other).size());
   EXPECT_GE(live(other).size(), others);
+}
+
+// Particles of a battle not drawn for a while move, age and die as in one drawn all along, and
+// from the first tick drawn again their frames are the same: place, turn, scale, alpha, depth
+// offset and animation frame.
+TEST_F(ParticlesTest, ABattleNotDrawnForAWhileShowsTheSameParticlesOnceDrawn) {
+  zframe::image_db.reset();
+  for (int i = 1; i <= 4; ++i) {
+    zframe::image_db.db_atlas[zframe::frame_name("spark", i)] =
+        std::make_shared<zframe::AtlasFrame>();
+  }
+  zframe::animation_db.reset();
+  zframe::animation_db.load_table(zcore::Value::map(
+      {{"animations",
+        zcore::Value::map(
+            {{"spark_fly", zcore::Value::map({{"prefix", "spark"}, {"from", 1}, {"to", 4}})}})}}));
+  struct Seen {
+    std::vector<std::string> ticks;  // each tick's particles (place and age)
+    std::vector<std::string> drawn;  // their frames after the ticks drawn again
+  };
+  auto run = [&](bool undrawn) {
+    zcore::random_seed(99);
+    const double tl = 1.0 / 30;
+    Battle b({"particle_system"}, tl);
+    EntityPtr e = make("ps_trail", R"({pos = v(100, 50), particle_system = {emission_rate = 20,
+        name = "spark_fly", animated = true, animation_fps = 20, loop = true,
+        particle_lifetime = {0.3, 0.6}, emit_speed = {20, 40}, emit_spread = 1, spin = {1, 2},
+        alphas = {255, 0}, scales_x = {1, 3}, scales_y = {2, 1}, sort_y_offsets = {0, -10}}})");
+    b.insert(e);
+    Seen out;
+    auto frames = [&] {
+      std::string d;
+      for (const auto& p : live(e)) {
+        const RenderFrame& f = *p->f;
+        d += fmt::sprintf("%.17g,%.17g %.17g %.17g,%.17g %.17g %.17g %s|", f.pos.x, f.pos.y, f.r,
+                          f.scale->x, f.scale->y, f.alpha, f.sort_y_offset.value_or(-1),
+                          f.ss_name);
+      }
+      return d;
+    };
+    b.ticks(10);
+    b.store->frames_drawn = !undrawn;
+    for (int k = 0; k < 40; ++k) {
+      b.ticks(1);
+      std::string t;
+      for (const auto& p : live(e)) {
+        t += fmt::sprintf("%.17g,%.17g %.17g %.17g|", p->pos.x, p->pos.y, p->r, p->ts);
+      }
+      out.ticks.push_back(t + std::to_string(b.store->render_frames.size()));
+    }
+    b.store->frames_drawn = true;
+    for (int k = 0; k < 3; ++k) {
+      b.ticks(1);
+      out.drawn.push_back(frames());
+    }
+    return out;
+  };
+  const Seen drawn = run(false);
+  const Seen undrawn = run(true);
+  EXPECT_EQ(undrawn.ticks, drawn.ticks);
+  EXPECT_EQ(undrawn.drawn, drawn.drawn);
+  ASSERT_FALSE(drawn.drawn.empty());
+  EXPECT_NE(drawn.drawn[0], "");
 }
 
 }  // namespace

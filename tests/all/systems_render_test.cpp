@@ -2,6 +2,7 @@
 // flags, and where a trimmed frame's quad lands.
 #include "all/systems_render.h"
 
+#include <fmt/printf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -514,6 +515,128 @@ TEST_F(RenderTest, InlineAnimationRecordsAndRandomStarts) {
   b.ticks(1);
   EXPECT_EQ(e->render->frames[0]->ss, atlas("goblin_0003"));
   EXPECT_EQ(e->render->sprites[0].frame_idx, 1);
+}
+
+// A battle not drawn for a while keeps every sprite's animation as one drawn all along (what the
+// scripts read back), and the first tick after it is drawn again shows exactly what the one
+// drawn all along shows: the same frames, in the same order, with the same drawing state.
+TEST_F(RenderTest, ABattleNotDrawnForAWhileKeepsItsAnimationsAndShowsTheSameOnceDrawn) {
+  struct Change {
+    const char* what;
+    int at;      // the tick of the undrawn stretch it is made before
+    size_t who;  // in the crowd
+    std::function<void(Battle&, const EntityPtr&, Sprite&)> change;
+  };
+  const Change changes[] = {
+      {"moved", 1, 0, [](Battle&, const EntityPtr& e, Sprite&) { e->pos->x += 7, e->pos->y -= 3; }},
+      {"placed", 2, 1, [](Battle&, const EntityPtr&, Sprite& s) { s.pos = Point{1, 2}; }},
+      {"flipped", 3, 2, [](Battle&, const EntityPtr&, Sprite& s) { s.flip_x = true, s.flip_y = true; }},
+      {"faded and turned", 4, 3,
+       [](Battle&, const EntityPtr&, Sprite& s) { s.alpha = 100, s.r = 1, s.scale = Point{2, 3}; }},
+      {"restarted", 5, 4, [](Battle& b, const EntityPtr&, Sprite& s) { s.ts = b.store->tick_ts; }},
+      {"renamed to a missing animation", 6, 5,
+       [](Battle&, const EntityPtr&, Sprite& s) { s.name = "walk_again"; }},
+      {"made still", 7, 6, [](Battle&, const EntityPtr&, Sprite& s) { s.animated = false, s.name = "flag"; }},
+      {"hidden", 8, 7, [](Battle&, const EntityPtr&, Sprite& s) { s.hidden = true; }},
+      {"hidden and moved", 2, 8,
+       [](Battle&, const EntityPtr& e, Sprite& s) { s.hidden = true, e->pos->x += 40; }},
+      {"shown again, moved", 9, 8, [](Battle&, const EntityPtr&, Sprite& s) { s.hidden = false; }},
+      {"hit", 3, 9, [](Battle&, const EntityPtr& e, Sprite&) { e->health->hp = 30; }},
+      {"bar hidden", 4, 10, [](Battle&, const EntityPtr& e, Sprite&) { e->health_bar->hidden = true; }},
+      {"layer and depth", 5, 11,
+       [](Battle&, const EntityPtr&, Sprite& s) { s.z = Z_OBJECTS + 1, s.sort_y = 5.0; }},
+      {"still renamed", 6, 12, [](Battle&, const EntityPtr&, Sprite& s) { s.name = "tower_base"; }},
+      {"removed", 7, 13, [](Battle&, const EntityPtr& e, Sprite&) { simulation.queue_remove_entity(e); }},
+  };
+  constexpr int kStretch = 12;
+  struct Run {
+    std::vector<std::string> animations;  // each tick's sprite state the battle reads back
+    std::vector<std::string> pictures;    // what is drawn after each drawn tick
+  };
+  auto run = [&](bool undrawn) {
+    Run out;
+    Battle b({"render"});
+    std::vector<EntityPtr> crowd;
+    for (int i = 0; i < 14; ++i) {
+      crowd.push_back(make(i == 6 || i == 12 ? "decal_three" : "enemy_goblin",
+                           "{pos = v(" + std::to_string(10 * i) + ", " +
+                               std::to_string(200 - 5 * (i % 3)) + ")}"));
+      // Every other one steps slowly: positions held over ticks drawn and not.
+      if (i % 2 == 1) crowd.back()->render->sprites[0].fps = 3.0;
+      b.insert(crowd.back());
+    }
+    auto index_of = [&](const RenderFrame* f) {
+      for (size_t i = 0; i < crowd.size(); ++i) {
+        const Entity& e = *crowd[i];
+        for (size_t k = 0; k < e.render->frames.size(); ++k) {
+          if (e.render->frames[k].get() == f) return fmt::sprintf("%zu.%zu", i, k);
+        }
+        for (size_t k = 0; e.health_bar && k < e.health_bar->frames.size(); ++k) {
+          if (e.health_bar->frames[k].get() == f) return fmt::sprintf("%zu.bar%zu", i, k);
+        }
+      }
+      return std::string("?");
+    };
+    auto note = [&] {
+      std::string a;
+      for (const EntityPtr& e : crowd) {
+        for (const Sprite& s : e->render->sprites) {
+          a += fmt::sprintf("%d %d %s %d %d|", s.runs, s.frame_idx, s.frame_name.value_or("-"),
+                            s.sync_flag, s.hidden);
+        }
+      }
+      out.animations.push_back(a);
+    };
+    // An atlas frame by its name (the bars' pixel is each battle's own).
+    auto name_of = [](const zframe::AtlasFramePtr& ss) {
+      for (const auto& [name, f] : zframe::image_db.db_atlas) {
+        if (f == ss) return name;
+      }
+      return std::string("bar");
+    };
+    auto draw = [&] {
+      std::string p;
+      for (const RenderFramePtr& f : render_frames_in_order(b.store.get())) {
+        if (!f->ss || f->hidden || f->removed) continue;
+        const Point sc = f->scale.value_or(Point{1, 1});
+        p += fmt::sprintf("%s %s %g,%g %d%d %g,%g %g,%g %g %g,%g %g %g|", index_of(f.get()), name_of(f->ss),
+                          f->pos.x, f->pos.y, f->flip_x,
+                          f->flip_y, f->anchor.x, f->anchor.y, f->offset.x, f->offset.y, f->r,
+                          sc.x, sc.y, f->alpha, f->z);
+      }
+      out.pictures.push_back(p);
+    };
+    b.ticks(2);
+    draw();
+    b.store->frames_drawn = !undrawn;
+    for (int k = 0; k < kStretch; ++k) {
+      for (const Change& c : changes) {
+        if (c.at == k) c.change(b, crowd[c.who], crowd[c.who]->render->sprites[0]);
+      }
+      b.ticks(1);
+      note();
+      if (!undrawn) draw();
+    }
+    b.store->frames_drawn = true;
+    for (int k = 0; k < 3; ++k) {
+      b.ticks(1);
+      note();
+      draw();
+    }
+    return out;
+  };
+  test_log::ExpectErrors expected({"animation goblin_walk_again not found"});
+  const Run drawn = run(false);
+  const Run undrawn = run(true);
+  EXPECT_EQ(undrawn.animations, drawn.animations);
+  ASSERT_EQ(undrawn.pictures.size(), 4u);
+  ASSERT_EQ(drawn.pictures.size(), 4u + kStretch);
+  EXPECT_EQ(undrawn.pictures[0], drawn.pictures[0]);
+  for (size_t k = 1; k < 4; ++k) {
+    EXPECT_EQ(undrawn.pictures[k], drawn.pictures[kStretch + k]) << "drawn tick " << k;
+  }
+  // The stretch showed something worth comparing: frames that moved, flipped and went.
+  EXPECT_NE(drawn.pictures[0], drawn.pictures.back());
 }
 
 }  // namespace
