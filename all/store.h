@@ -119,12 +119,9 @@ struct Store : zframe::SimState<Entity> {
   // (render_frames_in_order); `render_frames_unsorted` says a tick moved them since.
   std::vector<std::shared_ptr<RenderFrame>> render_frames;
   bool render_frames_unsorted = false;
-  // Whether the battle is drawn. A tool that never draws it (the headless runner without
-  // screenshots) clears it: the render refresh then keeps only what the battle reads back (each
-  // sprite's runs, frame index, frame name, sync flag and hiding after its runs) and leaves the
-  // frames' drawing state as it was; the first tick after it is set again brings every frame up
-  // to date before anything is drawn.
-  bool frames_drawn = true;
+  // A tick has run since the frames' drawing state was last brought up to date: the drawing
+  // (render_frames_in_order) brings every frame to its sprite, bar or particle first.
+  bool drawing_behind = false;
 
   // Seen marks: the active slot's `seen` map itself.
   zcore::Value seen;

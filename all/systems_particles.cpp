@@ -155,25 +155,34 @@ void emit_particles(const EntityPtr& e, ParticleSystem& s, Store* store, double 
   s.emit_ts = emit_ts + count / rate;
 }
 
-// Moves and fades every particle; the dead ones leave with their frames. True when any left.
-// While the battle is not drawn the particles move and age alone: their frames are brought up to
-// date (place, turn, scale, alpha, atlas frame) at the next tick that draws, from the particle
-// and its age.
-bool update_particles(ParticleSystem& s, double now, bool drawn) {
+// Moves and ages every particle; the dead ones leave with their frames. True when any left.
+// Their frames are brought up to date by the drawing (draw_particles).
+bool update_particles(ParticleSystem& s, double now) {
   bool retired = false;
   for (const auto& p : s.particles) {
     const double tp = now - p->last_ts;
-    double phase = (now - p->ts) / p->lifetime;
+    const double phase = (now - p->ts) / p->lifetime;
     if (!(phase < 1)) {
       p->f->removed = true;
       retired = true;
       continue;
     }
-    if (phase < 0) phase = 0;
     p->last_ts = now;
     p->pos += p->speed * tp;
     p->r += p->spin * tp;
-    if (!drawn) continue;
+  }
+  if (retired) {
+    std::erase_if(s.particles, [](const std::shared_ptr<Particle>& p) { return p->f->removed; });
+  }
+  return retired;
+}
+
+// Brings the live particles' frames to the particles at the battle clock: place, turn, scale,
+// alpha, depth offset and atlas frame, from each one's age.
+void draw_particles(ParticleSystem& s, double now) {
+  for (const auto& p : s.particles) {
+    double phase = (now - p->ts) / p->lifetime;
+    if (phase < 0) phase = 0;
     RenderFrame& f = *p->f;
     f.pos = p->pos;
     f.r = p->r;
@@ -183,10 +192,6 @@ bool update_particles(ParticleSystem& s, double now, bool drawn) {
     if (s.sort_y_offsets) f.sort_y_offset = phase_value(s.sort_y_offsets, phase, 1);
     resolve_frame(s, *p, now - p->ts);
   }
-  if (retired) {
-    std::erase_if(s.particles, [](const std::shared_ptr<Particle>& p) { return p->f->removed; });
-  }
-  return retired;
 }
 
 void update_emitters(Store* store, double now) {
@@ -225,7 +230,7 @@ void update_emitters(Store* store, double now) {
       emit_particles(e, s, store, now, tracking, tracked_r);
     }
 
-    if (update_particles(s, now, store->frames_drawn)) swept = true;
+    if (update_particles(s, now)) swept = true;
     // Live particles move every tick, and new ones stand at the end of the list.
     if (!s.particles.empty()) store->render_frames_unsorted = true;
 
@@ -235,6 +240,7 @@ void update_emitters(Store* store, double now) {
     }
   }
   if (swept) render::sweep_removed(store->render_frames);
+  store->drawing_behind = true;
 }
 
 bool emitter_insert(const EntityPtr& e, Store* store) {
@@ -257,6 +263,19 @@ bool emitter_remove(const EntityPtr& e, Store* store) {
 }
 
 }  // namespace
+
+namespace particles {
+
+void bring_frames_up_to_date(Store* store) {
+  const double now = store->tick_ts;
+  for (const auto& [id, e] : entity_list(store)) {
+    if (e->particle_system && !e->particle_system->particles.empty()) {
+      draw_particles(*e->particle_system, now);
+    }
+  }
+}
+
+}  // namespace particles
 
 System particle_system_system() {
   System s;

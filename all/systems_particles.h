@@ -5,9 +5,9 @@
 // life and has one render frame in `store.render_frames`, put in drawing order with
 // all the others. An emitter can follow another entity (`track_id`), stop after a time, and
 // remove itself once its last particle has died (`source_lifetime`, also set when the followed
-// entity is gone). Particle animations advance with the battle clock, drawn or not. A battle
-// that is not drawn (`store.frames_drawn` cleared) moves, ages and retires its particles alone;
-// their frames are brought up to date at the next tick that draws.
+// entity is gone). The ticks move, age and retire the particles; their frames (place, turn,
+// scale, alpha and the atlas frame of their animation at their age) are brought up to date by the
+// drawing, so a battle nobody watches never fills them.
 #pragma once
 
 #include <optional>
@@ -25,5 +25,9 @@ namespace particles {
 // a list of one its value.
 double phase_value(const std::optional<std::vector<double>>& keys, double phase, double def);
 double phase_value(const std::vector<double>& keys, double phase, double def);
+
+// Brings every live particle's frame to the particle as the last tick left it (the drawing asks,
+// render_frames_in_order).
+void bring_frames_up_to_date(Store* store);
 
 }  // namespace particles

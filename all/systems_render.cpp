@@ -10,6 +10,7 @@
 #include "all/components/core.h"
 #include "all/components/render.h"
 #include "all/render_frame.h"
+#include "all/systems_particles.h"
 #include "all/utils.h"
 #include "lib/zcore/rounding.h"
 #include "lib/zframe/animation_db.h"
@@ -28,9 +29,6 @@ struct RenderState {
   // refresh: one pass a tick, however many entities went (a pass each made a crowd's deaths
   // cost the square of the frames). The drawing passes over marked frames.
   bool sweep_due = false;
-  // A tick ran while the battle was not drawn: the frames' drawing state is behind, and the
-  // next tick that draws brings every frame up to date and has the list sorted again.
-  bool drawing_behind = false;
 };
 
 platform::Color to_color(const Rgba& c) {
@@ -135,7 +133,7 @@ void mark_out(RenderState& st, SystemOwned<RenderFrame>& frames) {
 
 void init_state(RenderState& st, Store* store) {
   st.sweep_due = false;
-  st.drawing_behind = false;
+  store->drawing_behind = false;
   store->render_frames.clear();
   store->render_frames_unsorted = false;
   // The animations' frame lists are taken afresh for each battle (a test or tool may have
@@ -242,10 +240,10 @@ zframe::AtlasFramePtr& atlas_frame_at(zframe::AnimationDef& d, int index,
 }
 
 // Points the frame at position `index` of an animation; a tick that stays on the same position
-// changes nothing. When the battle is not drawn the frame's atlas frame is left for the next
-// drawn tick (a missing one is not: it is looked up each tick, as when drawn).
+// changes nothing. The frame's atlas frame is left for the drawing (a missing one is not: it is
+// looked up each tick).
 void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::AnimationDef>& def,
-               int index, bool drawn) {
+               int index) {
   if (f.anim_shown != def) {
     f.anim_shown = def;
     f.anim_index = 0;
@@ -255,7 +253,7 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
   zframe::AnimationDef& d = *def;
   const std::string& name = d.frame_name_at(index);
   const zframe::AtlasFramePtr& ss = atlas_frame_at(d, index, name);
-  if (drawn || !ss) {
+  if (!ss) {
     f.ss = ss;
     f.ss_due = false;
   } else {
@@ -265,7 +263,8 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
   s.frame_name = name;
 }
 
-// Brings the frame's atlas frame to the animation position a tick that did not draw left it at.
+// Brings the frame's atlas frame to the animation position the ticks since the last drawing
+// left it at.
 inline void catch_up_step(RenderFrame& f) {
   if (!f.ss_due) return;
   zframe::AnimationDef& d = *f.anim_shown;
@@ -276,7 +275,7 @@ inline void catch_up_step(RenderFrame& f) {
 // Sets the sprite's atlas frame at the battle clock and updates its run counters. An animation
 // is found once (again only when the sprite's prefix or name changes); a tick computes only the
 // position in its sequence.
-void resolve_frame_fully(Sprite& s, RenderFrame& f, double now, bool drawn) {
+void resolve_frame_fully(Sprite& s, RenderFrame& f, double now) {
   const double t = now - s.ts + s.time_offset;
   if (!s.animation.is_nil()) {
     const zcore::Value& v = s.animation.value;
@@ -288,7 +287,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now, bool drawn) {
     const zframe::AnimationStep a = zframe::animation_db.step(*f.anim, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    if (!still_shown(f, f.anim, a.index)) show_step(s, f, f.anim, a.index, drawn);
+    if (!still_shown(f, f.anim, a.index)) show_step(s, f, f.anim, a.index);
     return;
   }
   if (s.animated) {
@@ -316,7 +315,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now, bool drawn) {
         zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
     s.runs = a.runs;
     s.frame_idx = a.index;
-    if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index, drawn);
+    if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
     return;
   }
   s.runs = 0;
@@ -331,7 +330,7 @@ void resolve_frame_fully(Sprite& s, RenderFrame& f, double now, bool drawn) {
 
 // resolve_frame_fully's two common cases taken inline: a named animation found by the present
 // name and prefix, and a still sprite whose frame is the present name's.
-inline void resolve_frame(Sprite& s, RenderFrame& f, double now, bool drawn) {
+inline void resolve_frame(Sprite& s, RenderFrame& f, double now) {
   if (s.animation.is_nil()) {
     if (s.animated) {
       if (f.anim_looked_up && f.named_anim && f.anim_name_stamp == s.name.stamp() &&
@@ -341,7 +340,7 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now, bool drawn) {
             zframe::animation_db.step_of_length(f.named_length, t, s.loop, s.fps);
         s.runs = a.runs;
         s.frame_idx = a.index;
-        if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index, drawn);
+        if (!still_shown(f, f.named_anim, a.index)) show_step(s, f, f.named_anim, a.index);
         return;
       }
     } else if (f.ss && f.ss_stamp == s.name.stamp()) {
@@ -351,17 +350,14 @@ inline void resolve_frame(Sprite& s, RenderFrame& f, double now, bool drawn) {
       return;
     }
   }
-  resolve_frame_fully(s, f, now, drawn);
+  resolve_frame_fully(s, f, now);
 }
 
 // Brings the sprite's animation state (runs, frame index, frame name, sync flag, hiding after
-// its runs) to the battle clock and, when the battle is drawn, the frame to the sprite's state.
-// Returns whether a key of the drawing order (layer, depth, draw order, x) changed: when none
-// did anywhere, the list stays in order and is not walked again.
-bool refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now,
-                    bool drawn) {
+// its runs) to the battle clock: what the battle reads back of it, every tick.
+void advance_sprite(Sprite& s, RenderFrame& f, double now) {
   const int last_runs = s.runs;
-  resolve_frame(s, f, now, drawn);
+  resolve_frame(s, f, now);
 
   if (s.sync_idx) {
     s.sync_flag = s.frame_idx == *s.sync_idx;
@@ -373,7 +369,12 @@ bool refresh_sprite(Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id,
   f.sync_started = true;
 
   if (s.hide_after_runs && s.runs >= *s.hide_after_runs) s.hidden = true;
-  if (!drawn) return false;
+}
+
+// Brings the frame to the sprite's state, before a drawing. Returns whether a key of the drawing
+// order (layer, depth, draw order, x) changed: when none did anywhere, the list stays in order
+// and is not walked again.
+bool draw_sprite(const Sprite& s, RenderFrame& f, const Pos* pos, size_t i, int id, double now) {
   catch_up_step(f);
   f.hidden = s.hidden || !zframe::time_reached(now - s.ts, 0);
   // A hidden frame is never drawn, so its drawing state waits until it shows again (the tick
@@ -463,9 +464,9 @@ inline size_t bytes_before(const T& rec, const F& field) {
 }
 
 // The entity's slots the refresh reads (undrawn: the render record's alone).
-template <bool Drawn>
+template <bool Drawing>
 inline void ask_slots(const Entity& e) {
-  if constexpr (Drawn) {
+  if constexpr (Drawing) {
     __builtin_prefetch(&e.pos);
     __builtin_prefetch(&e.health_bar);
   }
@@ -473,10 +474,10 @@ inline void ask_slots(const Entity& e) {
 }
 
 // The render and bar records, the position and the hit points (slots asked for earlier).
-template <bool Drawn>
+template <bool Drawing>
 inline void ask_records(const Entity& e) {
   if (const Render* r = e.render.get()) __builtin_prefetch(r);
-  if constexpr (Drawn) {
+  if constexpr (Drawing) {
     if (const Pos* p = e.pos.get()) __builtin_prefetch(p);
     if (const HealthBar* b = e.health_bar.get()) {
       __builtin_prefetch(b);
@@ -486,13 +487,13 @@ inline void ask_records(const Entity& e) {
 }
 
 // The lists of sprites and frames (records asked for earlier).
-template <bool Drawn>
+template <bool Drawing>
 inline void ask_lists(const Entity& e) {
   if (const Render* r = e.render.get()) {
     __builtin_prefetch(r->sprites.data());
     __builtin_prefetch(r->frames.data());
   }
-  if constexpr (Drawn) {
+  if constexpr (Drawing) {
     if (const HealthBar* b = e.health_bar.get()) {
       __builtin_prefetch(b->frames.data());
       if (const Health* h = e.health.get()) __builtin_prefetch(h);
@@ -502,7 +503,7 @@ inline void ask_lists(const Entity& e) {
 
 // Each sprite's fields read every tick and each frame's (lists asked for earlier): undrawn, the
 // frame's bookkeeping alone.
-template <bool Drawn>
+template <bool Drawing>
 inline void ask_sprites(const Entity& e) {
   const Render* r = e.render.get();
   if (!r) return;
@@ -511,10 +512,10 @@ inline void ask_sprites(const Entity& e) {
     const Sprite& s = r->sprites[i];
     ask_lines(&s, bytes_before(s, s.frame_name));
     if (const RenderFrame* f = r->frames[i].get()) {
-      ask_lines(f, Drawn ? bytes_before(*f, f->color) : bytes_before(*f, f->ss));
+      ask_lines(f, Drawing ? bytes_before(*f, f->color) : bytes_before(*f, f->ss));
     }
   }
-  if constexpr (Drawn) {
+  if constexpr (Drawing) {
     if (const HealthBar* b = e.health_bar.get()) {
       for (const auto& f : b->frames) {
         if (f) ask_lines(f.get(), bytes_before(*f, f->color));
@@ -523,58 +524,51 @@ inline void ask_sprites(const Entity& e) {
   }
 }
 
-// Each tick's refresh: every sprite's animation brought to the battle clock and, when the battle
-// is drawn, every sprite's frame and bar brought to its entity. The list is sorted again before
-// it is drawn only when an order key changed or a frame came in. A tick that does not draw leaves
-// the drawing state (and the bars) as they were; the next that does brings them all up to date
-// and has the list sorted. (A frame hidden all along keeps the keys it had when last brought up
-// to date, not when it was last shown: it is not drawn, and the others' order is the same.)
-template <bool Drawn>
-bool refresh_entities(Store* store, double now) {
+// Every entity's sprites walked for a tick (`Drawing` false: each animation brought to the
+// battle clock) or for a drawing (true: each frame and bar brought to its entity). Returns
+// whether a key of the drawing order changed (a drawing's walk only).
+template <bool Drawing>
+bool walk_entities(Store* store, double now) {
   bool reordered = false;
   const auto& list = entity_list(store);
   const size_t count = list.size();
   // How far ahead of the entity refreshed each link is asked for.
   constexpr size_t kSlots = 12, kRecords = 9, kLists = 6, kSprites = 3;
-  for (size_t k = 0; k < std::min(count, kSlots); ++k) ask_slots<Drawn>(*list[k].second);
+  for (size_t k = 0; k < std::min(count, kSlots); ++k) ask_slots<Drawing>(*list[k].second);
   for (size_t k = 0; k < count; ++k) {
-    if (k + kSlots < count) ask_slots<Drawn>(*list[k + kSlots].second);
-    if (k + kRecords < count) ask_records<Drawn>(*list[k + kRecords].second);
-    if (k + kLists < count) ask_lists<Drawn>(*list[k + kLists].second);
-    if (k + kSprites < count) ask_sprites<Drawn>(*list[k + kSprites].second);
+    if (k + kSlots < count) ask_slots<Drawing>(*list[k + kSlots].second);
+    if (k + kRecords < count) ask_records<Drawing>(*list[k + kRecords].second);
+    if (k + kLists < count) ask_lists<Drawing>(*list[k + kLists].second);
+    if (k + kSprites < count) ask_sprites<Drawing>(*list[k + kSprites].second);
     const EntityPtr& e = list[k].second;
     if (e->render) {
       Render& r = *e->render;
       const size_t n = std::min(r.sprites.size(), r.frames.size());
       for (size_t i = 0; i < n; ++i) {
-        reordered |=
-            refresh_sprite(r.sprites[i], *r.frames[i], Drawn ? e->pos.get() : nullptr, i,
-                           e->id, now, Drawn);
+        if constexpr (Drawing) {
+          reordered |= draw_sprite(r.sprites[i], *r.frames[i], e->pos.get(), i, e->id, now);
+        } else {
+          advance_sprite(r.sprites[i], *r.frames[i], now);
+        }
       }
     }
-    if constexpr (Drawn) {
+    if constexpr (Drawing) {
       if (e->health_bar) reordered |= refresh_bar(*e, *e->health_bar);
     }
   }
   return reordered;
 }
 
+// Each tick's refresh: every sprite's animation brought to the battle clock. The frames' drawing
+// state is left for the drawing, which brings it up to date once after the ticks since it last
+// drew (render_frames_in_order): a battle nobody watches never keeps it.
 void refresh_all(RenderState& st, Store* store, double now) {
   if (st.sweep_due) {
     render::sweep_removed(store->render_frames);
     st.sweep_due = false;
   }
-  if (!store->frames_drawn) {
-    refresh_entities<false>(store, now);
-    st.drawing_behind = true;
-    return;
-  }
-  bool reordered = refresh_entities<true>(store, now);
-  if (st.drawing_behind) {
-    reordered = true;
-    st.drawing_behind = false;
-  }
-  if (reordered) store->render_frames_unsorted = true;
+  walk_entities<false>(store, now);
+  store->drawing_behind = true;
 }
 
 }  // namespace
@@ -595,6 +589,14 @@ System render_system() {
 }
 
 const std::vector<RenderFramePtr>& render_frames_in_order(Store* store) {
+  if (store->drawing_behind) {
+    // The drawing state as the last tick left the battle: every sprite's frame and bar, and the
+    // particles' frames. The list is sorted again only when an order key changed or a frame came
+    // in.
+    if (walk_entities<true>(store, store->tick_ts)) store->render_frames_unsorted = true;
+    particles::bring_frames_up_to_date(store);
+    store->drawing_behind = false;
+  }
   if (store->render_frames_unsorted) {
     render::sort_frames(store->render_frames);
     store->render_frames_unsorted = false;

@@ -19,6 +19,7 @@
 #include "all/path_db.h"
 #include "all/sound_db.h"
 #include "all/store.h"
+#include "all/systems_render.h"
 #include "all/systems.h"
 #include "constants.h"
 #include "lib/zcore/co.h"
@@ -109,6 +110,14 @@ class Battle {
   void insert(const EntityPtr& e) { simulation.queue_insert_entity(e); }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) simulation.do_tick();
+  }
+  // Ticks, each followed by a drawing's walk of the frames as the game's frame draws them: the
+  // frames' drawing state is brought up to date and sorted.
+  void drawn_ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      simulation.do_tick();
+      render_frames_in_order(store.get());
+    }
   }
   bool has(const EntityPtr& e) const {
     auto it = store->entities.find(e->id);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "all/render_frame.h"
+#include "all/systems_render.h"
 #include "lib/zframe/animation_db.h"
 #include "lib/zframe/image_db.h"
 #include "tests/all/battle_test_support.h"
@@ -122,21 +123,21 @@ TEST_F(ParticlesTest, AlphaAndScaleFollowTheLifeAndAParticleDiesAtPhaseOne) {
       make("ps_trail", R"({particle_system = {emission_rate = 16, particle_lifetime = {1, 1},
       alphas = {255, 0}, scales_x = {1, 3}, scale_var = {2, 2}, sort_y_offsets = {0, -10}}})");
   b.insert(e);
-  b.ticks(1);
+  b.drawn_ticks(1);
   const double t0 = b.store->tick_ts;
-  b.ticks(3);
+  b.drawn_ticks(3);
   ASSERT_EQ(live(e).size(), 1u);
   std::shared_ptr<Particle> p = live(e)[0];
   EXPECT_EQ(p->ts, t0 + 2 * tl);
-  b.ticks(15);  // half its life
+  b.drawn_ticks(15);  // half its life
   ASSERT_EQ(b.store->tick_ts, p->ts + 0.5);
   EXPECT_EQ(p->f->alpha, 127.5);
   EXPECT_EQ(p->f->scale->x, 2 * 2);
   EXPECT_EQ(p->f->scale->y, 2);
   EXPECT_EQ(p->f->sort_y_offset, -5);
-  b.ticks(15);
+  b.drawn_ticks(15);
   EXPECT_EQ(p->f->alpha, 255.0 / 32);
-  b.ticks(1);  // phase exactly 1
+  b.drawn_ticks(1);  // phase exactly 1
   EXPECT_EQ(b.store->tick_ts, p->ts + 1);
   EXPECT_TRUE(p->f->removed);
   EXPECT_EQ(std::count(b.store->render_frames.begin(), b.store->render_frames.end(), p->f), 0);
@@ -210,7 +211,7 @@ TEST_F(ParticlesTest, NamesCycleOrAreDrawnAndFramesTakeTheirOrder) {
       make("ps_trail", "{particle_system = {emission_rate = 32, names = {'a', 'b', 'c'}}}");
   b.insert(cyc);
   b.insert(rnd);
-  b.ticks(1 + 32);
+  b.drawn_ticks(1 + 32);
   ASSERT_GE(live(cyc).size(), 7u);
   for (size_t i = 0; i < live(cyc).size(); ++i) {
     const auto& p = live(cyc)[i];
@@ -244,7 +245,7 @@ TEST_F(ParticlesTest, AnimatedParticlesAdvanceWithTheBattleClock) {
   EntityPtr e = make("ps_trail", R"({particle_system = {emission_rate = 16, name = "spark_fly",
       animated = true, animation_fps = 15, loop = true}})");
   b.insert(e);
-  b.ticks(4);
+  b.drawn_ticks(4);
   ASSERT_EQ(live(e).size(), 1u);
   std::shared_ptr<Particle> p = live(e)[0];
   std::vector<std::string> shown;
@@ -255,7 +256,7 @@ TEST_F(ParticlesTest, AnimatedParticlesAdvanceWithTheBattleClock) {
     ASSERT_TRUE(want);
     EXPECT_EQ(p->f->ss, zframe::image_db.db_atlas[want->name]) << k;
     if (shown.empty() || shown.back() != want->name) shown.push_back(want->name);
-    b.ticks(1);
+    b.drawn_ticks(1);
   }
   // Over 1.25 s at 15 frames a second the four frames came round more than once.
   EXPECT_GE(shown.size(), 8u);
@@ -315,8 +316,8 @@ TEST_F(ParticlesTest, RemovingAnEmitterDropsItsLiveParticlesAtOnce) {
   EXPECT_GE(live(other).size(), others);
 }
 
-// Particles of a battle not drawn for a while move, age and die as in one drawn all along, and
-// from the first tick drawn again their frames are the same: place, turn, scale, alpha, depth
+// Particles of a battle not drawn for a while move, age and die as in one drawn after every tick,
+// and from the first drawing after it their frames are the same: place, turn, scale, alpha, depth
 // offset and animation frame.
 TEST_F(ParticlesTest, ABattleNotDrawnForAWhileShowsTheSameParticlesOnceDrawn) {
   zframe::image_db.reset();
@@ -354,18 +355,18 @@ TEST_F(ParticlesTest, ABattleNotDrawnForAWhileShowsTheSameParticlesOnceDrawn) {
       return d;
     };
     b.ticks(10);
-    b.store->frames_drawn = !undrawn;
     for (int k = 0; k < 40; ++k) {
       b.ticks(1);
+      if (!undrawn) render_frames_in_order(b.store.get());
       std::string t;
       for (const auto& p : live(e)) {
         t += fmt::sprintf("%.17g,%.17g %.17g %.17g|", p->pos.x, p->pos.y, p->r, p->ts);
       }
       out.ticks.push_back(t + std::to_string(b.store->render_frames.size()));
     }
-    b.store->frames_drawn = true;
     for (int k = 0; k < 3; ++k) {
       b.ticks(1);
+      render_frames_in_order(b.store.get());
       out.drawn.push_back(frames());
     }
     return out;

@@ -215,19 +215,22 @@ TEST_F(RenderTest, TheListIsSortedAgainOnlyAfterAnOrderKeyChanged) {
   ASSERT_EQ(render_frames_in_order(&*b.store).front(), high->render->frames[0]);
   EXPECT_FALSE(b.store->render_frames_unsorted);
 
-  // The walk goes on and the sprites flip and hide: what is drawn follows, the order stands.
+  // The walk goes on and the sprites flip and hide: what is drawn follows, and the order stands
+  // (a list put out of order by hand is not sorted again while no key changed).
   high->render->sprites[0].flip_x = true;
   low->render->sprites[0].hidden = true;
   b.ticks(3);
-  EXPECT_FALSE(b.store->render_frames_unsorted);
+  std::swap(b.store->render_frames.front(), b.store->render_frames.back());
+  const RenderFramePtr first = b.store->render_frames.front();
+  EXPECT_EQ(render_frames_in_order(&*b.store).front(), first);
   EXPECT_TRUE(high->render->frames[0]->flip_x);
   EXPECT_TRUE(low->render->frames[0]->hidden);
+  std::swap(b.store->render_frames.front(), b.store->render_frames.back());
 
   // Moved up past the other, the low one is sorted again before the drawing.
   low->render->sprites[0].hidden = false;
   low->pos->y = 400;
   b.ticks(1);
-  EXPECT_TRUE(b.store->render_frames_unsorted);
   EXPECT_EQ(render_frames_in_order(&*b.store).front(), low->render->frames[0]);
 }
 
@@ -238,7 +241,7 @@ TEST_F(RenderTest, BarsFollowTheHitPoints) {
       make("enemy_goblin", "{health = {hp_max = 1000}, health_bar = {black_bar_hp = 1000}}");
   b.insert(plain);
   b.insert(black);
-  b.ticks(1);
+  b.drawn_ticks(1);
   const HealthBarSize size = health_bar_size("", HEALTH_BAR_SIZE_SMALL);
   RenderFrame& bg = *plain->health_bar->frames[0];
   RenderFrame& fg = *plain->health_bar->frames[1];
@@ -252,13 +255,13 @@ TEST_F(RenderTest, BarsFollowTheHitPoints) {
                                         HEALTH_BAR_COLORS.bg.b, HEALTH_BAR_COLORS.bg.a}));
 
   plain->health->hp = 50;
-  b.ticks(1);
+  b.drawn_ticks(1);
   EXPECT_EQ(fg.scale->x, bg.scale->x / 2);
 
   // With a black bar the background shows hp_max against it: lowered to 500, half of it.
   black->health->hp_max = 500;
   black->health->hp = 250;
-  b.ticks(1);
+  b.drawn_ticks(1);
   RenderFrame& bbg = *black->health_bar->frames[0];
   RenderFrame& bfg = *black->health_bar->frames[1];
   RenderFrame& bblack = *black->health_bar->frames[2];
@@ -267,7 +270,7 @@ TEST_F(RenderTest, BarsFollowTheHitPoints) {
   EXPECT_EQ(bfg.scale->x, size.x / 4);
 
   plain->health_bar->hidden = true;
-  b.ticks(1);
+  b.drawn_ticks(1);
   for (const auto& f : plain->health_bar->frames) EXPECT_TRUE(f->hidden);
 }
 
@@ -280,7 +283,7 @@ TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
     std::vector<std::string> names;
     int completed = 0;
     for (int k = 0; k < static_cast<int>(0.5 / tl); ++k) {
-      b.ticks(1);
+      b.drawn_ticks(1);
       const Sprite& s = e->render->sprites[0];
       const double t = b.store->tick_ts - s.ts + s.time_offset;
       std::optional<zframe::AnimationFrame> want = zframe::animation_db.fn("goblin_walk", t, true);
@@ -309,7 +312,7 @@ TEST_F(RenderTest, TheSpriteClockRunsWithoutDrawing) {
 TEST_F(RenderTest, SpritesOfAnAnimationShareItsFramesUntilTheFramesChange) {
   const std::string second = zframe::frame_name("goblin", 2);
   auto shown_second = [&](Battle& b, const EntityPtr& e) {
-    for (int k = 0; k < 10 && e->render->sprites[0].frame_name != second; ++k) b.ticks(1);
+    for (int k = 0; k < 10 && e->render->sprites[0].frame_name != second; ++k) b.drawn_ticks(1);
     return e->render->frames[0]->ss;
   };
   zframe::AtlasFramePtr before = atlas(second);
@@ -348,7 +351,7 @@ TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
                         "hide_after_runs = 1}}}}");
   later->render->sprites[0].ts = 0.5;  // starts after the tick time
   for (const EntityPtr& e : {still, synced, later, once}) b.insert(e);
-  b.ticks(1);
+  b.drawn_ticks(1);
   const Sprite& s = still->render->sprites[0];
   EXPECT_EQ(s.runs, 0);
   EXPECT_EQ(s.frame_idx, 1);
@@ -356,22 +359,22 @@ TEST_F(RenderTest, StillSpritesHiddenStartsAndRunLimits) {
   EXPECT_TRUE(synced->render->sprites[0].sync_flag);
   EXPECT_TRUE(later->render->frames[0]->hidden);
   EXPECT_FALSE(later->render->sprites[0].hidden);
-  b.ticks(1);
+  b.drawn_ticks(1);
   EXPECT_FALSE(s.sync_flag);
   EXPECT_TRUE(synced->render->sprites[0].sync_flag);  // still on frame 1
-  while (b.store->tick_ts < 0.5) b.ticks(1);
+  while (b.store->tick_ts < 0.5) b.drawn_ticks(1);
   EXPECT_FALSE(later->render->frames[0]->hidden);
 
   // Hidden once the animation completed a run, and it stays hidden when restarted.
-  for (int k = 0; k < 20 && once->render->sprites[0].runs < 1; ++k) b.ticks(1);
+  for (int k = 0; k < 20 && once->render->sprites[0].runs < 1; ++k) b.drawn_ticks(1);
   EXPECT_TRUE(once->render->sprites[0].hidden);
   EXPECT_TRUE(once->render->frames[0]->hidden);
   once->render->sprites[0].ts = b.store->tick_ts;
-  b.ticks(1);
+  b.drawn_ticks(1);
   EXPECT_EQ(once->render->sprites[0].runs, 0);
   EXPECT_TRUE(once->render->frames[0]->hidden);
   once->render->sprites[0].hidden = false;
-  b.ticks(1);
+  b.drawn_ticks(1);
   EXPECT_FALSE(once->render->frames[0]->hidden);
 }
 
@@ -384,7 +387,7 @@ TEST_F(RenderTest, TheAnimationFollowsEveryChangeOfNameOrPrefix) {
   Battle b({"render"});
   EntityPtr e = make("enemy_goblin");
   b.insert(e);
-  b.ticks(1);
+  b.drawn_ticks(1);
   Sprite& s = e->render->sprites[0];
   RenderFrame& f = *e->render->frames[0];
   const zframe::AtlasFramePtr walking = f.ss;
@@ -410,7 +413,7 @@ TEST_F(RenderTest, TheAnimationFollowsEveryChangeOfNameOrPrefix) {
   };
   for (const Step& step : steps) {
     step.change();
-    b.ticks(1);
+    b.drawn_ticks(1);
     if (step.want == walking) {
       EXPECT_TRUE(f.ss && f.ss == atlas(*s.frame_name)) << step.what;
     } else {
@@ -428,7 +431,7 @@ TEST_F(RenderTest, AScriptsWriteShowsInTheFrameAtTheNextTick) {
     crowd.push_back(make("enemy_goblin", "{pos = v(" + std::to_string(10 * i) + ", 200)}"));
     b.insert(crowd.back());
   }
-  b.ticks(2);
+  b.drawn_ticks(2);
   struct Case {
     const char* what;
     std::function<void(Entity&, Sprite&)> change;
@@ -461,7 +464,7 @@ TEST_F(RenderTest, AScriptsWriteShowsInTheFrameAtTheNextTick) {
   const size_t written[] = {0, crowd.size() / 2, crowd.size() - 1};
   for (const Case& c : cases) {
     for (size_t at : written) c.change(*crowd[at], crowd[at]->render->sprites[0]);
-    b.ticks(1);
+    b.drawn_ticks(1);
     for (size_t at : written) {
       EXPECT_TRUE(c.shown(*crowd[at], *crowd[at]->render->frames[0])) << c.what << " at " << at;
     }
@@ -507,19 +510,19 @@ TEST_F(RenderTest, InlineAnimationRecordsAndRandomStarts) {
     {name = "flag", animated = false, random_ts = 2}}}})");
   b.insert(e);
   // The sprite's clock started at 0: one frame in at the first tick.
-  b.ticks(1);
+  b.drawn_ticks(1);
   EXPECT_EQ(e->render->frames[0]->ss, atlas("goblin_0004"));
   EXPECT_EQ(e->render->sprites[0].frame_idx, 2);
   EXPECT_GE(e->render->sprites[1].ts, -2);
   EXPECT_LT(e->render->sprites[1].ts, 0);
-  b.ticks(1);
+  b.drawn_ticks(1);
   EXPECT_EQ(e->render->frames[0]->ss, atlas("goblin_0003"));
   EXPECT_EQ(e->render->sprites[0].frame_idx, 1);
 }
 
-// A battle not drawn for a while keeps every sprite's animation as one drawn all along (what the
-// scripts read back), and the first tick after it is drawn again shows exactly what the one
-// drawn all along shows: the same frames, in the same order, with the same drawing state.
+// A battle not drawn for a while keeps every sprite's animation as one drawn after every tick
+// (what the scripts read back), and the first drawing after it shows exactly what the one drawn
+// all along shows: the same frames, in the same order, with the same drawing state.
 TEST_F(RenderTest, ABattleNotDrawnForAWhileKeepsItsAnimationsAndShowsTheSameOnceDrawn) {
   struct Change {
     const char* what;
@@ -608,7 +611,6 @@ TEST_F(RenderTest, ABattleNotDrawnForAWhileKeepsItsAnimationsAndShowsTheSameOnce
     };
     b.ticks(2);
     draw();
-    b.store->frames_drawn = !undrawn;
     for (int k = 0; k < kStretch; ++k) {
       for (const Change& c : changes) {
         if (c.at == k) c.change(b, crowd[c.who], crowd[c.who]->render->sprites[0]);
@@ -617,7 +619,6 @@ TEST_F(RenderTest, ABattleNotDrawnForAWhileKeepsItsAnimationsAndShowsTheSameOnce
       note();
       if (!undrawn) draw();
     }
-    b.store->frames_drawn = true;
     for (int k = 0; k < 3; ++k) {
       b.ticks(1);
       note();

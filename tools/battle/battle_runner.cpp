@@ -1700,10 +1700,6 @@ int Runner::run() {
       say(fmt::sprintf("debug keys %d used of %d", game_debug::press_keys(*g, k.words),
                        int(k.words.size())));
     }
-    // Once no drawing is left to come, the ticks stop keeping the frames' drawing state (what
-    // the battle reads back of them, the sprites' animations, is kept all the same).
-    store->frames_drawn = opt.draw || std::any_of(opt.shots.begin(), opt.shots.end(),
-                                                  [](const Shot& sh) { return !sh.done; });
     const double before = store->tick_ts;
     // The clock is read only for the figures that --stats prints: each reading is a system call.
     const double cpu_before = opt.stats ? battle_runner::thread_cpu_seconds() : 0;
