@@ -890,7 +890,9 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
       continue;
     }
     if (is_dead(self)) {
-      level_utils::kill_all_enemies(store, true);
+      // The enemies on the field die with the boss; its portals stay open and release the rest
+      // of their minions.
+      level_utils::kill_all_enemies(store, true, /*keep_spawners=*/true);
       script_utils::remove_modifiers(store, self);
       utils::unblock_all(store, *self);
       if (f.alive < b->min_pieces_to_respawn) {

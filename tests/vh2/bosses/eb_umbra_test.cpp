@@ -301,6 +301,56 @@ void only(const char* action) {
   ub.tower_ray_cooldowns_battlefield.assign(10, a == "towers" ? 1 : 0);
 }
 
+// A portal still open when the boss bursts (and when it dies for good) goes on releasing its
+// minions: the burst kills the enemies on the field, not the portals.
+TEST_P(FinalBossFights, APortalOpenAtABurstReleasesAllItsMinions) {
+  only("eyes");
+  struct Case {
+    const char* what;
+    int alive;  // pieces alive when the boss dies
+  };
+  struct Round {
+    int landed, killed;
+  };
+  for (const Case& c : {Case{"a burst", 10}, Case{"the final death", 2}}) {
+    SCOPED_TRACE(c.what);
+    zcore::random_seed(3);
+    Battle b = battle();
+    EntityPtr u = boss(b);
+    ASSERT_TRUE(until(b, 25, [&] { return phase(*u) == "loop"; }));
+    if (c.alive < 10) {
+      for (const Round& r : {Round{10, 3}, Round{7, 3}, Round{4, 2}}) {
+        burst(b, u, r.landed, r.killed);
+        ASSERT_TRUE(until(b, 60, [&] { return !u->health->dead; }));
+        run(b, 1);
+      }
+    }
+    EntityPtr p = entity_db.create_entity("umbra_portal");
+    p->get<UmbraPortal>()->allowed_nodes = {{1, 53}, {2, 53}};
+    p->spawner->count = 4;
+    *p->pos = Point{265, 60};
+    b.insert(p);
+    std::set<const Entity*> queued;
+    const auto released = [&] {
+      for (const EntityPtr& e : b.store->pending_inserts) {
+        if (e->template_name == "enemy_umbra_minion") queued.insert(e.get());
+      }
+      return queued.size();
+    };
+    ASSERT_TRUE(until(b, 5, [&] { return released() == 1; }));
+    hit(b, *u, DAMAGE_TRUE);
+    ASSERT_TRUE(until(b, 1, [&] { return u->health->dead; }));
+    run(b, 4, [&] { released(); });
+    EXPECT_FALSE(p->spawner->interrupt);
+    EXPECT_EQ(queued.size(), 4u);
+    int walking = 0;
+    for (const EntityPtr& e : battle_test::all_of(b, "enemy_umbra_minion")) {
+      if (!e->health->dead) ++walking;
+    }
+    EXPECT_GT(walking, 0) << "those released after the death walk on";
+  }
+}
+
 // Jumps from home go to the centre first, then alternate side and centre while the jump count
 // stays within max_side_jumps (3), then always the centre; every jump away comes back home.
 TEST_P(FinalBossFights, JumpsGoToTheCentreFirstAndAlternateWithinTheSideJumps) {
