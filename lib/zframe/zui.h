@@ -112,7 +112,9 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   // The class this object was made as (the registry's entry).
   const ClassInfo* klass = nullptr;
 
-  virtual ZView* as_view() { return nullptr; }
+  // This object as a view, or nullptr: what every walk of a view tree asks of each child, every
+  // frame (a flag, not a virtual call).
+  ZView* as_view();
 
   virtual void initialize(const InitArgs& args);
   virtual void deserialize();
@@ -178,9 +180,11 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   ObjectPtr copy_tree(CloneMap& map) const;
   // Adds n to the count of this object and of its ancestors.
   void add_hidden_updaters(int n);
+  friend class ZView;
   Value node_;
   bool updates_when_hidden_ = false;
   int hidden_updaters_ = 0;
+  bool is_view_ = false;  // set by ZView's constructor (and kept by a copy)
 };
 
 // The views updated since the program started (each ZView::update counts one): what a frame of
@@ -217,7 +221,8 @@ struct NavTarget {
 
 class ZView : public ZObject {
  public:
-  ZView* as_view() override { return this; }
+  ZView() { is_view_ = true; }
+  ZView* as_view() { return this; }
   // This view as a window, or nullptr: what the walks up to the window ask at each step, every
   // frame (a cast that fails costs several times the call).
   virtual ZWindow* as_window() { return nullptr; }
@@ -343,6 +348,10 @@ class ZView : public ZObject {
   bool destroyed_ = false;
   bool reported_shape_ = false;
 };
+
+inline ZView* ZObject::as_view() {
+  return is_view_ ? static_cast<ZView*>(this) : nullptr;
+}
 
 class ZImageView : public ZView {
  public:
