@@ -731,6 +731,10 @@ void ZView::update(double dt) {
   ChildWalk walk;
   ChildWalk* outer = walk_;
   walk_ = &walk;
+  for (const ObjectPtr& c : children) {
+    __builtin_prefetch(c.get());
+    __builtin_prefetch(c->walk_fields());
+  }
   for (size_t i = 0;; ++i) {
     const std::vector<ObjectPtr>& list = walk.taken ? walk.saved : children;
     if (i >= list.size()) break;

@@ -147,6 +147,9 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   // The objects of this subtree (itself included) whose update runs while they or an ancestor
   // are hidden; a hidden view with none below it is not updated.
   int hidden_updaters() const { return hidden_updaters_; }
+  // Where the fields that the walks of the tree read of each object begin (a walk asks the
+  // memory for every child's before it takes the first).
+  const void* walk_fields() const { return &hidden_updaters_; }
 
  protected:
   ZObject() = default;
@@ -221,6 +224,17 @@ struct NavTarget {
 
 class ZView : public ZObject {
  public:
+  // What every frame's walks of the tree read of each view first (the update's and the hit
+  // tests'): next to the object's own fields that they read, so that a view passed over costs
+  // one cache line.
+  bool hidden = false;
+
+ protected:
+  bool disabled_ = false;
+  bool destroyed_ = false;
+
+ public:
+  double ts = 0;
   ZView() { is_view_ = true; }
   ZView* as_view() { return this; }
   // This view as a window, or nullptr: what the walks up to the window ask at each step, every
@@ -231,7 +245,6 @@ class ZView : public ZObject {
   Point pos, size, padding, anchor;
   Point scale{1, 1};
   double r = 0;
-  bool hidden = false;
   bool can_drag = false;
   bool clip = false;
   std::weak_ptr<ZView> clip_view;
@@ -252,7 +265,6 @@ class ZView : public ZObject {
   double image_scale = 1;
   std::optional<Point> image_offset;
   std::optional<Animation> animation;
-  double ts = 0;
   bool loop = false;
   std::optional<double> fps;
   bool ignore_bounds = false;
@@ -343,9 +355,7 @@ class ZView : public ZObject {
   void collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
                     std::vector<ViewPtr>& out);
 
-  bool disabled_ = false;
   bool focused_ = false;
-  bool destroyed_ = false;
   bool reported_shape_ = false;
 };
 

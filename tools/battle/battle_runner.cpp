@@ -760,8 +760,11 @@ class Runner {
   std::optional<MenuTarget> menu_target(const std::vector<std::string>& w) const;
   // Why the order's button cannot be pressed now (the text after "action LINE: ", as the
   // refusal prints it), or nothing when it can; `found` gets the button.
+  // `figures` false leaves out the gold left beside a shortage of gold (a second walk of the
+  // entities), for a caller that asks only whether the order is refused.
   std::optional<std::string> menu_refusal(const MenuTarget& m,
-                                          const tower_menus::Item** found = nullptr) const;
+                                          const tower_menus::Item** found = nullptr,
+                                          bool figures = true) const;
   // Plays the actions due: the timed ones at their times (after the outcome only the finger's
   // and the keys'), and the queue's orders one after another, each as soon as it can go.
   void play_due(bool after_outcome);
@@ -1201,7 +1204,8 @@ std::optional<MenuTarget> Runner::menu_target(const std::vector<std::string>& w)
 }
 
 std::optional<std::string> Runner::menu_refusal(const MenuTarget& m,
-                                                const tower_menus::Item** found) const {
+                                                const tower_menus::Item** found,
+                                                bool figures) const {
   const EntityPtr& t = m.tower;
   if (!t || !t->tower) return "no tower " + m.name + by_id(m.name);
   const tower_menus::Item* item =
@@ -1216,6 +1220,7 @@ std::optional<std::string> Runner::menu_refusal(const MenuTarget& m,
   if (found) *found = item;
   if (std::optional<std::string> why = tower_menus::disabled_reason(*item, *t, *store)) {
     // The price the menu shows beside a shortage of gold.
+    if (!figures) return "refused: " + *why;
     const std::optional<double> price = tower_menus::item_price(*item, *t);
     if (*why == "not enough gold" && price) {
       *why += fmt::sprintf(": %d < %d", tower_menus::gold_left(*store), int(std::ceil(*price)));
@@ -1280,7 +1285,7 @@ void Runner::play_due(bool after_outcome) {
     if (a.queued) {
       if (queue_held || passed_over(a)) continue;
       std::optional<MenuTarget> m = menu_target(a.words);
-      if (now() < a.at || (m && menu_refusal(*m))) {
+      if (now() < a.at || (m && menu_refusal(*m, nullptr, false))) {
         queue_held = true;
         continue;
       }
