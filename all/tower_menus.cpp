@@ -341,8 +341,8 @@ int gold_left(const Store& store) {
     return t != entity_db.entities.end() && t->second ? t->second.get() : nullptr;
   };
   int promised = 0;
-  for (const auto& [id, e] : store.entities) {
-    if (e->pending_removal) continue;
+  auto promise_of = [&](const EntityPtr& e) {
+    if (e->pending_removal) return;
     if (e->tower && e->tower->upgrade_to) {
       if (const Entity* t = template_of(*e->tower->upgrade_to); t && t->tower)
         promised += upgrade_price(*e, *t);
@@ -358,6 +358,13 @@ int gold_left(const Store& store) {
       if (n >= 1 && n <= static_cast<int>(e->attacks->list.size()))
         promised += whole_price(e->attacks->list[static_cast<size_t>(n - 1)].price.value_or(0));
     }
+  };
+  // The simulation's dense list while it follows the table, quicker to walk; the sum does not
+  // depend on the order.
+  if (store.entity_list.size() == store.entities.size()) {
+    for (const auto& [id, e] : store.entity_list) promise_of(e);
+  } else {
+    for (const auto& [id, e] : store.entities) promise_of(e);
   }
   return store.player_gold - promised;
 }

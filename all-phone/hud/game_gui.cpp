@@ -318,7 +318,11 @@ void GameGui::update(double dt) {
   // The timer may have replaced the window (a restart from one of its callbacks).
   view_timer_->update(dt);
   if (!window) return;
+  frame_flag_obstacles_.reset();
+  flags_updating_ = true;
   window->update(dt);
+  flags_updating_ = false;
+  frame_flag_obstacles_.reset();
   update_top_bar();
   update_infobar();
   update_tower_menu(dt);

@@ -301,6 +301,17 @@ class GameGui : public GameHud {
   // A flag's HUD point moved, where needed, so that the whole flag (`half` either side) is on
   // the screen and off the HUD's buttons and bars.
   zcore::Point keep_flag_clear(zcore::Point u, zcore::Point half) const;
+  // The boxes (in window units) that keep_flag_clear keeps a flag off: the controls along the
+  // top and bottom edges (`beside` false) and the heroes' portraits (true), in that order.
+  struct FlagObstacle {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool beside = false;
+  };
+  std::vector<FlagObstacle> flag_obstacles() const;
+  // While the window's update runs, the obstacles as the first flag found them: the flags are
+  // updated one after the other, before the controls' own views, so none moves in between.
+  bool flags_updating_ = false;
+  mutable std::optional<std::vector<FlagObstacle>> frame_flag_obstacles_;
   // A flag's HUD point moved, where needed, off the flags shown before it in the list (two
   // paths entering side by side would stack their flags): below an earlier one, or above it in
   // the screen's lower half.

@@ -44,6 +44,30 @@ bool near_exit(const Entity& e) {
          ni < path_db.get_visible_end_node(pi);
 }
 
+// near_exit for many enemies at once: a road's reach is asked once. The nodes to the defend
+// point fall by one for each node walked, so a road's count from node 0 gives every node's.
+class ExitReach {
+ public:
+  bool near_exit(const Entity& e) {
+    if (!e.nav_path) return false;
+    const int pi = e.nav_path->pi, ni = e.nav_path->ni;
+    const Road& r = road(pi);
+    return r.to_defend_from_0 - ni < ALERT_NODES_TO_DEFEND && ni < r.visible_end;
+  }
+
+ private:
+  struct Road {
+    int pi = 0, to_defend_from_0 = 0, visible_end = 0;
+  };
+  std::vector<Road> roads_;
+  const Road& road(int pi) {
+    for (const Road& r : roads_)
+      if (r.pi == pi) return r;
+    return roads_.emplace_back(
+        Road{pi, path_db.nodes_to_defend_point(pi, 0), path_db.get_visible_end_node(pi)});
+  }
+};
+
 }  // namespace
 
 void register_alert_classes() {
@@ -96,10 +120,11 @@ void AlertsView::make_enemy_alerts() {
   const Store* s = gui->store();
   if (!s) return;
   // The battle's list of its enemies, in id order, not a walk of every entity each frame.
+  ExitReach reach;
   utils::each_enemy(s->entities, [&](const EntityPtr& e) {
     if (!e->enemy || !e->ui || !e->health || e->health->dead) return;
     if (double(e->enemy->lives_cost) == 0 || e->ui->alert_view) return;
-    if (!near_exit(*e)) return;
+    if (!reach.near_exit(*e)) return;
     add_child(EnemyAlertView::make(gui, e));
   });
 }

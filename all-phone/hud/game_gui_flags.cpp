@@ -455,36 +455,52 @@ void GameGui::create_wave_flags(const std::shared_ptr<WaveGroup>& group) {
   }
 }
 
+std::vector<GameGui::FlagObstacle> GameGui::flag_obstacles() const {
+  std::vector<FlagObstacle> out;
+  auto box_of = [this](const zui::ZView& v, bool beside) {
+    const Point a = to_window(v, {0, 0}), c = to_window(v, v.size);
+    return FlagObstacle{std::min(a.x, c.x), std::max(a.x, c.x), std::min(a.y, c.y),
+                        std::max(a.y, c.y), beside};
+  };
+  // The controls along the screen's top and bottom.
+  for (const char* id : {"hud_view", "pause_button", "powers_view", "bag_view"}) {
+    // A control sliding out of the screen leaves the flag its place.
+    const zui::ZView* v = view(id);
+    if (!v) continue;
+    const FlagObstacle b = box_of(*v, false);
+    if (b.x1 - b.x0 < 1 || b.y1 - b.y0 < 1) continue;
+    out.push_back(b);
+  }
+  // The heroes' portraits down the left edge.
+  for (const char* id : {"hero_portrait_1", "hero_portrait_2"}) {
+    const zui::ZView* v = view(id);
+    if (!v || v->hidden) continue;
+    out.push_back(box_of(*v, true));
+  }
+  return out;
+}
+
 Point GameGui::keep_flag_clear(Point u, Point half) const {
   // On the screen: a screen wider than the field's widest shape shows less of its height.
   const double l = safe_frame.l + half.x, r = sw - safe_frame.r - half.x;
   const double t = safe_frame.t + half.y, b = sh - safe_frame.b - half.y;
   u.x = std::clamp(u.x, l, std::max(l, r));
   u.y = std::clamp(u.y, t, std::max(t, b));
-  // Off the controls along the screen's top and bottom: below a top one, above a bottom one.
-  for (const char* id : {"hud_view", "pause_button", "powers_view", "bag_view"}) {
-    // A control sliding out of the screen leaves the flag its place.
-    const zui::ZView* v = view(id);
-    if (!v) continue;
-    const Point a = to_window(*v, {0, 0}), c = to_window(*v, v->size);
-    const double x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
-    const double y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
-    if (x1 - x0 < 1 || y1 - y0 < 1) continue;
-    if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
+  std::optional<std::vector<FlagObstacle>> own;
+  std::optional<std::vector<FlagObstacle>>& boxes = flags_updating_ ? frame_flag_obstacles_ : own;
+  if (!boxes) boxes = flag_obstacles();
+  for (const FlagObstacle& o : *boxes) {
+    if (u.x + half.x <= o.x0 || u.x - half.x >= o.x1 || u.y + half.y <= o.y0 ||
+        u.y - half.y >= o.y1)
       continue;
-    u.y = (y0 + y1) / 2 < sh / 2 ? y1 + half.y : y0 - half.y;
-  }
-  // Off the heroes' portraits down the left edge: to their right, where the column of new-enemy
-  // icons below them stays free too.
-  for (const char* id : {"hero_portrait_1", "hero_portrait_2"}) {
-    const zui::ZView* v = view(id);
-    if (!v || v->hidden) continue;
-    const Point a = to_window(*v, {0, 0}), c = to_window(*v, v->size);
-    const double x0 = std::min(a.x, c.x), x1 = std::max(a.x, c.x);
-    const double y0 = std::min(a.y, c.y), y1 = std::max(a.y, c.y);
-    if (u.x + half.x <= x0 || u.x - half.x >= x1 || u.y + half.y <= y0 || u.y - half.y >= y1)
-      continue;
-    u.x = x1 + half.x;
+    if (o.beside) {
+      // Off a portrait: to its right, where the column of new-enemy icons below the portraits
+      // stays free too.
+      u.x = o.x1 + half.x;
+    } else {
+      // Off a control: below a top one, above a bottom one.
+      u.y = (o.y0 + o.y1) / 2 < sh / 2 ? o.y1 + half.y : o.y0 - half.y;
+    }
   }
   return u;
 }

@@ -3,6 +3,7 @@
 #include "all-phone/hud/game_gui_portraits.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "all-phone/hud/game_gui.h"
 #include "all/components/core.h"
@@ -60,7 +61,22 @@ void HeroPortrait::initialize(const zui::InitArgs& args) {
 }
 
 zui::ZView* HeroPortrait::part(const char* id) {
-  return get_child_by_id(id);
+  auto it = std::find_if(parts_.begin(), parts_.end(),
+                         [id](const Part& p) { return std::strcmp(p.id, id) == 0; });
+  if (it != parts_.end() && !it->ref.expired() && it->view->parent == this &&
+      it->children_count == children.size() && it->view->id == id)
+    return it->view;
+  zui::ZView* v = get_child_by_id(id);
+  // Only a child of its own is kept (a portrait whose id is asked finds itself).
+  if (!v || v->parent != this) {
+    if (it != parts_.end()) parts_.erase(it);
+    return v;
+  }
+  if (it == parts_.end()) it = parts_.insert(parts_.end(), Part{id, {}, nullptr, 0});
+  it->ref = v->shared_from_this();
+  it->view = v;
+  it->children_count = children.size();
+  return v;
 }
 
 void HeroPortrait::set_hero_entity(const EntityPtr& hero) {

@@ -50,7 +50,17 @@ class HeroPortrait : public zui::ZImageView {
   void on_tap();
 
  private:
+  // The child view of that id (the bars, the level, the outline and the cover), asked several
+  // times a frame: kept once found, while it is still this portrait's child of that id and the
+  // portrait's list of children has not changed its length.
   zui::ZView* part(const char* id);
+  struct Part {
+    const char* id = nullptr;
+    std::weak_ptr<zui::ZObject> ref;
+    zui::ZView* view = nullptr;
+    size_t children_count = 0;
+  };
+  std::vector<Part> parts_;
 };
 
 }  // namespace game_gui

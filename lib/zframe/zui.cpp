@@ -191,7 +191,8 @@ ZObject::ZObject(const ZObject& o)
       props(zcore::deep_copy(o.props)),
       klass(o.klass),
       updates_when_hidden_(o.updates_when_hidden_),
-      hidden_updaters_(o.updates_when_hidden_ ? 1 : 0) {}
+      hidden_updaters_(o.updates_when_hidden_ ? 1 : 0),
+      is_view_(o.is_view_) {}
 
 void ZObject::update_when_hidden(bool on) {
   if (updates_when_hidden_ == on) return;
@@ -715,6 +716,7 @@ void ZView::update(double dt) {
   ++views_updated_;
   if (destroyed_) return;
   if (!(animation && animation->paused)) ts += dt;
+  if (children.empty()) return;
   const bool below_hidden = hidden || hidden_depth > 0;
   // Counted as it is now: a child's handler may show or hide this view meanwhile.
   struct HiddenDepth {
@@ -729,6 +731,10 @@ void ZView::update(double dt) {
   ChildWalk walk;
   ChildWalk* outer = walk_;
   walk_ = &walk;
+  for (const ObjectPtr& c : children) {
+    __builtin_prefetch(c.get());
+    __builtin_prefetch(c->walk_fields());
+  }
   for (size_t i = 0;; ++i) {
     const std::vector<ObjectPtr>& list = walk.taken ? walk.saved : children;
     if (i >= list.size()) break;

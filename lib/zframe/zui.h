@@ -112,7 +112,9 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   // The class this object was made as (the registry's entry).
   const ClassInfo* klass = nullptr;
 
-  virtual ZView* as_view() { return nullptr; }
+  // This object as a view, or nullptr: what every walk of a view tree asks of each child, every
+  // frame (a flag, not a virtual call).
+  ZView* as_view();
 
   virtual void initialize(const InitArgs& args);
   virtual void deserialize();
@@ -145,6 +147,9 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   // The objects of this subtree (itself included) whose update runs while they or an ancestor
   // are hidden; a hidden view with none below it is not updated.
   int hidden_updaters() const { return hidden_updaters_; }
+  // Where the fields that the walks of the tree read of each object begin (a walk asks the
+  // memory for every child's before it takes the first).
+  const void* walk_fields() const { return &hidden_updaters_; }
 
  protected:
   ZObject() = default;
@@ -178,9 +183,11 @@ class ZObject : public std::enable_shared_from_this<ZObject> {
   ObjectPtr copy_tree(CloneMap& map) const;
   // Adds n to the count of this object and of its ancestors.
   void add_hidden_updaters(int n);
+  friend class ZView;
   Value node_;
   bool updates_when_hidden_ = false;
   int hidden_updaters_ = 0;
+  bool is_view_ = false;  // set by ZView's constructor (and kept by a copy)
 };
 
 // The views updated since the program started (each ZView::update counts one): what a frame of
@@ -217,7 +224,19 @@ struct NavTarget {
 
 class ZView : public ZObject {
  public:
-  ZView* as_view() override { return this; }
+  // What every frame's walks of the tree read of each view first (the update's and the hit
+  // tests'): next to the object's own fields that they read, so that a view passed over costs
+  // one cache line.
+  bool hidden = false;
+
+ protected:
+  bool disabled_ = false;
+  bool destroyed_ = false;
+
+ public:
+  double ts = 0;
+  ZView() { is_view_ = true; }
+  ZView* as_view() { return this; }
   // This view as a window, or nullptr: what the walks up to the window ask at each step, every
   // frame (a cast that fails costs several times the call).
   virtual ZWindow* as_window() { return nullptr; }
@@ -226,7 +245,6 @@ class ZView : public ZObject {
   Point pos, size, padding, anchor;
   Point scale{1, 1};
   double r = 0;
-  bool hidden = false;
   bool can_drag = false;
   bool clip = false;
   std::weak_ptr<ZView> clip_view;
@@ -247,7 +265,6 @@ class ZView : public ZObject {
   double image_scale = 1;
   std::optional<Point> image_offset;
   std::optional<Animation> animation;
-  double ts = 0;
   bool loop = false;
   std::optional<double> fps;
   bool ignore_bounds = false;
@@ -338,11 +355,13 @@ class ZView : public ZObject {
   void collect_hits(double x, double y, const std::function<bool(ZView*)>& filter,
                     std::vector<ViewPtr>& out);
 
-  bool disabled_ = false;
   bool focused_ = false;
-  bool destroyed_ = false;
   bool reported_shape_ = false;
 };
+
+inline ZView* ZObject::as_view() {
+  return is_view_ ? static_cast<ZView*>(this) : nullptr;
+}
 
 class ZImageView : public ZView {
  public:

@@ -741,6 +741,16 @@ class Runner {
   // it is empty), any other name the oldest entity of that template on the field (a hero, a
   // unit). A raw entity id names nothing: ids change with every change of content.
   EntityPtr entity(const std::string& name) const;
+  // fn(id, entity) for each entity of the battle in id order: the simulation's dense list,
+  // quicker to walk than the table it follows every tick (the table while the two differ).
+  template <class Fn>
+  void each_entity(Fn&& fn) const {
+    if (store->entity_list.size() == store->entities.size()) {
+      for (const auto& [id, e] : store->entity_list) fn(id, e);
+    } else {
+      for (const auto& [id, e] : store->entities) fn(id, e);
+    }
+  }
   // Confirms the button of the tower's menu ring whose item is one of `actions` (and has the
   // argument `arg`, when given), as the HUD's second tap on it does; refused with the menu's
   // own reason when the ring has no such button or it cannot be pressed now.
@@ -750,8 +760,11 @@ class Runner {
   std::optional<MenuTarget> menu_target(const std::vector<std::string>& w) const;
   // Why the order's button cannot be pressed now (the text after "action LINE: ", as the
   // refusal prints it), or nothing when it can; `found` gets the button.
+  // `figures` false leaves out the gold left beside a shortage of gold (a second walk of the
+  // entities), for a caller that asks only whether the order is refused.
   std::optional<std::string> menu_refusal(const MenuTarget& m,
-                                          const tower_menus::Item** found = nullptr) const;
+                                          const tower_menus::Item** found = nullptr,
+                                          bool figures = true) const;
   // Plays the actions due: the timed ones at their times (after the outcome only the finger's
   // and the keys'), and the queue's orders one after another, each as soon as it can go.
   void play_due(bool after_outcome);
@@ -811,18 +824,18 @@ EntityPtr Runner::entity(const std::string& name) const {
   EntityPtr found;
   if (name.size() > 1 && name[0] == 'h') {
     const std::string holder = name.substr(1);
-    for (const auto& [id, e] : store->entities) {
-      if (!e->tower || e->pending_removal) continue;
+    each_entity([&](int, const EntityPtr& e) {
+      if (!e->tower || e->pending_removal) return;
       const zcore::Value& h = e->tower->holder_id;
       if ((h.is_string() && h.as_string() == holder) || (!h.is_nil() && h.describe() == holder))
         found = e;
-    }
+    });
     if (found) return found;
   }
-  for (const auto& [id, e] : store->entities) {
-    if (e->template_name == name && !e->pending_removal) return e;
-  }
-  return nullptr;
+  each_entity([&](int, const EntityPtr& e) {
+    if (!found && e->template_name == name && !e->pending_removal) found = e;
+  });
+  return found;
 }
 
 void Runner::listen() {
@@ -1191,7 +1204,8 @@ std::optional<MenuTarget> Runner::menu_target(const std::vector<std::string>& w)
 }
 
 std::optional<std::string> Runner::menu_refusal(const MenuTarget& m,
-                                                const tower_menus::Item** found) const {
+                                                const tower_menus::Item** found,
+                                                bool figures) const {
   const EntityPtr& t = m.tower;
   if (!t || !t->tower) return "no tower " + m.name + by_id(m.name);
   const tower_menus::Item* item =
@@ -1206,6 +1220,7 @@ std::optional<std::string> Runner::menu_refusal(const MenuTarget& m,
   if (found) *found = item;
   if (std::optional<std::string> why = tower_menus::disabled_reason(*item, *t, *store)) {
     // The price the menu shows beside a shortage of gold.
+    if (!figures) return "refused: " + *why;
     const std::optional<double> price = tower_menus::item_price(*item, *t);
     if (*why == "not enough gold" && price) {
       *why += fmt::sprintf(": %d < %d", tower_menus::gold_left(*store), int(std::ceil(*price)));
@@ -1270,7 +1285,7 @@ void Runner::play_due(bool after_outcome) {
     if (a.queued) {
       if (queue_held || passed_over(a)) continue;
       std::optional<MenuTarget> m = menu_target(a.words);
-      if (now() < a.at || (m && menu_refusal(*m))) {
+      if (now() < a.at || (m && menu_refusal(*m, nullptr, false))) {
         queue_held = true;
         continue;
       }
@@ -1303,27 +1318,29 @@ void Runner::refuse_waiting() {
 }
 
 void Runner::say_phases() {
-  for (const auto& [id, e] : store->entities) {
+  each_entity([this](int id, const EntityPtr& e) {
     const SetPiece* sp = e->get<SetPiece>();
-    if (!sp || sp->phase.is_nil()) continue;
-    const std::string now = sp->phase.is_string() ? sp->phase.as_string() : sp->phase.describe();
+    if (!sp || sp->phase.is_nil()) return;
     auto it = phases.find(id);
-    if (it != phases.end() && it->second == now) continue;
+    // A phase written as a text is compared where it stands: most frames change none.
+    if (sp->phase.is_string() && it != phases.end() && it->second == sp->phase.as_string()) return;
+    const std::string now = sp->phase.is_string() ? sp->phase.as_string() : sp->phase.describe();
+    if (it != phases.end() && it->second == now) return;
     phases[id] = now;
     say(fmt::sprintf("phase (%d) %s %s", id, e->template_name, now));
-  }
+  });
 }
 
 void Runner::say_watched_lives() {
-  for (const auto& [id, e] : store->entities) {
-    if (!e->health || !watched(e.get())) continue;
+  each_entity([this](int id, const EntityPtr& e) {
+    if (!e->health || !watched(e.get())) return;
     const bool dead = e->health->dead;
     auto [it, fresh] = watched_dead.emplace(id, dead);
-    if (fresh || it->second == dead) continue;
+    if (fresh || it->second == dead) return;
     it->second = dead;
     say(dead ? "down " + named(e.get())
              : fmt::sprintf("up %s hp %.0f", named(e.get()), e->health->hp.value_or(0)));
-  }
+  });
 }
 
 void Runner::rally_order(const std::string& line, const std::string& name, Point at) {

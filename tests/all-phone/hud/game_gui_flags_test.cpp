@@ -422,6 +422,47 @@ TEST_F(HudFlags, AFlagStaysOffTheBarsTheButtonsAndTheHerosPortrait) {
   EXPECT_NEAR(hud->keep_flag_clear(at, half).x, at.x, 1e-6);
 }
 
+// A flag's update finds the controls where the frame has them: a control that came over a
+// standing flag since the last frame moves the flag off it, and the flag goes back once the
+// control has gone (the window's update takes the controls' boxes afresh each time).
+TEST_F(HudFlags, AFlagMovesOffAControlThatCameOverItAndBackWhenItWent) {
+  using Box = hud_fixture::WindowBox;
+  const auto box = hud_fixture::window_box;
+  hud->create_wave_flags(group(1, {1}));
+  ASSERT_EQ(hud->wave_flags.size(), 1u);
+  WaveFlag& flag = *hud->wave_flags[0];
+  zframe::zui::ZView* pause = v("pause_button");
+  ASSERT_TRUE(pause);
+  frames(2.0 / kFps);
+  const Point own = flag.pos;
+  const Point pause_at = pause->pos;
+  struct Step {
+    bool over;  // the pause button is put over the flag before the frame
+    const char* what;
+  } steps[] = {{true, "came over"}, {true, "stays over"}, {false, "went"}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.over) {
+      // The button's box centred on the flag's own place.
+      const Box b = box(*pause);
+      pause->pos = pause->pos + (own - Point{(b.l + b.r) / 2, (b.t + b.b) / 2});
+    } else {
+      pause->pos = pause_at;
+    }
+    frames(1.0 / kFps);
+    const Point half = flag.size * 0.5;
+    const Box f{flag.pos.x - half.x, flag.pos.y - half.y, flag.pos.x + half.x,
+                flag.pos.y + half.y};
+    if (st.over) {
+      EXPECT_TRUE(hud_fixture::apart(f, box(*pause), 1e-6));
+      EXPECT_NE(flag.pos.y, own.y);
+    } else {
+      EXPECT_NEAR(flag.pos.x, own.x, 1e-6);
+      EXPECT_NEAR(flag.pos.y, own.y, 1e-6);
+    }
+  }
+}
+
 // Two paths entering side by side would stack their flags (stage 01's right edge at 2:1): a
 // later flag stands clear of an earlier one, and both take taps of their own.
 TEST_F(HudFlags, FlagsOfNeighbouringEntrancesStandApart) {

@@ -80,6 +80,42 @@ TEST_F(HudPortraits, TheBarShowsTheExperienceWithinTheLevel) {
   EXPECT_EQ(p->image_name, "hero_portraits_0003") << "a hero that changes form";
 }
 
+// The portrait keeps its bars once found, but a bar put in the place of another (a part of
+// the same id) is the one the next frame writes; the one taken out is written no more.
+TEST_F(HudPortraits, ABarPutInThePlaceOfAnotherIsTheOneWritten) {
+  EntityPtr h = hero();
+  HeroPortrait* p = slot(1);
+  ASSERT_EQ(p->hero_entity, h);
+  frames(1.0 / 30);
+  zframe::zui::ZView* old_bar = part(1, "health_bar");
+  ASSERT_TRUE(old_bar);
+  EXPECT_DOUBLE_EQ(old_bar->scale.x, 1);
+  auto keep = std::static_pointer_cast<zframe::zui::ZView>(old_bar->shared_from_this());
+  struct Case {
+    const char* what;
+    bool same_count;  // the old bar is taken out, the list keeping its length
+    double hp, bar;
+  } cases[] = {{"the old one taken out", true, 100, 0.5},
+               {"the old one left behind it", false, 50, 0.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zframe::zui::ZView* before = part(1, "health_bar");
+    auto fresh = std::make_shared<zframe::zui::ZView>();
+    fresh->id = "health_bar";
+    auto before_ref = std::static_pointer_cast<zframe::zui::ZView>(before->shared_from_this());
+    const double before_bar = before->scale.x;
+    // Taken out, or left behind the new one (which the search by id finds first).
+    if (c.same_count) before->remove_from_parent();
+    p->add_child(fresh, 1);
+    h->health->hp = c.hp;
+    frames(1.0 / 30);
+    EXPECT_EQ(part(1, "health_bar"), fresh.get());
+    EXPECT_DOUBLE_EQ(fresh->scale.x, c.bar);
+    EXPECT_DOUBLE_EQ(before_ref->scale.x, before_bar) << "the bar it replaced";
+  }
+  EXPECT_DOUBLE_EQ(keep->scale.x, 1) << "the bar taken out";
+}
+
 TEST_F(HudPortraits, TwoSlotsTheNotificationColumnMovesBelowThem) {
   EXPECT_EQ(v("notification_queue_view")->pos.y, 60);
   EXPECT_FALSE(shown("hero_portrait_1"));

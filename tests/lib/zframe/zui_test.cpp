@@ -257,6 +257,53 @@ TEST(ZuiView, UpdateRunsTheClockUnlessPaused) {
   EXPECT_DOUBLE_EQ(static_cast<ZView&>(*v->children[0]).ts, 0);
 }
 
+// The walks of a tree ask each child whether it is a view: every class of views answers so,
+// and so does its clone; an object of the tree that is no view answers no.
+TEST(ZuiView, EveryViewClassAndItsCloneAreViewsAndAPlainObjectIsNot) {
+  for (const char* name : {"ZView", "ZWindow", "ZImageView", "ZLabel", "ZButton",
+                           "ZImageButton"}) {
+    SCOPED_TRACE(name);
+    auto v = view(std::string("{class = '") + name + "'}");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(static_cast<ZObject&>(*v).as_view(), v.get());
+    ObjectPtr copy = v->clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->as_view(), dynamic_cast<ZView*>(copy.get()));
+    EXPECT_NE(copy->as_view(), nullptr);
+  }
+  struct PlainObject : ZObject {};
+  auto plain = std::make_shared<PlainObject>();
+  EXPECT_EQ(plain->as_view(), nullptr);
+  // Under a view, the plain object is passed over by the update and the hit tests.
+  auto root = view("{class = 'ZView', size = v(10, 10)}");
+  root->add_child(plain);
+  root->update(0.5);
+  EXPECT_DOUBLE_EQ(root->ts, 0.5);
+  EXPECT_EQ(root->hit_topmost(5, 5), root);
+}
+
+// A view without children runs its clock as any other: while shown, not while hidden (its
+// clock stands), and on from where it stood once shown again; a paused animation stops it.
+TEST(ZuiView, AViewWithoutChildrenRunsItsClockWhileShown) {
+  struct Step {
+    bool hidden, paused;
+    double dt, ts;  // the leaf's clock after the parent's update
+  } steps[] = {{false, false, 0.25, 0.25}, {true, false, 0.5, 0.25}, {false, false, 0.25, 0.5},
+               {false, true, 0.25, 0.5}, {false, false, 0.125, 0.625}};
+  auto root = view("{class = 'ZView', children = {{class = 'ZView', "
+                   "animation = {prefix = 'a', to = 3}}}}");
+  auto& leaf = static_cast<ZView&>(*root->children[0]);
+  double root_ts = 0;
+  for (const Step& st : steps) {
+    leaf.hidden = st.hidden;
+    leaf.animation->paused = st.paused;
+    root->update(st.dt);
+    root_ts += st.dt;
+    EXPECT_DOUBLE_EQ(leaf.ts, st.ts) << "hidden " << st.hidden << " paused " << st.paused;
+    EXPECT_DOUBLE_EQ(root->ts, root_ts);
+  }
+}
+
 // A view whose update runs a handler, as a HUD view's update that closes itself or a page.
 struct HandlerView : ZView {
   std::function<void()> on_update;
