@@ -260,7 +260,7 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
     f.ss_due = true;
   }
   f.ss_stamp = 0;  // no longer the still sprite's frame
-  s.frame_name = name;
+  s.frame_name = zcore::KeptString::Kept{name};  // the animation's names are kept ones
 }
 
 // Brings the frame's atlas frame to the animation position the ticks since the last drawing

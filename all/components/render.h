@@ -48,7 +48,9 @@ using IndexFlags = std::map<int, bool>;
   F(std::optional<zcore::StampedString>, prefix)                                        \
   /* an inline animation record played instead of prefix and name */                    \
   F(DeepValue, animation)                                                               \
-  F(std::optional<std::string>, frame_name)                                             \
+  /* the frame shown, as the last tick left it (a kept name: an animation step stores a   \
+     pointer) */                                                                        \
+  F(zcore::KeptString, frame_name)                                                      \
   /* the facing choices: animations by direction, and the sector of the last choice */  \
   F(std::optional<AngleSets>, angles)                                                   \
   F(std::optional<int>, _last_quadrant)                                                 \

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/zcore/kept_string.h"
 #include "lib/zcore/value.h"
 
 namespace zframe {
@@ -42,11 +43,13 @@ struct AnimationDef {
 
   // The sequence, built when absent. Never empty: a record with no frames plays frame 1.
   const std::vector<int>& sequence() { return frames ? *frames : build_sequence(); }
-  // The frame name at a 1-based position of the sequence, built once per record.
+  // The frame name at a 1-based position of the sequence, built once per record: the kept copy
+  // of the name (zcore::keep_string), good for the whole process.
   const std::string& frame_name_at(int index);
 
-  // The frame names of the sequence (this record's own: layers share frames, not prefixes).
-  std::vector<std::string> names;
+  // The frame names of the sequence (this record's own: layers share frames, not prefixes),
+  // each the kept copy of its name.
+  std::vector<const std::string*> names;
   // The atlas frames of the sequence, looked up once for every sprite that plays the record
   // (the render system); good while `atlas_stamp` is the image database's frames stamp.
   std::vector<std::shared_ptr<AtlasFrame>> atlas_frames;
