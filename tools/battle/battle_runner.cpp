@@ -1005,7 +1005,7 @@ void Runner::listen() {
   };
   watch.on_update = [this](double, double, Store* s) {
     for (size_t i = stored_bolts.size(); i-- > 0;) {
-      const EntityPtr b = stored_bolts[i];
+      const EntityPtr& b = stored_bolts[i];  // erased only once it has been read
       const bool gone = !s->entities.count(b->id);
       if (!gone && !b->bullet->target_id) continue;
       if (!gone) {
