@@ -501,7 +501,7 @@ inline void ask_lists(const Entity& e) {
 }
 
 // Each sprite's fields read every tick and each frame's (lists asked for earlier): undrawn, the
-// frame's bookkeeping alone.
+// sprite's animation fields and the frame's bookkeeping alone.
 template <bool Drawing>
 inline void ask_sprites(const Entity& e) {
   const Render* r = e.render.get();
@@ -509,7 +509,7 @@ inline void ask_sprites(const Entity& e) {
   const size_t n = std::min(r->sprites.size(), r->frames.size());
   for (size_t i = 0; i < n; ++i) {
     const Sprite& s = r->sprites[i];
-    ask_lines(&s, bytes_before(s, s.frame_name));
+    ask_lines(&s, Drawing ? bytes_before(s, s.frame_name) : bytes_before(s, s.r));
     if (const RenderFrame* f = r->frames[i].get()) {
       ask_lines(f, Drawing ? bytes_before(*f, f->color) : bytes_before(*f, f->ss));
     }
