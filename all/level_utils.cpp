@@ -818,7 +818,7 @@ AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& exc
     return std::find(excluded.begin(), excluded.end(), e.template_name) != excluded.end();
   };
   std::vector<EntityPtr> graveyards;
-  for (const auto& [id, e] : store->entities) {
+  for (const auto& [id, e] : entity_list(store)) {
     if (!e) continue;
     if (e->graveyard) graveyards.push_back(e);
     if (!e->main_script || !(e->main_script->co.active() || e->main_script->runs > 0)) continue;

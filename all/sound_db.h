@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -142,14 +143,15 @@ class SoundDb {
   bool initialized = false;
   std::map<std::string, SoundDefinition> sounds;
   std::map<std::string, std::shared_ptr<SoundGroup>> groups;
-  std::map<std::string, SourceGroup> source_groups;
-  std::map<std::string, std::vector<ActiveEntry>> active_sources;
-  std::map<std::string, double> group_gains;
-  std::map<std::string, std::vector<std::shared_ptr<platform::audio::Source>>> sources;
+  // Looked up by name at every play (the walks over them do not depend on their order).
+  std::unordered_map<std::string, SourceGroup> source_groups;
+  std::unordered_map<std::string, std::vector<ActiveEntry>> active_sources;
+  std::unordered_map<std::string, double> group_gains;
+  std::unordered_map<std::string, std::vector<std::shared_ptr<platform::audio::Source>>> sources;
   std::map<std::string, int> source_uses;
   std::map<std::string, int> sounds_uses;
-  std::map<std::string, SoundExtra> sound_extras;
-  std::map<std::string, int> ref_counters;
+  std::unordered_map<std::string, SoundExtra> sound_extras;
+  std::unordered_map<std::string, int> ref_counters;
   double ts = 0.0;
   bool paused = false;
   std::optional<std::string> global_source_mode;

@@ -147,6 +147,15 @@ void score_endless_kill(Store* store, const Entity& e) {
   store->player_score += static_cast<int>(round_half_up(score));
 }
 
+// What settling does to an entity that is alive and stays so (most of them, most ticks): it
+// forgets the damage kinds of the tick. True when that is all there is to do; false when the
+// entity dies or is dead (settle, with the entity held).
+bool settle_living(Health& h) {
+  if (h.dead || (hp_of(h) <= 0 && !h.ignore_damage)) return false;
+  h.last_damage_types = 0;
+  return true;
+}
+
 void settle(Store* store, const EntityPtr& e) {
   Health& h = *e->health;
   if (hp_of(h) <= 0 && !h.dead && !h.ignore_damage) {
@@ -207,8 +216,10 @@ System health_system() {
   };
   s.on_update = [](double, double, Store* store) {
     apply_queue(store);
+    // Asked once per entity as the walk reaches it, so the living are settled in their turn
+    // without being held.
     for_each_entity_if(
-        store, [](const Entity& e) { return static_cast<bool>(e.health); },
+        store, [](Entity& e) { return e.health && !settle_living(*e.health); },
         [&](const EntityPtr& e) {
           if (e->health) settle(store, e);
         });

@@ -1,7 +1,10 @@
 #include "all/systems_particles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "all/components/render.h"
 #include "all/entity_db.h"
@@ -194,19 +197,27 @@ void draw_particles(ParticleSystem& s, double now) {
   }
 }
 
+// The entity of an id in the battle's dense list (in id order); null when none has it.
+const Entity* entity_in(const std::vector<std::pair<int, EntityPtr>>& list, int id) {
+  auto at = std::lower_bound(list.begin(), list.end(), id,
+                             [](const auto& p, int key) { return p.first < key; });
+  return at != list.end() && at->first == id ? at->second.get() : nullptr;
+}
+
 void update_emitters(Store* store, double now) {
   bool swept = false;
+  const auto& list = entity_list(store);
   // The slots tested directly: the walk passes over every entity every tick.
-  for (const auto& [id, e] : entity_list(store)) {
+  for (const auto& [id, e] : list) {
     if (!e->particle_system || !e->pos) continue;
     ParticleSystem& s = *e->particle_system;
 
     bool tracking = false;
     std::optional<double> tracked_r;
     if (s.track_id) {
-      auto it = store->entities.find(*s.track_id);
-      if (it != store->entities.end()) {
-        const Entity& t = *it->second;
+      // Emitting queues entities, never inserts them: the list stays the table's.
+      if (const Entity* tracked = entity_in(list, *s.track_id)) {
+        const Entity& t = *tracked;
         tracking = true;
         s.last_pos = Point(*e->pos);
         Point to = t.pos ? Point(*t.pos) : Point(*e->pos);

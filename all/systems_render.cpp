@@ -222,21 +222,23 @@ inline bool still_shown(const RenderFrame& f, const std::shared_ptr<zframe::Anim
   return f.anim_shown == def && index == f.anim_index && (f.ss || f.ss_due);
 }
 
-// The atlas frame of position `index` of an animation, named `name`: looked up once for the
-// animation (every sprite that plays it shares the list), again after the frames change.
-zframe::AtlasFramePtr& atlas_frame_at(zframe::AnimationDef& d, int index,
-                                      const std::string& name) {
+// The frame name and atlas frame of position `index` of an animation: the atlas frame looked
+// up once for the animation (every sprite that plays it shares the list), again after the
+// frames change.
+const zframe::AtlasStep& atlas_step_at(zframe::AnimationDef& d, int index) {
   const uint64_t stamp = zframe::image_db.frames_stamp();
-  if (d.atlas_stamp != stamp || d.atlas_frames.size() != d.names.size()) {
-    d.atlas_frames.assign(d.names.size(), nullptr);
+  const std::vector<const std::string*>& names = d.frame_names();
+  if (d.atlas_stamp != stamp || d.atlas_steps.size() != names.size()) {
+    d.atlas_steps.assign(names.size(), zframe::AtlasStep{});
+    for (size_t i = 0; i < names.size(); ++i) d.atlas_steps[i].name = names[i];
     d.atlas_stamp = stamp;
   }
   // frame_name_at's position: the sequence's, held to its bounds.
   const size_t at =
-      static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(d.names.size())) - 1);
-  zframe::AtlasFramePtr& ss = d.atlas_frames[at];
-  if (!ss) ss = zframe::image_db.s(name);
-  return ss;
+      static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(names.size())) - 1);
+  zframe::AtlasStep& step = d.atlas_steps[at];
+  if (!step.frame) step.frame = zframe::image_db.s(*step.name);
+  return step;
 }
 
 // Points the frame at position `index` of an animation; a tick that stays on the same position
@@ -250,25 +252,22 @@ void show_step(Sprite& s, RenderFrame& f, const std::shared_ptr<zframe::Animatio
   }
   if (index == f.anim_index && (f.ss || f.ss_due)) return;
   f.anim_index = index;
-  zframe::AnimationDef& d = *def;
-  const std::string& name = d.frame_name_at(index);
-  const zframe::AtlasFramePtr& ss = atlas_frame_at(d, index, name);
-  if (!ss) {
-    f.ss = ss;
+  const zframe::AtlasStep& step = atlas_step_at(*def, index);
+  if (!step.frame) {
+    f.ss = nullptr;
     f.ss_due = false;
   } else {
     f.ss_due = true;
   }
   f.ss_stamp = 0;  // no longer the still sprite's frame
-  s.frame_name = name;
+  s.frame_name = zcore::KeptString::Kept{*step.name};  // the animation's names are kept ones
 }
 
 // Brings the frame's atlas frame to the animation position the ticks since the last drawing
 // left it at.
 inline void catch_up_step(RenderFrame& f) {
   if (!f.ss_due) return;
-  zframe::AnimationDef& d = *f.anim_shown;
-  f.ss = atlas_frame_at(d, f.anim_index, d.frame_name_at(f.anim_index));
+  f.ss = atlas_step_at(*f.anim_shown, f.anim_index).frame;
   f.ss_due = false;
 }
 
@@ -502,7 +501,7 @@ inline void ask_lists(const Entity& e) {
 }
 
 // Each sprite's fields read every tick and each frame's (lists asked for earlier): undrawn, the
-// frame's bookkeeping alone.
+// sprite's animation fields and the frame's bookkeeping alone.
 template <bool Drawing>
 inline void ask_sprites(const Entity& e) {
   const Render* r = e.render.get();
@@ -510,7 +509,7 @@ inline void ask_sprites(const Entity& e) {
   const size_t n = std::min(r->sprites.size(), r->frames.size());
   for (size_t i = 0; i < n; ++i) {
     const Sprite& s = r->sprites[i];
-    ask_lines(&s, bytes_before(s, s.frame_name));
+    ask_lines(&s, Drawing ? bytes_before(s, s.frame_name) : bytes_before(s, s.r));
     if (const RenderFrame* f = r->frames[i].get()) {
       ask_lines(f, Drawing ? bytes_before(*f, f->color) : bytes_before(*f, f->ss));
     }

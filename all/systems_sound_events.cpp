@@ -7,6 +7,11 @@ namespace {
 
 void queue_all(const SoundIds& ids, const DeepValue& args) {
   if (ids.empty()) return;
+  // Most events give no arguments: their sounds play as defined.
+  if (args.value.is_nil()) {
+    for (const std::string& id : ids) sound_db.queue(id);
+    return;
+  }
   const sound::SoundOptions options = sound::SoundOptions::from_value(args.value);
   for (const std::string& id : ids) sound_db.queue(id, options);
 }

@@ -138,6 +138,25 @@ TypeOps Ops<zcore::StampedString>::make() {
       });
 }
 
+TypeOps Ops<zcore::KeptString>::make() {
+  return leaf_ops<zcore::KeptString>(
+      "text",
+      [](const void* o) {
+        const auto* k = static_cast<const zcore::KeptString*>(o);
+        return *k ? zcore::Value(**k) : zcore::Value();
+      },
+      [](void* o, const zcore::Value& v, std::string* e) {
+        auto* k = static_cast<zcore::KeptString*>(o);
+        if (v.is_nil()) {
+          k->reset();
+          return true;
+        }
+        if (!v.is_string()) return set_error(e, "text", v);
+        *k = zcore::KeptString(v.as_string());
+        return true;
+      });
+}
+
 TypeOps Ops<zcore::Value>::make() {
   return leaf_ops<zcore::Value>(
       "value", [](const void* o) { return *static_cast<const zcore::Value*>(o); },

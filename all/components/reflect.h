@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "lib/zcore/kept_string.h"
 #include "lib/zcore/stamped_string.h"
 #include "lib/zcore/value.h"
 
@@ -164,6 +165,11 @@ struct Ops<std::string> {
 };
 template <>
 struct Ops<zcore::StampedString> {
+  static TypeOps make();
+};
+// An optional text: nil while unset.
+template <>
+struct Ops<zcore::KeptString> {
   static TypeOps make();
 };
 // A plain Value field keeps reference semantics (shared tables stay shared).

@@ -17,20 +17,29 @@ using GroupDegrees = std::map<std::string, double, std::less<>>;
 using IndexFlags = std::map<int, bool>;
 
 // The element record of `render.sprites`. The fields are laid out by use, not by meaning:
-// first those the render system reads for every sprite every tick, together in a few cache
-// lines, then those the facing choices read, then the rest.
+// first those every tick's animation step reads for every sprite (one cache line, then the
+// animation's names), then those the drawing reads, then those the facing choices read, then
+// the rest.
 #define SPRITE_FIELDS(F)                                                                \
   /* read by the render system every tick */                                            \
   F(bool, animated, true)                                                               \
   F(bool, loop, true)                                                                   \
-  F(bool, flip_x, false)                                                                \
-  F(bool, flip_y, false)                                                                \
   F(bool, hidden, false)                                                                \
   F(bool, sync_flag, false)                                                             \
+  F(bool, flip_x, false)                                                                \
+  F(bool, flip_y, false)                                                                \
   F(int, runs, 0)                                                                       \
   F(int, frame_idx, 1)                                                                  \
   F(double, ts, 0)                                                                      \
   F(double, time_offset, 0)                                                             \
+  F(std::optional<double>, fps)                                                         \
+  F(std::optional<int>, sync_idx)                                                       \
+  F(std::optional<int>, hide_after_runs)                                                \
+  F(zcore::StampedString, name, "idle")                                                 \
+  F(std::optional<zcore::StampedString>, prefix)                                        \
+  /* an inline animation record played instead of prefix and name */                    \
+  F(DeepValue, animation)                                                               \
+  /* read by the drawing */                                                             \
   F(double, r, 0)                                                                       \
   F(double, alpha, 255)                                                                 \
   F(double, z, Z_OBJECTS)                                                               \
@@ -41,14 +50,9 @@ using IndexFlags = std::map<int, bool>;
   F(std::optional<double>, draw_order)                                                  \
   F(std::optional<double>, sort_y)                                                      \
   F(std::optional<double>, sort_y_offset)                                               \
-  F(std::optional<double>, fps)                                                         \
-  F(std::optional<int>, sync_idx)                                                       \
-  F(std::optional<int>, hide_after_runs)                                                \
-  F(zcore::StampedString, name, "idle")                                                 \
-  F(std::optional<zcore::StampedString>, prefix)                                        \
-  /* an inline animation record played instead of prefix and name */                    \
-  F(DeepValue, animation)                                                               \
-  F(std::optional<std::string>, frame_name)                                             \
+  /* the frame shown, as the last tick left it (a kept name: an animation step stores a   \
+     pointer) */                                                                        \
+  F(zcore::KeptString, frame_name)                                                      \
   /* the facing choices: animations by direction, and the sector of the last choice */  \
   F(std::optional<AngleSets>, angles)                                                   \
   F(std::optional<int>, _last_quadrant)                                                 \

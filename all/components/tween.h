@@ -44,18 +44,19 @@ struct SpriteIds : std::vector<int> {
   using std::vector<int>::vector;
 };
 
-// The element record of `tween.props`.
+// The element record of `tween.props`. Laid out by use: what the tween system reads of every
+// prop every tick first, the field's name and the interpolation after.
 #define TWEEN_PROP_FIELDS(F)            \
-  F(std::string, name, "alpha")         \
   F(bool, disabled, false)              \
   F(bool, ignore_reverse, false)        \
-  F(std::optional<std::string>, interp) \
-  F(std::vector<TweenKey>, keys)        \
   F(bool, loop, false)                  \
   F(bool, multiply, false)              \
+  F(std::vector<TweenKey>, keys)        \
   F(SpriteIds, sprite_id, 1)            \
   F(std::optional<double>, time_offset) \
-  F(std::optional<double>, ts)
+  F(std::optional<double>, ts)          \
+  F(std::string, name, "alpha")         \
+  F(std::optional<std::string>, interp)
 struct TweenProp {
   TWEEN_PROP_FIELDS(VH_MEMBER)
   VH_REFLECTED(TweenProp)

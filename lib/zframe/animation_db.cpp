@@ -112,13 +112,18 @@ const std::vector<int>& AnimationDef::build_sequence() {
   return *frames;
 }
 
-const std::string& AnimationDef::frame_name_at(int index) {
+const std::vector<const std::string*>& AnimationDef::frame_names() {
   if (names.empty()) {
     const std::vector<int>& seq = sequence();
     names.reserve(seq.size());
-    for (int n : seq) names.push_back(frame_name(prefix, n));
+    for (int n : seq) names.push_back(&zcore::keep_string(frame_name(prefix, n)));
   }
-  return names[static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(names.size())) - 1)];
+  return names;
+}
+
+const std::string& AnimationDef::frame_name_at(int index) {
+  const std::vector<const std::string*>& all = frame_names();
+  return *all[static_cast<size_t>(std::clamp<int>(index, 1, static_cast<int>(all.size())) - 1)];
 }
 
 AnimationDef AnimationDef::from_value(const zcore::Value& v) {

@@ -20,11 +20,19 @@
 #include <utility>
 #include <vector>
 
+#include "lib/zcore/kept_string.h"
 #include "lib/zcore/value.h"
 
 namespace zframe {
 
 struct AtlasFrame;
+
+// A position of an animation's sequence as sprites show it: its frame name (the kept copy) and
+// its atlas frame, looked up on first use.
+struct AtlasStep {
+  const std::string* name = nullptr;
+  std::shared_ptr<AtlasFrame> frame;
+};
 
 struct AnimationDef {
   std::string prefix;
@@ -42,14 +50,19 @@ struct AnimationDef {
 
   // The sequence, built when absent. Never empty: a record with no frames plays frame 1.
   const std::vector<int>& sequence() { return frames ? *frames : build_sequence(); }
-  // The frame name at a 1-based position of the sequence, built once per record.
+  // The frame name at a 1-based position of the sequence, built once per record: the kept copy
+  // of the name (zcore::keep_string), good for the whole process.
   const std::string& frame_name_at(int index);
+  // Every frame name of the sequence, in order (built once per record, as frame_name_at's).
+  const std::vector<const std::string*>& frame_names();
 
-  // The frame names of the sequence (this record's own: layers share frames, not prefixes).
-  std::vector<std::string> names;
-  // The atlas frames of the sequence, looked up once for every sprite that plays the record
-  // (the render system); good while `atlas_stamp` is the image database's frames stamp.
-  std::vector<std::shared_ptr<AtlasFrame>> atlas_frames;
+  // The frame names of the sequence (this record's own: layers share frames, not prefixes),
+  // each the kept copy of its name.
+  std::vector<const std::string*> names;
+  // The sequence's names and atlas frames side by side, looked up once for every sprite that
+  // plays the record (the render system): one look-up per animation step. Good while
+  // `atlas_stamp` is the image database's frames stamp.
+  std::vector<AtlasStep> atlas_steps;
   uint64_t atlas_stamp = 0;
 
   static AnimationDef from_value(const zcore::Value& v);

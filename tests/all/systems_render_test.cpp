@@ -323,7 +323,7 @@ TEST_F(RenderTest, SpritesOfAnAnimationShareItsFramesUntilTheFramesChange) {
     b.insert(two);
     EXPECT_EQ(shown_second(b, one), before);
     EXPECT_EQ(two->render->frames[0]->ss, before);
-    EXPECT_EQ(zframe::animation_db.get("goblin_walk")->atlas_frames[1], before);
+    EXPECT_EQ(zframe::animation_db.get("goblin_walk")->atlas_steps[1].frame, before);
     // The database changes its frames mid-battle: the next position shown takes the new one.
     add_frame(second);
     zframe::image_db.frames_changed();

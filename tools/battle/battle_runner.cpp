@@ -994,9 +994,9 @@ void Runner::listen() {
   };
   watch.on_remove = [this](const EntityPtr& e, Store* s) {
     if (!e->enemy) return true;
-    for (const auto& [id, holder] : s->entities) {
+    for (const auto& [id, holder] : entity_list(s)) {
       const auto& held = holder->picked_enemies;
-      if (std::find(held.begin(), held.end(), e) == held.end()) continue;
+      if (held.empty() || std::find(held.begin(), held.end(), e) == held.end()) continue;
       say(fmt::sprintf("picked up (%d) %s by (%d) %s", e->id, e->template_name, id,
                        holder->template_name));
       carried_off.insert(e->id);
@@ -1005,7 +1005,7 @@ void Runner::listen() {
   };
   watch.on_update = [this](double, double, Store* s) {
     for (size_t i = stored_bolts.size(); i-- > 0;) {
-      const EntityPtr b = stored_bolts[i];
+      const EntityPtr& b = stored_bolts[i];  // erased only once it has been read
       const bool gone = !s->entities.count(b->id);
       if (!gone && !b->bullet->target_id) continue;
       if (!gone) {
