@@ -451,12 +451,15 @@ EntityPtr EntityDb::create_entity(std::string_view template_name) {
   return create_entity(*it->second);
 }
 
+// An entity gets a control block of its own (not make_shared's single block): the weak handle
+// the made list keeps would otherwise hold the whole entity's memory until the list is pruned,
+// so that every new entity went to memory not touched for thousands of entities.
 EntityPtr EntityDb::create_entity(const Entity& tpl) {
-  return adopt(std::make_shared<Entity>(tpl));
+  return adopt(std::shared_ptr<Entity>(new Entity(tpl)));
 }
 
 EntityPtr EntityDb::clone_entity(const Entity& e) {
-  return adopt(std::make_shared<Entity>(e));
+  return adopt(std::shared_ptr<Entity>(new Entity(e)));
 }
 
 bool EntityDb::append_templates(Entity* e, std::initializer_list<std::string_view> names) {

@@ -102,12 +102,12 @@ TEST_P(FinalBossFights, TheIntroFiresAHarmlessPairAtTheVillainThenThreeTauntsThe
     EntityPtr u = boss(b, with_villain);
     std::vector<std::pair<double, EntityPtr>> rays, boxes;
     std::vector<std::optional<int>> aimed_at;
-    std::set<const Entity*> seen;
+    std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
     double looped = -1;
     const double t0 = b.store->tick_ts;
     run(b, 20, [&] {
       for (const EntityPtr& e : b.store->pending_inserts) {
-        if (!seen.insert(e.get()).second) continue;
+        if (!seen.insert(e->id).second) continue;
         if (e->template_name == "ray_umbra") {
           rays.emplace_back(b.store->tick_ts, e);
           aimed_at.push_back(e->bullet->target_id);
@@ -241,10 +241,10 @@ TEST_P(FinalBossFights, APortalReleasesMoreMinionsForEachMissingPiece) {
   b.insert(p);
   // Each minion as it is queued: its sub-path, node and spawner.
   std::vector<std::tuple<int, int, std::optional<int>>> minions;
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   run(b, 4, [&] {
     for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name != "enemy_umbra_minion" || !seen.insert(e.get()).second) continue;
+      if (e->template_name != "enemy_umbra_minion" || !seen.insert(e->id).second) continue;
       minions.emplace_back(e->nav_path->spi, e->nav_path->ni, e->unit->spawner_id);
     }
   });
@@ -330,10 +330,10 @@ TEST_P(FinalBossFights, APortalOpenAtABurstReleasesAllItsMinions) {
     p->spawner->count = 4;
     *p->pos = Point{265, 60};
     b.insert(p);
-    std::set<const Entity*> queued;
+    std::set<int> queued;  // by id: a dead entity's memory may hold a newer one
     const auto released = [&] {
       for (const EntityPtr& e : b.store->pending_inserts) {
-        if (e->template_name == "enemy_umbra_minion") queued.insert(e.get());
+        if (e->template_name == "enemy_umbra_minion") queued.insert(e->id);
       }
       return queued.size();
     };
@@ -369,11 +369,11 @@ TEST_P(FinalBossFights, JumpsGoToTheCentreFirstAndAlternateWithinTheSideJumps) {
   std::string jumps(1, where());
   std::vector<double> boxes, departures;
   std::vector<EntityPtr> shown;
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   int boxes_left_behind = 0;
   run(b, 110, [&] {
     for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name != "decal_umbra_shoutbox" || !seen.insert(e.get()).second) continue;
+      if (e->template_name != "decal_umbra_shoutbox" || !seen.insert(e->id).second) continue;
       boxes.push_back(b.store->tick_ts);
       shown.push_back(e);
     }
@@ -420,10 +420,10 @@ TEST_P(FinalBossFights, TheSoldierVolleyTakesTheNearestSoldierNotFarBelowIt) {
   }
   ASSERT_TRUE(until(b, 25, [&] { return phase(*u) == "loop"; }));
   std::vector<std::string> targets;
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   run(b, 20, [&] {
     for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name != "ray_umbra" || !seen.insert(e.get()).second) continue;
+      if (e->template_name != "ray_umbra" || !seen.insert(e->id).second) continue;
       targets.push_back(names[e->bullet->target_id.value_or(0)]);
     }
   });
@@ -454,10 +454,10 @@ TEST_P(FinalBossFights, TheTowerVolleyAlternatesInnerAndOuterTowersAboveIt) {
   }
   ASSERT_TRUE(until(b, 25, [&] { return phase(*u) == "loop"; }));
   std::string struck;
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   run(b, 30, [&] {
     for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name != "ray_umbra_tower" || !seen.insert(e.get()).second) continue;
+      if (e->template_name != "ray_umbra_tower" || !seen.insert(e->id).second) continue;
       const std::string& n = names[e->bullet->target_id.value_or(0)];
       if (struck.empty() || struck.back() != n[0]) struck += n;  // one letter a pair
     }

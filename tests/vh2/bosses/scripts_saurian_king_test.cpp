@@ -98,7 +98,7 @@ TEST_P(SaurianKingFights, ASeriesReachesEverySoldierInItsEllipseButThoseBanningR
   EntityPtr high = soldier_at(b, *k, 0, -340);  // inside, near the ellipse's top
   std::vector<double> shakes;
   std::vector<Point> cracks;
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   std::map<int, std::vector<double>> got;
   // The hammer is ready 5 s after his first tick; one series lasts under 5 s.
   run(b, 10, [&] {
@@ -107,7 +107,7 @@ TEST_P(SaurianKingFights, ASeriesReachesEverySoldierInItsEllipseButThoseBanningR
         got[*d->damage->target_id].push_back(d->damage->value);
     }
     for (const EntityPtr& e : b.store->pending_inserts) {
-      if (!seen.insert(e.get()).second) continue;
+      if (!seen.insert(e->id).second) continue;
       if (e->template_name == "aura_screen_shake") shakes.push_back(e->aura->amplitude.value());
       if (e->template_name == "decal_saurian_king_hammer") cracks.push_back(Point{e->pos->x - k->pos->x, e->pos->y - k->pos->y});
     }

@@ -72,7 +72,7 @@ class UmbraGuyFights : public enemy_test::FightTest {
              const std::function<void()>& each = {}) {
     run(b, seconds, [&] {
       for (const EntityPtr& e : b.store->pending_inserts) {
-        if (!seen.insert(e.get()).second) continue;
+        if (!seen.insert(e->id).second) continue;
         if (e->template_name == "decal_umbra_guy_shoutbox") {
           const Text& t = e->texts->list.front();
           boxes.push_back({std::stoi(t.text.substr(6)), b.store->tick_ts,
@@ -84,7 +84,7 @@ class UmbraGuyFights : public enemy_test::FightTest {
       if (each) each();
     });
   }
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   // Without the texts system (it needs the fonts and a window) a speech box's text sprite names
   // no picture yet, and the render says so.
   test_log::FixtureGap no_text_images{{"image_db.ERROR    s() - Sprite  was not found"}};
@@ -260,7 +260,7 @@ TEST_P(UmbraGuyFights, TheCrystalsCrackHideTheirCracksAndBurstIntoSixShards) {
     if (!crack_ts.empty() && hidden < 0 && c->render->sprites[1].hidden)
       hidden = b.store->tick_ts - asked;
     for (const EntityPtr& e : b.store->pending_inserts) {
-      if (e->template_name == "umbra_crystals_piece" && seen.insert(e.get()).second) {
+      if (e->template_name == "umbra_crystals_piece" && seen.insert(e->id).second) {
         ++shards;
         if (burst < 0) burst = b.store->tick_ts - asked;
       }

@@ -35,11 +35,11 @@ INSTANTIATE_TEST_SUITE_P(BothTicks, DesertFights, ::testing::Values(1.0 / 30, 1.
 
 // Each damage record once, with the time it was queued.
 struct Blows {
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   std::vector<std::pair<double, EntityPtr>> list;
   void take(const Battle& b, const Entity& target) {
     for (const EntityPtr& d : b.store->damage_queue) {
-      if (d->damage->target_id == target.id && seen.insert(d.get()).second) {
+      if (d->damage->target_id == target.id && seen.insert(d->id).second) {
         list.emplace_back(b.store->tick_ts, d);
       }
     }
@@ -89,11 +89,11 @@ TEST_P(DesertFights, TheScorpionStingsEveryTenSecondsOnlyWhatPoisonCanTouch) {
     block(*sc, *s);
     Blows claws;
     std::vector<double> stings;
-    std::set<const Entity*> seen;
+    std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
     run(b, 23, [&] {
       claws.take(b, *s);
       for (const EntityPtr& m : all_of(b, "mod_poison")) {
-        if (m->modifier->target_id == s->id && seen.insert(m.get()).second) {
+        if (m->modifier->target_id == s->id && seen.insert(m->id).second) {
           stings.push_back(b.store->tick_ts);
         }
       }
@@ -291,10 +291,10 @@ TEST_P(MunraFights, TheFirstSummonAndHealComeMoreThanEightSecondsAfterItsEntranc
   std::optional<double> summon_at, sarcophagus_at, heal_at, heals_at;
   // Noted as they come: each heal lasts 0.8 s.
   std::vector<int> healed;
-  std::set<const Entity*> heals_seen;
+  std::set<int> heals_seen;  // by id: a dead entity's memory may hold a newer one
   run(b, 12, [&] {
     for (const EntityPtr& h : all_of(b, "mod_munra_heal")) {
-      if (heals_seen.insert(h.get()).second) healed.push_back(*h->modifier->target_id);
+      if (heals_seen.insert(h->id).second) healed.push_back(*h->modifier->target_id);
     }
     const std::string& anim = m->render->sprites[0].name;
     if (anim == "summon" && !summon_at) summon_at = b.store->tick_ts;
@@ -394,11 +394,11 @@ TEST_P(MunraFights, ASarcophagusRaisesFourFallenOnTheOuterLanesUntilTheGroupIsFu
       std::optional<std::string> group;
     };
     std::vector<Raised> raised;
-    std::set<const Entity*> seen;
+    std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
     bool won_meanwhile = false;
     run(b, 13, [&] {
       for (const EntityPtr& f : all_of(b, "enemy_fallen")) {
-        if (f->unit->spawner_id == sarc->id && seen.insert(f.get()).second) {
+        if (f->unit->spawner_id == sarc->id && seen.insert(f->id).second) {
           raised.push_back({b.store->tick_ts, f->nav_path->spi, f->nav_path->ni, f->enemy->gold,
                             f->count_group->name});
         }

@@ -224,10 +224,10 @@ TEST_P(JungleFights, ABigSpiderLaysThreeEggsOneCooldownApartAndNoneWhileBlocked)
     EXPECT_GE(cooldown, 2);
     EXPECT_LE(cooldown, 6);
     std::vector<double> laid;
-    std::set<const Entity*> seen;
+    std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
     run(b, 25, [&] {
       for (const EntityPtr& e : all_of(b, "jungle_spider_egg")) {
-        if (seen.insert(e.get()).second) laid.push_back(b.store->tick_ts);
+        if (seen.insert(e->id).second) laid.push_back(b.store->tick_ts);
       }
     });
     ASSERT_EQ(laid.size(), 3u);
@@ -254,10 +254,10 @@ TEST_P(JungleFights, ASpiderEggHatchesThreeTinySpidersOnLanesOneTwoThreeFiveNode
                                     "{pos = v(100, 100), spawner = {pi = 1, spi = 1, ni = 11}}");
   b.insert(egg);
   std::vector<std::pair<int, int>> places;
-  std::set<const Entity*> seen;
+  std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
   run(b, 8, [&] {
     for (const EntityPtr& t : all_of(b, "enemy_jungle_spider_tiny")) {
-      if (seen.insert(t.get()).second) places.push_back({t->nav_path->spi, t->nav_path->ni});
+      if (seen.insert(t->id).second) places.push_back({t->nav_path->spi, t->nav_path->ni});
     }
   });
   EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{1, 16}, {2, 16}, {3, 16}}));
@@ -323,10 +323,10 @@ class Breeders : public JungleFights {
     h.victim->health->hp_max = hp_max;
     h.victim->health->hp = hp;
     block(*h.breeder, *h.victim);
-    std::set<const Entity*> seen;
+    std::set<int> seen;  // by id: a dead entity's memory may hold a newer one
     run(b, seconds, [&] {
       for (const EntityPtr& d : b.store->damage_queue) {
-        if (d->damage->target_id == h.victim->id && seen.insert(d.get()).second) {
+        if (d->damage->target_id == h.victim->id && seen.insert(d->id).second) {
           EXPECT_EQ(d->damage->damage_type, DAMAGE_HOST | DAMAGE_TRUE);
           h.bites.push_back(d->damage->value);
         }
