@@ -821,13 +821,17 @@ AliveEnemies has_alive_enemies(Store* store, const std::vector<std::string>& exc
   for (const auto& [id, e] : entity_list(store)) {
     if (!e) continue;
     if (e->graveyard) graveyards.push_back(e);
-    if (!e->main_script || !(e->main_script->co.active() || e->main_script->runs > 0)) continue;
-    if (excluded_template(*e)) continue;
+    // Asked every tick once the waves are over, of every entity: what the entity is comes first,
+    // as most of the table (bullets, effects, towers) is none of these and its script is never
+    // looked at.
     const bool counts =
         (e->enemy && !(e->health && e->health->dead)) || (e->enemy && e->death_spawns) ||
         (e->spawner && !e->spawner->eternal) || !e->picked_enemies.empty() ||
         (e->tunnel && !e->tunnel->picked_enemies.empty()) || e->template_name == "nav_faerie";
-    if (counts) ++out.in_play;
+    if (!counts) continue;
+    if (!e->main_script || !(e->main_script->co.active() || e->main_script->runs > 0)) continue;
+    if (excluded_template(*e)) continue;
+    ++out.in_play;
   }
   for (const EntityPtr& e : store->pending_inserts) {
     if (e && (e->enemy || e->template_name == "nav_faerie")) ++out.pending;
