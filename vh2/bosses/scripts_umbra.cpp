@@ -245,8 +245,14 @@ zcore::Co<void> update(Entity* self, Store* store, MainScript*) {
   co_await utils::y_wait(store, p->piece_respawn_delay);
   game_scripts::queue_sound_event(self, "raise");
   co_await utils::y_animation_play(self, std::string("raise"), std::nullopt, store->tick_ts);
-  if (self->vis) self->vis->bans = p->bans_walking;
-  if (self->health_bar) self->health_bar->hidden = false;
+  // A piece the boss called back while it still lay (or started again by the call-back) rises
+  // as the call-back left it, unblockable with its bar hidden: banned only from what a walk
+  // meets, it would trade blows for ever with soldiers that cannot hurt it, and the boss, which
+  // waits for every called piece to reach home, would never re-form.
+  if (!p->call_back) {
+    if (self->vis) self->vis->bans = p->bans_walking;
+    if (self->health_bar) self->health_bar->hidden = false;
+  }
   utils::PassGuard guard;
   bool revive = true;
   while (true) {

@@ -16,6 +16,7 @@
 #include "all/components/stage_phase.h"
 #include "all/entity_db.h"
 #include "all/i18n.h"
+#include "all/path_db.h"
 #include "lib/zcore/format.h"
 #include "lib/zframe/image_db.h"
 #include "lib/zcore/random.h"
@@ -369,6 +370,34 @@ TEST_P(UmbraGuyFights, APieceLiesRisesWalksAndAnswersTheCallBack) {
       EXPECT_DOUBLE_EQ(p->pos->x, x1);
     }
   }
+}
+
+// A piece the boss calls back while it still lies (killed by a blast as it landed, say) rises as
+// the call-back left it: unblockable, its bar hidden, walking home at the called speed, so that
+// no soldier it cannot be hurt by holds it, and the boss re-forms.
+TEST_P(UmbraGuyFights, APieceCalledBackWhileItLiesRisesUnblockable) {
+  Battle b = battle();
+  EntityPtr p = add(b, "enemy_umbra_piece", "{nav_path = {ni = 5}}");
+  UmbraPiece& cfg = *p->get<UmbraPiece>();
+  run(b, 1);
+  // The call-back, as the boss makes it, in the middle of the piece's delay.
+  cfg.call_back = true;
+  p->vis->bans = F_ALL;
+  p->health->immune_to = DAMAGE_ALL;
+  p->health_bar->hidden = true;
+  p->motion->max_speed = cfg.max_speed_called;
+  const double up = 12.0 / 30 + cfg.piece_respawn_delay + 20.0 / 30;
+  run(b, up - 1 + 0.2);
+  EXPECT_EQ(p->vis->bans, F_ALL) << "the rise keeps the call-back's bans";
+  EXPECT_TRUE(p->health_bar->hidden);
+  EXPECT_FALSE(cfg.call_back) << "cleared at the revive point";
+  // A soldier on its road a little ahead does not stop it.
+  const Point ahead = path_db.node_pos(p->nav_path->pi, p->nav_path->spi, p->nav_path->ni + 4);
+  EntityPtr s = add(b, "test_soldier", fmt::sprintf("{pos = v(%g, %g)}", ahead.x, ahead.y));
+  const int ni0 = p->nav_path->ni;
+  run(b, 2);
+  EXPECT_TRUE(p->enemy->blockers.empty()) << "no soldier blocks it";
+  EXPECT_GT(p->nav_path->ni, ni0 + 8) << "it walks on at the called speed";
 }
 
 // The shadow lord, its minion and the saurian king each have their thumbnail, large picture and
