@@ -147,18 +147,23 @@ void score_endless_kill(Store* store, const Entity& e) {
   store->player_score += static_cast<int>(round_half_up(score));
 }
 
+// Whether the entity's hit points ran out this tick: settling makes it dead.
+bool dies_now(Health& h) {
+  return hp_of(h) <= 0 && !h.dead && !h.ignore_damage;
+}
+
 // What settling does to an entity that is alive and stays so (most of them, most ticks): it
 // forgets the damage kinds of the tick. True when that is all there is to do; false when the
 // entity dies or is dead (settle, with the entity held).
 bool settle_living(Health& h) {
-  if (h.dead || (hp_of(h) <= 0 && !h.ignore_damage)) return false;
+  if (h.dead || dies_now(h)) return false;
   h.last_damage_types = 0;
   return true;
 }
 
 void settle(Store* store, const EntityPtr& e) {
   Health& h = *e->health;
-  if (hp_of(h) <= 0 && !h.dead && !h.ignore_damage) {
+  if (dies_now(h)) {
     h.hp = 0;
     h.dead = true;
     h.death_ts = store->tick_ts;
