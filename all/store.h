@@ -148,6 +148,17 @@ inline const std::vector<std::pair<int, EntityPtr>>& entity_list(Store* store) {
   return l;
 }
 
+// Calls fn(id, entity) for every entity of a store read, not changed: from the dense list while
+// it follows the table (quicker to walk), else from the table, in id order either way.
+template <class Fn>
+void each_entity(const Store& store, Fn&& fn) {
+  if (store.entity_list.size() == store.entities.size()) {
+    for (const auto& [id, e] : store.entity_list) fn(id, e);
+  } else {
+    for (const auto& [id, e] : store.entities) fn(id, e);
+  }
+}
+
 // Walks the inserted entities in id order, calling fn(entity) for each one has(entity) picks
 // (asked as the walk reaches it); the others are passed over without being held. Robust
 // against the table changing during the walk (an entity removed mid-walk is skipped, one

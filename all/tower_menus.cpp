@@ -359,13 +359,7 @@ int gold_left(const Store& store) {
         promised += whole_price(e->attacks->list[static_cast<size_t>(n - 1)].price.value_or(0));
     }
   };
-  // The simulation's dense list while it follows the table, quicker to walk; the sum does not
-  // depend on the order.
-  if (store.entity_list.size() == store.entities.size()) {
-    for (const auto& [id, e] : store.entity_list) promise_of(e);
-  } else {
-    for (const auto& [id, e] : store.entities) promise_of(e);
-  }
+  each_entity(store, [&](int, const EntityPtr& e) { promise_of(e); });
   return store.player_gold - promised;
 }
 

@@ -741,15 +741,10 @@ class Runner {
   // it is empty), any other name the oldest entity of that template on the field (a hero, a
   // unit). A raw entity id names nothing: ids change with every change of content.
   EntityPtr entity(const std::string& name) const;
-  // fn(id, entity) for each entity of the battle in id order: the simulation's dense list,
-  // quicker to walk than the table it follows every tick (the table while the two differ).
+  // fn(id, entity) for each entity of the battle in id order.
   template <class Fn>
   void each_entity(Fn&& fn) const {
-    if (store->entity_list.size() == store->entities.size()) {
-      for (const auto& [id, e] : store->entity_list) fn(id, e);
-    } else {
-      for (const auto& [id, e] : store->entities) fn(id, e);
-    }
+    ::each_entity(*store, fn);
   }
   // Confirms the button of the tower's menu ring whose item is one of `actions` (and has the
   // argument `arg`, when given), as the HUD's second tap on it does; refused with the menu's
